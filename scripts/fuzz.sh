@@ -32,5 +32,5 @@ for source in "${targets[@]}"; do
   fi
   rm -rf "$work" "$work.log"
 done
-echo "fuzz: $passed passed, $failed failed"
+echo "Fuzz targets clean: $passed of $((passed + failed))"
 [ "$failed" -eq 0 ]

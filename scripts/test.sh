@@ -7,6 +7,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 jobs="$(nproc)"
+# The fuzzers run first under CI, so that the test summary closes the output.
+if [ "${CI:-}" = "true" ]; then
+  "$root/scripts/fuzz.sh"
+fi
 if [ "${CI:-}" = "true" ]; then
   build="$root/build-ci"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -19,7 +23,3 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
-
-if [ "${CI:-}" = "true" ] && [ -x "$root/scripts/fuzz.sh" ]; then
-  "$root/scripts/fuzz.sh"
-fi
