@@ -145,9 +145,10 @@ LedgerDelta Ledger::applySpendingDefault(const UUID& accountID, const std::optio
         before.push_back(t);
         updates.emplace_back(t.id, std::move(fallback));
     }
-    for (auto& [id, fallback] : updates) {
-        transactions.update(id, [&](LedgerTransaction& t) { t.inheritedAssignment = fallback; });
-        delta.change(RecordKind::transaction, id);
+    for (auto& update : updates) {
+        const SpendingAssignment& fallback = update.second;
+        transactions.update(update.first, [&](LedgerTransaction& t) { t.inheritedAssignment = fallback; });
+        delta.change(RecordKind::transaction, update.first);
     }
     if (!before.empty()) delta.merge(record(makeStep("Apply account assignment", std::move(before), now)));
     return delta;
