@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace mossbridge::sqlite {
+
+// SQLite's current error text for a connection ("database is closed" without one).
+std::string errorMessage(sqlite3* db);
+
+// Runs SQL text without parameters or used rows; throws StoreError::sql on failure.
+void execute(sqlite3* db, const char* sql);
+
+// One prepared statement, finalized when it goes out of scope, so that no
+// statement outlives the operation that prepared it, on any way out.
+class Statement {
+public:
+    // Throws StoreError::sql with SQLite's message, also when SQLite reports
+    // success but yields no statement (empty text), and "database is closed"
+    // without a connection.
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binding copies the value (SQLITE_TRANSIENT); a failure throws StoreError::sql.
+    void bindText(int index, std::string_view text);
+    void bindInt64(int index, std::int64_t value);
+    void bindBlob(int index, std::string_view bytes);
+
+    // Returns SQLITE_ROW, SQLITE_DONE or the error code.
+    int step();
+    // Steps once and throws StoreError::sql unless the statement finished.
+    void stepDone();
+    // Ready for the next use: reset and bindings cleared.
+    void rewind();
+
+    bool isNull(int column) const;
+    std::int64_t columnInt64(int column) const;
+    std::optional<std::string> columnText(int column) const;
+    // The column's bytes; empty for NULL or a zero-length value.
+    std::string_view columnBytes(int column) const;
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    [[noreturn]] void fail() const;
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace mossbridge::sqlite

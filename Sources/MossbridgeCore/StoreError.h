@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace mossbridge {
+
+// The data file's errors. `what()` is the sentence the user reads; the kind and
+// payload say what happened, and two errors are equal when both match.
+class StoreError : public std::runtime_error {
+public:
+    enum class Kind { open, sql, newerVersion };
+
+    // Payload texts that come from the store itself rather than from SQLite.
+    static constexpr const char* kUnknownError = "unknown error";
+    static constexpr const char* kDatabaseClosed = "database is closed";
+    static constexpr const char* kDamagedBackup = "The backup file is damaged or isn't an Mossbridge backup.";
+
+    static StoreError open(std::string message) {
+        std::string sentence = "Mossbridge couldn't open its data file: " + message;
+        return StoreError(Kind::open, sentence, std::move(message), 0);
+    }
+    static StoreError sql(std::string message) {
+        std::string sentence = "Mossbridge couldn't save: " + message;
+        return StoreError(Kind::sql, sentence, std::move(message), 0);
+    }
+    static StoreError newerVersion(std::int64_t version) {
+        return StoreError(Kind::newerVersion,
+                          "This data was saved by a newer Mossbridge (format " + std::to_string(version) +
+                              "). Install the newer app to open it.",
+                          std::string(), version);
+    }
+
+    Kind kind() const { return kind_; }
+    // SQLite's (or the store's) text for `open` and `sql`; empty for `newerVersion`.
+    const std::string& message() const { return message_; }
+    // The file's format version for `newerVersion`; 0 otherwise.
+    std::int64_t version() const { return version_; }
+
+    friend bool operator==(const StoreError& a, const StoreError& b) {
+        return a.kind_ == b.kind_ && a.message_ == b.message_ && a.version_ == b.version_;
+    }
+
+private:
+    StoreError(Kind kind, const std::string& sentence, std::string message, std::int64_t version)
+        : std::runtime_error(sentence), kind_(kind), message_(std::move(message)), version_(version) {}
+
+    Kind kind_;
+    std::string message_;
+    std::int64_t version_;
+};
+
+}  // namespace mossbridge

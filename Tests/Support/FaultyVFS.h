@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// A SQLite file system layered over the default one that can fail the Nth write
+// or sync, so that tests can prove a write lands whole or not at all whichever
+// step fails. While installed it is the default file system of new connections.
+namespace mossbridge::testing {
+
+class FaultyVFS {
+public:
+    FaultyVFS();   // registers itself as the default
+    ~FaultyVFS();  // restores the previous default
+    FaultyVFS(const FaultyVFS&) = delete;
+    FaultyVFS& operator=(const FaultyVFS&) = delete;
+
+    // Fail the write or sync that is the `n`th (1-based) from now, and every
+    // later one while `sticky` (a disk that stays full); 0 disarms.
+    void failAt(std::int64_t n, bool sticky = false);
+    void disarm() { failAt(0); }
+    // Writes and syncs seen since the last failAt.
+    std::int64_t operations() const;
+    bool tripped() const;
+};
+
+}  // namespace mossbridge::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Helpers for tests of the data file: a fresh folder per test and direct reads
+// of a SQLite file that go around the store.
+namespace mossbridge::testing {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs SQL on the file through a connection of its own; throws std::runtime_error on failure.
+void executeSQL(const std::filesystem::path& file, const std::string& sql);
+// The first column of the first row of a query, as text (nothing when no row or NULL).
+std::optional<std::string> querySQL(const std::filesystem::path& file, const std::string& sql);
+std::int64_t userVersion(const std::filesystem::path& file);
+std::int64_t rowCount(const std::filesystem::path& file, const std::string& table);
+// "PRAGMA quick_check" answers "ok".
+bool quickCheckPasses(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+std::string readFile(const std::filesystem::path& file);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+}  // namespace mossbridge::testing
