@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mossbridge {
+
+// One record of a bank CSV file. Equality and hashing cover `line`, `fields`
+// and `rawText` only; the two quote counters below describe how the record
+// ended and are there so that a reader can report text a stray quote took in.
+struct CSVRecord {
+    // 1-based physical line on which the record begins; every line break
+    // counts, also one inside a quoted field.
+    std::int64_t line = 1;
+    std::vector<std::string> fields;
+    // The record as written, quotes and delimiters included, without its
+    // ending line break; a line break inside quotes is written as one space.
+    std::string rawText;
+
+    // When the record ends inside a quote that is never closed: the line on
+    // which that quote opened (0 otherwise), and how many physical lines after
+    // that line the open quote swallowed up to the end of the text.
+    std::int64_t unclosedQuoteLine = 0;
+    std::int64_t swallowedLines = 0;
+
+    CSVRecord() = default;
+    CSVRecord(std::int64_t line, std::vector<std::string> fields, std::string rawText);
+
+    // Every field is empty once tabs and space separators are trimmed; a
+    // record without fields is blank too.
+    bool isBlank() const;
+
+    friend bool operator==(const CSVRecord& a, const CSVRecord& b) {
+        return a.line == b.line && a.fields == b.fields && a.rawText == b.rawText;
+    }
+};
+
+// The two ways decoding a bank file can fail. It carries no sentence of its
+// own: the file analysis words it for the user.
+class CSVReaderError : public std::runtime_error {
+public:
+    enum class Kind { unreadableEncoding, empty };
+
+    explicit CSVReaderError(Kind kind);
+    Kind kind() const { return kind_; }
+
+    friend bool operator==(const CSVReaderError& a, const CSVReaderError& b) { return a.kind_ == b.kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Reads records one at a time from decoded text, so that a long file never has
+// to be held as records all at once. `CSVReader::parse` is this reader run to
+// the end. The text must outlive the reader.
+class CSVRecordReader {
+public:
+    CSVRecordReader(std::string_view text, char32_t delimiter);
+
+    // The next record in file order; false at the end of the text.
+    bool next(CSVRecord& record);
+
+private:
+    std::string_view text_;
+    std::string delimiter_;  // the delimiter's UTF-8 bytes
+    std::array<bool, 256> special_{};
+    std::size_t position_ = 0;
+    std::int64_t line_ = 1;
+};
+
+// Bytes of a bank export -> text -> records. Knows nothing of layouts, dates or
+// amounts. Every operation is pure and safe on any thread.
+namespace CSVReader {
+
+// UTF-16 (only with a byte-order mark), else UTF-8, else Windows-1252, each
+// decoded strictly; the result is UTF-8 without a leading byte-order mark.
+// Throws CSVReaderError (`empty` for no bytes, `unreadableEncoding`).
+std::string decode(std::string_view data);
+
+// ",", ";" or a tab, counted outside quotes over the first 20 lines; ties go
+// to the comma, then the tab.
+char32_t detectDelimiter(std::string_view text);
+
+// All records in file order, blank ones included. Never fails: an unclosed
+// quote takes the rest of the text into its field, and a quote inside an
+// unquoted field is an ordinary character.
+std::vector<CSVRecord> parse(std::string_view text, char32_t delimiter);
+
+// The number of line breaks in the text (a carriage return followed by a line
+// feed counting once): an upper bound, less one, on the number of records.
+std::size_t countLineBreaks(std::string_view text);
+
+// Tab and the Unicode space separators (what a CSV field and a blank record
+// are trimmed of), taken off both ends of UTF-8 text.
+std::string_view trimSpaces(std::string_view text);
+
+}  // namespace CSVReader
+
+}  // namespace mossbridge
+
+template <>
+struct std::hash<mossbridge::CSVRecord> {
+    std::size_t operator()(const mossbridge::CSVRecord& record) const noexcept;
+};
