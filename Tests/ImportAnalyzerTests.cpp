@@ -150,8 +150,8 @@ TEST(ImportAnalyzerDetect, ForbiddenHeadersAndFileNameHints) {
     EXPECT_EQ(ImportAnalyzer::detect(chase, ImportProfile::builtIns(), "x.csv")->profile.id, "chase-checking");
     const auto chaseWithTransactionDate =
         CSVReader::parse("Details,Posting Date,Transaction Date,Description,Amount\n", U',');
-    EXPECT_NE(ImportAnalyzer::detect(chaseWithTransactionDate, ImportProfile::builtIns(), "x.csv")->profile.id,
-              "chase-checking");
+    const auto notChecking = ImportAnalyzer::detect(chaseWithTransactionDate, ImportProfile::builtIns(), "x.csv");
+    EXPECT_TRUE(!notChecking || notChecking->profile.id != "chase-checking");
     const auto cardNo = CSVReader::parse("Transaction Date,Post Date,Description,Amount,Card No.\n", U',');
     EXPECT_FALSE(ImportAnalyzer::detect(cardNo, ImportProfile::builtIns(), "x.csv"));
 
