@@ -1,0 +1,279 @@
+#include "ZelleActivity.h"
+
+// The summary is built in this order:
+//  1. the household phrases, once;
+//  2. the candidates: active, posted, in the span, in the filter's currency and scope;
+//  3. the candidates in summary order (date, then id text);
+//  4. one pass: household money first, then, for Zelle payments only, the counterparty tallies;
+//  5. the lines, sorted, and the totals.
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "Ledger.h"
+#include "MerchantText.h"
+#include "ReportEngine.h"
+#include "ReportFilter.h"
+#include "TextUtil.h"
+
+namespace mossbridge {
+
+namespace {
+
+// Bank names this short ("Al", "Bo") turn up inside too much unrelated bank text to tell household money apart.
+constexpr std::size_t kShortestPhrase = 4;
+
+void addClamped(Cents& total, Cents amount) {
+    if (__builtin_add_overflow(total, amount, &total)) {
+        total = amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+    }
+}
+
+// The magnitude of a negative amount; the most negative one clamps rather than overflowing.
+Cents magnitudeOf(Cents amount) {
+    if (amount == std::numeric_limits<Cents>::min()) return std::numeric_limits<Cents>::max();
+    return amount < 0 ? -amount : amount;
+}
+
+Cents clampedSum(Cents a, Cents b) {
+    addClamped(a, b);
+    return a;
+}
+
+struct Tally {
+    std::string id;
+    std::string name;
+    Cents received = 0;
+    Cents sent = 0;
+    std::int64_t count = 0;
+    std::set<std::string, TextUtil::Less> howCounted;
+    std::vector<UUID> ids;
+};
+
+}  // namespace
+
+std::vector<ZelleChoice> zelleChoices(bool moneyIn) {
+    if (moneyIn) {
+        return {ZelleChoice::income,       ZelleChoice::sold,          ZelleChoice::giftReceived,
+                ZelleChoice::payingMeBack, ZelleChoice::payingEachOther, ZelleChoice::dontCount};
+    }
+    return {ZelleChoice::spending, ZelleChoice::giftSent, ZelleChoice::payingEachOther, ZelleChoice::dontCount};
+}
+
+std::string_view label(ZelleChoice choice) {
+    switch (choice) {
+        case ZelleChoice::spending: return "Bought something or paid someone back";
+        case ZelleChoice::giftSent: return "A gift I sent";
+        case ZelleChoice::payingEachOther: return "Paying each other back and forth";
+        case ZelleChoice::income: return "Income (paid for work)";
+        case ZelleChoice::sold: return "I sold something";
+        case ZelleChoice::giftReceived: return "A gift I received";
+        case ZelleChoice::payingMeBack: return "Paying me back";
+        case ZelleChoice::dontCount: return "Don't count it";
+    }
+    assert(false && "unknown Zelle choice");
+    return {};
+}
+
+TransactionKind kind(ZelleChoice choice) {
+    switch (choice) {
+        case ZelleChoice::spending:
+        case ZelleChoice::giftSent:
+        case ZelleChoice::payingEachOther:
+        case ZelleChoice::payingMeBack: return TransactionKind::expense;
+        case ZelleChoice::income:
+        case ZelleChoice::sold:
+        case ZelleChoice::giftReceived: return TransactionKind::income;
+        case ZelleChoice::dontCount: return TransactionKind::transfer;
+    }
+    assert(false && "unknown Zelle choice");
+    return TransactionKind::unknown;
+}
+
+std::optional<std::string_view> fixedCategoryName(ZelleChoice choice) {
+    switch (choice) {
+        case ZelleChoice::giftSent: return "Gifts & Donations";
+        case ZelleChoice::payingEachOther: return ZelleActivity::kPayingEachOtherCategory;
+        case ZelleChoice::sold: return "Other Income";
+        case ZelleChoice::giftReceived: return ZelleActivity::kGiftsReceivedCategory;
+        case ZelleChoice::spending:
+        case ZelleChoice::income:
+        case ZelleChoice::payingMeBack:
+        case ZelleChoice::dontCount: return std::nullopt;
+    }
+    assert(false && "unknown Zelle choice");
+    return std::nullopt;
+}
+
+bool needsCategory(ZelleChoice choice) {
+    return choice == ZelleChoice::spending || choice == ZelleChoice::income || choice == ZelleChoice::payingMeBack;
+}
+
+CategoryGroup categoryGroup(ZelleChoice choice) {
+    const bool income = choice == ZelleChoice::income || choice == ZelleChoice::sold ||
+                        choice == ZelleChoice::giftReceived;
+    return income ? CategoryGroup::income : CategoryGroup::expense;
+}
+
+std::vector<std::string> ZelleActivity::householdPhrases(const Ledger& ledger) {
+    std::vector<std::string> phrases;
+    for (const Person& person : ledger.people) {
+        for (const std::string& bankName : person.bankNames) {
+            std::string phrase = MerchantText::normalize(bankName);
+            if (TextUtil::characterCount(phrase) < kShortestPhrase) continue;
+            phrases.push_back(std::move(phrase));
+        }
+    }
+    return phrases;
+}
+
+bool ZelleActivity::matchesHousehold(const LedgerTransaction& transaction, const std::vector<std::string>& phrases) {
+    if (phrases.empty()) return false;
+    const std::string text = MerchantText::normalize(transaction.rawDescription);
+    return std::any_of(phrases.begin(), phrases.end(), [&](const std::string& phrase) {
+        return PhraseSearch::contains(text, phrase, false);
+    });
+}
+
+std::string ZelleActivity::treatment(const LedgerTransaction& transaction, const Ledger& ledger,
+                                     bool isHouseholdMoney) {
+    switch (transaction.kind) {
+        case TransactionKind::expense: {
+            std::string text = transaction.amount > 0 ? "Paying back" : "Spending";
+            if (const LedgerCategory* category = ledger.category(transaction.categoryID)) {
+                text += ": ";
+                text += category->name;
+            }
+            return text;
+        }
+        case TransactionKind::income: {
+            const LedgerCategory* category = ledger.category(transaction.categoryID);
+            const bool gift = category && TextUtil::lowercased(category->name) ==
+                                              TextUtil::lowercased(kGiftsReceivedCategory);
+            return gift ? "Gift received" : "Income";
+        }
+        case TransactionKind::transfer: return isHouseholdMoney ? "Household, not counted" : "Not counted";
+        case TransactionKind::unknown: return "Needs review";
+    }
+    assert(false && "unknown transaction kind");
+    return "Needs review";
+}
+
+bool ZelleActivity::isZelle(std::string_view bankText) {
+    const MerchantText reading = MerchantText::read(bankText);
+    return reading.via && *reading.via == "Zelle";
+}
+
+ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filter) {
+    ZelleSummary summary;
+    const std::vector<std::string> phrases = householdPhrases(ledger);
+
+    std::vector<const LedgerTransaction*> candidates;
+    for (const LedgerTransaction& transaction : ledger.transactions) {
+        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) continue;
+        if (!filter.span.contains(transaction.date)) continue;
+        // Amounts are added without conversion, so a transaction held in another currency than the report's
+        // (one left over from an account whose currency was changed) stays out rather than being mixed in.
+        if (transaction.currency != filter.currency) continue;
+        if (!filter.includes(transaction, ledger)) continue;
+        candidates.push_back(&transaction);
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const LedgerTransaction* a, const LedgerTransaction* b) {
+        if (a->date != b->date) return a->date < b->date;
+        return a->id < b->id;  // byte order of a UUID is the order of its upper-case text
+    });
+
+    std::unordered_map<std::string, std::size_t> tallyIndex;
+    std::vector<Tally> tallies;
+    HouseholdMoney& household = summary.household;
+    for (const LedgerTransaction* transaction : candidates) {
+        const bool householdMoney =
+            transaction->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
+        if (householdMoney) {
+            if (transaction->amount < 0) {
+                addClamped(household.sent, magnitudeOf(transaction->amount));
+                household.sentIDs.push_back(transaction->id);
+            } else {
+                addClamped(household.received, transaction->amount);
+                household.receivedIDs.push_back(transaction->id);
+            }
+        }
+        if (!isZelle(transaction->rawDescription)) continue;
+
+        MerchantIdentity identity = ReportEngine::merchantIdentity(*transaction, ledger);
+        auto [slot, inserted] = tallyIndex.try_emplace(identity.id, tallies.size());
+        if (inserted) {
+            tallies.emplace_back();
+            tallies.back().id = std::move(identity.id);
+            tallies.back().name = std::move(identity.name);
+        }
+        Tally& tally = tallies[slot->second];
+        tally.count += 1;
+        tally.ids.push_back(transaction->id);
+        summary.transactionIDs.push_back(transaction->id);
+        if (transaction->amount < 0) {
+            addClamped(tally.sent, magnitudeOf(transaction->amount));
+        } else {
+            addClamped(tally.received, transaction->amount);
+        }
+        tally.howCounted.insert(treatment(*transaction, ledger, householdMoney));
+    }
+
+    // Equal totals and names (two merchants of one name) keep the order they were first met in.
+    std::stable_sort(tallies.begin(), tallies.end(), [](const Tally& a, const Tally& b) {
+        const Cents totalA = clampedSum(a.received, a.sent);
+        const Cents totalB = clampedSum(b.received, b.sent);
+        if (totalA != totalB) return totalA > totalB;
+        return TextUtil::compare(a.name, b.name) < 0;
+    });
+
+    summary.lines.reserve(tallies.size());
+    for (Tally& tally : tallies) {
+        addClamped(summary.received, tally.received);
+        addClamped(summary.sent, tally.sent);
+        summary.lines.push_back(ZelleLine{std::move(tally.id), std::move(tally.name), tally.received, tally.sent,
+                                          tally.count,
+                                          std::vector<std::string>(tally.howCounted.begin(), tally.howCounted.end()),
+                                          std::move(tally.ids)});
+    }
+    return summary;
+}
+
+}  // namespace mossbridge
+
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::size_t hashIDs(const std::vector<mossbridge::UUID>& ids) {
+    std::size_t seed = ids.size();
+    for (const mossbridge::UUID& id : ids) combine(seed, std::hash<mossbridge::UUID>{}(id));
+    return seed;
+}
+
+}  // namespace
+
+std::size_t std::hash<mossbridge::ZelleLine>::operator()(const mossbridge::ZelleLine& line) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(line.id);
+    combine(seed, std::hash<std::string>{}(line.name));
+    combine(seed, std::hash<std::int64_t>{}(line.received));
+    combine(seed, std::hash<std::int64_t>{}(line.sent));
+    combine(seed, std::hash<std::int64_t>{}(line.count));
+    for (const std::string& text : line.howCounted) combine(seed, std::hash<std::string>{}(text));
+    combine(seed, hashIDs(line.transactionIDs));
+    return seed;
+}
+
+std::size_t std::hash<mossbridge::HouseholdMoney>::operator()(const mossbridge::HouseholdMoney& money) const noexcept {
+    std::size_t seed = std::hash<std::int64_t>{}(money.sent);
+    combine(seed, std::hash<std::int64_t>{}(money.received));
+    combine(seed, hashIDs(money.sentIDs));
+    combine(seed, hashIDs(money.receivedIDs));
+    return seed;
+}
