@@ -78,7 +78,7 @@ TEST(UndoLogTests, PutsTransactionsBackExactlyAndSkipsOnesRemovedSince) {
     Ledger ledger = Fixtures::householdLedger();
     const LedgerTransaction coffeeBefore = ledger.transactions.at(kCoffee);
     LedgerTransaction groceriesBefore = ledger.transactions.at(kGroceries);
-    groceriesBefore.transferPairID = id(H::kFirstTransaction + 4);  // partner and filing must come back too
+    groceriesBefore.note = "Weekly shop";  // every field of the before-image comes back, the note too
     groceriesBefore.review = ReviewState::suggested;
 
     ledger.transactions.put(filed(coffeeBefore, id(H::kCafe), id(H::kDining)));
