@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "AccountSuggestion.h"
+#include "ModelSamples.h"
 
 using namespace mossbridge;
 
 namespace {
 
-UUID uuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
-    return *UUID::parse(text);
-}
+using mossbridge::testing::testUUID;
 
 struct AccountSpec {
     int id;
@@ -29,7 +26,7 @@ std::vector<Account> makeAccounts(const std::vector<AccountSpec>& specs) {
     std::vector<Account> accounts;
     for (const auto& spec : specs) {
         Account account;
-        account.id = uuid(spec.id);
+        account.id = testUUID(spec.id);
         account.name = "Account " + std::to_string(spec.id);
         account.profileID = spec.profileID;
         account.last4 = spec.last4;
@@ -60,7 +57,7 @@ FileAnalysis analysisWith(std::optional<ImportProfile> profile, std::vector<std:
     return analysis;
 }
 
-AccountSuggestion existing(int id, std::string reason) { return {AccountSuggestion::Existing{uuid(id), std::move(reason)}}; }
+AccountSuggestion existing(int id, std::string reason) { return {AccountSuggestion::Existing{testUUID(id), std::move(reason)}}; }
 AccountSuggestion choose(std::string_view reason) { return {AccountSuggestion::Choose{std::string(reason)}}; }
 AccountSuggestion proposeNew(std::string name, AccountType type, std::optional<std::string> last4, std::string profileID) {
     return {AccountSuggestion::New{std::move(name), type, std::move(last4), std::move(profileID)}};

@@ -14,19 +14,11 @@ namespace mossbridge {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::saveRows;
 using testing::TempFolder;
 
 // 2025-03-05 14:22:33 UTC.
 const Date kNow = Date::fromUnixSeconds(1741184553);
-
-void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::string> ids) {
-    StoredRecordChanges changes{kind, std::move(ids), {}};
-    store.saveRecords({&changes, 1},
-                      [](std::string_view k, const std::string& id) -> std::optional<std::string> {
-                          return std::string(k) + ":" + id;
-                      },
-                      {}, {});
-}
 
 void setModified(const fs::path& file, Date date) {
     auto since = std::chrono::duration_cast<fs::file_time_type::duration>(

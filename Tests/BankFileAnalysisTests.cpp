@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "CSVReader.h"
 #include "ImportAnalyzer.h"
 #include "OFXImport.h"
+#include "StoreTestSupport.h"
 
 using namespace mossbridge;
 
@@ -142,12 +141,7 @@ TEST(BankFileAnalysisTest, OneLayoutFormClearsFileNameHints) {
     EXPECT_EQ(one.rows.size(), 2u);
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
+using mossbridge::testing::readFile;
 
 TEST(BankFileAnalysisTest, RealExports) {
     const struct {

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CSVReader.h"
 #include "ImportAnalyzer.h"
 #include "ImportProfile.h"
+#include "StoreTestSupport.h"
 
 namespace mossbridge {
 namespace {
@@ -557,12 +557,7 @@ nlohmann::ordered_json describe(const FileAnalysis& a) {
     return j;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using mossbridge::testing::readFile;
 
 TEST(ImportAnalyzerGolden, Cases) {
     const std::filesystem::path root = std::filesystem::path(MOSSBRIDGE_TEST_DATA_DIR) / "Import";

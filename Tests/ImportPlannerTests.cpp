@@ -9,19 +9,16 @@
 #include "ImportPlanner.h"
 #include "Ledger.h"
 #include "MerchantText.h"
+#include "ModelSamples.h"
 
 using namespace mossbridge;
 
 namespace {
 
-UUID uuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
-    return *UUID::parse(text);
-}
+using mossbridge::testing::testUUID;
 
-const UUID kAccount = uuid(9001);
-const UUID kOtherAccount = uuid(9002);
+const UUID kAccount = testUUID(9001);
+const UUID kOtherAccount = testUUID(9002);
 const std::string kFileHash(64, 'a');
 
 LocalDate day(int d) { return LocalDate::fromDayNumber(20'000 + d); }
@@ -69,7 +66,7 @@ ParsedRow makeRow(const RowSpec& spec) {
 
 LedgerTransaction makeSaved(const SavedSpec& spec) {
     LedgerTransaction saved;
-    saved.id = uuid(spec.id);
+    saved.id = testUUID(spec.id);
     saved.accountID = spec.otherAccount ? kOtherAccount : kAccount;
     saved.date = day(spec.date);
     saved.amount = spec.amount;
@@ -79,15 +76,15 @@ LedgerTransaction makeSaved(const SavedSpec& spec) {
     saved.externalID = spec.externalID;
     saved.occurrence = spec.occurrence;
     saved.voided = spec.voided;
-    if (spec.superseded) saved.supersededBy = uuid(8888);
-    if (spec.batch) saved.batchID = uuid(*spec.batch);
+    if (spec.superseded) saved.supersededBy = testUUID(8888);
+    if (spec.batch) saved.batchID = testUUID(*spec.batch);
     saved.fingerprint = spec.fingerprint.value_or(ImportAnalyzer::fingerprint(saved.date, saved.amount, spec.description));
     return saved;
 }
 
 FileAnalysis makeAnalysis(const std::vector<RowSpec>& rows) {
     FileAnalysis analysis;
-    analysis.id = uuid(7000);
+    analysis.id = testUUID(7000);
     analysis.fileHash = kFileHash;
     for (const auto& spec : rows) analysis.rows.push_back(makeRow(spec));
     return analysis;
@@ -97,11 +94,11 @@ FileAnalysis makeAnalysis(const std::vector<RowSpec>& rows) {
 Ledger makeLedger(const std::vector<SavedSpec>& saved) {
     Ledger ledger;
     ImportBatch thisFile;
-    thisFile.id = uuid(100);
+    thisFile.id = testUUID(100);
     thisFile.fileHash = kFileHash;
     thisFile.accountID = kAccount;
     ImportBatch otherFile = thisFile;
-    otherFile.id = uuid(200);
+    otherFile.id = testUUID(200);
     otherFile.fileHash = std::string(64, 'b');
     ledger.batches.push_back(thisFile);
     ledger.batches.push_back(otherFile);
@@ -248,7 +245,7 @@ TEST(ImportPlannerTest, SameFileImportedAgain) {
     EXPECT_EQ(dispositions(plan),
               (std::vector<std::string>{"duplicate:1", "duplicate:2", "duplicate:3", "duplicate:4", "new"}));
     ASSERT_TRUE(plan.previousImport.has_value());
-    EXPECT_EQ(plan.previousImport->id, uuid(100));
+    EXPECT_EQ(plan.previousImport->id, testUUID(100));
     EXPECT_EQ(plan.analysisID, analysis.id);
     EXPECT_EQ(plan.accountID, kAccount);
     EXPECT_EQ(plan.issues, analysis.issues);

@@ -419,6 +419,33 @@ TEST(InsightsUnusual, LargeFirstCharges) {
     EXPECT_TRUE(second.empty());
 }
 
+TEST(InsightsUnusual, AnyOlderChargeOfTheSameIdentityEndsAFirstCharge) {
+    // A large unfiled charge in June, and one charge more than a year before it.
+    const DateSpan june(day(2026, 6, 1), day(2026, 6, 30));
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> oldMerchant;
+        std::string oldText;
+        bool first;
+    } kCases[] = {
+        {"same bank text", std::nullopt, "IRONWORKS GYM", false},
+        {"same bank text, merchant id naming no merchant", 999, "IRONWORKS GYM", false},
+        {"same text but filed under a merchant", kGym, "IRONWORKS GYM", true},
+        {"another bank text", std::nullopt, "CORNER BAKERY", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixtures::LedgerBuilder b = household();
+        b.add(charge(100, day(2025, 3, 1), 4000, c.oldMerchant, kChecking, c.oldText))
+            .add(charge(101, day(2026, 6, 10), 30000, std::nullopt, kChecking, "IRONWORKS GYM"));
+        const auto found = unusualIn(b.build(), june);
+        ASSERT_EQ(found.size(), c.first ? 1u : 0u);
+        if (c.first) {
+            EXPECT_EQ(found[0].reason, "First charge at Ironworks Gym, and a large one.");
+        }
+    }
+}
+
 TEST(InsightsUnusual, OnlyThePeriodIsListedButEarlierChargesMeasure) {
     // Three May charges measure a June one; the May charges themselves lie outside the span. A large first
     // charge in April is outside it too.

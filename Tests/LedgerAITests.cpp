@@ -6,26 +6,19 @@
 #include <vector>
 
 #include "Ledger.h"
+#include "LedgerChecks.h"
 #include "LedgerFixtures.h"
-#include "LedgerSnapshot.h"
 
 namespace mossbridge {
 namespace {
 
+using Fixtures::expectRestored;
 using Fixtures::id;
 
+// The account and categories of `Fixtures::basicLedger()`.
 const UUID kAccount = id(10);
 const UUID kDining = id(20);
 const UUID kGroceries = id(21);
-
-// An account, two spending categories and no transactions.
-Fixtures::LedgerBuilder baseLedger() {
-    Fixtures::LedgerBuilder builder;
-    builder.add(Fixtures::account(kAccount, "Checking"))
-        .add(Fixtures::category(kDining, "Dining"))
-        .add(Fixtures::category(kGroceries, "Groceries"));
-    return builder;
-}
 
 LedgerTransaction openTransaction(std::uint64_t n, std::string description, Cents amount = -1500) {
     return Fixtures::transaction(id(n), kAccount, Fixtures::day(2025, 1, static_cast<int>(n % 28) + 1), amount,
@@ -50,12 +43,6 @@ Ledger::AIFilingRequest request(std::string key, std::optional<std::string> merc
     return Ledger::AIFilingRequest{{}, std::move(key), std::move(merchantName), kind, categoryID, std::move(reason)};
 }
 
-// Undo must give back exactly the records the ledger held before the step.
-void expectRestored(const Ledger& before, Ledger& after) {
-    ASSERT_TRUE(after.undoLastChange().has_value());
-    EXPECT_EQ(Fixtures::differences(Fixtures::LedgerSnapshot::of(before), Fixtures::LedgerSnapshot::of(after)), "");
-}
-
 // --- Filing by the model ---
 
 TEST(FileByAITests, FilesOnlyTheOpenTransactionsTheKeyCoversAndUndoesCompletely) {
@@ -68,7 +55,7 @@ TEST(FileByAITests, FilesOnlyTheOpenTransactionsTheKeyCoversAndUndoesCompletely)
     removed.voided = true;
     LedgerTransaction superseded = openTransaction(105, "BLUE FALCON GRILL #12");
     superseded.supersededBy = id(101);
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(openTransaction(101, "BLUE FALCON GRILL #12"))
                                 .add(openTransaction(102, "BLUE FALCONX"))
                                 .add(confirmed)
@@ -123,7 +110,7 @@ TEST(FileByAITests, SkippedRequestsChangeNothingAndRecordNoStep) {
     LedgerTransaction filedBefore = modelFiled(101, "ZORBLAX SUPPLY", std::nullopt, kGroceries);
     filedBefore.review = ReviewState::suggested;
     const Ledger original =
-        baseLedger().add(filedBefore).add(Fixtures::aiFiling("ZORBLAX SUPPLY", TransactionKind::expense, kGroceries, true)).build();
+        Fixtures::basicLedger().add(filedBefore).add(Fixtures::aiFiling("ZORBLAX SUPPLY", TransactionKind::expense, kGroceries, true)).build();
 
     const struct {
         const char* name;
@@ -138,7 +125,7 @@ TEST(FileByAITests, SkippedRequestsChangeNothingAndRecordNoStep) {
         SCOPED_TRACE(c.name);
         Ledger ledger = original;
         EXPECT_TRUE(ledger.fileByAI(c.requests, Fixtures::now()).isEmpty());
-        EXPECT_EQ(Fixtures::differences(Fixtures::LedgerSnapshot::of(original), Fixtures::LedgerSnapshot::of(ledger)),
+        EXPECT_EQ(Fixtures::differences(original, ledger),
                   "");
     }
 }
@@ -149,7 +136,7 @@ TEST(FileByAITests, CountsOnlyWhatTheModelFiledAndRecordsAStepEvenForNone) {
     rule.pattern = "DOWNTOWN";
     rule.kind = TransactionKind::expense;
     rule.categoryID = kGroceries;
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(rule)
                                 .add(openTransaction(101, "BLUE FALCON GRILL #12"))
                                 .add(openTransaction(102, "BLUE FALCON GRILL 7788"))
@@ -172,7 +159,7 @@ TEST(FileByAITests, CountsOnlyWhatTheModelFiledAndRecordsAStepEvenForNone) {
 }
 
 TEST(FileByAITests, TransferFilingIsStoredWithoutCategory) {
-    Ledger ledger = baseLedger().build();
+    Ledger ledger = Fixtures::basicLedger().build();
     ledger.fileByAI({request("MOVE MONEY", std::nullopt, TransactionKind::transfer, kDining)}, Fixtures::now());
     const AIFiling* stored = ledger.aiFilings.find("MOVE MONEY");
     ASSERT_NE(stored, nullptr);
@@ -197,7 +184,7 @@ TEST(FileByAITests, UndoBringsBackTheFilingsThatExistedBeforeTheRun) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Fixtures::LedgerBuilder builder = baseLedger();
+        Fixtures::LedgerBuilder builder = Fixtures::basicLedger();
         builder.add(openTransaction(101, "BLUE FALCON GRILL #12"));
         if (c.hadFiling) builder.add(earlier);
         const Ledger original = builder.build();
@@ -219,7 +206,7 @@ TEST(FileByAITests, UndoBringsBackTheFilingsThatExistedBeforeTheRun) {
 TEST(ConfirmAIFiledTests, OneStepPerDistinctFilingInOrderOfTheFilingText) {
     const UUID alpha = id(50);
     const UUID beta = id(51);
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::merchant(alpha, "Alpha Grill"))
                                 .add(Fixtures::merchant(beta, "Beta Books"))
                                 .add(modelFiled(103, "BETA BOOKS #77", beta, kGroceries))
@@ -252,7 +239,7 @@ TEST(ConfirmAIFiledTests, OneStepPerDistinctFilingInOrderOfTheFilingText) {
 }
 
 TEST(ConfirmAIFiledTests, FilingWhoseMerchantIsGoneIsKeptWithoutLearning) {
-    const Ledger original = baseLedger().add(modelFiled(101, "GONE PLACE 9", id(59), kDining)).build();
+    const Ledger original = Fixtures::basicLedger().add(modelFiled(101, "GONE PLACE 9", id(59), kDining)).build();
     Ledger ledger = original;
     ledger.confirmAIFiled({id(101)}, Fixtures::now());
     const LedgerTransaction& kept = ledger.transactions.at(id(101));
@@ -269,11 +256,11 @@ TEST(ConfirmAIFiledTests, PassesOverEverythingThatIsNotAnUncheckedModelFiling) {
     suggested.review = ReviewState::suggested;
     LedgerTransaction byRule = modelFiled(103, "ALPHA GRILL 3", std::nullopt, kDining);
     byRule.method = MatchMethod::userRule;
-    const Ledger original = baseLedger().add(manual).add(suggested).add(byRule).build();
+    const Ledger original = Fixtures::basicLedger().add(manual).add(suggested).add(byRule).build();
 
     Ledger ledger = original;
     EXPECT_TRUE(ledger.confirmAIFiled({id(101), id(102), id(103), id(999)}, Fixtures::now()).isEmpty());
-    EXPECT_EQ(Fixtures::differences(Fixtures::LedgerSnapshot::of(original), Fixtures::LedgerSnapshot::of(ledger)), "");
+    EXPECT_EQ(Fixtures::differences(original, ledger), "");
 }
 
 }  // namespace

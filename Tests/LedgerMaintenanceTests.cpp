@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "Ledger.h"
+#include "LedgerChecks.h"
 #include "LedgerFixtures.h"
-#include "LedgerSnapshot.h"
 
 namespace mossbridge {
 namespace {
 
+using Fixtures::differences;
 using Fixtures::id;
 
+// The account and categories of `Fixtures::basicLedger()`.
 const UUID kChecking = id(10);
 const UUID kCard = id(11);
 const UUID kDining = id(20);
@@ -23,14 +25,6 @@ const UUID kGroceries = id(21);
 const UUID kAlex = id(1);
 const UUID kSam = id(2);
 const UUID kRiley = id(3);
-
-Fixtures::LedgerBuilder baseLedger() {
-    Fixtures::LedgerBuilder builder;
-    builder.add(Fixtures::account(kChecking, "Checking"))
-        .add(Fixtures::category(kDining, "Dining"))
-        .add(Fixtures::category(kGroceries, "Groceries"));
-    return builder;
-}
 
 LedgerTransaction open(std::uint64_t n, std::string description, UUID account = kChecking, Cents amount = -1500) {
     return Fixtures::transaction(id(n), account, Fixtures::day(2025, 1, 10), amount, std::move(description));
@@ -48,10 +42,6 @@ std::vector<UUID> orderOf(const Ledger& ledger) {
     std::vector<UUID> ids;
     for (const Rule& rule : ledger.orderedRules()) ids.push_back(rule.id);
     return ids;
-}
-
-std::string differences(const Ledger& expected, const Ledger& actual) {
-    return Fixtures::differences(Fixtures::LedgerSnapshot::of(expected), Fixtures::LedgerSnapshot::of(actual));
 }
 
 // --- Rules ---
@@ -72,7 +62,7 @@ TEST(RuleMaintenanceTests, AddingARuleRewritesTheWholeOrder) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Fixtures::LedgerBuilder builder = baseLedger();
+        Fixtures::LedgerBuilder builder = Fixtures::basicLedger();
         for (std::uint64_t n : c.existing) builder.add(grillRule(n, static_cast<double>(n)));
         Ledger ledger = builder.build();
         std::vector<UUID> stored;
@@ -89,7 +79,7 @@ TEST(RuleMaintenanceTests, AddingARuleRewritesTheWholeOrder) {
 }
 
 TEST(RuleMaintenanceTests, ApplyNowDecidesWhetherTransactionsAreFiledAgain) {
-    const Ledger original = baseLedger().add(open(101, "BLUE FALCON GRILL #1")).build();
+    const Ledger original = Fixtures::basicLedger().add(open(101, "BLUE FALCON GRILL #1")).build();
 
     Ledger later = original;
     const LedgerDelta quiet = later.addRule(grillRule(60), true, false);
@@ -112,14 +102,14 @@ TEST(RuleMaintenanceTests, ApplyNowDecidesWhetherTransactionsAreFiledAgain) {
 }
 
 TEST(RuleMaintenanceTests, UpdatingAMissingRuleDoesNothingEvenWithApplyNow) {
-    const Ledger original = baseLedger().add(grillRule(61)).add(open(101, "BLUE FALCON GRILL #1")).build();
+    const Ledger original = Fixtures::basicLedger().add(grillRule(61)).add(open(101, "BLUE FALCON GRILL #1")).build();
     Ledger ledger = original;
     EXPECT_TRUE(ledger.updateRule(grillRule(60), true).isEmpty());
     EXPECT_EQ(differences(original, ledger), "");
 }
 
 TEST(RuleMaintenanceTests, DeletingTakesTheRuleOutOfTheOrderAndMarksEvenAnUnknownOne) {
-    Ledger ledger = baseLedger().add(grillRule(60)).add(grillRule(61)).build();
+    Ledger ledger = Fixtures::basicLedger().add(grillRule(60)).add(grillRule(61)).build();
     ledger.settings.update([](LedgerSettings& s) { s.ruleOrder = {id(61), id(60), id(61)}; });
     ledger.deleteRule(id(61), false);
     EXPECT_EQ(ledger.rules.size(), 1u);
@@ -131,7 +121,7 @@ TEST(RuleMaintenanceTests, DeletingTakesTheRuleOutOfTheOrderAndMarksEvenAnUnknow
 }
 
 TEST(RuleMaintenanceTests, StoredOrderIsKeptAsGivenAndUnlistedRulesFollowByAge) {
-    Ledger ledger = baseLedger().add(grillRule(60, 30)).add(grillRule(61, 10)).add(grillRule(62, 20)).build();
+    Ledger ledger = Fixtures::basicLedger().add(grillRule(60, 30)).add(grillRule(61, 10)).add(grillRule(62, 20)).build();
     const std::vector<UUID> given = {id(60), id(99), id(60)};
     const LedgerDelta delta = ledger.setRuleOrder(given, false);
     EXPECT_EQ(ledger.settings->ruleOrder, given);
@@ -140,7 +130,7 @@ TEST(RuleMaintenanceTests, StoredOrderIsKeptAsGivenAndUnlistedRulesFollowByAge) 
 }
 
 TEST(RuleMaintenanceTests, BuiltInRuleSwitchKeepsOneEntryAndAlwaysRefiles) {
-    const Ledger original = baseLedger().add(open(101, "ACME CORP PAYROLL", kChecking, 250000)).build();
+    const Ledger original = Fixtures::basicLedger().add(open(101, "ACME CORP PAYROLL", kChecking, 250000)).build();
     Ledger ledger = original;
     ledger.rematchAll();
     ASSERT_EQ(ledger.transactions.at(id(101)).method, MatchMethod::builtInRule);
@@ -161,7 +151,7 @@ TEST(RuleMaintenanceTests, BuiltInRuleSwitchKeepsOneEntryAndAlwaysRefiles) {
 
 TEST(MerchantMaintenanceTests, RenamingTrimsLocksOrMergesAndRefusesBlankNames) {
     // 50 and 51 share a name; 50's id text sorts first, so the lookup by name finds 50.
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::merchant(id(50), "Fresh Market", {"FRESH MARKET"}))
                                 .add(Fixtures::merchant(id(51), "fresh market", {"FRESH MKT"}))
                                 .add(Fixtures::merchant(id(52), "BLUE FALCON"))
@@ -213,7 +203,7 @@ TEST(MerchantMaintenanceTests, MergingMovesKeysAndEveryTransactionWithoutRefilin
     filed.review = ReviewState::automatic;
     Merchant source = Fixtures::merchant(id(51), "Quill", {"QUILL BOOKS", "SHARED KEY"}, kGroceries);
     source.kind = TransactionKind::expense;
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::merchant(id(50), "Quill Books", {"SHARED KEY"}))
                                 .add(source)
                                 .add(filed)
@@ -262,7 +252,7 @@ TEST(MerchantMaintenanceTests, MergingKeepsTheTargetsOwnDefaultFilingWhenItHasOn
         SCOPED_TRACE(c.name);
         Merchant target = Fixtures::merchant(id(50), "Target", {}, c.targetCategory);
         target.kind = c.targetKind;
-        Ledger ledger = baseLedger().add(target).add(Fixtures::merchant(id(51), "Source", {}, c.sourceCategory)).build();
+        Ledger ledger = Fixtures::basicLedger().add(target).add(Fixtures::merchant(id(51), "Source", {}, c.sourceCategory)).build();
         ledger.mergeMerchants(id(51), id(50));
         EXPECT_EQ(ledger.merchant(id(50))->categoryID, c.expectedCategory);
         EXPECT_EQ(ledger.merchant(id(50))->kind, c.expectedKind);
@@ -270,7 +260,7 @@ TEST(MerchantMaintenanceTests, MergingKeepsTheTargetsOwnDefaultFilingWhenItHasOn
 }
 
 TEST(MerchantMaintenanceTests, UpdatingStoresAsGivenButNeverABlankName) {
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::merchant(id(50), "Blue Falcon"))
                                 .add(open(101, "BLUE FALCON GRILL #1"))
                                 .build();
@@ -297,7 +287,7 @@ TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines)
     removed.merchantID = id(53);
     Merchant withKind = Fixtures::merchant(id(54), "Has kind");
     withKind.kind = TransactionKind::transfer;
-    Ledger ledger = baseLedger()
+    Ledger ledger = Fixtures::basicLedger()
                         .add(Fixtures::merchant(id(50), "Unused"))
                         .add(Fixtures::merchant(id(51), "Has keys", {"SOME KEY"}))
                         .add(Fixtures::merchant(id(52), "Has category", {}, kDining))
@@ -315,7 +305,7 @@ TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines)
 // --- People ---
 
 TEST(PeopleMaintenanceTests, SavingAPersonKeepsItsPlaceAndFilesTheirBankNameAgain) {
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::person(kAlex, "Alex"))
                                 .add(Fixtures::person(kSam, "Sam"))
                                 .add(open(101, "ZELLE TO JORDAN RIVERS"))
@@ -422,7 +412,7 @@ TEST(AccountMaintenanceTests, ChangedDefaultsFreezeWhatExistingTransactionsResol
     alreadyInherited.inheritedAssignment = SpendingAssignment::person(kAlex);
     const LedgerTransaction otherAccount = open(105, "E", kChecking);
     card.cardAssignments.emplace("ABCD", SpendingAssignment::person(kAlex));
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::person(kAlex, "Alex"))
                                 .add(Fixtures::person(kSam, "Sam"))
                                 .add(card)
@@ -487,7 +477,7 @@ TEST(AccountMaintenanceTests, DeletingIsRefusedWhileAnyTransactionBelongsToTheAc
     ImportBatch batch;
     batch.id = id(70);
     batch.accountID = id(12);
-    const Ledger original = baseLedger()
+    const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::account(kCard, "Card", AccountType::creditCard))
                                 .add(Fixtures::account(id(12), "Empty"))
                                 .add(removed)

@@ -6,25 +6,25 @@
 #include <vector>
 
 #include "Ledger.h"
+#include "LedgerChecks.h"
 #include "LedgerFixtures.h"
-#include "LedgerSnapshot.h"
 
 namespace mossbridge {
 namespace {
 
+using Fixtures::differences;
+using Fixtures::expectRestored;
 using Fixtures::id;
 
+// The account and categories of `Fixtures::basicLedger()`, and a card `baseLedger` adds.
 const UUID kChecking = id(10);
 const UUID kCard = id(11);
 const UUID kDining = id(20);
 const UUID kGroceries = id(21);
 
 Fixtures::LedgerBuilder baseLedger() {
-    Fixtures::LedgerBuilder builder;
-    builder.add(Fixtures::account(kChecking, "Checking"))
-        .add(Fixtures::account(kCard, "Card", AccountType::creditCard))
-        .add(Fixtures::category(kDining, "Dining"))
-        .add(Fixtures::category(kGroceries, "Groceries"));
+    Fixtures::LedgerBuilder builder = Fixtures::basicLedger();
+    builder.add(Fixtures::account(kCard, "Card", AccountType::creditCard));
     return builder;
 }
 
@@ -44,15 +44,6 @@ LedgerTransaction suggested(std::uint64_t n, std::string description, Suggestion
     t.evidence = s.reason;
     t.suggestion = std::move(s);
     return t;
-}
-
-std::string differences(const Ledger& expected, const Ledger& actual) {
-    return Fixtures::differences(Fixtures::LedgerSnapshot::of(expected), Fixtures::LedgerSnapshot::of(actual));
-}
-
-void expectRestored(const Ledger& before, Ledger& after) {
-    ASSERT_TRUE(after.undoLastChange().has_value());
-    EXPECT_EQ(differences(before, after), "");
 }
 
 Merchant unlocked(std::uint64_t n, std::string name) { return Fixtures::merchant(id(n), std::move(name)); }

@@ -22,22 +22,13 @@ namespace mossbridge {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::saveRows;
 using testing::TempFolder;
 
 // 2025-03-05 14:22:33 UTC.
 const Date kNow = Date::fromUnixSeconds(1741184553);
 
 std::optional<std::string> noRecord(std::string_view, const std::string&) { return std::nullopt; }
-
-// Stores every changed id of every kind with the data "<kind>:<id>".
-std::optional<std::string> echoRecord(std::string_view kind, const std::string& id) {
-    return std::string(kind) + ":" + id;
-}
-
-void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::string> ids) {
-    StoredRecordChanges changes{kind, std::move(ids), {}};
-    store.saveRecords({&changes, 1}, echoRecord, {}, {});
-}
 
 template <typename F>
 StoreError storeErrorOf(F&& operation) {

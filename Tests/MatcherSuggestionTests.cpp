@@ -15,15 +15,11 @@
 namespace mossbridge {
 namespace {
 
+using Fixtures::defaultCategories;
 using Fixtures::id;
 
 const UUID kChecking = id(10);
 const UUID kDeletedCategory = id(900);
-
-std::vector<LedgerCategory> defaultCategories() {
-    std::uint64_t next = 200;
-    return LedgerCategory::defaults([&next] { return id(next++); });
-}
 
 std::optional<UUID> categoryNamed(const std::vector<LedgerCategory>& categories, std::string_view name) {
     for (const auto& category : categories) {

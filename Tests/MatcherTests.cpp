@@ -17,6 +17,7 @@
 namespace mossbridge {
 namespace {
 
+using Fixtures::defaultCategories;
 using Fixtures::id;
 
 const UUID kChecking = id(10);
@@ -24,11 +25,6 @@ const UUID kCard = id(11);
 const UUID kSavings = id(12);
 const UUID kMissingAccount = id(99);
 const UUID kDeletedCategory = id(900);
-
-std::vector<LedgerCategory> defaultCategories() {
-    std::uint64_t next = 200;
-    return LedgerCategory::defaults([&next] { return id(next++); });
-}
 
 std::optional<UUID> categoryID(const std::vector<LedgerCategory>& categories, std::string_view name) {
     for (const auto& category : categories) {

@@ -14,6 +14,7 @@
 #include "ImportAnalyzer.h"
 #include "OFXImport.h"
 #include "OFXTags.h"
+#include "StoreTestSupport.h"
 
 using namespace mossbridge;
 
@@ -424,12 +425,7 @@ TEST(OFXImportTest, DamagedInputNeverStopsTheReader) {
 // ---------------------------------------------------------------------------------------------------------
 // Real exports, read against the summaries under Tests/Data/OFX.
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
+using mossbridge::testing::readFile;
 
 std::string typeName(const std::optional<AccountType>& type) {
     if (!type) return "-";

@@ -122,12 +122,16 @@ TEST(TextUtilWhiteSpace, ThreeWidthsOfTrimming) {
         {"all blank", " \t\u3000", "", "", "\u3000"},
         {"inner white space kept", "a \n b", "a \n b", "a \n b", "a \n b"},
         {"empty", "", "", "", ""},
+        {"cut-off sequence at an edge is kept", "\xE2\x80 \t", "\xE2\x80", "\xE2\x80", "\xE2\x80"},
+        {"stray continuation bytes are kept", " \x80" "a\x80 ", "\x80" "a\x80", "\x80" "a\x80", "\x80" "a\x80"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TextUtil::trimWhiteSpace(c.text), c.whiteSpace);
         EXPECT_EQ(TextUtil::trimSpaces(c.text), c.spaces);
         EXPECT_EQ(TextUtil::trimSpacesAndTabs(c.text), c.spacesAndTabs);
+        EXPECT_EQ(TextUtil::trimmedWhiteSpace(c.text), c.whiteSpace);
+        EXPECT_EQ(TextUtil::trimmedSpaces(c.text), c.spaces);
     }
     EXPECT_TRUE(TextUtil::isWhiteSpace(U'\u00A0'));
     EXPECT_TRUE(TextUtil::isWhiteSpace(U'\n'));

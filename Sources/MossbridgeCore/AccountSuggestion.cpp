@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "HashCombine.h"
 #include "TextUtil.h"
 
 // Account suggestion: digits in a file pick only among accounts that already use the file's layout, and
@@ -66,7 +67,7 @@ std::size_t std::hash<mossbridge::AccountSuggestion>::operator()(
     const mossbridge::AccountSuggestion& suggestion) const noexcept {
     using namespace mossbridge;
     std::size_t seed = suggestion.value.index();
-    auto mix = [&seed](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix = [&seed](std::size_t h) { hashCombine(seed, h); };
     std::visit(
         [&](const auto& payload) {
             using T = std::decay_t<decltype(payload)>;

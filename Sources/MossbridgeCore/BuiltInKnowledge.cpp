@@ -1,5 +1,6 @@
 #include "BuiltInKnowledge.h"
 
+#include "HashCombine.h"
 #include "MerchantText.h"
 
 #include <unicode/regex.h>
@@ -72,8 +73,6 @@ std::uint16_t bigramAt(std::string_view text, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(text[at]) << 8 |
                                       static_cast<unsigned char>(text[at + 1]));
 }
-
-void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 }  // namespace
 
@@ -356,15 +355,15 @@ std::optional<MerchantDirectory::Closest> MerchantDirectory::closest(std::string
 std::size_t std::hash<mossbridge::DirectoryEntry>::operator()(const mossbridge::DirectoryEntry& entry) const noexcept {
     const std::hash<std::string> text;
     std::size_t seed = 0;
-    mossbridge::mix(seed, text(entry.name));
-    mossbridge::mix(seed, text(entry.category));
-    for (const std::string& phrase : entry.phrases) mossbridge::mix(seed, text(phrase));
+    mossbridge::hashCombine(seed, text(entry.name));
+    mossbridge::hashCombine(seed, text(entry.category));
+    for (const std::string& phrase : entry.phrases) mossbridge::hashCombine(seed, text(phrase));
     return seed;
 }
 
 std::size_t std::hash<mossbridge::MerchantDirectory::Hit>::operator()(
     const mossbridge::MerchantDirectory::Hit& hit) const noexcept {
     std::size_t seed = std::hash<mossbridge::DirectoryEntry>{}(hit.entry);
-    mossbridge::mix(seed, std::hash<std::string>{}(hit.phrase));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(hit.phrase));
     return seed;
 }

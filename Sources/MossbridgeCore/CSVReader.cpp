@@ -1,19 +1,17 @@
 #include "CSVReader.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
 #include <array>
 #include <memory>
 
+#include "HashCombine.h"
+#include "TextUtil.h"
+
 namespace mossbridge {
 
 namespace {
-
-bool isFieldSpace(UChar32 c) {
-    return c == '\t' || c == ' ' || (c > 0x7F && u_charType(c) == U_SPACE_SEPARATOR);
-}
 
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -106,7 +104,7 @@ CSVRecord::CSVRecord(std::int64_t lineNumber, std::vector<std::string> recordFie
 
 bool CSVRecord::isBlank() const {
     for (const std::string& field : fields) {
-        if (!CSVReader::trimSpaces(field).empty()) return false;
+        if (!TextUtil::trimmedSpaces(field).empty()) return false;
     }
     return true;
 }
@@ -143,7 +141,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
         if (quotedField) {
             record.fields.push_back(std::move(field));
         } else {
-            record.fields.emplace_back(CSVReader::trimSpaces(field));
+            record.fields.emplace_back(TextUtil::trimmedSpaces(field));
         }
         field.clear();
         quotedField = false;
@@ -165,7 +163,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
             }
             const char c = text_[i];
             if (c == '"') {
-                if (CSVReader::trimSpaces(field).empty()) {
+                if (TextUtil::trimmedSpaces(field).empty()) {
                     field.clear();
                     inQuotes = true;
                     quotedField = true;
@@ -306,35 +304,13 @@ std::size_t countLineBreaks(std::string_view text) {
     return count;
 }
 
-std::string_view trimSpaces(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (!isFieldSpace(c)) break;
-        start = next;
-    }
-    int32_t stop = length;
-    while (stop > start) {
-        int32_t previous = stop;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (!isFieldSpace(c)) break;
-        stop = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
-}
-
 }  // namespace CSVReader
 
 }  // namespace mossbridge
 
 std::size_t std::hash<mossbridge::CSVRecord>::operator()(const mossbridge::CSVRecord& record) const noexcept {
     std::size_t seed = std::hash<std::int64_t>{}(record.line);
-    auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto combine = [&seed](std::size_t value) { mossbridge::hashCombine(seed, value); };
     for (const std::string& field : record.fields) combine(std::hash<std::string>{}(field));
     combine(record.fields.size());
     combine(std::hash<std::string>{}(record.rawText));

@@ -96,10 +96,6 @@ std::vector<CSVRecord> parse(std::string_view text, char32_t delimiter);
 // feed counting once): an upper bound, less one, on the number of records.
 std::size_t countLineBreaks(std::string_view text);
 
-// Tab and the Unicode space separators (what a CSV field and a blank record
-// are trimmed of), taken off both ends of UTF-8 text.
-std::string_view trimSpaces(std::string_view text);
-
 }  // namespace CSVReader
 
 }  // namespace mossbridge

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "HashCombine.h"
+
 namespace mossbridge {
 
 std::optional<LocalDate> FileAnalysis::firstDate() const {
@@ -26,10 +28,6 @@ std::int64_t FileAnalysis::accountedLines() const {
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 template <typename Value>
 std::size_t hashOptional(const std::optional<Value>& value) {
     return value ? std::hash<Value>{}(*value) : 0x2545F4914F6CDD1DULL;
@@ -39,25 +37,25 @@ std::size_t hashOptional(const std::optional<Value>& value) {
 
 std::size_t std::hash<mossbridge::ParsedRow>::operator()(const mossbridge::ParsedRow& row) const noexcept {
     std::size_t seed = std::hash<std::int64_t>{}(row.line);
-    combine(seed, std::hash<mossbridge::LocalDate>{}(row.date));
-    combine(seed, hashOptional(row.postedDate));
-    combine(seed, std::hash<std::int64_t>{}(row.amount));
-    combine(seed, std::hash<std::string>{}(row.description));
-    combine(seed, hashOptional(row.bankMerchant));
-    combine(seed, hashOptional(row.bankCategory));
-    combine(seed, static_cast<std::size_t>(row.status));
-    combine(seed, hashOptional(row.checkNumber));
-    combine(seed, std::hash<std::string>{}(row.rawText));
-    combine(seed, std::hash<std::string>{}(row.fingerprint));
-    combine(seed, std::hash<std::int64_t>{}(row.occurrence));
-    combine(seed, hashOptional(row.cardIdentifier));
-    combine(seed, hashOptional(row.externalID));
+    mossbridge::hashCombine(seed, std::hash<mossbridge::LocalDate>{}(row.date));
+    mossbridge::hashCombine(seed, hashOptional(row.postedDate));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(row.amount));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(row.description));
+    mossbridge::hashCombine(seed, hashOptional(row.bankMerchant));
+    mossbridge::hashCombine(seed, hashOptional(row.bankCategory));
+    mossbridge::hashCombine(seed, static_cast<std::size_t>(row.status));
+    mossbridge::hashCombine(seed, hashOptional(row.checkNumber));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(row.rawText));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(row.fingerprint));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(row.occurrence));
+    mossbridge::hashCombine(seed, hashOptional(row.cardIdentifier));
+    mossbridge::hashCombine(seed, hashOptional(row.externalID));
     return seed;
 }
 
 std::size_t std::hash<mossbridge::RowIssue>::operator()(const mossbridge::RowIssue& issue) const noexcept {
     std::size_t seed = std::hash<std::int64_t>{}(issue.line);
-    combine(seed, std::hash<std::string>{}(issue.reason));
-    combine(seed, std::hash<std::string>{}(issue.rawText));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(issue.reason));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(issue.rawText));
     return seed;
 }

@@ -20,9 +20,7 @@
 #include "ImportAnalyzer.h"
 
 #include <openssl/evp.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -30,6 +28,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "HashCombine.h"
 #include "MerchantText.h"
 #include "Money.h"
 #include "TextUtil.h"
@@ -65,36 +64,6 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-bool isWhitespaceOrNewline(UChar32 c) {
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-    if (c == 0x85) return true;
-    const auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
-// A cell as the row parser reads it: trimmed of white space and line breaks.
-std::string_view trimWhitespaceAndNewlines(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (!isWhitespaceOrNewline(c)) break;
-        start = next;
-    }
-    int32_t stop = length;
-    while (stop > start) {
-        int32_t previous = stop;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (!isWhitespaceOrNewline(c)) break;
-        stop = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
 }
 
 // The file-name hint test: case-insensitive containment by full case folding.
@@ -155,7 +124,7 @@ ColumnIndex indexColumns(const ImportProfile& p, const std::map<std::string, std
 // empty trimmed cell. Points into the record.
 std::optional<std::string_view> cellValue(const CSVRecord& record, std::optional<std::size_t> index) {
     if (!index || *index >= record.fields.size()) return std::nullopt;
-    std::string_view value = trimWhitespaceAndNewlines(record.fields[*index]);
+    std::string_view value = TextUtil::trimmedWhiteSpace(record.fields[*index]);
     if (value.empty()) return std::nullopt;
     return value;
 }
@@ -206,7 +175,7 @@ public:
         const ParsedRow& row = rows[index];
         const std::string card = row.cardIdentifier ? lowercased(*row.cardIdentifier) : std::string();
         std::uint64_t hash = std::hash<std::string_view>{}(row.fingerprint);
-        hash ^= std::hash<std::string_view>{}(card) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        hashCombine(hash, std::hash<std::string_view>{}(card));
 
         if (used_ * 2 >= slots_.size()) grow();
         Slot& slot = find(hash);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "HashCombine.h"
 #include "MerchantText.h"
 
 namespace mossbridge {
@@ -131,7 +132,7 @@ namespace {
 
 struct HashCombiner {
     std::size_t seed = 0x51ed270b27cf4d2bULL;
-    void add(std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+    void add(std::size_t value) { mossbridge::hashCombine(seed, value); }
     void add(const std::string& text) { add(std::hash<std::string>{}(text)); }
     void add(std::string_view text) { add(std::hash<std::string_view>{}(text)); }
     void add(bool value) { add(static_cast<std::size_t>(value)); }

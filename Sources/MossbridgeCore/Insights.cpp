@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "Ledger.h"
+#include "MerchantText.h"
 #include "ReportEngine.h"
 #include "ReportFilter.h"
 
@@ -40,33 +41,65 @@ struct Charge {
     Cents amount;      // money out, positive
 };
 
+// A group is one merchant identity: the filed merchant while the ledger knows it, else the bank-text key.
 struct ChargeGroup {
-    std::string id;
+    const Merchant* merchant = nullptr;
+    std::string key;  // the bank-text key, when no filed merchant
     std::vector<Charge> charges;
+
+    std::string id() const { return merchant ? merchant->id.text() : "key:" + key; }
 };
 
-// The merchant identity depends only on the filed merchant (while the ledger knows it), else on the bank text
-// alone, so a ten-year ledger reads each distinct text once rather than once per charge.
-class IdentityMemo {
+// Sorts charges into groups. The identity depends only on the filed merchant (while the ledger knows it), else
+// on the bank-text key, so a filed charge needs one look-up of its merchant id and no text at all, and an
+// unfiled one only its key; the identity's texts are built only for the few groups and charges reported.
+class ChargeGrouper {
 public:
-    explicit IdentityMemo(const Ledger& ledger) : ledger_(ledger) {}
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    const MerchantIdentity& identity(const LedgerTransaction& transaction) {
-        if (transaction.merchantID && ledger_.merchant(transaction.merchantID)) {
-            auto [slot, inserted] = byMerchant_.try_emplace(*transaction.merchantID);
-            if (inserted) slot->second = ReportEngine::merchantIdentity(transaction, ledger_);
-            return slot->second;
+    explicit ChargeGrouper(const Ledger& ledger) : ledger_(ledger) {}
+
+    std::size_t groupOf(const LedgerTransaction& transaction) {
+        if (transaction.merchantID) {
+            auto [slot, inserted] = byMerchantID_.try_emplace(*transaction.merchantID, npos);
+            if (inserted) {
+                if (const Merchant* merchant = ledger_.merchant(transaction.merchantID)) {
+                    slot->second = groups_.size();
+                    groups_.push_back(ChargeGroup{merchant, {}, {}});
+                }
+            }
+            if (slot->second != npos) return slot->second;
         }
-        auto [slot, inserted] = byText_.try_emplace(transaction.rawDescription);
-        if (inserted) slot->second = ReportEngine::merchantIdentity(transaction, ledger_);
+        // Bank texts rarely repeat exactly (dates, references), and the reading cache already reads each
+        // distinct text once, so a memo of texts here would only add a second hash of every text.
+        std::string key = MerchantText::readKey(transaction.rawDescription);
+        auto [slot, inserted] = byKey_.try_emplace(std::move(key), groups_.size());
+        if (inserted) groups_.push_back(ChargeGroup{nullptr, slot->first, {}});
         return slot->second;
     }
 
+    // The group a transaction falls in, without making one or reading a text that no group can hold.
+    std::size_t existingGroupOf(const LedgerTransaction& transaction, bool anyTextGroup) {
+        if (transaction.merchantID) {
+            auto found = byMerchantID_.find(*transaction.merchantID);
+            if (found == byMerchantID_.end()) {
+                if (ledger_.merchant(transaction.merchantID)) return npos;  // a merchant with no group here
+            } else if (found->second != npos) {
+                return found->second;
+            }
+        }
+        if (!anyTextGroup) return npos;
+        auto keyFound = byKey_.find(MerchantText::readKey(transaction.rawDescription));
+        return keyFound == byKey_.end() ? npos : keyFound->second;
+    }
+
+    std::vector<ChargeGroup>& groups() { return groups_; }
+
 private:
     const Ledger& ledger_;
-    std::unordered_map<UUID, MerchantIdentity> byMerchant_;
-    // Keys view the transactions' own text, which lives as long as the ledger value.
-    std::unordered_map<std::string_view, MerchantIdentity> byText_;
+    std::vector<ChargeGroup> groups_;
+    std::unordered_map<UUID, std::size_t> byMerchantID_;  // npos: no such merchant, so the text decides
+    std::unordered_map<std::string, std::size_t> byKey_;
 };
 
 bool chargeOrder(const Charge& a, const Charge& b) {
@@ -74,23 +107,13 @@ bool chargeOrder(const Charge& a, const Charge& b) {
     return a.transaction->id < b.transaction->id;  // a UUID's byte order is the order of its upper-case text
 }
 
-std::vector<ChargeGroup> chargeGroups(const Ledger& ledger, const ReportFilter& filter,
-                                      std::optional<LocalDate> asOf, IdentityMemo& memo) {
-    std::vector<ChargeGroup> groups;
-    std::unordered_map<std::string, std::size_t> groupIndex;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) continue;
-        if (transaction.kind != TransactionKind::expense || transaction.amount >= 0) continue;
-        if (asOf && transaction.date > *asOf) continue;
-        if (!filter.includes(transaction, ledger)) continue;
-        const std::string& id = memo.identity(transaction).id;
-        auto [slot, inserted] = groupIndex.try_emplace(id, groups.size());
-        if (inserted) groups.push_back(ChargeGroup{id, {}});
-        groups[slot->second].charges.push_back(
-            Charge{&transaction, transaction.date.dayNumber(), moneyOut(transaction.amount)});
-    }
+bool isCharge(const LedgerTransaction& transaction) {
+    return transaction.isActive() && transaction.status == TransactionStatus::posted &&
+           transaction.kind == TransactionKind::expense && transaction.amount < 0;
+}
+
+void sortCharges(std::vector<ChargeGroup>& groups) {
     for (ChargeGroup& group : groups) std::sort(group.charges.begin(), group.charges.end(), chargeOrder);
-    return groups;
 }
 
 Cents absoluteDifference(Cents a, Cents b) {
@@ -104,7 +127,7 @@ bool isSteady(Cents amount, Cents typical) {
     return difference <= kSteadyDifference || difference <= typical / 4;
 }
 
-std::optional<RecurringCharge> recurringCharge(const ChargeGroup& group, LocalDate asOf, IdentityMemo& memo) {
+std::optional<RecurringCharge> recurringCharge(const ChargeGroup& group, LocalDate asOf, const Ledger& ledger) {
     const std::vector<Charge>& charges = group.charges;
     if (charges.size() < 3) return std::nullopt;
     const std::size_t recentCount = std::min(kRecentCharges, charges.size());
@@ -125,8 +148,9 @@ std::optional<RecurringCharge> recurringCharge(const ChargeGroup& group, LocalDa
     }
 
     RecurringCharge entry;
-    entry.id = group.id;
-    entry.merchantName = memo.identity(*latest.transaction).name;
+    MerchantIdentity identity = ReportEngine::merchantIdentity(*latest.transaction, ledger);
+    entry.id = std::move(identity.id);
+    entry.merchantName = std::move(identity.name);
     entry.cadence = *cadence;
     entry.typicalAmount = typical;
     entry.lastAmount = latest.amount;
@@ -218,11 +242,18 @@ Cents Insights::median(std::vector<Cents> amounts) {
 }
 
 std::vector<RecurringCharge> Insights::recurring(const Ledger& ledger, const ReportFilter& filter, LocalDate asOf) {
-    IdentityMemo memo(ledger);
-    const std::vector<ChargeGroup> groups = chargeGroups(ledger, filter, asOf, memo);
+    ChargeGrouper grouper(ledger);
+    for (const LedgerTransaction& transaction : ledger.transactions) {
+        if (!isCharge(transaction) || transaction.date > asOf || !filter.includes(transaction, ledger)) continue;
+        const std::size_t group = grouper.groupOf(transaction);
+        grouper.groups()[group].charges.push_back(
+            Charge{&transaction, transaction.date.dayNumber(), moneyOut(transaction.amount)});
+    }
+    std::vector<ChargeGroup>& groups = grouper.groups();
+    sortCharges(groups);
     std::vector<RecurringCharge> entries;
     for (const ChargeGroup& group : groups) {
-        if (auto entry = recurringCharge(group, asOf, memo)) entries.push_back(std::move(*entry));
+        if (auto entry = recurringCharge(group, asOf, ledger)) entries.push_back(std::move(*entry));
     }
     std::sort(entries.begin(), entries.end(), [](const RecurringCharge& a, const RecurringCharge& b) {
         if (a.isActive != b.isActive) return a.isActive;
@@ -235,43 +266,82 @@ std::vector<RecurringCharge> Insights::recurring(const Ledger& ledger, const Rep
 }
 
 std::vector<UnusualCharge> Insights::unusual(const Ledger& ledger, const ReportFilter& filter) {
-    IdentityMemo memo(ledger);
-    const std::vector<ChargeGroup> groups = chargeGroups(ledger, filter, std::nullopt, memo);
     const std::int64_t spanStart = filter.span.start.dayNumber();
     const std::int64_t spanEnd = filter.span.end.dayNumber();
+    // A charge of the period looks back 179 days; charges after the period, or before its earliest window,
+    // never count, except to tell whether a large charge is the merchant's first.
+    const std::int64_t windowFloor = spanStart - kWindowDays + 1;
+    ChargeGrouper grouper(ledger);
+    std::vector<const LedgerTransaction*> older;
+    for (const LedgerTransaction& transaction : ledger.transactions) {
+        if (!isCharge(transaction)) continue;
+        const std::int64_t day = transaction.date.dayNumber();
+        if (day > spanEnd || !filter.includes(transaction, ledger)) continue;
+        if (day < windowFloor) {
+            older.push_back(&transaction);
+            continue;
+        }
+        const std::size_t group = grouper.groupOf(transaction);
+        grouper.groups()[group].charges.push_back(Charge{&transaction, day, moneyOut(transaction.amount)});
+    }
+    std::vector<ChargeGroup>& groups = grouper.groups();
+    sortCharges(groups);
+
     std::vector<UnusualCharge> entries;
+    auto add = [&](const Charge& charge, std::optional<Cents> usual) {
+        const std::string name = ReportEngine::merchantIdentity(*charge.transaction, ledger).name;
+        std::string reason = usual ? "About " + std::to_string(charge.amount / *usual) + "\u00D7 your usual " +
+                                         Money::format(*usual, filter.currency) + " at " + name + "."
+                                   : "First charge at " + name + ", and a large one.";
+        entries.push_back(UnusualCharge{charge.transaction->id, name, charge.transaction->date, charge.amount, usual,
+                                        std::move(reason)});
+    };
+    // Large charges with no earlier charge since the window floor: first charges unless an older one exists.
+    std::vector<std::pair<std::size_t, const Charge*>> maybeFirst;
     std::vector<Cents> window;
-    for (const ChargeGroup& group : groups) {
-        const std::vector<Charge>& charges = group.charges;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<Charge>& charges = groups[g].charges;
         auto dayBelow = [](const Charge& charge, std::int64_t day) { return charge.day < day; };
         auto first = std::lower_bound(charges.begin(), charges.end(), spanStart, dayBelow);
-        for (auto charge = first; charge != charges.end() && charge->day <= spanEnd; ++charge) {
+        for (auto charge = first; charge != charges.end(); ++charge) {
             // The window runs from 179 days before the charge to the day before it: same-day charges never
             // count, in either direction.
             const auto windowEnd = std::lower_bound(charges.begin(), charge, charge->day, dayBelow);
             const auto windowStart = std::lower_bound(charges.begin(), windowEnd, charge->day - kWindowDays + 1,
                                                       dayBelow);
-            const bool hasEarlier = windowEnd != charges.begin();
             const std::size_t windowCount = static_cast<std::size_t>(windowEnd - windowStart);
-
-            std::optional<Cents> usual;
-            std::string reason;
-            const std::string& name = memo.identity(*charge->transaction).name;
             if (windowCount >= kWindowMinimum) {
                 window.clear();
                 for (auto in = windowStart; in != windowEnd; ++in) window.push_back(in->amount);
                 const Cents middle = median(window);
                 // Amounts are at least one cent, so the median is too; `amount >= 3 × usual` without the product.
                 if (middle < 1 || middle > charge->amount / 3 || charge->amount - middle < kUnusualExcess) continue;
-                usual = middle;
-                reason = "About " + std::to_string(charge->amount / middle) + "\u00D7 your usual " +
-                         Money::format(middle, filter.currency) + " at " + name + ".";
-            } else {
-                if (hasEarlier || charge->amount < kLargeFirstCharge) continue;
-                reason = "First charge at " + name + ", and a large one.";
+                add(*charge, middle);
+            } else if (windowEnd == charges.begin() && charge->amount >= kLargeFirstCharge) {
+                maybeFirst.emplace_back(g, &*charge);
             }
-            entries.push_back(UnusualCharge{charge->transaction->id, name, charge->transaction->date, charge->amount,
-                                            usual, std::move(reason)});
+        }
+    }
+    if (!maybeFirst.empty()) {
+        std::vector<bool> hasOlder(groups.size(), false);
+        bool anyTextGroup = false;
+        std::size_t unresolved = 0;
+        std::vector<bool> wanted(groups.size(), false);
+        for (const auto& candidate : maybeFirst) {
+            if (wanted[candidate.first]) continue;
+            wanted[candidate.first] = true;
+            ++unresolved;
+            if (!groups[candidate.first].merchant) anyTextGroup = true;
+        }
+        for (const LedgerTransaction* transaction : older) {
+            if (unresolved == 0) break;
+            const std::size_t group = grouper.existingGroupOf(*transaction, anyTextGroup);
+            if (group == ChargeGrouper::npos || !wanted[group] || hasOlder[group]) continue;
+            hasOlder[group] = true;
+            --unresolved;
+        }
+        for (const auto& candidate : maybeFirst) {
+            if (!hasOlder[candidate.first]) add(*candidate.second, std::nullopt);
         }
     }
     std::sort(entries.begin(), entries.end(), [](const UnusualCharge& a, const UnusualCharge& b) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "HashCombine.h"
+
 namespace mossbridge {
 
 namespace {
@@ -101,7 +103,7 @@ std::size_t LedgerDelta::deletedCount(RecordKind kind) const { return countOf(de
 
 std::size_t std::hash<mossbridge::SourceLine>::operator()(const mossbridge::SourceLine& line) const noexcept {
     std::size_t seed = std::hash<mossbridge::UUID>{}(line.batchID);
-    auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto combine = [&seed](std::size_t value) { mossbridge::hashCombine(seed, value); };
     combine(std::hash<int>{}(line.line));
     combine(std::hash<std::string>{}(line.text));
     return seed;

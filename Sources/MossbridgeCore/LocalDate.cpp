@@ -10,6 +10,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include "HashCombine.h"
 #include "TextUtil.h"
 
 namespace mossbridge {
@@ -115,10 +116,6 @@ void readSpan(const Json& json, DateSpan& span) {
     readLocalDate(json.at("start"), start);
     readLocalDate(json.at("end"), end);
     span = DateSpan::fromStored(start, end);
-}
-
-inline void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
 }  // namespace
@@ -339,13 +336,13 @@ std::size_t std::hash<mossbridge::Date>::operator()(const mossbridge::Date& date
 
 std::size_t std::hash<mossbridge::LocalDate>::operator()(const mossbridge::LocalDate& date) const noexcept {
     std::size_t seed = std::hash<std::int32_t>{}(date.year);
-    mossbridge::combine(seed, std::hash<std::int32_t>{}(date.month));
-    mossbridge::combine(seed, std::hash<std::int32_t>{}(date.day));
+    mossbridge::hashCombine(seed, std::hash<std::int32_t>{}(date.month));
+    mossbridge::hashCombine(seed, std::hash<std::int32_t>{}(date.day));
     return seed;
 }
 
 std::size_t std::hash<mossbridge::DateSpan>::operator()(const mossbridge::DateSpan& span) const noexcept {
     std::size_t seed = std::hash<mossbridge::LocalDate>{}(span.start);
-    mossbridge::combine(seed, std::hash<mossbridge::LocalDate>{}(span.end));
+    mossbridge::hashCombine(seed, std::hash<mossbridge::LocalDate>{}(span.end));
     return seed;
 }

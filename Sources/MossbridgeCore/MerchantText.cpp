@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Reading bank text.
@@ -283,17 +284,20 @@ public:
         return cache;
     }
 
-    MerchantText read(std::string_view raw) {
+    // `use` applied to the reading of `raw`, under the shard's lock when the
+    // reading is cached, so a caller that needs one field copies only that.
+    template <typename Use>
+    auto with(std::string_view raw, Use use) {
         // Bank descriptions are short; an outsized one is read but not kept,
         // so that the cache's memory stays bounded by its count of readings.
-        if (raw.size() > maximumCachedLength) return MerchantText(raw);
+        if (raw.size() > maximumCachedLength) return use(MerchantText(raw));
         const std::size_t hash = std::hash<std::string_view>{}(raw);
         Shard& shard = shards_[hash % shardCount];
         {
             std::lock_guard lock(shard.mutex);
             if (auto found = shard.index.find(raw); found != shard.index.end()) {
                 shard.order.splice(shard.order.begin(), shard.order, found->second);
-                return found->second->second;
+                return use(found->second->second);
             }
         }
         MerchantText reading(raw);
@@ -306,7 +310,11 @@ public:
                 shard.order.pop_back();
             }
         }
-        return reading;
+        return use(std::move(reading));
+    }
+
+    MerchantText read(std::string_view raw) {
+        return with(raw, [](MerchantText reading) { return reading; });
     }
 
 private:
@@ -350,6 +358,10 @@ MerchantText::MerchantText(std::string_view raw) : normalized(normalize(raw)) {
 }
 
 MerchantText MerchantText::read(std::string_view raw) { return ReadingCache::shared().read(raw); }
+
+std::string MerchantText::readKey(std::string_view raw) {
+    return ReadingCache::shared().with(raw, [](const MerchantText& reading) { return reading.key; });
+}
 
 std::string MerchantText::displayName() const { return titleCase(key); }
 

@@ -30,6 +30,8 @@ struct MerchantText {
     // The reading of `raw`, from a bounded, thread-safe, process-wide cache
     // keyed by the raw text. Always equal to `MerchantText(raw)`.
     static MerchantText read(std::string_view raw);
+    // `read(raw).key`, copying only the key out of the cache.
+    static std::string readKey(std::string_view raw);
 
     // titleCase(key)
     std::string displayName() const;

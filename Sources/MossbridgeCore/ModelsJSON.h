@@ -35,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HashCombine.h"
 #include "LocalDate.h"
 #include "UUID.h"
 
@@ -334,9 +335,7 @@ namespace record_value {
 bool textEqual(std::string_view a, std::string_view b);
 std::size_t textHash(std::string_view text);
 
-inline void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
+inline void combine(std::size_t& seed, std::size_t value) { hashCombine(seed, value); }
 
 template <typename T>
 struct Field {

@@ -8,10 +8,10 @@
 //  4. the lines sorted, then the totals and the joined ids.
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 
+#include "HashCombine.h"
 #include "Ledger.h"
 #include "PaymentServices.h"
 #include "ReportEngine.h"
@@ -22,18 +22,6 @@
 namespace mossbridge {
 
 namespace {
-
-void addClamped(Cents& total, Cents amount) {
-    if (__builtin_add_overflow(total, amount, &total)) {
-        total = amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
-    }
-}
-
-// The magnitude of a negative amount; the most negative one clamps rather than overflowing.
-Cents magnitudeOf(Cents amount) {
-    if (amount == std::numeric_limits<Cents>::min()) return std::numeric_limits<Cents>::max();
-    return amount < 0 ? -amount : amount;
-}
 
 Cents total(const PaymentActivityLine& line) {
     Cents sum = line.sent;
@@ -85,7 +73,7 @@ PaymentActivity PaymentActivity::build(const Ledger& ledger, const ReportFilter&
         }
         PaymentActivityLine& line = activity.lines[slot->second];
         if (transaction.amount < 0) {
-            addClamped(line.sent, magnitudeOf(transaction.amount));
+            addClamped(line.sent, magnitudeCents(transaction.amount));
         } else {
             addClamped(line.received, transaction.amount);
         }
@@ -116,22 +104,14 @@ PaymentActivity PaymentActivity::build(const Ledger& ledger, const ReportFilter&
 
 }  // namespace mossbridge
 
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
-
 std::size_t std::hash<mossbridge::PaymentActivityLine>::operator()(
     const mossbridge::PaymentActivityLine& line) const noexcept {
     std::size_t seed = std::hash<std::string>{}(line.id);
-    combine(seed, std::hash<std::string>{}(line.name));
-    combine(seed, static_cast<std::size_t>(line.service));
-    combine(seed, std::hash<std::int64_t>{}(line.sent));
-    combine(seed, std::hash<std::int64_t>{}(line.received));
-    for (const mossbridge::UUID& id : line.transactionIDs) combine(seed, std::hash<mossbridge::UUID>{}(id));
-    for (const std::string& text : line.howCounted) combine(seed, std::hash<std::string>{}(text));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(line.name));
+    mossbridge::hashCombine(seed, static_cast<std::size_t>(line.service));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.sent));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.received));
+    for (const mossbridge::UUID& id : line.transactionIDs) mossbridge::hashCombine(seed, std::hash<mossbridge::UUID>{}(id));
+    for (const std::string& text : line.howCounted) mossbridge::hashCombine(seed, std::hash<std::string>{}(text));
     return seed;
 }

@@ -26,14 +26,6 @@ namespace mossbridge {
 
 namespace {
 
-// Sums clamp at the ends of the 64-bit range instead of wrapping: no household reaches them, and a wrapped
-// total would be a wrong figure where a clamped one is only a saturated one.
-void add(Cents& total, Cents amount) {
-    if (__builtin_add_overflow(total, amount, &total)) {
-        total = amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
-    }
-}
-
 Cents negated(Cents amount) {
     return amount == std::numeric_limits<Cents>::min() ? std::numeric_limits<Cents>::max() : -amount;
 }
@@ -57,7 +49,7 @@ struct MerchantTallies {
             tally.name = identity.name;
             tally.order = byID.size();
         }
-        mossbridge::add(tally.amount, amount);
+        addClamped(tally.amount, amount);
         tally.count += 1;
         tally.ids.push_back(transactionID);
     }
@@ -142,7 +134,7 @@ void insertModelFilingNote(std::vector<DataNote>& notes, DataNote note) {
 
 DataNote modelFilingNote(const std::vector<const LedgerTransaction*>& filed, const std::string& currency) {
     Cents total = 0;
-    for (const LedgerTransaction* transaction : filed) add(total, magnitudeCents(transaction->amount));
+    for (const LedgerTransaction* transaction : filed) addClamped(total, magnitudeCents(transaction->amount));
     std::string text = std::to_string(filed.size());
     text += filed.size() == 1 ? " transaction was" : " transactions were";
     text += " filed by ";
@@ -157,6 +149,12 @@ DataNote modelFilingNote(const std::vector<const LedgerTransaction*>& filed, con
 
 Cents magnitudeCents(Cents cents) { return cents < 0 ? negated(cents) : cents; }
 
+void addClamped(Cents& total, Cents amount) {
+    if (__builtin_add_overflow(total, amount, &total)) {
+        total = amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+    }
+}
+
 std::optional<std::int64_t> Report::savingsRateTenths() const {
     if (income < 1) return std::nullopt;
     return Money::shareTenths(savings(), income);
@@ -166,8 +164,10 @@ MerchantIdentity ReportEngine::merchantIdentity(const LedgerTransaction& transac
     if (const Merchant* merchant = ledger.merchant(transaction.merchantID)) {
         return MerchantIdentity{merchant->id.text(), merchant->name};
     }
-    const MerchantText reading = MerchantText::read(transaction.rawDescription);
-    return MerchantIdentity{"key:" + reading.key, reading.displayName()};
+    // Only the key is needed (the name is the key in title case), so copy nothing else out of the reading.
+    std::string key = MerchantText::readKey(transaction.rawDescription);
+    std::string name = MerchantText::titleCase(key);
+    return MerchantIdentity{"key:" + std::move(key), std::move(name)};
 }
 
 Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, LocalDate today) {
@@ -260,7 +260,7 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
         const Cents amount = transaction->amount;
         if (transaction->status == TransactionStatus::pending) {
             report.pendingCount += 1;
-            add(report.pendingTotal, amount);
+            addClamped(report.pendingTotal, amount);
             continue;
         }
         const bool spendingOrIncome =
@@ -274,9 +274,9 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
         switch (transaction->kind) {
             case TransactionKind::expense: {
                 report.includedIDs.push_back(transaction->id);
-                add(report.spending, negated(amount));
-                if (amount > 0) add(report.refunds, amount);
-                add(monthOf(transaction->date).spending, negated(amount));
+                addClamped(report.spending, negated(amount));
+                if (amount > 0) addClamped(report.refunds, amount);
+                addClamped(monthOf(transaction->date).spending, negated(amount));
                 const MerchantIdentity identity = merchantIdentity(*transaction, ledger);
 
                 shares.clear();
@@ -286,7 +286,7 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
                     if (hit == shares.end()) {
                         shares.emplace_back(std::move(key), cents);
                     } else {
-                        add(hit->second, cents);
+                        addClamped(hit->second, cents);
                     }
                 };
                 if (!transaction->splits || transaction->splits->empty()) {
@@ -298,8 +298,8 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
                 }
                 for (const auto& [key, cents] : shares) {
                     CategoryTally& tally = categoryTallies[key];
-                    add(tally.amount, cents);
-                    if (cents < 0) add(tally.refunds, negated(cents));
+                    addClamped(tally.amount, cents);
+                    if (cents < 0) addClamped(tally.refunds, negated(cents));
                     tally.count += 1;
                     tally.ids.push_back(transaction->id);
                     tally.merchants.add(identity, cents, transaction->id);
@@ -309,22 +309,22 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
             }
             case TransactionKind::income: {
                 report.includedIDs.push_back(transaction->id);
-                add(report.income, amount);
+                addClamped(report.income, amount);
                 if (transaction->categoryID && giftCategories.contains(*transaction->categoryID)) {
-                    add(report.giftsReceived, amount);
+                    addClamped(report.giftsReceived, amount);
                 }
-                add(monthOf(transaction->date).income, amount);
+                addClamped(monthOf(transaction->date).income, amount);
                 incomeSources.add(merchantIdentity(*transaction, ledger), amount, transaction->id);
                 break;
             }
             case TransactionKind::transfer:
                 report.transferCount += 1;
-                if (amount < 0) add(report.transferVolume, negated(amount));
+                if (amount < 0) addClamped(report.transferVolume, negated(amount));
                 break;
             case TransactionKind::unknown:
                 report.unknownCount += 1;
                 report.unknownIDs.push_back(transaction->id);
-                add(amount > 0 ? report.unknownIn : report.unknownOut, amount);
+                addClamped(amount > 0 ? report.unknownIn : report.unknownOut, amount);
                 break;
         }
     }

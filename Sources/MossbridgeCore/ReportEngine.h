@@ -76,8 +76,11 @@ struct MonthLine {
     friend bool operator==(const MonthLine&, const MonthLine&) = default;
 };
 
-// The absolute value of an amount.
+// The absolute value of an amount; the most negative one gives the largest rather than overflowing.
 Cents magnitudeCents(Cents cents);
+// Adds to a report total that clamps at the ends of the 64-bit range instead of wrapping: no household reaches
+// them, and a wrapped total would be a wrong figure where a clamped one is only a saturated one.
+void addClamped(Cents& total, Cents amount);
 
 struct Report {
     ReportFilter filter;

@@ -124,7 +124,7 @@ std::vector<ReviewGroup> groupTransactions(const Members& transactions, const Le
     for (const LedgerTransaction* transaction : transactions) {
         auto [byText, unread] = keyIndexByText.try_emplace(transaction->rawDescription, 0);
         if (unread) {
-            auto [byKey, fresh] = keyIndexByKey.try_emplace(MerchantText::read(transaction->rawDescription).key,
+            auto [byKey, fresh] = keyIndexByKey.try_emplace(MerchantText::readKey(transaction->rawDescription),
                                                             keys.size());
             if (fresh) {
                 keys.push_back(&byKey->first);

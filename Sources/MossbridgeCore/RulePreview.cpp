@@ -12,6 +12,10 @@
 //     once instead of once per rule.
 //  3. The full matcher of the ledger as if the draft were saved (the draft in
 //     place of its saved version, at its place): how a match would be filed.
+//     Only matches that no rule above catches reach it, and the first
+//     matching rule never depends on the rules before it that do not match,
+//     so this matcher holds just the draft and the rules after it: the rules
+//     above (often patterns, the dearest tests) are not searched twice.
 // Only the draft's matches go on from 1, and only those the user did not
 // confirm and no rule above catches reach 3, so a preview costs one draft
 // test per transaction plus the filing of its own matches.
@@ -32,11 +36,6 @@
 
 namespace mossbridge {
 namespace {
-
-bool transactionBefore(const LedgerTransaction* a, const LedgerTransaction* b) {
-    if (a->date != b->date) return a->date < b->date;
-    return a->id < b->id;
-}
 
 // Whether filing `transaction` as `result` would change what it holds now. A
 // result that names no merchant leaves the merchant as it is.
@@ -76,11 +75,13 @@ RulePreview RulePreview::compute(const Rule& rule, const Ledger& ledger, std::op
     const std::vector<Rule> rulesAbove(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(place));
     const Matcher above(rulesAbove, {}, categories, accounts, {}, {}, {}, directory);
 
-    // The order of use the ledger would have once the draft is saved: the other
-    // rules as they stand, the draft at its place.
-    std::vector<Rule> savedOrder = others;
-    savedOrder.insert(savedOrder.begin() + static_cast<std::ptrdiff_t>(place), draft);
-    const Matcher full(savedOrder, merchants, categories, accounts, people, disabled, ledger.aiFilings.values(),
+    // The order of use the ledger would have once the draft is saved, from the
+    // draft on: the rules above catch none of the transactions filed with it.
+    std::vector<Rule> fromDraft;
+    fromDraft.reserve(others.size() - place + 1);
+    fromDraft.push_back(draft);
+    fromDraft.insert(fromDraft.end(), others.begin() + static_cast<std::ptrdiff_t>(place), others.end());
+    const Matcher full(fromDraft, merchants, categories, accounts, people, disabled, ledger.aiFilings.values(),
                        directory);
 
     // The draft test does not depend on the walk order, so only the matches
@@ -91,23 +92,34 @@ RulePreview RulePreview::compute(const Rule& rule, const Ledger& ledger, std::op
     // pattern that keeps running out of time.
     const CompiledRule& compiledDraft = draftMatcher.compiledRules().front();
     const bool plainDraft = compiledDraft.rule.match != TextMatch::regex;
+    // The matches are sorted as small records holding their own sort key;
+    // their texts stay where they were made.
     struct Match {
+        LocalDate date;
+        UUID id;
         const LedgerTransaction* transaction;
-        std::string normalized;
+        std::size_t text;  // index into `texts`
     };
+    std::vector<std::string> texts;
     std::vector<Match> matches;
     for (const LedgerTransaction& transaction : ledger.transactions) {
         if (!transaction.isActive()) continue;
         std::string normalized = MerchantText::normalize(transaction.rawDescription);
         const bool matched = plainDraft ? ruleMatches(compiledDraft, transaction, normalized)
                                         : draftMatcher.firstMatchingRule(transaction, normalized) != nullptr;
-        if (matched) matches.push_back(Match{&transaction, std::move(normalized)});
+        if (!matched) continue;
+        matches.push_back(Match{transaction.date, transaction.id, &transaction, texts.size()});
+        texts.push_back(std::move(normalized));
     }
-    std::sort(matches.begin(), matches.end(),
-              [](const Match& a, const Match& b) { return transactionBefore(a.transaction, b.transaction); });
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        if (a.date != b.date) return a.date < b.date;
+        return a.id < b.id;
+    });
 
     std::map<std::string, std::int64_t, TextUtil::Less> caught;
-    for (const auto& [transaction, normalized] : matches) {
+    for (const Match& match : matches) {
+        const LedgerTransaction* transaction = match.transaction;
+        const std::string& normalized = texts[match.text];
         preview.matchingIDs.push_back(transaction->id);
         if (transaction->review == ReviewState::confirmed) {
             preview.confirmedIDs.push_back(transaction->id);

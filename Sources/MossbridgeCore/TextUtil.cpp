@@ -123,19 +123,35 @@ void forEachCharacterEnd(const icu::UnicodeString& text, Visit visit) {
 }
 
 bool isSpaceOrTab(char32_t c) { return c == U' ' || c == U'\t'; }
-bool isHorizontalSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+// ASCII first: the only ASCII space separator is " ", and fields are mostly ASCII.
+bool isHorizontalSpace(char32_t c) {
+    if (c < 0x80) return c == U' ' || c == U'\t';
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
+// Walks in from both ends only as far as the trimmed code points go, so that a long field costs no more than
+// its edges. An ill-formed sequence reads as U+FFFD, which no predicate here trims.
 template <typename Predicate>
-std::string trimWhere(std::string_view text, Predicate trims) {
-    std::size_t first = text.size();
-    std::size_t last = 0;
-    forEachCodePoint(text, [&](char32_t c, std::int32_t start, std::int32_t end) {
-        if (trims(c)) return;
-        if (first == text.size()) first = static_cast<std::size_t>(start);
-        last = static_cast<std::size_t>(end);
-    });
-    if (first == text.size()) return {};
-    return std::string(text.substr(first, last - first));
+std::string_view trimmedWhere(std::string_view text, Predicate trims) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        if (!trims(static_cast<char32_t>(c < 0 ? 0xFFFD : c))) break;
+        start = next;
+    }
+    std::int32_t stop = length;
+    while (stop > start) {
+        std::int32_t previous = stop;
+        UChar32 c = 0;
+        U8_PREV(bytes, start, previous, c);
+        if (!trims(static_cast<char32_t>(c < 0 ? 0xFFFD : c))) break;
+        stop = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
 }
 
 }  // namespace
@@ -240,10 +256,14 @@ std::string prefixCharacters(std::string_view text, std::size_t count) {
 
 bool isWhiteSpace(char32_t codePoint) { return u_isUWhiteSpace(static_cast<UChar32>(codePoint)); }
 
-std::string trimWhiteSpace(std::string_view text) { return trimWhere(text, isWhiteSpace); }
+std::string trimWhiteSpace(std::string_view text) { return std::string(trimmedWhiteSpace(text)); }
 
-std::string trimSpaces(std::string_view text) { return trimWhere(text, isHorizontalSpace); }
+std::string trimSpaces(std::string_view text) { return std::string(trimmedSpaces(text)); }
 
-std::string trimSpacesAndTabs(std::string_view text) { return trimWhere(text, isSpaceOrTab); }
+std::string trimSpacesAndTabs(std::string_view text) { return std::string(trimmedWhere(text, isSpaceOrTab)); }
+
+std::string_view trimmedWhiteSpace(std::string_view text) { return trimmedWhere(text, isWhiteSpace); }
+
+std::string_view trimmedSpaces(std::string_view text) { return trimmedWhere(text, isHorizontalSpace); }
 
 }  // namespace mossbridge::TextUtil

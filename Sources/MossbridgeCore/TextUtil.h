@@ -49,6 +49,10 @@ std::string trimWhiteSpace(std::string_view text);
 std::string trimSpaces(std::string_view text);
 // Trims only " " and "\t".
 std::string trimSpacesAndTabs(std::string_view text);
+// `trimWhiteSpace` and `trimSpaces` as views into `text`, for readers that trim every field of a file and
+// must not copy each one.
+std::string_view trimmedWhiteSpace(std::string_view text);
+std::string_view trimmedSpaces(std::string_view text);
 
 // Function objects for unordered containers keyed by text under `equal`.
 struct Hash {

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cassert>
-#include <limits>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
+#include "HashCombine.h"
 #include "Ledger.h"
 #include "MerchantText.h"
 #include "ReportEngine.h"
@@ -26,18 +26,6 @@ namespace {
 
 // Bank names this short ("Al", "Bo") turn up inside too much unrelated bank text to tell household money apart.
 constexpr std::size_t kShortestPhrase = 4;
-
-void addClamped(Cents& total, Cents amount) {
-    if (__builtin_add_overflow(total, amount, &total)) {
-        total = amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
-    }
-}
-
-// The magnitude of a negative amount; the most negative one clamps rather than overflowing.
-Cents magnitudeOf(Cents amount) {
-    if (amount == std::numeric_limits<Cents>::min()) return std::numeric_limits<Cents>::max();
-    return amount < 0 ? -amount : amount;
-}
 
 Cents clampedSum(Cents a, Cents b) {
     addClamped(a, b);
@@ -195,7 +183,7 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
             transaction->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
         if (householdMoney) {
             if (transaction->amount < 0) {
-                addClamped(household.sent, magnitudeOf(transaction->amount));
+                addClamped(household.sent, magnitudeCents(transaction->amount));
                 household.sentIDs.push_back(transaction->id);
             } else {
                 addClamped(household.received, transaction->amount);
@@ -216,7 +204,7 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
         tally.ids.push_back(transaction->id);
         summary.transactionIDs.push_back(transaction->id);
         if (transaction->amount < 0) {
-            addClamped(tally.sent, magnitudeOf(transaction->amount));
+            addClamped(tally.sent, magnitudeCents(transaction->amount));
         } else {
             addClamped(tally.received, transaction->amount);
         }
@@ -247,13 +235,9 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 std::size_t hashIDs(const std::vector<mossbridge::UUID>& ids) {
     std::size_t seed = ids.size();
-    for (const mossbridge::UUID& id : ids) combine(seed, std::hash<mossbridge::UUID>{}(id));
+    for (const mossbridge::UUID& id : ids) mossbridge::hashCombine(seed, std::hash<mossbridge::UUID>{}(id));
     return seed;
 }
 
@@ -261,19 +245,19 @@ std::size_t hashIDs(const std::vector<mossbridge::UUID>& ids) {
 
 std::size_t std::hash<mossbridge::ZelleLine>::operator()(const mossbridge::ZelleLine& line) const noexcept {
     std::size_t seed = std::hash<std::string>{}(line.id);
-    combine(seed, std::hash<std::string>{}(line.name));
-    combine(seed, std::hash<std::int64_t>{}(line.received));
-    combine(seed, std::hash<std::int64_t>{}(line.sent));
-    combine(seed, std::hash<std::int64_t>{}(line.count));
-    for (const std::string& text : line.howCounted) combine(seed, std::hash<std::string>{}(text));
-    combine(seed, hashIDs(line.transactionIDs));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(line.name));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.received));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.sent));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.count));
+    for (const std::string& text : line.howCounted) mossbridge::hashCombine(seed, std::hash<std::string>{}(text));
+    mossbridge::hashCombine(seed, hashIDs(line.transactionIDs));
     return seed;
 }
 
 std::size_t std::hash<mossbridge::HouseholdMoney>::operator()(const mossbridge::HouseholdMoney& money) const noexcept {
     std::size_t seed = std::hash<std::int64_t>{}(money.sent);
-    combine(seed, std::hash<std::int64_t>{}(money.received));
-    combine(seed, hashIDs(money.sentIDs));
-    combine(seed, hashIDs(money.receivedIDs));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(money.received));
+    mossbridge::hashCombine(seed, hashIDs(money.sentIDs));
+    mossbridge::hashCombine(seed, hashIDs(money.receivedIDs));
     return seed;
 }

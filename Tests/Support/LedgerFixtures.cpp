@@ -111,6 +111,17 @@ LedgerBuilder& LedgerBuilder::add(AIFiling record) { ledger.aiFilings.put(std::m
 LedgerBuilder& LedgerBuilder::add(Budget record) { ledger.budgets.push_back(std::move(record)); return *this; }
 LedgerBuilder& LedgerBuilder::add(ImportBatch record) { ledger.batches.push_back(std::move(record)); return *this; }
 
+std::vector<LedgerCategory> defaultCategories() {
+    std::uint64_t next = 200;
+    return LedgerCategory::defaults([&next] { return id(next++); });
+}
+
+LedgerBuilder basicLedger() {
+    LedgerBuilder builder;
+    builder.add(account(id(10), "Checking")).add(category(id(20), "Dining")).add(category(id(21), "Groceries"));
+    return builder;
+}
+
 Ledger householdLedger() {
     using H = HouseholdIDs;
     const UUID checking = id(H::kChecking);

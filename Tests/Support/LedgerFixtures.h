@@ -32,6 +32,8 @@ AIFiling aiFiling(std::string key, TransactionKind kind = TransactionKind::expen
 // An imported, unfiled, posted transaction (money out is negative).
 LedgerTransaction transaction(const UUID& id, const UUID& accountID, LocalDate date, Cents amount,
                               std::string rawDescription, std::string currency = "USD");
+// The default categories, with ids 200, 201, … in their order.
+std::vector<LedgerCategory> defaultCategories();
 // An undo step with the given label, date and before-images; every other list empty.
 ChangeSet changeSet(const UUID& id, std::string label, Date date, std::vector<LedgerTransaction> before = {});
 
@@ -66,6 +68,10 @@ struct HouseholdIDs {
     // (card, −12.00).
     static constexpr std::uint64_t kFirstTransaction = 100;
 };
+
+// One account, "Checking" (id 10), and two spending categories, "Dining" (20) and "Groceries" (21): the least a
+// ledger operation needs to file anything.
+LedgerBuilder basicLedger();
 
 // A two-person household: two people, a joint checking account, a card of Alex's, three categories, one
 // merchant and six unfiled transactions.

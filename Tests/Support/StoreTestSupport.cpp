@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace mossbridge::testing {
 
@@ -89,6 +90,15 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::string> ids) {
+    StoredRecordChanges changes{kind, std::move(ids), {}};
+    store.saveRecords({&changes, 1},
+                      [](std::string_view k, const std::string& id) -> std::optional<std::string> {
+                          return std::string(k) + ":" + id;
+                      },
+                      {}, {});
 }
 
 }  // namespace mossbridge::testing

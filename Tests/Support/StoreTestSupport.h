@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "LedgerStore.h"
+
 // Helpers for tests of the data file: a fresh folder per test and direct reads
 // of a SQLite file that go around the store.
 namespace mossbridge::testing {
@@ -35,5 +37,8 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string readFile(const std::filesystem::path& file);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+// Saves a row of `kind` for each id, holding "<kind>:<id>", and nothing else.
+void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::string> ids);
 
 }  // namespace mossbridge::testing
