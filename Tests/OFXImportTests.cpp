@@ -59,6 +59,8 @@ TEST(OFXTagsTest, AgreesWithTheBacktrackingPatterns) {
         {"carriage returns end values", "<NAME>  Coffee  \r\n<MEMO>m<NAME>later"},
         {"non-ascii content", "<STMTTRN><NAME>Caf\xC3\xA9 \xE2\x80\xA2 Z\xC3\xBCrich</STMTTRN>"},
         {"unicode space after the name", "<STMTTRN\xE2\x80\x83x=1>in</STMTTRN>"},
+        {"vertical tab and form feed before a closing bracket", "<STMTTRN>a</STMTTRN\f\v><STMTTRN\v>b</STMTTRN>"},
+        {"next line (U+0085) after the name", "<STMTTRN\xC2\x85x>c</STMTTRN\xC2\x85>"},
         {"nested same tag", "<STMTTRN>a<STMTTRN>b</STMTTRN>c</STMTTRN>"},
         {"value at end of text", "<NAME>tail"},
         {"tag at end of text", "x <STMTTRN"},

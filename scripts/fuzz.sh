@@ -4,7 +4,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
-seconds="${FUZZ_SECONDS:-30}"
+# A fixed seed and a fixed number of runs keep CI repeatable; the time cap only guards a slow machine.
+runs="${FUZZ_RUNS:-20000}"
+seed="${FUZZ_SEED:-1}"
+seconds="${FUZZ_SECONDS:-90}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOSSBRIDGE_FUZZ=ON -DMOSSBRIDGE_TESTS=OFF -DMOSSBRIDGE_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
@@ -22,8 +25,8 @@ for source in "${targets[@]}"; do
   work="$(mktemp -d)"
   seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
-  echo "== $name: ${seconds}s over ${#seeds[@]} seed folder(s)"
-  if "$build/Fuzz/$name" "$work" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 \
+  echo "== $name: $runs runs (seed $seed, at most ${seconds}s) over ${#seeds[@]} seed folder(s)"
+  if "$build/Fuzz/$name" "$work" "${seeds[@]}" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -timeout=10 \
        -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 >"$work.log" 2>&1; then
     passed=$((passed + 1))
   else

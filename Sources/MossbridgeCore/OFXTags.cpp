@@ -23,11 +23,9 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isPatternSpace(UChar32 c) {
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return true;
-    if (c < 0x80) return c == ' ';
-    return (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
-}
+// What `\s` matches in ICU's regex engine: the White_Space property (which, unlike its documentation's
+// [\t\n\f\r\p{Z}], includes the vertical tab and U+0085).
+bool isPatternSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
 
 // The end of `tag` when it is written at `i` (letters compared case-folded), else npos.
 std::size_t matchName(std::string_view text, std::size_t i, std::string_view tag) {
