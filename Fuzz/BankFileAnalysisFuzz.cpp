@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "BankFileAnalysis.h"
-#include "ImportAnalyzer.h"
-#include "ImportPlanner.h"
-#include "Ledger.h"
+#include "Import/BankFileAnalysis.h"
+#include "Import/ImportAnalyzer.h"
+#include "Ledger/ImportPlanner.h"
+#include "Ledger/Ledger.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "CSVReader.h"
-#include "ImportAnalyzer.h"
-#include "ImportProfile.h"
+#include "Import/CSVReader.h"
+#include "Import/ImportAnalyzer.h"
+#include "Import/ImportProfile.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "BuiltInKnowledge.h"
-#include "MerchantText.h"
-#include "PaymentServices.h"
+#include "Matching/BuiltInKnowledge.h"
+#include "Matching/MerchantText.h"
+#include "Matching/PaymentServices.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include "CSVReader.h"
-#include "ImportAnalyzer.h"
-#include "OFXImport.h"
-#include "OFXTags.h"
+#include "Import/CSVReader.h"
+#include "Import/ImportAnalyzer.h"
+#include "Import/OFXImport.h"
+#include "Import/OFXTags.h"
 
 namespace {
 

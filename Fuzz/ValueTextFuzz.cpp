@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "LocalDate.h"
-#include "Money.h"
-#include "TextUtil.h"
-#include "UUID.h"
+#include "Values/LocalDate.h"
+#include "Values/Money.h"
+#include "Values/TextUtil.h"
+#include "Values/UUID.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Ledger.h"
+#include "Ledger/Ledger.h"
 
 namespace mossbridge::bench {
 

@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "BuiltInKnowledge.h"
-#include "MerchantText.h"
+#include "Matching/BuiltInKnowledge.h"
+#include "Matching/MerchantText.h"
 
 namespace mossbridge::bench {
 

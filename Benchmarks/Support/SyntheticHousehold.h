@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Ledger.h"
-#include "Models.h"
+#include "Ledger/Ledger.h"
+#include "Records/Models.h"
 
 namespace mossbridge::bench {
 

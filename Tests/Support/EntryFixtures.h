@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EntryError.h"
-#include "Ledger.h"
+#include "Ledger/EntryError.h"
+#include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
 
 namespace mossbridge::EntryFixtures {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Ledger.h"
+#include "Ledger/Ledger.h"
 
 namespace mossbridge::Fixtures {
 

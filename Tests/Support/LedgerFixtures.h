@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Ledger.h"
+#include "Ledger/Ledger.h"
 
 namespace mossbridge::Fixtures {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Ledger.h"
+#include "Ledger/Ledger.h"
 
 namespace mossbridge::Fixtures {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Models.h"
+#include "Records/Models.h"
 
 namespace mossbridge::testing {
 

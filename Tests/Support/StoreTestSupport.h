@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LedgerStore.h"
+#include "Store/LedgerStore.h"
 
 // Helpers for tests of the data file: a fresh folder per test and direct reads
 // of a SQLite file that go around the store.

@@ -1,0 +1,197 @@
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Ledger/Ledger.h"
+#include "LedgerGenerator.h"
+#include "SyntheticHousehold.h"
+
+namespace mossbridge {
+namespace {
+
+const Ledger& ledgerOf(std::size_t count) {
+    static std::map<std::size_t, Ledger> cache;
+    auto hit = cache.find(count);
+    if (hit == cache.end()) hit = cache.emplace(count, bench::generatedLedger(count)).first;
+    return hit->second;
+}
+
+// What every edit pays before it starts: copying the runtime's ledger.
+void BM_LedgerCopy(benchmark::State& state) {
+    const Ledger& source = ledgerOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Ledger copy = source;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_LedgerCopy)->Arg(10'000)->Arg(100'000);
+
+// A copy, then one transaction changed: the first write clones the transactions' references, never the records.
+void BM_LedgerCopyAndEditOneTransaction(benchmark::State& state) {
+    const Ledger& source = ledgerOf(static_cast<std::size_t>(state.range(0)));
+    const UUID target = source.transactions.begin()->id;
+    for (auto _ : state) {
+        Ledger copy = source;
+        copy.transactions.update(target, [](LedgerTransaction& t) { t.note = "edited"; });
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_LedgerCopyAndEditOneTransaction)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// Later edits on the same copy cost what they change.
+void BM_LedgerEditOneTransactionUnshared(benchmark::State& state) {
+    Ledger ledger = ledgerOf(static_cast<std::size_t>(state.range(0)));
+    ledger.transactions.update(ledger.transactions.begin()->id, [](LedgerTransaction&) {});
+    const UUID target = ledger.transactions.begin()->id;
+    for (auto _ : state) {
+        ledger.transactions.update(target, [](LedgerTransaction& t) { t.note = "edited"; });
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LedgerEditOneTransactionUnshared)->Arg(100'000);
+
+void BM_LedgerReviewCount(benchmark::State& state) {
+    const Ledger& ledger = ledgerOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(ledger.reviewCount());
+}
+BENCHMARK(BM_LedgerReviewCount)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// --- The engine's main road, on a synthetic household filed the way imports file it ---
+
+// The household of `count` transactions as it comes from its banks (nothing filed), and the same household
+// after one whole re-filing with pairing, which is what a ledger looks like after its imports.
+const Ledger& unfiledHousehold(std::size_t count) {
+    static std::map<std::size_t, Ledger> cache;
+    auto hit = cache.find(count);
+    if (hit == cache.end()) {
+        bench::SyntheticHouseholdShape shape;
+        shape.transactions = count;
+        hit = cache.emplace(count, bench::makeSyntheticHousehold(shape).ledger()).first;
+    }
+    return hit->second;
+}
+
+const Ledger& filedHousehold(std::size_t count) {
+    static std::map<std::size_t, Ledger> cache;
+    auto hit = cache.find(count);
+    if (hit == cache.end()) {
+        Ledger ledger = unfiledHousehold(count);
+        ledger.rematchAll();
+        hit = cache.emplace(count, std::move(ledger)).first;
+    }
+    return hit->second;
+}
+
+// A spending transaction of the filed household that has a bank-text key shared with others.
+UUID someExpense(const Ledger& ledger) {
+    UUID best{};
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (t.kind == TransactionKind::expense && t.amount < 0 && !t.transferPairID && (best.isNil() || t.id < best)) {
+            best = t.id;
+        }
+    }
+    return best;
+}
+
+// One user edit as the runtime makes it: copy the ledger, file one transaction by hand, keep the delta.
+// The filing ends with a pairing pass that reads the whole ledger.
+void BM_EditClassifyOneTransaction(benchmark::State& state) {
+    const Ledger& source = filedHousehold(static_cast<std::size_t>(state.range(0)));
+    const UUID target = someExpense(source);
+    const UUID category = source.categories[0].id;
+    for (auto _ : state) {
+        Ledger copy = source;
+        LedgerDelta delta = copy.classify({target}, std::string("Corner Shop"), TransactionKind::expense, category,
+                                          false, "File", Date{1.0e9});
+        benchmark::DoNotOptimize(delta);
+    }
+}
+BENCHMARK(BM_EditClassifyOneTransaction)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The same with remembering: the merchant learns the key and every open transaction it covers is filed again.
+void BM_EditClassifyAndRemember(benchmark::State& state) {
+    const Ledger& source = filedHousehold(static_cast<std::size_t>(state.range(0)));
+    const UUID target = someExpense(source);
+    const UUID category = source.categories[0].id;
+    for (auto _ : state) {
+        Ledger copy = source;
+        LedgerDelta delta = copy.classify({target}, std::string("Corner Shop"), TransactionKind::expense, category,
+                                          true, "File", Date{1.0e9});
+        benchmark::DoNotOptimize(delta);
+    }
+}
+BENCHMARK(BM_EditClassifyAndRemember)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The pairing pass alone over a settled ledger (finds nothing to change).
+void BM_PairTransfersSettled(benchmark::State& state) {
+    const Ledger& source = filedHousehold(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Ledger copy = source;
+        LedgerDelta delta = copy.pairTransfers();
+        benchmark::DoNotOptimize(delta);
+    }
+}
+BENCHMARK(BM_PairTransfersSettled)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Re-filing every transaction of the household from scratch, with pairing.
+void BM_RematchAllUnfiled(benchmark::State& state) {
+    const Ledger& source = unfiledHousehold(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Ledger copy = source;
+        LedgerDelta delta = copy.rematchAll();
+        benchmark::DoNotOptimize(delta);
+    }
+}
+BENCHMARK(BM_RematchAllUnfiled)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Re-filing every transaction of an already filed household (after a rule edit that changes nothing).
+void BM_RematchAllFiled(benchmark::State& state) {
+    const Ledger& source = filedHousehold(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Ledger copy = source;
+        LedgerDelta delta = copy.rematchAll();
+        benchmark::DoNotOptimize(delta);
+    }
+}
+BENCHMARK(BM_RematchAllFiled)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Committing a 10,000-row file (new rows, in the household's own bank texts) into the 100,000-transaction ledger.
+void BM_CommitImportTenThousandRows(benchmark::State& state) {
+    const Ledger& source = filedHousehold(100'000);
+    bench::SyntheticHouseholdShape shape;
+    shape.transactions = static_cast<std::size_t>(state.range(0));
+    shape.seed = 7;
+    const bench::SyntheticHousehold fresh = bench::makeSyntheticHousehold(shape);
+    ImportCommitItem item;
+    item.analysis.fileName = "statement.csv";
+    item.analysis.profile = ImportProfile{};
+    item.analysis.profile->id = "bench-bank";
+    item.plan.accountID = source.accounts[0].id;
+    std::int64_t line = 2;
+    for (const LedgerTransaction& t : fresh.transactions) {
+        ParsedRow row;
+        row.line = line++;
+        row.date = t.date;
+        row.amount = t.amount;
+        row.description = t.rawDescription;
+        row.bankMerchant = t.bankMerchant;
+        row.bankCategory = t.bankCategory;
+        row.rawText = t.date.iso() + "," + std::to_string(t.amount) + "," + t.rawDescription;
+        row.fingerprint = t.fingerprint;
+        item.analysis.rows.push_back(row);
+        item.plan.rows.push_back(PlannedRow{std::move(row), RowDisposition::newRow()});
+    }
+    const std::vector<ImportCommitItem> items{item};
+    for (auto _ : state) {
+        Ledger copy = source;
+        ImportCommitResult result = copy.commitImport(items, Date{1.0e9});
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_CommitImportTenThousandRows)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace mossbridge

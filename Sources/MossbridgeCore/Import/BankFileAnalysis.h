@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "Import/FileAnalysis.h"
+#include "Import/ImportProfile.h"
+
+namespace mossbridge::ImportAnalyzer {
+
+inline constexpr std::string_view kEmptyFileProblem = "This file is empty.";
+inline constexpr std::string_view kUnreadableTextProblem =
+    "This file isn't readable text. Export it from your bank as CSV.";
+inline constexpr std::string_view kUnrecognizedLayoutProblem =
+    "Mossbridge doesn't recognize this layout yet. Choose which columns hold the date, description and amount.";
+
+/// The entry of every bank-file import: decodes the bytes, reads an OFX/QFX statement as such, and otherwise
+/// recognises the CSV layout among `profiles` (tried in order; the order decides ties) and parses the rows.
+/// Pure, safe on any thread, and never throws: what stops the file is the analysis's `problem`, what stops
+/// a row is one of its `issues`.
+FileAnalysis analyze(std::string_view fileName, std::string_view data, const std::vector<ImportProfile>& profiles,
+                     bool flipSigns);
+
+/// The same with exactly one layout, whose file-name hints are cleared so that the file name cannot rule it
+/// out (the column-mapping sheet's preview and the applying of a mapping).
+FileAnalysis analyze(std::string_view fileName, std::string_view data, const ImportProfile& profile, bool flipSigns);
+
+} // namespace mossbridge::ImportAnalyzer

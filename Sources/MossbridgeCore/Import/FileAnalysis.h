@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Import/ImportProfile.h"
+#include "Records/FilingModels.h"
+#include "Records/HouseholdModels.h"
+#include "Values/DateLayout.h"
+#include "Values/LocalDate.h"
+#include "Values/UUID.h"
+
+namespace mossbridge {
+
+// One readable bank row. Money into the account is positive, money out
+// negative, in cents.
+struct ParsedRow {
+    std::int64_t line = 0;  // the record's line (CSV) or position (statements); distinct within a file
+    LocalDate date;
+    std::optional<LocalDate> postedDate;
+    std::int64_t amount = 0;
+    std::string description;  // line breaks made spaces
+    std::optional<std::string> bankMerchant;
+    std::optional<std::string> bankCategory;
+    TransactionStatus status = TransactionStatus::posted;
+    std::optional<std::string> checkNumber;
+    std::string rawText;
+    std::string fingerprint;  // "yyyy-MM-dd|cents|NORMALISED DESCRIPTION"
+    std::int64_t occurrence = 1;
+    std::optional<std::string> cardIdentifier;  // "Cardholder: …" or "Card ending 1234"
+    std::optional<std::string> externalID;
+
+    friend bool operator==(const ParsedRow&, const ParsedRow&) = default;
+};
+
+// One data record that cannot be read, with the sentence that says why.
+struct RowIssue {
+    std::int64_t line = 0;
+    std::string reason;
+    std::string rawText;
+
+    friend bool operator==(const RowIssue&, const RowIssue&) = default;
+};
+
+// One analysed bank file. Complete when returned and never changed in place;
+// a re-analysis makes a new one with a new id.
+struct FileAnalysis {
+    UUID id;
+    std::string fileName;
+    std::string fileHash;  // SHA-256 of the bytes, 64 lower-case hex digits
+    std::optional<ImportProfile> profile;
+    char32_t delimiter = U',';
+    std::vector<std::string> headers;
+    std::int64_t skippedLines = 0;  // records before the header row, blank ones included
+    std::vector<ParsedRow> rows;
+    std::vector<RowIssue> issues;
+    std::int64_t blankLines = 0;
+    std::optional<DateLayout> dateLayout;
+    std::optional<AccountType> typeHint;
+    std::vector<std::string> digitHints;
+    std::optional<std::string> problem;
+    std::vector<std::vector<std::string>> sampleRecords;
+    std::optional<std::string> currencyHint;
+    // Physical lines after an unclosed quote's own line that the quote took
+    // into its field. They are not records, but the issue on the quote's line
+    // answers for them, so they count as accounted for.
+    std::int64_t swallowedLines = 0;
+
+    std::optional<LocalDate> firstDate() const;
+    std::optional<LocalDate> lastDate() const;
+    // Records the analysis answers for: skipped lines, the header row, rows,
+    // issues, blank lines, and lines an unclosed quote swallowed.
+    std::int64_t accountedLines() const;
+
+    friend bool operator==(const FileAnalysis&, const FileAnalysis&) = default;
+};
+
+}  // namespace mossbridge
+
+template <>
+struct std::hash<mossbridge::ParsedRow> {
+    std::size_t operator()(const mossbridge::ParsedRow& row) const noexcept;
+};
+template <>
+struct std::hash<mossbridge::RowIssue> {
+    std::size_t operator()(const mossbridge::RowIssue& issue) const noexcept;
+};

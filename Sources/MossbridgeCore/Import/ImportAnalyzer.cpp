@@ -1,0 +1,708 @@
+// Layout detection and row parsing of CSV bank files.
+//
+// What holds after every call:
+//  1. Nothing throws and nothing is lost: every data record of the file ends
+//     as exactly one row, one issue or one blank line, and the records before
+//     the header row are counted as skipped. A quote that is never closed
+//     takes the rest of the file into one field; the record that holds it
+//     becomes an issue on the quote's line, and the lines it swallowed are
+//     counted, so the loss shows in the preview instead of vanishing.
+//  2. Amounts are exact cents with money into the account positive; the
+//     layout's sign convention is applied first, the user's sign flip second.
+//  3. A row's occurrence counts the earlier rows of the same file with the
+//     same fingerprint and card, so identical charges stay distinct.
+//
+// Steps of parsing: find the columns; settle the date order (the layout's, or
+// one detected from at most 200 sample dates); then one pass over the data
+// records, reading them one at a time so that a long file is never held as
+// records.
+
+#include "Import/ImportAnalyzer.h"
+
+#include <openssl/evp.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "Matching/MerchantText.h"
+#include "Values/HashCombine.h"
+#include "Values/Money.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge::ImportAnalyzer {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string lowercased(std::string_view text) {
+    if (!isAscii(text)) return TextUtil::lowercased(text);
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string uppercased(std::string_view text) {
+    if (!isAscii(text)) return TextUtil::uppercased(text);
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// The file-name hint test: case-insensitive containment by full case folding.
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return false;
+    icu::UnicodeString folded = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(haystack.data(), static_cast<int32_t>(haystack.size())));
+    icu::UnicodeString foldedNeedle =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(needle.data(), static_cast<int32_t>(needle.size())));
+    folded.foldCase();
+    foldedNeedle.foldCase();
+    return folded.indexOf(foldedNeedle) >= 0;
+}
+
+bool takesPartByFileName(const ImportProfile& profile, std::string_view fileName) {
+    if (!profile.fileNameHints) return true;
+    return std::any_of(profile.fileNameHints->begin(), profile.fileNameHints->end(),
+                       [&](const std::string& hint) { return containsIgnoringCase(fileName, hint); });
+}
+
+bool readsAsDate(DateLayout layout, std::string_view cell) { return parseDate(layout, cell).has_value(); }
+bool readsAsMoney(std::string_view cell) { return Money::parseCents(cell).has_value(); }
+
+// Where each column the layout names sits in the file's records.
+struct ColumnIndex {
+    std::optional<std::size_t> date, postedDate, description, merchant, category, amount, debit, credit, status,
+        checkNumber, cardNumber, cardholder, currency, externalID;
+};
+
+std::optional<std::size_t> lookUp(const std::map<std::string, std::int64_t>& columns,
+                                  const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    const auto found = columns.find(lowercased(*name));
+    if (found == columns.end() || found->second < 0) return std::nullopt;
+    return static_cast<std::size_t>(found->second);
+}
+
+ColumnIndex indexColumns(const ImportProfile& p, const std::map<std::string, std::int64_t>& columns) {
+    ColumnIndex c;
+    c.date = lookUp(columns, p.dateColumn);
+    c.postedDate = lookUp(columns, p.postedDateColumn);
+    c.description = lookUp(columns, p.descriptionColumn);
+    c.merchant = lookUp(columns, p.merchantColumn);
+    c.category = lookUp(columns, p.categoryColumn);
+    c.amount = lookUp(columns, p.amountColumn);
+    c.debit = lookUp(columns, p.debitColumn);
+    c.credit = lookUp(columns, p.creditColumn);
+    c.status = lookUp(columns, p.statusColumn);
+    c.checkNumber = lookUp(columns, p.checkNumberColumn);
+    c.cardNumber = lookUp(columns, p.cardNumberColumn);
+    c.cardholder = lookUp(columns, p.cardholderColumn);
+    c.currency = lookUp(columns, p.currencyColumn);
+    c.externalID = lookUp(columns, p.externalIDColumn);
+    return c;
+}
+
+// The value of a cell: absent for a missing column, a short record or an
+// empty trimmed cell. Points into the record.
+std::optional<std::string_view> cellValue(const CSVRecord& record, std::optional<std::size_t> index) {
+    if (!index || *index >= record.fields.size()) return std::nullopt;
+    std::string_view value = TextUtil::trimmedWhiteSpace(record.fields[*index]);
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> value) {
+    if (!value) return std::nullopt;
+    return std::string(*value);
+}
+
+// Joins texts with one allocation. (Chains of std::string `+` also trip a
+// false -Wrestrict warning of GCC 12 at -O2.)
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string_view part : parts) text.append(part);
+    return text;
+}
+
+struct VectorSource {
+    const std::vector<CSVRecord>* records;
+    std::size_t next_ = 0;
+    const CSVRecord* next() { return next_ < records->size() ? &(*records)[next_++] : nullptr; }
+};
+
+struct TextSource {
+    CSVRecordReader reader;
+    CSVRecord record;
+    const CSVRecord* next() { return reader.next(record) ? &record : nullptr; }
+};
+
+// Counts equal rows. Each row links to the previous row whose fingerprint and
+// card hash alike, and an open-addressing table keeps the latest row of each
+// hash, so the count costs one probe and no copy of any key's text.
+class OccurrenceCounter {
+public:
+    explicit OccurrenceCounter(std::size_t expectedRows) {
+        std::size_t capacity = 1024;
+        while (capacity < expectedRows * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        previous_.reserve(expectedRows);
+    }
+
+    // The occurrence of `rows.back()`, whose fingerprint and card are set.
+    std::int64_t count(const std::vector<ParsedRow>& rows) {
+        const std::size_t index = rows.size() - 1;
+        const ParsedRow& row = rows[index];
+        const std::string card = row.cardIdentifier ? lowercased(*row.cardIdentifier) : std::string();
+        std::uint64_t hash = std::hash<std::string_view>{}(row.fingerprint);
+        hashCombine(hash, std::hash<std::string_view>{}(card));
+
+        if (used_ * 2 >= slots_.size()) grow();
+        Slot& slot = find(hash);
+        std::int64_t occurrence = 1;
+        std::size_t link = kNone;
+        if (slot.rowPlusOne != 0) {
+            link = slot.rowPlusOne - 1;
+            for (std::size_t candidate = link; candidate != kNone; candidate = previous_[candidate]) {
+                const ParsedRow& other = rows[candidate];
+                if (other.fingerprint != row.fingerprint) continue;
+                const std::string otherCard = other.cardIdentifier ? lowercased(*other.cardIdentifier) : std::string();
+                if (otherCard != card) continue;
+                occurrence = other.occurrence + 1;
+                break;
+            }
+        } else {
+            slot.hash = hash;
+            ++used_;
+        }
+        slot.rowPlusOne = index + 1;
+        previous_.resize(index + 1, kNone);
+        previous_[index] = link;
+        return occurrence;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t rowPlusOne = 0;  // 0: empty
+    };
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    Slot& find(std::uint64_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.rowPlusOne == 0 || slot.hash == hash) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.rowPlusOne != 0) find(slot.hash) = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::vector<std::size_t> previous_;
+};
+
+// "yyyy-MM-dd" without going through printf: this runs once per row.
+std::string isoText(LocalDate date) {
+    std::string text = "0000-00-00";
+    auto put = [&text](std::size_t end, int value, int digits) {
+        for (int i = 0; i < digits; ++i) {
+            text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    if (date.year < 0 || date.year > 9999) return date.iso();
+    put(3, date.year, 4);
+    put(6, date.month, 2);
+    put(9, date.day, 2);
+    return text;
+}
+
+// What a data row is read into, or the sentence saying why it can't be.
+struct RowAmount {
+    std::int64_t cents = 0;
+    std::optional<std::string> issue;
+};
+
+// The amount of a row: one signed column, or a debit and a credit column of which one is filled in.
+RowAmount readAmount(const CSVRecord& record, const ColumnIndex& column, const ImportProfile& profile) {
+    if (column.amount) {
+        const auto cell = cellValue(record, column.amount);
+        if (!cell) return {0, "No amount in this row."};
+        const auto cents = Money::parseCents(*cell);
+        if (!cents) return {0, concat({"The amount \u201C", *cell, "\u201D isn't an exact dollar amount."})};
+        return {profile.signConvention == SignConvention::positiveIsMoneyOut ? -*cents : *cents, std::nullopt};
+    }
+    const auto debitCell = cellValue(record, column.debit);
+    const auto creditCell = cellValue(record, column.credit);
+    if (!debitCell && !creditCell) return {0, "No amount in this row."};
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+    if (debitCell) {
+        const auto cents = Money::parseCents(*debitCell);
+        if (!cents) return {0, concat({"The debit \u201C", *debitCell, "\u201D isn't an exact dollar amount."})};
+        debit = *cents;
+    }
+    if (creditCell) {
+        const auto cents = Money::parseCents(*creditCell);
+        if (!cents) return {0, concat({"The credit \u201C", *creditCell, "\u201D isn't an exact dollar amount."})};
+        credit = *cents;
+    }
+    // Only magnitudes count: banks write money out as 12.34 or -12.34 alike.
+    if (!creditCell) return {-std::abs(debit), std::nullopt};
+    if (!debitCell) return {std::abs(credit), std::nullopt};
+    if (debit == 0) return {std::abs(credit), std::nullopt};
+    if (credit == 0) return {-std::abs(debit), std::nullopt};
+    return {0, "Both Debit and Credit are filled in, so the direction is unclear."};
+}
+
+// Steps 1: the layout, the headers and the index of the first data record.
+template <typename MakeSource>
+std::int64_t readHeaders(MakeSource& makeSource, const DetectedLayout& layout, FileAnalysis& analysis) {
+    analysis.profile = layout.profile;
+    if (!layout.headerIndex) {
+        analysis.headers = layout.profile.headerlessColumns;
+        return 0;
+    }
+    analysis.skippedLines = *layout.headerIndex;
+    auto source = makeSource();
+    std::int64_t index = 0;
+    while (const CSVRecord* record = source.next()) {
+        if (index++ == *layout.headerIndex) {
+            analysis.headers = record->fields;
+            break;
+        }
+    }
+    return *layout.headerIndex + 1;
+}
+
+// Step 4: the order of day, month and year, from the first 200 dates when the layout doesn't fix it.
+template <typename MakeSource>
+std::optional<DateLayout> fileDateLayout(MakeSource& makeSource, const ImportProfile& profile,
+                                         const ColumnIndex& column, std::int64_t firstDataIndex) {
+    if (profile.dateLayout) return profile.dateLayout;
+    std::vector<std::string> samples;
+    auto source = makeSource();
+    std::int64_t index = 0;
+    while (const CSVRecord* record = source.next()) {
+        if (index++ < firstDataIndex || record->isBlank() || *column.date >= record->fields.size()) continue;
+        samples.push_back(record->fields[*column.date]);
+        if (samples.size() == 200) break;
+    }
+    return detectDateLayout(samples);
+}
+
+// Steps 5-6: reads data records into rows and issues, one at a time, keeping what the whole file tells
+// (card endings, the account-type markers, equal rows) for the finish.
+class RowReader {
+public:
+    RowReader(FileAnalysis& analysis, const ImportProfile& profile, const ColumnIndex& column, bool flipSigns,
+              std::size_t expectedRows)
+        : analysis_(analysis),
+          profile_(profile),
+          column_(column),
+          flipSigns_(flipSigns),
+          guessType_(!profile.accountType.has_value()),
+          occurrences_(expectedRows) {
+        for (const std::string& value : profile_.pendingValues) pendingValues_.insert(lowercased(value));
+        analysis_.rows.reserve(expectedRows);
+    }
+
+    // A record before the first data record: a quote left open in a title line or in the header row swallows
+    // every data line. The record is already counted (skipped or header), so the issue answers for the first
+    // swallowed line.
+    void readLeadingRecord(const CSVRecord& record) {
+        if (record.unclosedQuoteLine > 0 && record.swallowedLines > 0) {
+            analysis_.issues.push_back(
+                RowIssue{record.unclosedQuoteLine, std::string(kUnclosedQuoteReason), record.rawText});
+            analysis_.swallowedLines += record.swallowedLines - 1;
+        }
+    }
+
+    void readDataRecord(const CSVRecord& record) {
+        anyDataRecord_ = true;
+        if (record.isBlank()) {
+            ++analysis_.blankLines;
+            return;
+        }
+        if (record.unclosedQuoteLine > 0 && record.swallowedLines > 0) {
+            analysis_.issues.push_back(
+                RowIssue{record.unclosedQuoteLine, std::string(kUnclosedQuoteReason), record.rawText});
+            analysis_.swallowedLines += record.swallowedLines;
+            return;
+        }
+        if (auto reason = readRow(record)) {
+            analysis_.issues.push_back(RowIssue{record.line, std::move(*reason), record.rawText});
+        }
+    }
+
+    // Steps 7-9: what the rows tell about the whole file.
+    void finish() {
+        if (anyDataRecord_ && !analysis_.dateLayout) {
+            analysis_.problem = "The dates in this file aren't in a format Mossbridge can read.";
+        }
+        // Card endings join the file name's digit groups.
+        for (std::string& ending : cardEndings_) {
+            if (std::find(analysis_.digitHints.begin(), analysis_.digitHints.end(), ending) ==
+                analysis_.digitHints.end()) {
+                analysis_.digitHints.push_back(std::move(ending));
+            }
+        }
+        if (profile_.accountType) {
+            analysis_.typeHint = profile_.accountType;
+        } else if (sawCardMarker_ != sawCheckingMarker_) {
+            analysis_.typeHint = sawCardMarker_ ? AccountType::creditCard : AccountType::checking;
+        }
+        // A file that turned out to be mostly issues gives back the room kept for rows.
+        if (analysis_.rows.size() < analysis_.rows.capacity() / 2) analysis_.rows.shrink_to_fit();
+    }
+
+private:
+    // Reads one non-blank data record into a row; answers the issue's sentence instead when it can't.
+    std::optional<std::string> readRow(const CSVRecord& record) {
+        const auto dateCell = cellValue(record, column_.date);
+        if (!dateCell) return "No date in this row (it may be a summary line).";
+        const std::optional<LocalDate> date =
+            analysis_.dateLayout ? parseDate(*analysis_.dateLayout, *dateCell) : std::nullopt;
+        if (!date) return concat({"The date \u201C", *dateCell, "\u201D isn't a date Mossbridge can read."});
+        if (auto reason = checkCurrency(record)) return reason;
+
+        std::optional<LocalDate> postedDate;
+        if (const auto cell = cellValue(record, column_.postedDate)) {
+            postedDate = parseDate(*analysis_.dateLayout, *cell);
+        }
+        RowAmount amount = readAmount(record, column_, profile_);
+        if (amount.issue) return amount.issue;
+        if (flipSigns_) amount.cents = -amount.cents;
+
+        const auto merchant = cellValue(record, column_.merchant);
+        std::string description(cellValue(record, column_.description).value_or(std::string_view()));
+        if (description.empty() && merchant) description = std::string(*merchant);
+        if (description.empty()) return "No description in this row.";
+        std::replace(description.begin(), description.end(), '\n', ' ');
+
+        TransactionStatus status = TransactionStatus::posted;
+        if (const auto cell = cellValue(record, column_.status); cell && pendingValues_.contains(lowercased(*cell))) {
+            status = TransactionStatus::pending;
+        }
+        std::optional<std::string> cardIdentifier = readCard(record);
+        std::string normalized = MerchantText::normalize(description);
+        noteAccountTypeMarkers(normalized);
+
+        ParsedRow& row = analysis_.rows.emplace_back();
+        row.line = record.line;
+        row.date = *date;
+        row.postedDate = postedDate;
+        row.amount = amount.cents;
+        row.description = std::move(description);
+        row.bankMerchant = owned(merchant);
+        row.bankCategory = owned(cellValue(record, column_.category));
+        row.status = status;
+        row.checkNumber = owned(cellValue(record, column_.checkNumber));
+        row.rawText = record.rawText;
+        row.fingerprint = concat({isoText(*date), "|", std::to_string(amount.cents), "|", normalized});
+        row.cardIdentifier = std::move(cardIdentifier);
+        row.externalID = owned(cellValue(record, column_.externalID));
+        row.occurrence = occurrences_.count(analysis_.rows);
+        return std::nullopt;
+    }
+
+    // A currency column must hold one three-letter code for the whole file.
+    std::optional<std::string> checkCurrency(const CSVRecord& record) {
+        if (!column_.currency) return std::nullopt;
+        const auto cell = cellValue(record, column_.currency);
+        const std::string code = cell ? uppercased(*cell) : std::string();
+        const bool valid =
+            code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (!valid) return "No valid currency for this row.";
+        if (!analysis_.currencyHint) {
+            analysis_.currencyHint = code;
+        } else if (*analysis_.currencyHint != code) {
+            analysis_.problem = "This file contains multiple account currencies. Export one currency at a time.";
+            return "Currency differs from earlier rows.";
+        }
+        return std::nullopt;
+    }
+
+    // The card a row was paid with: the cardholder's name where the file gives it, else the card's last four
+    // digits. Every card ending seen also becomes a digit hint for the account.
+    std::optional<std::string> readCard(const CSVRecord& record) {
+        std::string cardDigits;
+        if (const auto cell = cellValue(record, column_.cardNumber)) {
+            std::copy_if(cell->begin(), cell->end(), std::back_inserter(cardDigits),
+                         [](char c) { return c >= '0' && c <= '9'; });
+            if (cardDigits.size() >= 4) {
+                std::string ending = cardDigits.substr(cardDigits.size() - 4);
+                if (std::find(cardEndings_.begin(), cardEndings_.end(), ending) == cardEndings_.end()) {
+                    cardEndings_.push_back(std::move(ending));
+                }
+            }
+        }
+        if (const auto holder = cellValue(record, column_.cardholder)) return concat({"Cardholder: ", *holder});
+        if (cardDigits.size() >= 4) {
+            return concat({"Card ending ", std::string_view(cardDigits).substr(cardDigits.size() - 4)});
+        }
+        return std::nullopt;
+    }
+
+    void noteAccountTypeMarkers(const std::string& normalized) {
+        if (!guessType_ || (sawCardMarker_ && sawCheckingMarker_)) return;
+        for (std::string_view marker : AccountTypeMarkers::card) {
+            if (normalized.find(marker) != std::string::npos) sawCardMarker_ = true;
+        }
+        for (std::string_view marker : AccountTypeMarkers::checking) {
+            if (normalized.find(marker) != std::string::npos) sawCheckingMarker_ = true;
+        }
+    }
+
+    FileAnalysis& analysis_;
+    const ImportProfile& profile_;
+    const ColumnIndex& column_;
+    const bool flipSigns_;
+    const bool guessType_;
+    std::unordered_set<std::string> pendingValues_;
+    std::vector<std::string> cardEndings_;
+    OccurrenceCounter occurrences_;
+    bool sawCardMarker_ = false;
+    bool sawCheckingMarker_ = false;
+    bool anyDataRecord_ = false;
+};
+
+// Reads every record of a file under a detected layout. `makeSource` starts a fresh pass over the records; the
+// headers and the date order may each take a short pass before the one over the data.
+template <typename MakeSource>
+FileAnalysis parseRecords(MakeSource makeSource, std::size_t recordBound, const DetectedLayout& layout,
+                          FileAnalysis analysis, bool flipSigns) {
+    const std::int64_t firstDataIndex = readHeaders(makeSource, layout, analysis);
+    const ImportProfile& profile = layout.profile;
+
+    // 2-3. Columns, and the ones no file can do without.
+    const ColumnIndex column = indexColumns(profile, layout.columns);
+    analysis.currencyHint = profile.currency;
+    const bool hasAmount = column.amount.has_value() || (column.debit.has_value() && column.credit.has_value());
+    if (!column.date || !column.description || !hasAmount) {
+        analysis.problem =
+            concat({"The layout \u201C", profile.name, "\u201D is missing a date, description or amount column."});
+        return analysis;
+    }
+    analysis.dateLayout = fileDateLayout(makeSource, profile, column, firstDataIndex);
+
+    const auto expectedRows = static_cast<std::size_t>(
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(recordBound) - firstDataIndex));
+    RowReader reader(analysis, profile, column, flipSigns, expectedRows);
+    auto source = makeSource();
+    std::int64_t index = 0;
+    while (const CSVRecord* record = source.next()) {
+        if (index++ < firstDataIndex) {
+            reader.readLeadingRecord(*record);
+        } else {
+            reader.readDataRecord(*record);
+        }
+    }
+    reader.finish();
+    return analysis;
+}
+
+}  // namespace
+
+std::string sha256(std::string_view data) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1 &&
+                    EVP_DigestUpdate(context.get(), data.data(), data.size()) == 1 &&
+                    EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
+    // libcrypto fails here only when it cannot allocate; the hash is then
+    // left empty, which matches no earlier import.
+    if (!ok) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(kHex[digest[i] >> 4]);
+        text.push_back(kHex[digest[i] & 0x0F]);
+    }
+    return text;
+}
+
+std::vector<std::string> digitHints(std::string_view fileName) {
+    std::string name(fileName);
+    const auto slash = name.find_last_of('/');
+    const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = name.find_last_of('.');
+    // A leading dot names a hidden file rather than starting an extension.
+    if (dot != std::string::npos && dot > componentStart) name.erase(dot);
+    name.push_back(' ');
+
+    std::vector<std::string> hints;
+    std::string run;
+    for (const char c : name) {
+        if (c >= '0' && c <= '9') {
+            run.push_back(c);
+            continue;
+        }
+        if (run.size() == 4 && std::find(hints.begin(), hints.end(), run) == hints.end()) hints.push_back(run);
+        run.clear();
+    }
+    return hints;
+}
+
+std::map<std::string, std::int64_t> columnMap(const std::vector<std::string>& names) {
+    std::map<std::string, std::int64_t> map;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        map.emplace(lowercased(trimSpacesAndTabs(names[i])), static_cast<std::int64_t>(i));
+    }
+    return map;
+}
+
+bool headerlessShapeMatches(const ImportProfile& profile, const CSVRecord& record) {
+    if (record.fields.size() != profile.headerlessColumns.size()) return false;
+    const DateLayout layout = profile.dateLayout.value_or(DateLayout::monthDayYear);
+    const auto& f = record.fields;
+    switch (profile.headerlessShape) {
+        case HeaderlessShape::none: {
+            const auto columns = columnMap(profile.headerlessColumns);
+            const auto date = lookUp(columns, profile.dateColumn);
+            if (!date || *date >= f.size() || !readsAsDate(layout, f[*date])) return false;
+            const auto amount = lookUp(columns, profile.amountColumn);
+            if (amount && (*amount >= f.size() || !readsAsMoney(f[*amount]))) return false;
+            return true;
+        }
+        case HeaderlessShape::wellsFargoClassic:
+            return f.size() >= 3 && readsAsDate(layout, f[0]) && readsAsMoney(f[1]) && trimSpacesAndTabs(f[2]) == "*";
+        case HeaderlessShape::comenity: {
+            if (f.size() < 3 || !readsAsDate(layout, f[0])) return false;
+            const std::string_view amount = trimSpacesAndTabs(f[1]);
+            return amount.find('$') != std::string_view::npos && readsAsMoney(amount) &&
+                   !trimSpacesAndTabs(f[2]).empty();
+        }
+    }
+    return false;
+}
+
+std::optional<DetectedLayout> detect(const std::vector<CSVRecord>& records, const std::vector<ImportProfile>& profiles,
+                                     std::string_view fileName) {
+    const std::size_t window = std::min<std::size_t>(records.size(), 12);
+
+    // Header search: the layout with the most required headers wins, the
+    // earlier one among equals.
+    std::optional<DetectedLayout> best;
+    std::size_t bestScore = 0;
+    std::vector<std::map<std::string, std::int64_t>> windowMaps;
+    for (const ImportProfile& profile : profiles) {
+        if (!profile.hasHeader || profile.requiredHeaders.empty()) continue;
+        if (!takesPartByFileName(profile, fileName)) continue;
+        if (windowMaps.empty()) {
+            for (std::size_t i = 0; i < window; ++i) windowMaps.push_back(columnMap(records[i].fields));
+        }
+        std::vector<std::string> required;
+        std::vector<std::string> forbidden;
+        for (const auto& name : profile.requiredHeaders) required.push_back(lowercased(name));
+        for (const auto& name : profile.forbiddenHeaders) forbidden.push_back(lowercased(name));
+        for (std::size_t i = 0; i < window; ++i) {
+            const auto& map = windowMaps[i];
+            const bool hasAll = std::all_of(required.begin(), required.end(),
+                                            [&](const std::string& name) { return map.contains(name); });
+            const bool hasForbidden = std::any_of(forbidden.begin(), forbidden.end(),
+                                                  [&](const std::string& name) { return map.contains(name); });
+            if (!hasAll || hasForbidden) continue;
+            const std::size_t score = profile.requiredHeaders.size();
+            if (!best || score > bestScore) {
+                best = DetectedLayout{profile, static_cast<std::int64_t>(i), map};
+                bestScore = score;
+            }
+            break;
+        }
+    }
+    if (best) return best;
+
+    // Headerless search over the first five non-blank records.
+    std::vector<const CSVRecord*> samples;
+    for (const CSVRecord& record : records) {
+        if (record.isBlank()) continue;
+        samples.push_back(&record);
+        if (samples.size() == 5) break;
+    }
+    if (samples.empty()) return std::nullopt;
+    for (const bool builtIn : {true, false}) {
+        for (const ImportProfile& profile : profiles) {
+            if (profile.hasHeader || profile.isBuiltIn != builtIn) continue;
+            const bool all = std::all_of(samples.begin(), samples.end(), [&](const CSVRecord* record) {
+                return headerlessShapeMatches(profile, *record);
+            });
+            if (all) return DetectedLayout{profile, std::nullopt, columnMap(profile.headerlessColumns)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DetectedLayout> detect(std::string_view text, char32_t delimiter,
+                                     const std::vector<ImportProfile>& profiles, std::string_view fileName) {
+    // Detection looks at the first 12 records and the first five non-blank
+    // ones; nothing further is read.
+    std::vector<CSVRecord> head;
+    std::size_t nonBlank = 0;
+    CSVRecordReader reader(text, delimiter);
+    CSVRecord record;
+    while ((head.size() < 12 || nonBlank < 5) && reader.next(record)) {
+        if (!record.isBlank()) ++nonBlank;
+        head.push_back(std::move(record));
+    }
+    return detect(head, profiles, fileName);
+}
+
+FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& layout, FileAnalysis analysis,
+                   bool flipSigns) {
+    return parseRecords([&records] { return VectorSource{&records}; }, records.size(), layout, std::move(analysis),
+                        flipSigns);
+}
+
+FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
+                   bool flipSigns) {
+    const std::size_t bound = CSVReader::countLineBreaks(text) + 1;
+    return parseRecords([text, delimiter] { return TextSource{CSVRecordReader(text, delimiter), CSVRecord()}; },
+                        bound, layout, std::move(analysis), flipSigns);
+}
+
+std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view description) {
+    return concat({isoText(date), "|", std::to_string(amount), "|", MerchantText::normalize(description)});
+}
+
+std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char32_t delimiter) {
+    std::vector<std::vector<std::string>> samples;
+    CSVRecordReader reader(text, delimiter);
+    CSVRecord record;
+    while (samples.size() < 8 && reader.next(record)) {
+        if (!record.isBlank()) samples.push_back(std::move(record.fields));
+    }
+    return samples;
+}
+
+}  // namespace mossbridge::ImportAnalyzer

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Import/CSVReader.h"
+#include "Import/FileAnalysis.h"
+#include "Import/ImportProfile.h"
+#include "Values/LocalDate.h"
+
+namespace mossbridge {
+
+// Layout detection and row parsing of CSV bank files. Stateless and
+// thread-safe; nothing here throws: trouble ends in a row issue or the file's
+// problem. (The file entry, `analyze`, lives with the statement reader.)
+namespace ImportAnalyzer {
+
+// The layout found for a CSV file, handed from detection to row parsing.
+struct DetectedLayout {
+    ImportProfile profile;
+    std::optional<std::int64_t> headerIndex;  // among all records, from 0; absent without a header
+    std::map<std::string, std::int64_t> columns;  // trimmed, lower-cased name -> field index
+
+    friend bool operator==(const DetectedLayout&, const DetectedLayout&) = default;
+};
+
+// SHA-256 of the bytes as 64 lower-case hexadecimal digits.
+std::string sha256(std::string_view data);
+
+// Runs of exactly four digits in the file name (extension removed), distinct,
+// in order of first appearance: "Checking1234_2026-03.csv" -> 1234, 2026.
+std::vector<std::string> digitHints(std::string_view fileName);
+
+// Each name trimmed of spaces and tabs and lower-cased -> its first index.
+std::map<std::string, std::int64_t> columnMap(const std::vector<std::string>& names);
+
+// Whether one record has the row shape of a headerless layout.
+bool headerlessShapeMatches(const ImportProfile& profile, const CSVRecord& record);
+
+// The best layout by header row among the first 12 records, else the first
+// headerless layout (built-in ones first) whose shape the first five
+// non-blank records all have; absent when none fits.
+std::optional<DetectedLayout> detect(const std::vector<CSVRecord>& records, const std::vector<ImportProfile>& profiles,
+                                     std::string_view fileName);
+// The same over decoded text, reading only the records detection looks at.
+std::optional<DetectedLayout> detect(std::string_view text, char32_t delimiter,
+                                     const std::vector<ImportProfile>& profiles, std::string_view fileName);
+
+// Reads every data record into rows and issues and completes the analysis
+// (which comes in with name, hash, delimiter, samples and file-name digit
+// hints set).
+FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& layout, FileAnalysis analysis,
+                   bool flipSigns);
+// The same straight from decoded text, one record at a time, so that a long
+// file is never held as records: the form to use for whole files.
+FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
+                   bool flipSigns);
+
+// "yyyy-MM-dd|cents|NORMALISED DESCRIPTION": the duplicate key of a row.
+std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view description);
+
+// The fields of the first eight non-blank records of decoded text.
+std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char32_t delimiter);
+
+// The reason given on the line where a quote opens that is never closed.
+inline constexpr std::string_view kUnclosedQuoteReason =
+    "A quote on this line is never closed, so the lines after it couldn't be read.";
+
+}  // namespace ImportAnalyzer
+
+}  // namespace mossbridge

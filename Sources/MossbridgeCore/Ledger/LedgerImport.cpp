@@ -1,0 +1,261 @@
+// Import commit and its undo, and taking one transaction out of its transfer pair.
+//
+// What these operations keep true:
+//  1. A committed file is exactly its batch plus the transactions whose `batchID` names it; undoing the import
+//     removes both, and nothing of the import is left that an undo step could bring back.
+//  2. Every file handed to the commit gets an outcome, in order: imported with its batch, or passed over whole
+//     with the reason. A file passed over leaves no record behind.
+//  3. A pending charge that posts is never lost: it stays stored, superseded by its posted row, so that undoing
+//     the import brings it back; whatever the user wrote on it (the note, a confirmed filing, whose spending it
+//     is) moves to the posted row.
+//  4. A transaction's currency is its account's, never the file's; a file naming another currency is refused.
+//  5. All rows saved by one commit are filed in one re-matching pass with one matcher, never row by row.
+//
+// Commit steps per file: find the account and refuse what cannot go in; make the batch; walk the planned rows
+// (duplicates counted, held rows counted, new rows, forced rows and posted pending charges saved); keep the
+// original lines; remember the layout on the account. After the last file: re-file what was saved and pair.
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "Ledger/Ledger.h"
+
+namespace mossbridge {
+
+namespace {
+
+constexpr std::string_view kBrokenPairEvidence = "Its matching transfer was removed.";
+
+bool isHandMade(const LedgerTransaction& t) {
+    return t.entrySource == TransactionEntrySource::manual || t.entrySource == TransactionEntrySource::openingBalance;
+}
+
+LedgerTransaction transactionFromRow(const ParsedRow& row, const UUID& accountID, const UUID& batchID,
+                                     const std::string& currency) {
+    LedgerTransaction t(UUID::random(), accountID, batchID, row.line, row.date, row.postedDate, row.amount, currency,
+                        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.status,
+                        row.fingerprint, row.occurrence);
+    t.cardIdentifier = row.cardIdentifier;
+    t.externalID = row.externalID;
+    return t;
+}
+
+SourceLine keptLine(const UUID& batchID, std::int64_t line, const std::string& text) {
+    return SourceLine{batchID, static_cast<int>(line), text};
+}
+
+}  // namespace
+
+void Ledger::unpair(const UUID& id, LedgerDelta& delta) {
+    const bool found = transactions.update(id, [](LedgerTransaction& t) {
+        t.transferPairID.reset();
+        // A side the user confirmed keeps its filing; only a filing that came from the pair itself goes.
+        if (t.method == MatchMethod::transferPair && t.review != ReviewState::confirmed) {
+            t.kind = TransactionKind::unknown;
+            t.method = MatchMethod::none;
+            t.review = ReviewState::unresolved;
+            t.evidence = std::string(kBrokenPairEvidence);
+        }
+    });
+    if (found) delta.change(RecordKind::transaction, id);
+}
+
+ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& items, Date importedAt) {
+    ImportCommitResult result;
+    LedgerDelta& delta = result.delta;
+    std::set<UUID> saved;
+    const bool keepLines = settings->keepSourceText;
+
+    for (const ImportCommitItem& item : items) {
+        const FileAnalysis& analysis = item.analysis;
+        const ImportPlan& plan = item.plan;
+        ImportItemOutcome outcome;
+        outcome.fileName = analysis.fileName;
+
+        const Account* found = account(plan.accountID);
+        if (!found) {
+            outcome.skipped = ImportSkipReason::accountMissing;
+            result.outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        // Copied: the account list is written below, which would move the record under a pointer.
+        const Account target = *found;
+        outcome.accountName = target.name;
+        if (!analysis.profile) {
+            outcome.skipped = ImportSkipReason::noLayout;
+        } else if (target.type == AccountType::cash) {
+            outcome.skipped = ImportSkipReason::cashWallet;
+        } else if (analysis.currencyHint && *analysis.currencyHint != target.currency) {
+            outcome.skipped = ImportSkipReason::currencyMismatch;
+            outcome.fileCurrency = *analysis.currencyHint;
+            outcome.accountCurrency = target.currency;
+        }
+        if (outcome.skipped) {
+            result.outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        const std::string& profileID = analysis.profile->id;
+
+        ImportBatch batch;
+        batch.id = UUID::random();
+        batch.fileName = analysis.fileName;
+        batch.fileHash = analysis.fileHash;
+        batch.accountID = target.id;
+        batch.profileID = profileID;
+        batch.importedAt = importedAt;
+        batch.firstDate = plan.firstDate();
+        batch.lastDate = plan.lastDate();
+        ImportCounts& counts = batch.counts;
+        counts.totalRows = static_cast<std::int64_t>(analysis.rows.size() + analysis.issues.size());
+        counts.errors = static_cast<std::int64_t>(analysis.issues.size());
+        counts.blank = analysis.blankLines;
+
+        auto save = [&](LedgerTransaction t, const ParsedRow& row) {
+            const UUID id = t.id;
+            transactions.put(std::move(t));
+            delta.change(RecordKind::transaction, id);
+            saved.insert(id);
+            if (keepLines) delta.sourceLines.push_back(keptLine(batch.id, row.line, row.rawText));
+        };
+
+        for (const PlannedRow& planned : plan.rows) {
+            const ParsedRow& row = planned.row;
+            switch (planned.disposition.which) {
+            case RowDisposition::Case::duplicate:
+                ++counts.duplicates;
+                continue;
+            case RowDisposition::Case::possibleDuplicate:
+                if (item.forcedLines.count(row.line) == 0) {
+                    ++counts.heldDuplicates;
+                    continue;
+                }
+                ++counts.forcedDuplicates;
+                break;
+            case RowDisposition::Case::newRow:
+                ++counts.imported;
+                break;
+            case RowDisposition::Case::replacesPending:
+                ++counts.replacedPending;
+                break;
+            }
+
+            LedgerTransaction posted = transactionFromRow(row, target.id, batch.id, target.currency);
+            posted.inheritedAssignment = defaultAssignment(target.id, row.cardIdentifier);
+
+            const LedgerTransaction* pendingFound =
+                planned.disposition.isReplacesPending() ? transaction(planned.disposition.transactionID) : nullptr;
+            if (pendingFound) {
+                const LedgerTransaction pending = *pendingFound;
+                posted.spendingAssignment = pending.spendingAssignment;
+                // A card the posted row names for the first time decides the default; otherwise the pending
+                // charge's own inherited assignment and card carry over.
+                if (pending.cardIdentifier || !row.cardIdentifier) {
+                    if (pending.inheritedAssignment) posted.inheritedAssignment = pending.inheritedAssignment;
+                    posted.cardIdentifier = row.cardIdentifier ? row.cardIdentifier : pending.cardIdentifier;
+                }
+                transactions.update(pending.id, [&](LedgerTransaction& t) { t.supersededBy = posted.id; });
+                delta.change(RecordKind::transaction, pending.id);
+                // The user's note is theirs whatever the charge's filing: it must not stay behind on a record
+                // that no screen shows any more.
+                posted.note = pending.note;
+                if (pending.review == ReviewState::confirmed) {
+                    posted.kind = pending.kind;
+                    posted.categoryID = pending.categoryID;
+                    posted.merchantID = pending.merchantID;
+                    posted.method = pending.method;
+                    posted.evidence = pending.evidence;
+                    posted.review = ReviewState::confirmed;
+                }
+                // The pending side's own link is cleared by the pairing run that ends the commit.
+                if (pending.transferPairID) unpair(*pending.transferPairID, delta);
+            }
+            save(std::move(posted), row);
+        }
+
+        if (keepLines) {
+            for (const RowIssue& issue : analysis.issues) {
+                delta.sourceLines.push_back(keptLine(batch.id, issue.line, issue.rawText));
+            }
+        }
+
+        batches.push_back(batch);
+        delta.change(RecordKind::batch, batch.id);
+        result.batches.push_back(batch);
+        outcome.batch = std::move(batch);
+        result.outcomes.push_back(std::move(outcome));
+
+        if (const auto index = accounts.indexWhere([&](const Account& a) { return a.id == target.id; })) {
+            if (accounts[*index].profileID != profileID) {
+                accounts.update(*index, [&](Account& a) { a.profileID = profileID; });
+                delta.change(RecordKind::account, target.id);
+            }
+        }
+    }
+
+    delta.merge(rematch(saved));
+    return result;
+}
+
+LedgerDelta Ledger::undoImport(const UUID& batchID) {
+    LedgerDelta delta;
+
+    std::vector<SharedTransaction> removed;
+    std::unordered_set<UUID> removedIDs;
+    transactions.forEachShared([&](const SharedTransaction& t) {
+        if (t->batchID == batchID) {
+            removed.push_back(t);
+            removedIDs.insert(t->id);
+        }
+    });
+    // The wallet side of a cash move goes with the bank row it was paired with; any other partner stays.
+    const std::size_t imported = removed.size();
+    for (std::size_t i = 0; i < imported; ++i) {
+        const LedgerTransaction& t = *removed[i];
+        if (!t.transferPairID) continue;
+        const SharedTransaction partner = transactions.shared(*t.transferPairID);
+        if (!partner || removedIDs.count(partner->id) > 0 || !isHandMade(*partner)) continue;
+        const Account* wallet = account(partner->accountID);
+        if (!wallet || wallet->type != AccountType::cash) continue;
+        removed.push_back(partner);
+        removedIDs.insert(partner->id);
+    }
+
+    for (const SharedTransaction& t : removed) {
+        if (t->transferPairID && removedIDs.count(*t->transferPairID) == 0) unpair(*t->transferPairID, delta);
+        transactions.erase(t->id);
+        delta.remove(RecordKind::transaction, t->id);
+    }
+
+    std::vector<UUID> comingBack;
+    for (const LedgerTransaction& t : transactions) {
+        if (t.supersededBy && removedIDs.count(*t.supersededBy) > 0) comingBack.push_back(t.id);
+    }
+    for (const UUID& id : comingBack) {
+        transactions.update(id, [](LedgerTransaction& t) { t.supersededBy.reset(); });
+        delta.change(RecordKind::transaction, id);
+    }
+
+    batches.eraseIf([&](const ImportBatch& batch) { return batch.id == batchID; });
+    delta.remove(RecordKind::batch, batchID);
+    delta.deletedSourceBatches.push_back(batchID);
+
+    // A step that could put back one of the removed transactions is dropped whole.
+    auto touchesImport = [&](const ChangeSet& step) {
+        return std::any_of(step.before.begin(), step.before.end(),
+                           [&](const LedgerTransaction& t) { return removedIDs.count(t.id) > 0; }) ||
+               std::any_of(step.createdTransactionIDs.begin(), step.createdTransactionIDs.end(),
+                           [&](const UUID& id) { return removedIDs.count(id) > 0; });
+    };
+    if (!removedIDs.empty()) {
+        for (const ChangeSet& step : changes) {
+            if (touchesImport(step)) delta.remove(RecordKind::change, step.id);
+        }
+        changes.eraseIf(touchesImport);
+    }
+
+    if (!comingBack.empty()) delta.merge(pairTransfers());
+    return delta;
+}
+
+}  // namespace mossbridge

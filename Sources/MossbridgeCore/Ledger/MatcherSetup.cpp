@@ -1,0 +1,350 @@
+// Matcher set-up and the user-rule test.
+//
+// Set-up turns the ledger's filing knowledge into read-only indexes once per
+// pass, so that filing each transaction costs scans of short lists and hash
+// lookups. Its steps, in order: the memo; the model filings by key (rejected
+// and empty keys left out, the later of two equal keys winning) and their
+// word-prefix keys; the usable user rules with their patterns prepared; the
+// learned merchants in name order (the first in that order keeps a name and
+// claims a key); the categories (the first in stored order keeps a name); the
+// accounts; the household phrases, longest first. Every sort is stable.
+
+#include "Matching/Matcher.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <utility>
+
+#include <unicode/parseerr.h>
+#include <unicode/utypes.h>
+
+#include "Ledger/Ledger.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+namespace {
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::size_t characterCount(std::string_view text) {
+    return isASCII(text) ? text.size() : TextUtil::characterCount(text);
+}
+
+std::uint64_t magnitude(Cents amount) {
+    // Exact for the most negative amount too.
+    return amount < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+}
+
+// More characters first; equal lengths in ascending text order.
+bool prefixKeyBefore(const std::string& a, const std::string& b) {
+    const std::size_t la = characterCount(a);
+    const std::size_t lb = characterCount(b);
+    if (la != lb) return la > lb;
+    return TextUtil::less(a, b);
+}
+
+enum class SearchOutcome { found, notFound, timedOut };
+
+// One search of a user's pattern under the engine's limits. Running out of
+// time or stack is not a match.
+SearchOutcome search(icu::RegexMatcher& matcher, const icu::UnicodeString& text) {
+    matcher.reset(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const bool found = matcher.find(status);
+    if (status == U_REGEX_TIME_OUT) return SearchOutcome::timedOut;
+    if (U_FAILURE(status)) return SearchOutcome::notFound;
+    return found ? SearchOutcome::found : SearchOutcome::notFound;
+}
+
+std::unique_ptr<icu::RegexMatcher> limitedMatcher(const icu::RegexPattern& pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+    if (U_FAILURE(status) || !matcher) return nullptr;
+    matcher->setTimeLimit(Matcher::kPatternTimeLimit, status);
+    matcher->setStackLimit(Matcher::kPatternStackLimit, status);
+    if (U_FAILURE(status)) return nullptr;
+    return matcher;
+}
+
+std::shared_ptr<const icu::RegexPattern> compilePattern(const std::string& pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(TextUtil::toUnicode(pattern), UREGEX_CASE_INSENSITIVE, where, status));
+    if (U_FAILURE(status) || !compiled) return nullptr;
+    return std::shared_ptr<const icu::RegexPattern>(std::move(compiled));
+}
+
+// The rule's accounts, direction and amount bounds: everything but the text.
+bool ruleAdmits(const Rule& rule, const LedgerTransaction& transaction) {
+    if (!rule.accountIDs.empty() &&
+        std::find(rule.accountIDs.begin(), rule.accountIDs.end(), transaction.accountID) == rule.accountIDs.end()) {
+        return false;
+    }
+    if (!allows(rule.direction, transaction.amount)) return false;
+    const std::uint64_t size = magnitude(transaction.amount);
+    if (rule.minimumAmount && size < magnitude(*rule.minimumAmount)) return false;
+    if (rule.maximumAmount && size > magnitude(*rule.maximumAmount)) return false;
+    return true;
+}
+
+// The plain text tests; pattern rules are searched by the caller.
+bool plainTextPasses(const CompiledRule& compiled, std::string_view normalized) {
+    const std::string& pattern = compiled.upperPattern;
+    switch (compiled.rule.match) {
+    case TextMatch::contains:
+        return !pattern.empty() && normalized.find(pattern) != std::string_view::npos;
+    case TextMatch::startsWith:
+        return !pattern.empty() && normalized.starts_with(pattern);
+    case TextMatch::exact:
+        return normalized == pattern;
+    case TextMatch::regex:
+        break;
+    }
+    assert(false && "pattern rules are searched by the caller");
+    return false;
+}
+
+}  // namespace
+
+std::string Matcher::lowerCasedName(std::string_view name) {
+    if (!isASCII(name)) return TextUtil::lowercased(name);
+    std::string lowered(name);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+const MatchResult& MatchResult::unresolved() {
+    static const MatchResult value{};
+    return value;
+}
+
+bool isWordPrefixKey(std::string_view key) {
+    std::size_t words = 0;
+    std::size_t i = 0;
+    while (i < key.size()) {
+        while (i < key.size() && key[i] == ' ') ++i;
+        if (i == key.size()) break;
+        ++words;
+        while (i < key.size() && key[i] != ' ') ++i;
+    }
+    return words >= 2 || characterCount(key) >= 6;
+}
+
+bool ruleMatches(const CompiledRule& rule, const LedgerTransaction& transaction, std::string_view normalized) {
+    if (!ruleAdmits(rule.rule, transaction)) return false;
+    if (rule.rule.match != TextMatch::regex) return plainTextPasses(rule, normalized);
+    if (!rule.regex) return false;
+    const icu::UnicodeString text = TextUtil::toUnicode(normalized);  // outlives the matcher that reads it
+    const auto matcher = limitedMatcher(*rule.regex);
+    if (!matcher) return false;
+    return search(*matcher, text) == SearchOutcome::found;
+}
+
+Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& merchants,
+                 const std::vector<LedgerCategory>& categories, const std::vector<Account>& accounts,
+                 const std::vector<Person>& people, const std::set<std::string>& disabledBuiltIns,
+                 const std::vector<AIFiling>& aiFilings, const MerchantDirectory& directory) {
+    auto prepared = std::make_shared<Prepared>();
+
+    // Model filings, and those of their keys that may stand for longer keys.
+    for (const AIFiling& filing : aiFilings) {
+        if (filing.rejected || filing.key.empty()) continue;
+        prepared->aiFilingsByKey.insert_or_assign(filing.key, filing);
+    }
+    for (const auto& [key, filing] : prepared->aiFilingsByKey) {
+        if (isWordPrefixKey(key)) prepared->aiPrefixKeys.push_back(key);
+    }
+    // The map's visiting order is arbitrary; sort on the full text order so
+    // that the result does not depend on it.
+    std::sort(prepared->aiPrefixKeys.begin(), prepared->aiPrefixKeys.end(),
+              [](const std::string& a, const std::string& b) {
+                  if (prefixKeyBefore(a, b)) return true;
+                  if (prefixKeyBefore(b, a)) return false;
+                  return a < b;
+              });
+
+    // User rules. The emptiness test looks at the pattern as stored, so a
+    // pattern of blanks is kept (and then matches only an empty text exactly).
+    for (const Rule& rule : rules) {
+        if (!rule.isEnabled || !rule.hasOutcome() || rule.pattern.empty()) continue;
+        CompiledRule compiled{rule, MerchantText::normalize(rule.pattern), nullptr};
+        if (rule.match == TextMatch::regex) compiled.regex = compilePattern(rule.pattern);
+        prepared->compiledRules.push_back(std::move(compiled));
+    }
+
+    // Learned merchants, in name order and then id order.
+    std::vector<const Merchant*> sorted;
+    sorted.reserve(merchants.size());
+    for (const Merchant& merchant : merchants) sorted.push_back(&merchant);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Merchant* a, const Merchant* b) {
+        const int order = TextUtil::compare(a->name, b->name);
+        if (order != 0) return order < 0;
+        return a->id < b->id;  // byte order is the order of the upper-case id texts
+    });
+    for (const Merchant* merchant : sorted) {
+        prepared->merchantsByID.insert_or_assign(merchant->id, *merchant);
+        prepared->merchantIDByName.try_emplace(lowerCasedName(merchant->name), merchant->id);
+        for (const std::string& key : merchant->keys) {
+            if (key.empty()) continue;
+            prepared->merchantIDByKey.try_emplace(key, merchant->id);
+            if (isWordPrefixKey(key)) prepared->prefixKeys.push_back(KeyOwner{key, merchant->id});
+        }
+    }
+    std::stable_sort(prepared->prefixKeys.begin(), prepared->prefixKeys.end(),
+                     [](const KeyOwner& a, const KeyOwner& b) { return prefixKeyBefore(a.key, b.key); });
+
+    // The similar-merchant search walks the claimed keys merchant by merchant,
+    // in ascending id order; group them once here.
+    {
+        std::unordered_map<UUID, std::vector<std::string>> keysByMerchant;
+        for (const auto& [key, id] : prepared->merchantIDByKey) keysByMerchant[id].push_back(key);
+        prepared->learnedKeysByMerchant.assign(keysByMerchant.begin(), keysByMerchant.end());
+        std::sort(prepared->learnedKeysByMerchant.begin(), prepared->learnedKeysByMerchant.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    // Categories: the first in stored order keeps a name.
+    for (const LedgerCategory& category : categories) {
+        prepared->categoriesByID.insert_or_assign(category.id, category);
+        prepared->categoryIDByName.try_emplace(lowerCasedName(category.name), category.id);
+    }
+
+    for (const Account& account : accounts) prepared->accountsByID.insert_or_assign(account.id, account);
+
+    // Household phrases: bank names only (a person's display name is never
+    // searched), at least four characters, longest first.
+    for (const Person& person : people) {
+        for (const std::string& bankName : person.bankNames) {
+            std::string phrase = MerchantText::normalize(bankName);
+            if (characterCount(phrase) < 4) continue;
+            prepared->household.push_back(HouseholdPhrase{std::move(phrase), person});
+        }
+    }
+    std::stable_sort(prepared->household.begin(), prepared->household.end(),
+                     [](const HouseholdPhrase& a, const HouseholdPhrase& b) {
+                         return a.phrase.size() > b.phrase.size();
+                     });
+
+    // Names that filing looks up for every transaction a rule or a household
+    // phrase catches, resolved once.
+    const auto idNamed = [&](const std::string& name) -> std::optional<UUID> {
+        const auto found = prepared->merchantIDByName.find(lowerCasedName(name));
+        if (found == prepared->merchantIDByName.end()) return std::nullopt;
+        return found->second;
+    };
+    for (const CompiledRule& compiled : prepared->compiledRules) {
+        std::optional<std::pair<std::string, std::optional<UUID>>> named;
+        if (compiled.rule.merchantName) {
+            std::string trimmed = TextUtil::trimSpaces(*compiled.rule.merchantName);
+            if (!trimmed.empty()) {
+                std::optional<UUID> id = idNamed(trimmed);
+                named.emplace(std::move(trimmed), id);
+            }
+        }
+        prepared->ruleMerchants.push_back(std::move(named));
+    }
+    for (const HouseholdPhrase& phrase : prepared->household) {
+        prepared->householdMerchantIDs.push_back(idNamed(phrase.person.name));
+    }
+
+    prepared->disabledBuiltIns = disabledBuiltIns;
+    if (&directory == &MerchantDirectory::shared()) {
+        prepared->directory = &directory;  // lives for the whole process
+    } else {
+        prepared->ownDirectory = std::make_shared<const MerchantDirectory>(directory);
+        prepared->directory = prepared->ownDirectory.get();
+    }
+
+    memo_ = std::make_shared<MatchMemo>();
+    memo_->regexStates.resize(prepared->compiledRules.size());
+    prepared_ = std::move(prepared);
+}
+
+namespace {
+
+std::set<std::string> disabledSet(const LedgerSettings& settings) {
+    return std::set<std::string>(settings.disabledBuiltInRules.begin(), settings.disabledBuiltInRules.end());
+}
+
+}  // namespace
+
+Matcher::Matcher(const Ledger& ledger, const MerchantDirectory& directory)
+    : Matcher(ledger.orderedRules(), ledger.merchants.values(), ledger.categories.values(),
+              ledger.accounts.values(), ledger.people.values(), disabledSet(*ledger.settings),
+              ledger.aiFilings.values(), directory) {}
+
+Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
+    auto found = memo_->texts.find(rawDescription);
+    if (found != memo_->texts.end()) return found->second;
+    MemoReading fresh;
+    fresh.text = MerchantText::read(rawDescription);
+    return memo_->texts.emplace(std::string(rawDescription), std::move(fresh)).first->second;
+}
+
+const MerchantText& Matcher::text(std::string_view rawDescription) const {
+    return reading(rawDescription).text;
+}
+
+Matcher::RuleTexts& Matcher::ruleTexts(std::string_view normalized) const {
+    auto found = memo_->ruleTexts.find(normalized);
+    if (found != memo_->ruleTexts.end()) return found->second;
+    return memo_->ruleTexts.emplace(std::string(normalized), RuleTexts{}).first->second;
+}
+
+bool Matcher::textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::string_view normalized) const {
+    if (texts.outcomes.empty()) texts.outcomes.assign(prepared_->compiledRules.size(), 0);
+    std::uint8_t& outcome = texts.outcomes[ruleIndex];
+    if (outcome != 0) return outcome == 1;
+
+    const CompiledRule& compiled = prepared_->compiledRules[ruleIndex];
+    bool passes = false;
+    if (compiled.rule.match != TextMatch::regex) {
+        passes = plainTextPasses(compiled, normalized);
+    } else if (compiled.regex) {
+        MatchMemo::RegexState& state = memo_->regexStates[ruleIndex];
+        if (state.givenUp) return false;  // not remembered: another pass may try again
+        if (!state.matcher) state.matcher = limitedMatcher(*compiled.regex);
+        if (!state.matcher) return false;
+        if (!texts.searchable) texts.searchable = TextUtil::toUnicode(normalized);
+        switch (search(*state.matcher, *texts.searchable)) {
+        case SearchOutcome::found:
+            passes = true;
+            break;
+        case SearchOutcome::notFound:
+            break;
+        case SearchOutcome::timedOut:
+            if (++state.timeOuts >= kPatternTimeOutsToGiveUp) {
+                state.givenUp = true;
+                memo_->timedOutRuleIDs.push_back(compiled.rule.id);
+            }
+            return false;
+        }
+    }
+    outcome = passes ? 1 : 2;
+    return passes;
+}
+
+const CompiledRule* Matcher::firstMatching(const LedgerTransaction& transaction, RuleTexts& texts,
+                                           std::string_view normalized) const {
+    const auto& rules = prepared_->compiledRules;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (!ruleAdmits(rules[i].rule, transaction)) continue;
+        if (textTestPasses(i, texts, normalized)) return &rules[i];
+    }
+    return nullptr;
+}
+
+const Rule* Matcher::firstMatchingRule(const LedgerTransaction& transaction, std::string_view normalized) const {
+    if (prepared_->compiledRules.empty()) return nullptr;
+    const CompiledRule* found = firstMatching(transaction, ruleTexts(normalized), normalized);
+    return found ? &found->rule : nullptr;
+}
+
+}  // namespace mossbridge

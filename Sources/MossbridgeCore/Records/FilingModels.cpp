@@ -1,0 +1,74 @@
+#include "Records/FilingModels.h"
+
+#include <cassert>
+
+#include "Values/PlatformWords.h"
+
+namespace mossbridge {
+
+std::string_view label(TransactionKind kind) {
+    switch (kind) {
+    case TransactionKind::expense:
+        return "Spending";
+    case TransactionKind::income:
+        return "Income";
+    case TransactionKind::transfer:
+        return "Transfer";
+    case TransactionKind::unknown:
+        return "Needs review";
+    }
+    assert(false && "unknown TransactionKind");
+    return {};
+}
+
+std::string_view label(MatchMethod method) {
+    static const std::string filedByModel = std::string("Filed by ") + kModelName;
+    switch (method) {
+    case MatchMethod::manual:
+        return "Set by you";
+    case MatchMethod::userRule:
+        return "Your rule";
+    case MatchMethod::learned:
+        return "Learned from you";
+    case MatchMethod::builtInRule:
+        return "Built-in rule";
+    case MatchMethod::directory:
+        return "Built-in merchant list";
+    case MatchMethod::bankMerchant:
+        return "Bank's merchant name";
+    case MatchMethod::transferPair:
+        return "Matching transfer";
+    case MatchMethod::similar:
+        return "Similar merchant";
+    case MatchMethod::ai:
+        return filedByModel;
+    case MatchMethod::none:
+        return "Not matched";
+    }
+    assert(false && "unknown MatchMethod");
+    return {};
+}
+
+Json toJSON(const Suggestion& suggestion) {
+    return JSONObjectWriter()
+        .put("merchantName", suggestion.merchantName)
+        .put("categoryID", suggestion.categoryID)
+        .put("kind", suggestion.kind)
+        .put("source", suggestion.source)
+        .put("reason", suggestion.reason)
+        .take();
+}
+
+template <>
+Suggestion fromJSON<Suggestion>(const Json& json) {
+    JSONObjectReader reader(json);
+    Suggestion suggestion;
+    suggestion.merchantName = reader.optional<std::string>("merchantName");
+    suggestion.categoryID = reader.optional<UUID>("categoryID");
+    suggestion.kind = reader.required<TransactionKind>("kind");
+    suggestion.source = reader.required<MatchMethod>("source");
+    suggestion.reason = reader.required<std::string>("reason");
+    return suggestion;
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,206 @@
+#include "Records/ModelsJSON.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+namespace {
+
+// A short description of a JSON value for failure messages; never the whole
+// value, which could be a large nested record.
+std::string describe(const Json& json) {
+    switch (json.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return json.get<bool>() ? "true" : "false";
+    case Json::value_t::string: {
+        const auto& text = json.get_ref<const std::string&>();
+        std::string shown = text.size() > 60 ? text.substr(0, 60) + "…" : text;
+        return "the text \"" + shown + "\"";
+    }
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return "the number " + dumpJSON(json);
+    case Json::value_t::array:
+        return "a list";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "an unreadable value";
+    }
+}
+
+bool isASCII(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+RecordReadError RecordReadError::inside(std::string_view key) const {
+    std::string path(key);
+    if (!path_.empty() && path_.front() != '[') {
+        path.push_back('.');
+    }
+    path.append(path_);
+    return RecordReadError(what(), std::move(path));
+}
+
+RecordReadError RecordReadError::inside(std::size_t index) const {
+    std::string path;
+    path.push_back('[');
+    path.append(std::to_string(index));
+    path.push_back(']');
+    if (!path_.empty() && path_.front() != '[') {
+        path.push_back('.');
+    }
+    path.append(path_);
+    return RecordReadError(what(), std::move(path));
+}
+
+std::string dumpJSON(const Json& json) {
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Json parseJSON(std::string_view text) {
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& error) {
+        throw RecordReadError(std::string("The record is not valid JSON: ") + error.what());
+    }
+}
+
+namespace json_coding {
+
+void failType(std::string_view expected, const Json& json) {
+    throw RecordReadError("Expected " + std::string(expected) + ", found " + describe(json) + ".");
+}
+
+void failEnumeration(std::string_view typeName, const Json& json) {
+    throw RecordReadError(describe(json) + " is not a " + std::string(typeName) + " case name.");
+}
+
+std::string decodeText(const Json& json) {
+    if (!json.is_string()) {
+        failType("text", json);
+    }
+    return json.get<std::string>();
+}
+
+std::int64_t decodeInteger(const Json& json) {
+    if (json.is_number_integer() && !json.is_number_unsigned()) {
+        return json.get<std::int64_t>();
+    }
+    if (json.is_number_unsigned()) {
+        auto value = json.get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            throw RecordReadError(describe(json) + " is out of range for a whole number.");
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    if (json.is_number_float()) {
+        // A float with no fractional part (12.0, 1e3) is still a whole number;
+        // 12.5 is not, and neither is anything beyond 64 bits.
+        double value = json.get<double>();
+        if (!std::isfinite(value) || std::trunc(value) != value) {
+            throw RecordReadError(describe(json) + " is not a whole number.");
+        }
+        constexpr double kLimit = 9223372036854775808.0;  // 2^63
+        if (value < -kLimit || value >= kLimit) {
+            throw RecordReadError(describe(json) + " is out of range for a whole number.");
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    failType("a whole number", json);
+}
+
+bool decodeFlag(const Json& json) {
+    if (!json.is_boolean()) {
+        failType("true or false", json);
+    }
+    return json.get<bool>();
+}
+
+UUID decodeUUID(const Json& json) {
+    if (!json.is_string()) {
+        failType("a UUID text", json);
+    }
+    if (auto uuid = UUID::parse(json.get_ref<const std::string&>())) {
+        return *uuid;
+    }
+    throw RecordReadError(describe(json) + " is not a UUID.");
+}
+
+LocalDate decodeLocalDate(const Json& json) {
+    if (!json.is_string()) {
+        failType("a date text", json);
+    }
+    const auto& text = json.get_ref<const std::string&>();
+    if (auto date = LocalDate::fromISO(text)) {
+        return *date;
+    }
+    throw RecordReadError("Invalid date " + text);
+}
+
+Date decodeDate(const Json& json) {
+    if (!json.is_number()) {
+        failType("a number of seconds", json);
+    }
+    return Date{json.get<double>()};
+}
+
+}  // namespace json_coding
+
+JSONObjectReader::JSONObjectReader(const Json& json) : object_(json) {
+    if (!json.is_object()) {
+        json_coding::failType("an object", json);
+    }
+}
+
+const Json* JSONObjectReader::find(std::string_view key) const {
+    auto found = object_.find(std::string(key));
+    if (found == object_.end() || found->is_null()) {
+        return nullptr;
+    }
+    return &*found;
+}
+
+void JSONObjectReader::failMissing(std::string_view key) {
+    throw RecordReadError("Missing value for key \"" + std::string(key) + "\".");
+}
+
+namespace record_value {
+
+bool textEqual(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    // Two different ASCII texts can never be canonically equivalent.
+    if (isASCII(a) && isASCII(b)) {
+        return false;
+    }
+    return TextUtil::nfc(a) == TextUtil::nfc(b);
+}
+
+std::size_t textHash(std::string_view text) {
+    // ASCII is its own composed form, so hashing it directly agrees with
+    // hashing the composed form of any equivalent text.
+    if (isASCII(text)) {
+        return std::hash<std::string_view>{}(text);
+    }
+    std::string composed = TextUtil::nfc(text);
+    return std::hash<std::string_view>{}(composed);
+}
+
+}  // namespace record_value
+
+}  // namespace mossbridge

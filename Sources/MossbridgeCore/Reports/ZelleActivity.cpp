@@ -1,0 +1,200 @@
+#include "Reports/ZelleActivity.h"
+
+// The summary is built in this order:
+//  1. the household phrases, once;
+//  2. the candidates: active, posted, in the span, in the filter's currency and scope;
+//  3. the candidates in summary order (date, then id text);
+//  4. one pass: household money first, then, for Zelle payments only, the counterparty tallies;
+//  5. the lines, sorted, and the totals.
+
+#include <algorithm>
+#include <cassert>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "Ledger/Ledger.h"
+#include "Matching/MerchantText.h"
+#include "Reports/ReportEngine.h"
+#include "Reports/ReportFilter.h"
+#include "Values/HashCombine.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+namespace {
+
+// Bank names this short ("Al", "Bo") turn up inside too much unrelated bank text to tell household money apart.
+constexpr std::size_t kShortestPhrase = 4;
+
+Cents clampedSum(Cents a, Cents b) {
+    addClamped(a, b);
+    return a;
+}
+
+struct Tally {
+    std::string id;
+    std::string name;
+    Cents received = 0;
+    Cents sent = 0;
+    std::int64_t count = 0;
+    std::set<std::string, TextUtil::Less> howCounted;
+    std::vector<UUID> ids;
+};
+
+}  // namespace
+
+std::vector<std::string> ZelleActivity::householdPhrases(const Ledger& ledger) {
+    std::vector<std::string> phrases;
+    for (const Person& person : ledger.people) {
+        for (const std::string& bankName : person.bankNames) {
+            std::string phrase = MerchantText::normalize(bankName);
+            if (TextUtil::characterCount(phrase) < kShortestPhrase) continue;
+            phrases.push_back(std::move(phrase));
+        }
+    }
+    return phrases;
+}
+
+bool ZelleActivity::matchesHousehold(const LedgerTransaction& transaction, const std::vector<std::string>& phrases) {
+    if (phrases.empty()) return false;
+    const std::string text = MerchantText::normalize(transaction.rawDescription);
+    return std::any_of(phrases.begin(), phrases.end(), [&](const std::string& phrase) {
+        return PhraseSearch::contains(text, phrase, false);
+    });
+}
+
+std::string ZelleActivity::treatment(const LedgerTransaction& transaction, const Ledger& ledger,
+                                     bool isHouseholdMoney) {
+    switch (transaction.kind) {
+        case TransactionKind::expense: {
+            std::string text = transaction.amount > 0 ? "Paying back" : "Spending";
+            if (const LedgerCategory* category = ledger.category(transaction.categoryID)) {
+                text += ": ";
+                text += category->name;
+            }
+            return text;
+        }
+        case TransactionKind::income: {
+            const LedgerCategory* category = ledger.category(transaction.categoryID);
+            const bool gift = category && TextUtil::lowercased(category->name) ==
+                                              TextUtil::lowercased(kGiftsReceivedCategory);
+            return gift ? "Gift received" : "Income";
+        }
+        case TransactionKind::transfer: return isHouseholdMoney ? "Household, not counted" : "Not counted";
+        case TransactionKind::unknown: return "Needs review";
+    }
+    assert(false && "unknown transaction kind");
+    return "Needs review";
+}
+
+bool ZelleActivity::isZelle(std::string_view bankText) {
+    const MerchantText reading = MerchantText::read(bankText);
+    return reading.via && *reading.via == "Zelle";
+}
+
+ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filter) {
+    ZelleSummary summary;
+    const std::vector<std::string> phrases = householdPhrases(ledger);
+
+    std::vector<const LedgerTransaction*> candidates;
+    for (const LedgerTransaction& transaction : ledger.transactions) {
+        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) continue;
+        if (!filter.span.contains(transaction.date)) continue;
+        // Amounts are added without conversion, so a transaction held in another currency than the report's
+        // (one left over from an account whose currency was changed) stays out rather than being mixed in.
+        if (transaction.currency != filter.currency) continue;
+        if (!filter.includes(transaction, ledger)) continue;
+        candidates.push_back(&transaction);
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const LedgerTransaction* a, const LedgerTransaction* b) {
+        if (a->date != b->date) return a->date < b->date;
+        return a->id < b->id;  // byte order of a UUID is the order of its upper-case text
+    });
+
+    std::unordered_map<std::string, std::size_t> tallyIndex;
+    std::vector<Tally> tallies;
+    HouseholdMoney& household = summary.household;
+    for (const LedgerTransaction* transaction : candidates) {
+        const bool householdMoney =
+            transaction->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
+        if (householdMoney) {
+            if (transaction->amount < 0) {
+                addClamped(household.sent, magnitudeCents(transaction->amount));
+                household.sentIDs.push_back(transaction->id);
+            } else {
+                addClamped(household.received, transaction->amount);
+                household.receivedIDs.push_back(transaction->id);
+            }
+        }
+        if (!isZelle(transaction->rawDescription)) continue;
+
+        MerchantIdentity identity = ReportEngine::merchantIdentity(*transaction, ledger);
+        auto [slot, inserted] = tallyIndex.try_emplace(identity.id, tallies.size());
+        if (inserted) {
+            tallies.emplace_back();
+            tallies.back().id = std::move(identity.id);
+            tallies.back().name = std::move(identity.name);
+        }
+        Tally& tally = tallies[slot->second];
+        tally.count += 1;
+        tally.ids.push_back(transaction->id);
+        summary.transactionIDs.push_back(transaction->id);
+        if (transaction->amount < 0) {
+            addClamped(tally.sent, magnitudeCents(transaction->amount));
+        } else {
+            addClamped(tally.received, transaction->amount);
+        }
+        tally.howCounted.insert(treatment(*transaction, ledger, householdMoney));
+    }
+
+    // Equal totals and names (two merchants of one name) keep the order they were first met in.
+    std::stable_sort(tallies.begin(), tallies.end(), [](const Tally& a, const Tally& b) {
+        const Cents totalA = clampedSum(a.received, a.sent);
+        const Cents totalB = clampedSum(b.received, b.sent);
+        if (totalA != totalB) return totalA > totalB;
+        return TextUtil::compare(a.name, b.name) < 0;
+    });
+
+    summary.lines.reserve(tallies.size());
+    for (Tally& tally : tallies) {
+        addClamped(summary.received, tally.received);
+        addClamped(summary.sent, tally.sent);
+        summary.lines.push_back(ZelleLine{std::move(tally.id), std::move(tally.name), tally.received, tally.sent,
+                                          tally.count,
+                                          std::vector<std::string>(tally.howCounted.begin(), tally.howCounted.end()),
+                                          std::move(tally.ids)});
+    }
+    return summary;
+}
+
+}  // namespace mossbridge
+
+namespace {
+
+std::size_t hashIDs(const std::vector<mossbridge::UUID>& ids) {
+    std::size_t seed = ids.size();
+    for (const mossbridge::UUID& id : ids) mossbridge::hashCombine(seed, std::hash<mossbridge::UUID>{}(id));
+    return seed;
+}
+
+}  // namespace
+
+std::size_t std::hash<mossbridge::ZelleLine>::operator()(const mossbridge::ZelleLine& line) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(line.id);
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(line.name));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.received));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.sent));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(line.count));
+    for (const std::string& text : line.howCounted) mossbridge::hashCombine(seed, std::hash<std::string>{}(text));
+    mossbridge::hashCombine(seed, hashIDs(line.transactionIDs));
+    return seed;
+}
+
+std::size_t std::hash<mossbridge::HouseholdMoney>::operator()(const mossbridge::HouseholdMoney& money) const noexcept {
+    std::size_t seed = std::hash<std::int64_t>{}(money.sent);
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(money.received));
+    mossbridge::hashCombine(seed, hashIDs(money.sentIDs));
+    mossbridge::hashCombine(seed, hashIDs(money.receivedIDs));
+    return seed;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Store/StoreError.h"
+#include "Values/LocalDate.h"
+
+struct sqlite3;
+
+namespace mossbridge {
+
+class Ledger;
+struct LedgerDelta;
+struct UUID;
+
+// The changed and deleted ids of one record kind, as written by a save.
+struct StoredRecordChanges {
+    std::string kind;
+    std::vector<std::string> changed;
+    std::vector<std::string> deleted;
+};
+
+// One kept bank line as the data file holds it.
+struct StoredSourceLine {
+    std::string batchID;  // upper-case UUID text
+    std::int64_t line = 0;
+    std::string text;
+};
+
+// Owns the household's SQLite data file: opening and migrating it, saving
+// record changes, loading the ledger, kept bank lines and the raw copy that
+// backups are made from. One lock per store guards every public operation.
+class LedgerStore {
+public:
+    // The format this build writes and the highest it opens.
+    static constexpr std::int64_t formatVersion = 2;
+    static constexpr const char* kBackupFolderName = "Backups";
+    static constexpr int kBackupsKept = 30;
+
+    // Opens or creates the data file at `url` and brings it to the current
+    // format; `now` dates the safety backup made when a format-1 file is raised.
+    // Throws StoreError, a backup's error, or std::filesystem::filesystem_error
+    // when the folder cannot be made.
+    LedgerStore(std::filesystem::path url, Date now);
+    ~LedgerStore();
+    LedgerStore(const LedgerStore&) = delete;
+    LedgerStore& operator=(const LedgerStore&) = delete;
+
+    const std::filesystem::path& url() const { return url_; }
+    // Records that failed to decode at the last load.
+    std::int64_t unreadableRecords() const;
+
+    // Closes the connection for good; further statements fail with "database is closed".
+    void close();
+
+    // Writes every record the delta names, as the ledger holds it now (or
+    // removes its row when the ledger no longer holds it), and the delta's kept
+    // lines, in one transaction: on return the whole delta is in the file, after
+    // an error none of it. An empty delta returns at once, even on a closed store.
+    void save(const LedgerDelta& delta, const Ledger& ledger);
+    // Writes every record of the ledger; rows it does not hold stay.
+    void saveAll(const Ledger& ledger);
+    // The whole ledger as stored. Records that do not decode are skipped and
+    // counted in unreadableRecords(); any SQLite error is thrown, never a partial ledger.
+    Ledger load();
+
+    // The kept text of one bank line, or nothing (also on any failure).
+    std::optional<std::string> sourceLine(const UUID& batchID, std::int64_t line);
+    std::optional<std::string> sourceLine(std::string_view batchID, std::int64_t line);
+    void deleteAllSourceLines();
+
+    // Writes a complete, compacted copy of the database to `target`, which must not hold data.
+    void backup(const std::filesystem::path& target);
+
+    // Whether `file` is a readable data file: sound, with a records table. Ignores the format version.
+    static bool verify(const std::filesystem::path& file);
+    // The format version stored in `file`, read without changing it; nothing when it cannot be read.
+    static std::optional<std::int64_t> storedFormatVersion(const std::filesystem::path& file);
+
+    // Gives the stored bytes of a record, or nothing when the ledger no longer holds it.
+    using RecordEncoder = std::function<std::optional<std::string>(std::string_view kind, const std::string& id)>;
+
+    // Writes record rows and kept lines in one transaction: all of it or none.
+    // Kinds are written in the order given; within a kind changed ids ascending,
+    // then deleted ids ascending. Dropped batches' lines go before new lines land.
+    void saveRecords(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
+                     std::span<const std::string> deletedSourceBatches,
+                     std::span<const StoredSourceLine> sourceLines);
+
+    // The data of every row of one kind, ordered by id; empty values are left out.
+    std::vector<std::string> recordData(std::string_view kind);
+
+    // Whether the records table holds no row at all. Throws when the count cannot be read.
+    bool isEmpty();
+
+private:
+    void migrate(Date now);
+    void saveRecordsLocked(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
+                           std::span<const std::string> deletedSourceBatches,
+                           std::span<const StoredSourceLine> sourceLines);
+    // Runs `each` for every non-empty row of `kind` in id order; throws on any SQLite error.
+    // The caller holds the lock.
+    void readRows(std::string_view kind, const std::function<void(std::string_view)>& each);
+
+    std::filesystem::path url_;
+    sqlite3* db_ = nullptr;
+    mutable std::mutex lock_;
+    std::int64_t unreadableRecords_ = 0;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Import/BankFileAnalysis.h"
+#include "Import/CSVReader.h"
+#include "Import/ImportAnalyzer.h"
+#include "Import/OFXImport.h"
+#include "StoreTestSupport.h"
+
+using namespace mossbridge;
+
+namespace {
+
+const std::vector<ImportProfile>& builtIns() { return ImportProfile::builtIns(); }
+
+const std::string kStatement =
+    "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><ACCTID>99887766</BANKACCTFROM>"
+    "<BANKTRANLIST><STMTTRN><DTPOSTED>20260301<TRNAMT>-12.50<FITID>1<NAME>COFFEE</STMTTRN></BANKTRANLIST>"
+    "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+
+const std::string kChaseChecking =
+    "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+    "DEBIT,09/13/2021,COFFEE BAR,-4.50,DEBIT_CARD,100.00,\n"
+    "\n"
+    "CREDIT,09/14/2021,PAYROLL,1000.00,ACH_CREDIT,1100.00,\n";
+
+TEST(BankFileAnalysisTest, FileLevelOutcomes) {
+    {
+        SCOPED_TRACE("no bytes");
+        const auto analysis = ImportAnalyzer::analyze("empty.csv", "", builtIns(), false);
+        EXPECT_EQ(analysis.problem, std::string(ImportAnalyzer::kEmptyFileProblem));
+        EXPECT_EQ(analysis.fileHash, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        EXPECT_EQ(analysis.fileName, "empty.csv");
+        EXPECT_TRUE(analysis.rows.empty());
+        EXPECT_FALSE(analysis.profile.has_value());
+    }
+    {
+        SCOPED_TRACE("only a byte-order mark: empty text, read as CSV without a layout");
+        const auto analysis = ImportAnalyzer::analyze("bom.csv", "\xEF\xBB\xBF", builtIns(), false);
+        EXPECT_EQ(analysis.problem, std::string(ImportAnalyzer::kUnrecognizedLayoutProblem));
+        EXPECT_TRUE(analysis.headers.empty());
+        EXPECT_TRUE(analysis.sampleRecords.empty());
+    }
+    {
+        SCOPED_TRACE("bytes the decoder refuses");
+        // Which bytes no decoding accepts is the decoder's choice; whatever it refuses reads as this problem.
+        for (const std::string& bytes : {std::string("\x81\x8D\x8F\x90\x9D"), std::string("\xFF\xFE\x00\xD8", 4)}) {
+            bool refused = false;
+            try {
+                CSVReader::decode(bytes);
+            } catch (const CSVReaderError& error) {
+                refused = error.kind() == CSVReaderError::Kind::unreadableEncoding;
+            }
+            if (!refused) continue;
+            const auto analysis = ImportAnalyzer::analyze("x.csv", bytes, builtIns(), false);
+            EXPECT_EQ(analysis.problem, std::string(ImportAnalyzer::kUnreadableTextProblem));
+            EXPECT_EQ(analysis.fileHash, ImportAnalyzer::sha256(bytes));
+        }
+    }
+    {
+        SCOPED_TRACE("no layout recognised");
+        std::string text = "\n,,\nWhen,What,How much\n";
+        for (int i = 0; i < 10; ++i) text += "2026-01-0" + std::to_string(i % 9 + 1) + ",Thing,1.00\n";
+        const auto analysis = ImportAnalyzer::analyze("Checking1234_2026-03.csv", text, builtIns(), false);
+        EXPECT_EQ(analysis.problem, std::string(ImportAnalyzer::kUnrecognizedLayoutProblem));
+        EXPECT_EQ(analysis.headers, (std::vector<std::string>{"When", "What", "How much"}));
+        ASSERT_EQ(analysis.sampleRecords.size(), 8u);
+        EXPECT_EQ(analysis.sampleRecords[0], analysis.headers);
+        EXPECT_EQ(analysis.digitHints, (std::vector<std::string>{"1234", "2026"}));
+        EXPECT_TRUE(analysis.rows.empty());
+        EXPECT_TRUE(analysis.issues.empty());
+    }
+}
+
+TEST(BankFileAnalysisTest, StatementTest) {
+    const struct {
+        const char* name;
+        const char* fileName;
+        std::string data;
+        bool statement;
+    } kCases[] = {
+        {"QFX extension whatever the text", "statement.QFX", kChaseChecking, true},
+        {"OFX tag in a CSV file name", "export.csv", kStatement, true},
+        {"lower-case tag", "export.csv", "junk\n<ofx>\n", true},
+        {"tag followed by a line break", "export.csv", "junk\n<OFX\n>", true},
+        {"OFXHEADER is no tag", "export.csv", "<OFXHEADER>\n" + kChaseChecking, false},
+        {"plain CSV", "export.csv", kChaseChecking, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto analysis = ImportAnalyzer::analyze(c.fileName, c.data, builtIns(), false);
+        const bool readAsStatement =
+            (analysis.profile && analysis.profile->id.starts_with("ofx-")) ||
+            (analysis.problem && (*analysis.problem == OFXImport::kStatementCountProblem ||
+                                  *analysis.problem == OFXImport::kCurrencyProblem));
+        EXPECT_EQ(readAsStatement, c.statement);
+    }
+
+    // The statement reader's analysis replaces the CSV one entirely: no file-name digits, its own hints.
+    const auto flipped = ImportAnalyzer::analyze("Card5555.ofx", kStatement, builtIns(), true);
+    EXPECT_FALSE(flipped.problem.has_value());
+    EXPECT_EQ(flipped.digitHints, std::vector<std::string>{"7766"});
+    ASSERT_EQ(flipped.rows.size(), 1u);
+    EXPECT_EQ(flipped.rows[0].amount, 1250);
+    EXPECT_EQ(flipped.fileHash, ImportAnalyzer::sha256(kStatement));
+}
+
+TEST(BankFileAnalysisTest, ReadsCSVWithTheDetectedLayout) {
+    const auto analysis = ImportAnalyzer::analyze("Chase1234_Activity.csv", kChaseChecking, builtIns(), true);
+    EXPECT_FALSE(analysis.problem.has_value());
+    ASSERT_TRUE(analysis.profile.has_value());
+    EXPECT_EQ(analysis.profile->id, "chase-checking");
+    EXPECT_EQ(analysis.delimiter, U',');
+    EXPECT_EQ(analysis.blankLines, 1);
+    EXPECT_EQ(analysis.sampleRecords.size(), 3u);
+    EXPECT_EQ(analysis.digitHints, std::vector<std::string>{"1234"});
+    ASSERT_EQ(analysis.rows.size(), 2u);
+    EXPECT_EQ(analysis.rows[0].amount, 450);  // flipped
+    EXPECT_EQ(analysis.rows[1].line, 4);
+    EXPECT_EQ(analysis.accountedLines(), 4);
+
+    // Every analysis is new, even of the same bytes.
+    EXPECT_NE(ImportAnalyzer::analyze("a.csv", kChaseChecking, builtIns(), false).id,
+              ImportAnalyzer::analyze("a.csv", kChaseChecking, builtIns(), false).id);
+}
+
+TEST(BankFileAnalysisTest, OneLayoutFormClearsFileNameHints) {
+    ImportProfile hinted = builtIns().front();  // the Chase checking layout
+    hinted.id = "custom-hinted";
+    hinted.fileNameHints = std::vector<std::string>{};
+    const auto many = ImportAnalyzer::analyze("export.csv", kChaseChecking, std::vector<ImportProfile>{hinted}, false);
+    EXPECT_EQ(many.problem, std::string(ImportAnalyzer::kUnrecognizedLayoutProblem));
+    const auto one = ImportAnalyzer::analyze("export.csv", kChaseChecking, hinted, false);
+    EXPECT_FALSE(one.problem.has_value());
+    ASSERT_TRUE(one.profile.has_value());
+    EXPECT_EQ(one.profile->id, "custom-hinted");
+    EXPECT_FALSE(one.profile->fileNameHints.has_value());
+    EXPECT_EQ(one.rows.size(), 2u);
+}
+
+using mossbridge::testing::readFile;
+
+TEST(BankFileAnalysisTest, RealExports) {
+    const struct {
+        const char* file;
+        const char* layout;  // empty: none recognised
+        std::size_t rows;
+        std::size_t issues;
+    } kCases[] = {
+        {"c01-Chase1234_Activity_20211019.CSV", "chase-checking", 16, 0},
+        {"c02-Chase1234_Activity20210103_20210202_20210214.CSV", "chase-card", 4, 0},
+        {"c03-capitalone.csv", "capital-one-card", 2, 0},
+        {"c04-CsvTest-discover.csv", "discover-card", 2, 0},
+        {"c05-schwab-checking.csv", "schwab-checking", 4, 0},
+        {"c07-test_BOI_TransactionExport.csv", "bank-of-ireland", 27, 0},
+        // Its one row has a column too few, so the amount cell is empty.
+        {"c09-n26-test_identify_german.csv", "n26-de", 0, 1},
+        {"c20-20180226_12345678.csv", "", 0, 0},
+        {"o01-bank_medium.ofx", "ofx-bank", 3, 0},
+        {"o06-chase_cc.qfx", "ofx-card", 1, 0},
+    };
+    const std::filesystem::path fixtures = MOSSBRIDGE_SHARED_DIR "/fixtures/bank-files/";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const std::string data = readFile(fixtures / c.file);
+        ASSERT_FALSE(data.empty());
+        const auto analysis = ImportAnalyzer::analyze(c.file, data, builtIns(), false);
+        EXPECT_EQ(analysis.fileHash, ImportAnalyzer::sha256(data));
+        EXPECT_EQ(analysis.profile ? analysis.profile->id : "", c.layout);
+        if (std::string_view(c.layout).empty()) {
+            EXPECT_EQ(analysis.problem, std::string(ImportAnalyzer::kUnrecognizedLayoutProblem));
+        } else {
+            EXPECT_FALSE(analysis.problem.has_value());
+            EXPECT_EQ(analysis.rows.size(), c.rows);
+            EXPECT_EQ(analysis.issues.size(), c.issues);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_set>
+
+#include "Ledger/LedgerDelta.h"
+#include "Values/UUID.h"
+
+namespace mossbridge {
+namespace {
+
+const UUID kSomeID = *UUID::parse("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");
+
+TEST(LedgerDeltaTests, LaterMarkOfOneRecordWins) {
+    const struct {
+        const char* name;
+        bool deleteFirst;
+        bool endsChanged;
+    } kCases[] = {
+        {"changed then deleted ends deleted", false, false},
+        {"deleted then changed ends changed", true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LedgerDelta delta;
+        if (c.deleteFirst) {
+            delta.remove(RecordKind::transaction, "X");
+            delta.change(RecordKind::transaction, "X");
+        } else {
+            delta.change(RecordKind::transaction, "X");
+            delta.remove(RecordKind::transaction, "X");
+        }
+        EXPECT_EQ(delta.isChanged(RecordKind::transaction, "X"), c.endsChanged);
+        EXPECT_EQ(delta.isDeleted(RecordKind::transaction, "X"), !c.endsChanged);
+        EXPECT_FALSE(delta.isEmpty());
+    }
+}
+
+TEST(LedgerDeltaTests, MergedMarksWinOverOwnMarks) {
+    const struct {
+        const char* name;
+        bool ownDeleted;
+        bool otherDeleted;
+    } kCases[] = {
+        {"own deleted, other changed", true, false},
+        {"own changed, other deleted", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LedgerDelta own;
+        LedgerDelta other;
+        c.ownDeleted ? own.remove(RecordKind::merchant, kSomeID) : own.change(RecordKind::merchant, kSomeID);
+        c.otherDeleted ? other.remove(RecordKind::merchant, kSomeID) : other.change(RecordKind::merchant, kSomeID);
+        own.merge(other);
+        EXPECT_EQ(own.isDeleted(RecordKind::merchant, kSomeID), c.otherDeleted);
+        EXPECT_EQ(own.isChanged(RecordKind::merchant, kSomeID), !c.otherDeleted);
+    }
+}
+
+TEST(LedgerDeltaTests, MergeAppendsSourceLinesAndBatchesKeepingRepeats) {
+    const UUID batch = kSomeID;
+    const SourceLine line{batch, 3, "01/02/2025,COFFEE,-4.50"};
+    LedgerDelta own;
+    own.sourceLines.push_back(line);
+    own.deletedSourceBatches.push_back(batch);
+    LedgerDelta other;
+    other.sourceLines.push_back(line);
+    other.sourceLines.push_back(SourceLine{batch, 4, "next"});
+    other.deletedSourceBatches.push_back(batch);
+
+    own.merge(other);
+
+    ASSERT_EQ(own.sourceLines.size(), 3u);
+    EXPECT_EQ(own.sourceLines[0], line);
+    EXPECT_EQ(own.sourceLines[1], line);
+    EXPECT_EQ(own.sourceLines[2].line, 4);
+    EXPECT_EQ(own.deletedSourceBatches.size(), 2u);
+}
+
+TEST(LedgerDeltaTests, MergingADeltaIntoItselfKeepsItsMarks) {
+    LedgerDelta delta;
+    delta.change(RecordKind::rule, "A");
+    delta.remove(RecordKind::rule, "B");
+    delta.sourceLines.push_back(SourceLine{kSomeID, 1, "x"});
+    delta.merge(delta);
+    EXPECT_TRUE(delta.isChanged(RecordKind::rule, "A"));
+    EXPECT_TRUE(delta.isDeleted(RecordKind::rule, "B"));
+    EXPECT_EQ(delta.sourceLines.size(), 2u);
+}
+
+TEST(LedgerDeltaTests, EmptinessIgnoresKindsLeftWithEmptySets) {
+    LedgerDelta delta;
+    EXPECT_TRUE(delta.isEmpty());
+    delta.change(RecordKind::budget, "A");
+    delta.remove(RecordKind::budget, "A");  // `changed[budget]` is now an empty set
+    delta.change(RecordKind::person, "P");
+    delta.remove(RecordKind::person, "P");
+    delta.change(RecordKind::person, "P");
+    delta.remove(RecordKind::person, "P");
+    EXPECT_EQ(delta.changed.count(RecordKind::budget), 1u);
+    EXPECT_FALSE(delta.isEmpty()) << "deleted ids still ask the store for something";
+
+    LedgerDelta onlyEmptySets;
+    onlyEmptySets.changed[RecordKind::account];
+    onlyEmptySets.deleted[RecordKind::change];
+    EXPECT_TRUE(onlyEmptySets.isEmpty());
+    onlyEmptySets.deletedSourceBatches.push_back(kSomeID);
+    EXPECT_FALSE(onlyEmptySets.isEmpty());
+}
+
+TEST(LedgerDeltaTests, IdsAreExactTextPerKind) {
+    LedgerDelta delta;
+    delta.change(RecordKind::person, kSomeID);
+    EXPECT_TRUE(delta.isChanged(RecordKind::person, "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3"))
+        << "the UUID form stores the upper-case text";
+    delta.change(RecordKind::person, "0a1b2c3d-4e5f-4a6b-8c7d-8e9fa0b1c2d3");
+    EXPECT_EQ(delta.changedCount(RecordKind::person), 2u) << "a lower-case text is a different id";
+
+    delta.change(RecordKind::account, kSomeID);
+    delta.remove(RecordKind::person, kSomeID);
+    EXPECT_TRUE(delta.isChanged(RecordKind::account, kSomeID)) << "the same id under another kind is independent";
+}
+
+TEST(RecordKindTests, RawValuesRoundTripExactly) {
+    std::unordered_set<std::string> seen;
+    for (RecordKind kind : kAllRecordKinds) {
+        const std::string raw(rawValue(kind));
+        EXPECT_TRUE(seen.insert(raw).second) << raw;
+        EXPECT_EQ(recordKindFromRawValue(raw), kind) << raw;
+    }
+    EXPECT_EQ(seen.size(), 12u);
+    EXPECT_EQ(rawValue(RecordKind::aiFiling), "aiFiling");
+    EXPECT_EQ(rawValue(kAllRecordKinds[0]), "person");
+    EXPECT_EQ(rawValue(kAllRecordKinds[11]), "settings");
+
+    for (const char* text : {"aifiling", "Settings", "Transaction", "", "transaction "}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(recordKindFromRawValue(text).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace mossbridge

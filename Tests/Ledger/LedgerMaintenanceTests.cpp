@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Ledger/Ledger.h"
+#include "LedgerChecks.h"
+#include "LedgerFixtures.h"
+
+namespace mossbridge {
+namespace {
+
+using Fixtures::differences;
+using Fixtures::id;
+
+// The account and categories of `Fixtures::basicLedger()`.
+const UUID kChecking = id(10);
+const UUID kCard = id(11);
+const UUID kDining = id(20);
+const UUID kGroceries = id(21);
+const UUID kAlex = id(1);
+const UUID kSam = id(2);
+const UUID kRiley = id(3);
+
+LedgerTransaction open(std::uint64_t n, std::string description, UUID account = kChecking, Cents amount = -1500) {
+    return Fixtures::transaction(id(n), account, Fixtures::day(2025, 1, 10), amount, std::move(description));
+}
+
+Rule grillRule(std::uint64_t n, double createdAt = 0) {
+    Rule rule = Fixtures::rule(id(n), Fixtures::now(createdAt), kDining);
+    rule.name = "Grill";
+    rule.pattern = "FALCON GRILL";
+    rule.kind = TransactionKind::expense;
+    return rule;
+}
+
+std::vector<UUID> orderOf(const Ledger& ledger) {
+    std::vector<UUID> ids;
+    for (const Rule& rule : ledger.orderedRules()) ids.push_back(rule.id);
+    return ids;
+}
+
+// --- Rules ---
+
+TEST(RuleMaintenanceTests, AddingARuleRewritesTheWholeOrder) {
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> existing;
+        std::vector<std::uint64_t> storedOrder;
+        bool atTop;
+        std::vector<std::uint64_t> expected;
+    } kCases[] = {
+        {"first rule at top", {}, {}, true, {60}},
+        {"at the bottom", {61, 62}, {62, 61}, false, {62, 61, 60}},
+        {"at the top", {61, 62}, {62, 61}, true, {60, 62, 61}},
+        {"deleted rule's id drops out", {61}, {99, 61}, false, {61, 60}},
+        {"unplaced rule gets its place", {61, 62}, {62}, true, {60, 62, 61}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixtures::LedgerBuilder builder = Fixtures::basicLedger();
+        for (std::uint64_t n : c.existing) builder.add(grillRule(n, static_cast<double>(n)));
+        Ledger ledger = builder.build();
+        std::vector<UUID> stored;
+        for (std::uint64_t n : c.storedOrder) stored.push_back(id(n));
+        ledger.settings.update([&](LedgerSettings& s) { s.ruleOrder = stored; });
+
+        const LedgerDelta delta = ledger.addRule(grillRule(60, 100), c.atTop, false);
+        std::vector<UUID> expected;
+        for (std::uint64_t n : c.expected) expected.push_back(id(n));
+        EXPECT_EQ(ledger.settings->ruleOrder, expected);
+        EXPECT_TRUE(delta.isChanged(RecordKind::rule, id(60).text()));
+        EXPECT_TRUE(delta.isChanged(RecordKind::settings, "settings"));
+    }
+}
+
+TEST(RuleMaintenanceTests, ApplyNowDecidesWhetherTransactionsAreFiledAgain) {
+    const Ledger original = Fixtures::basicLedger().add(open(101, "BLUE FALCON GRILL #1")).build();
+
+    Ledger later = original;
+    const LedgerDelta quiet = later.addRule(grillRule(60), true, false);
+    EXPECT_EQ(later.transactions.at(id(101)), original.transactions.at(id(101)));
+    EXPECT_EQ(quiet.changedCount(RecordKind::transaction), 0u);
+
+    Ledger now = original;
+    const LedgerDelta delta = now.addRule(grillRule(60), true, true);
+    EXPECT_EQ(now.transactions.at(id(101)).method, MatchMethod::userRule);
+    EXPECT_EQ(now.transactions.at(id(101)).categoryID, kDining);
+    EXPECT_TRUE(delta.isChanged(RecordKind::transaction, id(101).text()));
+    EXPECT_TRUE(now.changes.empty()) << "maintenance is not an undo step";
+
+    // Switching the rule off and saving it with applyNow sends the transaction back to Review.
+    Rule off = grillRule(60);
+    off.isEnabled = false;
+    now.updateRule(off, true);
+    EXPECT_EQ(now.transactions.at(id(101)).review, ReviewState::unresolved);
+    EXPECT_EQ(now.rules[0], off);
+}
+
+TEST(RuleMaintenanceTests, UpdatingAMissingRuleDoesNothingEvenWithApplyNow) {
+    const Ledger original = Fixtures::basicLedger().add(grillRule(61)).add(open(101, "BLUE FALCON GRILL #1")).build();
+    Ledger ledger = original;
+    EXPECT_TRUE(ledger.updateRule(grillRule(60), true).isEmpty());
+    EXPECT_EQ(differences(original, ledger), "");
+}
+
+TEST(RuleMaintenanceTests, DeletingTakesTheRuleOutOfTheOrderAndMarksEvenAnUnknownOne) {
+    Ledger ledger = Fixtures::basicLedger().add(grillRule(60)).add(grillRule(61)).build();
+    ledger.settings.update([](LedgerSettings& s) { s.ruleOrder = {id(61), id(60), id(61)}; });
+    ledger.deleteRule(id(61), false);
+    EXPECT_EQ(ledger.rules.size(), 1u);
+    EXPECT_EQ(ledger.settings->ruleOrder, std::vector<UUID>{id(60)});
+
+    const LedgerDelta unknown = ledger.deleteRule(id(99), false);
+    EXPECT_TRUE(unknown.isDeleted(RecordKind::rule, id(99).text()));
+    EXPECT_TRUE(unknown.isChanged(RecordKind::settings, "settings"));
+}
+
+TEST(RuleMaintenanceTests, StoredOrderIsKeptAsGivenAndUnlistedRulesFollowByAge) {
+    Ledger ledger = Fixtures::basicLedger().add(grillRule(60, 30)).add(grillRule(61, 10)).add(grillRule(62, 20)).build();
+    const std::vector<UUID> given = {id(60), id(99), id(60)};
+    const LedgerDelta delta = ledger.setRuleOrder(given, false);
+    EXPECT_EQ(ledger.settings->ruleOrder, given);
+    EXPECT_EQ(orderOf(ledger), (std::vector<UUID>{id(60), id(61), id(62)}));
+    EXPECT_TRUE(delta.isChanged(RecordKind::settings, "settings"));
+}
+
+TEST(RuleMaintenanceTests, BuiltInRuleSwitchKeepsOneEntryAndAlwaysRefiles) {
+    const Ledger original = Fixtures::basicLedger().add(open(101, "ACME CORP PAYROLL", kChecking, 250000)).build();
+    Ledger ledger = original;
+    ledger.rematchAll();
+    ASSERT_EQ(ledger.transactions.at(id(101)).method, MatchMethod::builtInRule);
+
+    ledger.setBuiltInRule("payroll", false);
+    ledger.setBuiltInRule("payroll", false);
+    EXPECT_EQ(ledger.settings->disabledBuiltInRules, std::vector<std::string>{"payroll"});
+    EXPECT_NE(ledger.transactions.at(id(101)).method, MatchMethod::builtInRule);
+
+    ledger.setBuiltInRule("never-off", true);
+    const LedgerDelta delta = ledger.setBuiltInRule("payroll", true);
+    EXPECT_TRUE(ledger.settings->disabledBuiltInRules.empty());
+    EXPECT_TRUE(delta.isChanged(RecordKind::settings, "settings"));
+    EXPECT_EQ(ledger.transactions.at(id(101)).method, MatchMethod::builtInRule);
+}
+
+// --- Merchants ---
+
+TEST(MerchantMaintenanceTests, RenamingTrimsLocksOrMergesAndRefusesBlankNames) {
+    // 50 and 51 share a name; 50's id text sorts first, so the lookup by name finds 50.
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Fresh Market", {"FRESH MARKET"}))
+                                .add(Fixtures::merchant(id(51), "fresh market", {"FRESH MKT"}))
+                                .add(Fixtures::merchant(id(52), "BLUE FALCON"))
+                                .build();
+    const struct {
+        const char* name;
+        std::uint64_t merchant;
+        const char* newName;
+        const char* expectedName;  // of the renamed merchant; nullptr when it was merged away
+        bool changes;
+    } kCases[] = {
+        {"empty", 52, "", "BLUE FALCON", false},
+        {"spaces and tabs", 52, " \t ", "BLUE FALCON", false},
+        {"line break only", 52, "\n", "BLUE FALCON", false},
+        {"surrounding spaces trimmed", 52, "  Blue Falcon\t", "Blue Falcon", true},
+        {"exactly its own name", 52, "BLUE FALCON", "BLUE FALCON", true},
+        {"first of a shared name", 50, "FRESH MARKET", "FRESH MARKET", true},
+        {"later of a shared name merges", 51, "Fresh Market", nullptr, true},
+        {"another's name merges", 52, "fresh MARKET", nullptr, true},
+        {"unknown merchant", 99, "Anything", nullptr, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        const LedgerDelta delta = ledger.renameMerchant(id(c.merchant), c.newName);
+        EXPECT_EQ(!delta.isEmpty(), c.changes);
+        const Merchant* renamed = ledger.merchant(id(c.merchant));
+        if (c.expectedName) {
+            ASSERT_NE(renamed, nullptr);
+            EXPECT_EQ(renamed->name, c.expectedName);
+            EXPECT_EQ(renamed->nameLocked, c.changes);
+        } else if (c.changes) {
+            EXPECT_EQ(renamed, nullptr);
+            EXPECT_EQ(ledger.merchant(id(50))->name, "Fresh Market") << "the bearer keeps its name";
+            EXPECT_FALSE(ledger.merchant(id(50))->nameLocked);
+        }
+    }
+}
+
+TEST(MerchantMaintenanceTests, MergingMovesKeysAndEveryTransactionWithoutRefiling) {
+    LedgerTransaction removed = open(102, "QUILL BOOKS #2");
+    removed.voided = true;
+    removed.merchantID = id(51);
+    LedgerTransaction filed = open(101, "QUILL BOOKS #1");
+    filed.merchantID = id(51);
+    filed.kind = TransactionKind::expense;
+    filed.categoryID = kDining;
+    filed.method = MatchMethod::learned;
+    filed.review = ReviewState::automatic;
+    Merchant source = Fixtures::merchant(id(51), "Quill", {"QUILL BOOKS", "SHARED KEY"}, kGroceries);
+    source.kind = TransactionKind::expense;
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Quill Books", {"SHARED KEY"}))
+                                .add(source)
+                                .add(filed)
+                                .add(removed)
+                                .build();
+
+    Ledger ledger = original;
+    const LedgerDelta delta = ledger.mergeMerchants(id(51), id(50));
+    const Merchant& target = *ledger.merchant(id(50));
+    EXPECT_EQ(target.keys, (std::vector<std::string>{"SHARED KEY", "QUILL BOOKS"}));
+    EXPECT_EQ(target.categoryID, kGroceries) << "a target with no defaults takes the source's";
+    EXPECT_EQ(target.kind, TransactionKind::expense);
+    EXPECT_EQ(target.name, "Quill Books");
+    EXPECT_EQ(ledger.merchant(id(51)), nullptr);
+    EXPECT_TRUE(delta.isDeleted(RecordKind::merchant, id(51).text()));
+    for (std::uint64_t n : {101, 102}) {
+        SCOPED_TRACE(n);
+        LedgerTransaction expected = original.transactions.at(id(n));
+        expected.merchantID = id(50);
+        EXPECT_EQ(ledger.transactions.at(id(n)), expected) << "only the merchant changes";
+        EXPECT_TRUE(delta.isChanged(RecordKind::transaction, id(n).text()));
+    }
+
+    for (const auto& pair : std::vector<std::pair<std::uint64_t, std::uint64_t>>{{50, 50}, {50, 99}, {99, 50}}) {
+        Ledger same = original;
+        EXPECT_TRUE(same.mergeMerchants(id(pair.first), id(pair.second)).isEmpty());
+        EXPECT_EQ(differences(original, same), "");
+    }
+}
+
+TEST(MerchantMaintenanceTests, MergingKeepsTheTargetsOwnDefaultFilingWhenItHasOne) {
+    const struct {
+        const char* name;
+        std::optional<UUID> targetCategory;
+        std::optional<TransactionKind> targetKind;
+        std::optional<UUID> sourceCategory;
+        std::optional<UUID> expectedCategory;
+        std::optional<TransactionKind> expectedKind;
+    } kCases[] = {
+        {"target has a category", kDining, std::nullopt, kGroceries, kDining, std::nullopt},
+        {"target has a kind", std::nullopt, TransactionKind::transfer, kGroceries, std::nullopt,
+         TransactionKind::transfer},
+        {"neither, source empty too", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Merchant target = Fixtures::merchant(id(50), "Target", {}, c.targetCategory);
+        target.kind = c.targetKind;
+        Ledger ledger = Fixtures::basicLedger().add(target).add(Fixtures::merchant(id(51), "Source", {}, c.sourceCategory)).build();
+        ledger.mergeMerchants(id(51), id(50));
+        EXPECT_EQ(ledger.merchant(id(50))->categoryID, c.expectedCategory);
+        EXPECT_EQ(ledger.merchant(id(50))->kind, c.expectedKind);
+    }
+}
+
+TEST(MerchantMaintenanceTests, UpdatingStoresAsGivenButNeverABlankName) {
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Blue Falcon"))
+                                .add(open(101, "BLUE FALCON GRILL #1"))
+                                .build();
+    for (const char* blank : {"", " ", "\n\t"}) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        Ledger ledger = original;
+        Merchant nameless = Fixtures::merchant(id(50), blank, {"BLUE FALCON GRILL"}, kDining);
+        EXPECT_TRUE(ledger.updateMerchant(nameless, true).isEmpty());
+        EXPECT_EQ(differences(original, ledger), "");
+    }
+
+    Ledger ledger = original;
+    const Merchant taught = Fixtures::merchant(id(50), "Blue Falcon", {"BLUE FALCON GRILL"}, kDining);
+    const LedgerDelta delta = ledger.updateMerchant(taught, true);
+    EXPECT_EQ(*ledger.merchant(id(50)), taught);
+    EXPECT_TRUE(delta.isChanged(RecordKind::merchant, id(50).text()));
+    EXPECT_EQ(ledger.transactions.at(id(101)).merchantID, id(50)) << "applyNow files by the new key";
+    EXPECT_EQ(ledger.transactions.at(id(101)).categoryID, kDining);
+}
+
+TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines) {
+    LedgerTransaction removed = open(101, "OLD PLACE");
+    removed.voided = true;
+    removed.merchantID = id(53);
+    Merchant withKind = Fixtures::merchant(id(54), "Has kind");
+    withKind.kind = TransactionKind::transfer;
+    Ledger ledger = Fixtures::basicLedger()
+                        .add(Fixtures::merchant(id(50), "Unused"))
+                        .add(Fixtures::merchant(id(51), "Has keys", {"SOME KEY"}))
+                        .add(Fixtures::merchant(id(52), "Has category", {}, kDining))
+                        .add(Fixtures::merchant(id(53), "Only removed use"))
+                        .add(withKind)
+                        .add(removed)
+                        .build();
+    const LedgerDelta delta = ledger.pruneUnusedMerchants();
+    EXPECT_EQ(ledger.merchant(id(50)), nullptr);
+    EXPECT_TRUE(delta.isDeleted(RecordKind::merchant, id(50).text()));
+    EXPECT_EQ(delta.deletedCount(RecordKind::merchant), 1u);
+    EXPECT_EQ(ledger.merchants.size(), 4u);
+}
+
+// --- People ---
+
+TEST(PeopleMaintenanceTests, SavingAPersonKeepsItsPlaceAndFilesTheirBankNameAgain) {
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::person(kAlex, "Alex"))
+                                .add(Fixtures::person(kSam, "Sam"))
+                                .add(open(101, "ZELLE TO JORDAN RIVERS"))
+                                .build();
+    Ledger ledger = original;
+    const LedgerDelta added = ledger.upsertPerson(Fixtures::person(kRiley, "Jordan", {"JORDAN RIVERS"}));
+    ASSERT_EQ(ledger.people.size(), 3u);
+    EXPECT_EQ(ledger.people[2].id, kRiley);
+    EXPECT_TRUE(added.isChanged(RecordKind::person, kRiley.text()));
+    EXPECT_EQ(ledger.transactions.at(id(101)).kind, TransactionKind::transfer) << "money within the household";
+    EXPECT_TRUE(added.isChanged(RecordKind::transaction, id(101).text()));
+
+    ledger.upsertPerson(Fixtures::person(kAlex, "Alexandra"));
+    EXPECT_EQ(ledger.people[0].name, "Alexandra");
+    EXPECT_EQ(ledger.people.size(), 3u);
+
+    ledger.deletePerson(kRiley);
+    EXPECT_EQ(ledger.people.size(), 2u);
+    EXPECT_NE(ledger.transactions.at(id(101)).kind, TransactionKind::transfer) << "deleting re-files too";
+}
+
+TEST(PeopleMaintenanceTests, DeletingAPersonLeavesNothingAssignedToThem) {
+    Account alone = Fixtures::account(id(12), "Alex only", AccountType::checking, {kAlex});
+    Account pair = Fixtures::account(id(13), "Alex and Sam", AccountType::checking, {kAlex, kSam});
+    Account trio = Fixtures::account(id(14), "Everyone", AccountType::checking, {kSam, kAlex, kRiley});
+    Account card = Fixtures::account(kCard, "Card", AccountType::creditCard, {kSam});
+    card.cardAssignments = {{"1111", SpendingAssignment::person(kAlex)},
+                            {"2222", SpendingAssignment::shared()},
+                            {"3333", SpendingAssignment::person(kSam)}};
+    const Account untouched = Fixtures::account(id(15), "Sam's", AccountType::savings, {kSam});
+
+    LedgerTransaction handAssigned = open(101, "A", kCard);
+    handAssigned.spendingAssignment = SpendingAssignment::person(kAlex);
+    handAssigned.cardIdentifier = "2222";
+    LedgerTransaction inherited = open(102, "B", kCard);
+    inherited.inheritedAssignment = SpendingAssignment::person(kAlex);
+    inherited.spendingAssignment = SpendingAssignment::person(kSam);
+    LedgerTransaction others = open(103, "C", kCard);
+    others.inheritedAssignment = SpendingAssignment::shared();
+    const LedgerTransaction none = open(104, "D");
+
+    const Ledger original = Fixtures::LedgerBuilder()
+                                .add(Fixtures::person(kAlex, "Alex"))
+                                .add(Fixtures::person(kSam, "Sam"))
+                                .add(Fixtures::person(kRiley, "Riley"))
+                                .add(Fixtures::account(kChecking, "Checking"))
+                                .add(alone)
+                                .add(pair)
+                                .add(trio)
+                                .add(card)
+                                .add(untouched)
+                                .add(handAssigned)
+                                .add(inherited)
+                                .add(others)
+                                .add(none)
+                                .build();
+    Ledger ledger = original;
+    const LedgerDelta delta = ledger.deletePerson(kAlex);
+
+    EXPECT_TRUE(delta.isDeleted(RecordKind::person, kAlex.text()));
+    const Account& nowAlone = *ledger.account(id(12));
+    EXPECT_TRUE(nowAlone.userIDs().empty());
+    EXPECT_EQ(nowAlone.personID, std::nullopt);
+    EXPECT_TRUE(nowAlone.isUnassigned);
+    EXPECT_EQ(nowAlone.defaultAssignment(), SpendingAssignment::unassigned()) << "unassigned, not shared";
+
+    const Account& nowPair = *ledger.account(id(13));
+    EXPECT_EQ(nowPair.userIDs(), std::vector<UUID>{kSam});
+    EXPECT_EQ(nowPair.personID, kSam);
+    EXPECT_EQ(nowPair.defaultAssignment(), SpendingAssignment::person(kSam));
+
+    const Account& nowTrio = *ledger.account(id(14));
+    EXPECT_EQ(nowTrio.userIDs(), (std::vector<UUID>{kSam, kRiley}));
+    EXPECT_EQ(nowTrio.personID, std::nullopt);
+    EXPECT_EQ(nowTrio.defaultAssignment(), SpendingAssignment::shared());
+
+    const std::map<std::string, SpendingAssignment> cards = {{"1111", SpendingAssignment::unassigned()},
+                                                             {"2222", SpendingAssignment::shared()},
+                                                             {"3333", SpendingAssignment::person(kSam)}};
+    EXPECT_EQ(ledger.account(kCard)->cardAssignments, cards);
+    EXPECT_FALSE(delta.isChanged(RecordKind::account, id(15).text()));
+    EXPECT_FALSE(delta.isChanged(RecordKind::account, kChecking.text()));
+
+    EXPECT_EQ(ledger.transactions.at(id(101)).spendingAssignment, SpendingAssignment::unassigned())
+        << "explicitly unassigned, not back to the card's default";
+    EXPECT_EQ(ledger.transactions.at(id(102)).inheritedAssignment, SpendingAssignment::unassigned());
+    EXPECT_EQ(ledger.transactions.at(id(102)).spendingAssignment, SpendingAssignment::person(kSam));
+    EXPECT_EQ(ledger.transactions.at(id(103)).inheritedAssignment, SpendingAssignment::shared());
+    EXPECT_EQ(ledger.transactions.at(id(104)).spendingAssignment, std::nullopt);
+    EXPECT_EQ(ledger.transactions.at(id(104)).inheritedAssignment, std::nullopt);
+}
+
+// --- Accounts ---
+
+TEST(AccountMaintenanceTests, ChangedDefaultsFreezeWhatExistingTransactionsResolvedTo) {
+    Account card = Fixtures::account(kCard, "Card", AccountType::creditCard, {kAlex, kSam});
+    card.cardAssignments = {{"1111", SpendingAssignment::person(kSam)}};
+    LedgerTransaction onSamsCard = open(101, "A", kCard);
+    onSamsCard.cardIdentifier = "1111";
+    LedgerTransaction lowerCaseCard = open(102, "B", kCard);
+    lowerCaseCard.cardIdentifier = "abcd";
+    LedgerTransaction plain = open(103, "C", kCard);
+    LedgerTransaction alreadyInherited = open(104, "D", kCard);
+    alreadyInherited.inheritedAssignment = SpendingAssignment::person(kAlex);
+    const LedgerTransaction otherAccount = open(105, "E", kChecking);
+    card.cardAssignments.emplace("ABCD", SpendingAssignment::person(kAlex));
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::person(kAlex, "Alex"))
+                                .add(Fixtures::person(kSam, "Sam"))
+                                .add(card)
+                                .add(onSamsCard)
+                                .add(lowerCaseCard)
+                                .add(plain)
+                                .add(alreadyInherited)
+                                .add(otherAccount)
+                                .build();
+
+    // Resolutions before any change, to compare against afterwards.
+    std::map<std::uint64_t, SpendingAssignment> resolved;
+    for (std::uint64_t n : {101, 102, 103, 104, 105}) resolved.emplace(n, original.assignment(original.transactions.at(id(n))));
+
+    const struct {
+        const char* name;
+        std::function<void(Account&)> edit;
+        bool defaultsChanged;
+    } kCases[] = {
+        {"renamed and archived", [](Account& a) { a.name = "Old card"; a.isArchived = true; a.last4 = "9999"; }, false},
+        {"third user, still shared", [](Account& a) { a.setUserIDs({kAlex, kSam, kRiley}); }, false},
+        {"shared to one person", [](Account& a) { a.setDefaultAssignment(SpendingAssignment::person(kAlex)); }, true},
+        {"card assignment added", [](Account& a) { a.cardAssignments.emplace("7777", SpendingAssignment::shared()); },
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        Account edited = *ledger.account(kCard);
+        c.edit(edited);
+        const LedgerDelta delta = ledger.upsertAccount(edited);
+        EXPECT_EQ(*ledger.account(kCard), edited);
+        EXPECT_EQ(ledger.accounts[1].id, kCard) << "replaced in its place";
+        EXPECT_TRUE(delta.isChanged(RecordKind::account, kCard.text()));
+        EXPECT_EQ(delta.changedCount(RecordKind::transaction), c.defaultsChanged ? 3u : 0u);
+        for (const auto& entry : resolved) {
+            SCOPED_TRACE(entry.first);
+            EXPECT_EQ(ledger.assignment(ledger.transactions.at(id(entry.first))), entry.second);
+        }
+        if (c.defaultsChanged) {
+            EXPECT_EQ(ledger.transactions.at(id(101)).inheritedAssignment, SpendingAssignment::person(kSam));
+            EXPECT_EQ(ledger.transactions.at(id(102)).inheritedAssignment, SpendingAssignment::person(kAlex));
+            EXPECT_EQ(ledger.transactions.at(id(103)).inheritedAssignment, SpendingAssignment::shared());
+            EXPECT_EQ(ledger.transactions.at(id(104)), original.transactions.at(id(104)));
+            EXPECT_EQ(ledger.transactions.at(id(105)), original.transactions.at(id(105)));
+        }
+    }
+
+    Ledger added = original;
+    const Account fresh = Fixtures::account(id(16), "New wallet", AccountType::cash);
+    const LedgerDelta delta = added.upsertAccount(fresh);
+    EXPECT_EQ(added.accounts.back(), fresh);
+    EXPECT_EQ(delta.changedCount(RecordKind::account), 1u);
+    EXPECT_EQ(delta.changedCount(RecordKind::transaction), 0u);
+}
+
+TEST(AccountMaintenanceTests, DeletingIsRefusedWhileAnyTransactionBelongsToTheAccount) {
+    LedgerTransaction removed = open(101, "A", kCard);
+    removed.voided = true;
+    LedgerTransaction superseded = open(102, "B", kCard);
+    superseded.supersededBy = id(999);
+    ImportBatch batch;
+    batch.id = id(70);
+    batch.accountID = id(12);
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::account(kCard, "Card", AccountType::creditCard))
+                                .add(Fixtures::account(id(12), "Empty"))
+                                .add(removed)
+                                .add(superseded)
+                                .add(batch)
+                                .build();
+
+    Ledger ledger = original;
+    EXPECT_EQ(ledger.deleteAccount(kCard), std::nullopt);
+    EXPECT_EQ(differences(original, ledger), "");
+
+    const std::optional<LedgerDelta> deleted = ledger.deleteAccount(id(12));
+    ASSERT_TRUE(deleted.has_value());
+    EXPECT_TRUE(deleted->isDeleted(RecordKind::account, id(12).text()));
+    EXPECT_EQ(deleted->deletedCount(RecordKind::account), 1u);
+    EXPECT_EQ(deleted->changedCount(RecordKind::batch), 0u);
+    EXPECT_EQ(ledger.account(id(12)), nullptr);
+    EXPECT_EQ(ledger.batches.size(), 1u) << "the batch that names it stays";
+}
+
+}  // namespace
+}  // namespace mossbridge

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Ledger/Ledger.h"
+#include "LedgerFixtures.h"
+
+namespace mossbridge {
+namespace {
+
+using Fixtures::id;
+using H = Fixtures::HouseholdIDs;
+
+const UUID kCoffee = id(H::kFirstTransaction);
+const UUID kGroceries = id(H::kFirstTransaction + 1);
+
+LedgerTransaction filed(LedgerTransaction t, const UUID& merchantID, const UUID& categoryID) {
+    t.kind = TransactionKind::expense;
+    t.merchantID = merchantID;
+    t.categoryID = categoryID;
+    t.method = MatchMethod::manual;
+    t.review = ReviewState::confirmed;
+    t.evidence = "Set by you.";
+    return t;
+}
+
+TEST(UndoLogRecordTests, KeepsFiftyStepsAndDeletesTheOldest) {
+    Ledger ledger;
+    for (std::uint64_t n = 1; n <= 50; ++n) {
+        LedgerDelta delta = ledger.record(Fixtures::changeSet(id(n), "Step " + std::to_string(n), Fixtures::now(n)));
+        EXPECT_TRUE(delta.isChanged(RecordKind::change, id(n)));
+        EXPECT_EQ(delta.deletedCount(RecordKind::change), 0u);
+    }
+    LedgerDelta delta = ledger.record(Fixtures::changeSet(id(51), "Step 51", Fixtures::now(51)));
+    EXPECT_TRUE(delta.isChanged(RecordKind::change, id(51)));
+    EXPECT_TRUE(delta.isDeleted(RecordKind::change, id(1)));
+    ASSERT_EQ(ledger.changes.size(), 50u);
+    EXPECT_EQ(ledger.changes.front().id, id(2));
+    EXPECT_EQ(ledger.undoLabel(), "Step 51");
+}
+
+// The store gives the log back sorted by date. A step dated at or before the newest one (the clock went back, or
+// two steps in one instant) would reload out of order, and undo would then revert the wrong step first.
+TEST(UndoLogRecordTests, DatesEveryStepAfterTheNewestSoTheOrderSurvivesAReload) {
+    const struct {
+        const char* name;
+        double secondDate;
+    } kCases[] = {
+        {"same instant", 100},
+        {"clock went back", 40},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger;
+        ledger.record(Fixtures::changeSet(id(1), "first", Fixtures::now(100)));
+        ledger.record(Fixtures::changeSet(id(2), "second", Fixtures::now(c.secondDate)));
+        ledger.record(Fixtures::changeSet(id(3), "third", Fixtures::now(c.secondDate)));
+        ASSERT_EQ(ledger.changes.size(), 3u);
+        EXPECT_LT(ledger.changes[0].date, ledger.changes[1].date);
+        EXPECT_LT(ledger.changes[1].date, ledger.changes[2].date);
+        EXPECT_EQ(ledger.changes[0].date, Fixtures::now(100)) << "the first step keeps its own date";
+    }
+    Ledger ledger;
+    ledger.record(Fixtures::changeSet(id(1), "first", Fixtures::now(100)));
+    ledger.record(Fixtures::changeSet(id(2), "later", Fixtures::now(200)));
+    EXPECT_EQ(ledger.changes[1].date, Fixtures::now(200)) << "a later date is kept as given";
+}
+
+TEST(UndoLogTests, EmptyLogHasNothingToUndo) {
+    Ledger ledger = Fixtures::householdLedger();
+    EXPECT_EQ(ledger.undoLabel(), std::nullopt);
+    EXPECT_EQ(ledger.undoLastChange(), std::nullopt);
+    EXPECT_EQ(ledger.transactions.size(), 6u);
+}
+
+TEST(UndoLogTests, PutsTransactionsBackExactlyAndSkipsOnesRemovedSince) {
+    Ledger ledger = Fixtures::householdLedger();
+    const LedgerTransaction coffeeBefore = ledger.transactions.at(kCoffee);
+    LedgerTransaction groceriesBefore = ledger.transactions.at(kGroceries);
+    groceriesBefore.note = "Weekly shop";  // every field of the before-image comes back, the note too
+    groceriesBefore.review = ReviewState::suggested;
+
+    ledger.transactions.put(filed(coffeeBefore, id(H::kCafe), id(H::kDining)));
+    ledger.transactions.put(filed(ledger.transactions.at(kGroceries), id(H::kCafe), id(H::kDining)));
+    ledger.record(Fixtures::changeSet(id(500), "File", Fixtures::now(), {coffeeBefore, groceriesBefore}));
+    ledger.transactions.erase(kCoffee);  // gone since (e.g. its import was undone)
+
+    auto delta = ledger.undoLastChange();
+    ASSERT_TRUE(delta.has_value());
+    EXPECT_FALSE(ledger.transactions.contains(kCoffee)) << "not brought back";
+    EXPECT_FALSE(delta->isChanged(RecordKind::transaction, kCoffee));
+    EXPECT_EQ(ledger.transactions.at(kGroceries), groceriesBefore);
+    EXPECT_TRUE(delta->isChanged(RecordKind::transaction, kGroceries));
+    EXPECT_TRUE(delta->isDeleted(RecordKind::change, id(500)));
+    EXPECT_TRUE(ledger.changes.empty());
+}
+
+TEST(UndoLogTests, RemovesCreatedTransactions) {
+    Ledger ledger = Fixtures::householdLedger();
+    const UUID cash = id(700);
+    ledger.transactions.put(Fixtures::transaction(cash, id(H::kChecking), Fixtures::day(2025, 1, 9), -2000, "Cash"));
+    ChangeSet step = Fixtures::changeSet(id(500), "Add manual transaction", Fixtures::now());
+    step.createdTransactionIDs = {cash, id(701)};  // 701 never existed
+    ledger.record(step);
+
+    auto delta = ledger.undoLastChange();
+    ASSERT_TRUE(delta);
+    EXPECT_FALSE(ledger.transactions.contains(cash));
+    EXPECT_TRUE(delta->isDeleted(RecordKind::transaction, cash));
+    EXPECT_EQ(ledger.transactions.size(), 6u);
+}
+
+TEST(UndoLogTests, CreatedMerchantGoesOnlyWhenNoTransactionUsesIt) {
+    const struct {
+        const char* name;
+        bool anotherFiledUnderItSince;
+        bool voidedUserCounts;
+    } kCases[] = {
+        {"unused after undo: removed", false, false},
+        {"filed under it since: kept", true, false},
+        {"a voided transaction still uses it: kept", true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = Fixtures::householdLedger();
+        const UUID market = id(600);
+        const LedgerTransaction before = ledger.transactions.at(kGroceries);
+        ledger.merchants.put(Fixtures::merchant(market, "Fresh Market", {"FRESH MARKET"}));
+        ledger.transactions.put(filed(before, market, id(H::kGroceries)));
+        ChangeSet step = Fixtures::changeSet(id(500), "File", Fixtures::now(), {before});
+        step.createdMerchantIDs = {market};
+        ledger.record(step);
+        if (c.anotherFiledUnderItSince) {
+            ledger.transactions.update(kCoffee, [&](LedgerTransaction& t) {
+                t.merchantID = market;
+                t.voided = c.voidedUserCounts;
+            });
+        }
+
+        auto delta = ledger.undoLastChange();
+        ASSERT_TRUE(delta);
+        EXPECT_EQ(ledger.transactions.at(kGroceries).merchantID, std::nullopt);
+        EXPECT_EQ(ledger.merchants.contains(market), c.anotherFiledUnderItSince);
+        EXPECT_EQ(delta->isDeleted(RecordKind::merchant, market), !c.anotherFiledUnderItSince);
+        EXPECT_FALSE(delta->isChanged(RecordKind::merchant, market));
+    }
+}
+
+TEST(UndoLogTests, PutsMerchantsBackEvenWhenPrunedSince) {
+    Ledger ledger = Fixtures::householdLedger();
+    const Merchant cafe = ledger.merchants.at(id(H::kCafe));
+    ledger.merchants.update(id(H::kCafe), [](Merchant& m) { m.keys.push_back("CORNER CAFE #12"); });
+    ChangeSet step = Fixtures::changeSet(id(500), "File", Fixtures::now());
+    step.merchantsBefore = {cafe};
+    ledger.record(step);
+    ledger.merchants.erase(id(H::kCafe));
+
+    auto delta = ledger.undoLastChange();
+    ASSERT_TRUE(delta);
+    ASSERT_TRUE(ledger.merchants.contains(id(H::kCafe)));
+    EXPECT_EQ(ledger.merchants.at(id(H::kCafe)), cafe);
+    EXPECT_TRUE(delta->isChanged(RecordKind::merchant, id(H::kCafe)));
+}
+
+TEST(UndoLogTests, RemovesCreatedModelFilingsAndRestoresChangedOnes) {
+    Ledger ledger;
+    const AIFiling changedBefore = Fixtures::aiFiling("FRESH MARKET");
+    AIFiling rejected = changedBefore;
+    rejected.rejected = true;
+    ledger.aiFilings.put(rejected);
+    ledger.aiFilings.put(Fixtures::aiFiling("NEW ONE"));
+    ledger.aiFilings.put(Fixtures::aiFiling("BOTH"));
+    ChangeSet step = Fixtures::changeSet(id(500), "Filed by On-Device AI (2)", Fixtures::now());
+    step.createdAIFilingKeys = {"NEW ONE", "BOTH"};
+    step.aiFilingsBefore = {changedBefore, Fixtures::aiFiling("BOTH", TransactionKind::income)};
+    ledger.record(step);
+
+    auto delta = ledger.undoLastChange();
+    ASSERT_TRUE(delta);
+    EXPECT_FALSE(ledger.aiFilings.contains("NEW ONE"));
+    EXPECT_TRUE(delta->isDeleted(RecordKind::aiFiling, "NEW ONE"));
+    EXPECT_EQ(ledger.aiFilings.at("FRESH MARKET"), changedBefore);
+    EXPECT_TRUE(delta->isChanged(RecordKind::aiFiling, "FRESH MARKET"));
+    ASSERT_TRUE(ledger.aiFilings.contains("BOTH")) << "created and saved before: ends restored";
+    EXPECT_EQ(ledger.aiFilings.at("BOTH").kind, TransactionKind::income);
+    EXPECT_TRUE(delta->isChanged(RecordKind::aiFiling, "BOTH"));
+}
+
+TEST(UndoLogTests, RemovesCreatedRulesAndTheirPlacesInTheRuleOrder) {
+    Fixtures::LedgerBuilder builder;
+    const UUID created = id(1), kept = id(2);
+    builder.add(Fixtures::rule(created, Fixtures::now())).add(Fixtures::rule(kept, Fixtures::now()));
+    Ledger ledger = builder.build();
+    ledger.updateSettings([&](LedgerSettings& s) { s.ruleOrder = {created, kept, created}; });
+    ChangeSet step = Fixtures::changeSet(id(500), "Rule", Fixtures::now());
+    step.createdRuleIDs = {created};
+    ledger.record(step);
+
+    auto delta = ledger.undoLastChange();
+    ASSERT_TRUE(delta);
+    ASSERT_EQ(ledger.rules.size(), 1u);
+    EXPECT_EQ(ledger.rules[0].id, kept);
+    EXPECT_EQ(ledger.settings->ruleOrder, std::vector<UUID>{kept});
+    EXPECT_TRUE(delta->isDeleted(RecordKind::rule, created));
+    EXPECT_TRUE(delta->isChanged(RecordKind::settings, "settings"));
+}
+
+TEST(UndoLogTests, TwoUndosRevertTheTwoNewestStepsNewestFirst) {
+    Ledger ledger = Fixtures::householdLedger();
+    for (int step = 1; step <= 3; ++step) {
+        const LedgerTransaction before = ledger.transactions.at(kCoffee);
+        ledger.transactions.update(kCoffee, [&](LedgerTransaction& t) { t.note = "note " + std::to_string(step); });
+        ledger.record(Fixtures::changeSet(id(500 + step), "Edit " + std::to_string(step), Fixtures::now(step), {before}));
+    }
+    const Ledger beforeUndo = ledger;
+    EXPECT_EQ(ledger.undoLabel(), "Edit 3");
+    ASSERT_TRUE(ledger.undoLastChange());
+    EXPECT_EQ(ledger.transactions.at(kCoffee).note, "note 2");
+    EXPECT_EQ(ledger.undoLabel(), "Edit 2");
+    ASSERT_TRUE(ledger.undoLastChange());
+    EXPECT_EQ(ledger.transactions.at(kCoffee).note, "note 1");
+    EXPECT_EQ(ledger.undoLabel(), "Edit 1");
+
+    EXPECT_EQ(beforeUndo.transactions.at(kCoffee).note, "note 3") << "undo on a copy leaves the original alone";
+    EXPECT_EQ(beforeUndo.changes.size(), 3u);
+}
+
+}  // namespace
+}  // namespace mossbridge

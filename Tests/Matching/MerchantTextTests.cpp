@@ -1,0 +1,274 @@
+#include "Matching/MerchantText.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using mossbridge::MerchantText;
+
+namespace {
+
+std::optional<std::string> none() { return std::nullopt; }
+std::optional<std::string> some(const char* text) { return std::string(text); }
+
+TEST(MerchantTextNormalize, UpperCasesAndCollapsesWhiteSpace) {
+    const struct {
+        const char* name;
+        const char* input;
+        const char* expected;
+    } kCases[] = {
+        {"lower case comes out upper", "starbucks store", "STARBUCKS STORE"},
+        {"inner runs of spaces and tabs", "A  \t B\t\tC", "A B C"},
+        {"line breaks of every kind", "A\r\nB\vC\fD\x0d" "E", "A B C D E"},
+        {"no-break space and next line", "A\xC2\xA0" "B\xC2\x85" "C", "A B C"},
+        {"line and paragraph separators, ideographic space", "A\xE2\x80\xA8" "B\xE2\x80\xA9" "C\xE3\x80\x80" "D",
+         "A B C D"},
+        {"ends trimmed", "  \t SHELL OIL \n", "SHELL OIL"},
+        {"full upper-casing of sharp s", "stra\xC3\x9F" "e", "STRASSE"},
+        {"accented letters upper-cased", "caf\xC3\xA9 ol\xC3\xA9", "CAF\xC3\x89 OL\xC3\x89"},
+        {"empty", "", ""},
+        {"blank", " \t\r\n\xC2\xA0 ", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MerchantText::normalize(c.input), c.expected);
+    }
+}
+
+TEST(MerchantTextNormalize, BlankMerchantNameIsAbsent) {
+    EXPECT_EQ(MerchantText::normalizeName(std::nullopt), std::nullopt);
+    EXPECT_EQ(MerchantText::normalizeName(std::string("")), std::nullopt);
+    EXPECT_EQ(MerchantText::normalizeName(std::string(" \t  \t")), std::nullopt);
+    EXPECT_EQ(MerchantText::normalizeName(std::string(" costco  whse ")), some("COSTCO WHSE"));
+}
+
+TEST(MerchantTextReading, ReadsEveryKindOfDescription) {
+    const struct {
+        const char* name;
+        const char* raw;
+        const char* normalized;
+        const char* core;
+        std::optional<std::string> via;
+        std::optional<std::string> counterpart;
+        const char* key;
+    } kCases[] = {
+        {"authorized-on prefix, store number and card-number tail",
+         "PURCHASE AUTHORIZED ON 03/05 STARBUCKS STORE 12345 SAN FRANCISCO CA S384123456789 CARD 1234",
+         "PURCHASE AUTHORIZED ON 03/05 STARBUCKS STORE 12345 SAN FRANCISCO CA S384123456789 CARD 1234",
+         "STARBUCKS STORE 12345 SAN FRANCISCO CA", none(), none(), "STARBUCKS STORE"},
+        {"point-of-sale prefix, possessive and store number", "POS DEBIT Trader Joe's #552 Oakland CA",
+         "POS DEBIT TRADER JOE'S #552 OAKLAND CA", "TRADER JOE'S #552 OAKLAND CA", none(), none(), "TRADER JOES"},
+        {"city and state without a store number", "SAFEWAY SAN JOSE CA", "SAFEWAY SAN JOSE CA", "SAFEWAY SAN JOSE CA",
+         none(), none(), "SAFEWAY SAN JOSE"},
+        {"ACH debit with an originator tail", "ACH DEBIT COMCAST CABLE 8772345678 PPD ID: 0000123456",
+         "ACH DEBIT COMCAST CABLE 8772345678 PPD ID: 0000123456", "COMCAST CABLE 8772345678", none(), none(),
+         "COMCAST CABLE"},
+        {"two leading wrappers in one pass", "PURCHASE AUTHORIZED ON 3/5 POS DEBIT GROCERY OUTLET",
+         "PURCHASE AUTHORIZED ON 3/5 POS DEBIT GROCERY OUTLET", "GROCERY OUTLET", none(), none(), "GROCERY OUTLET"},
+        {"wallet prefix with a dash", "APPLE PAY - BLUE BOTTLE", "APPLE PAY - BLUE BOTTLE", "BLUE BOTTLE", none(),
+         none(), "BLUE BOTTLE"},
+        {"debit card number prefix", "DBT CRD 1234 WALGREENS #123", "DBT CRD 1234 WALGREENS #123", "WALGREENS #123",
+         none(), none(), "WALGREENS"},
+        {"four stacked prefixes lose three", "POS POS POS POS SHELL", "POS POS POS POS SHELL", "POS SHELL", none(),
+         none(), "POS SHELL"},
+        {"wrapper word alone keeps itself", "POS", "POS", "POS", none(), none(), "POS"},
+        {"card-number tail goes before the plain card tail", "CHEVRON 0123 P123456789 CARD 9999",
+         "CHEVRON 0123 P123456789 CARD 9999", "CHEVRON 0123", none(), none(), "CHEVRON"},
+        {"plain card tail", "NETFLIX CARD 4321", "NETFLIX CARD 4321", "NETFLIX", none(), none(), "NETFLIX"},
+        {"check-card prefix and date tail", "CHECKCARD 0305 NETFLIX.COM ON 03/05 XYZ",
+         "CHECKCARD 0305 NETFLIX.COM ON 03/05 XYZ", "NETFLIX.COM", none(), none(), "NETFLIX"},
+        {"processor prefix stays in core, leaves the key", "SQ *Blue Bottle Coffee San Francisco CA",
+         "SQ *BLUE BOTTLE COFFEE SAN FRANCISCO CA", "SQ *BLUE BOTTLE COFFEE SAN FRANCISCO CA", none(), none(),
+         "BLUE BOTTLE COFFEE SAN FRANCISCO"},
+        {"processor prefix without spaces", "TST*RED HOUSE CAFE", "TST*RED HOUSE CAFE", "TST*RED HOUSE CAFE", none(),
+         none(), "RED HOUSE CAFE"},
+        {"shop prefix", "SP AFFORDANCE STUDIO", "SP AFFORDANCE STUDIO", "SP AFFORDANCE STUDIO", none(), none(),
+         "AFFORDANCE STUDIO"},
+        {"processor prefix alone is kept", "SQ *", "SQ *", "SQ *", none(), none(), "SQ"},
+        {"cash app is not a processor prefix", "SQC*JANE DOE", "SQC*JANE DOE", "SQC*JANE DOE", some("Cash App"),
+         some("JANE DOE"), "JANE DOE"},
+        {"zelle with reference numbers", "ZELLE PAYMENT TO JOHN SMITH 12345678", "ZELLE PAYMENT TO JOHN SMITH 12345678",
+         "ZELLE PAYMENT TO JOHN SMITH 12345678", some("Zelle"), some("JOHN SMITH 12345678"), "JOHN SMITH"},
+        {"zelle from", "Zelle from Ana Ruiz", "ZELLE FROM ANA RUIZ", "ZELLE FROM ANA RUIZ", some("Zelle"),
+         some("ANA RUIZ"), "ANA RUIZ"},
+        {"zelle without to or from is not recognised", "ZELLE PAYMENT JOHN SMITH", "ZELLE PAYMENT JOHN SMITH",
+         "ZELLE PAYMENT JOHN SMITH", none(), none(), "ZELLE PAYMENT JOHN SMITH"},
+        {"paypal", "PAYPAL *SPOTIFY", "PAYPAL *SPOTIFY", "PAYPAL *SPOTIFY", some("PayPal"), some("SPOTIFY"),
+         "SPOTIFY"},
+        {"paypal transfer", "PAYPAL INST XFER EBAY INC", "PAYPAL INST XFER EBAY INC", "PAYPAL INST XFER EBAY INC",
+         some("PayPal"), some("EBAY INC"), "EBAY INC"},
+        {"first service that matches decides", "PP*GOOGLE *X", "PP*GOOGLE *X", "PP*GOOGLE *X", some("PayPal"),
+         some("GOOGLE *X"), "GOOGLE X"},
+        {"counterpart loses a processor prefix in the key", "VENMO *TST* LUNCH SPOT", "VENMO *TST* LUNCH SPOT",
+         "VENMO *TST* LUNCH SPOT", some("Venmo"), some("TST* LUNCH SPOT"), "LUNCH SPOT"},
+        {"first word of the key is never a reference", "VENMO PAYMENT 1023456789 JANE",
+         "VENMO PAYMENT 1023456789 JANE", "VENMO PAYMENT 1023456789 JANE", some("Venmo"), some("1023456789 JANE"),
+         "1023456789 JANE"},
+        {"google", "GOOGLE *YouTube", "GOOGLE *YOUTUBE", "GOOGLE *YOUTUBE", some("Google"), some("YOUTUBE"),
+         "YOUTUBE"},
+        {"apple cash", "APPLE CASH SENT TO MOM", "APPLE CASH SENT TO MOM", "APPLE CASH SENT TO MOM",
+         some("Apple Cash"), some("MOM"), "MOM"},
+        {"web shop order code and domain", "AMAZON.COM*2K4AB1CD3 AMZN.COM/BILL WA",
+         "AMAZON.COM*2K4AB1CD3 AMZN.COM/BILL WA", "AMAZON.COM*2K4AB1CD3 AMZN.COM/BILL WA", none(), none(), "AMAZON"},
+        {"order code then a country", "AMZN Mktp US*RT4KZ1AB2", "AMZN MKTP US*RT4KZ1AB2", "AMZN MKTP US*RT4KZ1AB2",
+         none(), none(), "AMZN MKTP"},
+        {"letters of the whole text when the key is empty", "--- ABC.COM/X", "--- ABC.COM/X", "--- ABC.COM/X", none(),
+         none(), "ABC COM X"},
+        {"only punctuation", "*** --- ###", "*** --- ###", "*** --- ###", none(), none(), ""},
+        {"empty", "", "", "", none(), none(), ""},
+        {"blank", " \t \xC2\xA0\n", "", "", none(), none(), ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const MerchantText reading(c.raw);
+        EXPECT_EQ(reading.normalized, c.normalized);
+        EXPECT_EQ(reading.core, c.core);
+        EXPECT_EQ(reading.via, c.via);
+        EXPECT_EQ(reading.counterpart, c.counterpart);
+        EXPECT_EQ(reading.key, c.key);
+        EXPECT_EQ(MerchantText::read(c.raw), reading);
+    }
+}
+
+TEST(MerchantTextKey, FollowsTheKeyRule) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* key;
+    } kCases[] = {
+        {"two tokens keep a state code", "PIZZA CA", "PIZZA CA"},
+        {"three tokens lose a state code", "JOE PIZZA CA", "JOE PIZZA"},
+        {"two tokens keep US", "PIZZA US", "PIZZA US"},
+        {"three tokens lose USA", "JOE PIZZA USA", "JOE PIZZA"},
+        {"three tokens with state and US lose only US", "PIZZA CA US", "PIZZA CA"},
+        {"four tokens with state and US lose both", "JOE PIZZA CA US", "JOE PIZZA"},
+        {"only one state code goes", "JOE PIZZA NY CA", "JOE PIZZA NY"},
+        {"apostrophe joins", "MACY'S", "MACYS"},
+        {"right single quotation mark joins", "MACY\xE2\x80\x99S", "MACYS"},
+        {"hyphen splits", "CHICK-FIL-A", "CHICK FIL A"},
+        {"slash in the first word splits", "WAL/MART", "WAL MART"},
+        {"web address after the first word ends the key", "A WAL/MART", "A"},
+        {"ampersand stays", "AT&T BILL", "AT&T BILL"},
+        {"domain suffix before a slash", "SHOP.COM/BILL", "SHOP BILL"},
+        {"domain suffix inside a longer word stays", "SHOP.COMX", "SHOP COMX"},
+        {"short suffix", "SHOP.CO", "SHOP"},
+        {"first word beginning with #", "#12 TACOS", "12 TACOS"},
+        {"star code with digits removes the rest", "ETSY*AB12 PLANTS", "ETSY"},
+        {"star word without digits stays", "UBER *EATS", "UBER EATS"},
+        {"accented letter splits a word", "CAF\xC3\x89 ROMA", "CAF ROMA"},
+        {"a combining accent makes the same split", "CAFE\xCC\x81 ROMA", "CAF ROMA"},
+        {"lower-case letters separate", "ABcDE", "AB DE"},
+        {"reference token stops the key", "PEETS 0123 BERKELEY", "PEETS"},
+        {"long mixed word stops the key", "KAISER AB12CD PERM", "KAISER"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MerchantText::makeKey(c.text), c.key);
+    }
+}
+
+TEST(MerchantTextKey, ReferenceTokens) {
+    const struct {
+        const char* word;
+        bool expected;
+    } kCases[] = {
+        {"#1", true},          {"#", true},           {"1234", true},          {"123", true},
+        {"12", false},         {"AB12", false},       {"ABC123", true},        {"AB123", false},
+        {"A1", false},         {"1A2B3C", true},      {"ABCDEFGH1", false},    {"ABCDEFGHI1", true},
+        {"WWW.SHOP", true},    {"A/B", true},         {"A.B", false},          {"A.BC", true},
+        {"SHOP", false},       {"", false},           {"AB-1234", true},       {"1-2", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(MerchantText::isReferenceToken(c.word), c.expected);
+    }
+}
+
+TEST(MerchantTextHelpers, LettersOnly) {
+    EXPECT_EQ(MerchantText::lettersOnly("#12-AB.CD//9 E"), "AB CD E");
+    EXPECT_EQ(MerchantText::lettersOnly("123 *"), "");
+    EXPECT_EQ(MerchantText::lettersOnly("CAF\xC3\x89X"), "CAF X");
+}
+
+TEST(MerchantTextHelpers, StripWrappersAndFacilitator) {
+    EXPECT_EQ(MerchantText::stripWrappers("REFUND AUTHORIZED ON 12/31 TARGET T-1234"), "TARGET T-1234");
+    // Without the space that ends it, the prefix stays; the date tail still goes.
+    EXPECT_EQ(MerchantText::stripWrappers("PURCHASE AUTHORIZED ON 12/31"), "PURCHASE AUTHORIZED");
+    EXPECT_EQ(MerchantText::stripWrappers("PAYMENT ACME WEB ID: 123 "), "PAYMENT ACME WEB ID: 123");
+    EXPECT_EQ(MerchantText::stripWrappers("ACME TEL ID:9911"), "ACME");
+    EXPECT_EQ(MerchantText::stripFacilitator("TOAST * BISTRO"), "BISTRO");
+    EXPECT_EQ(MerchantText::stripFacilitator("SP 2GO"), "2GO");
+    EXPECT_EQ(MerchantText::stripFacilitator("SP -GO"), "SP -GO");
+    EXPECT_EQ(MerchantText::stripFacilitator("TST* "), "TST* ");
+}
+
+TEST(MerchantTextHelpers, TitleCase) {
+    const struct {
+        const char* input;
+        const char* expected;
+    } kCases[] = {
+        {"AT&T", "At&t"},
+        {"BP", "BP"},
+        {"CVS", "CVS"},
+        {"KFC", "KFC"},
+        {"TJ MAXX", "TJ Maxx"},
+        {"BYD", "Byd"},
+        {"ABC", "Abc"},
+        {"IHOP", "Ihop"},
+        {"7-ELEVEN", "7-eleven"},
+        {"24 HOUR FITNESS", "24 Hour Fitness"},
+        {"  mcdonald's   bp ", "Mcdonald's Bp"},
+        {"\xC3\x89" "COLE", "\xC3\x89" "cole"},
+        {"\xC3\xA9" "cole", "\xC3\x89" "cole"},
+        {"", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(MerchantText::titleCase(c.input), c.expected);
+    }
+    EXPECT_EQ(MerchantText("POS DEBIT AT&T BILL PAYMENT").displayName(), "At&t Bill Payment");
+}
+
+TEST(MerchantTextCache, GivesTheUncachedReadingFromManyThreads) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i)
+        texts.push_back("POS DEBIT SHOP " + std::to_string(i % 37) + "X STORE #" + std::to_string(i));
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (const auto& text : texts)
+                    if (!(MerchantText::read(text) == MerchantText(text))) ++mismatches[static_cast<std::size_t>(t)];
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int count : mismatches) EXPECT_EQ(count, 0);
+}
+
+TEST(MerchantTextCache, KeepsReadingAfterEviction) {
+    // More distinct texts than the cache holds, so every shard evicts.
+    const std::size_t count = MerchantText::readCacheCapacity + 2000;
+    for (std::size_t i = 0; i < count; ++i) MerchantText::read("M" + std::to_string(i));
+    EXPECT_EQ(MerchantText::read("M0").key, "M0");
+    EXPECT_EQ(MerchantText::read("M" + std::to_string(count - 1)).key, "M" + std::to_string(count - 1));
+
+    const std::string outsized = "POS DEBIT " + std::string(5000, 'Q') + " #12";
+    EXPECT_EQ(MerchantText::read(outsized), MerchantText(outsized));
+}
+
+TEST(MerchantTextValue, EqualityAndHashCoverEveryField) {
+    const MerchantText a("ZELLE TO ANA");
+    MerchantText b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<MerchantText>{}(a), std::hash<MerchantText>{}(b));
+    b.counterpart.reset();
+    EXPECT_NE(a, b);
+    EXPECT_NE(std::hash<MerchantText>{}(a), std::hash<MerchantText>{}(b));
+}
+
+}  // namespace

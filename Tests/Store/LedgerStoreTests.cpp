@@ -1,0 +1,707 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Ledger/Ledger.h"
+#include "LedgerFixtures.h"
+#include "Records/Models.h"
+#include "Store/BackupManager.h"
+#include "Store/LedgerStore.h"
+#include "Store/StoreError.h"
+#include "StoreTestSupport.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::saveRows;
+using testing::TempFolder;
+
+// 2025-03-05 14:22:33 UTC.
+const Date kNow = Date::fromUnixSeconds(1741184553);
+
+std::optional<std::string> noRecord(std::string_view, const std::string&) { return std::nullopt; }
+
+template <typename F>
+StoreError storeErrorOf(F&& operation) {
+    try {
+        operation();
+    } catch (const StoreError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no StoreError was thrown";
+    return StoreError::sql("none");
+}
+
+void makeFormat1File(const fs::path& file) {
+    testing::executeSQL(file,
+                        "CREATE TABLE records (kind TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL, "
+                        "PRIMARY KEY (kind, id)) WITHOUT ROWID;"
+                        "CREATE TABLE source_lines (batch_id TEXT NOT NULL, line INTEGER NOT NULL, "
+                        "text TEXT NOT NULL, PRIMARY KEY (batch_id, line)) WITHOUT ROWID;"
+                        "INSERT INTO records VALUES ('person', 'P1', CAST('{\"name\":\"Ann\"}' AS BLOB));"
+                        "PRAGMA journal_mode = WAL; PRAGMA user_version = 1;");
+}
+
+// ---------------------------------------------------------------- opening
+
+TEST(LedgerStoreOpening, NewFileInMissingFolderIsCreatedPrivateAtCurrentFormatWithoutBackup) {
+    TempFolder temp;
+    fs::path file = temp / "nested/Mossbridge/Mossbridge.sqlite";
+    {
+        LedgerStore store(file, kNow);
+        EXPECT_EQ(store.url(), file);
+        EXPECT_TRUE(store.isEmpty());
+        EXPECT_EQ(store.unreadableRecords(), 0);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(file.parent_path().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::querySQL(file, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(testing::querySQL(file, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
+              "records,source_lines");
+    EXPECT_FALSE(fs::exists(file.parent_path() / "Backups"));
+}
+
+TEST(LedgerStoreOpening, Format1FileGetsOneSafetyBackupThenFormat2WithRowsUnchanged) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    makeFormat1File(file);
+    { LedgerStore store(file, kNow); }
+
+    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::querySQL(file, "SELECT CAST(data AS TEXT) FROM records WHERE kind = 'person' AND id = 'P1'"),
+              "{\"name\":\"Ann\"}");
+    auto backups = BackupManager(temp / "Backups", 30).list();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].url.filename(), "Mossbridge-2025-03-05-142233-before-format-2.sqlite");
+    EXPECT_EQ(backups[0].reason, "before format 2");
+    EXPECT_EQ(testing::userVersion(backups[0].url), 1);
+    EXPECT_EQ(testing::rowCount(backups[0].url, "records"), 1);
+
+    // A second open finds format 2 and makes no further backup.
+    { LedgerStore store(file, kNow); }
+    EXPECT_EQ(BackupManager(temp / "Backups", 30).list().size(), 1u);
+}
+
+TEST(LedgerStoreOpening, Format1FileWhoseBackupFailsStaysAtFormat1AndOpensLater) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    makeFormat1File(file);
+    testing::writeFile(temp / "Backups", "a file where the backup folder should be");
+
+    EXPECT_THROW(LedgerStore(file, kNow), fs::filesystem_error);
+    EXPECT_EQ(testing::userVersion(file), 1);
+
+    fs::remove(temp / "Backups");
+    { LedgerStore store(file, kNow); }
+    EXPECT_EQ(testing::userVersion(file), 2);
+}
+
+TEST(LedgerStoreOpening, VersionsOtherThan1And2) {
+    const struct {
+        const char* name;
+        int version;
+        bool opens;
+        std::int64_t versionAfter;
+    } kCases[] = {
+        {"newer format is refused and left alone", 3, false, 3},
+        {"much newer format is refused", 40, false, 40},
+        {"negative version is set up like a new file", -1, true, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        fs::path file = temp / "Mossbridge.sqlite";
+        testing::executeSQL(file, "PRAGMA user_version = " + std::to_string(c.version));
+        if (c.opens) {
+            LedgerStore store(file, kNow);
+            EXPECT_TRUE(store.isEmpty());
+        } else {
+            StoreError error = storeErrorOf([&] { LedgerStore store(file, kNow); });
+            EXPECT_EQ(error, StoreError::newerVersion(c.version));
+            EXPECT_EQ(std::string(error.what()), "This data was saved by a newer Mossbridge (format " +
+                                                     std::to_string(c.version) + "). Install the newer app to open it.");
+        }
+        EXPECT_EQ(testing::userVersion(file), c.versionAfter);
+        EXPECT_FALSE(fs::exists(temp / "Backups"));
+    }
+}
+
+TEST(LedgerStoreOpening, UnusableFilesAreRefusedAndKeptAsTheyWere) {
+    const struct {
+        const char* name;
+        std::string content;
+    } kCases[] = {
+        {"text file named .sqlite", "Date,Amount\n2025-01-02,-4.50\n"},
+        {"damaged header", std::string("SQLite format 3") + std::string(200, '\x7f')},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        fs::path file = temp / "Mossbridge.sqlite";
+        testing::writeFile(file, c.content);
+        StoreError error = storeErrorOf([&] { LedgerStore store(file, kNow); });
+        EXPECT_EQ(error.kind(), StoreError::Kind::sql);
+        EXPECT_EQ(testing::readFile(file), c.content);
+    }
+}
+
+TEST(LedgerStoreOpening, EmptyFileIsSetUpAsNew) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    testing::writeFile(file, "");
+    LedgerStore store(file, kNow);
+    EXPECT_TRUE(store.isEmpty());
+    EXPECT_EQ(testing::userVersion(file), 2);
+}
+
+TEST(LedgerStoreOpening, PathThatCannotBeOpenedThrowsOpenError) {
+    TempFolder temp;
+    fs::create_directory(temp / "Mossbridge.sqlite");
+    StoreError error = storeErrorOf([&] { LedgerStore store(temp / "Mossbridge.sqlite", kNow); });
+    EXPECT_EQ(error.kind(), StoreError::Kind::open);
+    EXPECT_EQ(std::string(error.what()).rfind("Mossbridge couldn't open its data file: ", 0), 0u);
+}
+
+TEST(LedgerStoreOpening, ReopeningAFormat2FileChangesNothing) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    {
+        LedgerStore store(file, kNow);
+        saveRows(store, "person", {"A", "B"});
+    }
+    {
+        LedgerStore store(file, kNow);
+        EXPECT_EQ(store.recordData("person"), (std::vector<std::string>{"person:A", "person:B"}));
+    }
+    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_FALSE(fs::exists(temp / "Backups"));
+}
+
+// ---------------------------------------------------------------- closing
+
+TEST(LedgerStoreClosing, ClosedStoreAnswersDatabaseIsClosed) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.close();
+    store.close();  // harmless
+
+    const StoreError closed = StoreError::sql("database is closed");
+    EXPECT_EQ(storeErrorOf([&] { store.isEmpty(); }), closed);
+    EXPECT_EQ(storeErrorOf([&] { store.recordData("person"); }), closed);
+    EXPECT_EQ(storeErrorOf([&] { store.deleteAllSourceLines(); }), closed);
+    EXPECT_EQ(storeErrorOf([&] { saveRows(store, "person", {"A"}); }), closed);
+    StoreError backupError = storeErrorOf([&] { store.backup(temp / "copy.sqlite"); });
+    EXPECT_EQ(backupError, closed);
+    EXPECT_STREQ(backupError.what(), "Mossbridge couldn't save: database is closed");
+    EXPECT_EQ(store.sourceLine("B", 1), std::nullopt);
+    EXPECT_FALSE(fs::exists(temp / "copy.sqlite"));
+}
+
+// ---------------------------------------------------------------- kept lines
+
+TEST(LedgerStoreSourceLines, KeptLinesAreReadReplacedDroppedAndDeleted) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    const std::string batchA = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    const std::string batchB = "0E984725-C51C-4BF4-9960-E1C80E27ABA0";
+    std::vector<StoredSourceLine> first = {{batchA, 2, "a2"}, {batchA, 3, "a3"}, {batchB, 2, "b2"}};
+    store.saveRecords({}, noRecord, {}, first);
+    EXPECT_EQ(store.sourceLine(batchA, 2), "a2");
+    EXPECT_EQ(store.sourceLine(batchA, 4), std::nullopt);
+
+    // Dropping batch A and adding to it in one save keeps what was added; an
+    // existing (batch, line) takes the new text.
+    std::vector<std::string> dropped = {batchA};
+    std::vector<StoredSourceLine> second = {{batchA, 9, "a9"}, {batchB, 2, "b2 again"}};
+    store.saveRecords({}, noRecord, dropped, second);
+    EXPECT_EQ(store.sourceLine(batchA, 2), std::nullopt);
+    EXPECT_EQ(store.sourceLine(batchA, 9), "a9");
+    EXPECT_EQ(store.sourceLine(batchB, 2), "b2 again");
+
+    store.deleteAllSourceLines();
+    store.deleteAllSourceLines();  // with nothing kept it still succeeds
+    EXPECT_EQ(store.sourceLine(batchB, 2), std::nullopt);
+    EXPECT_EQ(testing::rowCount(store.url(), "source_lines"), 0);
+}
+
+// ---------------------------------------------------------------- saving rows
+
+TEST(LedgerStoreSavingRows, ChangedIdsAreUpsertedOrRemovedAndDeletedIdsRemoved) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    saveRows(store, "person", {"B", "A", "C"});
+    saveRows(store, "person", {"B", "A", "C"});  // the same save twice leaves the same rows
+    EXPECT_EQ(store.recordData("person"), (std::vector<std::string>{"person:A", "person:B", "person:C"}));
+
+    // "A" is no longer held (encoder gives nothing), "C" is deleted, "Z" was never stored.
+    StoredRecordChanges changes{"person", {"A", "B", "Z"}, {"C"}};
+    store.saveRecords({&changes, 1},
+                      [](std::string_view, const std::string& id) -> std::optional<std::string> {
+                          if (id == "B") return std::string("new B");
+                          return std::nullopt;
+                      },
+                      {}, {});
+    EXPECT_EQ(store.recordData("person"), (std::vector<std::string>{"new B"}));
+}
+
+TEST(LedgerStoreSavingRows, FailureOnTheLastRecordLeavesNothingAndStoreUsable) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    saveRows(store, "person", {"keep"});
+
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2000; ++i) ids.push_back("T" + std::to_string(10000 + i));
+    StoredRecordChanges changes[] = {{"person", {"keep"}, {}}, {"transaction", ids, {}}};
+    auto encoder = [](std::string_view kind, const std::string& id) -> std::optional<std::string> {
+        if (id == "T11999") throw std::runtime_error("cannot encode");
+        return "changed " + std::string(kind) + id;
+    };
+    EXPECT_THROW(store.saveRecords(changes, encoder, {}, std::vector<StoredSourceLine>{{"B", 1, "x"}}),
+                 std::runtime_error);
+    EXPECT_EQ(store.recordData("person"), (std::vector<std::string>{"person:keep"}));
+    EXPECT_TRUE(store.recordData("transaction").empty());
+    EXPECT_EQ(store.sourceLine("B", 1), std::nullopt);
+
+    saveRows(store, "transaction", {"T1"});
+    EXPECT_EQ(store.recordData("transaction").size(), 1u);
+}
+
+TEST(LedgerStoreSavingRows, WriteLockHeldElsewhereFailsAtOnceWithoutWaiting) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    LedgerStore store(file, kNow);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    StoreError error = storeErrorOf([&] { saveRows(store, "person", {"A"}); });
+    EXPECT_EQ(error.kind(), StoreError::Kind::sql);
+    EXPECT_EQ(error.message(), "database is locked");
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    saveRows(store, "person", {"A"});
+    EXPECT_FALSE(store.isEmpty());
+}
+
+// ---------------------------------------------------------------- reading rows
+
+TEST(LedgerStoreReadingRows, RowsComeInIdByteOrderAndEmptyDataIsLeftOut) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    { LedgerStore store(file, kNow); }
+    testing::executeSQL(file,
+                        "INSERT INTO records VALUES ('rule', 'b', CAST('b' AS BLOB)), ('rule', 'B', CAST('B' AS BLOB)),"
+                        "('rule', 'a', CAST('a' AS BLOB)), ('rule', 'e', X''), ('later', 'x', CAST('?' AS BLOB));");
+    LedgerStore store(file, kNow);
+    EXPECT_EQ(store.recordData("rule"), (std::vector<std::string>{"B", "a", "b"}));
+    EXPECT_TRUE(store.recordData("person").empty());
+    EXPECT_FALSE(store.isEmpty());
+}
+
+TEST(LedgerStoreReadingRows, UnknownKindsStillMakeTheFileNonEmpty) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    { LedgerStore store(file, kNow); }
+    testing::executeSQL(file, "INSERT INTO records VALUES ('laterKind', 'x', CAST('{}' AS BLOB))");
+    LedgerStore store(file, kNow);
+    EXPECT_FALSE(store.isEmpty());
+}
+
+// A data file whose record pages are damaged after the header: reading must fail
+// loudly instead of handing back part of the rows or calling the file empty.
+TEST(LedgerStoreReadingRows, DamagedPagesAreErrorsNotPartialResults) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    {
+        LedgerStore store(file, kNow);
+        std::vector<std::string> ids;
+        for (int i = 0; i < 3000; ++i) ids.push_back("T" + std::to_string(100000 + i));
+        StoredRecordChanges changes{"transaction", ids, {}};
+        store.saveRecords({&changes, 1},
+                          [](std::string_view, const std::string& id) -> std::optional<std::string> {
+                              return id + std::string(300, 'x');
+                          },
+                          {}, {});
+    }
+    ASSERT_FALSE(fs::exists(temp / "Mossbridge.sqlite-wal") && fs::file_size(temp / "Mossbridge.sqlite-wal") > 0);
+    auto size = fs::file_size(file);
+    ASSERT_GT(size, 40u * 4096u);
+    {
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+        std::string garbage(8 * 4096, '\xA5');
+        bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    LedgerStore store(file, kNow);
+    EXPECT_EQ(storeErrorOf([&] { store.recordData("transaction"); }).kind(), StoreError::Kind::sql);
+    EXPECT_EQ(storeErrorOf([&] { store.isEmpty(); }).kind(), StoreError::Kind::sql);
+}
+
+// ---------------------------------------------------------------- raw copy and check
+
+TEST(LedgerStoreBackup, CopyIsACompleteDataFileAndRefusesAFileWithData) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    saveRows(store, "person", {"A", "B"});
+    store.saveRecords({}, noRecord, {}, std::vector<StoredSourceLine>{{"B1", 1, "line"}});
+
+    fs::path copy = temp / "copy.sqlite";
+    store.backup(copy);
+    EXPECT_TRUE(LedgerStore::verify(copy));
+    EXPECT_EQ(testing::rowCount(copy, "records"), 2);
+    EXPECT_EQ(testing::rowCount(copy, "source_lines"), 1);
+    EXPECT_EQ(testing::userVersion(copy), 2);
+
+    StoreError error = storeErrorOf([&] { store.backup(copy); });
+    EXPECT_EQ(error.kind(), StoreError::Kind::sql);
+    EXPECT_EQ(testing::rowCount(copy, "records"), 2);
+}
+
+TEST(LedgerStoreVerify, AcceptsOnlySoundFilesWithARecordsTable) {
+    TempFolder temp;
+    fs::path good = temp / "good.sqlite";
+    { LedgerStore store(good, kNow); }
+    fs::path newer = temp / "newer.sqlite";
+    { LedgerStore store(newer, kNow); }
+    testing::executeSQL(newer, "PRAGMA user_version = 7");
+    fs::path noRecords = temp / "norecords.sqlite";
+    testing::executeSQL(noRecords, "CREATE TABLE other (x)");
+    fs::path empty = temp / "empty.sqlite";
+    testing::writeFile(empty, "");
+    fs::path text = temp / "text.sqlite";
+    testing::writeFile(text, "not a database at all, just words in a file\n");
+    fs::path damaged = temp / "damaged.sqlite";
+    fs::copy_file(good, damaged);
+    {
+        std::fstream bytes(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(4096);
+        std::string garbage(4096, '\x5a');
+        bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+
+    const struct {
+        const char* name;
+        fs::path file;
+        bool sound;
+    } kCases[] = {
+        {"data file", good, true},
+        {"newer format still reads as a data file", newer, true},
+        {"missing file", temp / "missing.sqlite", false},
+        {"empty file", empty, false},
+        {"text file", text, false},
+        {"SQLite file without records", noRecords, false},
+        {"damaged pages", damaged, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LedgerStore::verify(c.file), c.sound);
+    }
+    EXPECT_FALSE(fs::exists(temp / "missing.sqlite"));
+}
+
+// ---------------------------------------------------------------- saving and loading the ledger
+
+using Fixtures::id;
+
+// Stores prepared row texts under (kind, id), going around the ledger.
+void putRows(LedgerStore& store, const std::string& kind, const std::vector<std::pair<std::string, std::string>>& rows) {
+    StoredRecordChanges changes{kind, {}, {}};
+    for (const auto& row : rows) changes.changed.push_back(row.first);
+    store.saveRecords({&changes, 1},
+                      [&rows](std::string_view, const std::string& rowID) -> std::optional<std::string> {
+                          for (const auto& row : rows)
+                              if (row.first == rowID) return row.second;
+                          return std::nullopt;
+                      },
+                      {}, {});
+}
+
+Ledger richLedger() {
+    Ledger ledger = Fixtures::householdLedger();
+    ledger.budgets.push_back(Budget{id(500), id(Fixtures::HouseholdIDs::kDining), 25000});
+    ImportBatch batch;
+    batch.id = id(600);
+    batch.fileName = "checking.csv";
+    batch.accountID = id(Fixtures::HouseholdIDs::kChecking);
+    batch.importedAt = Fixtures::now(100);
+    ledger.batches.push_back(batch);
+    ledger.changes.push_back(Fixtures::changeSet(id(700), "Import", Fixtures::now(50)));
+    ledger.aiFilings.put(Fixtures::aiFiling("COFFEE HOUSE"));
+    ImportProfile profile = ImportProfile::builtIns().front();
+    profile.id = "custom-0a1b2c3d";
+    ledger.profiles.push_back(profile);
+    ledger.settings.update([](LedgerSettings& settings) {
+        settings.reportCurrency = "EUR";
+        settings.keepSourceText = false;
+    });
+    return ledger;
+}
+
+TEST(LedgerStoreLedger, SavedLedgerLoadsBackEqual) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.saveAll(ledger);
+    EXPECT_FALSE(store.isEmpty());
+
+    Ledger loaded = store.load();
+    EXPECT_EQ(store.unreadableRecords(), 0);
+    auto sortedCopy = [](auto values, auto before) {
+        std::stable_sort(values.begin(), values.end(), before);
+        return values;
+    };
+    auto byName = [](const auto& a, const auto& b) { return TextUtil::less(a.name, b.name); };
+    EXPECT_EQ(loaded.people.values(), sortedCopy(ledger.people.values(), byName));
+    EXPECT_EQ(loaded.accounts.values(), sortedCopy(ledger.accounts.values(), byName));
+    EXPECT_EQ(loaded.categories.size(), ledger.categories.size());
+    for (const auto& category : ledger.categories) EXPECT_NE(loaded.category(category.id), nullptr);
+    EXPECT_EQ(loaded.rules.size(), ledger.rules.size());
+    EXPECT_EQ(loaded.budgets.values(), ledger.budgets.values());
+    EXPECT_EQ(loaded.batches.values(), ledger.batches.values());
+    EXPECT_EQ(loaded.changes.values(), ledger.changes.values());
+    EXPECT_EQ(loaded.profiles.values(), ledger.profiles.values());
+    EXPECT_EQ(*loaded.settings, *ledger.settings);
+    ASSERT_EQ(loaded.transactions.size(), ledger.transactions.size());
+    for (const auto& transaction : ledger.transactions) {
+        ASSERT_NE(loaded.transactions.find(transaction.id), nullptr);
+        EXPECT_EQ(*loaded.transactions.find(transaction.id), transaction);
+    }
+    ASSERT_EQ(loaded.merchants.size(), ledger.merchants.size());
+    for (const auto& merchant : ledger.merchants) EXPECT_EQ(*loaded.merchants.find(merchant.id), merchant);
+    ASSERT_EQ(loaded.aiFilings.size(), 1u);
+    EXPECT_EQ(*loaded.aiFilings.find("COFFEE HOUSE"), *ledger.aiFilings.find("COFFEE HOUSE"));
+    EXPECT_EQ(testing::querySQL(store.url(), "SELECT id FROM records WHERE kind = 'person' ORDER BY id LIMIT 1"),
+              id(Fixtures::HouseholdIDs::kAlex).text());
+}
+
+TEST(LedgerStoreLedger, DeltaWritesWhatTheLedgerHoldsAndRemovesWhatItDoesNot) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.saveAll(ledger);
+    putRows(store, "person", {{"not-a-uuid", "{}"}});
+
+    Ledger next = ledger;
+    next.people.eraseIf([](const Person& p) { return p.id == id(Fixtures::HouseholdIDs::kSam); });
+    next.budgets.update(0, [](Budget& budget) { budget.monthlyAmount = 30000; });
+    LedgerDelta delta;
+    delta.change(RecordKind::person, id(Fixtures::HouseholdIDs::kSam));  // no longer held: the row goes
+    delta.change(RecordKind::person, std::string_view("not-a-uuid"));    // finds nothing: that exact row goes
+    delta.change(RecordKind::person, id(999));                           // never stored: nothing happens
+    delta.change(RecordKind::budget, id(500));
+    delta.remove(RecordKind::aiFiling, std::string_view("COFFEE HOUSE"));
+    delta.change(RecordKind::settings, std::string_view("other-id"));
+    store.save(delta, next);
+
+    EXPECT_EQ(testing::querySQL(store.url(), "SELECT group_concat(id) FROM records WHERE kind = 'person'"),
+              id(Fixtures::HouseholdIDs::kAlex).text());
+    Ledger loaded = store.load();
+    EXPECT_EQ(loaded.budgets.front().monthlyAmount, 30000);
+    EXPECT_TRUE(loaded.aiFilings.empty());
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'settings'"), 2);
+
+    store.save(delta, next);  // the same delta twice leaves the same rows
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'person'"), 1);
+}
+
+TEST(LedgerStoreLedger, KeptLinesTravelWithTheDelta) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    LedgerDelta delta;
+    delta.sourceLines.push_back(SourceLine{id(600), 2, "01/02/2025,COFFEE,-4.50"});
+    store.save(delta, Ledger());
+    EXPECT_EQ(store.sourceLine(id(600), 2), "01/02/2025,COFFEE,-4.50");
+    EXPECT_EQ(testing::querySQL(store.url(), "SELECT batch_id FROM source_lines"), id(600).text());
+
+    LedgerDelta drop;
+    drop.deletedSourceBatches.push_back(id(600));
+    store.save(drop, Ledger());
+    EXPECT_EQ(store.sourceLine(id(600), 2), std::nullopt);
+}
+
+TEST(LedgerStoreLedger, EmptyDeltaWritesNothingEvenWhenClosedOtherwiseClosedIsAnError) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.close();
+    EXPECT_NO_THROW(store.save(LedgerDelta(), richLedger()));
+    LedgerDelta delta;
+    delta.change(RecordKind::settings, kSettingsRecordID);
+    StoreError error = storeErrorOf([&] { store.save(delta, richLedger()); });
+    EXPECT_STREQ(error.what(), "Mossbridge couldn't save: database is closed");
+    EXPECT_EQ(storeErrorOf([&] { store.load(); }), StoreError::sql("database is closed"));
+}
+
+TEST(LedgerStoreLedger, SettingsOnlyLedgerIsOneRow) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.saveAll(Ledger());
+    EXPECT_EQ(testing::querySQL(store.url(), "SELECT kind || '/' || id FROM records"), "settings/settings");
+    EXPECT_EQ(testing::rowCount(store.url(), "records"), 1);
+}
+
+TEST(LedgerStoreLoading, NewFileLoadsDefaultCategoriesAndSettings) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    EXPECT_TRUE(store.isEmpty());
+    Ledger ledger = store.load();
+    ASSERT_EQ(ledger.categories.size(), 23u);
+    for (std::size_t i = 0; i < 23; ++i)
+        EXPECT_EQ(ledger.categories[i].group, i < 19 ? CategoryGroup::expense : CategoryGroup::income) << i;
+    EXPECT_EQ(*ledger.settings, LedgerSettings());
+    EXPECT_EQ(store.unreadableRecords(), 0);
+    EXPECT_TRUE(store.isEmpty());  // loading writes nothing
+}
+
+TEST(LedgerStoreLoading, DefaultCategoriesOnlyForAFileWithoutCategoriesAccountsAndTransactions) {
+    const Ledger household = Fixtures::householdLedger();
+    LedgerSettings stored;
+    stored.reportCurrency = "GBP";
+    const struct {
+        const char* name;
+        std::string kind;
+        std::string data;
+        bool defaults;
+    } kCases[] = {
+        {"one account", "account", encodeRecord(household.accounts.front()), false},
+        {"transactions only", "transaction", encodeRecord(*household.transactions.begin()), false},
+        {"settings only", "settings", encodeRecord(stored), true},
+        {"a person only", "person", encodeRecord(household.people.front()), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+        putRows(store, c.kind, {{"row", c.data}});
+        Ledger first = store.load();
+        EXPECT_EQ(first.categories.size(), c.defaults ? 23u : 0u);
+        if (c.kind == "settings") {
+            EXPECT_EQ(first.settings->reportCurrency, "GBP");
+            EXPECT_NE(store.load().categories.front().id, first.categories.front().id);  // fresh each load
+        }
+    }
+}
+
+TEST(LedgerStoreLoading, UnreadableRecordsAreSkippedCountedAndKept) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    const Ledger household = Fixtures::householdLedger();
+    LedgerTransaction model = *household.transactions.begin();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 100; ++i) {
+        LedgerTransaction transaction = model;
+        transaction.id = id(10000 + static_cast<std::uint64_t>(i));
+        std::string data = encodeRecord(transaction);
+        if (i == 42) data = data.substr(0, data.size() / 2);
+        rows.emplace_back(transaction.id.text(), data);
+    }
+    putRows(store, "transaction", rows);
+    putRows(store, "laterKind", {{"x", "{\"from\":\"the future\"}"}});
+
+    Ledger ledger = store.load();
+    EXPECT_EQ(ledger.transactions.size(), 99u);
+    EXPECT_EQ(store.unreadableRecords(), 1);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"), 100);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'laterKind'"), 1);
+}
+
+TEST(LedgerStoreLoading, ListsComeInTheirFixedOrders) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    putRows(store, "person", {{"1", encodeRecord(Fixtures::person(id(1), "adam"))},
+                              {"2", encodeRecord(Fixtures::person(id(2), "Zoe"))}});
+    putRows(store, "account", {{"B", encodeRecord(Fixtures::account(id(11), "Checking"))},
+                               {"A", encodeRecord(Fixtures::account(id(12), "Checking"))}});
+    LedgerCategory dining = Fixtures::category(id(21), "Dining");
+    dining.colorIndex = 3;
+    LedgerCategory salary = Fixtures::category(id(22), "Salary", CategoryGroup::income);
+    salary.colorIndex = 0;
+    LedgerCategory bonus = Fixtures::category(id(23), "Bonus", CategoryGroup::income);
+    bonus.colorIndex = 0;
+    putRows(store, "category", {{"1", encodeRecord(salary)}, {"2", encodeRecord(dining)}, {"3", encodeRecord(bonus)}});
+
+    Ledger ledger = store.load();
+    ASSERT_EQ(ledger.people.size(), 2u);
+    EXPECT_EQ(ledger.people[0].name, "Zoe");
+    ASSERT_EQ(ledger.accounts.size(), 2u);
+    EXPECT_EQ(ledger.accounts[0].id, id(12));  // equal names keep id-column order
+    ASSERT_EQ(ledger.categories.size(), 3u);
+    EXPECT_EQ(ledger.categories[0].name, "Dining");
+    EXPECT_EQ(ledger.categories[1].name, "Bonus");
+    EXPECT_EQ(ledger.categories[2].name, "Salary");
+}
+
+TEST(LedgerStoreLoading, DuplicatesSettleByRowOrder) {
+    LedgerSettings first;
+    first.reportCurrency = "CAD";
+    LedgerSettings second;
+    second.reportCurrency = "EUR";
+    const struct {
+        const char* name;
+        std::string firstRow;
+        std::string firstCurrency;
+        std::int64_t unreadable;
+    } kCases[] = {
+        {"first settings row wins", encodeRecord(first), "CAD", 0},
+        {"unreadable first settings row is counted", "{\"reportCurrency\": 7}", "EUR", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+        putRows(store, "settings", {{"a", c.firstRow}, {"b", encodeRecord(second)}});
+        Ledger ledger = store.load();
+        EXPECT_EQ(ledger.settings->reportCurrency, c.firstCurrency);
+        EXPECT_EQ(store.unreadableRecords(), c.unreadable);
+    }
+
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    putRows(store, "merchant", {{"1", encodeRecord(Fixtures::merchant(id(30), "Old Name"))},
+                                {"2", encodeRecord(Fixtures::merchant(id(30), "New Name"))}});
+    Ledger ledger = store.load();
+    ASSERT_EQ(ledger.merchants.size(), 1u);
+    EXPECT_EQ(ledger.merchants.find(id(30))->name, "New Name");
+}
+
+// A read error in the middle of the transactions must fail the load: a partial
+// ledger would look complete, and the next saves would build on it.
+TEST(LedgerStoreLoading, DamagedFileFailsTheLoadInsteadOfLoadingPart) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    {
+        Ledger ledger = Fixtures::householdLedger();
+        LedgerTransaction model = *ledger.transactions.begin();
+        for (std::uint64_t i = 0; i < 3000; ++i) {
+            LedgerTransaction transaction = model;
+            transaction.id = id(100000 + i);
+            ledger.transactions.put(transaction);
+        }
+        LedgerStore store(file, kNow);
+        store.saveAll(ledger);
+    }
+    std::string bytes = testing::readFile(file);
+    for (std::size_t page = 6; page * 4096 < bytes.size(); page += 3) bytes.replace(page * 4096 + 8, 32, 32, '\x6b');
+    testing::writeFile(file, bytes);
+
+    LedgerStore store(file, kNow);
+    EXPECT_EQ(storeErrorOf([&] { store.load(); }).kind(), StoreError::Kind::sql);
+    EXPECT_EQ(storeErrorOf([&] { store.isEmpty(); }).kind(), StoreError::Kind::sql);
+}
+
+}  // namespace
+}  // namespace mossbridge

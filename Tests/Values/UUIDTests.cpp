@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Values/UUID.h"
+
+namespace mossbridge {
+namespace {
+
+constexpr const char* kUpper = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+
+TEST(UUIDText, ReadsEitherCaseAndWritesUpperCase) {
+    const auto upper = UUID::parse(kUpper);
+    ASSERT_TRUE(upper.has_value());
+    EXPECT_EQ(upper->bytes[0], 0x3F);
+    EXPECT_EQ(upper->bytes[15], 0x01);
+    EXPECT_EQ(upper->text(), kUpper);
+    const auto lower = UUID::parse("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+    EXPECT_EQ(lower, upper);
+    EXPECT_EQ(UUID::parse("3f2504E0-4F89-41d3-9A0C-0305e82c3301"), upper);
+    EXPECT_EQ(UUID{}.text(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_TRUE(UUID{}.isNil());
+    EXPECT_FALSE(upper->isNil());
+}
+
+TEST(UUIDText, RefusesEveryOtherShape) {
+    const char* const kTexts[] = {
+        "",
+        "3F2504E0-4F89-41D3-9A0C-0305E82C330",     // one digit short
+        "3F2504E0-4F89-41D3-9A0C-0305E82C33011",   // one digit long
+        "3F2504E04F8941D39A0C0305E82C3301",        // no dashes
+        "{3F2504E0-4F89-41D3-9A0C-0305E82C3301}",  // braces
+        "3F2504E0-4F89-41D3-9A0C-0305E82C330G",    // not hexadecimal
+        "3F2504E0_4F89-41D3-9A0C-0305E82C3301",    // wrong separator
+        "3F2504E-04F89-41D3-9A0C-0305E82C3301",    // dash in the wrong place
+        "3F2504E0-4F89-41D3-9A0C-0305E82C33 1",
+        " 3F2504E0-4F89-41D3-9A0C-0305E82C3301",
+        "3F2504E0-4F89-41D3-9A0C-0305E82C3301\n",
+        "+F2504E0-4F89-41D3-9A0C-0305E82C3301",
+    };
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(UUID::parse(text), std::nullopt);
+    }
+}
+
+TEST(UUIDRandom, Version4AndDistinct) {
+    std::unordered_set<UUID> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const UUID uuid = UUID::random();
+        EXPECT_EQ(uuid.bytes[6] >> 4, 4);            // version 4
+        EXPECT_EQ(uuid.bytes[8] & 0xC0, 0x80);       // RFC 4122 variant
+        EXPECT_EQ(UUID::parse(uuid.text()), uuid);   // round trip
+        EXPECT_TRUE(seen.insert(uuid).second);
+    }
+}
+
+TEST(UUIDOrder, ByteOrderMatchesUpperCaseTextOrder) {
+    std::vector<UUID> uuids;
+    for (int i = 0; i < 200; ++i) uuids.push_back(UUID::random());
+    std::vector<UUID> byValue = uuids;
+    std::sort(byValue.begin(), byValue.end());
+    std::vector<UUID> byText = uuids;
+    std::sort(byText.begin(), byText.end(), [](const UUID& a, const UUID& b) { return a.text() < b.text(); });
+    EXPECT_EQ(byValue, byText);
+}
+
+TEST(UUIDJSON, WritesUpperCaseAndReadsEitherCase) {
+    const UUID uuid = *UUID::parse(kUpper);
+    EXPECT_EQ(nlohmann::ordered_json(uuid), kUpper);
+    EXPECT_EQ(nlohmann::json("3f2504e0-4f89-41d3-9a0c-0305e82c3301").get<UUID>(), uuid);
+    EXPECT_THROW((void)nlohmann::json("not a uuid").get<UUID>(), nlohmann::json::exception);
+    EXPECT_THROW((void)nlohmann::json(42).get<UUID>(), nlohmann::json::exception);
+}
+
+}  // namespace
+}  // namespace mossbridge

@@ -1,0 +1,7 @@
+#include "Values/Version.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Version, IsSet) { EXPECT_FALSE(std::string(mossbridge::coreVersion()).empty()); }

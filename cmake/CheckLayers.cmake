@@ -1,0 +1,51 @@
+# Refuses an include that climbs a library's stack the wrong way.
+#
+# Run as a script: cmake -DROOT=<folder> -DLAYERS=<file> -DSTAMP=<file> -P CheckLayers.cmake
+# LAYERS names, one line each, a folder and the folders its files may include besides their own:
+#   Ledger: Values Records Matching Import
+# Every `#include "Folder/File.h"` in a file under ROOT/<Folder> must name its own folder or one listed for it.
+# A quoted include without a folder is refused too, so every dependency shows its layer.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${LAYERS}" _lines REGEX "^[A-Za-z]+:")
+set(_folders "")
+foreach(_line IN LISTS _lines)
+  string(REGEX MATCH "^([A-Za-z]+):(.*)$" _m "${_line}")
+  set(_folder "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" _allowed)
+  string(REPLACE " " ";" _allowed "${_allowed}")
+  list(APPEND _allowed "${_folder}")
+  set(_allowed_${_folder} "${_allowed}")
+  list(APPEND _folders "${_folder}")
+endforeach()
+
+set(_errors "")
+file(GLOB_RECURSE _files RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
+foreach(_file IN LISTS _files)
+  string(REGEX MATCH "^([^/]+)/" _m "${_file}")
+  set(_folder "${CMAKE_MATCH_1}")
+  if(_folder STREQUAL "" OR NOT _folder IN_LIST _folders)
+    string(APPEND _errors "  ${_file}: not in a folder listed in ${LAYERS}\n")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${_file}" _includes REGEX "^#include \"")
+  foreach(_include IN LISTS _includes)
+    string(REGEX MATCH "^#include \"([^\"]*)\"" _m "${_include}")
+    set(_path "${CMAKE_MATCH_1}")
+    if(NOT _path MATCHES "/")
+      string(APPEND _errors "  ${_file}: #include \"${_path}\" does not name its folder\n")
+      continue()
+    endif()
+    string(REGEX MATCH "^([^/]+)/" _m "${_path}")
+    set(_target "${CMAKE_MATCH_1}")
+    if(NOT _target IN_LIST _allowed_${_folder})
+      string(APPEND _errors "  ${_file}: ${_folder}/ may not include ${_path}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT _errors STREQUAL "")
+  message(FATAL_ERROR "Includes that climb the stack the wrong way (see ${LAYERS}):\n${_errors}")
+endif()
+if(DEFINED STAMP)
+  file(TOUCH "${STAMP}")
+endif()
