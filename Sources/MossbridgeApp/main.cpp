@@ -1,9 +1,14 @@
 // Mossbridge's entry point.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include "Shell/LaunchOptions.h"
 #include "Shell/MossbridgeApp.h"
@@ -15,6 +20,28 @@ namespace {
 bool hasDisplay() {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+int gQuitPipe[2] = {-1, -1};
+
+void askToQuit(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gQuitPipe[0], &byte, 1);
+}
+
+// A session that ends sends SIGTERM (or SIGINT from a terminal): leave the event loop as "Quit" does, so the
+// demo workspace's folder is removed and the lock released. The handler only writes to a socket; the event loop
+// does the rest.
+void quitOnTermination(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gQuitPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(gQuitPipe[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -41,6 +68,7 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, "Mossbridge", refusal);
         return 1;
     }
+    quitOnTermination(application);
     app.showWindow();
     return QApplication::exec();
 }

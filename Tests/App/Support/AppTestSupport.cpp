@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include "Demo/DemoLedger.h"
-#include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
 
 namespace mossbridge::testing {
@@ -58,7 +57,7 @@ std::unique_ptr<LedgerRuntime> AppFixture::demoRuntime() const {
 int backupCount(const QString& backupsFolder, const QString& reason) {
     int count = 0;
     for (const QString& name : QDir(backupsFolder).entryList({"Mossbridge-*.sqlite"}, QDir::Files)) {
-        if (reason.isEmpty() || QString::fromStdString(BackupManager::reason(name.toStdString())) == reason) ++count;
+        if (reason.isEmpty() || name.endsWith("-" + reason + ".sqlite")) ++count;
     }
     return count;
 }
