@@ -132,7 +132,7 @@ public:
     // Writes `delta` (taking the records from `edited`) in one transaction; on success `edited` becomes the ledger.
     // Returns whether the write went through. Without a store: "Mossbridge can't save changes because its data
     // file couldn't be opened."
-    bool save(const LedgerDelta& delta, Ledger edited);
+    bool save(const LedgerDelta& delta, const Ledger& edited);
     // A hand-made entry: `body` edits a copy (throwing EntryError when the entry is invalid), a "manual-entry"
     // backup is made, then the copy is saved. True when the entry was saved.
     bool commitEntry(const std::function<LedgerDelta(Ledger&)>& body);

@@ -34,7 +34,7 @@ QString restoreDateText(Date date) {
 
 }  // namespace
 
-bool LedgerRuntime::save(const LedgerDelta& delta, Ledger edited) {
+bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) {
     if (!store_) {
         setErrorMessage(QString::fromUtf8(kNoStoreSentence));
         return false;
@@ -45,7 +45,7 @@ bool LedgerRuntime::save(const LedgerDelta& delta, Ledger edited) {
         setErrorMessage(describe(error));
         return false;
     }
-    ledger_ = std::move(edited);
+    ledger_ = edited;
     ++revision_;
     if (delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule)) {
         emit reportSummariesInvalidated();
@@ -73,14 +73,14 @@ bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body)
         setErrorMessage(describe(error));
         return false;
     }
-    return save(delta, std::move(copy));
+    return save(delta, copy);
 }
 
 bool LedgerRuntime::undoLastChange() {
     Ledger copy = ledger_;
     std::optional<LedgerDelta> delta = copy.undoLastChange();
     if (!delta) return false;
-    if (!save(*delta, std::move(copy))) return false;
+    if (!save(*delta, copy)) return false;
     setStatusMessage("Undone.");
     return true;
 }
@@ -132,7 +132,7 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
 void LedgerRuntime::setKeepSourceText(bool on) {
     Ledger copy = ledger_;
     const LedgerDelta delta = copy.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
-    if (!save(delta, std::move(copy))) return;
+    if (!save(delta, copy)) return;
     if (on || !store_) return;
     try {
         store_->deleteAllSourceLines();

@@ -54,6 +54,36 @@ std::unique_ptr<LedgerRuntime> AppFixture::demoRuntime() const {
     return std::make_unique<LedgerRuntime>(options(true));
 }
 
+std::function<LedgerDelta(Ledger&)> cashEntry(Date now, bool valid) {
+    return [now, valid](Ledger& ledger) {
+        std::optional<UUID> wallet;
+        for (const Account& account : ledger.accounts) {
+            if (account.type == AccountType::cash && !account.isArchived) {
+                wallet = account.id;
+                break;
+            }
+        }
+        std::optional<UUID> category;
+        for (const LedgerCategory& candidate : ledger.categories) {
+            if (candidate.group == CategoryGroup::expense) {
+                category = candidate.id;
+                break;
+            }
+        }
+        const UUID account = valid && wallet ? *wallet : UUID::random();
+        return ledger.addManualTransaction(account, LocalDate::today("America/Los_Angeles", now), -1234,
+                                           "Farmers market", TransactionKind::expense, category, "", false, now);
+    };
+}
+
+LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now) {
+    std::optional<UUID> first;
+    for (const auto& transaction : ledger.activeTransactions()) {
+        if (!first || transaction->id < *first) first = transaction->id;
+    }
+    return ledger.setNote(note, *first, now);
+}
+
 int backupCount(const QString& backupsFolder, const QString& reason) {
     int count = 0;
     for (const QString& name : QDir(backupsFolder).entryList({"Mossbridge-*.sqlite"}, QDir::Files)) {

@@ -10,7 +10,9 @@
 // Every runtime of a fixture uses the same data folder and settings file, so a second runtime sees what the
 // first saved (a relaunch). The folder is removed with the fixture, also after it was made read-only.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -61,6 +63,13 @@ private:
     QTemporaryDir root_;
     std::shared_ptr<Date> now_;
 };
+
+// A hand-made cash entry (spending 12.34 in the first cash wallet, filed under the first spending category),
+// as the entry sheets hand it to `commitEntry`. With `valid` false it names no account and is refused.
+std::function<LedgerDelta(Ledger&)> cashEntry(Date now, bool valid = true);
+
+// An undoable change: a note on the first transaction (by id order).
+LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now);
 
 // Number of backup files with a reason in the folder.
 int backupCount(const QString& backupsFolder, const QString& reason = {});
