@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconPictures.h"
+#include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
 
@@ -28,6 +30,20 @@ void MerchantIconView::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(square, cornerRadius(), cornerRadius());
     painter.setClipPath(clip);
     painter.drawImage(square, MerchantIconPictures::image(descriptor_));
+}
+
+MerchantReportIcon::MerchantReportIcon(LedgerRuntime& runtime, std::string name, std::vector<UUID> transactionIDs,
+                                       int size, QWidget* parent)
+    : MerchantIconView(MerchantIconDescriptor{}, size, parent),
+      runtime_(runtime),
+      name_(std::move(name)),
+      transactionIDs_(std::move(transactionIDs)) {
+    choose();
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &MerchantReportIcon::choose);
+}
+
+void MerchantReportIcon::choose() {
+    setDescriptor(MerchantIconChoice::reportLine(name_, transactionIDs_, runtime_.ledger()));
 }
 
 }  // namespace mossbridge

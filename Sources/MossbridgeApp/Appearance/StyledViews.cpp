@@ -62,7 +62,8 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent) : QSc
     column_->setSpacing(kSpacing);
     outer->addLayout(column_);
     outer->addStretch(1);
-    row->addWidget(columnWidget_, 1, Qt::AlignLeft | Qt::AlignTop);
+    // The column grows up to its maximum width; what is left over goes to the right of it.
+    row->addWidget(columnWidget_, 1);
     row->addStretch(0);
     setWidget(canvas);
 }
@@ -96,7 +97,9 @@ void ErrorLabel::setMessage(const QString& message) { text_->setText(message); }
 
 void ErrorLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::StyleChange) recolor();
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange)
+        recolor();
 }
 
 void ErrorLabel::recolor() {
@@ -107,7 +110,11 @@ void ErrorLabel::recolor() {
     }
 }
 
-Badge::Badge(const QString& text, const QColor& color, QWidget* parent) : QWidget(parent), text_(text), color_(color) {
+Badge::Badge(const QString& text, const QColor& color, QWidget* parent)
+    : Badge(text, [color] { return color; }, parent) {}
+
+Badge::Badge(const QString& text, std::function<QColor()> color, QWidget* parent)
+    : QWidget(parent), text_(text), color_(std::move(color)) {
     setFont(Theme::caption2Font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -121,12 +128,13 @@ void Badge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect());
-    QColor fill = color_;
+    const QColor color = color_();
+    QColor fill = color;
     fill.setAlphaF(0.15f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
-    painter.setPen(color_);
+    painter.setPen(color);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
 

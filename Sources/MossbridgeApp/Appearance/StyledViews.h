@@ -10,6 +10,7 @@
 //
 // Sizes are logical pixels.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -84,14 +85,16 @@ private:
     QLabel* text_;
 };
 
-// Semibold caption text in a colour, on a capsule of the same colour at 15 %.
+// Semibold caption text in a colour, on a capsule of the same colour at 15 %. The colour may be given as a
+// function (`Theme::accent`, say), read each time the badge paints, so that it follows the skin.
 class Badge : public QWidget {
     Q_OBJECT
 
 public:
     Badge(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    Badge(const QString& text, std::function<QColor()> color, QWidget* parent = nullptr);
     QString text() const { return text_; }
-    QColor color() const { return color_; }
+    QColor color() const { return color_(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -100,7 +103,7 @@ protected:
 
 private:
     QString text_;
-    QColor color_;
+    std::function<QColor()> color_;
 };
 
 // An amount with "$" or its currency code, the minus sign U+2212 and digits of equal width; in the accent when

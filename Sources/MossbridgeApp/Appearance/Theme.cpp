@@ -124,7 +124,9 @@ QFont Theme::bodyFont() { return interfaceFont(13); }
 
 QFont Theme::withMonospacedDigits(QFont font) {
     // Qt 6.4 cannot ask a face for its tabular figures, so amounts use a face whose digits are all one width.
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Inter")});
+    const bool serif = font.families().contains(QStringLiteral("Noto Serif"));
+    font.setFamilies(serif ? QStringList{QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif")}
+                           : QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Inter")});
     return font;
 }
 
