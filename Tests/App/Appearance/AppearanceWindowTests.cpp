@@ -123,6 +123,8 @@ void AppearanceWindowTests::demoWindowInEverySkin() {
     QVERIFY2(app.start(&refusal), qPrintable(refusal));
     QVERIFY(!SkinStore::shared().managesFinderIcon());
     MainWindow& window = app.showWindow();
+    auto* tag = window.findChild<QWidget*>(QStringLiteral("demoTag"));
+    QVERIFY(tag != nullptr);
     window.resize(1240, 820);
     std::unique_ptr<QWidget> page(gallery(app.runtime()));
     page->resize(820, 1300);
@@ -146,6 +148,7 @@ void AppearanceWindowTests::demoWindowInEverySkin() {
             painter.end();
             // The window's background is the skin's canvas.
             const QColor canvas = Theme::color(Skins::palette(skin, dark).window);
+            QCOMPARE(tag->palette().color(QPalette::WindowText), Theme::color(Skins::palette(skin, dark).accent));
             QCOMPARE(right.pixelColor(right.width() - 40, right.height() - 20).rgb(), canvas.rgb());
             const QString name = QStringLiteral("%1/appearance-%2-%3.png")
                                      .arg(folder, QString::fromLatin1(rawValue(skin).data()), dark ? "dark" : "light");
