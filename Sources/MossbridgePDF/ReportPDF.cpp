@@ -123,9 +123,8 @@ void drawFrame(cairo_t* cr, PangoTextEngine& text, const PDFLayout& layout, cons
     drawBrandMark(cr, header);
     text.draw(cr, TextCommand{std::string(PDFReportStyles::name(layout.style())) + " · " + page.title,
                               PDFRect{230, 30, 340, 18}, PDFFont::system(8), header, PDFAlignment::right, false});
-    std::string scope = report.scopeLabel;
-    if (TextUtil::characterCount(scope) >= 106) scope = TextUtil::prefixCharacters(scope, 102) + "\u2026";
-    text.draw(cr, TextCommand{report.filter.span.label() + " · " + report.filter.currency + "\n" + scope,
+    text.draw(cr, TextCommand{report.filter.span.label() + " · " + report.filter.currency + "\n" +
+                                  ReportPDF::headerScopeLabel(report.scopeLabel),
                               PDFRect{42, 72, 528, 40}, PDFFont::system(8.5), layout.muted, PDFAlignment::left, false});
     fillRect(cr, PDFRect{42, 733, 528, 0.6}, layout.ruleColor, 0);
     text.draw(cr, TextCommand{"Posted only · Transfers excluded · Refunds netted", PDFRect{42, 745, 390, 16},
@@ -194,6 +193,11 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 namespace ReportPDF {
+
+std::string headerScopeLabel(std::string_view scopeLabel) {
+    if (TextUtil::characterCount(scopeLabel) < 106) return std::string(scopeLabel);
+    return TextUtil::prefixCharacters(scopeLabel, 102) + "\u2026";
+}
 
 std::string data(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette) {
     PangoTextEngine text;

@@ -38,6 +38,9 @@ namespace ReportPDF {
 inline constexpr double kPageWidth = 612;
 inline constexpr double kPageHeight = 792;
 
+// The scope label as the page header shows it: whole up to 105 characters, else its first 102 and "…".
+std::string headerScopeLabel(std::string_view scopeLabel);
+
 // The PDF bytes of a report in a style and palette. Throws `PDFExportError` when no PDF can be made.
 std::string data(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette);
 

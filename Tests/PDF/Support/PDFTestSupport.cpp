@@ -119,6 +119,24 @@ CategoryLine category(std::string name, Cents amount, int merchants) {
     return line;
 }
 
+void moveTo(PDFLayout& layout, double y) { layout.paragraph("", std::nullopt, std::nullopt, y - layout.y(), ""); }
+
+std::vector<FillCommand> fills(const PDFPage& page) {
+    std::vector<FillCommand> result;
+    for (const auto& command : page.commands) {
+        if (const auto* fill = std::get_if<FillCommand>(&command)) result.push_back(*fill);
+    }
+    return result;
+}
+
+std::vector<ArcCommand> arcs(const PDFPage& page) {
+    std::vector<ArcCommand> result;
+    for (const auto& command : page.commands) {
+        if (const auto* arc = std::get_if<ArcCommand>(&command)) result.push_back(*arc);
+    }
+    return result;
+}
+
 PDFLayout composed(const PDFReportContent& content, PDFReportStyle style, FakeMeasurer& measurer) {
     PDFLayout layout(content, style, PDFPalette::standard(), measurer);
     layout.compose();

@@ -44,6 +44,13 @@ PDFReportContent contentOf(const Report& report);
 // A category line with a number of merchants of 100 cents each.
 CategoryLine category(std::string name, Cents amount, int merchants = 0);
 
+// Moves the layout's cursor down to `y` on the current page (an empty paragraph records nothing but its gap).
+void moveTo(PDFLayout& layout, double y);
+// The fill commands of a page, in order.
+std::vector<FillCommand> fills(const PDFPage& page);
+// The arcs of a page, in order.
+std::vector<ArcCommand> arcs(const PDFPage& page);
+
 // Lays content out with the fake measurer.
 PDFLayout composed(const PDFReportContent& content, PDFReportStyle style, FakeMeasurer& measurer);
 
