@@ -66,7 +66,15 @@ struct PangoTextEngine::State {
         FontDescription font(family, size, semibold);
         pango_layout_set_font_description(layout, font.description);
         pango_layout_set_attributes(layout, digits ? tabularDigits : nullptr);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        const auto length = static_cast<gssize>(text.size());
+        if (g_utf8_validate(text.data(), length, nullptr)) {
+            pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        } else {
+            // Pango refuses malformed text; show each bad byte as U+FFFD rather than lose the line.
+            gchar* valid = g_utf8_make_valid(text.data(), length);
+            pango_layout_set_text(layout, valid, -1);
+            g_free(valid);
+        }
         pango_layout_set_width(layout, width < 0 ? -1 : static_cast<int>(width * PANGO_SCALE));
         pango_layout_set_alignment(layout, pangoAlignment(alignment));
     }

@@ -161,6 +161,15 @@ TEST(ReportPDFText, FiguresUseTabularDigitsAndSizesAreAbsolute) {
     EXPECT_TRUE(text.hasSerif());
 }
 
+TEST(ReportPDFText, MalformedTextIsDrawnWithReplacementCharactersNotDropped) {
+    PangoTextEngine text;
+    EXPECT_GT(text.lineWidth("Caf\xE9 Lyon", PDFFont::system(10)), text.lineWidth("Caf Lyon", PDFFont::system(10)));
+    PDFReportContent content = PDFTesting::contentOf(PDFTesting::emptyReport());
+    content.report.categories = {PDFTesting::category("Caf\xE9", 500, 1)};
+    content.report.spending = 500;
+    EXPECT_GT(ReportPDF::data(content, PDFReportStyle::everyday, PDFPalette::standard()).size(), 1000u);
+}
+
 // --- Writing the file ---
 
 TEST(ReportPDFWrite, AFolderWithoutRightsGivesTheSentenceAndNoFile) {
