@@ -149,6 +149,16 @@ bool PangoTextEngine::hasSerif() {
     return *state_->serif;
 }
 
+bool PangoTextEngine::hasSymbol(std::string_view ligature) {
+    auto known = state_->symbolGlyphs.find(ligature);
+    if (known == state_->symbolGlyphs.end()) {
+        // A name the font knows shapes to one glyph; any other is spelt out letter by letter.
+        state_->prepare(ligature, PDFText::kSymbolFamily, 12, false, false, -1, PDFAlignment::left);
+        known = state_->symbolGlyphs.emplace(std::string(ligature), state_->glyphCount() == 1).first;
+    }
+    return known->second;
+}
+
 void PangoTextEngine::draw(cairo_t* cr, const TextCommand& command) {
     pango_cairo_update_context(cr, state_->context);
     pango_layout_context_changed(state_->layout);
@@ -211,21 +221,14 @@ void PangoTextEngine::draw(cairo_t* cr, const IconCommand& command) {
     const std::optional<std::string_view> ligature =
         icon.symbol ? MerchantIcons::materialName(*icon.symbol) : std::nullopt;
     bool drewSymbol = false;
-    if (ligature) {
-        const double size = 48 * scale;
-        state_->prepare(*ligature, PDFText::kSymbolFamily, size, false, false, -1, PDFAlignment::left);
-        auto known = state_->symbolGlyphs.find(*ligature);
-        if (known == state_->symbolGlyphs.end()) {
-            known = state_->symbolGlyphs.emplace(std::string(*ligature), state_->glyphCount() == 1).first;
-        }
-        if (known->second) {
-            const PangoRectangle extents = state_->logical();
-            const double width = static_cast<double>(extents.width) / PANGO_SCALE;
-            const double height = static_cast<double>(extents.height) / PANGO_SCALE;
-            cairo_move_to(cr, rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2);
-            pango_cairo_show_layout(cr, state_->layout);
-            drewSymbol = true;
-        }
+    if (ligature && hasSymbol(*ligature)) {
+        state_->prepare(*ligature, PDFText::kSymbolFamily, 48 * scale, false, false, -1, PDFAlignment::left);
+        const PangoRectangle extents = state_->logical();
+        const double width = static_cast<double>(extents.width) / PANGO_SCALE;
+        const double height = static_cast<double>(extents.height) / PANGO_SCALE;
+        cairo_move_to(cr, rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2);
+        pango_cairo_show_layout(cr, state_->layout);
+        drewSymbol = true;
     }
     if (!drewSymbol) {
         state_->prepare(icon.initials, PDFText::kSystemFamily, 34 * scale, true, false, -1, PDFAlignment::left);

@@ -50,6 +50,9 @@ public:
     // The family pango actually uses for a face (for checks that the intended fonts are installed).
     std::string resolvedFamily(const PDFFont& font);
 
+    // Whether the icon font draws a ligature name as one symbol.
+    bool hasSymbol(std::string_view ligature);
+
     void draw(_cairo* cr, const TextCommand& command);
     void draw(_cairo* cr, const IconCommand& command);
 

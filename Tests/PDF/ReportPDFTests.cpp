@@ -161,6 +161,19 @@ TEST(ReportPDFText, FiguresUseTabularDigitsAndSizesAreAbsolute) {
     EXPECT_TRUE(text.hasSerif());
 }
 
+TEST(ReportPDFText, EveryMappedSymbolIsAGlyphOfTheIconFont) {
+    PangoTextEngine text;
+    EXPECT_FALSE(text.hasSymbol("no_such_symbol_name"));
+    for (const char* symbol : {"house.fill", "basket.fill", "fork.knife", "car.fill", "bag.fill", "repeat", "bolt.fill",
+                               "cross.case.fill", "sparkles", "ticket.fill", "airplane", "book.closed.fill",
+                               "arrow.left.arrow.right", "star.fill", "briefcase.fill", "bus.fill", "tram.fill",
+                               "takeoutbag.and.cup.and.straw.fill", "cup.and.saucer.fill"}) {
+        const auto ligature = MerchantIcons::materialName(symbol);
+        ASSERT_TRUE(ligature) << symbol;
+        EXPECT_TRUE(text.hasSymbol(*ligature)) << symbol << " as " << *ligature;
+    }
+}
+
 TEST(ReportPDFText, MalformedTextIsDrawnWithReplacementCharactersNotDropped) {
     PangoTextEngine text;
     EXPECT_GT(text.lineWidth("Caf\xE9 Lyon", PDFFont::system(10)), text.lineWidth("Caf Lyon", PDFFont::system(10)));
