@@ -183,6 +183,39 @@ TEST(ReportPDFText, MalformedTextIsDrawnWithReplacementCharactersNotDropped) {
     EXPECT_GT(ReportPDF::data(content, PDFReportStyle::everyday, PDFPalette::standard()).size(), 1000u);
 }
 
+// A report with one merchant row whose icon is `icon`.
+PDFReportContent contentWithIcon(const PDFMerchantIcon& icon) {
+    PDFReportContent content = PDFTesting::contentOf(PDFTesting::emptyReport());
+    CategoryLine line = PDFTesting::category("Dining", 500, 1);
+    line.merchants[0].transactionIDs = {Fixtures::id(1)};
+    content.report.categories = {line};
+    content.report.spending = 500;
+    content.merchantIcons[Fixtures::id(1)] = icon;
+    return content;
+}
+
+TEST(ReportPDFIcons, ALogoPictureIsDrawnAndAnUnreadableOneFallsBack) {
+    TemporaryFolder folder;
+    const fs::path logo = folder.path() / "logo.png";
+    // A one-pixel PNG.
+    const std::string png("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+                          "\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\xfc\xcf\xc0"
+                          "\xf0\x1f\x00\x05\x05\x02\x00\x5f\xc8\xf1\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                          70);
+    std::ofstream(logo, std::ios::binary) << png;
+    PDFMerchantIcon icon;
+    icon.logoFile = logo.string();
+    icon.initials = "CC";
+    const std::string withLogo = ReportPDF::data(contentWithIcon(icon), PDFReportStyle::signature,
+                                                 PDFPalette::standard());
+    EXPECT_NE(withLogo.find("/Subtype /Image"), std::string::npos);
+
+    icon.logoFile = (folder.path() / "missing.png").string();
+    const std::string fallback = ReportPDF::data(contentWithIcon(icon), PDFReportStyle::signature,
+                                                 PDFPalette::standard());
+    EXPECT_EQ(fallback.find("/Subtype /Image"), std::string::npos);
+}
+
 // --- Writing the file ---
 
 TEST(ReportPDFWrite, AFolderWithoutRightsGivesTheSentenceAndNoFile) {
