@@ -1,8 +1,10 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/AppResources.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
+#include "Appearance/PDFMerchantIcons.h"
 #include "Reports/ReportEngine.h"
 
 using namespace mossbridge;
@@ -12,9 +14,11 @@ class MerchantIconChoiceTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void transactionFactsComeFromTheLedger();
     void reportLineTakesItsFirstTransactionStillThere();
     void reportIconFollowsTheLedger();
+    void pdfIconsComeFromTheSameChoice();
 };
 
 static const LedgerTransaction& filedTransaction(const Ledger& ledger) {
@@ -24,6 +28,8 @@ static const LedgerTransaction& filedTransaction(const Ledger& ledger) {
             return transaction;
     qFatal("the demo household has no filed spending");
 }
+
+void MerchantIconChoiceTests::initTestCase() { AppResources::configureMerchantIcons(); }
 
 void MerchantIconChoiceTests::transactionFactsComeFromTheLedger() {
     testing::AppFixture fixture;
@@ -63,6 +69,22 @@ void MerchantIconChoiceTests::reportIconFollowsTheLedger() {
     const LedgerDelta delta = copy.renameMerchant(*transaction.merchantID, "Zulu Quebec Traders");
     QVERIFY(runtime->save(delta, copy));
     QCOMPARE(icon.descriptor().initials, std::string("ZQ"));
+}
+
+void MerchantIconChoiceTests::pdfIconsComeFromTheSameChoice() {
+    testing::AppFixture fixture;
+    const Ledger ledger = fixture.demoLedger();
+    const LedgerTransaction& transaction = filedTransaction(ledger);
+    const auto descriptor = MerchantIconChoice::descriptor(transaction, ledger);
+    const PDFMerchantIcon icon = PDFMerchantIcons::source().forTransaction(transaction, ledger);
+    QCOMPARE(icon.symbol, descriptor.symbol);
+    QCOMPARE(icon.initials, descriptor.initials);
+    QCOMPARE(int(icon.tone), int(descriptor.tone));
+    // A logo without a picture (every brand here) gives no file; a purpose picture gives its file.
+    QVERIFY(!PDFMerchantIcons::source().forName("Zelle", std::nullopt, TransactionKind::transfer).logoFile);
+    const auto rent = PDFMerchantIcons::source().forName("Rent", std::nullopt, TransactionKind::expense);
+    QVERIFY(rent.logoFile.has_value());
+    QVERIFY(rent.logoFile->ends_with("PreparedMerchantIcons/prepared-rent.png"));
 }
 
 QTEST_MAIN(MerchantIconChoiceTests)
