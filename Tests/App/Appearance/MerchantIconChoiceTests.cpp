@@ -5,6 +5,7 @@
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/PDFMerchantIcons.h"
+#include "Matching/PaymentServices.h"
 #include "Reports/ReportEngine.h"
 
 using namespace mossbridge;
@@ -23,8 +24,11 @@ private slots:
 
 static const LedgerTransaction& filedTransaction(const Ledger& ledger) {
     for (const LedgerTransaction& transaction : ledger.transactions)
+        // Filed spending that no payment service carries (a service names the icon after itself).
         if (transaction.merchantID && transaction.categoryID && transaction.kind == TransactionKind::expense &&
-            ledger.merchant(transaction.merchantID))
+            ledger.merchant(transaction.merchantID) && !PaymentServices::detect(transaction.rawDescription) &&
+            MerchantIconCatalog::descriptor(MerchantIconChoice::facts(transaction, ledger)).initials ==
+                MerchantIconCatalog::initials(ledger.merchant(transaction.merchantID)->name))
             return transaction;
     qFatal("the demo household has no filed spending");
 }
