@@ -1,5 +1,6 @@
 // The model controller on a real runtime and data file, with the scripted backend.
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +50,15 @@ Ledger reviewLedger() {
     merchant.keys = {"HARBOR COFFEE"};
     ledger.merchants.put(merchant);
     return ledger;
+}
+
+QString shot(QWidget& widget, const QString& name) {
+    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mossbridge-intelligence-shots");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget.grab().save(path);
+    return path;
 }
 
 ModelJson guess(const std::string& merchant, const std::string& category) {
@@ -268,12 +278,22 @@ void IntelligenceControllerTests::explanationsAndLayoutsArriveOnTheGuiThread() {
 void IntelligenceControllerTests::theBadgeFollowsTheSwitch() {
     Setup s;
     IntelligenceStatusBadge badge(*s.runtime);
+    badge.resize(240, 28);
+    QVERIFY(badge.isAvailable());
     QCOMPARE(badge.text(), QStringLiteral("On-Device AI on this computer"));
     QCOMPARE(badge.toolTip(), QStringLiteral("On-device only. Nothing is sent anywhere."));
+    qInfo("screenshot: %s", qPrintable(shot(badge, QStringLiteral("badge-on"))));
     s.set(IntelligenceController::kEnabledKey, false);
     badge.refresh();
+    QVERIFY(!badge.isAvailable());
     QCOMPARE(badge.text(), QStringLiteral("On-Device AI off"));
     QCOMPARE(badge.toolTip(), QStringLiteral("On-Device AI features are turned off in Settings."));
+    qInfo("screenshot: %s", qPrintable(shot(badge, QStringLiteral("badge-off"))));
+
+    // The default backend: this computer has no model.
+    s.set(IntelligenceController::kEnabledKey, true);
+    IntelligenceController* plain = new IntelligenceController(*s.runtime, ModelGateway(nullptr));
+    QCOMPARE(plain->modelUnavailableReason(), std::optional<std::string>("This computer doesn't support On-Device AI."));
 }
 
 QTEST_MAIN(IntelligenceControllerTests)
