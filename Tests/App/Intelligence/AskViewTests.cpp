@@ -10,7 +10,10 @@
 #include "Intelligence/AskView.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
+#include "Intelligence/IntelligenceStatusBadge.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Updates/UpdateController.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -63,6 +66,7 @@ private slots:
     void emptyLookOffersExamples();
     void askingShowsProgressThenTheAnswerCard();
     void exampleSendsAtOnceAndClearBringsBackTheEmptyLook();
+    void theWindowShowsTheAskSectionAndTheBadge();
 };
 
 void AskViewTests::unavailableLookDisablesAskAndExamples() {
@@ -175,6 +179,24 @@ void AskViewTests::exampleSendsAtOnceAndClearBringsBackTheEmptyLook() {
     QTRY_COMPARE(view.cards().size(), 0);
     QVERIFY(!view.composerIsBelow());
     QVERIFY(view.suggestions()->isVisible());
+}
+
+void AskViewTests::theWindowShowsTheAskSectionAndTheBadge() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    new IntelligenceController(*runtime, ModelGateway(std::make_shared<UnavailableModel>()));
+    UpdateController updates(runtime.get());
+    MainWindow window(*runtime, updates);
+    window.resize(1240, 820);
+    window.show();
+    runtime->setSection(AppSection::ask);
+    QTRY_VERIFY(window.findChild<AskView*>() != nullptr);
+    const auto badges = window.findChildren<IntelligenceStatusBadge*>();
+    QCOMPARE(badges.size(), 1);
+    QCOMPARE(badges[0]->text(), QStringLiteral("On-Device AI off"));
+    QCOMPARE(badges[0]->toolTip(), QStringLiteral("This computer doesn't support On-Device AI."));
+    QTest::qWait(20);
+    qInfo("screenshot: %s", qPrintable(shot(window, QStringLiteral("window-ask-unavailable"))));
 }
 
 QTEST_MAIN(AskViewTests)
