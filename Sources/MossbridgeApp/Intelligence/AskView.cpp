@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "Intelligence/IntelligenceController.h"
+#include "Intelligence/IntelligenceStatusBadge.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/ShellStyle.h"
@@ -169,10 +170,8 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
 
     notice_ = new QGroupBox(content);
     auto* noticeRow = new QHBoxLayout(notice_);
-    auto* noticeSymbol = new QLabel(QStringLiteral("auto_awesome"), notice_);
-    QFont struck = ShellStyle::symbolFont(16);
-    struck.setStrikeOut(true);
-    noticeSymbol->setFont(struck);
+    auto* noticeSymbol = new QLabel(notice_);
+    noticeSymbol->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
     noticeText_ = plainLabel(QString(), notice_);
     noticeRow->addWidget(noticeSymbol, 0, Qt::AlignTop);
     noticeRow->addWidget(noticeText_, 1);

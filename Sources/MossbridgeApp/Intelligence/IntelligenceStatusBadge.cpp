@@ -1,6 +1,7 @@
 #include "Intelligence/IntelligenceStatusBadge.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPalette>
 
 #include "Intelligence/IntelligenceController.h"
@@ -15,8 +16,6 @@ IntelligenceStatusBadge::IntelligenceStatusBadge(LedgerRuntime& runtime, QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    symbol_->setFont(ShellStyle::symbolFont(14));
-    symbol_->setText(QStringLiteral("auto_awesome"));
     label_->setFont(ShellStyle::interfaceFont(11));
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
@@ -27,6 +26,26 @@ IntelligenceStatusBadge::IntelligenceStatusBadge(LedgerRuntime& runtime, QWidget
     refresh();
 }
 
+QPixmap IntelligenceStatusBadge::symbol(bool available, const QPalette& palette, int size) {
+    const qreal scale = 2;
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = available ? palette.color(QPalette::Highlight) : palette.color(QPalette::PlaceholderText);
+    painter.setPen(color);
+    painter.setFont(ShellStyle::symbolFont(size));
+    const QRectF box(0, 0, size, size);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("auto_awesome"));
+    if (!available) {
+        QPen stroke(color, size / 9.0, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(stroke);
+        painter.drawLine(QPointF(size * 0.12, size * 0.12), QPointF(size * 0.88, size * 0.88));
+    }
+    return pixmap;
+}
+
 QString IntelligenceStatusBadge::text() const { return label_->text(); }
 
 void IntelligenceStatusBadge::refresh() {
@@ -34,14 +53,8 @@ void IntelligenceStatusBadge::refresh() {
     available_ = !reason;
     const QString model = QString::fromUtf8(kModelName);
     label_->setText(available_ ? model + QStringLiteral(" on this computer") : model + QStringLiteral(" off"));
-    QFont symbolFont = ShellStyle::symbolFont(14);
-    symbolFont.setStrikeOut(!available_);
-    symbol_->setFont(symbolFont);
-    QPalette symbolPalette = symbol_->palette();
     const QPalette& base = palette();
-    symbolPalette.setColor(QPalette::WindowText,
-                           available_ ? base.color(QPalette::Highlight) : base.color(QPalette::PlaceholderText));
-    symbol_->setPalette(symbolPalette);
+    symbol_->setPixmap(symbol(available_, base, 14));
     QPalette labelPalette = label_->palette();
     labelPalette.setColor(QPalette::WindowText, base.color(QPalette::PlaceholderText));
     label_->setPalette(labelPalette);

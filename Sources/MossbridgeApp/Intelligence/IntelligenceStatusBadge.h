@@ -5,6 +5,8 @@
 // help. It reads the controller again whenever the controller or the ledger changes.
 
 #include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 namespace mossbridge {
@@ -21,6 +23,9 @@ public:
     void refresh();
     QString text() const;
     bool isAvailable() const { return available_; }
+
+    // The sparkle symbol at `size` pixels: in the accent colour, or struck through in the secondary colour.
+    static QPixmap symbol(bool available, const QPalette& palette, int size);
 
 private:
     LedgerRuntime& runtime_;
