@@ -65,7 +65,8 @@ int main(int argc, char* argv[]) {
     QString refusal;
     if (!app.start(&refusal)) {
         std::fprintf(stderr, "%s\n", refusal.toUtf8().constData());
-        QMessageBox::critical(nullptr, "Mossbridge", refusal);
+        // Headless runs (the offscreen platform) have no one to click the box away.
+        if (QGuiApplication::platformName() != "offscreen") QMessageBox::critical(nullptr, "Mossbridge", refusal);
         return 1;
     }
     quitOnTermination(application);
