@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -168,6 +169,11 @@ void MainWindowTests::demoTagOnlyInTheDemo() {
     QVERIFY(demo.window.sidebar()->demoTag()->isVisible());
     QCOMPARE(qobject_cast<QLabel*>(demo.window.sidebar()->demoTag())->text(), QString("Demo workspace"));
     QCOMPARE(demo.runtime->section(), AppSection::reports);
+    // Until the Reports screen exists, its page counts the household's data.
+    auto* page = qobject_cast<PlaceholderPage*>(demo.window.currentScreen());
+    QVERIFY(page);
+    QVERIFY2(page->summary().contains(QRegularExpression("^[\\d,]+ transactions · \\d+ accounts · \\d+ people$")),
+             qPrintable(page->summary()));
     saveImagePNG(demo.window, "window-demo");
 }
 
