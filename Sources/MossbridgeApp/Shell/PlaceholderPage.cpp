@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/RoleLabel.h"
 #include "Shell/ShellStyle.h"
 
 namespace mossbridge {
@@ -26,12 +27,9 @@ PlaceholderPage::PlaceholderPage(const QString& title, LedgerRuntime& runtime, Q
     heading->setObjectName("pageTitle");
     heading->setFont(ShellStyle::serifFont(38));
     layout->addWidget(heading);
-    summary_ = new QLabel(this);
+    summary_ = new RoleLabel(QString(), QPalette::PlaceholderText, this);
     summary_->setObjectName("pageSubtitle");
     summary_->setFont(ShellStyle::interfaceFont(15));
-    QPalette subtitlePalette = summary_->palette();
-    subtitlePalette.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    summary_->setPalette(subtitlePalette);
     layout->addWidget(summary_);
     layout->addStretch(1);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &PlaceholderPage::refresh);

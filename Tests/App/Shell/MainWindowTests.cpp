@@ -1,6 +1,7 @@
 // The window over a real runtime: menus and their shortcuts, the sidebar, the detail pane and the message bar.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
 #include "Shell/PlaceholderPage.h"
+#include "Shell/RoleLabel.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/Sidebar.h"
 #include "StoreTestSupport.h"
@@ -175,6 +177,14 @@ void MainWindowTests::demoTagOnlyInTheDemo() {
     QVERIFY2(page->summary().contains(QRegularExpression("^[\\d,]+ transactions · \\d+ accounts · \\d+ people$")),
              qPrintable(page->summary()));
     saveImagePNG(demo.window, "window-demo");
+
+    // A new application palette (a skin change) recolours the frame without any call into it.
+    const QPalette before = QApplication::palette();
+    QPalette skin = before;
+    skin.setColor(QPalette::Highlight, QColor(0x7a, 0x1f, 0x3d));
+    QApplication::setPalette(skin);
+    QTRY_COMPARE(qobject_cast<RoleLabel*>(demo.window.sidebar()->demoTag())->textColor(), QColor(0x7a, 0x1f, 0x3d));
+    QApplication::setPalette(before);
 }
 
 void MainWindowTests::detailPaneBuildsANewScreenPerVisit() {
