@@ -43,6 +43,7 @@ private slots:
     void demoFolderIsRemovedAtQuit();
     void secondInstanceOnOneFolderIsRefused();
     void executableRefusesASecondStart();
+    void lockOfAKilledInstanceIsTakenOver();
     void executableSaysHowToRunWithoutADisplay();
     void earlyCommandEndsTheProcessFirst();
 };
@@ -157,6 +158,24 @@ void LaunchTests::executableRefusesASecondStart() {
     QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(InstanceLock::kInUseSentence),
              "the refusal is written to standard error");
     QVERIFY(!QFile::exists(dataFolder + "/Mossbridge.sqlite"));
+}
+
+void LaunchTests::lockOfAKilledInstanceIsTakenOver() {
+    AppFixture fixture;
+    const QString dataFolder = fixture.folder() + "/xdg-data/Mossbridge";
+    QProcess first;
+    first.setProcessEnvironment(isolatedEnvironment(fixture));
+    first.start(MOSSBRIDGE_APP_EXECUTABLE, {});
+    QVERIFY(first.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFolder + "/Mossbridge.sqlite"), 30000);
+    QString refusal;
+    InstanceLock second;
+    QVERIFY(!second.acquire(dataFolder, &refusal));
+    QCOMPARE(refusal, QString::fromUtf8(InstanceLock::kInUseSentence));
+
+    first.kill();  // no chance to release its lock
+    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(second.acquire(dataFolder, &refusal));
 }
 
 void LaunchTests::executableSaysHowToRunWithoutADisplay() {
