@@ -68,6 +68,8 @@ int main(int argc, char* argv[]) {
     const QStringList arguments = QApplication::arguments();
     if (std::optional<int> status = mossbridge::ShellExtensions::runEarlyCommands(arguments)) return *status;
 
+    // Before the data folder exists, so that a termination at any point after it still cleans up.
+    quitOnTermination(application);
     mossbridge::MossbridgeApp app(mossbridge::LaunchOptions::parse(arguments));
     QString refusal;
     if (!app.start(&refusal)) {
@@ -76,7 +78,6 @@ int main(int argc, char* argv[]) {
         if (QGuiApplication::platformName() != "offscreen") QMessageBox::critical(nullptr, "Mossbridge", refusal);
         return 1;
     }
-    quitOnTermination(application);
     app.showWindow();
     return QApplication::exec();
 }

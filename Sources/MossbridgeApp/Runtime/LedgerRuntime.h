@@ -166,8 +166,9 @@ public:
     int activeReportBuilds = 0;
     int activePDFBuilds = 0;
 
-    // Starts a new instance of the application with "--demo", without waiting for it.
-    static void openDemoWindow();
+    // Starts a new instance of the application (or of `program`) with "--demo", without waiting for it; this
+    // instance goes on unchanged. `pid` receives the new process's id when it started.
+    static void openDemoWindow(const QString& program = {}, qint64* pid = nullptr);
 
 signals:
     // After every successful save or load: screens rebuild from `ledger()`.

@@ -1,6 +1,8 @@
 // Launch arguments, what each start-up makes, the demo folder's removal and the one-instance rule, in process
 // and with the real executable.
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -44,6 +46,7 @@ private slots:
     void secondInstanceOnOneFolderIsRefused();
     void executableRefusesASecondStart();
     void lockOfAKilledInstanceIsTakenOver();
+    void openDemoWorkspaceStartsAProcessThatCleansUp();
     void executableSaysHowToRunWithoutADisplay();
     void earlyCommandEndsTheProcessFirst();
 };
@@ -176,6 +179,39 @@ void LaunchTests::lockOfAKilledInstanceIsTakenOver() {
     first.kill();  // no chance to release its lock
     QVERIFY(first.waitForFinished(30000));
     QVERIFY(second.acquire(dataFolder, &refusal));
+}
+
+void LaunchTests::openDemoWorkspaceStartsAProcessThatCleansUp() {
+    AppFixture fixture;
+    // The new instance inherits this process's environment.
+    const QProcessEnvironment environment = isolatedEnvironment(fixture);
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, environment.value(name).toUtf8());
+    }
+    qint64 pid = 0;
+    LedgerRuntime::openDemoWindow(MOSSBRIDGE_APP_EXECUTABLE, &pid);
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    QVERIFY(pid > 0);
+    auto demoFolders = [&fixture] {
+        return QDir(fixture.tempFolder()).entryList({"Mossbridge-Demo-*"}, QDir::Dirs);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(demoFolders().size(), 1, 30000);
+    const QString folder = fixture.tempFolder() + "/" + demoFolders().front();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/Mossbridge.sqlite"), 30000);
+    // The user's data folder is never touched.
+    QVERIFY(!QDir(fixture.folder() + "/xdg-data/Mossbridge").exists());
+
+    ::kill(static_cast<pid_t>(pid), SIGTERM);  // a session that ends
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).exists(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(pid), 0) != 0, 30000);
 }
 
 void LaunchTests::executableSaysHowToRunWithoutADisplay() {
