@@ -86,9 +86,14 @@ void MainWindowTests::goShortcutsOpenTheirSections() {
     w.runtime->setSection(section == int(AppSection::importFiles) ? AppSection::reports : AppSection::importFiles);
     QTest::keyClick(&w.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(int(w.runtime->section()), section);
-    auto* page = qobject_cast<PlaceholderPage*>(w.window.currentScreen());
-    QVERIFY(page);
-    QCOMPARE(page->title(), label(AppSection(section)));
+    // The detail pane shows that section's screen: its installed one, or the page with its title.
+    QVERIFY(w.window.currentScreen());
+    if (auto* page = qobject_cast<PlaceholderPage*>(w.window.currentScreen())) {
+        QVERIFY(!ScreenRegistry::has(AppSection(section)));
+        QCOMPARE(page->title(), label(AppSection(section)));
+    } else {
+        QVERIFY(ScreenRegistry::has(AppSection(section)));
+    }
     // The Go menu's titles are the sidebar's.
     QCOMPARE(w.window.menus()->goAction(AppSection(section))->text(), label(AppSection(section)));
 }
@@ -171,11 +176,10 @@ void MainWindowTests::demoTagOnlyInTheDemo() {
     QVERIFY(demo.window.sidebar()->demoTag()->isVisible());
     QCOMPARE(qobject_cast<QLabel*>(demo.window.sidebar()->demoTag())->text(), QString("Demo workspace"));
     QCOMPARE(demo.runtime->section(), AppSection::reports);
-    // Until the Reports screen exists, its page counts the household's data.
-    auto* page = qobject_cast<PlaceholderPage*>(demo.window.currentScreen());
-    QVERIFY(page);
-    QVERIFY2(page->summary().contains(QRegularExpression("^[\\d,]+ transactions · \\d+ accounts · \\d+ people$")),
-             qPrintable(page->summary()));
+    // A section whose screen is not built yet counts the household's data under its title.
+    PlaceholderPage page("Reports", *demo.runtime);
+    QVERIFY2(page.summary().contains(QRegularExpression("^[\\d,]+ transactions · \\d+ accounts · \\d+ people$")),
+             qPrintable(page.summary()));
     saveImagePNG(demo.window, "window-demo");
 
     // A new application palette (a skin change) recolours the frame without any call into it.
