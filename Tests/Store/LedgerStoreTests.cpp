@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -517,6 +518,42 @@ TEST(LedgerStoreLedger, DeltaWritesWhatTheLedgerHoldsAndRemovesWhatItDoesNot) {
 
     store.save(delta, next);  // the same delta twice leaves the same rows
     EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'person'"), 1);
+}
+
+// A delta marked with an id text in lower case names the same record as the upper-case text: the store must
+// write the one row under the canonical text, never a second row that would load as a second record.
+TEST(LedgerStoreLedger, IDTextInAnyCaseWritesTheOneCanonicalRow) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    ASSERT_FALSE(ledger.transactions.empty());
+    const UUID target = *UUID::parse("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");  // letters, so the cases differ
+    LedgerTransaction lettered = *ledger.transactions.begin();
+    lettered.id = target;
+    ledger.transactions.put(lettered);
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.saveAll(ledger);
+    const std::int64_t rowsBefore = testing::rowCount(store.url(), "records WHERE kind = 'transaction'");
+
+    std::string lower = target.text();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    Ledger next = ledger;
+    next.transactions.update(target, [](LedgerTransaction& t) { t.note = "written once"; });
+    LedgerDelta delta;
+    delta.change(RecordKind::transaction, std::string_view(lower));
+    EXPECT_TRUE(delta.isChanged(RecordKind::transaction, target));
+    store.save(delta, next);
+
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"), rowsBefore);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction' AND id = '" + lower + "'"), 0);
+    const Ledger loaded = store.load();
+    EXPECT_EQ(loaded.transactions.size(), ledger.transactions.size());
+    ASSERT_NE(loaded.transactions.find(target), nullptr);
+    EXPECT_EQ(loaded.transactions.find(target)->note, "written once");
+
+    LedgerDelta removal;
+    removal.remove(RecordKind::transaction, std::string_view(lower));
+    store.save(removal, next);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"), rowsBefore - 1);
 }
 
 TEST(LedgerStoreLedger, KeptLinesTravelWithTheDelta) {
