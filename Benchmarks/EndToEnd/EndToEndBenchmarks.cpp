@@ -300,7 +300,14 @@ struct Connection {
     sqlite3* db = nullptr;
 };
 
-void writeRows(sqlite3* db, const std::vector<LedgerTransaction>& rows) {
+// One kept bank line, as the data file holds it.
+struct KeptLine {
+    std::string batchID;
+    std::int64_t line = 0;
+    std::string text;
+};
+
+void writeRows(sqlite3* db, const std::vector<LedgerTransaction>& rows, const std::vector<KeptLine>& lines = {}) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* upsert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)", -1, &upsert, nullptr);
@@ -314,12 +321,26 @@ void writeRows(sqlite3* db, const std::vector<LedgerTransaction>& rows) {
         sqlite3_step(upsert);
     }
     sqlite3_finalize(upsert);
+    if (!lines.empty()) {
+        sqlite3_stmt* keep = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES (?, ?, ?)", -1,
+                           &keep, nullptr);
+        for (const KeptLine& line : lines) {
+            sqlite3_reset(keep);
+            sqlite3_bind_text(keep, 1, line.batchID.data(), static_cast<int>(line.batchID.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(keep, 2, line.line);
+            sqlite3_bind_text(keep, 3, line.text.data(), static_cast<int>(line.text.size()), SQLITE_STATIC);
+            sqlite3_step(keep);
+        }
+        sqlite3_finalize(keep);
+    }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 Measured importFloor(const ImportFiles& files, const fs::path& folder) {
     const fs::path dataFile = freshCopy(files.baseFile, folder);
     std::vector<LedgerTransaction> rows;
+    std::vector<KeptLine> lines;  // the original lines, when the household keeps them
     {
         // The rows as the import makes them, built outside the timing.
         const Ledger ledger = LedgerStore(dataFile, kNow).load();
@@ -329,6 +350,7 @@ Measured importFloor(const ImportFiles& files, const fs::path& folder) {
             ImportAnalyzer::analyze(kExportName, readFile(files.exportFile), ledger.allProfiles(), false);
         rows.reserve(analysis.rows.size());
         for (const ParsedRow& row : analysis.rows) {
+            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line, row.rawText});
             rows.emplace_back(UUID::random(), account, batch, row.line, row.date, row.postedDate, row.amount, "USD",
                               row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.status,
                               row.fingerprint, row.occurrence);
@@ -341,7 +363,7 @@ Measured importFloor(const ImportFiles& files, const fs::path& folder) {
     const auto start = Clock::now();
     const std::string bytes = readFile(files.exportFile);
     benchmark::DoNotOptimize(scanCSV(bytes));
-    writeRows(connection.db, rows);
+    writeRows(connection.db, rows, lines);
     return {secondsSince(start), 0};
 }
 
@@ -482,20 +504,30 @@ BENCHMARK(Edit)->Arg(10'000)->Arg(100'000)->Iterations(1)->Repetitions(3)->UseMa
 
 // ---------------------------------------------------------------- the report bundle
 
+// With MOSSBRIDGE_E2E_PHASES set, the bundle prints the time of each of its parts.
 std::size_t reportBundle(const Ledger& ledger) {
+    Phases phases;
     const ReportFilter filter(kTwelveMonths, {}, {}, "USD", std::nullopt, false, false, PeopleMode::assigned);
     std::size_t size = 0;
     const ReportComparison comparison = ReportComparison::build(ledger, filter, kToday);
     size += comparison.current.notes.size();
+    phases.mark("comparison");
     size += BudgetReport::lines(ledger, comparison.current).size();
     size += MissingImports::find(kTwelveMonths, ledger, kToday).has_value() ? 1 : 0;
+    phases.mark("budgets+missing");
     size += Insights::recurring(ledger, filter, kToday).size();
+    phases.mark("recurring");
     size += Insights::unusual(ledger, filter).size();
+    phases.mark("unusual");
     const ZelleSummary zelle = ZelleActivity::build(ledger, filter);
     benchmark::DoNotOptimize(zelle);
+    phases.mark("zelle");
     const PaymentActivity payments = PaymentActivity::build(ledger, filter);
+    phases.mark("payments");
     size += CSVExport::transactions(comparison.current.includedIDs, ledger).size();
+    phases.mark("transactionsCSV");
     size += CSVExport::reportSummary(comparison.current, payments).size();
+    phases.mark("summaryCSV");
     return size;
 }
 

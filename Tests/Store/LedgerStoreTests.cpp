@@ -12,6 +12,7 @@
 
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
+#include "ModelSamples.h"
 #include "Records/Models.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
@@ -554,6 +555,39 @@ TEST(LedgerStoreLedger, IDTextInAnyCaseWritesTheOneCanonicalRow) {
     removal.remove(RecordKind::transaction, std::string_view(lower));
     store.save(removal, next);
     EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"), rowsBefore - 1);
+}
+
+// Transactions are written as text without a tree. A file whose transaction rows the tree writer wrote (every
+// file saved before) and one the store writes now hold the same bytes and load the same records.
+TEST(LedgerStoreLedger, TransactionRowsOfTheTreeWriterAndTheStoreAreTheSameBytesAndLoadAlike) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    LedgerTransaction awkward = testing::fullTransaction();
+    awkward.note = "\"quoted\" \\ tab\t line\n bell\x07 caf\xC3\xA9 cafe\xCC\x81 \xF0\x9F\x98\x80 del\x7F bad\xFF";
+    ledger.transactions.put(awkward);
+
+    LedgerStore before(temp / "before" / "Mossbridge.sqlite", kNow);
+    before.saveAll(ledger);
+    StoredRecordChanges rows{"transaction", {}, {}};
+    for (const LedgerTransaction& t : ledger.transactions) rows.changed.push_back(t.id.text());
+    before.saveRecords(std::span<const StoredRecordChanges>(&rows, 1),
+                       [&ledger](std::string_view, const std::string& id) -> std::optional<std::string> {
+                           return dumpJSON(toJSON(*ledger.transactions.find(*UUID::parse(id))));
+                       },
+                       {}, {});
+    LedgerStore after(temp / "after" / "Mossbridge.sqlite", kNow);
+    after.saveAll(ledger);
+
+    EXPECT_EQ(before.recordData("transaction"), after.recordData("transaction"));
+    const Ledger loadedBefore = before.load();
+    const Ledger loadedAfter = after.load();
+    ASSERT_EQ(loadedBefore.transactions.size(), ledger.transactions.size());
+    ASSERT_EQ(loadedAfter.transactions.size(), ledger.transactions.size());
+    for (const LedgerTransaction& t : ledger.transactions) {
+        ASSERT_NE(loadedBefore.transactions.find(t.id), nullptr);
+        EXPECT_EQ(*loadedBefore.transactions.find(t.id), *loadedAfter.transactions.find(t.id));
+        if (t.id != awkward.id) EXPECT_EQ(*loadedAfter.transactions.find(t.id), t);
+    }
 }
 
 TEST(LedgerStoreLedger, KeptLinesTravelWithTheDelta) {

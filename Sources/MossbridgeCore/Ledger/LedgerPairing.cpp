@@ -10,7 +10,9 @@
 //  4. A tie at the nearest date links nothing: guessing would file one real purchase as a transfer.
 //  5. A second run right after a first changes nothing unless the first left a tie that has since resolved.
 //
-// Steps: drop the links that no longer hold; collect the undecided and transfer-filed candidates; index money
+// Steps: read the linked and candidate transactions, shard by shard, reusing what the last run read from every
+// shard not written since (a classify at a hundred thousand transactions reads one shard, not the ledger);
+// drop the links that no longer hold; collect the undecided and transfer-filed candidates; index money
 // in by amount; walk money out oldest first (then by id text) and link each to the one money-in of the same
 // currency and opposite amount in another account within five days, when one of the two is a transfer or
 // reads like one.
@@ -76,21 +78,50 @@ struct Candidate {
 
 }  // namespace
 
+struct PairingScan {
+    // What one shard held: the ids of its linked transactions and its candidates, in the shard's order.
+    struct Shard {
+        std::shared_ptr<const void> handle;
+        std::vector<UUID> linked;
+        std::vector<SharedTransaction> candidates;
+    };
+    std::vector<std::shared_ptr<const Shard>> shards;
+};
+
 LedgerDelta Ledger::pairTransfers() {
     LedgerDelta delta;
 
     // One walk over the ledger serves steps 1 and 2: step 1 writes only linked transactions, so every other
     // transaction is judged as a candidate right away, and each link dropped is judged again afterwards. The
     // walk reads every record of a ten-year ledger, so a second one would cost as much again.
+    // Shards not written since the last run give back what that run read from them; the lists come out in the
+    // order one walk over the whole map would make them.
+    auto scan = std::make_shared<PairingScan>();
+    scan->shards.resize(TransactionMap::shardCount);
     std::vector<UUID> linked;
     std::vector<SharedTransaction> candidates;
-    transactions.forEachShared([&](const SharedTransaction& shared) {
-        if (shared->transferPairID) {
-            linked.push_back(shared->id);
-        } else if (isCandidate(*shared)) {
-            candidates.push_back(shared);
+    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+        std::shared_ptr<const void> handle = transactions.shardHandle(i);
+        std::shared_ptr<const PairingScan::Shard> shard;
+        if (pairingScan && handle && pairingScan->shards[i] && pairingScan->shards[i]->handle == handle) {
+            shard = pairingScan->shards[i];
+        } else {
+            auto fresh = std::make_shared<PairingScan::Shard>();
+            transactions.forEachSharedInShard(i, [&](const SharedTransaction& shared) {
+                if (shared->transferPairID) {
+                    fresh->linked.push_back(shared->id);
+                } else if (isCandidate(*shared)) {
+                    fresh->candidates.push_back(shared);
+                }
+            });
+            fresh->handle = std::move(handle);
+            shard = std::move(fresh);
         }
-    });
+        linked.insert(linked.end(), shard->linked.begin(), shard->linked.end());
+        candidates.insert(candidates.end(), shard->candidates.begin(), shard->candidates.end());
+        scan->shards[i] = std::move(shard);
+    }
+    pairingScan = std::move(scan);
 
     // 1. Drop the links that no longer hold. Each side is judged against its partner as it is now, so a broken
     // pair loses both links whichever side comes first.
