@@ -6,8 +6,8 @@
 //    encoded as JSON, WAL, synchronous FULL, one transaction).
 //  - Load: opening the data file the 100,000-row import left and loading the ledger, in a fresh process.
 //    Floor: selecting every stored row and parsing its JSON (plain nlohmann DOM), nothing else.
-//  - Edit/N: one `classify` with its save on a filed household of N transactions (mean of 40 edits, each a copy,
-//    one engine call, a save and adopting the copy). Floor: the bare write of one record row.
+//  - Edit/N: one `classify` with its save on a filed, paired household of N transactions (mean of 40 edits, each a
+//    copy, one engine call, a save and adopting the copy). Floor: the bare write of one record row.
 //  - Bundle: everything the Reports screen computes for twelve months of the 100,000-transaction household:
 //    report and comparison (notes included), budgets, missing imports, recurring, unusual, Zelle and payment
 //    services, both CSV files. No floor; the goal is 60 ms. `first_ms` is the first bundle on a freshly loaded
@@ -63,7 +63,8 @@ const DateSpan kTwelveMonths(LocalDate{2025, 1, 1}, LocalDate{2025, 12, 31});
 constexpr const char* kExportName = "Chase1234_Activity.CSV";
 constexpr std::size_t kPatternRules = 53;
 constexpr std::size_t kLoadRows = 100'000;
-constexpr int kEdits = 40;
+// Edits per measurement; MOSSBRIDGE_E2E_EDITS sets another count (for profiling the edit alone).
+const int kEdits = std::getenv("MOSSBRIDGE_E2E_EDITS") ? std::atoi(std::getenv("MOSSBRIDGE_E2E_EDITS")) : 40;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -250,9 +251,11 @@ Measured importExport(const ImportFiles& files, const fs::path& folder) {
     const auto start = Clock::now();
     Phases phases;
 
-    const std::string bytes = readFile(files.exportFile);
     std::vector<ImportCommitItem> items(1);
-    items[0].analysis = ImportAnalyzer::analyze(kExportName, bytes, ledger.allProfiles(), false);
+    {
+        const std::string bytes = readFile(files.exportFile);  // let go of once analysed, as the import screen does
+        items[0].analysis = ImportAnalyzer::analyze(kExportName, bytes, ledger.allProfiles(), false);
+    }
     phases.mark("analyse");
     items[0].plan = ImportPlanner::plan(items[0].analysis, cardAccount(ledger), ledger);
     phases.mark("plan");
@@ -443,8 +446,11 @@ fs::path editDataFile(std::size_t transactions) {
     const fs::path file = workspace() / ("edit-" + std::to_string(transactions)) / "Mossbridge.sqlite";
     fs::create_directories(file.parent_path());
     inChild([&] {
+        // Paired, as every import and edit of the application leaves a ledger.
+        Ledger ledger = filedHousehold(shapeOf(transactions));
+        ledger.pairTransfers();
         LedgerStore store(file, kNow);
-        store.saveAll(filedHousehold(shapeOf(transactions)));
+        store.saveAll(ledger);
         return Measured{};
     });
     made[transactions] = file;

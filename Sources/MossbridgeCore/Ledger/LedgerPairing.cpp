@@ -63,9 +63,10 @@ bool isCandidate(const LedgerTransaction& t) {
     return t.entrySource != TransactionEntrySource::openingBalance;
 }
 
-// One candidate as the run sees it; the keyword test is made at most once.
+// One candidate as the run sees it; the keyword test is made at most once. The record is kept alive by the run's
+// scan (or its list of unlinked transactions) for the whole run.
 struct Candidate {
-    SharedTransaction transaction;
+    const LedgerTransaction* transaction = nullptr;
     std::int64_t dayNumber = 0;
     mutable signed char keyword = -1;  // -1 not yet tested
 
@@ -99,7 +100,6 @@ LedgerDelta Ledger::pairTransfers() {
     auto scan = std::make_shared<PairingScan>();
     scan->shards.resize(TransactionMap::shardCount);
     std::vector<UUID> linked;
-    std::vector<SharedTransaction> candidates;
     for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
         std::shared_ptr<const void> handle = transactions.shardHandle(i);
         std::shared_ptr<const PairingScan::Shard> shard;
@@ -118,10 +118,10 @@ LedgerDelta Ledger::pairTransfers() {
             shard = std::move(fresh);
         }
         linked.insert(linked.end(), shard->linked.begin(), shard->linked.end());
-        candidates.insert(candidates.end(), shard->candidates.begin(), shard->candidates.end());
         scan->shards[i] = std::move(shard);
     }
-    pairingScan = std::move(scan);
+    pairingScan = scan;  // `scan` keeps this run's candidates alive whatever the run writes
+    std::vector<SharedTransaction> unlinkedCandidates;
 
     // 1. Drop the links that no longer hold. Each side is judged against its partner as it is now, so a broken
     // pair loses both links whichever side comes first.
@@ -141,24 +141,39 @@ LedgerDelta Ledger::pairTransfers() {
         delta.change(RecordKind::transaction, id);
         // Unlinked, it may be a candidate again in this same run.
         SharedTransaction unlinked = transactions.shared(id);
-        if (isCandidate(*unlinked)) candidates.push_back(std::move(unlinked));
+        if (isCandidate(*unlinked)) unlinkedCandidates.push_back(std::move(unlinked));
     }
 
-    // 2 and 3. Candidates, split by sign; money in indexed by its amount.
+    // 2 and 3. Candidates, split by sign; money in indexed by its amount. Only a money-out that has a money-in of
+    // the opposite amount and its currency in another account within the day limit can ever be linked; the others
+    // are left out before the walk, which would pass them over without a trace.
     std::unordered_map<Cents, std::vector<Candidate>> moneyIn;
-    std::vector<Candidate> moneyOut;
-    for (SharedTransaction& shared : candidates) {
-        const bool isMoneyIn = shared->amount > 0;
-        const Cents amount = shared->amount;
-        Candidate candidate{std::move(shared), 0};
-        candidate.dayNumber = candidate.transaction->date.dayNumber();
-        if (isMoneyIn) {
-            moneyIn[amount].push_back(std::move(candidate));
+    std::vector<const LedgerTransaction*> outgoing;
+    auto split = [&](const SharedTransaction& shared) {
+        const LedgerTransaction& t = *shared;
+        if (t.amount > 0) {
+            moneyIn[t.amount].push_back(Candidate{&t, t.date.dayNumber()});
         } else {
-            moneyOut.push_back(std::move(candidate));
+            outgoing.push_back(&t);
         }
+    };
+    for (const auto& shard : scan->shards) {
+        for (const SharedTransaction& shared : shard->candidates) split(shared);
     }
-    if (moneyIn.empty() || moneyOut.empty()) return delta;
+    for (const SharedTransaction& shared : unlinkedCandidates) split(shared);
+    if (moneyIn.empty() || outgoing.empty()) return delta;
+
+    std::vector<Candidate> moneyOut;
+    for (const LedgerTransaction* o : outgoing) {
+        const auto list = moneyIn.find(-o->amount);  // amounts stay within ±9e13 cents, so negating is safe
+        if (list == moneyIn.end()) continue;
+        const std::int64_t day = o->date.dayNumber();
+        const bool reachable = std::any_of(list->second.begin(), list->second.end(), [&](const Candidate& in) {
+            return in.transaction->currency == o->currency && in.transaction->accountID != o->accountID &&
+                   std::llabs(in.dayNumber - day) <= kMaximumDayDistance;
+        });
+        if (reachable) moneyOut.push_back(Candidate{o, day});
+    }
     std::sort(moneyOut.begin(), moneyOut.end(), [](const Candidate& a, const Candidate& b) {
         if (a.transaction->date != b.transaction->date) return a.transaction->date < b.transaction->date;
         return a.transaction->id < b.transaction->id;  // UUID order is the order of the upper-case texts
