@@ -397,7 +397,13 @@ void Import(benchmark::State& state) {
     fs::remove_all(files.folder / "run", error);
     fs::remove_all(files.folder / "floor", error);
 }
-BENCHMARK(Import)->Arg(10'000)->Arg(100'000)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Import)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Import)->Arg(1'000'000)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- load
@@ -506,7 +512,13 @@ void Edit(benchmark::State& state) {
         reportAgainstFloor(state, run, floor);
     }
 }
-BENCHMARK(Edit)->Arg(10'000)->Arg(100'000)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Edit)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- the report bundle
 

@@ -74,9 +74,13 @@ namespace {
 RecordID idFor(RecordKind kind, const UUID& id) { return isKeyedByUUID(kind) ? RecordID(id) : RecordID(id.text()); }
 }  // namespace
 
-void LedgerDelta::change(RecordKind kind, std::string_view id) { mark(changed, deleted, kind, RecordID::forKind(kind, id)); }
+void LedgerDelta::change(RecordKind kind, std::string_view id) {
+    mark(changed, deleted, kind, RecordID::forKind(kind, id));
+}
 void LedgerDelta::change(RecordKind kind, const UUID& id) { mark(changed, deleted, kind, idFor(kind, id)); }
-void LedgerDelta::remove(RecordKind kind, std::string_view id) { mark(deleted, changed, kind, RecordID::forKind(kind, id)); }
+void LedgerDelta::remove(RecordKind kind, std::string_view id) {
+    mark(deleted, changed, kind, RecordID::forKind(kind, id));
+}
 void LedgerDelta::remove(RecordKind kind, const UUID& id) { mark(deleted, changed, kind, idFor(kind, id)); }
 
 void LedgerDelta::merge(const LedgerDelta& other) {
