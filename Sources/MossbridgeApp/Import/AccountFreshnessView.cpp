@@ -33,11 +33,7 @@ AccountFreshnessView::AccountFreshnessView(LedgerRuntime& runtime, QWidget* pare
 
 void AccountFreshnessView::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    ImportStyle::clearLayout(layout);
     layout->setSpacing(12);
     const Ledger& ledger = runtime_.ledger();
     for (const AccountFreshness& entry : AccountFreshness::build(ledger, runtime_.today())) {

@@ -5,6 +5,7 @@
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,7 +43,7 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     setWindowTitle("Choose columns");
     setWindowModality(Qt::WindowModal);
     setMinimumSize(540, 460);
-    resize(620, 620);
+    resize(620, 820);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
@@ -82,7 +83,13 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     cardholder_ = columnPicker(true);
     cardNumber_ = columnPicker(true);
 
-    form_ = new QFormLayout;
+    // The form scrolls when the sheet is small, so no row is ever squeezed.
+    auto* formArea = new QScrollArea(this);
+    formArea->setWidgetResizable(true);
+    formArea->setFrameShape(QFrame::NoFrame);
+    auto* formPage = new QWidget(formArea);
+    form_ = new QFormLayout(formPage);
+    form_->setContentsMargins(0, 0, 0, 0);
     form_->addRow("Layout name", name_);
     form_->addRow("Account type", accountType_);
     form_->addRow("Date", date_);
@@ -96,7 +103,8 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     form_->addRow("Status, pending/posted (optional)", status_);
     form_->addRow("Cardholder (optional)", cardholder_);
     form_->addRow("Card number (optional)", cardNumber_);
-    layout->addLayout(form_);
+    formArea->setWidget(formPage);
+    layout->addWidget(formArea, 1);
 
     preview_ = new QGroupBox("Preview", this);
     auto* previewLayout = new QVBoxLayout(preview_);
@@ -116,7 +124,6 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     saveError_ = ImportStyle::errorLabel({}, this);
     saveError_->hide();
     layout->addWidget(saveError_);
-    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ImportStyle::caption("The first row of the file must be the column names.", this), 1);
@@ -177,6 +184,8 @@ void ColumnMappingSheet::fillPickers() {
         picker->clear();
         picker->addItem(picker->property("optional").toBool() ? "None" : QString::fromUtf8("Choose\u2026"), QString());
         for (const QString& name : names) picker->addItem(name, name);
+        // A choice stays made when its file leaves the list, so that saving can say why it is refused.
+        if (!kept.isEmpty() && picker->findData(kept) < 0) picker->addItem(kept, kept);
         choose(picker, kept);
     }
 }
@@ -315,10 +324,7 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
     previewError_->setVisible(analysis.problem.has_value());
     previewError_->setText(q(analysis.problem.value_or("")));
     auto* rows = static_cast<QVBoxLayout*>(previewRows_->layout());
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ImportStyle::clearLayout(rows);
     const std::size_t count = std::min<std::size_t>(4, analysis.rows.size());
     for (std::size_t i = 0; i < count; ++i) {
         const ParsedRow& row = analysis.rows[i];

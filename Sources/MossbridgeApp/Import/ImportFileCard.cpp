@@ -48,9 +48,12 @@ NewAccountForm::NewAccountForm(LedgerRuntime& runtime, ImportModel& model, const
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
     name_->setPlaceholderText("Account name");
+    name_->setMinimumWidth(240);
     name_->setMaximumWidth(320);
+    assignment_->setMinimumWidth(180);
     assignment_->setMaximumWidth(220);
     assignment_->setAccessibleName("Assign spending to");
+    type_->setMinimumWidth(180);
     type_->setMaximumWidth(220);
     type_->setAccessibleName("Type");
     for (const AccountType type :
@@ -345,9 +348,9 @@ void ImportFileCard::refresh() {
         form_->setVisible(file.choice.isNew());
         form_->refresh();
         const int revision = model_.planRevision(fileID_);
-        if (revision != summaryRevision_ || (summary_ == nullptr) != !file.plan) {
+        if (revision != summaryRevision_ || (summary_ != nullptr) != file.plan.has_value()) {
             summaryRevision_ = revision;
-            delete summary_;
+            ImportStyle::discard(summary_);
             summary_ = nullptr;
             if (file.plan) {
                 summary_ = new ImportPlanSummary(runtime_, model_, fileID_, *file.plan, currencyOf(file),

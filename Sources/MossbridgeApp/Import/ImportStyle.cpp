@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QPalette>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace mossbridge::ImportStyle {
@@ -71,6 +72,21 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
+void discard(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        discard(item->widget());
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(textFont(12));
@@ -92,8 +108,11 @@ QPushButton* accentButton(const QString& text, QWidget* parent) {
     const QColor color = accent(button);
     button->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
                                   "padding: 6px 14px; font-weight: 600; }"
-                                  "QPushButton:disabled { background: %2; color: %3; }")
-                              .arg(color.name(), secondary(button).name(), button->palette().color(QPalette::Base).name()));
+                                  "QPushButton:disabled { background: rgba(%2, %3, %4, 90); }")
+                              .arg(color.name())
+                              .arg(color.red())
+                              .arg(color.green())
+                              .arg(color.blue()));
     return button;
 }
 

@@ -36,6 +36,11 @@ QLabel* caption(const QString& text, QWidget* parent = nullptr);
 QLabel* errorLabel(const QString& text, QWidget* parent = nullptr);
 QPushButton* accentButton(const QString& text, QWidget* parent = nullptr);
 void setTextColor(QWidget* widget, const QColor& color);
+// Takes a widget off the screen now and deletes it once control is back in the event loop, so that a widget whose
+// own signal caused the change is never deleted while it is still emitting.
+void discard(QWidget* widget);
+// Empties a layout, discarding its widgets.
+void clearLayout(QLayout* layout);
 
 // Money as the screens show it: the minus sign U+2212 for money out.
 QString money(Cents cents, std::string_view currency);

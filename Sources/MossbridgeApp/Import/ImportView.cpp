@@ -64,7 +64,12 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QWidget(parent) {
     text->setFont(ImportStyle::textFont(13));
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumWidth(560);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than an alignment flag, so the layout gives the wrapped text its full height.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    layout->addLayout(textRow);
     choose_ = ImportStyle::accentButton("Choose Files…", this);
     layout->addWidget(choose_, 0, Qt::AlignHCenter);
 }
@@ -93,7 +98,9 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     setObjectName("importView");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Drops anywhere on the page reach the scroll area's viewport, which hands them to this view.
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     page_ = new QWidget;
     page_->setMaximumWidth(1400);
     auto* layout = new QVBoxLayout(page_);
@@ -202,10 +209,7 @@ std::vector<ImportFileCard*> ImportView::cards() const {
 void ImportView::syncCards() {
     // Pending files: one line each with the progress of its reading.
     auto* pending = static_cast<QVBoxLayout*>(pendingBox_->layout());
-    while (QLayoutItem* item = pending->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ImportStyle::clearLayout(pending);
     for (const QString& name : model_.pendingNames()) {
         auto* line = new QFrame(pendingBox_);
         line->setFrameShape(QFrame::StyledPanel);
@@ -229,7 +233,7 @@ void ImportView::syncCards() {
     for (const ImportFile& file : model_.files()) listed.insert(file.id);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!listed.contains(it->first)) {
-            delete it->second;
+            ImportStyle::discard(it->second);
             it = cards_.erase(it);
         } else {
             ++it;

@@ -21,15 +21,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Import/ColumnMappingSheet.h"
+#include "Import/ImportLibraryView.h"
 #include "Records/ImportRecords.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
 
-class AccountFreshnessView;
-class ColumnMappingSheet;
 class ImportFileCard;
-class ImportLayoutsSheet;
 class ImportModel;
 class LedgerRuntime;
 class RecentImportsSection;

@@ -38,10 +38,7 @@ QString RecentImportsSection::batchDetail(const ImportBatch& batch) const {
 
 void RecentImportsSection::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ImportStyle::clearLayout(layout);
     std::vector<ImportBatch> batches = runtime_.ledger().batches.values();
     setVisible(!batches.empty());
     std::stable_sort(batches.begin(), batches.end(), [](const ImportBatch& a, const ImportBatch& b) {
