@@ -23,6 +23,11 @@ ImportModel::LayoutProposer& installedProposer() {
     return proposer;
 }
 
+std::function<void(LedgerRuntime&)>& installedAfterImport() {
+    static std::function<void(LedgerRuntime&)> afterImport;
+    return afterImport;
+}
+
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Runs `job` on the thread pool and hands its result to `done` on `owner`'s thread; nothing is delivered once
@@ -45,6 +50,14 @@ ImportModel& ImportModel::of(LedgerRuntime& runtime) {
 }
 
 void ImportModel::setLayoutProposer(LayoutProposer proposer) { installedProposer() = std::move(proposer); }
+
+void ImportModel::setAfterImport(std::function<void(LedgerRuntime&)> afterImport) {
+    installedAfterImport() = std::move(afterImport);
+}
+
+void ImportModel::runAfterImport() {
+    if (const auto& afterImport = installedAfterImport()) afterImport(runtime_);
+}
 
 bool ImportModel::modelCanHelp() const {
     const LayoutProposer& proposer = installedProposer();

@@ -63,6 +63,8 @@ public:
             propose;
     };
     static void setLayoutProposer(LayoutProposer proposer);
+    // What runs after every import that was saved (the model's look at the new transactions); it returns at once.
+    static void setAfterImport(std::function<void(LedgerRuntime&)> afterImport);
     // Whether the model can be asked now: switched on and available.
     bool modelCanHelp() const;
 
@@ -147,6 +149,7 @@ private:
     void archive(const std::vector<ImportFile>& ready, const ImportFiles::CommitResult& result,
                  const QString& folder);
     void setCommitting(bool committing);
+    void runAfterImport();
 
     LedgerRuntime& runtime_;
     std::vector<ImportFile> files_;

@@ -90,6 +90,7 @@ void ImportModel::finishCommit(std::vector<ImportFile> ready, QString archiveFol
 
     std::erase_if(files_, [&imported](const ImportFile& file) { return imported.contains(file.id); });
     emit filesChanged();
+    if (!result.batches.empty()) runAfterImport();
     setCommitting(false);
     emit commitFinished(true);
 }
