@@ -16,6 +16,7 @@
 #include "ImportTestSupport.h"
 #include "Ledger/ImportFiles.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/ScreenRegistry.h"
 #include "Store/ArchiveMove.h"
 
 using namespace mossbridge;
@@ -74,6 +75,7 @@ class ImportScreenTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void windowShowsThisScreenForImport();
     void droppedFilesArePreviewedImportedAndUndone();
     void undoCanBeCancelled();
     void largeFilesAreAnalysedTogetherAwayFromTheWindow();
@@ -84,6 +86,20 @@ private slots:
     void relativeArchiveFolderIsRefused();
     void archiveAcrossFileSystems();
 };
+
+void ImportScreenTests::windowShowsThisScreenForImport() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    QVERIFY(ScreenRegistry::has(AppSection::importFiles));
+    std::unique_ptr<QWidget> screen(ScreenRegistry::make(AppSection::importFiles, *runtime, nullptr));
+    QVERIFY(qobject_cast<ImportView*>(screen.get()));
+    // The menu's "Import Bank Files…" asks for the picker; a screen made afterwards opens it.
+    runtime->setRequestFilePicker(true);
+    ImportView view(*runtime);
+    QVERIFY(view.filePicker());
+    view.filePicker()->reject();
+    QVERIFY(!runtime->requestFilePicker());
+}
 
 void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {
     REQUIRE_BANK_FILES();
