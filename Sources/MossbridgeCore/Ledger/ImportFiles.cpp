@@ -19,8 +19,6 @@ std::string fileNameOf(const std::string& path) { return std::filesystem::path(p
 
 std::string stemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
-bool sameOptional(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a == b; }
-
 }  // namespace
 
 std::optional<UUID> ImportFile::targetAccountID() const {
@@ -96,7 +94,7 @@ bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed) {
         if (other.id == file.id || !other.choice.isNew()) continue;
         if (other.draft.profileID != file.draft.profileID || other.draft.last4 != file.draft.last4 ||
             other.draft.type != file.draft.type ||
-            !sameOptional(other.analysis.currencyHint, file.analysis.currencyHint)) {
+            other.analysis.currencyHint != file.analysis.currencyHint) {
             continue;
         }
         file.draft = other.draft;

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,7 @@ private slots:
     void windowShowsThisScreenForImport();
     void droppedFilesArePreviewedImportedAndUndone();
     void undoCanBeCancelled();
+    void cardSwitchesDecideWhatIsReady();
     void largeFilesAreAnalysedTogetherAwayFromTheWindow();
     void folderAndOversizedFilesAreRefusedBeforeReading();
     void failedSaveImportsNothingAndKeepsTheList();
@@ -221,6 +223,41 @@ void ImportScreenTests::largeFilesAreAnalysedTogetherAwayFromTheWindow() {
         QCOMPARE(file.plan->newCount(), std::size_t(100000));
     }
     QCOMPARE(screen.model().totalToImport(), std::size_t(300000));
+}
+
+void ImportScreenTests::cardSwitchesDecideWhatIsReady() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QString path = fixture.folder() + "/Chase1234.csv";
+    writeText(path, "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+                    "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                    "DEBIT,not a date,BROKEN ROW,-1.00,DEBIT_CARD,99.00,,\n");
+    QVERIFY(dropFiles(screen.view.get(), {path}));
+    QVERIFY(waitIdle(screen.model()));
+    ImportFileCard* card = screen.card("Chase1234.csv");
+    QVERIFY(card && card->planSummary());
+    QCOMPARE(card->blockerText(), QString::fromStdString(std::string(ImportFiles::kProblemRowsBlocker)));
+    QCOMPARE(card->planSummary()->figure("Couldn't read"), QString("1"));
+    QCOMPARE(card->planSummary()->figure("Rows in file"), QString("2"));
+    QVERIFY(!screen.view->importButton()->isEnabled());
+
+    auto* skip = card->planSummary()->findChild<QCheckBox*>("skipProblemRows");
+    QVERIFY(skip);
+    QTRY_VERIFY(skip->isVisible());
+    // On its box: a check box takes clicks on its box and its text only.
+    QTest::mouseClick(skip, Qt::LeftButton, {}, QPoint(8, skip->height() / 2));
+    QVERIFY(screen.model().file(card->fileID())->skipProblemRows);
+    QVERIFY(card->blockerText().isEmpty());
+    QVERIFY(screen.view->importButton()->isEnabled());
+    QCOMPARE(screen.view->importBarHeadline()->text(), QString("1 transactions ready from 1 file"));
+
+    // Switched off, the file waits: still listed and counted, never imported.
+    QTest::mouseClick(card->includeSwitch(), Qt::LeftButton, {}, QPoint(8, card->includeSwitch()->height() / 2));
+    QVERIFY(!screen.view->importButton()->isEnabled());
+    QCOMPARE(screen.view->importBarCaption()->text(),
+             QString("1 file needs a decision first (see above), or turn it off."));
+    QTest::keyClick(screen.view.get(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(screen.runtime->ledger().batches.empty());
 }
 
 void ImportScreenTests::folderAndOversizedFilesAreRefusedBeforeReading() {
