@@ -111,6 +111,7 @@ void ImportLayoutsSheet::rebuild() {
             rows->addWidget(exportButton, 0, Qt::AlignLeft);
         }
         list_->setItemWidget(detailItem, 0, detail);
+        detailItem->setSizeHint(0, detail->sizeHint());
     }
 }
 

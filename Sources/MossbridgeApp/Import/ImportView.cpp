@@ -103,6 +103,8 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     viewport()->setAcceptDrops(true);
     page_ = new QWidget;
     page_->setMaximumWidth(1400);
+    // The page never shrinks below its natural height: the scroll area scrolls instead of squeezing the cards.
+    page_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* layout = new QVBoxLayout(page_);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(20);

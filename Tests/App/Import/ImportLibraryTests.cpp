@@ -79,6 +79,7 @@ void ImportLibraryTests::layoutIsExportedUnderASafeNameAndImportedAsANewLayout()
     });
     auto* item = sheet.list()->topLevelItem(sheet.list()->topLevelItemCount() - 1);
     item->setExpanded(true);
+    sheet.list()->scrollToItem(item->child(0));
     auto* exportButton = sheet.findChild<QPushButton*>("export:custom-0badf00d");
     QVERIFY(exportButton);
     saveScreenshot(&sheet, "bank-layouts-sheet");
