@@ -12,6 +12,7 @@
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
+#include "Import/ImportStyle.h"
 #include "Import/ImportView.h"
 #include "Import/RecentImportsSection.h"
 #include "ImportTestSupport.h"
@@ -80,6 +81,7 @@ private slots:
     void droppedFilesArePreviewedImportedAndUndone();
     void undoCanBeCancelled();
     void cardSwitchesDecideWhatIsReady();
+    void heldBackRowIsBroughtInByItsSwitch();
     void largeFilesAreAnalysedTogetherAwayFromTheWindow();
     void folderAndOversizedFilesAreRefusedBeforeReading();
     void failedSaveImportsNothingAndKeepsTheList();
@@ -258,6 +260,57 @@ void ImportScreenTests::cardSwitchesDecideWhatIsReady() {
              QString("1 file needs a decision first (see above), or turn it off."));
     QTest::keyClick(screen.view.get(), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(screen.runtime->ledger().batches.empty());
+}
+
+void ImportScreenTests::heldBackRowIsBroughtInByItsSwitch() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QByteArray header = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    writeText(fixture.folder() + "/a/Chase1234.csv", header + "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,1,,\n");
+    QVERIFY(dropFiles(screen.view.get(), {fixture.folder() + "/a/Chase1234.csv"}));
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(screen.importAndWait());
+    // The bank sends the same charge again, reworded, with a new one.
+    writeText(fixture.folder() + "/b/Chase1234.csv", header + "DEBIT,01/05/2025,CORNER CAFE DOWNTOWN,-4.50,DEBIT_CARD,1,,\n"
+                                                             "DEBIT,01/09/2025,BOOK NOOK,-12.00,DEBIT_CARD,1,,\n");
+    QVERIFY(dropFiles(screen.view.get(), {fixture.folder() + "/b/Chase1234.csv"}));
+    QVERIFY(waitIdle(screen.model()));
+    ImportFileCard* card = screen.card("Chase1234.csv");
+    QVERIFY(card && card->planSummary());
+    ImportPlanSummary* summary = card->planSummary();
+    QCOMPARE(summary->figure("Held for you"), QString("1"));
+    QCOMPARE(summary->figure("New"), QString("1"));
+    QCOMPARE(screen.model().totalToImport(), std::size_t(1));
+
+    auto* disclosure = summary->findChild<ImportStyle::Disclosure*>();
+    QVERIFY(disclosure);
+    QCOMPARE(disclosure->toggle()->text(), QString("Possible duplicates held back (1)"));
+    disclosure->setOpen(true);
+    auto* forced = summary->findChild<QCheckBox*>("forced:2");
+    QVERIFY(forced);
+    QCOMPARE(forced->text(), QString::fromUtf8("Jan 5, 2025 \u00B7 CORNER CAFE DOWNTOWN"));
+    bool existingShown = false;
+    for (QLabel* label : summary->findChildren<QLabel*>()) {
+        existingShown = existingShown || label->text() == QString::fromUtf8("Already saved: Jan 5, 2025 \u00B7 CORNER CAFE");
+    }
+    QVERIFY(existingShown);
+    const QString moneyOut = summary->figure("Money out");
+    forced->setChecked(true);
+    QVERIFY(screen.model().file(card->fileID())->forcedLines.contains(2));
+    QCOMPARE(screen.model().totalToImport(), std::size_t(2));
+    QCOMPARE(card->planSummary(), summary);
+    QCOMPARE(summary->figure("Held for you"), QString("1"));
+    QCOMPARE(summary->figure("Money out"), moneyOut);
+    saveScreenshot(screen.view->widget(), "import-screen-held-back");
+
+    QVERIFY(screen.importAndWait());
+    ImportBatch second;
+    for (const ImportBatch& batch : screen.runtime->ledger().batches) {
+        if (batch.counts.forcedDuplicates == 1) second = batch;
+    }
+    QCOMPARE(second.counts.imported, 1);
+    QCOMPARE(screen.view->history()->batchDetail(second).section(QString::fromUtf8(" \u00B7 "), 1, 2),
+             QString::fromUtf8("2 added \u00B7 0 already saved"));
 }
 
 void ImportScreenTests::folderAndOversizedFilesAreRefusedBeforeReading() {
