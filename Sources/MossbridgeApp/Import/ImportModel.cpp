@@ -10,9 +10,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Import/BankFileAnalysis.h"
+#include "Intelligence/IntelligenceController.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Values/PlatformWords.h"
 
 namespace mossbridge {
 
@@ -56,14 +56,18 @@ void ImportModel::setAfterImport(std::function<void(LedgerRuntime&)> afterImport
 }
 
 void ImportModel::runAfterImport() {
-    if (const auto& afterImport = installedAfterImport()) afterImport(runtime_);
+    if (const auto& afterImport = installedAfterImport()) {
+        afterImport(runtime_);
+        return;
+    }
+    IntelligenceController::of(runtime_).afterImport();
 }
 
 bool ImportModel::modelCanHelp() const {
+    if (!boolSetting(runtime_.defaults(), IntelligenceController::kEnabledKey, true)) return false;
     const LayoutProposer& proposer = installedProposer();
-    if (!proposer.propose || !proposer.unavailableReason) return false;
-    if (!boolSetting(runtime_.defaults(), "Mossbridge.aiEnabled", true)) return false;
-    return proposer.unavailableReason().isEmpty();
+    if (proposer.propose && proposer.unavailableReason) return proposer.unavailableReason().isEmpty();
+    return !IntelligenceController::of(runtime_).modelUnavailableReason().has_value();
 }
 
 ImportModel::ImportModel(LedgerRuntime& runtime) : QObject(&runtime), runtime_(runtime) {
@@ -201,7 +205,8 @@ void ImportModel::receive(quint64 ticket, ImportFile file) {
     emit pendingChanged();
     // The shared draft carries another account id, so the plan is made again against it.
     if (shared) replan(id);
-    if (unrecognised && modelCanHelp() && boolSetting(runtime_.defaults(), "Mossbridge.aiSetUpLayouts", true)) {
+    if (unrecognised && modelCanHelp() &&
+        boolSetting(runtime_.defaults(), IntelligenceController::kSetUpLayoutsKey, true)) {
         setUpLayout(id);
     }
 }
@@ -309,20 +314,31 @@ void ImportModel::setUpLayout(const UUID& id) {
     const auto data = file.data;
     replaceFile(*i, std::move(file), false);
 
+    QPointer<ImportModel> self(this);
     const LayoutProposer& proposer = installedProposer();
-    if (!proposer.propose) {
-        LayoutProposal none;
-        none.message = std::string("This computer doesn't support ") + kModelName + ".";
-        receiveLayout(id, std::move(none));
+    if (proposer.propose) {
+        proposer.propose(fileName, data, [self, id](ProposedLayout proposal) {
+            if (self) self->receiveLayout(id, std::move(proposal));
+        });
         return;
     }
-    QPointer<ImportModel> self(this);
-    proposer.propose(fileName, data, [self, id](LayoutProposal proposal) {
-        if (self) self->receiveLayout(id, std::move(proposal));
-    });
+    // The model controller tests the proposed layout on the file and answers on the GUI thread.
+    IntelligenceController::of(runtime_).proposeLayout(
+        fileName, data ? *data : std::string(), [self, id](const LayoutOutcome& outcome) {
+            if (!self) return;
+            ProposedLayout proposal;
+            proposal.message = outcome.message;
+            if (outcome.check) {
+                proposal.profile = outcome.check->profile;
+                proposal.analysis = outcome.check->analysis;
+                proposal.accepted = outcome.check->accepted;
+                proposal.note = outcome.check->note;
+            }
+            self->receiveLayout(id, std::move(proposal));
+        });
 }
 
-void ImportModel::receiveLayout(const UUID& id, LayoutProposal proposal) {
+void ImportModel::receiveLayout(const UUID& id, ProposedLayout proposal) {
     const auto i = index(id);
     if (!i) return;
     ImportFile file = files_[*i];

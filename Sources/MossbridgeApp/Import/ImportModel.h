@@ -36,7 +36,7 @@ namespace mossbridge {
 class LedgerRuntime;
 
 // What the on-device model made of a file's columns.
-struct LayoutProposal {
+struct ProposedLayout {
     std::optional<ImportProfile> profile;   // the proposed layout, when one came back
     std::optional<FileAnalysis> analysis;   // the file read with it
     bool accepted = false;                   // whether it may be used
@@ -54,16 +54,18 @@ public:
     // The runtime's import model, made on first use.
     static ImportModel& of(LedgerRuntime& runtime);
 
-    // The on-device model's layout proposal, installed by the intelligence area: `reason` says why the model
-    // cannot be used now (empty when it can); `propose` answers once through `done`, on the GUI thread.
+    // A stand-in for the model controller's layout proposal (tests install a scripted one): `unavailableReason`
+    // says why the model cannot be used now (empty when it can); `propose` answers once through `done`, on the
+    // GUI thread. Without one, the runtime's model controller is asked.
     struct LayoutProposer {
         std::function<QString()> unavailableReason;
         std::function<void(const std::string& fileName, std::shared_ptr<const std::string> data,
-                           std::function<void(LayoutProposal)> done)>
+                           std::function<void(ProposedLayout)> done)>
             propose;
     };
     static void setLayoutProposer(LayoutProposer proposer);
-    // What runs after every import that was saved (the model's look at the new transactions); it returns at once.
+    // What runs after every import that was saved, in place of the model controller's look at the new
+    // transactions (tests install their own); it returns at once.
     static void setAfterImport(std::function<void(LedgerRuntime&)> afterImport);
     // Whether the model can be asked now: switched on and available.
     bool modelCanHelp() const;
@@ -141,7 +143,7 @@ private:
     // Runs `work` on a copy of the file and the ledger away from the GUI thread and adopts the result.
     void refresh(const UUID& id, Work work);
     void adopt(ImportFile file, int generation);
-    void receiveLayout(const UUID& id, LayoutProposal proposal);
+    void receiveLayout(const UUID& id, ProposedLayout proposal);
     void replaceFile(std::size_t index, ImportFile file, bool planChanged);
     void startCommitJob(std::vector<ImportFile> ready, QString archiveFolder);
     void finishCommit(std::vector<ImportFile> ready, QString archiveFolder, int revision, Ledger edited,

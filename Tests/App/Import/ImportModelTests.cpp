@@ -3,6 +3,9 @@
 #include "AppTestSupport.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
+#include "Import/ImportView.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
 #include "ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -25,22 +28,22 @@ ImportProfile proposedLayout() {
     return p;
 }
 
-// A stand-in for the on-device model: answers each request when the test says so.
-struct ScriptedModel {
-    std::vector<std::function<void(LayoutProposal)>> waiting;
+// A stand-in for the model controller's proposal: answers each request when the test says so.
+struct ScriptedProposer {
+    std::vector<std::function<void(ProposedLayout)>> waiting;
     QString unavailable;
 
     void install() {
         ImportModel::setLayoutProposer(
             {[this] { return unavailable; },
-             [this](const std::string&, std::shared_ptr<const std::string>, std::function<void(LayoutProposal)> done) {
+             [this](const std::string&, std::shared_ptr<const std::string>, std::function<void(ProposedLayout)> done) {
                  waiting.push_back(std::move(done));
              }});
     }
-    ~ScriptedModel() { ImportModel::setLayoutProposer({}); }
+    ~ScriptedProposer() { ImportModel::setLayoutProposer({}); }
 
     void answer(bool accepted) {
-        LayoutProposal proposal;
+        ProposedLayout proposal;
         proposal.profile = proposedLayout();
         proposal.analysis = ImportAnalyzer::analyze("cu.csv", kUnknown.toStdString(), *proposal.profile, false);
         proposal.accepted = accepted;
@@ -63,11 +66,48 @@ private slots:
     void fileRemovedWhileTheModelWorksStaysRemoved();
     void modelSwitchedOffIsNotAsked();
     void signSwitchOnAndOffRestoresAmounts();
+    void modelControllerProposesTheColumnsOnTheScreen();
 };
+
+void ImportModelTests::modelControllerProposesTheColumnsOnTheScreen() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    auto backend = std::make_shared<mossbridge::ScriptedModel>();
+    ModelTimeLimits limits;
+    limits.guess = limits.layout = limits.tidy = limits.explain = limits.narrative = limits.answer =
+        std::chrono::milliseconds(5000);
+    new IntelligenceController(*runtime, ModelGateway(backend, limits));
+    backend->enqueue(mossbridge::ScriptedModel::Reply::structured(
+        {{"headerRow", 1}, {"dateColumn", 1}, {"descriptionColumn", 2}, {"amountColumn", 3}, {"moneyOutColumn", 0},
+         {"moneyInColumn", 0}, {"postedDateColumn", 0}, {"statusColumn", 0}, {"purchasesArePositive", false},
+         {"bankName", "Harbor Bank"}, {"accountType", "checking"}}));
+    ImportView view(*runtime);
+    view.resize(1240, 900);
+    view.show();
+    ImportModel& model = view.model();
+    QVERIFY(model.modelCanHelp());
+    QByteArray bytes = "Posted On,Details,Value\n";
+    for (int i = 0; i < 20; ++i) bytes += "03/" + QByteArray::number(10 + i % 9) + "/2026,SHOP " + QByteArray::number(i) + ",-4.50\n";
+    writeText(fixture.folder() + "/harbor.csv", bytes);
+    model.add({fixture.folder() + "/harbor.csv"});
+    QVERIFY(waitIdle(model));
+    QCOMPARE(backend->requests().size(), std::size_t(1));
+    const ImportFile& file = model.files().front();
+    QCOMPARE(file.layoutHelp.which, ImportFile::LayoutHelp::Case::done);
+    QVERIFY(file.savesProposedProfile);
+    QCOMPARE(file.analysis.rows.size(), std::size_t(20));
+    QVERIFY(file.choice.isNew());
+    QVERIFY(!model.blocker(file));
+    saveScreenshot(view.widget(), "import-screen-model-layout");
+    model.commit({});
+    QVERIFY(waitIdle(model));
+    QCOMPARE(runtime->ledger().profiles.size(), std::size_t(1));
+    QCOMPARE(runtime->ledger().profiles.front().name, std::string("Harbor Bank"));
+}
 
 void ImportModelTests::acceptedProposalIsUsedAndSavedOnce() {
     AppFixture fixture;
-    ScriptedModel scripted;
+    ScriptedProposer scripted;
     scripted.install();
     auto runtime = fixture.runtime();
     ImportModel& model = ImportModel::of(*runtime);
@@ -96,7 +136,7 @@ void ImportModelTests::acceptedProposalIsUsedAndSavedOnce() {
 
 void ImportModelTests::rejectedProposalLeavesTheFileBlocked() {
     AppFixture fixture;
-    ScriptedModel scripted;
+    ScriptedProposer scripted;
     scripted.install();
     auto runtime = fixture.runtime();
     ImportModel& model = ImportModel::of(*runtime);
@@ -114,7 +154,7 @@ void ImportModelTests::rejectedProposalLeavesTheFileBlocked() {
 
 void ImportModelTests::fileRemovedWhileTheModelWorksStaysRemoved() {
     AppFixture fixture;
-    ScriptedModel scripted;
+    ScriptedProposer scripted;
     scripted.install();
     auto runtime = fixture.runtime();
     ImportModel& model = ImportModel::of(*runtime);
@@ -129,7 +169,7 @@ void ImportModelTests::fileRemovedWhileTheModelWorksStaysRemoved() {
 
 void ImportModelTests::modelSwitchedOffIsNotAsked() {
     AppFixture fixture;
-    ScriptedModel scripted;
+    ScriptedProposer scripted;
     scripted.install();
     auto runtime = fixture.runtime();
     runtime->defaults().setValue("Mossbridge.aiSetUpLayouts", false);
