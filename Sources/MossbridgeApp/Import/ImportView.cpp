@@ -285,7 +285,11 @@ void ImportView::showFilePicker() {
     picker_->setNameFilters({"Bank files (*.csv *.CSV *.tsv *.txt *.ofx *.OFX *.qfx *.QFX)", "All files (*)"});
     picker_->setWindowModality(Qt::WindowModal);
     connect(picker_, &QFileDialog::filesSelected, this, [this](const QStringList& files) { model_.add(files); });
-    connect(picker_, &QFileDialog::finished, this, [this] { runtime_.setRequestFilePicker(false); });
+    connect(picker_, &QFileDialog::finished, this, [this] {
+        // A request made right after closing opens a new picker, even before this one is deleted.
+        picker_ = nullptr;
+        runtime_.setRequestFilePicker(false);
+    });
     picker_->open();
 }
 
