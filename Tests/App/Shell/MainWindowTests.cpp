@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,7 +107,9 @@ void MainWindowTests::importCommandRaisesTheFilePicker() {
     QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w.runtime->section(), AppSection::importFiles);
     QVERIFY(w.runtime->requestFilePicker());
-    // Again while Import shows: only the picker is asked for, the section does not change.
+    // Again while Import shows: only the picker is asked for, the section does not change. The Import screen's
+    // picker is modal, so it is closed first (which clears the request).
+    for (QFileDialog* picker : w.window.findChildren<QFileDialog*>()) picker->reject();
     w.runtime->setRequestFilePicker(false);
     QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
     QVERIFY(w.runtime->requestFilePicker());

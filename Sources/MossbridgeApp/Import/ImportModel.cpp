@@ -1,0 +1,436 @@
+#include "Import/ImportModel.h"
+
+#include <exception>
+#include <utility>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Import/BankFileAnalysis.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Runtime/JsonSettings.h"
+#include "Runtime/LedgerRuntime.h"
+
+namespace mossbridge {
+
+namespace {
+
+ImportModel::LayoutProposer& installedProposer() {
+    static ImportModel::LayoutProposer proposer;
+    return proposer;
+}
+
+std::function<void(LedgerRuntime&)>& installedAfterImport() {
+    static std::function<void(LedgerRuntime&)> afterImport;
+    return afterImport;
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Runs `job` on the thread pool and hands its result to `done` on `owner`'s thread; nothing is delivered once
+// `owner` is gone.
+template <typename Result, typename Job, typename Done>
+void runInBackground(QObject* owner, Job job, Done done) {
+    auto* watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(job)));
+}
+
+}  // namespace
+
+ImportModel& ImportModel::of(LedgerRuntime& runtime) {
+    if (auto* model = runtime.findChild<ImportModel*>(QString(), Qt::FindDirectChildrenOnly)) return *model;
+    return *new ImportModel(runtime);
+}
+
+void ImportModel::setLayoutProposer(LayoutProposer proposer) { installedProposer() = std::move(proposer); }
+
+void ImportModel::setAfterImport(std::function<void(LedgerRuntime&)> afterImport) {
+    installedAfterImport() = std::move(afterImport);
+}
+
+void ImportModel::runAfterImport() {
+    if (const auto& afterImport = installedAfterImport()) {
+        afterImport(runtime_);
+        return;
+    }
+    IntelligenceController::of(runtime_).afterImport();
+}
+
+bool ImportModel::modelCanHelp() const {
+    if (!boolSetting(runtime_.defaults(), IntelligenceController::kEnabledKey, true)) return false;
+    const LayoutProposer& proposer = installedProposer();
+    if (proposer.propose && proposer.unavailableReason) return proposer.unavailableReason().isEmpty();
+    return !IntelligenceController::of(runtime_).modelUnavailableReason().has_value();
+}
+
+ImportModel::ImportModel(LedgerRuntime& runtime) : QObject(&runtime), runtime_(runtime) {
+    // The model lives exactly as long as the runtime (it is its child), so the probe never outlives it.
+    runtime_.setBusyProbe(BusySource::importModel, [this] { return isBusy(); });
+}
+
+ImportModel::~ImportModel() = default;
+
+std::vector<QString> ImportModel::pendingNames() const {
+    std::vector<QString> names;
+    for (const Pending& pending : pending_) names.push_back(pending.name);
+    return names;
+}
+
+void ImportModel::setLastResult(std::optional<QString> text) {
+    if (lastResult_ == text) return;
+    lastResult_ = std::move(text);
+    emit lastResultChanged();
+}
+
+void ImportModel::setMappingFileID(std::optional<UUID> id) {
+    if (mappingFileID_ == id) return;
+    mappingFileID_ = id;
+    emit mappingFileIDChanged();
+}
+
+bool ImportModel::isBusy() const {
+    if (!pending_.empty() || committing_ || !working_.empty()) return true;
+    for (const ImportFile& file : files_) {
+        if (file.layoutHelp.which == ImportFile::LayoutHelp::Case::working) return true;
+    }
+    return false;
+}
+
+bool ImportModel::isWorking(const UUID& id) const { return working_.contains(id); }
+
+int ImportModel::planRevision(const UUID& id) const {
+    const auto found = planRevision_.find(id);
+    return found == planRevision_.end() ? 0 : found->second;
+}
+
+std::optional<std::size_t> ImportModel::index(const UUID& id) const {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i].id == id) return i;
+    }
+    return std::nullopt;
+}
+
+const ImportFile* ImportModel::file(const UUID& id) const {
+    const auto i = index(id);
+    return i ? &files_[*i] : nullptr;
+}
+
+std::optional<std::string> ImportModel::blocker(const ImportFile& file) const {
+    if (working_.contains(file.id)) return std::string("Mossbridge is still reading this file.");
+    return file.blocker();
+}
+
+std::vector<ImportFile> ImportModel::readyFiles() const {
+    std::vector<ImportFile> ready;
+    for (const ImportFile& file : files_) {
+        if (file.include && !blocker(file)) ready.push_back(file);
+    }
+    return ready;
+}
+
+std::size_t ImportModel::totalToImport() const { return ImportFiles::totalToImport(readyFiles()); }
+
+// --- Adding ---
+
+void ImportModel::add(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    const std::vector<ImportProfile> profiles = runtime_.ledger().allProfiles();
+    for (const QString& path : paths) {
+        const std::string pathText = path.toStdString();
+        bool listed = false;
+        for (const ImportFile& file : files_) listed = listed || file.path == pathText;
+        if (listed) continue;
+
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (!info.exists() || !info.isFile()) {
+            runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
+            continue;
+        }
+        if (info.size() > kMaxFileBytes) {
+            runtime_.setErrorMessage("Mossbridge couldn't read " + name +
+                                     ": it is larger than 200 MB, which is too large for a bank file.");
+            continue;
+        }
+        QFile input(path);
+        if (!input.open(QIODevice::ReadOnly)) {
+            runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
+            continue;
+        }
+        // Read no more than the limit allows, even if the file grew since it was checked.
+        const QByteArray bytes = input.read(kMaxFileBytes + 1);
+        if (input.error() != QFileDevice::NoError) {
+            runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
+            continue;
+        }
+        if (bytes.size() > kMaxFileBytes) {
+            runtime_.setErrorMessage("Mossbridge couldn't read " + name +
+                                     ": it is larger than 200 MB, which is too large for a bank file.");
+            continue;
+        }
+
+        const quint64 ticket = nextTicket_++;
+        pending_.push_back({ticket, name});
+        emit pendingChanged();
+        auto data = std::make_shared<const std::string>(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const Ledger ledger = runtime_.ledger();
+        const std::string fileName = name.toStdString();
+        runInBackground<ImportFile>(
+            this,
+            [pathText, fileName, data, profiles, ledger]() {
+                FileAnalysis analysis = ImportAnalyzer::analyze(fileName, *data, profiles, false);
+                ImportFile file = ImportFiles::received(pathText, data, std::move(analysis), ledger);
+                ImportFiles::replan(file, ledger);
+                return file;
+            },
+            [this, ticket](ImportFile file) { receive(ticket, std::move(file)); });
+    }
+}
+
+void ImportModel::receive(quint64 ticket, ImportFile file) {
+    const bool shared = ImportFiles::shareDraft(file, files_);
+    const UUID id = file.id;
+    const bool unrecognised = !file.analysis.profile;
+    files_.push_back(std::move(file));
+    ++planRevision_[id];
+    std::erase_if(pending_, [ticket](const Pending& pending) { return pending.ticket == ticket; });
+    emit filesChanged();
+    emit pendingChanged();
+    // The shared draft carries another account id, so the plan is made again against it.
+    if (shared) replan(id);
+    if (unrecognised && modelCanHelp() &&
+        boolSetting(runtime_.defaults(), IntelligenceController::kSetUpLayoutsKey, true)) {
+        setUpLayout(id);
+    }
+}
+
+void ImportModel::remove(const UUID& id) {
+    const auto before = files_.size();
+    std::erase_if(files_, [&id](const ImportFile& file) { return file.id == id; });
+    if (files_.size() == before) return;
+    working_.erase(id);
+    emit filesChanged();
+}
+
+void ImportModel::clear() {
+    files_.clear();
+    working_.clear();
+    emit filesChanged();
+}
+
+// --- Account, signs and plans ---
+
+void ImportModel::replaceFile(std::size_t i, ImportFile file, bool planChanged) {
+    if (planChanged) ++planRevision_[file.id];
+    files_[i] = std::move(file);
+    emit filesChanged();
+}
+
+void ImportModel::refresh(const UUID& id, Work work) {
+    const auto i = index(id);
+    if (!i) return;
+    const int generation = ++generation_[id];
+    working_.insert(id);
+    emit filesChanged();
+    ImportFile snapshot = files_[*i];
+    const Ledger ledger = runtime_.ledger();
+    runInBackground<ImportFile>(
+        this,
+        [snapshot, ledger, work = std::move(work)]() mutable {
+            try {
+                work(snapshot, ledger);
+            } catch (const std::exception& error) {
+                snapshot.analysis.problem = std::string("Mossbridge couldn't read this file: ") + error.what();
+                snapshot.plan.reset();
+            }
+            return snapshot;
+        },
+        [this, generation](ImportFile file) { adopt(std::move(file), generation); });
+}
+
+void ImportModel::adopt(ImportFile file, int generation) {
+    if (generation_[file.id] != generation) return;  // a newer request for this file is on its way
+    working_.erase(file.id);
+    const auto i = index(file.id);
+    if (!i) {
+        emit filesChanged();
+        return;
+    }
+    // The switches the screen changes in place stay as the user left them meanwhile.
+    file.include = files_[*i].include;
+    file.skipProblemRows = files_[*i].skipProblemRows;
+    replaceFile(*i, std::move(file), true);
+}
+
+void ImportModel::setChoice(const ImportFile::AccountChoice& choice, const UUID& id) {
+    const auto i = index(id);
+    if (!i) return;
+    ImportFile file = files_[*i];
+    file.commitNote.reset();
+    if (choice.isExisting() && file.analysis.currencyHint) {
+        const Account* account = runtime_.ledger().account(choice.accountID);
+        if (!account || account->currency != *file.analysis.currencyHint) {
+            file.choice = ImportFile::AccountChoice::undecided();
+            file.plan.reset();
+            replaceFile(*i, std::move(file), true);
+            runtime_.setErrorMessage("This file uses " + qs(*files_[*i].analysis.currencyHint) +
+                                     ". Choose an account in that currency.");
+            return;
+        }
+    }
+    file.choice = choice;
+    replaceFile(*i, std::move(file), false);
+    refresh(id, [choice](ImportFile& f, const Ledger& ledger) { ImportFiles::setChoice(f, choice, ledger); });
+}
+
+void ImportModel::setFlip(bool flip, const UUID& id) {
+    const auto i = index(id);
+    if (!i) return;
+    ImportFile file = files_[*i];
+    file.flipSigns = flip;
+    replaceFile(*i, std::move(file), false);
+    refresh(id, [flip](ImportFile& f, const Ledger& ledger) { ImportFiles::setFlip(f, flip, ledger); });
+}
+
+void ImportModel::replan(const UUID& id) {
+    refresh(id, [](ImportFile& f, const Ledger& ledger) { ImportFiles::replan(f, ledger); });
+}
+
+// --- Layouts ---
+
+void ImportModel::setUpLayout(const UUID& id) {
+    const auto i = index(id);
+    if (!i) return;
+    ImportFile file = files_[*i];
+    file.layoutHelp = {ImportFile::LayoutHelp::Case::working, {}};
+    const std::string fileName = file.analysis.fileName;
+    const auto data = file.data;
+    replaceFile(*i, std::move(file), false);
+
+    QPointer<ImportModel> self(this);
+    const LayoutProposer& proposer = installedProposer();
+    if (proposer.propose) {
+        proposer.propose(fileName, data, [self, id](ProposedLayout proposal) {
+            if (self) self->receiveLayout(id, std::move(proposal));
+        });
+        return;
+    }
+    // The model controller tests the proposed layout on the file and answers on the GUI thread.
+    IntelligenceController::of(runtime_).proposeLayout(
+        fileName, data ? *data : std::string(), [self, id](const LayoutOutcome& outcome) {
+            if (!self) return;
+            ProposedLayout proposal;
+            proposal.message = outcome.message;
+            if (outcome.check) {
+                proposal.profile = outcome.check->profile;
+                proposal.analysis = outcome.check->analysis;
+                proposal.accepted = outcome.check->accepted;
+                proposal.note = outcome.check->note;
+            }
+            self->receiveLayout(id, std::move(proposal));
+        });
+}
+
+void ImportModel::receiveLayout(const UUID& id, ProposedLayout proposal) {
+    const auto i = index(id);
+    if (!i) return;
+    ImportFile file = files_[*i];
+    file.proposedProfile = proposal.profile;
+    if (proposal.accepted && proposal.profile && proposal.analysis) {
+        file.layoutHelp = {ImportFile::LayoutHelp::Case::done, proposal.note};
+        file.savesProposedProfile = true;
+        file.flipSigns = false;
+        file.analysis = *proposal.analysis;
+        file.draft.profileID = proposal.profile->id;
+        if (proposal.profile->accountType) file.draft.type = *proposal.profile->accountType;
+        replaceFile(*i, std::move(file), false);
+        refresh(id, [](ImportFile& f, const Ledger& ledger) {
+            ImportFiles::applySuggestion(f, ledger);
+            ImportFiles::replan(f, ledger);
+        });
+        return;
+    }
+    file.layoutHelp = {ImportFile::LayoutHelp::Case::failed, proposal.message};
+    replaceFile(*i, std::move(file), false);
+}
+
+QString ImportModel::mappingProblem(const ImportProfile& profile) {
+    if (profile.hasHeader && profile.requiredHeaders.empty()) {
+        return "This layout can't be saved: its bank file is no longer in the import list, so Mossbridge can't tell "
+               "which column names recognize it. Add the file again and choose its columns.";
+    }
+    const bool hasAmount = profile.amountColumn.has_value() || profile.usesDebitCredit();
+    if (profile.dateColumn.empty() || profile.descriptionColumn.empty() || !hasAmount) {
+        return "This layout can't be saved until the date, description and amount columns are chosen.";
+    }
+    return {};
+}
+
+bool ImportModel::applyMapping(const ImportProfile& profile, const UUID& id) {
+    if (const QString problem = mappingProblem(profile); !problem.isEmpty()) {
+        runtime_.setErrorMessage(problem);
+        return false;
+    }
+    Ledger copy = runtime_.ledger();
+    const LedgerDelta delta = copy.upsertProfile(profile);
+    // A failed save shows the runtime's own sentence; the file is still read with the layout.
+    runtime_.save(delta, std::move(copy));
+
+    const auto i = index(id);
+    if (!i) return true;
+    ImportFile file = files_[*i];
+    file.layoutHelp = {};
+    file.savesProposedProfile = false;
+    replaceFile(*i, std::move(file), false);
+    refresh(id, [profile](ImportFile& f, const Ledger& ledger) { ImportFiles::applyMapping(f, profile, ledger); });
+    return true;
+}
+
+// --- In-place switches ---
+
+void ImportModel::setInclude(const UUID& id, bool include) {
+    const auto i = index(id);
+    if (!i || files_[*i].include == include) return;
+    files_[*i].include = include;
+    emit filesChanged();
+}
+
+void ImportModel::setForced(const UUID& id, std::int64_t line, bool forced) {
+    const auto i = index(id);
+    if (!i) return;
+    if (forced) {
+        files_[*i].forcedLines.insert(line);
+    } else {
+        files_[*i].forcedLines.erase(line);
+    }
+    emit filesChanged();
+}
+
+void ImportModel::setSkipProblemRows(const UUID& id, bool skip) {
+    const auto i = index(id);
+    if (!i || files_[*i].skipProblemRows == skip) return;
+    files_[*i].skipProblemRows = skip;
+    emit filesChanged();
+}
+
+void ImportModel::editDraft(const UUID& id, const std::function<void(ImportFile::NewAccountDraft&)>& edit) {
+    const auto i = index(id);
+    if (!i) return;
+    edit(files_[*i].draft);
+    emit filesChanged();
+}
+
+void ImportModel::setCommitting(bool committing) {
+    if (committing_ == committing) return;
+    committing_ = committing;
+    emit committingChanged(committing);
+}
+
+}  // namespace mossbridge

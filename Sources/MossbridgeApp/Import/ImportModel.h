@@ -1,0 +1,168 @@
+#pragma once
+
+// The current import behind the Import screen: the bank files the user added, each with its analysis, account
+// choice and plan, and the commit that saves the ready ones after a safety backup.
+//
+// What the import model keeps true:
+//  1. It belongs to the runtime (a child object, one per runtime) and lives on the GUI thread. Reading,
+//     analysing, planning and committing a file run on the thread pool on copies (the file's bytes are shared,
+//     the ledger is a cheap copy); results come back through watchers and are adopted only if the file is still
+//     listed and nothing newer was asked of it meanwhile.
+//  2. A file is checked (a regular file, not too large) before a byte of it is read.
+//  3. While a file is being worked on, its card is not ready and cannot be imported, and `isBusy` is true.
+//  4. The commit saves every ready file in one save. Only when that save went through does it report the
+//     result, file away the imported files and take them off the list; a failed save changes nothing here.
+//  5. Imported files are paired with their batches by the file's id; a file the commit passed over stays listed
+//     with the sentence that says why.
+//  6. The ledger changes only through `LedgerRuntime::save`, never in place.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "Import/ImportProfile.h"
+#include "Ledger/ImportFiles.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+// What the on-device model made of a file's columns.
+struct ProposedLayout {
+    std::optional<ImportProfile> profile;   // the proposed layout, when one came back
+    std::optional<FileAnalysis> analysis;   // the file read with it
+    bool accepted = false;                   // whether it may be used
+    std::string note;                        // shown when it is used
+    std::string message;                     // shown when it is not
+};
+
+class ImportModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Bank files larger than this are refused before they are read; no bank export comes near it.
+    static constexpr qint64 kMaxFileBytes = 200LL * 1024 * 1024;
+
+    // The runtime's import model, made on first use.
+    static ImportModel& of(LedgerRuntime& runtime);
+
+    // A stand-in for the model controller's layout proposal (tests install a scripted one): `unavailableReason`
+    // says why the model cannot be used now (empty when it can); `propose` answers once through `done`, on the
+    // GUI thread. Without one, the runtime's model controller is asked.
+    struct LayoutProposer {
+        std::function<QString()> unavailableReason;
+        std::function<void(const std::string& fileName, std::shared_ptr<const std::string> data,
+                           std::function<void(ProposedLayout)> done)>
+            propose;
+    };
+    static void setLayoutProposer(LayoutProposer proposer);
+    // What runs after every import that was saved, in place of the model controller's look at the new
+    // transactions (tests install their own); it returns at once.
+    static void setAfterImport(std::function<void(LedgerRuntime&)> afterImport);
+    // Whether the model can be asked now: switched on and available.
+    bool modelCanHelp() const;
+
+    explicit ImportModel(LedgerRuntime& runtime);
+    ~ImportModel() override;
+
+    // --- State ---
+
+    const std::vector<ImportFile>& files() const { return files_; }
+    // The names of files read whose analysis has not come back yet, in the order they were added.
+    std::vector<QString> pendingNames() const;
+    int pendingAnalyses() const { return static_cast<int>(pending_.size()); }
+    bool isCommitting() const { return committing_; }
+    const std::optional<QString>& lastResult() const { return lastResult_; }
+    void setLastResult(std::optional<QString> text);
+    const std::optional<UUID>& mappingFileID() const { return mappingFileID_; }
+    void setMappingFileID(std::optional<UUID> id);
+    // True while a file is read, analysed, planned or proposed for, or a commit runs.
+    bool isBusy() const;
+    // True while the file is being analysed or planned again.
+    bool isWorking(const UUID& id) const;
+    // Goes up each time the file's plan is replaced.
+    int planRevision(const UUID& id) const;
+
+    std::optional<std::size_t> index(const UUID& id) const;
+    const ImportFile* file(const UUID& id) const;
+    std::vector<ImportFile> readyFiles() const;
+    std::size_t totalToImport() const;
+    std::optional<std::string> blocker(const ImportFile& file) const;
+
+    // --- Operations ---
+
+    // Reads and analyses each new file; the files appear when their analyses come back.
+    void add(const QStringList& paths);
+    void remove(const UUID& id);
+    void clear();
+    void setChoice(const ImportFile::AccountChoice& choice, const UUID& id);
+    void setFlip(bool flip, const UUID& id);
+    void replan(const UUID& id);
+    // Asks the on-device model for the file's columns.
+    void setUpLayout(const UUID& id);
+    // Saves a layout made in the column-mapping sheet and reads the file with it. False (with the sentence as
+    // the error text) when the layout cannot be saved.
+    bool applyMapping(const ImportProfile& profile, const UUID& id);
+    // Imports every ready file after the safety backup.
+    void commit(const QString& archiveFolder);
+
+    // The screen's own switches, changed in place without a new plan.
+    void setInclude(const UUID& id, bool include);
+    void setForced(const UUID& id, std::int64_t line, bool forced);
+    void setSkipProblemRows(const UUID& id, bool skip);
+    void editDraft(const UUID& id, const std::function<void(ImportFile::NewAccountDraft&)>& edit);
+
+    // The sentence that refuses a mapped layout, or empty when it can be saved.
+    static QString mappingProblem(const ImportProfile& profile);
+
+signals:
+    void filesChanged();
+    void pendingChanged();
+    void lastResultChanged();
+    void mappingFileIDChanged();
+    void committingChanged(bool committing);
+    // After a commit that got past its backup: whether the save went through.
+    void commitFinished(bool saved);
+
+private:
+    struct Pending {
+        quint64 ticket;
+        QString name;
+    };
+    using Work = std::function<void(ImportFile&, const Ledger&)>;
+
+    void receive(quint64 ticket, ImportFile file);
+    // Runs `work` on a copy of the file and the ledger away from the GUI thread and adopts the result.
+    void refresh(const UUID& id, Work work);
+    void adopt(ImportFile file, int generation);
+    void receiveLayout(const UUID& id, ProposedLayout proposal);
+    void replaceFile(std::size_t index, ImportFile file, bool planChanged);
+    void startCommitJob(std::vector<ImportFile> ready, QString archiveFolder);
+    void finishCommit(std::vector<ImportFile> ready, QString archiveFolder, int revision, Ledger edited,
+                      ImportFiles::CommitResult result);
+    void archive(const std::vector<ImportFile>& ready, const ImportFiles::CommitResult& result,
+                 const QString& folder);
+    void setCommitting(bool committing);
+    void runAfterImport();
+
+    LedgerRuntime& runtime_;
+    std::vector<ImportFile> files_;
+    std::vector<Pending> pending_;
+    quint64 nextTicket_ = 1;
+    std::map<UUID, int> generation_;
+    std::set<UUID> working_;
+    std::map<UUID, int> planRevision_;
+    std::optional<QString> lastResult_;
+    std::optional<UUID> mappingFileID_;
+    bool committing_ = false;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,401 @@
+#include "Import/ImportView.h"
+
+#include <exception>
+#include <set>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QUrl>
+
+#include "Import/ColumnMappingSheet.h"
+#include "Import/ImportFileCard.h"
+#include "Import/ImportLibraryView.h"
+#include "Import/ImportModel.h"
+#include "Import/ImportStyle.h"
+#include "Import/RecentImportsSection.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/ScreenRegistry.h"
+#include "Values/PlatformWords.h"
+
+MOSSBRIDGE_REGISTER_SCREEN(importFiles, [](mossbridge::LedgerRuntime& runtime, QWidget* parent) -> QWidget* {
+    return new mossbridge::ImportView(runtime, parent);
+})
+
+namespace mossbridge {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QStringList localFiles(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+}  // namespace
+
+// --- Drop zone ---
+
+ImportDropZone::ImportDropZone(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 28, 24, 28);
+    layout->setSpacing(12);
+    layout->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(ImportStyle::symbolLabel("tray.and.arrow.down", 34, ImportStyle::accent(this)), 0,
+                      Qt::AlignHCenter);
+    auto* headline = new QLabel("Drop CSV, OFX or QFX files here", this);
+    headline->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    layout->addWidget(headline, 0, Qt::AlignHCenter);
+    auto* text = ImportStyle::caption(
+        "Common bank CSV layouts are recognized automatically, including DCU, Schwab, Monzo, N26 and Bank of Ireland. "
+        "OFX/QFX checking, savings and credit-card statements are also supported. For an unfamiliar CSV, " +
+            QString::fromUtf8(kModelName) + " helps on this computer, or you choose its columns once.",
+        this);
+    text->setFont(ImportStyle::textFont(13));
+    text->setAlignment(Qt::AlignHCenter);
+    text->setMaximumWidth(560);
+    // Centred by stretches rather than an alignment flag, so the layout gives the wrapped text its full height.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    layout->addLayout(textRow);
+    choose_ = ImportStyle::accentButton("Choose Files…", this);
+    layout->addWidget(choose_, 0, Qt::AlignHCenter);
+}
+
+void ImportDropZone::setTargeted(bool targeted) {
+    if (targeted_ == targeted) return;
+    targeted_ = targeted;
+    update();
+}
+
+void ImportDropZone::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = targeted_ ? ImportStyle::accent(this) : ImportStyle::secondary(this);
+    if (!targeted_) color.setAlphaF(0.4f);
+    QPen pen(color, 2);
+    pen.setDashPattern({7.0 / 2, 5.0 / 2});
+    painter.setPen(pen);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+}
+
+// --- The screen ---
+
+ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
+    : QScrollArea(parent), runtime_(runtime), model_(ImportModel::of(runtime)) {
+    setObjectName("importView");
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    // Drops anywhere on the page reach the scroll area's viewport, which hands them to this view.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    page_ = new QWidget;
+    page_->setMaximumWidth(1400);
+    // The page never shrinks below its natural height: the scroll area scrolls instead of squeezing the cards.
+    page_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* layout = new QVBoxLayout(page_);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(20);
+
+    auto* title = new QLabel("Import", page_);
+    title->setFont(ImportStyle::serifFont(38));
+    auto* subtitle = new QLabel("Add bank CSV, OFX or QFX files. Mossbridge shows exactly what it found, and nothing "
+                                "is saved until you choose Import.",
+                                page_);
+    subtitle->setWordWrap(true);
+    subtitle->setFont(ImportStyle::textFont(15));
+    ImportStyle::setTextColor(subtitle, ImportStyle::secondary(page_));
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(title);
+    header->addWidget(subtitle);
+    layout->addLayout(header);
+
+    dropZone_ = new ImportDropZone(page_);
+    layout->addWidget(dropZone_);
+    connect(dropZone_->chooseButton(), &QPushButton::clicked, this, [this] { runtime_.setRequestFilePicker(true); });
+
+    layouts_ = new QPushButton("Bank File Layouts…", page_);
+    layout->addWidget(layouts_, 0, Qt::AlignLeft);
+    connect(layouts_, &QPushButton::clicked, this, [this] { openLayouts(); });
+
+    freshness_ = new AccountFreshnessView(runtime_, page_);
+    layout->addWidget(freshness_);
+
+    result_ = new QWidget(page_);
+    auto* resultRow = new QHBoxLayout(result_);
+    resultRow->setContentsMargins(0, 0, 0, 0);
+    resultRow->addWidget(ImportStyle::symbolLabel("checkmark.circle.fill", 16, ImportStyle::accent(page_)));
+    resultText_ = new QLabel(result_);
+    ImportStyle::setTextColor(resultText_, ImportStyle::accent(page_));
+    resultRow->addWidget(resultText_, 1);
+    layout->addWidget(result_);
+
+    pendingBox_ = new QWidget(page_);
+    new QVBoxLayout(pendingBox_);
+    pendingBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pendingBox_);
+    cardsLayout_ = new QVBoxLayout;
+    cardsLayout_->setSpacing(16);
+    layout->addLayout(cardsLayout_);
+
+    importBar_ = new QGroupBox(page_);
+    auto* bar = new QHBoxLayout(importBar_);
+    bar->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    headline_ = new QLabel(importBar_);
+    headline_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    caption_ = ImportStyle::caption({}, importBar_);
+    texts->addWidget(headline_);
+    texts->addWidget(caption_);
+    bar->addLayout(texts, 1);
+    clear_ = new QPushButton("Clear", importBar_);
+    import_ = ImportStyle::accentButton("Import", importBar_);
+    import_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    bar->addWidget(clear_);
+    bar->addWidget(import_);
+    layout->addWidget(importBar_);
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.clear(); });
+    connect(import_, &QPushButton::clicked, this, [this] { commit(); });
+
+    history_ = new RecentImportsSection(runtime_, page_);
+    layout->addWidget(history_);
+    connect(history_, &RecentImportsSection::undoRequested, this, [this](const ImportBatch& batch) { askToUndo(batch); });
+    layout->addStretch(1);
+    setWidget(page_);
+
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        freshness_->rebuild();
+        history_->rebuild();
+        refresh();
+    });
+    connect(&model_, &ImportModel::filesChanged, this, [this] { refresh(); });
+    connect(&model_, &ImportModel::pendingChanged, this, [this] { refresh(); });
+    connect(&model_, &ImportModel::lastResultChanged, this, [this] { refresh(); });
+    connect(&model_, &ImportModel::committingChanged, this, [this] { refresh(); });
+    connect(&model_, &ImportModel::mappingFileIDChanged, this, [this] { syncMappingSheet(); });
+    connect(&runtime_, &LedgerRuntime::requestFilePickerChanged, this, [this](bool request) {
+        if (request) showFilePicker();
+    });
+    refresh();
+    syncMappingSheet();
+    if (runtime_.requestFilePicker()) showFilePicker();
+}
+
+ImportFileCard* ImportView::card(const UUID& fileID) const {
+    const auto found = cards_.find(fileID);
+    return found == cards_.end() ? nullptr : found->second;
+}
+
+std::vector<ImportFileCard*> ImportView::cards() const {
+    std::vector<ImportFileCard*> ordered;
+    for (const ImportFile& file : model_.files()) {
+        if (ImportFileCard* c = card(file.id)) ordered.push_back(c);
+    }
+    return ordered;
+}
+
+void ImportView::syncCards() {
+    // Pending files: one line each with the progress of its reading.
+    auto* pending = static_cast<QVBoxLayout*>(pendingBox_->layout());
+    ImportStyle::clearLayout(pending);
+    for (const QString& name : model_.pendingNames()) {
+        auto* line = new QFrame(pendingBox_);
+        line->setFrameShape(QFrame::StyledPanel);
+        auto* row = new QHBoxLayout(line);
+        row->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::accent(line)));
+        auto* label = new QLabel(name, line);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+        row->addWidget(label);
+        auto* bar = new QProgressBar(line);
+        bar->setRange(0, 0);
+        bar->setMaximumWidth(160);
+        bar->setMaximumHeight(10);
+        bar->setTextVisible(false);
+        row->addWidget(bar);
+        row->addWidget(ImportStyle::caption("Reading and checking every row…", line), 1);
+        pending->addWidget(line);
+    }
+
+    std::set<UUID> listed;
+    for (const ImportFile& file : model_.files()) listed.insert(file.id);
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (!listed.contains(it->first)) {
+            ImportStyle::discard(it->second);
+            it = cards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (cardsLayout_->count() > 0) delete cardsLayout_->takeAt(0);
+    for (const ImportFile& file : model_.files()) {
+        ImportFileCard*& slot = cards_[file.id];
+        if (!slot) slot = new ImportFileCard(runtime_, model_, file.id, page_);
+        slot->refresh();
+        cardsLayout_->addWidget(slot);
+    }
+}
+
+void ImportView::refresh() {
+    freshness_->setVisible(!runtime_.ledger().accounts.empty());
+    result_->setVisible(model_.lastResult().has_value());
+    resultText_->setText(model_.lastResult().value_or(QString()));
+    syncCards();
+
+    const auto ready = model_.readyFiles();
+    const std::size_t waiting = model_.files().size() - ready.size();
+    importBar_->setVisible(!model_.files().empty());
+    headline_->setText(QString::number(model_.totalToImport()) + " transactions ready from " +
+                       QString::number(ready.size()) + " file" + (ready.size() == 1 ? "" : "s"));
+    if (waiting > 0) {
+        caption_->setText(QString::number(waiting) + " file" + (waiting == 1 ? " needs" : "s need") +
+                          " a decision first (see above), or turn " + (waiting == 1 ? "it" : "them") + " off.");
+    } else {
+        caption_->setText("A backup is made before anything is saved, and every import can be undone.");
+    }
+    import_->setEnabled(!ready.empty() && !model_.isCommitting());
+    clear_->setEnabled(!model_.isCommitting());
+    if (model_.isCommitting()) headline_->setText("Importing…");
+}
+
+void ImportView::commit() {
+    if (!import_->isEnabled()) return;
+    model_.commit(runtime_.defaults().value(kArchiveFolderKey).toString());
+}
+
+void ImportView::showFilePicker() {
+    if (picker_) return;
+    picker_ = new QFileDialog(this, "Import Bank Files");
+    picker_->setAttribute(Qt::WA_DeleteOnClose);
+    picker_->setFileMode(QFileDialog::ExistingFiles);
+    picker_->setNameFilters({"Bank files (*.csv *.CSV *.tsv *.txt *.ofx *.OFX *.qfx *.QFX)", "All files (*)"});
+    picker_->setWindowModality(Qt::WindowModal);
+    connect(picker_, &QFileDialog::filesSelected, this, [this](const QStringList& files) { model_.add(files); });
+    connect(picker_, &QFileDialog::finished, this, [this] {
+        // A request made right after closing opens a new picker, even before this one is deleted.
+        picker_ = nullptr;
+        runtime_.setRequestFilePicker(false);
+    });
+    picker_->open();
+}
+
+void ImportView::syncMappingSheet() {
+    const auto& id = model_.mappingFileID();
+    if (!id) {
+        if (mapping_) mapping_->close();
+        return;
+    }
+    if (mapping_) return;
+    mapping_ = new ColumnMappingSheet(runtime_, model_, *id, this);
+    mapping_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(mapping_, &QDialog::finished, this, [this] { model_.setMappingFileID(std::nullopt); });
+    mapping_->open();
+}
+
+void ImportView::openLayouts() {
+    if (layoutsSheet_) return;
+    layoutsSheet_ = new ImportLayoutsSheet(runtime_, this);
+    layoutsSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    layoutsSheet_->open();
+}
+
+// --- Undo ---
+
+void ImportView::askToUndo(const ImportBatch& batch) {
+    batchToUndo_ = batch;
+    const ImportCounts& c = batch.counts;
+    const std::int64_t count = c.imported + c.replacedPending + c.forcedDuplicates;
+    delete undoDialog_;
+    undoDialog_ = new QMessageBox(this);
+    undoDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    undoDialog_->setIcon(QMessageBox::Warning);
+    undoDialog_->setText("Undo this import?");
+    undoDialog_->setInformativeText("Everything imported from " + q(batch.fileName) +
+                                    " is removed, including any changes you made to those transactions. Pending "
+                                    "charges it replaced come back. A backup of your data is made first, so you can "
+                                    "get it all back by restoring that backup in Settings.");
+    auto* remove = undoDialog_->addButton("Remove " + QString::number(count) + " transactions",
+                                          QMessageBox::DestructiveRole);
+    undoDialog_->addButton(QMessageBox::Cancel);
+    undoDialog_->setWindowModality(Qt::WindowModal);
+    connect(undoDialog_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (button == remove) {
+            confirmUndo();
+        } else {
+            cancelUndo();
+        }
+    });
+    connect(undoDialog_, &QDialog::finished, this, [this] { batchToUndo_.reset(); });
+    undoDialog_->open();
+}
+
+void ImportView::cancelUndo() {
+    batchToUndo_.reset();
+    if (undoDialog_) undoDialog_->close();
+}
+
+void ImportView::confirmUndo() {
+    if (!batchToUndo_) return;
+    const ImportBatch batch = *batchToUndo_;
+    batchToUndo_.reset();
+    if (undoDialog_) undoDialog_->close();
+
+    // Undoing takes the user's later changes to these transactions with it, so a backup comes first.
+    if (LedgerStore* store = runtime_.store()) {
+        try {
+            runtime_.backups().makeBackup(*store, "before-undo-import", runtime_.now());
+        } catch (const std::exception& error) {
+            runtime_.setErrorMessage("Mossbridge couldn't make a backup first, so the import was not undone: " +
+                                     QString::fromUtf8(error.what()));
+            return;
+        }
+    }
+    Ledger copy = runtime_.ledger();
+    const LedgerDelta delta = copy.undoImport(batch.id);
+    if (runtime_.save(delta, std::move(copy))) {
+        runtime_.setStatusMessage("Removed the import of " + q(batch.fileName) + ".");
+    }
+}
+
+// --- Drops ---
+
+void ImportView::dragEnterEvent(QDragEnterEvent* event) {
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    dropZone_->setTargeted(true);
+    event->acceptProposedAction();
+}
+
+void ImportView::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropZone_->setTargeted(false);
+    QScrollArea::dragLeaveEvent(event);
+}
+
+void ImportView::dropEvent(QDropEvent* event) {
+    dropZone_->setTargeted(false);
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    model_.add(paths);
+}
+
+}  // namespace mossbridge

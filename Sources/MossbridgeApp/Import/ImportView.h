@@ -1,0 +1,124 @@
+#pragma once
+
+// The Import screen: bank files are dropped anywhere on it or picked in the open panel, each shows as a card with
+// its preview and decisions, and one button imports every ready file. It also opens the bank file layouts and
+// column-mapping sheets, shows how current each account is, reports the last import, lists earlier imports and
+// undoes one after a confirmation.
+//
+// The screen keeps almost no state: the files live in the runtime's import model and survive leaving the
+// screen. The one ledger change it makes itself is undoing an import, and it first makes a "before-undo-import"
+// backup, because an undo also removes whatever the user later changed on those transactions.
+
+#include <map>
+#include <optional>
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Import/ColumnMappingSheet.h"
+#include "Import/ImportLibraryView.h"
+#include "Records/ImportRecords.h"
+#include "Values/UUID.h"
+
+namespace mossbridge {
+
+class ImportFileCard;
+class ImportModel;
+class LedgerRuntime;
+class RecentImportsSection;
+
+// The dashed drop area at the top of the screen.
+class ImportDropZone : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ImportDropZone(QWidget* parent = nullptr);
+    void setTargeted(bool targeted);
+    bool isTargeted() const { return targeted_; }
+    QPushButton* chooseButton() const { return choose_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool targeted_ = false;
+    QPushButton* choose_;
+};
+
+class ImportView : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kArchiveFolderKey = "Mossbridge.archiveFolder";
+
+    explicit ImportView(LedgerRuntime& runtime, QWidget* parent = nullptr);
+
+    ImportModel& model() const { return model_; }
+    ImportDropZone* dropZone() const { return dropZone_; }
+    QPushButton* importButton() const { return import_; }
+    QPushButton* clearButton() const { return clear_; }
+    QPushButton* layoutsButton() const { return layouts_; }
+    QLabel* resultLabel() const { return resultText_; }
+    QLabel* importBarHeadline() const { return headline_; }
+    QLabel* importBarCaption() const { return caption_; }
+    QGroupBox* importBar() const { return importBar_; }
+    AccountFreshnessView* freshness() const { return freshness_; }
+    RecentImportsSection* history() const { return history_; }
+    ImportFileCard* card(const UUID& fileID) const;
+    std::vector<ImportFileCard*> cards() const;
+    QFileDialog* filePicker() const { return picker_; }
+    ColumnMappingSheet* mappingSheet() const { return mapping_; }
+    ImportLayoutsSheet* layoutsSheet() const { return layoutsSheet_; }
+    QMessageBox* undoDialog() const { return undoDialog_; }
+    const std::optional<ImportBatch>& batchToUndo() const { return batchToUndo_; }
+
+    // Asks to undo a batch (the history's button).
+    void askToUndo(const ImportBatch& batch);
+    // Undoes the batch being confirmed: backup, then one save.
+    void confirmUndo();
+    void cancelUndo();
+    void openLayouts();
+    void commit();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void refresh();
+    void syncCards();
+    void syncMappingSheet();
+    void showFilePicker();
+
+    LedgerRuntime& runtime_;
+    ImportModel& model_;
+    QWidget* page_;
+    ImportDropZone* dropZone_;
+    QPushButton* layouts_;
+    AccountFreshnessView* freshness_;
+    QWidget* result_;
+    QLabel* resultText_;
+    QVBoxLayout* cardsLayout_;
+    QWidget* pendingBox_;
+    std::map<UUID, ImportFileCard*> cards_;
+    QGroupBox* importBar_;
+    QLabel* headline_;
+    QLabel* caption_;
+    QPushButton* clear_;
+    QPushButton* import_;
+    RecentImportsSection* history_;
+    QPointer<QFileDialog> picker_;
+    QPointer<ColumnMappingSheet> mapping_;
+    QPointer<ImportLayoutsSheet> layoutsSheet_;
+    QPointer<QMessageBox> undoDialog_;
+    std::optional<ImportBatch> batchToUndo_;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,287 @@
+#include "Ledger/ImportFiles.h"
+
+#include <filesystem>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "Import/AccountSuggestion.h"
+#include "Import/BankFileAnalysis.h"
+#include "Ledger/ImportPlanner.h"
+#include "Values/PlatformWords.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+namespace {
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string stemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+}  // namespace
+
+std::optional<UUID> ImportFile::targetAccountID() const {
+    switch (choice.which) {
+    case AccountChoice::Case::existing:
+        return choice.accountID;
+    case AccountChoice::Case::newAccount:
+        return draft.id;
+    case AccountChoice::Case::undecided:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ImportFile::blocker() const {
+    if (layoutHelp.which == LayoutHelp::Case::working) return ImportFiles::modelWorkingBlocker();
+    if (analysis.problem) return *analysis.problem;
+    if (choice.isUndecided()) return std::string(ImportFiles::kChooseAccountBlocker);
+    if (choice.isNew() && TextUtil::trimSpacesAndTabs(draft.name).empty()) return std::string(ImportFiles::kNameNewAccountBlocker);
+    if (!analysis.issues.empty() && !skipProblemRows) return std::string(ImportFiles::kProblemRowsBlocker);
+    return std::nullopt;
+}
+
+std::string ImportFile::fileName() const { return fileNameOf(path); }
+
+namespace ImportFiles {
+
+std::string modelWorkingBlocker() { return std::string(kModelName) + " is reading this file's columns."; }
+
+std::vector<ImportFile> readyFiles(const std::vector<ImportFile>& files) {
+    std::vector<ImportFile> ready;
+    for (const ImportFile& file : files) {
+        if (file.include && !file.blocker()) ready.push_back(file);
+    }
+    return ready;
+}
+
+std::size_t totalToImport(const std::vector<ImportFile>& files) {
+    std::size_t total = 0;
+    for (const ImportFile& file : files) {
+        if (!file.include || file.blocker() || !file.plan) continue;
+        total += file.plan->newCount() + file.plan->replacesPendingCount();
+        for (const PlannedRow& held : file.plan->possibleDuplicates()) {
+            if (file.forcedLines.contains(held.row.line)) ++total;
+        }
+    }
+    return total;
+}
+
+ImportFile received(std::string path, std::shared_ptr<const std::string> data, FileAnalysis analysis,
+                    const Ledger& ledger) {
+    ImportFile file;
+    file.path = std::move(path);
+    file.data = std::move(data);
+    file.analysis = std::move(analysis);
+
+    ImportFile::NewAccountDraft& draft = file.draft;
+    draft.id = UUID::random();
+    draft.name = file.analysis.profile ? file.analysis.profile->name : stemOf(file.path);
+    if (!ledger.people.empty()) draft.personID = ledger.people.front().id;
+    draft.type = file.analysis.typeHint.value_or(AccountType::checking);
+    draft.last4 = file.analysis.digitHints.empty() ? std::string() : file.analysis.digitHints.front();
+    if (file.analysis.profile) draft.profileID = file.analysis.profile->id;
+    draft.isShared = false;
+
+    applySuggestion(file, ledger);
+    return file;
+}
+
+bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed) {
+    if (!file.choice.isNew()) return false;
+    for (const ImportFile& other : listed) {
+        if (other.id == file.id || !other.choice.isNew()) continue;
+        if (other.draft.profileID != file.draft.profileID || other.draft.last4 != file.draft.last4 ||
+            other.draft.type != file.draft.type ||
+            other.analysis.currencyHint != file.analysis.currencyHint) {
+            continue;
+        }
+        file.draft = other.draft;
+        file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
+        return true;
+    }
+    return false;
+}
+
+void applySuggestion(ImportFile& file, const Ledger& ledger) {
+    const std::vector<Account> accounts(ledger.accounts.begin(), ledger.accounts.end());
+    const AccountSuggestion suggestion = ImportAnalyzer::suggestAccount(file.analysis, accounts);
+    std::visit(
+        [&file](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, AccountSuggestion::Existing>) {
+                file.choice = ImportFile::AccountChoice::existing(value.accountID);
+                file.suggestionReason = "Matched automatically: " + value.reason + ".";
+            } else if constexpr (std::is_same_v<T, AccountSuggestion::Choose>) {
+                file.choice = ImportFile::AccountChoice::undecided();
+                file.suggestionReason = value.reason;
+            } else if constexpr (std::is_same_v<T, AccountSuggestion::New>) {
+                file.choice = ImportFile::AccountChoice::newAccount();
+                file.suggestionReason = std::string(kNewAccountReason);
+                file.draft.name = value.name;
+                file.draft.type = value.type;
+                file.draft.last4 = value.last4.value_or("");
+                file.draft.profileID = value.profileID;
+            } else {
+                file.choice = ImportFile::AccountChoice::undecided();
+                file.suggestionReason.reset();
+            }
+        },
+        suggestion.value);
+
+    if (const Account* account = ledger.account(file.targetAccountID());
+        account && account->flipSigns != file.flipSigns) {
+        file.flipSigns = account->flipSigns;
+        reanalyse(file, ledger);
+    }
+}
+
+void reanalyse(ImportFile& file, const Ledger& ledger) {
+    const std::string_view data = file.data ? std::string_view(*file.data) : std::string_view();
+    if (file.analysis.profile) {
+        file.analysis = ImportAnalyzer::analyze(file.analysis.fileName, data, std::vector{*file.analysis.profile},
+                                                file.flipSigns);
+    } else {
+        file.analysis = ImportAnalyzer::analyze(file.analysis.fileName, data, ledger.allProfiles(), file.flipSigns);
+    }
+}
+
+void replan(ImportFile& file, const Ledger& ledger) {
+    const std::optional<UUID> target = file.targetAccountID();
+    if (!target || !file.analysis.profile) {
+        file.plan.reset();
+        return;
+    }
+    file.plan = ImportPlanner::plan(file.analysis, *target, ledger);
+    std::set<std::int64_t> stillHeld;
+    for (const PlannedRow& held : file.plan->possibleDuplicates()) {
+        if (file.forcedLines.contains(held.row.line)) stillHeld.insert(held.row.line);
+    }
+    file.forcedLines = std::move(stillHeld);
+}
+
+std::optional<std::string> setChoice(ImportFile& file, const ImportFile::AccountChoice& choice, const Ledger& ledger) {
+    file.choice = choice;
+    file.commitNote.reset();
+    if (choice.isExisting()) {
+        const Account* account = ledger.account(choice.accountID);
+        if (file.analysis.currencyHint && (!account || account->currency != *file.analysis.currencyHint)) {
+            file.choice = ImportFile::AccountChoice::undecided();
+            replan(file, ledger);
+            return "This file uses " + *file.analysis.currencyHint + ". Choose an account in that currency.";
+        }
+        if (account && account->flipSigns != file.flipSigns) {
+            setFlip(file, account->flipSigns, ledger);
+            return std::nullopt;
+        }
+    }
+    replan(file, ledger);
+    return std::nullopt;
+}
+
+void setFlip(ImportFile& file, bool flip, const Ledger& ledger) {
+    file.flipSigns = flip;
+    reanalyse(file, ledger);
+    replan(file, ledger);
+}
+
+void applyMapping(ImportFile& file, const ImportProfile& profile, const Ledger& ledger) {
+    file.layoutHelp = {};
+    file.savesProposedProfile = false;
+    const std::string_view data = file.data ? std::string_view(*file.data) : std::string_view();
+    file.analysis = ImportAnalyzer::analyze(file.analysis.fileName, data, profile, file.flipSigns);
+    file.draft.profileID = profile.id;
+    applySuggestion(file, ledger);
+    replan(file, ledger);
+}
+
+std::optional<std::string> lastFourDigits(const std::string& typed) {
+    std::string digits;
+    for (const char c : typed) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.size() != 4) return std::nullopt;
+    return digits;
+}
+
+Account accountFromDraft(const ImportFile& file, const Ledger& ledger) {
+    const ImportFile::NewAccountDraft& draft = file.draft;
+    std::optional<std::string> profileID;
+    if (file.analysis.profile) profileID = file.analysis.profile->id;
+    return Account(draft.id, TextUtil::trimSpacesAndTabs(draft.name), draft.personID, draft.type,
+                   file.analysis.currencyHint.value_or(ledger.settings->reportCurrency), lastFourDigits(draft.last4),
+                   profileID, file.flipSigns, false, false, std::nullopt, std::nullopt,
+                   !draft.personID && !draft.isShared, {});
+}
+
+std::string resultText(std::int64_t imported, std::int64_t files, std::int64_t alreadySaved) {
+    std::string text = "Imported " + std::to_string(imported) + " transactions from " + std::to_string(files) + " file";
+    if (files != 1) text += "s";
+    if (alreadySaved > 0) {
+        text += "; " + std::to_string(alreadySaved) + " were already saved.";
+    } else {
+        text += ".";
+    }
+    return text;
+}
+
+std::string CommitResult::resultText() const {
+    return ImportFiles::resultText(imported, static_cast<std::int64_t>(batches.size()), alreadySaved);
+}
+
+CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, const Clock& now) {
+    CommitResult result;
+    for (const ImportFile& file : readyFiles) {
+        FileCommitOutcome outcome{file.id, std::nullopt, std::nullopt};
+        const std::optional<UUID> target = file.targetAccountID();
+        if (!target) {
+            outcome.skipMessage = "\u201C" + file.analysis.fileName + "\u201D wasn\u2019t imported because no account "
+                                  "was chosen for it.";
+            result.outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        if (file.savesProposedProfile && file.analysis.profile) {
+            const std::string& layoutID = file.analysis.profile->id;
+            bool saved = false;
+            for (const ImportProfile& profile : ledger.profiles) saved = saved || profile.id == layoutID;
+            if (!saved) result.delta.merge(ledger.upsertProfile(*file.analysis.profile));
+        }
+        if (file.choice.isNew() && file.draft.type == AccountType::cash && !ledger.account(file.draft.id)) {
+            // The engine takes no bank file into a cash wallet; making the wallet first would leave it behind.
+            ImportItemOutcome refused;
+            refused.fileName = file.analysis.fileName;
+            refused.skipped = ImportSkipReason::cashWallet;
+            refused.accountName = TextUtil::trimSpacesAndTabs(file.draft.name);
+            outcome.skipMessage = refused.message();
+            result.outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        if (file.choice.isNew() && !ledger.account(file.draft.id)) {
+            result.delta.merge(ledger.upsertAccount(accountFromDraft(file, ledger)));
+        } else if (const Account* found = ledger.account(target); found && found->flipSigns != file.flipSigns) {
+            Account updated = *found;
+            updated.flipSigns = file.flipSigns;
+            result.delta.merge(ledger.upsertAccount(std::move(updated)));
+        }
+
+        ImportCommitItem item{file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines};
+        ImportCommitResult committed = ledger.commitImport({std::move(item)}, now());
+        result.delta.merge(committed.delta);
+        if (!committed.outcomes.empty() && !committed.outcomes.front().imported()) {
+            outcome.skipMessage = committed.outcomes.front().message();
+        } else if (!committed.batches.empty()) {
+            const ImportBatch& batch = committed.batches.front();
+            result.imported += batch.counts.imported + batch.counts.replacedPending + batch.counts.forcedDuplicates;
+            result.alreadySaved += batch.counts.duplicates;
+            result.batches.push_back(batch);
+            outcome.batch = batch;
+        }
+        result.outcomes.push_back(std::move(outcome));
+    }
+    return result;
+}
+
+}  // namespace ImportFiles
+
+}  // namespace mossbridge

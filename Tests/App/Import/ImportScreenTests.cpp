@@ -1,0 +1,492 @@
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Import/ImportFileCard.h"
+#include "Import/ImportModel.h"
+#include "Import/ImportPlanSummary.h"
+#include "Import/ImportStyle.h"
+#include "Import/ImportView.h"
+#include "Import/RecentImportsSection.h"
+#include "ImportTestSupport.h"
+#include "Ledger/ImportFiles.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/ScreenRegistry.h"
+#include "Store/ArchiveMove.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+
+namespace {
+
+// A runtime over a real data file and the Import screen on it, in a window of the application's size.
+struct Screen {
+    explicit Screen(std::unique_ptr<LedgerRuntime> opened) : runtime(std::move(opened)) {
+        view = std::make_unique<ImportView>(*runtime);
+        view->resize(1240, 1400);
+        view->show();
+    }
+    ImportModel& model() const { return view->model(); }
+    ImportFileCard* card(const QString& fileName) const {
+        for (ImportFileCard* card : view->cards()) {
+            const ImportFile* file = model().file(card->fileID());
+            if (file && QString::fromStdString(file->analysis.fileName) == fileName) return card;
+        }
+        return nullptr;
+    }
+    const ImportFile* file(const QString& fileName) const {
+        for (const ImportFile& file : model().files()) {
+            if (QString::fromStdString(file.analysis.fileName) == fileName) return &file;
+        }
+        return nullptr;
+    }
+    // Picks an entry of a card's account picker as the user would.
+    static void chooseAccount(ImportFileCard* card, const QString& entryStart) {
+        QComboBox* picker = card->accountPicker();
+        for (int i = 0; i < picker->count(); ++i) {
+            if (!picker->itemText(i).startsWith(entryStart)) continue;
+            picker->setCurrentIndex(i);
+            emit picker->activated(i);
+            return;
+        }
+        QFAIL(qPrintable("no account entry " + entryStart));
+    }
+    bool importAndWait() const {
+        QSignalSpy finished(&model(), &ImportModel::commitFinished);
+        QTest::mouseClick(view->importButton(), Qt::LeftButton);
+        return finished.wait(20000) || !finished.isEmpty();
+    }
+
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::unique_ptr<ImportView> view;
+};
+
+#define REQUIRE_BANK_FILES() \
+    if (bankFilesFolder().isEmpty()) QSKIP("the shared bank exports are not here")
+
+}  // namespace
+
+class ImportScreenTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowShowsThisScreenForImport();
+    void droppedFilesArePreviewedImportedAndUndone();
+    void undoCanBeCancelled();
+    void cardSwitchesDecideWhatIsReady();
+    void heldBackRowIsBroughtInByItsSwitch();
+    void largeFilesAreAnalysedTogetherAwayFromTheWindow();
+    void folderAndOversizedFilesAreRefusedBeforeReading();
+    void failedSaveImportsNothingAndKeepsTheList();
+    void passedOverFileStaysListedWithItsSentence();
+    void archiveNeverOverwritesAndLeavesChangedFiles();
+    void relativeArchiveFolderIsRefused();
+    void archiveAcrossFileSystems();
+};
+
+void ImportScreenTests::windowShowsThisScreenForImport() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    QVERIFY(ScreenRegistry::has(AppSection::importFiles));
+    std::unique_ptr<QWidget> screen(ScreenRegistry::make(AppSection::importFiles, *runtime, nullptr));
+    QVERIFY(qobject_cast<ImportView*>(screen.get()));
+    // The menu's "Import Bank Files…" asks for the picker; a screen made afterwards opens it.
+    runtime->setRequestFilePicker(true);
+    ImportView view(*runtime);
+    QVERIFY(view.filePicker());
+    view.filePicker()->reject();
+    QVERIFY(!runtime->requestFilePicker());
+}
+
+void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QString inbox = fixture.folder() + "/inbox";
+    const QStringList paths{copyBankFile("c01-Chase1234_Activity_20211019.CSV", inbox),
+                            copyBankFile("c05-schwab-checking.csv", inbox), copyBankFile("o02-checking.ofx", inbox),
+                            copyBankFile("c11-n26-test_extract_conversion.csv", inbox)};
+    QVERIFY(dropFiles(screen.view.get(), paths));
+    QVERIFY(waitIdle(screen.model()));
+    QCOMPARE(screen.model().files().size(), std::size_t(4));
+    QCOMPARE(screen.view->cards().size(), std::size_t(4));
+
+    ImportFileCard* chase = screen.card("c01-Chase1234_Activity_20211019.CSV");
+    ImportFileCard* schwab = screen.card("c05-schwab-checking.csv");
+    ImportFileCard* unknown = screen.card("c11-n26-test_extract_conversion.csv");
+    QVERIFY(chase && schwab && unknown);
+    QCOMPARE(chase->layoutLine(), QString("Layout: Chase checking or savings"));
+    QCOMPARE(schwab->layoutLine(), QString::fromUtf8("Layout: Schwab checking \u00B7 USD"));
+    QCOMPARE(unknown->layoutLine(), QString("Layout not recognized"));
+    QVERIFY(unknown->chooseColumnsButton()->isVisibleTo(unknown));
+    QVERIFY(chase->planSummary());
+    QCOMPARE(chase->planSummary()->figure("Rows in file"), QString("16"));
+    QCOMPARE(chase->planSummary()->figure("New"), QString("16"));
+
+    // Three files go to new accounts as suggested; the unknown layout waits for its columns.
+    const std::size_t total = screen.model().totalToImport();
+    QCOMPARE(screen.model().readyFiles().size(), std::size_t(3));
+    QCOMPARE(screen.view->importBarHeadline()->text(),
+             QString::number(total) + " transactions ready from 3 files");
+    QCOMPARE(screen.view->importBarCaption()->text(),
+             QString("1 file needs a decision first (see above), or turn it off."));
+    saveScreenshot(screen.view->widget(), "import-screen-files");
+
+    QVERIFY(screen.importAndWait());
+    const Ledger& ledger = screen.runtime->ledger();
+    QCOMPARE(ledger.batches.size(), std::size_t(3));
+    QCOMPARE(ledger.accounts.size(), std::size_t(3));
+    QCOMPARE(screen.view->resultLabel()->text(),
+             QString::fromStdString(ImportFiles::resultText(static_cast<std::int64_t>(total), 3, 0)));
+    QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-import"), 1);
+    // Only the file that still needs its columns stays listed.
+    QCOMPARE(screen.model().files().size(), std::size_t(1));
+    QVERIFY(screen.file("c11-n26-test_extract_conversion.csv"));
+    QVERIFY(screen.view->history()->isVisibleTo(screen.view.get()));
+    saveScreenshot(screen.view->widget(), "import-screen-history");
+
+    // Undo the Schwab import from the history, through the confirmation.
+    ImportBatch schwabBatch;
+    for (const ImportBatch& batch : ledger.batches) {
+        if (batch.fileName == "c05-schwab-checking.csv") schwabBatch = batch;
+    }
+    auto* entry = screen.view->history()->findChild<QWidget*>("batch:" + QString::fromStdString(schwabBatch.id.text()));
+    QVERIFY(entry);
+    auto* undo = entry->findChild<QPushButton*>();
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QVERIFY(screen.view->undoDialog());
+    QVERIFY(screen.view->undoDialog()->informativeText().contains("A backup of your data is made first"));
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : screen.view->undoDialog()->buttons()) {
+        if (button->text().startsWith("Remove ")) remove = button;
+    }
+    QVERIFY(remove);
+    QCOMPARE(remove->text(), QString("Remove 4 transactions"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(2));
+    QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 1);
+    QCOMPARE(screen.runtime->statusMessage(), QString("Removed the import of c05-schwab-checking.csv."));
+    QVERIFY(!screen.view->history()->findChild<QWidget*>("batch:" + QString::fromStdString(schwabBatch.id.text())));
+
+    // The same Chase file dropped again is planned as already saved, with the earlier import named.
+    QVERIFY(dropFiles(screen.view.get(), {copyBankFile("c01-Chase1234_Activity_20211019.CSV", inbox + "/again")}));
+    QVERIFY(waitIdle(screen.model()));
+    ImportFileCard* again = screen.card("c01-Chase1234_Activity_20211019.CSV");
+    QVERIFY(again && again->planSummary());
+    QCOMPARE(again->planSummary()->figure("Already saved"), QString("16"));
+    QVERIFY(again->planSummary()->findChild<QLabel*>("previousImport"));
+}
+
+void ImportScreenTests::undoCanBeCancelled() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    QVERIFY(dropFiles(screen.view.get(), {copyBankFile("o02-checking.ofx", fixture.folder() + "/inbox")}));
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(screen.importAndWait());
+    const ImportBatch batch = screen.runtime->ledger().batches.front();
+    screen.view->askToUndo(batch);
+    QVERIFY(screen.view->batchToUndo().has_value());
+    screen.view->cancelUndo();
+    QVERIFY(!screen.view->batchToUndo().has_value());
+    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(1));
+    QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 0);
+}
+
+void ImportScreenTests::largeFilesAreAnalysedTogetherAwayFromTheWindow() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    QByteArray bytes = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    for (int i = 0; i < 100000; ++i) {
+        bytes += "DEBIT,01/" + QByteArray::number(1 + i % 28).rightJustified(2, '0') + "/2025,SHOP " +
+                 QByteArray::number(i) + ",-1.25,DEBIT_CARD,1.00,,\n";
+    }
+    QStringList paths;
+    for (const char* name : {"Chase1111_big.csv", "Chase2222_big.csv", "Chase3333_big.csv"}) {
+        paths << fixture.folder() + "/" + name;
+        writeText(paths.back(), bytes);
+    }
+    QVERIFY(dropFiles(screen.view.get(), paths));
+    // The drop returned with every file still being read, each shown with its progress.
+    QCOMPARE(screen.model().pendingAnalyses(), 3);
+    QVERIFY(screen.model().isBusy());
+    QVERIFY(screen.model().files().empty());
+    QVERIFY(waitIdle(screen.model(), 120000));
+    QCOMPARE(screen.model().files().size(), std::size_t(3));
+    for (const ImportFile& file : screen.model().files()) {
+        QVERIFY(file.plan.has_value());
+        QCOMPARE(file.plan->newCount(), std::size_t(100000));
+    }
+    QCOMPARE(screen.model().totalToImport(), std::size_t(300000));
+}
+
+void ImportScreenTests::cardSwitchesDecideWhatIsReady() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QString path = fixture.folder() + "/Chase1234.csv";
+    writeText(path, "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+                    "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                    "DEBIT,not a date,BROKEN ROW,-1.00,DEBIT_CARD,99.00,,\n");
+    QVERIFY(dropFiles(screen.view.get(), {path}));
+    QVERIFY(waitIdle(screen.model()));
+    ImportFileCard* card = screen.card("Chase1234.csv");
+    QVERIFY(card && card->planSummary());
+    QCOMPARE(card->blockerText(), QString::fromStdString(std::string(ImportFiles::kProblemRowsBlocker)));
+    QCOMPARE(card->planSummary()->figure("Couldn't read"), QString("1"));
+    QCOMPARE(card->planSummary()->figure("Rows in file"), QString("2"));
+    QVERIFY(!screen.view->importButton()->isEnabled());
+
+    auto* skip = card->planSummary()->findChild<QCheckBox*>("skipProblemRows");
+    QVERIFY(skip);
+    QTRY_VERIFY(skip->isVisible());
+    // On its box: a check box takes clicks on its box and its text only.
+    QTest::mouseClick(skip, Qt::LeftButton, {}, QPoint(8, skip->height() / 2));
+    QVERIFY(screen.model().file(card->fileID())->skipProblemRows);
+    QVERIFY(card->blockerText().isEmpty());
+    QVERIFY(screen.view->importButton()->isEnabled());
+    QCOMPARE(screen.view->importBarHeadline()->text(), QString("1 transactions ready from 1 file"));
+
+    // Switched off, the file waits: still listed and counted, never imported.
+    QTest::mouseClick(card->includeSwitch(), Qt::LeftButton, {}, QPoint(8, card->includeSwitch()->height() / 2));
+    QVERIFY(!screen.view->importButton()->isEnabled());
+    QCOMPARE(screen.view->importBarCaption()->text(),
+             QString("1 file needs a decision first (see above), or turn it off."));
+    QTest::keyClick(screen.view.get(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(screen.runtime->ledger().batches.empty());
+}
+
+void ImportScreenTests::heldBackRowIsBroughtInByItsSwitch() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QByteArray header = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    writeText(fixture.folder() + "/a/Chase1234.csv", header + "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,1,,\n");
+    QVERIFY(dropFiles(screen.view.get(), {fixture.folder() + "/a/Chase1234.csv"}));
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(screen.importAndWait());
+    // The bank sends the same charge again, reworded, with a new one.
+    writeText(fixture.folder() + "/b/Chase1234.csv", header + "DEBIT,01/05/2025,CORNER CAFE DOWNTOWN,-4.50,DEBIT_CARD,1,,\n"
+                                                             "DEBIT,01/09/2025,BOOK NOOK,-12.00,DEBIT_CARD,1,,\n");
+    QVERIFY(dropFiles(screen.view.get(), {fixture.folder() + "/b/Chase1234.csv"}));
+    QVERIFY(waitIdle(screen.model()));
+    ImportFileCard* card = screen.card("Chase1234.csv");
+    QVERIFY(card && card->planSummary());
+    ImportPlanSummary* summary = card->planSummary();
+    QCOMPARE(summary->figure("Held for you"), QString("1"));
+    QCOMPARE(summary->figure("New"), QString("1"));
+    QCOMPARE(screen.model().totalToImport(), std::size_t(1));
+
+    auto* disclosure = summary->findChild<ImportStyle::Disclosure*>();
+    QVERIFY(disclosure);
+    QCOMPARE(disclosure->toggle()->text(), QString("Possible duplicates held back (1)"));
+    disclosure->setOpen(true);
+    auto* forced = summary->findChild<QCheckBox*>("forced:2");
+    QVERIFY(forced);
+    QCOMPARE(forced->text(), QString::fromUtf8("Jan 5, 2025 \u00B7 CORNER CAFE DOWNTOWN"));
+    bool existingShown = false;
+    for (QLabel* label : summary->findChildren<QLabel*>()) {
+        existingShown = existingShown || label->text() == QString::fromUtf8("Already saved: Jan 5, 2025 \u00B7 CORNER CAFE");
+    }
+    QVERIFY(existingShown);
+    const QString moneyOut = summary->figure("Money out");
+    forced->setChecked(true);
+    QVERIFY(screen.model().file(card->fileID())->forcedLines.contains(2));
+    QCOMPARE(screen.model().totalToImport(), std::size_t(2));
+    QCOMPARE(card->planSummary(), summary);
+    QCOMPARE(summary->figure("Held for you"), QString("1"));
+    QCOMPARE(summary->figure("Money out"), moneyOut);
+    saveScreenshot(screen.view->widget(), "import-screen-held-back");
+
+    QVERIFY(screen.importAndWait());
+    ImportBatch second;
+    for (const ImportBatch& batch : screen.runtime->ledger().batches) {
+        if (batch.counts.forcedDuplicates == 1) second = batch;
+    }
+    QCOMPARE(second.counts.imported, 1);
+    QCOMPARE(screen.view->history()->batchDetail(second).section(QString::fromUtf8(" \u00B7 "), 1, 2),
+             QString::fromUtf8("2 added \u00B7 0 already saved"));
+}
+
+void ImportScreenTests::folderAndOversizedFilesAreRefusedBeforeReading() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QString folder = fixture.folder() + "/a folder.csv";
+    QDir().mkpath(folder);
+    screen.model().add({folder});
+    QCOMPARE(screen.runtime->errorMessage(), QString("Mossbridge couldn't read a folder.csv."));
+    QCOMPARE(screen.model().pendingAnalyses(), 0);
+
+    // A sparse file: its size says it is too large, and not a byte of it is read.
+    const QString huge = fixture.folder() + "/huge.csv";
+    {
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(ImportModel::kMaxFileBytes + 1));
+    }
+    screen.model().add({huge});
+    QCOMPARE(screen.runtime->errorMessage(),
+             QString("Mossbridge couldn't read huge.csv: it is larger than 200 MB, which is too large for a bank file."));
+    QCOMPARE(screen.model().pendingAnalyses(), 0);
+    QVERIFY(screen.model().files().empty());
+}
+
+void ImportScreenTests::failedSaveImportsNothingAndKeepsTheList() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    FaultyVFS faulty;
+    Screen screen(fixture.runtime());
+    const QString archive = fixture.folder() + "/Archive";
+    screen.runtime->defaults().setValue(ImportView::kArchiveFolderKey, archive);
+    const QString path = copyBankFile("c05-schwab-checking.csv", fixture.folder() + "/inbox");
+    QVERIFY(dropFiles(screen.view.get(), {path}));
+    QVERIFY(waitIdle(screen.model()));
+
+    QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
+    QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
+    // The safety backup is made before the commit leaves the window; the save after it is what fails.
+    QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-import"), 1);
+    faulty.failAt(1, true);
+    QVERIFY(finished.wait(20000));
+    faulty.disarm();
+    QCOMPARE(finished.front().front().toBool(), false);
+    QVERIFY(!screen.runtime->errorMessage().isEmpty());
+    QVERIFY(!screen.runtime->errorMessage().startsWith("Imported"));
+    QVERIFY(!screen.model().lastResult().has_value());
+    QVERIFY(!screen.view->resultLabel()->isVisibleTo(screen.view.get()));
+    QCOMPARE(screen.model().files().size(), std::size_t(1));
+    QVERIFY(screen.runtime->ledger().batches.empty());
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!QDir(archive).exists());
+}
+
+void ImportScreenTests::passedOverFileStaysListedWithItsSentence() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    Ledger ledger = Ledger::starter();
+    Account spare(UUID::random(), "Spare", std::nullopt, AccountType::checking, "USD", std::nullopt, std::nullopt,
+                  false, false, false, std::nullopt, std::nullopt, true, {});
+    ledger.accounts.push_back(spare);
+    Screen screen(fixture.runtimeWith(ledger));
+    const QString archive = fixture.folder() + "/Archive";
+    screen.runtime->defaults().setValue(ImportView::kArchiveFolderKey, archive);
+    const QString inbox = fixture.folder() + "/inbox";
+    const QString schwabPath = copyBankFile("c05-schwab-checking.csv", inbox);
+    const QString ofxPath = copyBankFile("o02-checking.ofx", inbox);
+    // The Schwab file first, so that pairing by position would file the wrong one away.
+    QVERIFY(dropFiles(screen.view.get(), {schwabPath}));
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(dropFiles(screen.view.get(), {ofxPath}));
+    QVERIFY(waitIdle(screen.model()));
+    Screen::chooseAccount(screen.card("c05-schwab-checking.csv"), "Spare");
+    QVERIFY(waitIdle(screen.model()));
+    Screen::chooseAccount(screen.card("o02-checking.ofx"), "New account");
+    QVERIFY(waitIdle(screen.model()));
+    QCOMPARE(screen.model().readyFiles().size(), std::size_t(2));
+
+    // Meanwhile the chosen account is deleted (as Settings would).
+    Ledger copy = screen.runtime->ledger();
+    const auto deleted = copy.deleteAccount(spare.id);
+    QVERIFY(deleted.has_value());
+    QVERIFY(screen.runtime->save(*deleted, copy));
+
+    QVERIFY(screen.importAndWait());
+    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(1));
+    QCOMPARE(screen.runtime->ledger().batches.front().fileName, std::string("o02-checking.ofx"));
+    const QString sentence = QString::fromUtf8(
+        "\u201Cc05-schwab-checking.csv\u201D wasn\u2019t imported because its account is no longer in the ledger.");
+    QCOMPARE(screen.runtime->errorMessage(), sentence);
+    QCOMPARE(screen.model().files().size(), std::size_t(1));
+    ImportFileCard* left = screen.card("c05-schwab-checking.csv");
+    QVERIFY(left);
+    auto* note = left->findChild<QLabel*>("commitNote");
+    QVERIFY(note && note->isVisibleTo(left));
+    QCOMPARE(note->text(), sentence);
+    // Only the imported file was filed away, into its own batch's month.
+    QVERIFY(QFile::exists(schwabPath));
+    QVERIFY(!QFile::exists(ofxPath));
+    QVERIFY(QFile::exists(archive + "/2011-04/o02-checking.ofx"));
+}
+
+void ImportScreenTests::archiveNeverOverwritesAndLeavesChangedFiles() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QString archive = fixture.folder() + "/Archive";
+    screen.runtime->defaults().setValue(ImportView::kArchiveFolderKey, archive);
+    writeText(archive + "/2022-08/c05-schwab-checking.csv", "kept as it was");
+    const QString first = copyBankFile("c05-schwab-checking.csv", fixture.folder() + "/a");
+    const QString second = copyBankFile("c05-schwab-checking.csv", fixture.folder() + "/b");
+    const QString changed = copyBankFile("c06-schwab-checking-baltest-case7.csv", fixture.folder() + "/c");
+    QVERIFY(dropFiles(screen.view.get(), {first, second, changed}));
+    QVERIFY(waitIdle(screen.model()));
+    QCOMPARE(screen.model().readyFiles().size(), std::size_t(3));
+
+    // The user edits one file after it was read: the import keeps what was previewed, the file stays put.
+    QFile edit(changed);
+    QVERIFY(edit.open(QIODevice::Append));
+    edit.write("\n");
+    edit.close();
+
+    QVERIFY(screen.importAndWait());
+    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(3));
+    QFile kept(archive + "/2022-08/c05-schwab-checking.csv");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept as it was"));
+    QVERIFY(QFile::exists(archive + "/2022-08/c05-schwab-checking 2.csv"));
+    QVERIFY(QFile::exists(archive + "/2022-08/c05-schwab-checking 3.csv"));
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(!QFile::exists(second));
+    QVERIFY(QFile::exists(changed));
+    QCOMPARE(screen.runtime->errorMessage(),
+             QString("Imported, but couldn't move c06-schwab-checking-baltest-case7.csv to your archive folder: it has "
+                     "changed since it was imported, so it was left where it is."));
+    QVERIFY(screen.model().lastResult().has_value());
+    QVERIFY(screen.model().files().empty());
+}
+
+void ImportScreenTests::relativeArchiveFolderIsRefused() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    screen.runtime->defaults().setValue(ImportView::kArchiveFolderKey, "Statements");
+    const QString path = copyBankFile("o02-checking.ofx", fixture.folder() + "/inbox");
+    QVERIFY(dropFiles(screen.view.get(), {path}));
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(screen.importAndWait());
+    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(1));
+    QCOMPARE(screen.runtime->errorMessage(), QString::fromStdString(*ArchiveMove::folderProblem("Statements")));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!QDir(QDir::currentPath() + "/Statements").exists());
+}
+
+void ImportScreenTests::archiveAcrossFileSystems() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    struct stat shm {};
+    struct stat tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(fixture.folder().toLocal8Bit().constData(), &tmp) != 0 ||
+        shm.st_dev == tmp.st_dev) {
+        QSKIP("/dev/shm is missing or on the same file system as the temporary folder");
+    }
+    QTemporaryDir elsewhere("/dev/shm/mossbridge-import-XXXXXX");
+    QVERIFY(elsewhere.isValid());
+    Screen screen(fixture.runtime());
+    const QString archive = fixture.folder() + "/Archive";
+    screen.runtime->defaults().setValue(ImportView::kArchiveFolderKey, archive);
+    const QString path = copyBankFile("o02-checking.ofx", elsewhere.path());
+    QVERIFY(dropFiles(screen.view.get(), {path}));
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(screen.importAndWait());
+    QVERIFY(screen.runtime->errorMessage().isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(archive + "/2011-04/o02-checking.ofx"));
+}
+
+QTEST_MAIN(ImportScreenTests)
+#include "ImportScreenTests.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+// What the Import screens' Qt tests share: the real bank exports (read from the shared fixtures, copied into the
+// test's own folder so that moving them harms nothing), drops onto a widget, waiting for the import model's
+// background work, and window pictures for looking at the screens.
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include "Import/ImportModel.h"
+
+namespace mossbridge::testing {
+
+// The folder of real bank exports: $MOSSBRIDGE_BANK_FILES, else the shared fixtures; empty when neither exists.
+inline QString bankFilesFolder() {
+    QString folder = qEnvironmentVariable("MOSSBRIDGE_BANK_FILES");
+#ifdef MOSSBRIDGE_SHARED_DIR
+    if (folder.isEmpty()) folder = QString(MOSSBRIDGE_SHARED_DIR) + "/fixtures/bank-files";
+#endif
+    return QDir(folder).exists() ? folder : QString();
+}
+
+// Copies a bank export into `folder` (under `newName` when given) as a writable file; returns its path.
+inline QString copyBankFile(const QString& name, const QString& folder, const QString& newName = {}) {
+    QDir().mkpath(folder);
+    const QString target = folder + "/" + (newName.isEmpty() ? name : newName);
+    QFile::remove(target);
+    if (!QFile::copy(bankFilesFolder() + "/" + name, target)) return {};
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+inline void writeText(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+// The backup files made for one reason ("before-import"), counted by their names.
+inline int backupsWithReason(const QString& backupsFolder, const QString& reason) {
+    return static_cast<int>(QDir(backupsFolder).entryList({"Mossbridge-*-" + reason + ".sqlite"}, QDir::Files).size());
+}
+
+// Drags the files onto `target` and drops them, as the window system would; returns whether the drop was taken.
+// A scroll area takes drops on its viewport.
+inline bool dropFiles(QWidget* target, const QStringList& paths) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    mime->setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        delete mime;
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    delete mime;
+    return drop.isAccepted();
+}
+
+// Waits for every analysis, plan and commit of the model to come back.
+inline bool waitIdle(const ImportModel& model, int timeoutMs = 20000) {
+    return QTest::qWaitFor([&model] { return !model.isBusy(); }, timeoutMs);
+}
+
+// Saves a picture of the widget into $MOSSBRIDGE_SCREENSHOT_DIR when that is set.
+inline void saveScreenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    // Let queued layout and show requests run, as they would before the window is drawn.
+    QTest::qWait(100);
+    widget->grab().save(folder + "/" + name + ".png");
+}
+
+}  // namespace mossbridge::testing

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Import/BankFileAnalysis.h"
+#include "Ledger/ImportFiles.h"
+#include "LedgerFixtures.h"
+
+namespace mossbridge {
+namespace {
+
+using Fixtures::id;
+
+const std::string kHeader = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+
+std::string chaseFile(const std::vector<std::string>& rows) {
+    std::string text = kHeader;
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+}
+
+const std::string kThreeRows = chaseFile({
+    "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,",
+    "DEBIT,01/06/2025,GROCERY MART,-82.10,DEBIT_CARD,17.90,,",
+    "CREDIT,01/07/2025,PAYROLL ACME,2500.00,ACH_CREDIT,2517.90,,",
+});
+
+ImportFile listed(const std::string& name, const std::string& bytes, const Ledger& ledger) {
+    auto data = std::make_shared<const std::string>(bytes);
+    FileAnalysis analysis = ImportAnalyzer::analyze(name, *data, ledger.allProfiles(), false);
+    ImportFile file = ImportFiles::received("/statements/" + name, data, std::move(analysis), ledger);
+    ImportFiles::replan(file, ledger);
+    return file;
+}
+
+Ledger emptyLedger() { return Ledger::starter(); }
+
+TEST(ImportFilesTest, BlockerTakesTheFirstThatHolds) {
+    const Ledger ledger = emptyLedger();
+    ImportFile file = listed("Chase1234_Activity.csv", kThreeRows, ledger);
+    ASSERT_TRUE(file.choice.isNew());
+    EXPECT_EQ(file.blocker(), std::nullopt);
+
+    struct Case {
+        const char* name;
+        std::function<void(ImportFile&)> change;
+        std::optional<std::string> blocker;
+    };
+    const Case kCases[] = {
+        {"model-working-wins-over-problem",
+         [](ImportFile& f) {
+             f.layoutHelp.which = ImportFile::LayoutHelp::Case::working;
+             f.analysis.problem = "broken";
+         },
+         ImportFiles::modelWorkingBlocker()},
+        {"problem-text-unchanged", [](ImportFile& f) { f.analysis.problem = "This file is empty."; },
+         "This file is empty."},
+        {"undecided", [](ImportFile& f) { f.choice = ImportFile::AccountChoice::undecided(); },
+         std::string(ImportFiles::kChooseAccountBlocker)},
+        {"blank-new-name", [](ImportFile& f) { f.draft.name = " \t  "; },
+         std::string(ImportFiles::kNameNewAccountBlocker)},
+        {"name-with-letters", [](ImportFile& f) { f.draft.name = "  Joint  "; }, std::nullopt},
+        {"problem-rows", [](ImportFile& f) { f.analysis.issues.push_back({3, "bad", "x"}); },
+         std::string(ImportFiles::kProblemRowsBlocker)},
+        {"problem-rows-skipped",
+         [](ImportFile& f) {
+             f.analysis.issues.push_back({3, "bad", "x"});
+             f.skipProblemRows = true;
+         },
+         std::nullopt},
+        {"include-off-keeps-blocker", [](ImportFile& f) { f.include = false; }, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImportFile changed = file;
+        c.change(changed);
+        EXPECT_EQ(changed.blocker(), c.blocker);
+    }
+    ImportFile off = file;
+    off.include = false;
+    EXPECT_TRUE(ImportFiles::readyFiles({off}).empty());
+}
+
+TEST(ImportFilesTest, ReceivedFileGetsDraftAndPlan) {
+    Ledger ledger = emptyLedger();
+    ledger.people.push_back(Fixtures::person(id(1), "Alex"));
+    const ImportFile known = listed("Chase1234_Activity.csv", kThreeRows, ledger);
+    // The suggestion names the new account after its layout and its card digits.
+    EXPECT_EQ(known.draft.name.rfind(known.analysis.profile->name, 0), 0u);
+    EXPECT_EQ(known.draft.last4, "1234");
+    EXPECT_EQ(known.draft.personID, id(1));
+    EXPECT_EQ(known.suggestionReason, std::string(ImportFiles::kNewAccountReason));
+    ASSERT_TRUE(known.plan.has_value());
+    EXPECT_EQ(known.plan->accountID, known.draft.id);
+    EXPECT_EQ(known.plan->newCount(), 3u);
+    EXPECT_EQ(ImportFiles::totalToImport({known}), 3u);
+
+    const ImportFile unknown = listed("credit union.export.csv", "When,What,How much\n2025-01-01,A,1\n", ledger);
+    EXPECT_FALSE(unknown.analysis.profile.has_value());
+    EXPECT_EQ(unknown.draft.name, "credit union.export");
+    EXPECT_EQ(unknown.draft.type, AccountType::checking);
+    EXPECT_FALSE(unknown.plan.has_value());
+    EXPECT_EQ(unknown.blocker(), unknown.analysis.problem);
+}
+
+TEST(ImportFilesTest, LikeNewAccountsShareOneDraft) {
+    const Ledger ledger = emptyLedger();
+    const ImportFile first = listed("Chase1234_January.csv", kThreeRows, ledger);
+    ImportFile second = listed("Chase1234_February.csv", chaseFile({"DEBIT,02/01/2025,BOOKS,-9.00,DEBIT_CARD,1,,"}),
+                               ledger);
+    ImportFile other = listed("Chase9999_February.csv", kThreeRows, ledger);
+    EXPECT_TRUE(ImportFiles::shareDraft(second, {first}));
+    EXPECT_EQ(second.draft.id, first.draft.id);
+    EXPECT_EQ(second.suggestionReason, "Goes to the same new account as Chase1234_January.csv.");
+    EXPECT_FALSE(ImportFiles::shareDraft(other, {first}));
+}
+
+TEST(ImportFilesTest, ChoosingAnAccountChecksCurrencyAndSigns) {
+    Ledger ledger = emptyLedger();
+    Account euro = Fixtures::account(id(10), "Euro", AccountType::checking, {}, "EUR");
+    Account flipped = Fixtures::account(id(11), "Flipped");
+    flipped.flipSigns = true;
+    ledger.accounts.push_back(euro);
+    ledger.accounts.push_back(flipped);
+    ImportFile file = listed("Chase1234.csv", kThreeRows, ledger);
+
+    // No currency hint: any account is accepted; its sign setting is taken over.
+    EXPECT_EQ(ImportFiles::setChoice(file, ImportFile::AccountChoice::existing(id(11)), ledger), std::nullopt);
+    EXPECT_TRUE(file.flipSigns);
+    EXPECT_EQ(file.analysis.rows.front().amount, 450);
+    ImportFiles::setFlip(file, false, ledger);
+    EXPECT_EQ(file.analysis.rows.front().amount, -450);
+
+    file.analysis.currencyHint = "USD";
+    EXPECT_EQ(ImportFiles::setChoice(file, ImportFile::AccountChoice::existing(id(10)), ledger),
+              "This file uses USD. Choose an account in that currency.");
+    EXPECT_TRUE(file.choice.isUndecided());
+    EXPECT_FALSE(file.plan.has_value());
+}
+
+TEST(ImportFilesTest, ReplanDropsForcedLinesThatAreNoLongerHeld) {
+    Ledger ledger = emptyLedger();
+    ledger.accounts.push_back(Fixtures::account(id(10), "Checking"));
+    ImportFile file = listed("statement.csv", kThreeRows, ledger);
+    ASSERT_FALSE(ImportFiles::setChoice(file, ImportFile::AccountChoice::existing(id(10)), ledger));
+    file.forcedLines = {2, 3};
+    ImportFiles::replan(file, ledger);
+    EXPECT_TRUE(file.forcedLines.empty());
+}
+
+TEST(ImportFilesTest, LastFourDigitsKeepsExactlyFour) {
+    const struct {
+        const char* typed;
+        std::optional<std::string> digits;
+    } kCases[] = {{"12-34", "1234"}, {"1234", "1234"}, {"123", std::nullopt}, {"12345", std::nullopt}, {"", std::nullopt}};
+    for (const auto& c : kCases) EXPECT_EQ(ImportFiles::lastFourDigits(c.typed), c.digits) << c.typed;
+}
+
+TEST(ImportFilesTest, ResultText) {
+    EXPECT_EQ(ImportFiles::resultText(1, 1, 0), "Imported 1 transactions from 1 file.");
+    EXPECT_EQ(ImportFiles::resultText(12, 3, 0), "Imported 12 transactions from 3 files.");
+    EXPECT_EQ(ImportFiles::resultText(12, 3, 4), "Imported 12 transactions from 3 files; 4 were already saved.");
+    EXPECT_EQ(ImportFiles::resultText(0, 0, 0), "Imported 0 transactions from 0 files.");
+}
+
+TEST(ImportFilesTest, CommitMakesSharedAccountOnceAndCountsOverlapAsSaved) {
+    Ledger ledger = emptyLedger();
+    ledger.settings.update([](LedgerSettings& s) { s.reportCurrency = "CAD"; });
+    ImportFile first = listed("Chase1234_January.csv", kThreeRows, ledger);
+    ImportFile second = listed("Chase1234_overlap.csv",
+                               chaseFile({"DEBIT,01/06/2025,GROCERY MART,-82.10,DEBIT_CARD,17.90,,",
+                                          "DEBIT,01/08/2025,HARDWARE,-20.00,DEBIT_CARD,1.00,,"}),
+                               ledger);
+    ASSERT_TRUE(ImportFiles::shareDraft(second, {first}));
+    // Each file edits its own copy of the shared draft; the first one committed makes the account.
+    first.draft.last4 = "12-34";
+    first.draft.name = "  Joint checking ";
+    second.draft.name = "Ignored";
+
+    Date clock{1000};
+    const auto result =
+        ImportFiles::commit(ledger, {first, second}, [&clock] { return clock = clock.addingSeconds(1); });
+    ASSERT_EQ(ledger.accounts.size(), 1u);
+    const Account& made = ledger.accounts.front();
+    EXPECT_EQ(made.id, first.draft.id);
+    EXPECT_EQ(made.name, "Joint checking");
+    EXPECT_EQ(made.last4, "1234");
+    EXPECT_EQ(made.currency, "CAD");
+    EXPECT_TRUE(made.isUnassigned);
+    ASSERT_EQ(result.batches.size(), 2u);
+    EXPECT_EQ(result.outcomes[1].batch->id, result.batches[1].id);
+    EXPECT_EQ(result.batches[1].counts.duplicates, 1);
+    EXPECT_EQ(result.imported, 4);
+    EXPECT_EQ(result.resultText(), "Imported 4 transactions from 2 files; 1 were already saved.");
+}
+
+TEST(ImportFilesTest, PassedOverFileKeepsItsOwnOutcome) {
+    Ledger ledger = emptyLedger();
+    ledger.accounts.push_back(Fixtures::account(id(10), "Checking"));
+    ImportFile gone = listed("gone.csv", kThreeRows, ledger);
+    ASSERT_FALSE(ImportFiles::setChoice(gone, ImportFile::AccountChoice::existing(id(99)), ledger));
+    ImportFile kept = listed("kept.csv", kThreeRows, ledger);
+    ASSERT_FALSE(ImportFiles::setChoice(kept, ImportFile::AccountChoice::existing(id(10)), ledger));
+    ImportFile wallet = listed("wallet.csv", kThreeRows, ledger);
+    wallet.choice = ImportFile::AccountChoice::newAccount();
+    wallet.draft.type = AccountType::cash;
+
+    const auto result = ImportFiles::commit(ledger, {gone, kept, wallet}, [] { return Date{5}; });
+    ASSERT_EQ(result.outcomes.size(), 3u);
+    EXPECT_EQ(result.outcomes[0].fileID, gone.id);
+    EXPECT_FALSE(result.outcomes[0].batch.has_value());
+    EXPECT_EQ(result.outcomes[0].skipMessage,
+              "\u201Cgone.csv\u201D wasn\u2019t imported because its account is no longer in the ledger.");
+    EXPECT_EQ(result.outcomes[1].fileID, kept.id);
+    ASSERT_TRUE(result.outcomes[1].batch.has_value());
+    EXPECT_EQ(result.outcomes[1].batch->fileName, "kept.csv");
+    EXPECT_TRUE(result.outcomes[2].skipMessage.has_value());
+    EXPECT_EQ(ledger.accounts.size(), 1u) << "no cash wallet is left behind for a refused file";
+    EXPECT_EQ(result.batches.size(), 1u);
+}
+
+TEST(ImportFilesTest, ProposedLayoutIsSavedOnceAndMappingRereads) {
+    Ledger ledger = emptyLedger();
+    const std::string bytes = "When,What,How much\n2025-01-01,Cafe,-4.50\n2025-01-02,Books,-9.00\n";
+    ImportFile file = listed("cu.csv", bytes, ledger);
+    ASSERT_TRUE(file.analysis.problem.has_value());
+    ImportProfile layout;
+    layout.id = "custom-1234abcd";
+    layout.name = "Credit union";
+    layout.requiredHeaders = {"When", "What", "How much"};
+    layout.dateColumn = "When";
+    layout.descriptionColumn = "What";
+    layout.amountColumn = "How much";
+    ImportFiles::applyMapping(file, layout, ledger);
+    EXPECT_FALSE(file.analysis.problem.has_value());
+    EXPECT_EQ(file.analysis.rows.size(), 2u);
+    EXPECT_EQ(file.draft.profileID, "custom-1234abcd");
+    EXPECT_TRUE(file.choice.isNew());
+    ASSERT_TRUE(file.plan.has_value());
+
+    file.savesProposedProfile = true;
+    ImportFile twin = file;
+    twin.id = UUID::random();
+    const auto result = ImportFiles::commit(ledger, {file, twin}, [] { return Date{5}; });
+    EXPECT_EQ(ledger.profiles.size(), 1u);
+    EXPECT_EQ(result.batches.size(), 2u);
+}
+
+}  // namespace
+}  // namespace mossbridge
