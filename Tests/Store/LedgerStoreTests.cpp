@@ -586,7 +586,9 @@ TEST(LedgerStoreLedger, TransactionRowsOfTheTreeWriterAndTheStoreAreTheSameBytes
     for (const LedgerTransaction& t : ledger.transactions) {
         ASSERT_NE(loadedBefore.transactions.find(t.id), nullptr);
         EXPECT_EQ(*loadedBefore.transactions.find(t.id), *loadedAfter.transactions.find(t.id));
-        if (t.id != awkward.id) EXPECT_EQ(*loadedAfter.transactions.find(t.id), t);
+        if (t.id != awkward.id) {
+            EXPECT_EQ(*loadedAfter.transactions.find(t.id), t);
+        }
     }
 }
 
