@@ -31,7 +31,7 @@ namespace {
 std::unordered_map<std::string, UUID> merchantsByLowerName(const MerchantMap& merchants) {
     std::unordered_map<std::string, UUID> byName;
     for (const Merchant& merchant : merchants) {
-        auto [slot, inserted] = byName.emplace(TextUtil::lowercased(merchant.name), merchant.id);
+        auto [slot, inserted] = byName.emplace(TextUtil::caselessKey(merchant.name), merchant.id);
         if (!inserted && merchant.id < slot->second) slot->second = merchant.id;
     }
     return byName;
@@ -61,7 +61,7 @@ LedgerDelta Ledger::rematch(const std::set<UUID>& ids, std::vector<UUID>& create
             if (result.merchantID) return result.merchantID;
             if (!result.newMerchantName) return std::nullopt;
             const std::string& name = *result.newMerchantName;
-            std::string lower = TextUtil::lowercased(name);
+            std::string lower = TextUtil::caselessKey(name);
             if (auto made = createdByName.find(lower); made != createdByName.end()) return made->second;
             if (!existingByName) existingByName = merchantsByLowerName(merchants);
             if (auto existing = existingByName->find(lower); existing != existingByName->end()) return existing->second;
