@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -56,22 +58,38 @@ std::string chaseExport() {
     return text;
 }
 
-// The runtime's current ledger: screens take copies, the editor publishes new values.
-class Runtime {
+// Copies handed from the editing thread to workers, as a screen hands a copy of its ledger to work off the GUI
+// thread. A worker takes the copy away, so that once it is done the editor's ledger is again the only holder
+// of its storage and writes in place: the write must be ordered after everything the worker read.
+class Handoff {
 public:
-    explicit Runtime(Ledger ledger) : ledger_(std::move(ledger)) {}
-    Ledger copy() const {
-        std::lock_guard guard(lock_);
-        return ledger_;
-    }
+    explicit Handoff(const Ledger& ledger) : latest_(ledger) {}
     void publish(const Ledger& ledger) {
         std::lock_guard guard(lock_);
-        ledger_ = ledger;
+        waiting_ = ledger;
+        latest_ = ledger;
+    }
+    // The copy waiting for a worker, taken away; nothing when none is waiting.
+    std::optional<Ledger> take() {
+        std::lock_guard guard(lock_);
+        std::optional<Ledger> taken = std::move(waiting_);
+        waiting_.reset();
+        return taken;
+    }
+    Ledger latest() const {
+        std::lock_guard guard(lock_);
+        return latest_;
+    }
+    // Lets go of the latest copy, so that only the editor and the workers hold the storage.
+    void forget() {
+        std::lock_guard guard(lock_);
+        latest_ = Ledger();
     }
 
 private:
     mutable std::mutex lock_;
-    Ledger ledger_;
+    std::optional<Ledger> waiting_;
+    Ledger latest_;
 };
 
 TEST(Concurrency, ReadersEditorSavesAndBackupsShareOneHousehold) {
@@ -79,7 +97,7 @@ TEST(Concurrency, ReadersEditorSavesAndBackupsShareOneHousehold) {
     LedgerStore store(temp / "Mossbridge.sqlite", Fixtures::now());
     Ledger start = busyHousehold();
     store.saveAll(start);
-    Runtime runtime(start);
+    Handoff handoff(start);
     const BackupManager backups(temp / "Backups", 30);
     const std::string csv = chaseExport();
     const LocalDate today = Fixtures::day(2025, 6, 30);
@@ -99,28 +117,38 @@ TEST(Concurrency, ReadersEditorSavesAndBackupsShareOneHousehold) {
     };
 
     std::vector<std::thread> threads;
-    // The editor: copy, one engine call, save, publish.
+    // The editor keeps its own ledger: one engine call, save, hand a copy out; between hand-outs the workers
+    // let go of their copies, and the editor's next write finds its storage its own again.
+    Ledger working = start;
+    handoff.forget();
     threads.emplace_back(guarded([&] {
         for (int i = 0; i < kEdits; ++i) {
-            Ledger ledger = runtime.copy();
             const UUID target = id(kFirstExtra + static_cast<std::uint64_t>(i * 7));
-            LedgerDelta delta = ledger.setNote("note " + std::to_string(i), target, Fixtures::now(i));
+            LedgerDelta delta = working.setNote("note " + std::to_string(i), target, Fixtures::now(i));
             if (i % 4 == 0) {
-                delta.merge(ledger.classify({target}, std::string("Corner Cafe"), TransactionKind::expense,
-                                            id(H::kDining), false, "File", Fixtures::now(i)));
+                delta.merge(working.classify({target}, std::string("Corner Cafe"), TransactionKind::expense,
+                                             id(H::kDining), false, "File", Fixtures::now(i)));
             }
-            store.save(delta, ledger);
-            runtime.publish(ledger);
+            store.save(delta, working);
+            handoff.publish(working);
+            handoff.forget();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        handoff.publish(working);
         editing = false;
     }));
     // Readers on copies of the same ledger, one of them writing to its own copy.
     for (int reader = 0; reader < 3; ++reader) {
         threads.emplace_back(guarded([&, reader] {
             int rounds = 0;
-            while (editing || rounds < 2) {
+            while (editing) {
+                std::optional<Ledger> taken = handoff.take();
+                if (!taken) {
+                    std::this_thread::yield();
+                    continue;
+                }
                 ++rounds;
-                Ledger snapshot = runtime.copy();
+                const Ledger& snapshot = *taken;
                 const FileAnalysis analysis =
                     ImportAnalyzer::analyze("Chase1234_Activity.csv", csv, ImportProfile::builtIns(), false);
                 EXPECT_EQ(analysis.rows.size(), 300u);
@@ -149,7 +177,7 @@ TEST(Concurrency, ReadersEditorSavesAndBackupsShareOneHousehold) {
     for (std::thread& thread : threads) thread.join();
 
     EXPECT_TRUE(failures.empty()) << failures.front();
-    const Ledger last = runtime.copy();
+    const Ledger last = handoff.latest();
     const Ledger loaded = store.load();
     EXPECT_EQ(loaded.transactions.size(), last.transactions.size());
     for (int i = 0; i < kEdits; ++i) {
