@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,43 @@ TEST(BankFileAnalysisTest, LinesOfTooManyFieldsRefuseTheFile) {
         } else {
             EXPECT_EQ(analysis.headers.size(), 1000u);
         }
+    }
+}
+
+// Unreadable lines are listed one by one, until there are so many more of them than rows that listing them
+// would cost far more than the file: then the file is refused with one sentence.
+TEST(BankFileAnalysisTest, AFileOfMostlyUnreadableLinesIsRefused) {
+    const std::string header = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    const std::string good = "DEBIT,09/13/2021,COFFEE BAR,-4.50,DEBIT_CARD,100.00,\n";
+    auto lines = [](const std::string& line, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string data;
+        std::optional<std::string_view> problem;
+        std::size_t rows;
+        std::size_t issues;
+    } kCases[] = {
+        {"some unreadable lines are listed", header + lines(good, 20) + lines("x\n", 9'000), std::nullopt, 20,
+         9'000},
+        {"a flood of short unreadable lines", header + lines(good, 20) + lines("x\n", 200'000),
+         ImportAnalyzer::kMostlyUnreadableProblem, 0, 0},
+        {"many issues among more rows are listed", header + lines(good, 12'000) + lines("x\n", 11'000),
+         std::nullopt, 12'000, 11'000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", c.data, builtIns(), false);
+        if (c.problem) {
+            EXPECT_EQ(analysis.problem, std::string(*c.problem));
+        } else {
+            EXPECT_FALSE(analysis.problem.has_value());
+        }
+        EXPECT_EQ(analysis.rows.size(), c.rows);
+        EXPECT_EQ(analysis.issues.size(), c.issues);
     }
 }
 

@@ -363,6 +363,12 @@ public:
         }
     }
 
+    // Whether the file is mostly lines that are no bank rows, past the point where listing them would cost out
+    // of proportion to the file (a short unreadable line costs a hundred times its size as an issue).
+    bool mostlyUnreadable() const {
+        return analysis_.issues.size() > kMaxIssues && analysis_.issues.size() > analysis_.rows.size();
+    }
+
     // Steps 7-9: what the rows tell about the whole file.
     void finish() {
         if (anyDataRecord_ && !analysis_.dateLayout) {
@@ -526,6 +532,7 @@ FileAnalysis parseRecords(MakeSource makeSource, std::size_t recordBound, const 
         } else {
             reader.readDataRecord(*record);
         }
+        if (reader.mostlyUnreadable()) return refused(analysis, kMostlyUnreadableProblem);
     }
     reader.finish();
     return analysis;

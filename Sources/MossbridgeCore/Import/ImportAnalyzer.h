@@ -35,6 +35,12 @@ inline constexpr std::size_t kMaxFieldsPerRecord = 1000;
 inline constexpr std::string_view kTooManyFieldsProblem =
     "A line in this file has more than 1,000 fields, which no bank export has. Export it from your bank as CSV.";
 
+// A file whose unreadable lines pass this count and outnumber its rows is refused whole rather than listed.
+inline constexpr std::size_t kMaxIssues = 10'000;
+inline constexpr std::string_view kMostlyUnreadableProblem =
+    "More than 10,000 lines of this file can't be read as bank rows. Check that it is a bank export and that "
+    "its columns are chosen right.";
+
 // The first records of a file, read once for both layout detection and the samples: the first 12 and at least
 // the first eight non-blank ones. Reading stops at a record with more than `kMaxFieldsPerRecord` fields.
 struct FileHead {
@@ -75,7 +81,8 @@ FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& 
                    bool flipSigns);
 // The same straight from decoded text, one record at a time, so that a long
 // file is never held as records: the form to use for whole files. A record
-// with more than `kMaxFieldsPerRecord` fields refuses the file.
+// with more than `kMaxFieldsPerRecord` fields refuses the file, and so do
+// more than `kMaxIssues` unreadable lines that outnumber the rows.
 FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
                    bool flipSigns);
 
