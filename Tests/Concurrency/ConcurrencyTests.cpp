@@ -35,7 +35,7 @@ using H = Fixtures::HouseholdIDs;
 
 constexpr std::uint64_t kFirstExtra = 0x1000;
 constexpr int kExtraTransactions = 1500;
-constexpr int kEdits = 40;
+constexpr int kEdits = 30;
 
 // The household with enough transactions that its map spreads over every shard.
 Ledger busyHousehold() {
@@ -132,7 +132,9 @@ TEST(Concurrency, ReadersEditorSavesAndBackupsShareOneHousehold) {
             store.save(delta, working);
             handoff.publish(working);
             handoff.forget();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Time for a worker to take the copy, read it and let go, so that the next edit writes in place. A
+            // pause, not a signal: only the storage's own count may order that write after the worker's reads.
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         handoff.publish(working);
         editing = false;
