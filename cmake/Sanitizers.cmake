@@ -1,4 +1,12 @@
+if(MOSSBRIDGE_SANITIZE AND MOSSBRIDGE_TSAN)
+  message(FATAL_ERROR "MOSSBRIDGE_SANITIZE and MOSSBRIDGE_TSAN cannot be combined: build them apart")
+endif()
 if(MOSSBRIDGE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# ThreadSanitizer: every memory access and atomic operation of our code is checked for data races.
+if(MOSSBRIDGE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

@@ -1,7 +1,14 @@
 // Analysis of long CSV bank exports: a Chase credit-card export and a Schwab
 // checking export of 10,000, 100,000 and 1,000,000 rows spread over ten
-// years, generated in memory. Each run reports the peak resident memory of
-// the process so far, which must stay well under 1 GB for the largest file.
+// years, and a Chase export of about 200 MB, generated in memory; and a
+// hostile file of 200 MB holding one line of short fields ("1,1,1,…").
+//
+// Each run reports its own peak resident memory (the kernel's high-water mark
+// is reset before the run, on Linux): `peakMB` is the process's peak during
+// the run, `workMB` that peak less what the process held before the file was
+// made (so the file's own bytes count), and `workPerFileByte` that figure over
+// the file's size. An ordinary export must stay under 3 bytes per byte of
+// file, and the time must grow in proportion to the size.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +17,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "Import/BankFileAnalysis.h"
+#include "Import/ImportAnalyzer.h"
 #include "Import/ImportProfile.h"
 #include "Values/LocalDate.h"
 
@@ -90,17 +99,40 @@ std::string schwabCheckingExport(std::int64_t rows) {
     return text;
 }
 
-double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); 0 where there is none.
+double statusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+    }
+    return 0;
 }
+
+// Resets the kernel's high-water mark of resident memory to the current amount (Linux: "5" to clear_refs).
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct MemoryMeter {
+    double before = statusMegabytes("VmRSS");
+    void start() { resetPeakResident(); }
+    void report(benchmark::State& state, std::size_t fileBytes) const {
+        const double peak = statusMegabytes("VmHWM");
+        const double fileMB = static_cast<double>(fileBytes) / (1024.0 * 1024.0);
+        state.counters["fileMB"] = fileMB;
+        state.counters["peakMB"] = peak;
+        state.counters["workMB"] = peak - before;
+        state.counters["workPerFileByte"] = (peak - before) / fileMB;
+    }
+};
 
 void analyseExport(benchmark::State& state, std::string (*makeExport)(std::int64_t), const char* fileName,
                    const char* layoutID) {
+    MemoryMeter meter;
     const std::string data = makeExport(state.range(0));
     const auto& profiles = ImportProfile::builtIns();
     std::size_t rows = 0;
+    meter.start();
     for (auto _ : state) {
         FileAnalysis analysis = ImportAnalyzer::analyze(fileName, data, profiles, false);
         if (!analysis.profile || analysis.profile->id != layoutID || analysis.problem ||
@@ -113,7 +145,27 @@ void analyseExport(benchmark::State& state, std::string (*makeExport)(std::int64
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rows));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
-    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    meter.report(state, data.size());
+}
+
+// 200 MB of "1,1,1,…" on one line: refused with one sentence after one scan, never taken apart into fields.
+void BM_AnalyseOneLineOfShortFields(benchmark::State& state) {
+    MemoryMeter meter;
+    std::string data;
+    data.reserve(static_cast<std::size_t>(state.range(0)));
+    while (data.size() + 2 <= static_cast<std::size_t>(state.range(0))) data += "1,";
+    const auto& profiles = ImportProfile::builtIns();
+    meter.start();
+    for (auto _ : state) {
+        FileAnalysis analysis = ImportAnalyzer::analyze("export.csv", data, profiles, false);
+        if (analysis.problem != std::string(ImportAnalyzer::kTooManyFieldsProblem)) {
+            state.SkipWithError("the line was not refused");
+            break;
+        }
+        benchmark::DoNotOptimize(analysis);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    meter.report(state, data.size());
 }
 
 void BM_AnalyseChaseCardExport(benchmark::State& state) {
@@ -124,6 +176,9 @@ void BM_AnalyseSchwabCheckingExport(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnalyseChaseCardExport)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// 2,600,000 rows make an export of about 200 MB.
+BENCHMARK(BM_AnalyseChaseCardExport)->Arg(2'600'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyseSchwabCheckingExport)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseOneLineOfShortFields)->Arg(200'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -98,6 +98,35 @@ void BM_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---------------------------------------------------------------- open
+
+// Opening the ten-year file: the quick check of every page that opening runs, then the load beside it.
+void BM_Open(benchmark::State& state) {
+    fs::path file = household().copy("open");
+    for (auto _ : state) {
+        LedgerStore store(file, kNow);
+        benchmark::DoNotOptimize(&store);
+    }
+    state.counters["fileMB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The quick check alone, and the full integrity check that verifying a backup runs.
+void runCheck(benchmark::State& state, const char* pragma) {
+    fs::path file = household().copy("check");
+    Connection connection(file);
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(connection.db, pragma, -1, &statement, nullptr);
+        if (sqlite3_step(statement) != SQLITE_ROW) state.SkipWithError("the check gave no answer");
+        sqlite3_finalize(statement);
+    }
+}
+void BM_QuickCheck(benchmark::State& state) { runCheck(state, "PRAGMA quick_check"); }
+void BM_IntegrityCheck(benchmark::State& state) { runCheck(state, "PRAGMA integrity_check"); }
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 template <typename T>
 void decodeKind(sqlite3* db, const char* kind, std::vector<T>& out) {
     sqlite3_stmt* statement = nullptr;

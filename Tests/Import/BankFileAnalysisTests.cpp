@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Import/CSVReader.h"
 #include "Import/ImportAnalyzer.h"
 #include "Import/OFXImport.h"
+#include "BankFiles.h"
 #include "StoreTestSupport.h"
 
 using namespace mossbridge;
@@ -141,6 +143,84 @@ TEST(BankFileAnalysisTest, OneLayoutFormClearsFileNameHints) {
     EXPECT_EQ(one.rows.size(), 2u);
 }
 
+// A line of more fields than any bank export holds refuses the file with one sentence, wherever the line is,
+// instead of offering a column mapping over thousands of headers.
+TEST(BankFileAnalysisTest, LinesOfTooManyFieldsRefuseTheFile) {
+    std::string shortFields;
+    for (int i = 0; i < 200'000; ++i) shortFields += "1,";
+    std::string json = "[";
+    for (int i = 0; i < 3000; ++i) json += "{\"id\":" + std::to_string(i) + ",\"name\":\"x\",\"v\":[1,2]},";
+    json += "{}]";
+    std::string thousand = "Date";
+    for (int i = 1; i < 1000; ++i) thousand += ",c" + std::to_string(i);
+    const std::string wideInTheMiddle = kChaseChecking + "DEBIT,09/15/2021," + shortFields + "\n" +
+                                        "DEBIT,09/16/2021,TEA,-2.00,DEBIT_CARD,98.00,\n";
+    const struct {
+        const char* name;
+        std::string data;
+        std::string_view problem;
+    } kCases[] = {
+        {"one line of short fields", shortFields, ImportAnalyzer::kTooManyFieldsProblem},
+        {"minified JSON", json, ImportAnalyzer::kTooManyFieldsProblem},
+        {"a wide line among bank rows", wideInTheMiddle, ImportAnalyzer::kTooManyFieldsProblem},
+        {"exactly 1,000 fields is a layout to map", thousand + "\n" + thousand + "\n",
+         ImportAnalyzer::kUnrecognizedLayoutProblem},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto analysis = ImportAnalyzer::analyze("export-1234.csv", c.data, builtIns(), false);
+        EXPECT_EQ(analysis.problem, std::string(c.problem));
+        EXPECT_EQ(analysis.fileHash, ImportAnalyzer::sha256(c.data));
+        EXPECT_EQ(analysis.digitHints, std::vector<std::string>{"1234"});
+        EXPECT_TRUE(analysis.rows.empty());
+        EXPECT_TRUE(analysis.issues.empty());
+        if (c.problem == ImportAnalyzer::kTooManyFieldsProblem) {
+            EXPECT_FALSE(analysis.profile.has_value());
+            EXPECT_TRUE(analysis.headers.empty());
+            EXPECT_TRUE(analysis.sampleRecords.empty());
+        } else {
+            EXPECT_EQ(analysis.headers.size(), 1000u);
+        }
+    }
+}
+
+// Unreadable lines are listed one by one, until there are so many more of them than rows that listing them
+// would cost far more than the file: then the file is refused with one sentence.
+TEST(BankFileAnalysisTest, AFileOfMostlyUnreadableLinesIsRefused) {
+    const std::string header = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    const std::string good = "DEBIT,09/13/2021,COFFEE BAR,-4.50,DEBIT_CARD,100.00,\n";
+    auto lines = [](const std::string& line, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string data;
+        std::optional<std::string_view> problem;
+        std::size_t rows;
+        std::size_t issues;
+    } kCases[] = {
+        {"some unreadable lines are listed", header + lines(good, 20) + lines("x\n", 9'000), std::nullopt, 20,
+         9'000},
+        {"a flood of short unreadable lines", header + lines(good, 20) + lines("x\n", 200'000),
+         ImportAnalyzer::kMostlyUnreadableProblem, 0, 0},
+        {"many issues among more rows are listed", header + lines(good, 12'000) + lines("x\n", 11'000),
+         std::nullopt, 12'000, 11'000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", c.data, builtIns(), false);
+        if (c.problem) {
+            EXPECT_EQ(analysis.problem, std::string(*c.problem));
+        } else {
+            EXPECT_FALSE(analysis.problem.has_value());
+        }
+        EXPECT_EQ(analysis.rows.size(), c.rows);
+        EXPECT_EQ(analysis.issues.size(), c.issues);
+    }
+}
+
 using mossbridge::testing::readFile;
 
 TEST(BankFileAnalysisTest, RealExports) {
@@ -162,7 +242,7 @@ TEST(BankFileAnalysisTest, RealExports) {
         {"o01-bank_medium.ofx", "ofx-bank", 3, 0},
         {"o06-chase_cc.qfx", "ofx-card", 1, 0},
     };
-    const std::filesystem::path fixtures = MOSSBRIDGE_SHARED_DIR "/fixtures/bank-files/";
+    MOSSBRIDGE_REQUIRE_BANK_FILES(fixtures);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
         const std::string data = readFile(fixtures / c.file);

@@ -164,6 +164,35 @@ TEST(CSVReaderParse, StreamingReaderMatchesWholeParse) {
     EXPECT_FALSE(reader.next(record));
 }
 
+// Past its field limit a record keeps nothing more, but the reader still finds where it ends (quotes included),
+// and the records after it read as usual.
+TEST(CSVReaderParse, FieldLimitBoundsOneRecordAndKeepsTheRest) {
+    std::string wide;
+    for (int i = 0; i < 5000; ++i) wide += i == 3000 ? "\"x,\ny\"," : "1,";
+    const std::string text = "a,b,c\n" + wide + "\nd,e\n";
+    CSVRecordReader reader(text, U',', 10);
+    CSVRecord record;
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_FALSE(record.tooManyFields);
+    EXPECT_EQ(record.fields.size(), 3u);
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_TRUE(record.tooManyFields);
+    EXPECT_EQ(record.line, 2);
+    EXPECT_EQ(record.fields.size(), 10u);
+    EXPECT_LE(record.rawText.size(), 2 * 11u);
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_FALSE(record.tooManyFields);
+    EXPECT_EQ(record.line, 4) << "the quoted line break inside the wide record still counts";
+    EXPECT_EQ(record.fields, (std::vector<std::string>{"d", "e"}));
+    EXPECT_FALSE(reader.next(record));
+
+    // Exactly at the limit is no overflow.
+    CSVRecordReader exact("1,2,3", U',', 3);
+    ASSERT_TRUE(exact.next(record));
+    EXPECT_FALSE(record.tooManyFields);
+    EXPECT_EQ(record.fields.size(), 3u);
+}
+
 TEST(CSVReaderParse, CountsLineBreaks) {
     EXPECT_EQ(CSVReader::countLineBreaks("a\r\nb\rc\nd"), 3u);
     EXPECT_EQ(CSVReader::countLineBreaks(""), 0u);

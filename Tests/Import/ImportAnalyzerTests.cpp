@@ -11,6 +11,7 @@
 #include "Import/CSVReader.h"
 #include "Import/ImportAnalyzer.h"
 #include "Import/ImportProfile.h"
+#include "BankFiles.h"
 #include "StoreTestSupport.h"
 
 namespace mossbridge {
@@ -561,7 +562,8 @@ using mossbridge::testing::readFile;
 
 TEST(ImportAnalyzerGolden, Cases) {
     const std::filesystem::path root = std::filesystem::path(MOSSBRIDGE_TEST_DATA_DIR) / "Import";
-    const std::filesystem::path shared = std::filesystem::path(MOSSBRIDGE_SHARED_DIR) / "fixtures" / "bank-files";
+    const std::optional<std::filesystem::path> shared = testing::bankFilesFolder();
+    std::size_t skipped = 0;
     std::vector<std::filesystem::path> folders;
     for (const auto& entry : std::filesystem::directory_iterator(root)) {
         if (entry.is_directory()) folders.push_back(entry.path());
@@ -573,7 +575,11 @@ TEST(ImportAnalyzerGolden, Cases) {
         const auto caseFile = nlohmann::ordered_json::parse(readFile(folder / "case.json"));
         std::filesystem::path input;
         if (caseFile.contains("fixture")) {
-            input = shared / caseFile["fixture"].get<std::string>();
+            if (!shared) {
+                ++skipped;
+                continue;
+            }
+            input = *shared / caseFile["fixture"].get<std::string>();
         } else {
             input = folder / caseFile["input"].get<std::string>();
         }
@@ -599,6 +605,7 @@ TEST(ImportAnalyzerGolden, Cases) {
             EXPECT_EQ(actual[key], value) << key << " differs; actual:\n" << actual[key].dump(2);
         }
     }
+    if (skipped > 0) GTEST_SKIP() << skipped << " cases skipped: " << testing::kNoBankFiles;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Import/ImportAnalyzer.h"
 #include "Import/OFXImport.h"
 #include "Import/OFXTags.h"
+#include "BankFiles.h"
 #include "StoreTestSupport.h"
 
 using namespace mossbridge;
@@ -253,8 +254,8 @@ TEST(OFXImportTest, StatementProblems) {
         {"two-letter currency", bankStatement(oneTransaction, "<CURDEF>US\n"), OFXImport::kCurrencyProblem},
         {"currency with a symbol", bankStatement(oneTransaction, "<CURDEF>US$\n"), OFXImport::kCurrencyProblem},
         {"non-letter currency", bankStatement(oneTransaction, "<CURDEF>U5D\n"), OFXImport::kCurrencyProblem},
-        {"empty currency", bankStatement(oneTransaction, "<CURDEF></CURDEF>\n"), OFXImport::kCurrencyProblem},
-        {"missing currency", bankStatement(oneTransaction, "<ACCTTYPE>CHECKING\n"), OFXImport::kCurrencyProblem},
+        {"currency in a CDATA section is checked too", bankStatement(oneTransaction, "<CURDEF><![CDATA[US$]]>\n"),
+         OFXImport::kCurrencyProblem},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +268,31 @@ TEST(OFXImportTest, StatementProblems) {
         EXPECT_TRUE(analysis.rows.empty());
         EXPECT_TRUE(analysis.issues.empty());
         EXPECT_EQ(analysis.fileHash.size(), 64u);
+    }
+}
+
+// A statement that leaves its currency out (or empty) is read like a CSV file: the account it goes to gives the
+// currency.
+TEST(OFXImportTest, StatementWithoutCurrencyIsReadWithoutAHint) {
+    const std::string tx = sgmlTransaction("20260105", "-1.00", "X");
+    const struct {
+        const char* name;
+        std::string text;
+    } kCases[] = {
+        {"empty currency", bankStatement(tx, "<CURDEF></CURDEF>\n<ACCTID>000123456789\n")},
+        {"blank currency", bankStatement(tx, "<CURDEF>   \n<ACCTID>000123456789\n")},
+        {"missing currency", bankStatement(tx, "<ACCTTYPE>CHECKING\n<ACCTID>000123456789\n")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto analysis = read(c.text);
+        EXPECT_FALSE(analysis.problem.has_value());
+        EXPECT_FALSE(analysis.currencyHint.has_value());
+        ASSERT_TRUE(analysis.profile.has_value());
+        EXPECT_EQ(analysis.profile->id, "ofx-bank");
+        EXPECT_EQ(analysis.digitHints, std::vector<std::string>{"6789"});
+        ASSERT_EQ(analysis.rows.size(), 1u);
+        EXPECT_EQ(analysis.rows[0].amount, -100);
     }
 }
 
@@ -335,6 +361,25 @@ TEST(OFXImportTest, TransactionIssuesAndDescriptions) {
          "", "<A> \"B\" 'C&lt;", 100},
         {"other entities untouched", "<DTPOSTED>20260305<TRNAMT>1<NAME>&#60;x&AMP;\n", "", "&#60;x&AMP;", 100},
         {"value ends at the next tag", "<DTPOSTED>20260305<TRNAMT>-0.5<NAME>Z<EXTD>more\n", "", "Z", -50},
+        {"name in a CDATA section", "<DTPOSTED>20260305<TRNAMT>-1<NAME><![CDATA[Caf\u00E9 Roma]]>\n", "",
+         "Caf\u00E9 Roma", -100},
+        {"xml name in a CDATA section", "<DTPOSTED>20260305</DTPOSTED><TRNAMT>-1</TRNAMT>"
+                                        "<NAME> <![CDATA[ A<B & C&amp;D ]]></NAME>\n",
+         "", "A<B & C&amp;D", -100},
+        {"CDATA section spans lines", "<DTPOSTED>20260305<TRNAMT>-1<NAME><![CDATA[Line one\r\nline two]]>\n", "",
+         "Line one line two", -100},
+        {"text and CDATA sections joined", "<DTPOSTED>20260305<TRNAMT>-1<NAME>AT&amp;T <![CDATA[& Co]]>\n", "",
+         "AT&T & Co", -100},
+        {"unclosed CDATA section reads as nothing", "<DTPOSTED>20260305<TRNAMT>-1<NAME><![CDATA[Caf\u00E9\n",
+         OFXImport::kDescriptionIssue, "", 0},
+        {"trailing zero decimals", "<DTPOSTED>20260305<TRNAMT>-30.000<NAME>A\n", "", "A", -3000},
+        {"four decimals, whole cents", "<DTPOSTED>20260305<TRNAMT>12.5000<NAME>A\n", "", "A", 1250},
+        {"decimal comma", "<DTPOSTED>20260305<TRNAMT>-11,76<NAME>A\n", "", "A", -1176},
+        {"decimal comma with zeros past the cents", "<DTPOSTED>20260305<TRNAMT>+7,5000<NAME>A\n", "", "A", 750},
+        {"amount finer than cents", "<DTPOSTED>20260305<TRNAMT>1.005<NAME>A\n", OFXImport::kAmountIssue, "", 0},
+        {"ambiguous separators", "<DTPOSTED>20260305<TRNAMT>1,234.5,6<NAME>A\n", OFXImport::kAmountIssue, "", 0},
+        {"two decimal points", "<DTPOSTED>20260305<TRNAMT>1.2.30<NAME>A\n", OFXImport::kAmountIssue, "", 0},
+        {"separator alone", "<DTPOSTED>20260305<TRNAMT>-,<NAME>A\n", OFXImport::kAmountIssue, "", 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -458,7 +503,7 @@ std::string summary(const FileAnalysis& analysis) {
 }
 
 TEST(OFXImportTest, RealExportsMatchTheirSummaries) {
-    const std::filesystem::path fixtures = MOSSBRIDGE_SHARED_DIR "/fixtures/bank-files/";
+    MOSSBRIDGE_REQUIRE_BANK_FILES(fixtures);
     const std::filesystem::path expectations = MOSSBRIDGE_TEST_DATA_DIR "/OFX/";
     const bool update = std::getenv("MOSSBRIDGE_UPDATE_GOLDEN") != nullptr;
     std::size_t checked = 0;

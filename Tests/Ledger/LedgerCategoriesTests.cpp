@@ -259,5 +259,61 @@ TEST(DeleteCategoryTests, AReplacementThatIsNotAnotherCategoryCountsAsNone) {
     EXPECT_EQ(ledger.categories.size(), 4u);
 }
 
+// A model's suggestion waiting in Review and a stored model filing that name the deleted category follow it like
+// the filings do; approving the suggestion afterwards never files under a category that is gone.
+TEST(DeleteCategoryTests, SuggestionsAndModelFilingsFollowTheDeletedCategory) {
+    Ledger original = categoriesLedger();
+    original.transactions.put(Fixtures::transaction(id(106), kChecking, day(2025, 1, 14), -900, "QZX 7781"));
+    original.aiFilings.put(Fixtures::aiFiling("PLUM HALL", TransactionKind::expense, kDining));
+    Suggestion suggestion;
+    suggestion.merchantName = "Qzx Bistro";
+    suggestion.categoryID = kDining;
+    suggestion.kind = TransactionKind::expense;
+    suggestion.source = MatchMethod::ai;
+    suggestion.reason = "Looks like a bistro";
+    original.setSuggestion(suggestion, "A model's guess", {id(106)});
+    ASSERT_TRUE(original.transactions.at(id(106)).needsReview());
+
+    const struct {
+        const char* name;
+        std::optional<UUID> replacement;
+        std::optional<UUID> expectedCategory;
+        TransactionKind suggestedKind;
+    } kCases[] = {
+        {"without replacement the category is cleared", std::nullopt, std::nullopt, TransactionKind::unknown},
+        {"into a spending category", kHousehold, kHousehold, TransactionKind::expense},
+        {"into an income category", kSalary, kSalary, TransactionKind::income},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        const LedgerDelta delta = ledger.deleteCategory(kDining, c.replacement);
+        const LedgerTransaction& waiting = ledger.transactions.at(id(106));
+        ASSERT_TRUE(waiting.suggestion.has_value());
+        EXPECT_EQ(waiting.suggestion->categoryID, c.expectedCategory);
+        EXPECT_EQ(waiting.suggestion->kind, c.suggestedKind);
+        EXPECT_EQ(waiting.suggestion->merchantName, "Qzx Bistro");
+        EXPECT_EQ(ledger.aiFilings.find("PLUM HALL")->categoryID, c.expectedCategory);
+        EXPECT_TRUE(delta.isChanged(RecordKind::aiFiling, "PLUM HALL"));
+
+        ledger.approveSuggestions({id(106)}, false, Fixtures::now());
+        const LedgerTransaction& approved = ledger.transactions.at(id(106));
+        EXPECT_EQ(approved.categoryID, c.expectedCategory);
+        if (approved.categoryID) {
+            EXPECT_NE(ledger.category(approved.categoryID), nullptr);
+        }
+    }
+}
+
+// A suggestion loaded from a file may name a category that is long gone: filing it stores no category id.
+TEST(DeleteCategoryTests, FilingNeverStoresACategoryTheLedgerDoesNotHold) {
+    Ledger ledger = categoriesLedger();
+    ledger.classify({id(105)}, std::nullopt, TransactionKind::expense, id(99), false, "File", Fixtures::now());
+    EXPECT_EQ(ledger.transactions.at(id(105)).categoryID, std::nullopt);
+    EXPECT_EQ(ledger.transactions.at(id(105)).kind, TransactionKind::expense);
+    ledger.classify({id(105)}, std::nullopt, TransactionKind::expense, kGroceries, false, "File", Fixtures::now());
+    EXPECT_EQ(ledger.transactions.at(id(105)).categoryID, kGroceries);
+}
+
 }  // namespace
 }  // namespace mossbridge

@@ -8,6 +8,8 @@
 
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
+#include "Matching/Matcher.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 namespace {
@@ -166,6 +168,8 @@ TEST(LedgerLookupTests, CategoryByNameIgnoresCaseOnlyAndTakesTheFirst) {
         {"non-ASCII letters lower-case too", "CAFÉ", 3},
         {"no trimming", " Dining", std::nullopt},
         {"no accent folding", "Cafe", std::nullopt},
+        {"decomposed accent finds the composed name", "Cafe\u0301", 3},
+        {"decomposed accent in upper case", "CAFE\u0301", 3},
         {"empty", "", std::nullopt},
     };
     for (const auto& c : kCases) {
@@ -178,6 +182,33 @@ TEST(LedgerLookupTests, CategoryByNameIgnoresCaseOnlyAndTakesTheFirst) {
             EXPECT_EQ(found, nullptr);
         }
     }
+}
+
+// Names typed or read in decomposed form ("e" + U+0301) are the same names as their composed form: the lookups,
+// the re-filing's name map and the matcher's name maps all find the one merchant, and no duplicate is made.
+TEST(LedgerLookupTests, CanonicallyEquivalentNamesAreOneName) {
+    Fixtures::LedgerBuilder builder = Fixtures::basicLedger();
+    builder.add(Fixtures::merchant(id(0x30), "Caf\u00E9 Roma"));
+    builder.add(Fixtures::transaction(id(0x100), id(10), Fixtures::day(2025, 1, 3), -450, "CAFE ROMA 123"));
+    builder.add(Fixtures::category(id(0x40), "Entre\u0301es"));
+    Ledger ledger = builder.build();
+
+    const Merchant* found = ledger.merchantNamed("cafe\u0301 roma");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, id(0x30));
+    const LedgerCategory* category = ledger.categoryNamed("ENTR\u00C9ES");
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->id, id(0x40));
+
+    const Matcher matcher(ledger, MerchantDirectory::shared());
+    EXPECT_EQ(matcher.merchantIDByName().at(TextUtil::caselessKey("CAFE\u0301 ROMA")), id(0x30));
+    EXPECT_EQ(matcher.categoryIDByName().at("entr\u00E9es"), id(0x40));
+
+    const std::size_t merchantsBefore = ledger.merchants.size();
+    ledger.classify({id(0x100)}, std::string("Cafe\u0301 Roma"), TransactionKind::expense, id(20), false, "File",
+                    Fixtures::now());
+    EXPECT_EQ(ledger.merchants.size(), merchantsBefore);
+    EXPECT_EQ(ledger.transaction(id(0x100))->merchantID, id(0x30));
 }
 
 TEST(LedgerLookupTests, MerchantByNameTakesTheSmallestIDWhateverTheInsertionOrder) {

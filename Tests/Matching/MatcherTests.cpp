@@ -424,7 +424,9 @@ protected:
         Rule rebate = makeRule(107, "Rebate", TextMatch::contains, "REBATE");
         rebate.kind = TransactionKind::income;
         rebate.categoryID = category("Salary");
-        return {disabled, override, lunch, tag, gym, stale, vault, rebate};
+        Rule puzzle = makeRule(108, "Puzzle", TextMatch::contains, "PUZZLE SHOP");
+        puzzle.kind = TransactionKind::unknown;
+        return {disabled, override, lunch, tag, gym, stale, vault, rebate, puzzle};
     }
 
     static std::vector<Person> makePeople() {
@@ -527,8 +529,10 @@ TEST_F(MatcherFiling, EachSourceWinsWhereItShould) {
         {"model filing", "CRUMB BAKERY 3321 BERKELEY CA", -700,
          {K::expense, "Dining", std::nullopt, "Crumb Bakery", M::ai, R::automatic,
           "Filed by On-Device AI: Looks like a bakery. Merchant Crumb Bakery from On-Device AI."}},
-        {"model filing of kind unknown", "MYSTERY", -700,
-         {K::unknown, nullptr, std::nullopt, nullptr, M::ai, R::automatic, "Filed by On-Device AI: Unclear."}},
+        {"model filing of kind unknown waits in Review", "MYSTERY", -700,
+         {K::unknown, nullptr, std::nullopt, nullptr, M::ai, R::unresolved, "Filed by On-Device AI: Unclear."}},
+        {"rule of kind unknown waits in Review", "PUZZLE SHOP 12", -700,
+         {K::unknown, nullptr, std::nullopt, nullptr, M::userRule, R::unresolved, "Your rule “Puzzle”."}},
         {"model filing whose category is gone", "OLD CAT SHOP", -700,
          {K::expense, nullptr, std::nullopt, nullptr, M::ai, R::automatic, "Filed by On-Device AI: Old."}},
         {"rejected model filing", "REJECTED PLACE", -700,

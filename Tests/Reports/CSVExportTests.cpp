@@ -28,7 +28,8 @@ TEST(CSVExportTest, Quote) {
         {"line feed kept inside", "one\ntwo", "\"one\ntwo\""},
         {"leading space", " lead", "\" lead\""},
         {"trailing space", "trail ", "\"trail \""},
-        {"carriage return inside needs no quotes", "a\rb", "a\rb"},
+        {"bare carriage return is quoted", "a\rb", "\"a\rb\""},
+        {"carriage return and line feed quoted", "a\r\nb", "\"a\r\nb\""},
         {"tab inside needs no quotes", "a\tb", "a\tb"},
         {"negative amount stays bare", "-12.50", "-12.50"},
         {"signed amount stays bare", "+5", "+5"},
@@ -43,7 +44,14 @@ TEST(CSVExportTest, Quote) {
          "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"x\"\")\""},
         {"formula with a trailing space", "-x ", "\"'-x \""},
         {"leading tab", "\t=cmd", "\"'\t=cmd\""},
-        {"leading carriage return", "\r=cmd", "\"'\r=cmd\""},
+        {"leading carriage return", "\r=cmd", "\"'\r'=cmd\""},
+        // Every line of a field is guarded, not only the first.
+        {"formula after a line feed", "Lunch\n=HYPERLINK(1)", "\"Lunch\n'=HYPERLINK(1)\""},
+        {"formula after a bare carriage return", "Lunch\r@SUM(A1)", "\"Lunch\r'@SUM(A1)\""},
+        {"formula after CR LF", "a\r\n+cmd\n-x", "\"a\r\n'+cmd\n'-x\""},
+        {"amount after a line break stays bare", "Refund\n-12.50", "\"Refund\n-12.50\""},
+        {"tab after a line break", "a\n\tb", "\"a\n'\tb\""},
+        {"formula on both lines", "=1\n=2", "\"'=1\n'=2\""},
         {"leading tab before an amount", "\t-5.00", "\"'\t-5.00\""},
     };
     for (const auto& c : kCases) {

@@ -344,6 +344,32 @@ TEST(FinanceAnswersTransactions, SearchesTextCategoryAndSize) {
     }
 }
 
+// The search folds case fully and composes first: "STRASSE" finds "Straßenbahn", and a decomposed accent finds
+// the composed letter.
+TEST(FinanceAnswersTransactions, SearchFoldsCaseFully) {
+    Fixtures::LedgerBuilder builder = Fixtures::basicLedger();
+    builder.add(Fixtures::transaction(Fixtures::id(0x500), Fixtures::id(10), Fixtures::day(2026, 9, 4), -250,
+                                      "Stra\u00DFenbahn Ticket 12"));
+    builder.add(Fixtures::transaction(Fixtures::id(0x501), Fixtures::id(10), Fixtures::day(2026, 9, 5), -450,
+                                      "Caf\u00E9 Roma"));
+    const Ledger ledger = builder.build();
+    const struct {
+        const char* name;
+        std::string_view text;
+        bool found;
+    } kCases[] = {
+        {"double s finds sharp s", "STRASSE", true},
+        {"sharp s finds itself in any case", "STRA\u00DFE", true},
+        {"decomposed accent", "CAFE\u0301", true},
+        {"no accent folding", "cafe roma", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = find(ledger, c.text, std::nullopt, std::nullopt);
+        EXPECT_EQ(answer.find("1 matching transactions") != std::string::npos, c.found) << answer;
+    }
+}
+
 TEST(FinanceAnswersTransactions, NeverListsPendingVoidedOrSuperseded) {
     // All three would be the largest matches.
     const std::string answer = find(household(), std::nullopt, std::nullopt, std::nullopt, 25);

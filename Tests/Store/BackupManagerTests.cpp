@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Store/BackupManager.h"
@@ -20,13 +21,12 @@ using testing::TempFolder;
 // 2025-03-05 14:22:33 UTC.
 const Date kNow = Date::fromUnixSeconds(1741184553);
 
+// Sets the file's time from the date alone: the file clock's own conversion, with no reading of any clock, so
+// the time set is the same however slow the run.
 void setModified(const fs::path& file, Date date) {
-    auto since = std::chrono::duration_cast<fs::file_time_type::duration>(
+    const auto since = std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(date.unixSeconds()));
-    fs::last_write_time(file, fs::file_time_type(since) +
-                                  (fs::file_time_type::clock::now().time_since_epoch() -
-                                   std::chrono::duration_cast<fs::file_time_type::duration>(
-                                       std::chrono::system_clock::now().time_since_epoch())));
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::system_clock::duration>(since)));
 }
 
 std::vector<std::string> listedNames(const BackupManager& manager) {
@@ -233,6 +233,46 @@ TEST(BackupPruning, SparedFileSurvivesPruning) {
     EXPECT_EQ(manager.list().size(), 2u);
 }
 
+// Backups made at once from two threads (the daily backup beside a before-import one) are made one after the
+// other: neither clears away the other's copy in progress, and every one ends as a whole, listed backup.
+TEST(BackupMaking, BackupsMadeAtOnceAreAllKept) {
+    TempFolder temp;
+    LedgerStore first(temp / "First.sqlite", kNow);
+    LedgerStore second(temp / "Second.sqlite", kNow);
+    saveRows(first, "person", {"A"});
+    saveRows(second, "person", {"B"});
+    const BackupManager manager(temp / "Backups", 30);
+    constexpr int kEach = 12;
+    std::vector<std::string> failures(2);
+    auto makeMany = [&](LedgerStore& store, std::string& failure) {
+        try {
+            for (int i = 0; i < kEach; ++i) manager.makeBackup(store, "daily", kNow);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    };
+    std::thread one(makeMany, std::ref(first), std::ref(failures[0]));
+    std::thread two(makeMany, std::ref(second), std::ref(failures[1]));
+    one.join();
+    two.join();
+    EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
+    const auto listed = manager.list();
+    EXPECT_EQ(listed.size(), 2u * kEach);
+    for (const auto& info : listed) EXPECT_TRUE(LedgerStore::verify(info.url)) << info.url;
+    for (const auto& name : testing::folderEntries(temp / "Backups")) EXPECT_TRUE(BackupManager::isBackupName(name));
+}
+
+TEST(BackupDaily, OnlyFutureBackupsMeansDue) {
+    TempFolder temp;
+    fs::create_directories(temp / "Backups");
+    const fs::path file = temp / "Backups" / "Mossbridge-2030-01-01-000000-daily.sqlite";
+    testing::writeFile(file, "x");
+    setModified(file, kNow.addingSeconds(86'400 * 365));
+    EXPECT_TRUE(BackupManager(temp / "Backups", 30).needsDailyBackup(kNow));
+    setModified(file, kNow.addingSeconds(-60));
+    EXPECT_FALSE(BackupManager(temp / "Backups", 30).needsDailyBackup(kNow));
+}
+
 TEST(BackupDaily, DueAfterMoreThanTwentyHours) {
     TempFolder temp;
     EXPECT_TRUE(BackupManager(temp / "no folder", 30).needsDailyBackup(kNow));
@@ -246,7 +286,8 @@ TEST(BackupDaily, DueAfterMoreThanTwentyHours) {
         {"19 hours 59 minutes", 19 * 3600 + 59 * 60, false},
         {"exactly 20 hours", 72000, false},
         {"20 hours and one second", 72001, true},
-        {"newest backup in the future", -3600, false},
+        // The clock was set back: a backup dated after now does not count, the next older one does.
+        {"newest backup in the future", -3600, true},
     };
     fs::create_directories(temp / "Backups");
     fs::path file = temp / "Backups" / "Mossbridge-2025-03-02-000000-daily.sqlite";
@@ -337,7 +378,7 @@ TEST(BackupRestoring, UnusableBackupsAreRefusedBeforeAnyFileChanges) {
         EXPECT_EQ(testing::readFile(BackupManager::replacedFile(f.dataFile)), "earlier replaced");
     }
     EXPECT_STREQ(StoreError::open(StoreError::kDamagedBackup).what(),
-                 "Mossbridge couldn't open its data file: The backup file is damaged or isn't an Mossbridge backup.");
+                 "Mossbridge couldn't open its data file: The backup file is damaged or isn't a Mossbridge backup.");
 }
 
 // The copy comes first: when it cannot be made, the data file and the earlier

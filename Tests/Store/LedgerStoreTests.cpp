@@ -156,7 +156,8 @@ TEST(LedgerStoreOpening, UnusableFilesAreRefusedAndKeptAsTheyWere) {
         fs::path file = temp / "Mossbridge.sqlite";
         testing::writeFile(file, c.content);
         StoreError error = storeErrorOf([&] { LedgerStore store(file, kNow); });
-        EXPECT_EQ(error.kind(), StoreError::Kind::sql);
+        EXPECT_EQ(error, StoreError::open(StoreError::kDamagedDataFile));
+        EXPECT_STREQ(error.what(), "Mossbridge couldn't open its data file: The data file is damaged.");
         EXPECT_EQ(testing::readFile(file), c.content);
     }
 }
@@ -349,9 +350,11 @@ TEST(LedgerStoreReadingRows, DamagedPagesAreErrorsNotPartialResults) {
         std::string garbage(8 * 4096, '\xA5');
         bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
-    LedgerStore store(file, kNow);
-    EXPECT_EQ(storeErrorOf([&] { store.recordData("transaction"); }).kind(), StoreError::Kind::sql);
-    EXPECT_EQ(storeErrorOf([&] { store.isEmpty(); }).kind(), StoreError::Kind::sql);
+    // Opening checks every page, so the damage is found before any row is read.
+    const std::string before = testing::readFile(file);
+    EXPECT_EQ(storeErrorOf([&] { LedgerStore store(file, kNow); }), StoreError::open(StoreError::kDamagedDataFile));
+    EXPECT_TRUE(testing::readFile(file) == before);
+    EXPECT_FALSE(LedgerStore::verify(file));
 }
 
 // ---------------------------------------------------------------- raw copy and check
@@ -723,20 +726,23 @@ TEST(LedgerStoreLoading, DuplicatesSettleByRowOrder) {
     first.reportCurrency = "CAD";
     LedgerSettings second;
     second.reportCurrency = "EUR";
+    const std::string broken = "{\"reportCurrency\": 7}";
     const struct {
         const char* name;
         std::string firstRow;
+        std::string secondRow;
         std::string firstCurrency;
         std::int64_t unreadable;
     } kCases[] = {
-        {"first settings row wins", encodeRecord(first), "CAD", 0},
-        {"unreadable first settings row is counted", "{\"reportCurrency\": 7}", "EUR", 1},
+        {"first settings row wins", encodeRecord(first), encodeRecord(second), "CAD", 0},
+        {"unreadable first settings row is counted", broken, encodeRecord(second), "EUR", 1},
+        {"unreadable later settings row is counted too", encodeRecord(first), broken, "CAD", 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;
         LedgerStore store(temp / "Mossbridge.sqlite", kNow);
-        putRows(store, "settings", {{"a", c.firstRow}, {"b", encodeRecord(second)}});
+        putRows(store, "settings", {{"a", c.firstRow}, {"b", c.secondRow}});
         Ledger ledger = store.load();
         EXPECT_EQ(ledger.settings->reportCurrency, c.firstCurrency);
         EXPECT_EQ(store.unreadableRecords(), c.unreadable);
@@ -771,9 +777,8 @@ TEST(LedgerStoreLoading, DamagedFileFailsTheLoadInsteadOfLoadingPart) {
     for (std::size_t page = 6; page * 4096 < bytes.size(); page += 3) bytes.replace(page * 4096 + 8, 32, 32, '\x6b');
     testing::writeFile(file, bytes);
 
-    LedgerStore store(file, kNow);
-    EXPECT_EQ(storeErrorOf([&] { store.load(); }).kind(), StoreError::Kind::sql);
-    EXPECT_EQ(storeErrorOf([&] { store.isEmpty(); }).kind(), StoreError::Kind::sql);
+    // The damaged file is refused at opening with the store's sentence: no partial ledger is ever loaded.
+    EXPECT_EQ(storeErrorOf([&] { LedgerStore(file, kNow).load(); }), StoreError::open(StoreError::kDamagedDataFile));
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST(StoreHostileFiles, EachIsRefusedOrHandledWithNothingLost) {
         std::optional<StoreError::Kind> error;
     } kCases[] = {
         {"text file named .sqlite", "bytes:Date,Description,Amount\n01/02/2025,COFFEE,-4.50\n", false,
-         StoreError::Kind::sql},
+         StoreError::Kind::open},
         {"empty file", "bytes:", true, std::nullopt},
         {"file without records at format 0", "CREATE TABLE notes (x); INSERT INTO notes VALUES ('kept');", true,
          std::nullopt},
@@ -355,9 +355,12 @@ TEST(StoreHostileFiles, DamagedDataFileIsNeitherReadInPartNorTakenForEmpty) {
     for (std::size_t page = 4; page * 4096 < bytes.size(); page += 2) bytes.replace(page * 4096 + 8, 64, 64, '\x7e');
     testing::writeFile(file, bytes);
 
-    LedgerStore store(file, kNow);
-    EXPECT_THROW(store.recordData("transaction"), StoreError);
-    EXPECT_THROW(store.isEmpty(), StoreError);
+    try {
+        LedgerStore store(file, kNow);
+        ADD_FAILURE() << "a damaged file was opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error, StoreError::open(StoreError::kDamagedDataFile));
+    }
     EXPECT_FALSE(LedgerStore::verify(file));
 }
 
@@ -400,6 +403,113 @@ TEST(StoreHostileFiles, StaleWALStaysWithTheReplacedFileAndNeverMeetsTheRestored
     EXPECT_TRUE(testing::quickCheckPasses(replaced));
     EXPECT_EQ(testing::querySQL(replaced, "SELECT COUNT(*) FROM records WHERE CAST(data AS TEXT) LIKE 'only-in-wal|%'"),
               "100");
+}
+
+// Leaves the file as a crash leaves it: the rows of "checkpointed" in the main file, then every transaction row
+// rewritten as "only-in-wal" in a log that was never checkpointed.
+void leaveSavesInTheLog(const fs::path& file) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "UPDATE records SET data = CAST('only-in-wal|' || id AS BLOB) WHERE kind = 'transaction'",
+                     nullptr, nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// How many transaction rows of the crashed household a data file holds, read from a copy of the file and its
+// log so that nothing is replayed into the original.
+std::int64_t householdRows(const fs::path& file, const fs::path& scratch) {
+    if (!fs::exists(file)) return 0;
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    fs::copy_file(file, scratch / "copy.sqlite");
+    fs::path log = file;
+    log += "-wal";
+    if (fs::exists(log)) fs::copy_file(log, scratch / "copy.sqlite-wal");
+    try {
+        const auto count = testing::querySQL(
+            scratch / "copy.sqlite", "SELECT COUNT(*) FROM records WHERE CAST(data AS TEXT) LIKE 'only-in-wal|%'");
+        return count ? std::stoll(*count) : 0;
+    } catch (const std::exception&) {
+        return 0;  // not a data file (the earlier replaced file of the test is text)
+    }
+}
+
+// A restore failed or killed after any of its file steps never loses the household it replaces: at that moment
+// the data path or the replaced path holds it whole (main file and log together), the next open never shows the
+// old main file without its log, and a retried restore keeps the only whole copy.
+TEST(StoreCrash, RestoreCutShortAtEachFileStepKeepsTheHouseholdWhole) {
+    const char* kSteps[] = {"copied", "decided", "cleared", "log kept", "data kept", "log removed", "renamed"};
+    const bool kDecidedFrom[] = {false, true, true, true, true, true, true};
+    constexpr int kRows = 100;
+    for (std::size_t s = 0; s < std::size(kSteps); ++s) {
+        for (const bool kill : {true, false}) {
+            for (const bool retry : {true, false}) {
+                SCOPED_TRACE(std::string(kSteps[s]) + (kill ? ", killed" : ", failed") +
+                             (retry ? ", restore retried" : ", store reopened"));
+                TempFolder temp;
+                const fs::path file = temp / "Mossbridge.sqlite";
+                const fs::path replaced = BackupManager::replacedFile(file);
+                fs::path backup;
+                {
+                    LedgerStore store(file, kNow);
+                    saveTagged(store, "backup", kRows);
+                    backup = BackupManager(temp / "Backups", 30).makeBackup(store, "manual", kNow);
+                    saveTagged(store, "checkpointed", kRows);
+                }
+                leaveSavesInTheLog(file);
+                ASSERT_EQ(householdRows(file, temp / "scratch"), kRows);
+                testing::writeFile(replaced, "an earlier replaced file");
+
+                const std::string stopAt = kSteps[s];
+                if (kill) {
+                    pid_t child = ::fork();
+                    ASSERT_GE(child, 0);
+                    if (child == 0) {
+                        BackupManager::restore(backup, file, [&](std::string_view step) {
+                            if (step == stopAt) ::_exit(0);
+                        });
+                        ::_exit(1);
+                    }
+                    int status = 0;
+                    ::waitpid(child, &status, 0);
+                    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the step was never reached";
+                } else {
+                    EXPECT_THROW(BackupManager::restore(backup, file,
+                                                        [&](std::string_view step) {
+                                                            if (step == stopAt) throw std::runtime_error("disk full");
+                                                        }),
+                                 std::runtime_error);
+                }
+
+                // At the moment it stopped, one of the two paths holds the household whole.
+                const auto atData = householdRows(file, temp / "scratch");
+                const auto atReplaced = householdRows(replaced, temp / "scratch");
+                EXPECT_TRUE(atData == kRows || atReplaced == kRows) << atData << " / " << atReplaced;
+
+                if (retry) BackupManager::restore(backup, file);
+                LedgerStore store(file, kNow);
+                if (retry || kDecidedFrom[s]) {
+                    expectWhole(store, kRows, {"backup"});
+                    // A restore that had finished is followed by a second one, which keeps what it replaced.
+                    if (!(retry && stopAt == "renamed")) {
+                        EXPECT_EQ(householdRows(replaced, temp / "scratch"), kRows);
+                    }
+                } else {
+                    // Not yet decided: the household is where it was, with its log.
+                    EXPECT_EQ(householdRows(file, temp / "scratch"), kRows);
+                }
+                EXPECT_FALSE(fs::exists(temp / "Mossbridge.sqlite.restoring"));
+                EXPECT_FALSE(fs::exists(temp / "Mossbridge.sqlite.restoring-copy"));
+            }
+        }
+    }
 }
 
 }  // namespace

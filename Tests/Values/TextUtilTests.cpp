@@ -73,6 +73,31 @@ TEST(TextUtilCase, FullLocaleFreeUpperAndPerCodePointLower) {
     EXPECT_EQ(TextUtil::lowercased("\u0130"), "i\u0307");
 }
 
+// Name keys and search folding treat canonically equivalent texts as one.
+TEST(TextUtilCase, CaselessKeysAndFoldingComposeFirst) {
+    const struct {
+        const char* name;
+        const char* a;
+        const char* b;
+        bool sameKey;
+        bool sameFold;
+    } kCases[] = {
+        {"composed and decomposed accent", "Caf\u00E9 Roma", "CAFE\u0301 ROMA", true, true},
+        {"accent on a capital, decomposed", "\u00C9clair", "e\u0301clair", true, true},
+        {"sharp s folds to ss, but is its own lower case", "Stra\u00DFe", "STRASSE", false, true},
+        {"ligature folds to its letters", "\uFB01sh", "FISH", false, true},
+        {"no accent folding", "Cafe", "Caf\u00E9", false, false},
+        {"ASCII", "Blue Bottle", "BLUE bottle", true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextUtil::caselessKey(c.a) == TextUtil::caselessKey(c.b), c.sameKey);
+        EXPECT_EQ(TextUtil::folded(c.a) == TextUtil::folded(c.b), c.sameFold);
+    }
+    EXPECT_EQ(TextUtil::caselessKey("CAFE\u0301"), "caf\u00E9");
+    EXPECT_EQ(TextUtil::folded("Stra\u00DFenbahn").find(TextUtil::folded("STRASSE")), 0u);
+}
+
 TEST(TextUtilCase, CapitalisesEachWord) {
     EXPECT_EQ(TextUtil::capitalized("MAPLE STREET DELI"), "Maple Street Deli");
     EXPECT_EQ(TextUtil::capitalized("maple  street"), "Maple  Street");

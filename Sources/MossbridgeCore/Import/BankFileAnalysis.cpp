@@ -17,9 +17,11 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, const std
     analysis.fileHash = sha256(data);
     analysis.digitHints = digitHints(fileName);
 
-    std::string text;
+    // Text that is UTF-8 already is read where it lies: only other encodings are decoded into a copy.
+    std::string decoded;
+    std::string_view text;
     try {
-        text = CSVReader::decode(data);
+        text = CSVReader::decode(data, decoded);
     } catch (const CSVReaderError& error) {
         analysis.problem = std::string(error.kind() == CSVReaderError::Kind::empty ? kEmptyFileProblem
                                                                                     : kUnreadableTextProblem);
@@ -28,10 +30,17 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, const std
 
     if (OFXImport::recognizes(fileName, text)) return OFXImport::analyze(fileName, data, text, flipSigns);
 
-    // Records are streamed from the text rather than held all at once, so a long file costs its rows only.
+    // The head of the file is read once, for the layout and the samples; the rows are then streamed from the
+    // text rather than held all at once, so a long file costs its rows only.
     analysis.delimiter = CSVReader::detectDelimiter(text);
-    analysis.sampleRecords = sampleRecords(text, analysis.delimiter);
-    const auto layout = detect(text, analysis.delimiter, profiles, fileName);
+    FileHead head = readHead(text, analysis.delimiter);
+    if (head.tooManyFields) return refused(analysis, kTooManyFieldsProblem);
+    const auto layout = detect(head.records, profiles, fileName);
+    for (CSVRecord& record : head.records) {
+        if (analysis.sampleRecords.size() == 8) break;
+        if (!record.isBlank()) analysis.sampleRecords.push_back(std::move(record.fields));
+    }
+    head.records.clear();
     if (!layout) {
         analysis.problem = std::string(kUnrecognizedLayoutProblem);
         if (!analysis.sampleRecords.empty()) analysis.headers = analysis.sampleRecords.front();

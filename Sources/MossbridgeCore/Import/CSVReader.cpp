@@ -112,8 +112,8 @@ bool CSVRecord::isBlank() const {
 CSVReaderError::CSVReaderError(Kind kind)
     : std::runtime_error(kind == Kind::empty ? "empty" : "unreadableEncoding"), kind_(kind) {}
 
-CSVRecordReader::CSVRecordReader(std::string_view text, char32_t delimiter)
-    : text_(text), delimiter_(encodeUTF8(delimiter)) {
+CSVRecordReader::CSVRecordReader(std::string_view text, char32_t delimiter, std::size_t maxFields)
+    : maxFields_(maxFields), text_(text), delimiter_(encodeUTF8(delimiter)) {
     if (delimiter_.empty()) delimiter_.push_back(',');
     // Bytes that need a decision; everything else is copied in runs. UTF-8
     // continuation bytes never equal an ASCII byte or a lead byte, so a byte
@@ -131,20 +131,34 @@ bool CSVRecordReader::next(CSVRecord& record) {
     record.rawText.clear();
     record.unclosedQuoteLine = 0;
     record.swallowedLines = 0;
+    record.tooManyFields = false;
 
     const auto& special = special_;
     std::string field;
     bool inQuotes = false;
     bool quotedField = false;
     std::int64_t quoteLine = 0;
+    // Once the record holds `maxFields_` fields, nothing more of it is kept: the scan only finds its end.
+    bool keeping = true;
+    std::string& raw = record.rawText;
     auto endField = [&] {
-        if (quotedField) {
+        if (!keeping) {
+        } else if (record.fields.size() == maxFields_) {
+            record.tooManyFields = true;
+            keeping = false;
+        } else if (quotedField) {
             record.fields.push_back(std::move(field));
         } else {
             record.fields.emplace_back(TextUtil::trimmedSpaces(field));
         }
         field.clear();
         quotedField = false;
+    };
+    // The field under way is kept even past the limit (one field at a time), so that quotes are read as
+    // they would be; only the record's fields and raw text stop growing.
+    auto keep = [&](std::string_view text) {
+        field.append(text);
+        if (keeping) raw.append(text);
     };
     auto lineBreakLength = [&](std::size_t at) -> std::size_t {
         return (text_[at] == '\r' && at + 1 < end && text_[at + 1] == '\n') ? 2 : 1;
@@ -156,8 +170,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
             std::size_t run = i;
             while (run < end && !special[static_cast<unsigned char>(text_[run])]) ++run;
             if (run > i) {
-                field.append(text_.substr(i, run - i));
-                record.rawText.append(text_.substr(i, run - i));
+                keep(text_.substr(i, run - i));
                 i = run;
                 continue;
             }
@@ -171,7 +184,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
                 } else {
                     field.push_back('"');
                 }
-                record.rawText.push_back('"');
+                if (keeping) raw.push_back('"');
                 ++i;
             } else if (c == '\n' || c == '\r') {
                 endField();
@@ -181,37 +194,35 @@ bool CSVRecordReader::next(CSVRecord& record) {
                 return true;
             } else if (text_.compare(i, delimiter_.size(), delimiter_) == 0) {
                 endField();
-                record.rawText.append(delimiter_);
+                if (keeping) raw.append(delimiter_);
                 i += delimiter_.size();
             } else {
-                field.push_back(c);
-                record.rawText.push_back(c);
+                keep(text_.substr(i, 1));
                 ++i;
             }
         } else {
             std::size_t run = i;
             while (run < end && text_[run] != '"' && text_[run] != '\n' && text_[run] != '\r') ++run;
             if (run > i) {
-                field.append(text_.substr(i, run - i));
-                record.rawText.append(text_.substr(i, run - i));
+                keep(text_.substr(i, run - i));
                 i = run;
                 continue;
             }
             if (text_[i] == '"') {
                 if (i + 1 < end && text_[i + 1] == '"') {
                     field.push_back('"');
-                    record.rawText.append("\"\"");
+                    if (keeping) raw.append("\"\"");
                     i += 2;
                 } else {
                     inQuotes = false;
-                    record.rawText.push_back('"');
+                    if (keeping) raw.push_back('"');
                     ++i;
                 }
             } else {
                 i += lineBreakLength(i);
                 ++line_;
                 field.push_back('\n');
-                record.rawText.push_back(' ');
+                if (keeping) raw.push_back(' ');
             }
         }
     }
@@ -232,23 +243,29 @@ bool CSVRecordReader::next(CSVRecord& record) {
 
 namespace CSVReader {
 
-std::string decode(std::string_view data) {
+std::string_view decode(std::string_view data, std::string& storage) {
     if (data.empty()) throw CSVReaderError(CSVReaderError::Kind::empty);
-    std::string text;
+    storage.clear();
     if (data.size() >= 2) {
         const auto b0 = static_cast<unsigned char>(data[0]);
         const auto b1 = static_cast<unsigned char>(data[1]);
         const char* utf16 = (b0 == 0xFF && b1 == 0xFE) ? "UTF-16LE" : (b0 == 0xFE && b1 == 0xFF) ? "UTF-16BE" : nullptr;
-        if (utf16 && convertToUTF8(utf16, data, text)) {
-            dropByteOrderMark(text);
-            return text;
+        if (utf16 && convertToUTF8(utf16, data, storage)) {
+            dropByteOrderMark(storage);
+            return storage;
         }
     }
-    if (isValidUTF8(data)) {
-        return std::string(startsWithByteOrderMark(data) ? data.substr(3) : data);
-    }
-    if (convertToUTF8("windows-1252", data, text)) return text;
+    if (isValidUTF8(data)) return startsWithByteOrderMark(data) ? data.substr(3) : data;
+    if (convertToUTF8("windows-1252", data, storage)) return storage;
+    storage.clear();
     throw CSVReaderError(CSVReaderError::Kind::unreadableEncoding);
+}
+
+std::string decode(std::string_view data) {
+    std::string storage;
+    const std::string_view text = decode(data, storage);
+    if (!storage.empty() && text.data() == storage.data()) return storage;
+    return std::string(text);
 }
 
 char32_t detectDelimiter(std::string_view text) {

@@ -29,6 +29,10 @@ struct CSVRecord {
     std::int64_t unclosedQuoteLine = 0;
     std::int64_t swallowedLines = 0;
 
+    // The record held more fields than the reader keeps (see `CSVRecordReader`): `fields` and `rawText` stop
+    // at the limit, and the rest of the record was passed over.
+    bool tooManyFields = false;
+
     CSVRecord() = default;
     CSVRecord(std::int64_t line, std::vector<std::string> fields, std::string rawText);
 
@@ -61,12 +65,17 @@ private:
 // the end. The text must outlive the reader.
 class CSVRecordReader {
 public:
-    CSVRecordReader(std::string_view text, char32_t delimiter);
+    static constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
+
+    // `maxFields` bounds what one record may hold: past it, the record's fields are no longer kept (nor its raw
+    // text), so a hostile line of millions of fields costs a scan, not memory.
+    CSVRecordReader(std::string_view text, char32_t delimiter, std::size_t maxFields = kUnlimited);
 
     // The next record in file order; false at the end of the text.
     bool next(CSVRecord& record);
 
 private:
+    std::size_t maxFields_;
     std::string_view text_;
     std::string delimiter_;  // the delimiter's UTF-8 bytes
     std::array<bool, 256> special_{};
@@ -82,6 +91,9 @@ namespace CSVReader {
 // decoded strictly; the result is UTF-8 without a leading byte-order mark.
 // Throws CSVReaderError (`empty` for no bytes, `unreadableEncoding`).
 std::string decode(std::string_view data);
+// The same without a copy where none is needed: bytes that are UTF-8 already come back as a view into `data`
+// (without its byte-order mark); others are decoded into `storage` and the view points there.
+std::string_view decode(std::string_view data, std::string& storage);
 
 // ",", ";" or a tab, counted outside quotes over the first 20 lines; ties go
 // to the comma, then the tab.

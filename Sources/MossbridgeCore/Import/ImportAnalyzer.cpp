@@ -363,6 +363,12 @@ public:
         }
     }
 
+    // Whether the file is mostly lines that are no bank rows, past the point where listing them would cost out
+    // of proportion to the file (a short unreadable line costs a hundred times its size as an issue).
+    bool mostlyUnreadable() const {
+        return analysis_.issues.size() > kMaxIssues && analysis_.issues.size() > analysis_.rows.size();
+    }
+
     // Steps 7-9: what the rows tell about the whole file.
     void finish() {
         if (anyDataRecord_ && !analysis_.dateLayout) {
@@ -520,11 +526,13 @@ FileAnalysis parseRecords(MakeSource makeSource, std::size_t recordBound, const 
     auto source = makeSource();
     std::int64_t index = 0;
     while (const CSVRecord* record = source.next()) {
+        if (record->tooManyFields) return refused(analysis, kTooManyFieldsProblem);
         if (index++ < firstDataIndex) {
             reader.readLeadingRecord(*record);
         } else {
             reader.readDataRecord(*record);
         }
+        if (reader.mostlyUnreadable()) return refused(analysis, kMostlyUnreadableProblem);
     }
     reader.finish();
     return analysis;
@@ -663,19 +671,40 @@ std::optional<DetectedLayout> detect(const std::vector<CSVRecord>& records, cons
     return std::nullopt;
 }
 
+FileHead readHead(std::string_view text, char32_t delimiter) {
+    // Detection looks at the first 12 records and the first five non-blank ones, the samples at the first
+    // eight non-blank ones; nothing further is read.
+    FileHead head;
+    std::size_t nonBlank = 0;
+    CSVRecordReader reader(text, delimiter, kMaxFieldsPerRecord);
+    CSVRecord record;
+    while ((head.records.size() < 12 || nonBlank < 8) && reader.next(record)) {
+        if (record.tooManyFields) {
+            head.tooManyFields = true;
+            break;
+        }
+        if (!record.isBlank()) ++nonBlank;
+        head.records.push_back(std::move(record));
+    }
+    return head;
+}
+
+FileAnalysis refused(const FileAnalysis& analysis, std::string_view problem) {
+    FileAnalysis result;
+    result.id = analysis.id;
+    result.fileName = analysis.fileName;
+    result.fileHash = analysis.fileHash;
+    result.digitHints = analysis.digitHints;
+    result.delimiter = analysis.delimiter;
+    result.problem = std::string(problem);
+    return result;
+}
+
 std::optional<DetectedLayout> detect(std::string_view text, char32_t delimiter,
                                      const std::vector<ImportProfile>& profiles, std::string_view fileName) {
-    // Detection looks at the first 12 records and the first five non-blank
-    // ones; nothing further is read.
-    std::vector<CSVRecord> head;
-    std::size_t nonBlank = 0;
-    CSVRecordReader reader(text, delimiter);
-    CSVRecord record;
-    while ((head.size() < 12 || nonBlank < 5) && reader.next(record)) {
-        if (!record.isBlank()) ++nonBlank;
-        head.push_back(std::move(record));
-    }
-    return detect(head, profiles, fileName);
+    const FileHead head = readHead(text, delimiter);
+    if (head.tooManyFields) return std::nullopt;
+    return detect(head.records, profiles, fileName);
 }
 
 FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& layout, FileAnalysis analysis,
@@ -687,7 +716,9 @@ FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& 
 FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
                    bool flipSigns) {
     const std::size_t bound = CSVReader::countLineBreaks(text) + 1;
-    return parseRecords([text, delimiter] { return TextSource{CSVRecordReader(text, delimiter), CSVRecord()}; },
+    return parseRecords([text, delimiter] {
+        return TextSource{CSVRecordReader(text, delimiter, kMaxFieldsPerRecord), CSVRecord()};
+    },
                         bound, layout, std::move(analysis), flipSigns);
 }
 
@@ -697,7 +728,7 @@ std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view de
 
 std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char32_t delimiter) {
     std::vector<std::vector<std::string>> samples;
-    CSVRecordReader reader(text, delimiter);
+    CSVRecordReader reader(text, delimiter, kMaxFieldsPerRecord);
     CSVRecord record;
     while (samples.size() < 8 && reader.next(record)) {
         if (!record.isBlank()) samples.push_back(std::move(record.fields));

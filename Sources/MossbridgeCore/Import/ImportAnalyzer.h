@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,29 @@ struct DetectedLayout {
 
     friend bool operator==(const DetectedLayout&, const DetectedLayout&) = default;
 };
+
+// No bank export has a line of more fields than this; a file that does is refused whole, which also bounds
+// what a hostile file of one endless line can cost.
+inline constexpr std::size_t kMaxFieldsPerRecord = 1000;
+inline constexpr std::string_view kTooManyFieldsProblem =
+    "A line in this file has more than 1,000 fields, which no bank export has. Export it from your bank as CSV.";
+
+// A file whose unreadable lines pass this count and outnumber its rows is refused whole rather than listed.
+inline constexpr std::size_t kMaxIssues = 10'000;
+inline constexpr std::string_view kMostlyUnreadableProblem =
+    "More than 10,000 lines of this file can't be read as bank rows. Check that it is a bank export and that "
+    "its columns are chosen right.";
+
+// The first records of a file, read once for both layout detection and the samples: the first 12 and at least
+// the first eight non-blank ones. Reading stops at a record with more than `kMaxFieldsPerRecord` fields.
+struct FileHead {
+    std::vector<CSVRecord> records;
+    bool tooManyFields = false;
+};
+FileHead readHead(std::string_view text, char32_t delimiter);
+
+// The analysis of a file refused whole: its id, name, hash, file-name digits and delimiter, and the problem.
+FileAnalysis refused(const FileAnalysis& analysis, std::string_view problem);
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256(std::string_view data);
@@ -56,7 +80,9 @@ std::optional<DetectedLayout> detect(std::string_view text, char32_t delimiter,
 FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& layout, FileAnalysis analysis,
                    bool flipSigns);
 // The same straight from decoded text, one record at a time, so that a long
-// file is never held as records: the form to use for whole files.
+// file is never held as records: the form to use for whole files. A record
+// with more than `kMaxFieldsPerRecord` fields refuses the file, and so do
+// more than `kMaxIssues` unreadable lines that outnumber the rows.
 FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
                    bool flipSigns);
 

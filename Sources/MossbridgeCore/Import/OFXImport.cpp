@@ -1,5 +1,6 @@
 #include "Import/OFXImport.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,12 +71,9 @@ std::string trimmed(std::string_view text) {
     return asciiEnds ? std::string(text) : TextUtil::trimWhiteSpace(text);
 }
 
-// The value of the first `tag` element, trimmed and with the five character entities decoded; absent when
-// missing or empty. "&amp;" goes last so that "&amp;lt;" reads as "&lt;", never as "<".
-std::optional<std::string> value(std::string_view tag, std::string_view text) {
-    const auto raw = OFXTags::rawValue(tag, text);
-    if (!raw) return std::nullopt;
-    std::string result = trimmed(*raw);
+// The five character entities decoded. "&amp;" goes last so that "&amp;lt;" reads as "&lt;", never as "<".
+std::string decodedEntities(std::string_view text) {
+    std::string result(text);
     if (result.find('&') != std::string::npos) {
         replaceAll(result, "&lt;", "<");
         replaceAll(result, "&gt;", ">");
@@ -83,8 +81,70 @@ std::optional<std::string> value(std::string_view tag, std::string_view text) {
         replaceAll(result, "&apos;", "'");
         replaceAll(result, "&amp;", "&");
     }
+    return result;
+}
+
+constexpr std::string_view kSectionOpening = "<![CDATA[";
+constexpr std::string_view kSectionClosing = "]]>";
+
+// The value of the first `tag` element, trimmed; absent when missing or empty. Plain text runs to the next "<"
+// or line break and has its five character entities decoded. A CDATA section ("<![CDATA[Café & Co]]>") is
+// text as written, "<", "&" and line breaks included, and nothing in it is decoded; plain text and sections
+// may follow one another; a line break in a section reads as a space. A section that is never closed ends the
+// value where it opens.
+std::optional<std::string> value(std::string_view tag, std::string_view text) {
+    const auto start = OFXTags::valueStart(tag, text);
+    if (!start) return std::nullopt;
+    std::string result;
+    std::size_t i = *start;
+    for (;;) {
+        std::size_t end = i;
+        while (end < text.size() && text[end] != '<' && text[end] != '\r' && text[end] != '\n') ++end;
+        result += decodedEntities(text.substr(i, end - i));
+        if (text.compare(end, kSectionOpening.size(), kSectionOpening) != 0) break;
+        const std::size_t contentStart = end + kSectionOpening.size();
+        const std::size_t close = text.find(kSectionClosing, contentStart);
+        if (close == std::string_view::npos) break;
+        // A line break inside a section reads as one space, as in the descriptions of CSV rows.
+        const std::string_view section = text.substr(contentStart, close - contentStart);
+        for (std::size_t k = 0; k < section.size(); ++k) {
+            if (section[k] == '\r' && k + 1 < section.size() && section[k + 1] == '\n') continue;
+            result.push_back(section[k] == '\r' || section[k] == '\n' ? ' ' : section[k]);
+        }
+        i = close + kSectionClosing.size();
+    }
+    result = trimmed(result);
     if (result.empty()) return std::nullopt;
     return result;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A transaction amount: what `Money::parseCents` reads, or else a plain decimal as some banks write it, with
+// "." or "," before the decimals and more decimals than cents ("-30.000", "12.5000", "-11,76"). Digits past
+// the cents must be zeros: an amount that is not a whole number of cents is never rounded into one.
+std::optional<Cents> transactionAmount(std::string_view text) {
+    if (const auto cents = Money::parseCents(text)) return cents;
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t separator = text.find_first_of(".,");
+    const std::string_view whole = text.substr(0, separator);
+    const std::string_view fraction =
+        separator == std::string_view::npos ? std::string_view() : text.substr(separator + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    if (whole.size() > 13 || !std::all_of(whole.begin(), whole.end(), isDigit)) return std::nullopt;
+    if (!std::all_of(fraction.begin(), fraction.end(), isDigit)) return std::nullopt;
+    if (fraction.size() > 2 && fraction.find_first_not_of('0', 2) != std::string_view::npos) return std::nullopt;
+    Cents units = 0;
+    for (char c : whole) units = units * 10 + (c - '0');
+    if (units > Money::kMaxParsedWholeUnits) return std::nullopt;
+    Cents cents = units * 100;
+    if (!fraction.empty()) cents += (fraction[0] - '0') * 10;
+    if (fraction.size() > 1) cents += fraction[1] - '0';
+    return negative ? -cents : cents;
 }
 
 // The calendar date an OFX date-time starts with ("yyyyMMdd", then an optional time and zone that are
@@ -169,13 +229,16 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
     const bool isCard = !cardStatements.empty();
     const std::string_view statement = isCard ? cardStatements.front() : bankStatements.front();
 
-    auto currency = value("CURDEF", statement);
-    if (currency) currency = TextUtil::uppercased(*currency);
-    if (!currency || !isCurrencyCode(*currency)) {
-        analysis.problem = std::string(kCurrencyProblem);
-        return analysis;
+    // A statement without a currency is read as a CSV file is, in the currency of the account it goes to; one
+    // that names a currency must name a valid one.
+    if (auto currency = value("CURDEF", statement)) {
+        *currency = TextUtil::uppercased(*currency);
+        if (!isCurrencyCode(*currency)) {
+            analysis.problem = std::string(kCurrencyProblem);
+            return analysis;
+        }
+        analysis.currencyHint = std::move(*currency);
     }
-    analysis.currencyHint = *currency;
 
     AccountType kind = AccountType::creditCard;
     if (!isCard) {
@@ -215,7 +278,7 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
             continue;
         }
         const auto amountText = value("TRNAMT", content);
-        const auto amount = amountText ? Money::parseCents(*amountText) : std::nullopt;
+        const auto amount = amountText ? transactionAmount(*amountText) : std::nullopt;
         if (!amount) {
             addIssue(kAmountIssue);
             continue;

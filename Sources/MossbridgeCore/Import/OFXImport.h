@@ -29,7 +29,9 @@ bool recognizes(std::string_view fileName, std::string_view text);
 
 /// Reads one statement. `data` is the file's bytes (only hashed), `text` their decoded form. Never throws:
 /// a statement that cannot be imported comes back with `problem` set, and each unreadable transaction is a
-/// row issue numbered by its position among the statement's transactions.
+/// row issue numbered by its position among the statement's transactions. A statement that names no
+/// currency (no CURDEF, or an empty one) is read without a currency hint, as a CSV file is; one that names
+/// an invalid currency is refused.
 FileAnalysis analyze(std::string_view fileName, std::string_view data, std::string_view text, bool flipSigns);
 
 } // namespace mossbridge::OFXImport

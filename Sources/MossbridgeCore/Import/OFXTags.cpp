@@ -143,6 +143,13 @@ std::optional<std::string_view> rawValue(std::string_view tag, std::string_view 
     return text.substr(opening.end, end - opening.end);
 }
 
+std::optional<std::size_t> valueStart(std::string_view tag, std::string_view text) {
+    Scanner scanner(text, tag);
+    const auto opening = scanner.nextOpening(0);
+    if (opening.start == npos) return std::nullopt;
+    return opening.end;
+}
+
 std::size_t countOpenings(std::string_view tag, std::string_view text) {
     Scanner scanner(text, tag);
     std::size_t count = 0;

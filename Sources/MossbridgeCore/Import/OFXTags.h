@@ -28,6 +28,10 @@ std::vector<std::string_view> blocks(std::string_view tag, std::string_view text
 /// untrimmed. Absent when there is no such opening tag.
 std::optional<std::string_view> rawValue(std::string_view tag, std::string_view text);
 
+/// Where the value of the first `tag` element starts: just past the ">" of its opening tag, the position that
+/// `rawValue` reads from. Absent when there is no such opening tag.
+std::optional<std::size_t> valueStart(std::string_view tag, std::string_view text);
+
 /// The number of non-overlapping opening tags `<TAG(?:\s[^>]*)?>` in the text.
 std::size_t countOpenings(std::string_view tag, std::string_view text);
 

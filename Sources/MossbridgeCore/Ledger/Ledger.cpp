@@ -55,16 +55,16 @@ const LedgerTransaction* Ledger::transaction(const std::optional<UUID>& id) cons
 }
 
 const LedgerCategory* Ledger::categoryNamed(std::string_view name) const {
-    const std::string wanted = TextUtil::lowercased(name);
+    const std::string wanted = TextUtil::caselessKey(name);
     return categories.findFirst(
-        [&](const LedgerCategory& category) { return TextUtil::lowercased(category.name) == wanted; });
+        [&](const LedgerCategory& category) { return TextUtil::caselessKey(category.name) == wanted; });
 }
 
 const Merchant* Ledger::merchantNamed(std::string_view name) const {
-    const std::string wanted = TextUtil::lowercased(name);
+    const std::string wanted = TextUtil::caselessKey(name);
     const Merchant* best = nullptr;
     for (const Merchant& merchant : merchants) {
-        if (TextUtil::lowercased(merchant.name) != wanted) continue;
+        if (TextUtil::caselessKey(merchant.name) != wanted) continue;
         // UUID order is the order of the upper-case texts.
         if (!best || merchant.id < best->id) best = &merchant;
     }

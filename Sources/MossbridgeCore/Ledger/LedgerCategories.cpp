@@ -11,7 +11,11 @@
 //     transaction's own category. Only a transaction filed under the deleted category itself, or one whose
 //     category cannot hold the part, moves as a whole (and, without a replacement, goes back to Review).
 //
-// Steps of deleting a category: transactions, rules, merchants, budgets, the category itself, then re-filing.
+//  4. Nothing keeps naming a deleted category: waiting suggestions and model filings that named it name the
+//     replacement, or no category when there is none, like the filings of transactions.
+//
+// Steps of deleting a category: transactions and their suggestions, model filings, rules, merchants, budgets,
+// the category itself, then re-filing.
 
 #include <algorithm>
 #include <string>
@@ -33,6 +37,10 @@ bool usesCategory(const LedgerTransaction& t, const UUID& id) {
     if (!t.splits) return false;
     return std::any_of(t.splits->begin(), t.splits->end(),
                        [&](const TransactionSplit& split) { return split.categoryID == id; });
+}
+
+bool suggestsCategory(const LedgerTransaction& t, const UUID& id) {
+    return t.suggestion && t.suggestion->categoryID == id;
 }
 
 }  // namespace
@@ -131,10 +139,23 @@ LedgerDelta Ledger::deleteCategory(UUID id, std::optional<UUID> replacement) {
 
     std::vector<UUID> affected;
     for (const LedgerTransaction& t : transactions) {
-        if (usesCategory(t, id)) affected.push_back(t.id);
+        if (usesCategory(t, id) || suggestsCategory(t, id)) affected.push_back(t.id);
     }
     for (const UUID& transactionID : affected) {
         transactions.update(transactionID, [&](LedgerTransaction& t) {
+            // A waiting suggestion follows the category the way a filing does, so approving it later never
+            // files under a category that is gone.
+            if (suggestsCategory(t, id)) {
+                Suggestion& suggestion = *t.suggestion;
+                suggestion.categoryID = keptID;
+                if (kept) {
+                    suggestion.kind =
+                        kept->group == CategoryGroup::income ? TransactionKind::income : TransactionKind::expense;
+                } else {
+                    suggestion.kind = TransactionKind::unknown;
+                }
+            }
+            if (!usesCategory(t, id)) return;
             const bool split = t.splits && !t.splits->empty();
             std::optional<UUID> partsGoTo;
             if (split && keptTakesParts) {
@@ -160,6 +181,20 @@ LedgerDelta Ledger::deleteCategory(UUID id, std::optional<UUID> replacement) {
             }
         });
         delta.change(RecordKind::transaction, transactionID);
+    }
+
+    std::vector<std::string> filingKeys;
+    for (const AIFiling& filing : aiFilings) {
+        if (filing.categoryID == id) filingKeys.push_back(filing.key);
+    }
+    for (const std::string& key : filingKeys) {
+        aiFilings.update(key, [&](AIFiling& filing) {
+            filing.categoryID = keptID;
+            if (kept && filing.kind != TransactionKind::transfer) {
+                filing.kind = kept->group == CategoryGroup::income ? TransactionKind::income : TransactionKind::expense;
+            }
+        });
+        delta.change(RecordKind::aiFiling, key);
     }
 
     for (std::size_t i = 0; i < rules.size(); ++i) {

@@ -9,6 +9,7 @@
 //  3. A model filing the user overrides is rejected, and the other unconfirmed transactions it filed are filed
 //     again from the other sources; what the user filed or confirmed is never touched by that.
 //  4. Filing one side of a transfer pair as anything but a transfer breaks the pair on both sides.
+//  5. A stored category id always names a category the ledger holds.
 //
 // Steps: choose (or create) the merchant; file each listed transaction; when remembering, move the keys to the
 // merchant, set its defaults and re-file the open transactions its keys cover; reject overridden model filings
@@ -108,7 +109,9 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
     }
 
     const bool hasCategory = kind == TransactionKind::expense || kind == TransactionKind::income;
-    const std::optional<UUID> categoryToSet = hasCategory ? categoryID : std::nullopt;
+    // Only a category the ledger holds is stored: a stale choice (a suggestion made before its category was
+    // deleted) files the kind without a category rather than naming one that is gone.
+    const std::optional<UUID> categoryToSet = hasCategory && category(categoryID) ? categoryID : std::nullopt;
     const ReviewState reviewToSet = kind == TransactionKind::unknown ? ReviewState::unresolved : ReviewState::confirmed;
 
     std::vector<std::string> filedKeys;

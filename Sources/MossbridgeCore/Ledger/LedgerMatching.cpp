@@ -32,7 +32,7 @@ namespace {
 std::unordered_map<std::string, UUID> merchantsByLowerName(const MerchantMap& merchants) {
     std::unordered_map<std::string, UUID> byName;
     for (const Merchant& merchant : merchants) {
-        auto [slot, inserted] = byName.emplace(TextUtil::lowercased(merchant.name), merchant.id);
+        auto [slot, inserted] = byName.emplace(TextUtil::caselessKey(merchant.name), merchant.id);
         if (!inserted && merchant.id < slot->second) slot->second = merchant.id;
     }
     return byName;
@@ -61,7 +61,7 @@ std::optional<UUID> Refiler::resolveMerchant(const MatchResult& result) {
     if (result.merchantID) return result.merchantID;
     if (!result.newMerchantName) return std::nullopt;
     const std::string& name = *result.newMerchantName;
-    std::string lower = TextUtil::lowercased(name);
+    std::string lower = TextUtil::caselessKey(name);
     if (auto made = createdByName_.find(lower); made != createdByName_.end()) return made->second;
     if (!existingByName_) existingByName_ = merchantsByLowerName(ledger_.merchants);
     if (auto existing = existingByName_->find(lower); existing != existingByName_->end()) return existing->second;

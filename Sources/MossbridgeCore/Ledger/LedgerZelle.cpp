@@ -22,9 +22,9 @@ LedgerDelta Ledger::classifyZelle(const std::vector<UUID>& ids, const std::optio
     std::optional<UUID> filedCategory = categoryID;
     if (const std::optional<std::string_view> fixedName = fixedCategoryName(choice)) {
         const CategoryGroup group = categoryGroup(choice);
-        const std::string wanted = TextUtil::lowercased(*fixedName);
+        const std::string wanted = TextUtil::caselessKey(*fixedName);
         if (const LedgerCategory* found = categories.findFirst([&](const LedgerCategory& category) {
-                return category.group == group && TextUtil::lowercased(category.name) == wanted;
+                return category.group == group && TextUtil::caselessKey(category.name) == wanted;
             })) {
             filedCategory = found->id;
         } else {

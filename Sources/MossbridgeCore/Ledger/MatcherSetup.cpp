@@ -112,7 +112,7 @@ bool plainTextPasses(const CompiledRule& compiled, std::string_view normalized) 
 }  // namespace
 
 std::string Matcher::lowerCasedName(std::string_view name) {
-    if (!isASCII(name)) return TextUtil::lowercased(name);
+    if (!isASCII(name)) return TextUtil::caselessKey(name);
     std::string lowered(name);
     for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

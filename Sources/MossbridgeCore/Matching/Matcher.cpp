@@ -272,7 +272,8 @@ MatchResult Matcher::match(const LedgerTransaction& t) const {
             }
             result.method = klass->method;
             result.evidence = std::move(evidence);
-            result.review = ReviewState::automatic;
+            // A source that names no kind decides nothing: the transaction still waits in Review.
+            result.review = *kind == TransactionKind::unknown ? ReviewState::unresolved : ReviewState::automatic;
             return result;
         }
         // A class whose kind cannot be told (a category the ledger no longer

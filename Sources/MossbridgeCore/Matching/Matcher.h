@@ -299,8 +299,8 @@ private:
     bool textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::string_view normalized) const;
     const CompiledRule* firstMatching(const LedgerTransaction& transaction, RuleTexts& texts,
                                       std::string_view normalized) const;
-    // Names are looked up whole and lower-cased (full Unicode mapping, no
-    // trimming or other folding).
+    // Names are looked up whole, composed (NFC) and lower-cased (full Unicode
+    // mapping, no trimming or other folding): `TextUtil::caselessKey`.
     static std::string lowerCasedName(std::string_view name);
     std::optional<UUID> merchantNamed(std::string_view name) const;
     std::optional<UUID> categoryNamed(std::string_view name) const;

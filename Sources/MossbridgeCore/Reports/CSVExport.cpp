@@ -12,29 +12,44 @@ namespace mossbridge {
 
 namespace {
 
+bool startsFormula(std::string_view line) {
+    if (line.empty()) return false;
+    const char first = line.front();
+    return (first == '=' || first == '+' || first == '-' || first == '@') && !Money::parseCents(line);
+}
+
 // Writes one field under the quoting rule onto the end of `out`.
+//
+// A field holding a line break of either kind (a bare carriage return too: spreadsheets and CSV readers end a
+// row there) is quoted. A spreadsheet would run any line of a field as a formula, so every line that starts
+// like one gets an apostrophe in front, the first line and each line after a break alike.
 void appendQuoted(std::string& out, std::string_view field) {
     if (field.empty()) return;
 
-    const bool needsQuotes = field.find_first_of(",\"\n") != std::string_view::npos || field.front() == ' ' ||
+    const bool needsQuotes = field.find_first_of(",\"\n\r") != std::string_view::npos || field.front() == ' ' ||
                              field.back() == ' ';
     const char first = field.front();
-    // A field a spreadsheet would run as a formula gets an apostrophe in front, quoted or not. Tab and carriage
-    // return start one in some spreadsheets after they trim the field; nothing the program writes begins with
-    // either, so they are guarded without exception.
-    const bool readsAsFormula =
-        first == '\t' || first == '\r' ||
-        ((first == '=' || first == '+' || first == '-' || first == '@') && !Money::parseCents(field));
+    // Tab and carriage return start a formula in some spreadsheets after they trim the field; nothing the
+    // program writes begins with either, so they are guarded without exception.
+    const bool firstLineReadsAsFormula =
+        first == '\t' || first == '\r' || startsFormula(field.substr(0, field.find_first_of("\r\n")));
 
-    if (!needsQuotes && !readsAsFormula) {
+    if (!needsQuotes && !firstLineReadsAsFormula) {
         out += field;
         return;
     }
     out += '"';
-    if (readsAsFormula) out += '\'';
-    for (char c : field) {
+    if (firstLineReadsAsFormula) out += '\'';
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
         if (c == '"') out += '"';
         out += c;
+        const bool lineEnds = c == '\n' || (c == '\r' && (i + 1 == field.size() || field[i + 1] != '\n'));
+        if (lineEnds && i + 1 < field.size()) {
+            const std::string_view next = field.substr(i + 1);
+            const char nextFirst = next.front();
+            if (nextFirst == '\t' || startsFormula(next.substr(0, next.find_first_of("\r\n")))) out += '\'';
+        }
     }
     out += '"';
 }

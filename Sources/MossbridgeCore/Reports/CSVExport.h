@@ -28,9 +28,9 @@ std::string transactions(const std::vector<UUID>& ids, const Ledger& ledger);
 // Title, summary, categories with their merchants, income sources, payment services and notes.
 std::string reportSummary(const Report& report, const std::optional<PaymentActivity>& payments);
 
-// One field, in double quotes when it holds a comma, a double quote or a line feed or has a space at either end,
-// and with an apostrophe in front when a spreadsheet would read it as a formula (a leading "=", "+", "-" or "@"
-// that is not a money amount, or a leading tab or carriage return).
+// One field, in double quotes when it holds a comma, a double quote, a line feed or a carriage return or has a
+// space at either end, and with an apostrophe in front of every line a spreadsheet would read as a formula (a
+// leading "=", "+", "-" or "@" that is not a money amount, or a leading tab; a leading carriage return too).
 std::string quote(std::string_view field);
 // The fields, each quoted, joined with commas; no line feed.
 std::string row(const std::vector<std::string>& fields);

@@ -73,9 +73,9 @@ std::string amountList(const std::vector<Line>& lines, std::size_t limit, const 
 const LedgerCategory* findCategory(const Ledger& ledger, const std::string& text) {
     if (const LedgerCategory* exact = ledger.categoryNamed(text)) return exact;
     if (TextUtil::characterCount(text) <= 2) return nullptr;
-    const std::string wanted = TextUtil::lowercased(text);
+    const std::string wanted = TextUtil::folded(text);
     for (const LedgerCategory& candidate : ledger.categories) {
-        if (containsText(TextUtil::lowercased(candidate.name), wanted)) return &candidate;
+        if (containsText(TextUtil::folded(candidate.name), wanted)) return &candidate;
     }
     return nullptr;
 }
@@ -204,7 +204,7 @@ std::string FinanceQueries::merchant(const Ledger& ledger, std::string_view name
     if (const auto* error = std::get_if<std::string>(&opening)) return *error;
     const ReportFilter& filter = std::get<ReportFilter>(opening);
 
-    const std::string wanted = TextUtil::lowercased(TextUtil::trimSpaces(name));
+    const std::string wanted = TextUtil::folded(TextUtil::trimSpaces(name));
     if (TextUtil::characterCount(wanted) < 2) return std::string(kMerchantTextError);
 
     const Report report = ReportEngine::build(ledger, filter, today);
@@ -214,7 +214,7 @@ std::string FinanceQueries::merchant(const Ledger& ledger, std::string_view name
     std::set<std::string, TextUtil::Less> names;
     for (const CategoryLine& line : report.categories) {
         for (const MerchantLine& merchantLine : line.merchants) {
-            if (!containsText(TextUtil::lowercased(merchantLine.name), wanted)) continue;
+            if (!containsText(TextUtil::folded(merchantLine.name), wanted)) continue;
             total = Money::checkedAdd(total, merchantLine.amount).value_or(total);
             ids.insert(merchantLine.transactionIDs.begin(), merchantLine.transactionIDs.end());
             names.insert(merchantLine.name);
@@ -300,9 +300,9 @@ std::string FinanceQueries::transactions(const Ledger& ledger, std::string_view 
     const ReportFilter& filter = std::get<ReportFilter>(opening);
     const MoneyText money{filter.currency};
 
-    const std::string search = TextUtil::lowercased(TextUtil::trimSpaces(text.value_or(std::string_view())));
-    const std::string categorySearch =
-        TextUtil::lowercased(TextUtil::trimSpaces(category.value_or(std::string_view())));
+    // Texts are compared fully case-folded, so "STRASSE" finds "Straßenbahn".
+    const std::string search = TextUtil::folded(TextUtil::trimSpaces(text.value_or(std::string_view())));
+    const std::string categorySearch = TextUtil::folded(TextUtil::trimSpaces(category.value_or(std::string_view())));
     // A minimum beyond what cents can hold saturates: no amount reaches it, as none could reach the real one.
     const Cents minimum =
         minimumDollars ? Money::checkedMultiply(std::max<std::int64_t>(*minimumDollars, 0), 100)
@@ -317,15 +317,15 @@ std::string FinanceQueries::transactions(const Ledger& ledger, std::string_view 
         if (magnitudeCents(transaction.amount) < minimum) continue;
         if (!filter.includes(transaction, ledger)) continue;
         if (!search.empty() &&
-            !containsText(TextUtil::lowercased(ReportEngine::merchantIdentity(transaction, ledger).name), search) &&
-            !containsText(TextUtil::lowercased(transaction.rawDescription), search)) {
+            !containsText(TextUtil::folded(ReportEngine::merchantIdentity(transaction, ledger).name), search) &&
+            !containsText(TextUtil::folded(transaction.rawDescription), search)) {
             continue;
         }
         if (!categorySearch.empty()) {
             bool matches = false;
             for (const std::optional<UUID>& id : categoryIDs(transaction)) {
                 const LedgerCategory* found = ledger.category(id);
-                if (found && containsText(TextUtil::lowercased(found->name), categorySearch)) {
+                if (found && containsText(TextUtil::folded(found->name), categorySearch)) {
                     matches = true;
                     break;
                 }

@@ -7,11 +7,17 @@
 //  2. Pruning runs only after a new backup is in place, and can spare one file
 //     (the backup a restore is about to use). It keeps the newest `keep` backups,
 //     and never removes the newest backup of any reason.
-//  3. During a restore, at every moment a whole copy of either the old data or
-//     the new data sits at the data file's path or at the replaced path. A stale
+//  3. During a restore, at every moment the old household sits whole (main file
+//     and its log together) at the data file's path or at the replaced path, and
+//     a restore never removes the only whole copy. Once the new file is whole
+//     under "<data>.restoring" the restore is carried through, by the call or,
+//     after a crash, by the next open of the store; so the data file's path is
+//     never opened while it holds the old main file without its log. A stale
 //     "-wal" never stays beside a restored file, where SQLite would replay it.
 //  4. A restore refuses a damaged backup and one of a newer format before it
 //     touches any file.
+//  5. Backups into one folder are made one at a time in a process, under names
+//     unique to the process and the call.
 
 #include "Store/BackupManager.h"
 
@@ -19,9 +25,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -60,12 +70,42 @@ void removePartialBackups(const fs::path& folder) {
     }
 }
 
+// A name no other backup in this process or any other ever uses: the process id and a counter shared by every
+// thread.
 fs::path partialName(const fs::path& folder, Date now) {
-    static unsigned counter = 0;
-    char name[96];
-    std::snprintf(name, sizeof name, "%s%ld-%lld-%u.tmp", kPartialPrefix, static_cast<long>(::getpid()),
-                  static_cast<long long>(std::floor(now.secondsSinceReferenceDate)), ++counter);
+    static std::atomic<unsigned long long> counter{0};
+    char name[128];
+    std::snprintf(name, sizeof name, "%s%ld-%lld-%llu.tmp", kPartialPrefix, static_cast<long>(::getpid()),
+                  static_cast<long long>(std::floor(now.secondsSinceReferenceDate)),
+                  counter.fetch_add(1, std::memory_order_relaxed) + 1);
     return folder / name;
+}
+
+// One lock per backup folder for the whole process. Backups into one folder are made one at a time: each clears
+// away the temporary copies that crashed runs left, which must never be another thread's copy in progress.
+std::mutex& folderLock(const fs::path& folder) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::error_code error;
+    fs::path key = fs::weakly_canonical(fs::absolute(folder, error), error);
+    if (error) key = folder.lexically_normal();
+    std::lock_guard lock(guard);
+    auto& slot = locks[key.string()];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+// Where a restore keeps the new file once it is whole: its presence says a restore was decided and not finished.
+fs::path restoringFile(const fs::path& dataFile) { return withSuffix(dataFile, ".restoring"); }
+
+bool isPresent(const fs::path& file) { return ::access(file.c_str(), F_OK) == 0; }
+
+// Whether two names are links to one file.
+bool sameInode(const fs::path& a, const fs::path& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -112,6 +152,7 @@ fs::path BackupManager::replacedFile(const fs::path& dataFile) {
 fs::path BackupManager::makeBackup(LedgerStore& store, const std::string& reason, Date now,
                                    const std::optional<fs::path>& spare) const {
     durable::createFolders(folder_);
+    std::lock_guard oneAtATime(folderLock(folder_));
     removePartialBackups(folder_);
 
     fs::path partial = partialName(folder_, now);
@@ -196,12 +237,16 @@ void BackupManager::prune(const std::optional<fs::path>& spare) const {
 }
 
 bool BackupManager::needsDailyBackup(Date now) const {
-    std::vector<Info> infos = list();
-    if (infos.empty()) return true;
-    return now.secondsSinceReferenceDate - infos.front().date.secondsSinceReferenceDate > kDailyInterval;
+    // A backup dated after now (the clock was set back since it was made) says nothing about the last day:
+    // counting it would hold off the daily backup until the clock caught up with it.
+    for (const Info& info : list()) {
+        if (info.date > now) continue;
+        return now.secondsSinceReferenceDate - info.date.secondsSinceReferenceDate > kDailyInterval;
+    }
+    return true;
 }
 
-void BackupManager::restore(const fs::path& backup, const fs::path& dataFile) {
+void BackupManager::restore(const fs::path& backup, const fs::path& dataFile, const RestoreStepHook& step) {
     if (!LedgerStore::verify(backup)) throw StoreError::open(StoreError::kDamagedBackup);
     // verify() passes any format; putting a newer one in place would leave a
     // data file this build cannot open.
@@ -210,46 +255,75 @@ void BackupManager::restore(const fs::path& backup, const fs::path& dataFile) {
     if (*version > LedgerStore::formatVersion) throw StoreError::newerVersion(*version);
 
     const fs::path folder = dataFile.parent_path().empty() ? fs::path(".") : dataFile.parent_path();
-    const fs::path incoming = withSuffix(dataFile, ".restoring");
+    const fs::path incoming = restoringFile(dataFile);
+    const fs::path copying = withSuffix(dataFile, ".restoring-copy");
+
+    // 1. The new data, whole and on disk under a name of its own, before anything old moves. Only the rename
+    //    decides the restore: from then on the restore is carried through, by this call or by the next open.
+    durable::removeIfPresent(copying);
+    durable::copyFileSynced(backup, copying);
+    try {
+        if (step) step("copied");
+        durable::syncFolder(folder);
+        fs::rename(copying, incoming);
+        durable::syncFolder(folder);
+    } catch (...) {
+        durable::removeIfPresent(copying);
+        throw;
+    }
+    if (step) step("decided");
+    finishRestore(dataFile, step);
+}
+
+bool BackupManager::finishInterruptedRestore(const fs::path& dataFile) {
+    // A copy that was never decided on is only in the way.
+    durable::removeIfPresent(withSuffix(dataFile, ".restoring-copy"));
+    struct stat attributes {};
+    if (::stat(restoringFile(dataFile).c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) return false;
+    finishRestore(dataFile, nullptr);
+    return true;
+}
+
+void BackupManager::finishRestore(const fs::path& dataFile, const RestoreStepHook& step) {
+    const fs::path folder = dataFile.parent_path().empty() ? fs::path(".") : dataFile.parent_path();
+    const fs::path incoming = restoringFile(dataFile);
     const fs::path dataWAL = withSuffix(dataFile, "-wal");
     const fs::path replaced = replacedFile(dataFile);
     const fs::path replacedWAL = withSuffix(replaced, "-wal");
+    auto done = [&](const char* name) {
+        if (step) step(name);
+    };
 
-    // 1. The new data, whole and on disk, before anything old moves.
-    durable::removeIfPresent(incoming);
-    durable::copyFileSynced(backup, incoming);
-    try {
-        durable::syncFolder(folder);
-
-        // 2. The previous restore's file makes room for the current one. With no
-        //    data file in place (a restore cut short by a crash), the replaced
-        //    file may hold the only copy of the household's data: it stays.
-        if (::access(dataFile.c_str(), F_OK) == 0) {
-            durable::removeIfPresent(replaced);
-            durable::removeIfPresent(replacedWAL);
-            durable::removeIfPresent(withSuffix(replaced, "-shm"));
-
-            // 3. The old data (with its log) gains the replaced name while keeping its own.
-            bool hasWAL = ::access(dataWAL.c_str(), F_OK) == 0;
-            if (hasWAL && !durable::hardLink(dataWAL, replacedWAL)) durable::copyFileSynced(dataWAL, replacedWAL);
-            if (!durable::hardLink(dataFile, replaced)) {
-                // Without hard links the rename is the one atomic step left.
-                fs::rename(dataFile, replaced);
-            }
-            durable::syncFolder(folder);
+    // 2. The old household, main file and log together, gains the replaced name. Until the data file has been
+    //    given that name it is whole where it stands (its log is only removed after), so the previous restore's
+    //    replaced file may make room. Once it has (the same file under both names, or moved there when links
+    //    are not to be had), the replaced name holds the only whole copy, and a restore run again keeps it.
+    const bool oldDataKept = !isPresent(dataFile) || sameInode(dataFile, replaced);
+    if (!oldDataKept) {
+        durable::removeIfPresent(replaced);
+        durable::removeIfPresent(replacedWAL);
+        durable::removeIfPresent(withSuffix(replaced, "-shm"));
+        done("cleared");
+        if (isPresent(dataWAL) && !durable::hardLink(dataWAL, replacedWAL)) durable::copyFileSynced(dataWAL, replacedWAL);
+        done("log kept");
+        if (!durable::hardLink(dataFile, replaced)) {
+            // Without hard links the rename is the one atomic step left.
+            fs::rename(dataFile, replaced);
         }
-
-        // 4. The old log must not meet the new file.
-        durable::removeIfPresent(dataWAL);
-        durable::removeIfPresent(withSuffix(dataFile, "-shm"));
-
-        // 5. One atomic rename puts the new data in place.
-        fs::rename(incoming, dataFile);
         durable::syncFolder(folder);
-    } catch (...) {
-        durable::removeIfPresent(incoming);
-        throw;
+        done("data kept");
     }
+
+    // 3. The old log must not meet the new file: SQLite would replay its pages into it.
+    durable::removeIfPresent(dataWAL);
+    durable::removeIfPresent(withSuffix(dataFile, "-shm"));
+    durable::syncFolder(folder);
+    done("log removed");
+
+    // 4. One atomic rename puts the new data in place.
+    fs::rename(incoming, dataFile);
+    durable::syncFolder(folder);
+    done("renamed");
 }
 
 }  // namespace mossbridge

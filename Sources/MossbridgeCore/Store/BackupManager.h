@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Values/LocalDate.h"
@@ -45,9 +47,17 @@ public:
     void prune(const std::optional<std::filesystem::path>& spare = std::nullopt) const;
     bool needsDailyBackup(Date now) const;
 
+    // Told the name of each file step of a restore once it is done (tests fail or stop a restore there).
+    using RestoreStepHook = std::function<void(std::string_view step)>;
+
     // Puts a copy of `backup` in the place of `dataFile`, keeping the file it
-    // replaces as "<name>.replaced.sqlite". No store may have the data file open.
-    static void restore(const std::filesystem::path& backup, const std::filesystem::path& dataFile);
+    // replaces (with its log) as "<name>.replaced.sqlite". No store may have the
+    // data file open.
+    static void restore(const std::filesystem::path& backup, const std::filesystem::path& dataFile,
+                        const RestoreStepHook& step = nullptr);
+    // Finishes a restore that a crash or a failure cut short after its new file
+    // was whole; false when there is none. The store runs it before it opens.
+    static bool finishInterruptedRestore(const std::filesystem::path& dataFile);
     // "yyyy-MM-dd-HHmmss" in GMT.
     static std::string stamp(Date date);
     // The reason carried by a backup file's name ("backup" when it carries none).
@@ -58,6 +68,8 @@ public:
     static bool isBackupName(const std::string& fileName);
 
 private:
+    static void finishRestore(const std::filesystem::path& dataFile, const RestoreStepHook& step);
+
     std::filesystem::path folder_;
     int keep_;
 };

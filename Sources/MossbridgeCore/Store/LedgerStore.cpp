@@ -12,7 +12,8 @@
 //     is safely written; a newer format is refused and left untouched.
 //  5. Every prepared statement is finalized before the operation that made it returns.
 //
-// Opening: make the folder (0700), open read-write/create/full-mutex, WAL,
+// Opening: make the folder (0700), finish a restore a crash cut short, open
+// read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,
 // synchronous FULL, then migrate: 0 -> tables and 1; 1 -> backup, then 2.
 
 #include "Store/LedgerStore.h"
@@ -63,10 +64,24 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Whether SQLite's check (`quick_check`, or the slower `integrity_check` that also compares every index with
+// its table) answers exactly "ok". A file that is no database at all fails the check's preparation: false.
+bool checkPasses(sqlite3* db, const char* pragma) {
+    try {
+        sqlite::Statement check(db, pragma);
+        return check.step() == SQLITE_ROW && check.columnText(0) == std::optional<std::string>("ok");
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+bool passesQuickCheck(sqlite3* db) { return checkPasses(db, "PRAGMA quick_check"); }
+
 }  // namespace
 
 LedgerStore::LedgerStore(std::filesystem::path url, Date now) : url_(std::move(url)) {
     durable::createFolders(url_.parent_path());
+    BackupManager::finishInterruptedRestore(url_);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(url_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
@@ -77,6 +92,9 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now) : url_(std::move(u
     }
     db_ = db;
     try {
+        // A damaged file is refused whole: reading past a bad page would hand back part of the household as if
+        // it were all of it, and saving into it could spread the damage.
+        if (!passesQuickCheck(db_)) throw StoreError::open(StoreError::kDamagedDataFile);
         sqlite::execute(db_, "PRAGMA journal_mode = WAL");
         sqlite::execute(db_, "PRAGMA synchronous = FULL");
         migrate(now);
@@ -149,10 +167,8 @@ bool LedgerStore::verify(const std::filesystem::path& file) {
     ReadOnlyConnection connection(file);
     if (connection.get() == nullptr) return false;
     try {
-        {
-            sqlite::Statement check(connection.get(), "PRAGMA quick_check");
-            if (check.step() != SQLITE_ROW || check.columnText(0) != std::optional<std::string>("ok")) return false;
-        }
+        // A backup is checked in full before it replaces anything: every page, and every index against its table.
+        if (!checkPasses(connection.get(), "PRAGMA integrity_check")) return false;
         sqlite::Statement count(connection.get(), "SELECT COUNT(*) FROM records");
         return count.step() == SQLITE_ROW;
     } catch (const StoreError&) {

@@ -47,6 +47,8 @@ public:
 
     // Opens or creates the data file at `url` and brings it to the current
     // format; `now` dates the safety backup made when a format-1 file is raised.
+    // A restore that a crash cut short is finished first; a file that fails
+    // SQLite's quick check is refused with `StoreError::kDamagedDataFile`.
     // Throws StoreError, a backup's error, or std::filesystem::filesystem_error
     // when the folder cannot be made.
     LedgerStore(std::filesystem::path url, Date now);
@@ -80,7 +82,8 @@ public:
     // Writes a complete, compacted copy of the database to `target`, which must not hold data.
     void backup(const std::filesystem::path& target);
 
-    // Whether `file` is a readable data file: sound, with a records table. Ignores the format version.
+    // Whether `file` is a readable data file: it passes SQLite's full integrity check and has a records table.
+    // Ignores the format version.
     static bool verify(const std::filesystem::path& file);
     // The format version stored in `file`, read without changing it; nothing when it cannot be read.
     static std::optional<std::int64_t> storedFormatVersion(const std::filesystem::path& file);

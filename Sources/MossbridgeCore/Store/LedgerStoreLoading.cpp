@@ -83,10 +83,13 @@ Ledger LedgerStore::load() {
     readList(RecordKind::change, ledger.changes, [](const ChangeSet& a, const ChangeSet& b) { return a.date < b.date; });
     readMap(RecordKind::aiFiling, ledger.aiFilings);
 
+    // The first settings record that decodes wins; every one that does not decode is counted, before the
+    // winner or after it, so a damaged record never goes unreported.
     bool settingsFound = false;
     readKind(RecordKind::settings, [&](std::string_view data) {
-        if (settingsFound) return;  // the first one that decodes wins; later ones are not even read
-        ledger.settings.set(decodeRecord<LedgerSettings>(data));
+        LedgerSettings settings = decodeRecord<LedgerSettings>(data);
+        if (settingsFound) return;
+        ledger.settings.set(std::move(settings));
         settingsFound = true;
     });
 

@@ -15,7 +15,8 @@ public:
     // Payload texts that come from the store itself rather than from SQLite.
     static constexpr const char* kUnknownError = "unknown error";
     static constexpr const char* kDatabaseClosed = "database is closed";
-    static constexpr const char* kDamagedBackup = "The backup file is damaged or isn't an Mossbridge backup.";
+    static constexpr const char* kDamagedBackup = "The backup file is damaged or isn't a Mossbridge backup.";
+    static constexpr const char* kDamagedDataFile = "The data file is damaged.";
 
     static StoreError open(std::string message) {
         std::string sentence = "Mossbridge couldn't open its data file: " + message;

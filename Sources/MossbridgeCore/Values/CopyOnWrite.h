@@ -16,10 +16,15 @@
 //     with the record it names.
 //  4. `CowMap` iterates in no promised order (by shard, then insertion order until an erase moves the last
 //     element into the gap); callers that need an order sort.
-//  5. A shard or table is written in place only while this copy alone holds it (`use_count() == 1`); a copy
-//     held elsewhere, on any thread, is never written.
+//  5. A shard or table is written in place only while this copy alone holds it; a copy held elsewhere, on any
+//     thread, is never written. The blocks keep their own reference count (`SharedBlock`) so that the test
+//     "held by this copy alone" is an acquire that pairs with the release of every other copy's last
+//     reference: a write in place is ordered after every read the other copies made, on any thread.
+//     (`std::shared_ptr::use_count()` is a relaxed read, which orders nothing.) `CowValue` never writes in
+//     place at all: it replaces its record.
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstddef>
@@ -32,6 +37,59 @@
 #include <vector>
 
 namespace mossbridge {
+
+// A block of storage shared by copies of a collection, with its own reference count. Copies share the block;
+// `isUnique` tells a writer whether it may change the block in place.
+template <typename Block>
+class SharedBlock {
+public:
+    SharedBlock() = default;
+    template <typename... Args>
+    static SharedBlock make(Args&&... args) {
+        SharedBlock block;
+        block.node_ = new Node(std::forward<Args>(args)...);
+        return block;
+    }
+    SharedBlock(const SharedBlock& other) noexcept : node_(other.node_) {
+        if (node_) node_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedBlock(SharedBlock&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+    SharedBlock& operator=(SharedBlock other) noexcept {
+        std::swap(node_, other.node_);
+        return *this;
+    }
+    ~SharedBlock() { release(); }
+
+    void reset() {
+        release();
+        node_ = nullptr;
+    }
+    // Whether this holder is the block's only one. The acquire pairs with the release in every other holder's
+    // `release`, so what those holders read of the block happens before anything this one writes next.
+    bool isUnique() const { return node_ && node_->references.load(std::memory_order_acquire) == 1; }
+
+    explicit operator bool() const { return node_ != nullptr; }
+    Block& operator*() const { return node_->value; }
+    Block* operator->() const { return &node_->value; }
+    Block* get() const { return node_ ? &node_->value : nullptr; }
+    friend bool operator==(const SharedBlock& a, const SharedBlock& b) { return a.node_ == b.node_; }
+
+private:
+    struct Node {
+        template <typename... Args>
+        explicit Node(Args&&... args) : value(std::forward<Args>(args)...) {}
+        std::atomic<std::size_t> references{1};
+        Block value;
+    };
+
+    void release() {
+        // Release: this holder's reads of the block come before the count falls. Acquire: the holder that
+        // frees the block sees every other holder's last use of it.
+        if (node_ && node_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+    }
+
+    Node* node_ = nullptr;
+};
 
 // Walks a vector of shared pointers and hands out the records they point at.
 template <typename T>
@@ -119,7 +177,7 @@ public:
     }
 
     void assign(const std::vector<T>& values) {
-        auto fresh = std::make_shared<Block>();
+        auto fresh = SharedBlock<Block>::make();
         fresh->reserve(values.size());
         for (const auto& value : values) fresh->push_back(std::make_shared<const T>(value));
         block_ = std::move(fresh);
@@ -178,14 +236,14 @@ private:
     }
     Block& detach() {
         if (!block_) {
-            block_ = std::make_shared<Block>();
-        } else if (block_.use_count() > 1) {
-            block_ = std::make_shared<Block>(*block_);
+            block_ = SharedBlock<Block>::make();
+        } else if (!block_.isUnique()) {
+            block_ = SharedBlock<Block>::make(*block_);
         }
         return *block_;
     }
 
-    std::shared_ptr<Block> block_;
+    SharedBlock<Block> block_;
 };
 
 // A keyed collection of records (merchants, transactions, model filings). `KeyOf` reads an element's key.
@@ -201,7 +259,7 @@ class CowMap {
         std::vector<std::shared_ptr<const T>> items;
         std::unordered_map<Key, std::size_t, Hash> index;
     };
-    using Table = std::array<std::shared_ptr<Shard>, ShardCount>;
+    using Table = std::array<SharedBlock<Shard>, ShardCount>;
 
 public:
     using key_type = Key;
@@ -384,20 +442,20 @@ private:
     Shard& detach(const Key& key) { return detachShard(shardIndex(key)); }
     Shard& detachShard(std::size_t i) {
         if (!table_) {
-            table_ = std::make_shared<Table>();
-        } else if (table_.use_count() > 1) {
-            table_ = std::make_shared<Table>(*table_);
+            table_ = SharedBlock<Table>::make();
+        } else if (!table_.isUnique()) {
+            table_ = SharedBlock<Table>::make(*table_);
         }
         auto& shard = (*table_)[i];
         if (!shard) {
-            shard = std::make_shared<Shard>();
-        } else if (shard.use_count() > 1) {
-            shard = std::make_shared<Shard>(*shard);
+            shard = SharedBlock<Shard>::make();
+        } else if (!shard.isUnique()) {
+            shard = SharedBlock<Shard>::make(*shard);
         }
         return *shard;
     }
 
-    std::shared_ptr<Table> table_;
+    SharedBlock<Table> table_;
     std::size_t size_ = 0;
 };
 

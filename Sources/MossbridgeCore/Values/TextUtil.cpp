@@ -209,6 +209,19 @@ std::string lowercased(std::string_view text) {
     return toUTF8(unicode);
 }
 
+std::string caselessKey(std::string_view text) {
+    if (isASCII(text)) return lowercased(text);
+    // Lower-casing can leave a composed letter decomposed, so compose again after it.
+    return nfc(lowercased(nfc(text)));
+}
+
+std::string folded(std::string_view text) {
+    if (isASCII(text)) return lowercased(text);
+    icu::UnicodeString unicode = toUnicode(nfc(text));
+    unicode.foldCase(U_FOLD_CASE_DEFAULT);
+    return nfc(toUTF8(unicode));
+}
+
 std::string lowercasedPerCodePoint(std::string_view text) {
     std::string out;
     out.reserve(text.size());

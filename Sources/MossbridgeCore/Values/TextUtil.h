@@ -29,6 +29,12 @@ std::size_t hash(std::string_view text);
 std::string uppercased(std::string_view text);
 // Full, locale-free lower case.
 std::string lowercased(std::string_view text);
+// The key under which names are looked up without regard to case: the lower case of the composed form, so
+// canonically equivalent names ("Cafe" + U+0301 and "Café") share one key.
+std::string caselessKey(std::string_view text);
+// Full case folding (root locale) of the composed form, for searching text without regard to case: "STRASSE"
+// and "Straße" both fold to "strasse".
+std::string folded(std::string_view text);
 // Lower case one code point at a time (simple mapping), for name look-ups
 // where the length must not change.
 std::string lowercasedPerCodePoint(std::string_view text);

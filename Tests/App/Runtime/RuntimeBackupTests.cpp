@@ -139,7 +139,7 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
 
     runtime->restore(info);
     QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't open its data file: The backup file is damaged or "
-                                              "isn't an Mossbridge backup."));
+                                              "isn't a Mossbridge backup."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(runtime->store());
     QCOMPARE(runtime->revision(), revision + 1);
