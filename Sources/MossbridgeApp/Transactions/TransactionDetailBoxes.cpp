@@ -1,0 +1,277 @@
+// The boxes of the transaction detail below the filing editor: corrections, split and history; why it is filed
+// this way; the charge explanation; where it came from; the note.
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEdits.h"
+#include "Values/PlatformWords.h"
+
+namespace mossbridge {
+
+namespace {
+
+QLabel* line(const QString& value, QWidget* parent, bool secondary = true, int pixelSize = 11, bool mono = false) {
+    auto* label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (mono) {
+        font.setFamilies({"DejaVu Sans Mono", "monospace"});
+        font.setStyleHint(QFont::Monospace);
+    }
+    label->setFont(font);
+    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QVBoxLayout* column(QWidget* box, int spacing) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QString details(const TransactionDetails& d, const std::string& currency) {
+    return qt(d.date.iso()) + QString::fromUtf8(" · ") + moneyText(d.amount, currency) + QString::fromUtf8(" · ") +
+           qt(d.description);
+}
+
+// The kept bank line of an imported row, read from the data file over a read-only connection of its own, so
+// that no store or runtime object is touched away from the GUI thread.
+std::optional<std::string> readKeptLine(const std::string& dataFile, const std::string& batchID, std::int64_t lineNumber) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> result;
+    if (sqlite3_open_v2(dataFile.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT text FROM source_lines WHERE batch_id = ? AND line = ?", -1, &query,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(query, 1, batchID.c_str(), static_cast<int>(batchID.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(query, 2, lineNumber);
+            if (sqlite3_step(query) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+                if (text) result = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query, 0)));
+            }
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+}  // namespace
+
+QWidget* SingleTransactionDetail::detailsBox() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 8);
+    if (t.isManualEntry()) rows->addWidget(line("Manually entered", box));
+    correctButton_ = new QPushButton("Correct Date, Amount or Description…", box);
+    correctButton_->setObjectName("correct");
+    correctButton_->setEnabled(t.isActive() && !t.transferPairID && t.status == TransactionStatus::posted);
+    connect(correctButton_, &QPushButton::clicked, this, &SingleTransactionDetail::openCorrection);
+    rows->addWidget(correctButton_, 0, Qt::AlignLeft);
+    if (t.transferPairID) {
+        rows->addWidget(line("Linked transfers keep their dates and amounts together. Remove the link by changing the "
+                             "filing before correcting.",
+                             box));
+    }
+    if (t.kind == TransactionKind::expense && t.status == TransactionStatus::posted && t.isActive()) {
+        const bool split = t.splits && !t.splits->empty();
+        splitButton_ = new QPushButton(split ? "Edit Split…" : "Split Between Categories…", box);
+        splitButton_->setObjectName("split");
+        connect(splitButton_, &QPushButton::clicked, this, &SingleTransactionDetail::openSplit);
+        rows->addWidget(splitButton_, 0, Qt::AlignLeft);
+    }
+    if (t.splits) {
+        for (const TransactionSplit& part : *t.splits) {
+            auto* row = new QHBoxLayout;
+            const LedgerCategory* category = ledger.category(part.categoryID);
+            row->addWidget(line(category ? qt(category->name) : "Uncategorized", box, false, 13));
+            row->addStretch(1);
+            auto* amount = line(moneyText(part.amount, t.currency), box, false, 13, true);
+            if (part.amount > 0) amount->setForegroundRole(QPalette::Highlight);
+            row->addWidget(amount);
+            rows->addLayout(row);
+            if (!part.note.empty()) rows->addWidget(line(qt(part.note), box));
+        }
+    }
+    if (t.revisions && !t.revisions->empty()) {
+        auto* disclosure = new QToolButton(box);
+        disclosure->setObjectName("correctionHistory");
+        disclosure->setText("Correction history");
+        disclosure->setCheckable(true);
+        disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        disclosure->setArrowType(Qt::RightArrow);
+        disclosure->setAutoRaise(true);
+        auto* history = new QWidget(box);
+        QVBoxLayout* entries = column(history, 4);
+        for (const TransactionRevision& revision : *t.revisions) {
+            auto* entry = new QWidget(history);
+            QVBoxLayout* entryRows = column(entry, 4);
+            entryRows->setContentsMargins(0, 4, 0, 4);
+            const QDateTime changed = QDateTime::fromSecsSinceEpoch(
+                static_cast<qint64>(revision.changedAt.secondsSinceReferenceDate) + 978307200);
+            entryRows->addWidget(line(QLocale().toString(changed, QLocale::ShortFormat), entry));
+            entryRows->addWidget(line(qt(revision.reason), entry, false));
+            entryRows->addWidget(line("Before: " + details(revision.before, t.currency), entry));
+            entryRows->addWidget(line("After: " + details(revision.after, t.currency), entry));
+            entries->addWidget(entry);
+        }
+        history->setVisible(false);
+        connect(disclosure, &QToolButton::toggled, history, [disclosure, history](bool open) {
+            disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            history->setVisible(open);
+        });
+        rows->addWidget(disclosure, 0, Qt::AlignLeft);
+        rows->addWidget(history);
+    }
+    return box;
+}
+
+QWidget* SingleTransactionDetail::whyBox() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 6);
+    auto* heading = line(QString::fromUtf8("\u24D8  ") + qt(label(t.method)), box, false, 13);
+    heading->setObjectName("whyHeading");
+    rows->addWidget(heading);
+    rows->addWidget(line(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
+    if (t.method == MatchMethod::ai && t.review == ReviewState::automatic) {
+        auto* row = new QHBoxLayout;
+        auto* keep = new QPushButton("Looks Right", box);
+        keep->setObjectName("looksRight");
+        connect(keep, &QPushButton::clicked, this, &SingleTransactionDetail::looksRight);
+        row->addWidget(keep);
+        row->addWidget(line("Keeps this filing and teaches Mossbridge. To change it, edit above.", box), 1);
+        rows->addLayout(row);
+    }
+    if (t.transferPairID) {
+        if (const LedgerTransaction* other = ledger.transaction(t.transferPairID)) {
+            const Account* account = ledger.account(other->accountID);
+            rows->addWidget(line("Other side: " + qt(other->rawDescription) + " in " +
+                                     (account ? qt(account->name) : QString()) + " on " +
+                                     qt(DateText::medium(other->date)) + ".",
+                                 box));
+        }
+    }
+    return box;
+}
+
+QWidget* SingleTransactionDetail::explainBox() {
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 8);
+    const QVariant stored = runtime_.defaults().value("Mossbridge.aiEnabled");
+    const bool enabled = stored.typeId() == QMetaType::Bool ? stored.toBool() : true;
+    const ChargeExplainerState model = chargeExplainer(runtime_);
+    explainButton_ = new QPushButton(QString::fromUtf8("\u2726  Ask ") + kModelName, box);
+    explainButton_->setObjectName("askModel");
+    explainButton_->setEnabled(enabled && !model.unavailableReason);
+    rows->addWidget(explainButton_, 0, Qt::AlignLeft);
+    QString captionText = "Answered on this computer from the bank's text. Nothing is sent anywhere.";
+    if (!enabled) {
+        captionText = QString("%1 features are turned off in Settings.").arg(kModelName);
+    } else if (model.unavailableReason) {
+        captionText = *model.unavailableReason;
+    }
+    auto* explainCaption = line(captionText, box);
+    explainCaption->setObjectName("explainCaption");
+    rows->addWidget(explainCaption);
+    return box;
+}
+
+QWidget* SingleTransactionDetail::sourceBox() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 6);
+    const std::string& first = t.originalDetails ? t.originalDetails->description : t.rawDescription;
+    rows->addWidget(line(qt(first), box, false, 13, true));
+    if (t.originalDetails) {
+        rows->addWidget(line("Original: " + qt(t.originalDetails->date.iso()) + QString::fromUtf8(" · ") +
+                                 moneyText(t.originalDetails->amount, t.currency),
+                             box));
+    }
+    if (t.batchID) {
+        const ImportBatch* batch = ledger.batches.findFirst([&](const ImportBatch& b) { return b.id == *t.batchID; });
+        if (batch) {
+            const QDateTime imported = QDateTime::fromSecsSinceEpoch(
+                static_cast<qint64>(batch->importedAt.secondsSinceReferenceDate) + 978307200);
+            rows->addWidget(line(qt(batch->fileName) + ", line " + QString::number(t.sourceLine) + ", imported " +
+                                     QLocale().toString(imported.date(), QLocale::ShortFormat),
+                                 box));
+        }
+    }
+    sourceLine_ = line(QString(), box, true, 11, true);
+    sourceLine_->setObjectName("sourceLine");
+    sourceLine_->setVisible(false);
+    rows->addWidget(sourceLine_);
+    if (t.bankCategory) rows->addWidget(line("Bank's category: " + qt(*t.bankCategory), box));
+    return box;
+}
+
+QWidget* SingleTransactionDetail::noteBox() {
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 6);
+    noteField_ = new QLineEdit(qt(transaction_.note), box);
+    noteField_->setObjectName("noteField");
+    noteField_->setPlaceholderText("Add a note");
+    rows->addWidget(noteField_);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    saveNote_ = new QPushButton("Save Note", box);
+    saveNote_->setObjectName("saveNote");
+    row->addWidget(saveNote_);
+    rows->addLayout(row);
+    auto sync = [this] { saveNote_->setEnabled(noteField_->text() != qt(transaction_.note)); };
+    connect(noteField_, &QLineEdit::textChanged, this, sync);
+    connect(noteField_, &QLineEdit::returnPressed, this, &SingleTransactionDetail::saveNote);
+    connect(saveNote_, &QPushButton::clicked, this, &SingleTransactionDetail::saveNote);
+    sync();
+    return box;
+}
+
+void SingleTransactionDetail::saveNote() {
+    const std::string note = utf8(noteField_->text());
+    const UUID id = transaction_.id;
+    const Date now = runtime_.now();
+    TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.setNote(note, id, now); });
+}
+
+void SingleTransactionDetail::readSourceLine() {
+    if (!transaction_.batchID || !runtime_.store()) {
+        sourceLineLoaded_ = true;
+        return;
+    }
+    sourceWatcher_ = new QFutureWatcher<std::optional<std::string>>(this);
+    connect(sourceWatcher_, &QFutureWatcher<std::optional<std::string>>::finished, this, [this] {
+        const std::optional<std::string> kept = sourceWatcher_->result();
+        sourceLineLoaded_ = true;
+        if (kept) {
+            sourceLine_->setText(qt(*kept));
+            sourceLine_->setVisible(true);
+        }
+        emit sourceLineRead();
+    });
+    sourceWatcher_->setFuture(QtConcurrent::run(readKeptLine, utf8(runtime_.dataFile()), transaction_.batchID->text(),
+                                                transaction_.sourceLine));
+}
+
+QString SingleTransactionDetail::sourceLineText() const { return sourceLine_ ? sourceLine_->text() : QString(); }
+
+}  // namespace mossbridge
