@@ -199,12 +199,12 @@ AssignmentPicker::AssignmentPicker(LedgerRuntime& runtime, const QString& title,
     combo_->setAccessibleName(title);
     fill();
     connect(combo_, &QComboBox::activated, this, [this](int index) {
-        const QVariant data = combo_->itemData(index);
+        const QVariant value = combo_->itemData(index);
         SpendingAssignment picked = SpendingAssignment::unassigned();
-        if (data.toString() == "shared") {
+        if (value.toString() == "shared") {
             picked = SpendingAssignment::shared();
-        } else if (data.toString() != "unassigned") {
-            if (auto id = UUID::parse(utf8(data.toString()))) picked = SpendingAssignment::person(*id);
+        } else if (value.toString() != "unassigned") {
+            if (auto id = UUID::parse(utf8(value.toString()))) picked = SpendingAssignment::person(*id);
         }
         emit assignmentPicked(picked);
     });

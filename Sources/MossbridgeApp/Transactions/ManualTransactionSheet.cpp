@@ -275,7 +275,7 @@ void ManualTransactionSheet::save() {
         LedgerDelta delta;
         std::optional<UUID> category = chosenCategory;
         if (kind == ManualEntryKind::gift) {
-            const std::string name(ZelleActivity::giftsReceivedCategory);
+            const std::string name(ZelleActivity::kGiftsReceivedCategory);
             if (const LedgerCategory* gifts = ledger.categoryNamed(name)) {
                 category = gifts->id;
             } else {

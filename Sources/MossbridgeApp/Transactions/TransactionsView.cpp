@@ -238,8 +238,7 @@ void TransactionsView::buildControls() {
         setAccountID(UUID::parse(utf8(accountPicker_->itemData(index).toString())));
     });
     connect(showPicker_, &QComboBox::activated, this, [this](int index) {
-        const QVariant data = showPicker_->itemData(index);
-        const int position = data.toInt();
+        const int position = showPicker_->itemData(index).toInt();
         const auto fixed = TransactionFilter::fixedItems();
         if (position >= 0 && position < static_cast<int>(fixed.size())) {
             setFilter(fixed[static_cast<std::size_t>(position)]);

@@ -159,7 +159,8 @@ void TransactionInspectorTests::householdBoxAssigns() {
     QCOMPARE(combo->currentText(), QString("Ana"));
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    QCOMPARE(items, (QStringList{"Ben", "Ana", "Shared household", "Unassigned"}));
+    QCOMPARE(items, (QStringList{qt(runtime->ledger().people[0].name), qt(runtime->ledger().people[1].name),
+                                 "Shared household", "Unassigned"}));
     // Picking the shown value still gives the transaction an assignment of its own.
     emit inspector.detail()->assignmentPicker()->assignmentPicked(SpendingAssignment::person(fixedID(T::kAna)));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Assign household spending"));
@@ -174,7 +175,7 @@ void TransactionInspectorTests::detailsWhyExplainAndNote() {
     auto runtime = fixture.runtimeWith(T::make());
     SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
     QStringList texts = coffee.texts();
-    QVERIFY(texts.contains("Built-in rule"));
+    QVERIFY(coffee.findChild<QLabel*>("whyHeading")->text().endsWith("Built-in rule"));
     QVERIFY(texts.contains("Matched the built-in rule for coffee shops."));
     QVERIFY(texts.contains("From your bank"));
     QVERIFY(texts.contains("Split Between Categories…"));

@@ -2,17 +2,20 @@
 // successful save writes, and a failing store (the sheet stays open with everything as typed).
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "FaultyVFS.h"
 #include "Reports/CashWallets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/CashWalletView.h"
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/TransactionEntrySheets.h"
+#include "Transactions/TransactionEdits.h"
 #include "TransactionsTestLedger.h"
 
 using namespace mossbridge;
@@ -203,7 +206,7 @@ void TransactionSheetsTests::newWalletWithOpeningCash() {
     NewCashWalletSheet sheet(*runtime);
     sheet.show();
     sheet.nameField()->setText(" Travel money ");
-    sheet.userPicker()->setCurrentIndex(2);  // Ana
+    sheet.userPicker()->setCurrentIndex(sheet.userPicker()->findText("Ana"));
     sheet.openingField()->setText("12.34");
     sheet.saveButton()->click();
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
@@ -223,7 +226,9 @@ void TransactionSheetsTests::manualEntryKindsAndSave() {
     auto runtime = fixture.runtimeWith(T::make());
     ManualTransactionSheet sheet(*runtime, false);
     sheet.show();
-    QCOMPARE(sheet.accountID(), std::optional<UUID>(fixedID(T::kChecking)));
+    // The first account in the ledger's order that is not archived.
+    QCOMPARE(sheet.accountID(), std::optional<UUID>(runtime->ledger().accounts[0].id));
+    sheet.setAccountID(fixedID(T::kChecking));
     QStringList kinds;
     for (int i = 0; i < sheet.kindPicker()->count(); ++i) kinds << sheet.kindPicker()->itemText(i);
     QCOMPARE(kinds, (QStringList{"Spending", "Income", "Gift received", "Refund or reimbursement"}));
@@ -299,6 +304,7 @@ void TransactionSheetsTests::cashMoveLinksABankEntry() {
 }
 
 void TransactionSheetsTests::failingStoreKeepsTheSheetOpenAsTyped() {
+    FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     const int revision = runtime->revision();
@@ -307,9 +313,9 @@ void TransactionSheetsTests::failingStoreKeepsTheSheetOpenAsTyped() {
     sheet.amountField()->setText("9.99");
     sheet.descriptionField()->setText("Bakery");
     sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Dining"));
-    setReadOnly(fixture.dataFolder(), true);
+    disk.failAt(1, /*sticky=*/true);
     sheet.saveButton()->click();
-    setReadOnly(fixture.dataFolder(), false);
+    disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(sheet.shownError(), runtime->errorMessage());
     QVERIFY(sheet.isVisible());

@@ -1,7 +1,9 @@
 // The Transactions screen on a real data file: the filters, search, focus, footer, export, layout, the people
 // picker and every context action with its undo.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -10,12 +12,14 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "FaultyVFS.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionInspector.h"
 #include "Transactions/TransactionTableModel.h"
 #include "Transactions/TransactionsView.h"
+#include "Transactions/TransactionEdits.h"
 #include "TransactionsTestLedger.h"
 
 using namespace mossbridge;
@@ -145,8 +149,8 @@ void TransactionsScreenTests::footerAndExport() {
     view.setAccountID(fixedID(T::kCard));
     view.setPeriod(PeriodChoice::allTime);
     QVERIFY(waitForRows(view));
-    // Coffee, groceries, pending and removed: only the first two are counted.
-    QCOMPARE(view.footerText(), QString::fromUtf8("4 transactions · money in $0.00 · money out −$86.60"));
+    // Coffee, groceries and the pending charge (the removed one is hidden): only the first two are counted.
+    QCOMPARE(view.footerText(), QString::fromUtf8("3 transactions · money in $0.00 · money out −$86.60"));
     QVERIFY(view.exportButton()->isEnabled());
 
     // Cancel writes nothing and says nothing.
@@ -165,8 +169,8 @@ void TransactionsScreenTests::footerAndExport() {
     QCOMPARE(runtime->statusMessage(), QString("Saved out.csv."));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    QCOMPARE(lines.size(), 5);  // the header and the four listed rows, removed and pending included
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);  // the header and the three listed rows, the pending one included
     QVERIFY(lines[0].startsWith("Date"));
 
     // A write that fails says why and sets no status.
@@ -286,7 +290,10 @@ void TransactionsScreenTests::peoplePickerDraftsAndApplies() {
     }
     popover->findChild<QRadioButton*>("modeCards")->click();
     popover->findChild<QPushButton*>("applyPeople")->click();
-    QCOMPARE(picker->toolTip(), QString("Ben + Ana (their cards)"));  // the ledger's order of people
+    // In the ledger's order of people, whatever the order they were checked in.
+    const QString first = qt(runtime->ledger().people[0].name);
+    const QString second = qt(runtime->ledger().people[1].name);
+    QCOMPARE(picker->toolTip(), first + " + " + second + " (their cards)");
     QVERIFY(waitForRows(view));
     QCOMPARE(view.people().mode, PeopleMode::cards);
 
@@ -356,7 +363,8 @@ void TransactionsScreenTests::contextMenuShape() {
     TransactionActions::fill(empty, *runtime, {});
     QCOMPARE(titles(empty), QStringList{"Assign Spending To"});
     QCOMPARE(titles(*empty.actions().front()->menu()),
-             (QStringList{"Ben", "Ana", "Shared household", "Unassigned", "—", "Use Imported Assignment"}));
+             (QStringList{qt(runtime->ledger().people[0].name), qt(runtime->ledger().people[1].name),
+                          "Shared household", "Unassigned", "—", "Use Imported Assignment"}));
     // Mixed removed and active: "Remove from Records", which leaves the removed one removed.
     QMenu mixed;
     TransactionActions::fill(mixed, *runtime, {fixedID(T::kRemoved), fixedID(T::kCoffee)});
@@ -378,14 +386,15 @@ void TransactionsScreenTests::contextMenuShape() {
 }
 
 void TransactionsScreenTests::failingStoreKeepsTheLedger() {
+    FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     const int revision = runtime->revision();
-    setReadOnly(fixture.dataFolder(), true);
+    disk.failAt(1, /*sticky=*/true);
     QMenu menu;
     TransactionActions::fill(menu, *runtime, {fixedID(T::kCoffee)});
     QVERIFY(trigger(menu, {"Mark as Transfer"}));
-    setReadOnly(fixture.dataFolder(), false);
+    disk.disarm();
     QCOMPARE(runtime->revision(), revision);
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->kind, TransactionKind::expense);

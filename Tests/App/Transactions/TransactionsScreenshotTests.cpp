@@ -2,7 +2,9 @@
 // at: written as PNG files into $MOSSBRIDGE_SCREENSHOT_DIR, or "<temp>/mossbridge-transactions-screens".
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -104,6 +106,7 @@ void TransactionsScreenshotTests::sheets() {
     correction.saveButton()->click();
     QVERIFY(shoot(correction, "sheet-correction-error"));
     correction.done(0);
+    runtime->setErrorMessage(QString());
 
     TransactionSplitSheet split(*runtime, spending->id);
     QVERIFY(shoot(split, "sheet-split"));
