@@ -218,15 +218,19 @@ TEST(BackupPruning, SparedFileSurvivesPruning) {
     fs::path other = folder / "Mossbridge-2024-01-02-000000-daily.sqlite";
     testing::writeFile(other, "x");
     setModified(other, Date::fromUnixSeconds(1704153600));
+    fs::path newestDaily = folder / "Mossbridge-2024-01-03-000000-daily.sqlite";
+    testing::writeFile(newestDaily, "x");
+    setModified(newestDaily, Date::fromUnixSeconds(1704240000));
 
     BackupManager manager(folder, 1);
     manager.makeBackup(store, "before-restore", kNow, chosen);
     EXPECT_TRUE(fs::exists(chosen));
     EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(newestDaily));  // the newest of its reason
 
     manager.prune();
     EXPECT_FALSE(fs::exists(chosen));
-    EXPECT_EQ(manager.list().size(), 1u);
+    EXPECT_EQ(manager.list().size(), 2u);
 }
 
 TEST(BackupDaily, DueAfterMoreThanTwentyHours) {
@@ -351,6 +355,45 @@ TEST(BackupRestoring, FailedCopyLeavesTheDataFileInPlace) {
     fs::remove(f.temp / "Mossbridge.sqlite.restoring");
     BackupManager::restore(f.backup, f.dataFile);
     EXPECT_EQ(f.people(f.dataFile), (std::vector<std::string>{"person:InBackup"}));
+}
+
+}  // namespace
+}  // namespace mossbridge
+
+namespace mossbridge {
+namespace {
+
+// Hand-made entries back up before every save; thirty of them must not push out the last daily and
+// before-import backups.
+TEST(BackupPruning, NewestBackupOfEachReasonSurvivesABurstOfAnother) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    fs::path folder = temp / "Backups";
+    fs::create_directories(folder);
+    const struct {
+        const char* name;
+        double unixSeconds;
+    } kOlder[] = {
+        {"Mossbridge-2025-02-01-000000-daily.sqlite", 1738368000},
+        {"Mossbridge-2025-02-02-000000-daily.sqlite", 1738454400},
+        {"Mossbridge-2025-02-03-000000-before-import.sqlite", 1738540800},
+    };
+    for (const auto& file : kOlder) {
+        testing::writeFile(folder / file.name, "x");
+        setModified(folder / file.name, Date::fromUnixSeconds(file.unixSeconds));
+    }
+
+    BackupManager manager(folder, 30);
+    for (int i = 0; i < 35; ++i) manager.makeBackup(store, "manual-entry", kNow.addingSeconds(i));
+
+    std::vector<BackupManager::Info> infos = manager.list();
+    EXPECT_EQ(infos.size(), 30u);
+    EXPECT_TRUE(fs::exists(folder / "Mossbridge-2025-02-02-000000-daily.sqlite"));
+    EXPECT_TRUE(fs::exists(folder / "Mossbridge-2025-02-03-000000-before-import.sqlite"));
+    EXPECT_FALSE(fs::exists(folder / "Mossbridge-2025-02-01-000000-daily.sqlite"));
+    int entries = 0;
+    for (const auto& info : infos) entries += info.reason == "manual entry" || info.reason == "manual-entry";
+    EXPECT_EQ(entries, 28);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //     the copy is written under a temporary name the listing ignores, flushed,
 //     and only then renamed, without overwriting, to its final name.
 //  2. Pruning runs only after a new backup is in place, and can spare one file
-//     (the backup a restore is about to use).
+//     (the backup a restore is about to use). It keeps the newest `keep` backups,
+//     and never removes the newest backup of any reason.
 //  3. During a restore, at every moment a whole copy of either the old data or
 //     the new data sits at the data file's path or at the replaced path. A stale
 //     "-wal" never stays beside a restored file, where SQLite would replay it.
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <system_error>
 
 #include "Store/DurableFiles.h"
@@ -159,9 +161,36 @@ std::vector<BackupManager::Info> BackupManager::list() const {
 }
 
 void BackupManager::prune(const std::optional<fs::path>& spare) const {
-    std::vector<Info> infos = list();
-    for (size_t i = static_cast<size_t>(std::max(keep_, 0)); i < infos.size(); ++i) {
-        if (spare && sameFile(infos[i].url, *spare)) continue;
+    std::vector<Info> infos = list();  // newest first
+    // The newest backup of each reason always stays, so that a burst of one kind (a hand-made entry backs up
+    // before every save) cannot push out the last daily or before-import backup. The rest of the `keep` places
+    // go to the newest of the others.
+    std::vector<bool> kept(infos.size(), false);
+    std::set<std::string> reasonsSeen;
+    size_t keptCount = 0;
+    // Two backups made within one second differ by a "-N" suffix, which is no reason of its own.
+    auto reasonOf = [](const Info& info) {
+        const size_t space = info.reason.find_last_of(' ');
+        if (space == std::string::npos || space + 1 == info.reason.size()) return info.reason;
+        const std::string last = info.reason.substr(space + 1);
+        const bool number = std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return number ? info.reason.substr(0, space) : info.reason;
+    };
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (reasonsSeen.insert(reasonOf(infos[i])).second) {
+            kept[i] = true;
+            ++keptCount;
+        }
+    }
+    const size_t limit = static_cast<size_t>(std::max(keep_, 0));
+    for (size_t i = 0; i < infos.size() && keptCount < limit; ++i) {
+        if (!kept[i]) {
+            kept[i] = true;
+            ++keptCount;
+        }
+    }
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (kept[i] || (spare && sameFile(infos[i].url, *spare))) continue;
         durable::removeIfPresent(infos[i].url);
     }
 }

@@ -40,7 +40,8 @@ public:
                                      const std::optional<std::filesystem::path>& spare = std::nullopt) const;
     // The backups in the folder, newest first. Never fails.
     std::vector<Info> list() const;
-    // Deletes all but the newest `keep` backups, never `spare`. Never fails.
+    // Deletes all but the newest `keep` backups, never `spare` and never the newest
+    // backup of a reason (so `keep` is exceeded only when there are more reasons). Never fails.
     void prune(const std::optional<std::filesystem::path>& spare = std::nullopt) const;
     bool needsDailyBackup(Date now) const;
 

@@ -1,0 +1,224 @@
+#pragma once
+
+// The one owner of the application's state.
+//
+// Every screen reads the ledger from here and saves its edits through here; no screen keeps a ledger of its own.
+// An edit is: copy `ledger()`, run one engine operation on the copy (it returns a `LedgerDelta`), hand delta and
+// copy to `save`. The screen then learns the outcome from the runtime: `ledgerChanged` fired and the revision went
+// up, or the error text is set and the ledger is as it was.
+//
+// What the runtime keeps true:
+//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace and by a `save` whose
+//     write went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once.
+//  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
+//     stay as they were. The failure's sentence becomes the error text.
+//  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
+//     the status text (cleared by the window five seconds after it was set).
+//  4. Assigning a property the value it already holds emits nothing.
+//  5. Nothing is saved at quit: every change was saved when it was made.
+//  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
+//
+// Everything here runs on the GUI thread.
+//
+// For screens built later:
+//  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
+//    are a separate file, so a screen never needs to know which it has.
+//  - Sheets the user types into hold an `OpenSheetGuard` (Runtime/OpenSheetGuard.h) while open; hand-made-entry
+//    sheets save through `commitEntry` and close only when it returns true.
+//  - Long-lived owners that belong to the runtime (the import model, the model controller) are created as
+//    QObject children of the runtime and report their busy state through `setBusyProbe`; the model controller
+//    drops its report summaries on `reportSummariesInvalidated`.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+#include "Ledger/Ledger.h"
+#include "Runtime/AppSection.h"
+#include "Store/BackupManager.h"
+#include "Store/LedgerStore.h"
+#include "Updates/UpdatePolicy.h"
+#include "Values/Clock.h"
+
+namespace mossbridge {
+
+// Where a runtime keeps its data and settings. Empty fields take the standard places.
+struct RuntimeOptions {
+    bool demo = false;
+    // The data folder. Empty: "<XDG data>/Mossbridge", or for a demo a new "<temp>/Mossbridge-Demo-<UUID>".
+    QString dataFolder;
+    // The settings file. Empty: the user's file, or the demo suite's file (see JsonSettings.h).
+    QString settingsFile;
+    // Where demo data folders are made. Empty: QDir::tempPath().
+    QString tempFolder;
+    // The current time. Empty: the system clock.
+    Clock clock;
+    // The computer's time zone, used when the ledger's own zone is unknown. Empty: the system's.
+    std::string systemZoneID;
+};
+
+// The busy sources that other parts of the application report (see `setBusyProbe`).
+enum class BusySource { importModel, modelFiling, merchantTidying };
+
+class LedgerRuntime : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kBackupsKept = 30;
+    static constexpr const char* kDataFileName = "Mossbridge.sqlite";
+    static constexpr const char* kDemoFolderPrefix = "Mossbridge-Demo-";
+
+    // Opens (or, for a demo, creates and fills) the data file. Never fails: without a data file the runtime has no
+    // store, works on an empty ledger and refuses every save.
+    explicit LedgerRuntime(const RuntimeOptions& options, QObject* parent = nullptr);
+    ~LedgerRuntime() override;
+    LedgerRuntime(const LedgerRuntime&) = delete;
+    LedgerRuntime& operator=(const LedgerRuntime&) = delete;
+
+    // The user's data folder, "<XDG data>/Mossbridge".
+    static QString standardDataFolder();
+    // A new, not yet created, "<tempFolder>/Mossbridge-Demo-<UUID>".
+    static QString newDemoFolder(const QString& tempFolder);
+
+    // --- State ---
+
+    const Ledger& ledger() const { return ledger_; }
+    // Goes up by one after every load, demo fill and successful save; use it as a change counter.
+    int revision() const { return revision_; }
+    bool isDemo() const { return demo_; }
+    const QString& dataFolder() const { return dataFolder_; }
+    QString dataFile() const;
+    // The open data file; null while it could not be opened.
+    LedgerStore* store() const { return store_.get(); }
+    const BackupManager& backups() const { return backups_; }
+    QSettings& defaults() const { return *defaults_; }
+
+    // The current time and today's date in the ledger's time zone.
+    Date now() const;
+    LocalDate today() const;
+    std::string timeZoneID() const;
+
+    // --- Shared screen state (any screen reads and sets these) ---
+
+    AppSection section() const { return section_; }
+    void setSection(AppSection section);
+
+    // Absent when empty.
+    const QString& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(const QString& text);
+    const QString& statusMessage() const { return statusMessage_; }
+    void setStatusMessage(const QString& text);
+
+    const std::optional<TransactionsFocus>& transactionsFocus() const { return transactionsFocus_; }
+    void setTransactionsFocus(std::optional<TransactionsFocus> focus);
+
+    // True asks the Import screen to show its file picker; the screen sets it back to false when the picker closes.
+    bool requestFilePicker() const { return requestFilePicker_; }
+    void setRequestFilePicker(bool request);
+
+    // Sheets with typed input that are open now (see OpenSheetGuard).
+    int openSheetCount() const { return openSheetCount_; }
+    void sheetOpened();
+    void sheetClosed();
+
+    // --- Edits ---
+
+    // Writes `delta` (taking the records from `edited`) in one transaction; on success `edited` becomes the ledger.
+    // Returns whether the write went through. Without a store: "Mossbridge can't save changes because its data
+    // file couldn't be opened."
+    bool save(const LedgerDelta& delta, const Ledger& edited);
+    // A hand-made entry: `body` edits a copy (throwing EntryError when the entry is invalid), a "manual-entry"
+    // backup is made, then the copy is saved. True when the entry was saved.
+    bool commitEntry(const std::function<LedgerDelta(Ledger&)>& body);
+    // Reverts the newest change set and saves. True when something was undone and saved; the status then reads
+    // "Undone.". An empty undo log does nothing and shows nothing.
+    bool undoLastChange();
+
+    // --- Backups ---
+
+    // The "before-import" safety backup. False (and nothing may be imported) when it could not be made.
+    bool backUpBeforeImport();
+    // The "manual" backup of Settings' "Back Up Now".
+    void backUpNow();
+    // Puts a backup in place of the data file and reopens it.
+    void restore(const BackupManager::Info& backup);
+
+    // --- Settings and services ---
+
+    // Keeps or stops keeping the bank file lines of imported rows; switching off deletes the kept lines once the
+    // setting is saved.
+    void setKeepSourceText(bool on);
+    // The kept bank file line of an imported transaction; absent for hand-made ones or when not kept.
+    std::optional<std::string> sourceLine(const LedgerTransaction& transaction) const;
+
+    // What holds back an update install now.
+    UpdateActivity updateActivity() const;
+    // Lets another part of the application report whether it is busy; `probe` is asked each time the activity is
+    // read. A probe is replaced by a later one for the same source; an empty function removes it.
+    void setBusyProbe(BusySource source, std::function<bool()> probe);
+    // Report bundles and PDF exports in progress: raise before the work, lower after it (or use BusyCounter).
+    int activeReportBuilds = 0;
+    int activePDFBuilds = 0;
+
+    // Starts a new instance of the application with "--demo", without waiting for it.
+    static void openDemoWindow();
+
+signals:
+    // After every successful save or load: screens rebuild from `ledger()`.
+    void ledgerChanged();
+    void sectionChanged(mossbridge::AppSection section);
+    void errorMessageChanged(const QString& text);
+    void statusMessageChanged(const QString& text);
+    void transactionsFocusChanged();
+    void requestFilePickerChanged(bool request);
+    void openSheetCountChanged(int count);
+    // The store was closed or opened (a restore, or a failed reopen).
+    void storeChanged();
+    // A save changed the settings or a rule: stored report summaries no longer hold.
+    void reportSummariesInvalidated();
+
+private:
+    bool openStore();
+    void fillDemo();
+    void adoptLedger(Ledger ledger);
+    // The user's sentence for a failure of the store, the backups or the file system.
+    static QString describe(const std::exception& error);
+
+    bool demo_;
+    QString dataFolder_;
+    Clock clock_;
+    std::string systemZoneID_;
+    std::unique_ptr<QSettings> defaults_;
+    BackupManager backups_;
+    std::unique_ptr<LedgerStore> store_;
+    Ledger ledger_;
+    int revision_ = 0;
+    AppSection section_ = AppSection::importFiles;
+    QString errorMessage_;
+    QString statusMessage_;
+    std::optional<TransactionsFocus> transactionsFocus_;
+    bool requestFilePicker_ = false;
+    int openSheetCount_ = 0;
+    std::map<BusySource, std::function<bool()>> busyProbes_;
+};
+
+// Counts one piece of work in a counter of the runtime for as long as it lives:
+//   BusyCounter building(runtime.activePDFBuilds);
+class BusyCounter {
+public:
+    explicit BusyCounter(int& counter) : counter_(counter) { ++counter_; }
+    ~BusyCounter() { --counter_; }
+    BusyCounter(const BusyCounter&) = delete;
+    BusyCounter& operator=(const BusyCounter&) = delete;
+
+private:
+    int& counter_;
+};
+
+}  // namespace mossbridge

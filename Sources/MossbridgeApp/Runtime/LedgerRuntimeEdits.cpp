@@ -1,0 +1,175 @@
+// The runtime's edits, backups and restore.
+//
+// What these operations keep true:
+//  1. The ledger in memory changes only after the data file accepted the change (see LedgerRuntime.h).
+//  2. A confirmation is shown only for work that happened: "Undone." after an undo that was saved, "Restored the
+//     backup from <date>." after a restore whose file reopened.
+//  3. Kept bank lines are deleted only once the setting that stops keeping them is saved; a refused save leaves
+//     both the setting and the lines as they were.
+//  4. The backup a restore is about to use is spared by the pruning of the "before-restore" backup made just
+//     before it.
+//  5. A hand-made entry is saved only after its "manual-entry" backup exists.
+
+#include <filesystem>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QProcess>
+#include <QCoreApplication>
+
+#include "Ledger/EntryError.h"
+#include "Runtime/LedgerRuntime.h"
+
+namespace mossbridge {
+
+namespace {
+
+constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because its data file couldn't be opened.";
+
+// The platform's abbreviated date and short time, in English: "Dec 12, 2026 at 3:04 PM".
+QString restoreDateText(Date date) {
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixSeconds() * 1000.0));
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(moment, "MMM d, yyyy 'at' h:mm AP");
+}
+
+}  // namespace
+
+bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) {
+    if (!store_) {
+        setErrorMessage(QString::fromUtf8(kNoStoreSentence));
+        return false;
+    }
+    try {
+        store_->save(delta, edited);
+    } catch (const std::exception& error) {
+        setErrorMessage(describe(error));
+        return false;
+    }
+    ledger_ = edited;
+    ++revision_;
+    if (delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule)) {
+        emit reportSummariesInvalidated();
+    }
+    emit ledgerChanged();
+    return true;
+}
+
+bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body) {
+    Ledger copy = ledger_;
+    LedgerDelta delta;
+    try {
+        delta = body(copy);
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!store_) {
+        setErrorMessage(QString::fromUtf8(EntryError::unavailable().what()));
+        return false;
+    }
+    try {
+        backups_.makeBackup(*store_, "manual-entry", now());
+    } catch (const std::exception& error) {
+        setErrorMessage(describe(error));
+        return false;
+    }
+    return save(delta, copy);
+}
+
+bool LedgerRuntime::undoLastChange() {
+    Ledger copy = ledger_;
+    std::optional<LedgerDelta> delta = copy.undoLastChange();
+    if (!delta) return false;
+    if (!save(*delta, copy)) return false;
+    setStatusMessage("Undone.");
+    return true;
+}
+
+bool LedgerRuntime::backUpBeforeImport() {
+    if (!store_) return false;
+    try {
+        backups_.makeBackup(*store_, "before-import", now());
+    } catch (const std::exception& error) {
+        setErrorMessage("Mossbridge couldn't make its safety backup, so nothing was imported: " + describe(error));
+        return false;
+    }
+    return true;
+}
+
+void LedgerRuntime::backUpNow() {
+    if (!store_) return;
+    try {
+        const std::filesystem::path file = backups_.makeBackup(*store_, "manual", now());
+        setStatusMessage("Backed up to " + QString::fromStdString(file.filename().string()) + ".");
+    } catch (const std::exception& error) {
+        setErrorMessage(describe(error));
+    }
+}
+
+void LedgerRuntime::restore(const BackupManager::Info& backup) {
+    if (!store_) return;
+    try {
+        backups_.makeBackup(*store_, "before-restore", now(), backup.url);
+    } catch (const std::exception& error) {
+        setErrorMessage(describe(error));
+        return;
+    }
+
+    store_->close();
+    store_.reset();
+    emit storeChanged();
+    try {
+        BackupManager::restore(backup.url, dataFile().toStdString());
+    } catch (const std::exception& error) {
+        setErrorMessage(describe(error));
+        // Go on with whichever file is in place.
+        openStore();
+        return;
+    }
+    if (openStore()) setStatusMessage("Restored the backup from " + restoreDateText(backup.date) + ".");
+}
+
+void LedgerRuntime::setKeepSourceText(bool on) {
+    Ledger copy = ledger_;
+    const LedgerDelta delta = copy.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
+    if (!save(delta, copy)) return;
+    if (on || !store_) return;
+    try {
+        store_->deleteAllSourceLines();
+    } catch (const std::exception& error) {
+        setErrorMessage(describe(error));
+    }
+}
+
+std::optional<std::string> LedgerRuntime::sourceLine(const LedgerTransaction& transaction) const {
+    if (!transaction.batchID || !store_) return std::nullopt;
+    return store_->sourceLine(*transaction.batchID, transaction.sourceLine);
+}
+
+UpdateActivity LedgerRuntime::updateActivity() const {
+    auto busy = [this](BusySource source) {
+        auto it = busyProbes_.find(source);
+        return it != busyProbes_.end() && it->second && it->second();
+    };
+    UpdateActivity activity;
+    activity.isImporting = busy(BusySource::importModel) || openSheetCount_ > 0;
+    activity.isBuildingReport = activeReportBuilds > 0;
+    activity.isBuildingPDF = activePDFBuilds > 0;
+    activity.isFilingWithOnDeviceModel = busy(BusySource::modelFiling);
+    activity.isTidyingMerchants = busy(BusySource::merchantTidying);
+    return activity;
+}
+
+void LedgerRuntime::setBusyProbe(BusySource source, std::function<bool()> probe) {
+    if (probe) {
+        busyProbes_[source] = std::move(probe);
+    } else {
+        busyProbes_.erase(source);
+    }
+}
+
+void LedgerRuntime::openDemoWindow() {
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {"--demo"});
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,61 @@
+#pragma once
+
+// The application's one window: the sidebar beside the detail pane, the message bar over the top of the detail
+// pane, and the menu bar.
+//
+// The window keeps no state of its own: the detail pane shows the screen of the runtime's section, built anew from
+// the screen registry each time the section changes, so a screen's own state (search text, selections, open
+// sheets) does not survive a visit elsewhere. The status text is cleared five seconds after it was set; setting the
+// same text again does not restart that time, and a new text gets its own five seconds.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSplitter>
+#include <QTimer>
+
+#include "Runtime/AppSection.h"
+
+namespace mossbridge {
+
+class AppMenus;
+class LedgerRuntime;
+class MessageBarColumn;
+class Sidebar;
+class UpdateController;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kStatusLifetimeMs = 5000;
+
+    MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidget* parent = nullptr);
+
+    LedgerRuntime& runtime() const { return runtime_; }
+    Sidebar* sidebar() const { return sidebar_; }
+    AppMenus* menus() const { return menus_; }
+    MessageBarColumn* messageBars() const { return messageBars_; }
+    // The screen the detail pane shows now.
+    QWidget* currentScreen() const { return screen_; }
+    // How long a status text stays; tests shorten it.
+    void setStatusLifetimeMs(int milliseconds) { statusTimer_.setInterval(milliseconds); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showSection(AppSection section);
+    void placeMessageBars();
+    void statusChanged(const QString& text);
+
+    LedgerRuntime& runtime_;
+    QSplitter* splitter_;
+    Sidebar* sidebar_;
+    QWidget* detail_;
+    QPointer<QWidget> screen_;
+    MessageBarColumn* messageBars_;
+    AppMenus* menus_;
+    QTimer statusTimer_;
+};
+
+}  // namespace mossbridge

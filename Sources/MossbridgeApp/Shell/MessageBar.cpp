@@ -1,0 +1,102 @@
+#include "Shell/MessageBar.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/ShellStyle.h"
+
+namespace mossbridge {
+
+namespace {
+
+QColor barTint(bool isError, const QPalette& palette) {
+    return isError ? QColor(Qt::red) : palette.color(QPalette::Highlight);
+}
+
+}  // namespace
+
+MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError_(isError) {
+    setObjectName(isError ? "errorBar" : "statusBar");
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+
+    symbol_ = new QLabel(ShellStyle::symbolGlyph(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"),
+                         this);
+    symbol_->setFont(ShellStyle::symbolFont(18));
+    QPalette symbolPalette = symbol_->palette();
+    symbolPalette.setColor(QPalette::WindowText, barTint(isError, palette()));
+    symbol_->setPalette(symbolPalette);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+
+    label_ = new QLabel(this);
+    label_->setObjectName("messageText");
+    label_->setWordWrap(true);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_->setTextFormat(Qt::PlainText);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
+
+    dismiss_ = new QPushButton("Dismiss", this);
+    dismiss_->setFlat(true);
+    dismiss_->setCursor(Qt::PointingHandCursor);
+    row->addWidget(dismiss_, 0, Qt::AlignVCenter);
+    connect(dismiss_, &QPushButton::clicked, this, &MessageBar::dismissed);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 38));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 2);
+    setGraphicsEffect(shadow);
+}
+
+void MessageBar::setText(const QString& text) { label_->setText(text); }
+
+QString MessageBar::text() const { return label_->text(); }
+
+void MessageBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(shape, palette().color(QPalette::Window));
+    QColor tint = barTint(isError_, palette());
+    tint.setAlphaF(0.18f);
+    painter.fillPath(shape, tint);
+}
+
+MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
+    setObjectName("messageBars");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    errorBar_ = new MessageBar(true, this);
+    statusBar_ = new MessageBar(false, this);
+    column->addWidget(errorBar_);
+    column->addWidget(statusBar_);
+
+    connect(errorBar_, &MessageBar::dismissed, this, [this] { runtime_.setErrorMessage({}); });
+    connect(statusBar_, &MessageBar::dismissed, this, [this] { runtime_.setStatusMessage({}); });
+    connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, &MessageBarColumn::refresh);
+    connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MessageBarColumn::refresh);
+    refresh();
+}
+
+bool MessageBarColumn::hasMessages() const {
+    return !runtime_.errorMessage().isEmpty() || !runtime_.statusMessage().isEmpty();
+}
+
+void MessageBarColumn::refresh() {
+    errorBar_->setText(runtime_.errorMessage());
+    errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
+    statusBar_->setText(runtime_.statusMessage());
+    statusBar_->setVisible(!runtime_.statusMessage().isEmpty());
+    setVisible(hasMessages());
+    emit contentChanged();
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,233 @@
+#include "Shell/Sidebar.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/ShellExtensions.h"
+#include "Shell/ShellStyle.h"
+
+namespace mossbridge {
+
+namespace {
+
+// A plain mark for when no skin artwork is installed: a rounded square in the accent colour with a serif "M".
+class PlainMark : public QWidget {
+public:
+    PlainMark(int size, QWidget* parent) : QWidget(parent), size_(size) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        const double radius = 0.23 * size_;
+        shape.addRoundedRect(QRectF(0, 0, size_, size_), radius, radius);
+        painter.fillPath(shape, palette().color(QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.setFont(ShellStyle::serifFont(size_ * 6 / 10, QFont::DemiBold));
+        painter.drawText(rect(), Qt::AlignCenter, "M");
+    }
+
+private:
+    int size_;
+};
+
+// A short text on a rounded tint of its colour.
+class TagLabel : public QLabel {
+public:
+    TagLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setFont(ShellStyle::interfaceFont(11, QFont::DemiBold));
+        setContentsMargins(6, 2, 6, 2);
+        QPalette tagPalette = palette();
+        tagPalette.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
+        setPalette(tagPalette);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.15f);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 5, 5);
+        painter.fillPath(shape, fill);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+}  // namespace
+
+SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(parent), section_(section) {
+    setObjectName(QString::fromLatin1(rawValue(section).data(), static_cast<qsizetype>(rawValue(section).size())));
+    setText(label(section));
+    setCheckable(false);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label(section));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SidebarRow::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setAccessibleDescription(selected ? "selected" : QString());
+    update();
+}
+
+void SidebarRow::setCount(std::size_t count) {
+    if (count == count_) return;
+    count_ = count;
+    update();
+}
+
+QSize SidebarRow::sizeHint() const {
+    const QFontMetrics metrics(ShellStyle::interfaceFont(14));
+    return {180, std::max(metrics.height(), 22) + 24};
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (selected_) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, palette().color(QPalette::Highlight));
+    }
+    const QColor ink = selected_ ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    painter.setPen(ink);
+
+    QRect area = rect().adjusted(14, 12, -14, -12);
+    painter.setFont(ShellStyle::symbolFont(18));
+    painter.drawText(QRect(area.left(), area.top(), 22, area.height()), Qt::AlignCenter,
+                     ShellStyle::symbolGlyph(symbolName(section_)));
+
+    painter.setFont(ShellStyle::interfaceFont(14, selected_ ? QFont::DemiBold : QFont::Normal));
+    QRect titleArea = area.adjusted(22 + 12, 0, 0, 0);
+    if (count_ > 0) {
+        const QString number = QString::number(count_);
+        QFont countFont = ShellStyle::interfaceFont(12, QFont::Bold);
+        const int width = QFontMetrics(countFont).horizontalAdvance(number);
+        painter.save();
+        painter.setFont(countFont);
+        painter.drawText(QRect(area.right() - width, area.top(), width, area.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, number);
+        painter.restore();
+        titleArea.setRight(area.right() - width - 12);
+    }
+    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+std::size_t Sidebar::reviewCount(const Ledger& ledger) {
+    return ledger.reviewCount() + ledger.aiFiledUnchecked().size();
+}
+
+Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
+    setObjectName("sidebar");
+    setAutoFillBackground(true);
+    QPalette sidebarPalette = palette();
+    sidebarPalette.setColor(QPalette::Window, palette().color(QPalette::AlternateBase));
+    setPalette(sidebarPalette);
+    setMinimumWidth(190);
+    setMaximumWidth(260);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(20, 24, 20, 30);
+    header->setSpacing(10);
+    QWidget* mark = ShellExtensions::makeSidebarWidget(ShellExtensions::SidebarSlot::brandMark, runtime_, this);
+    header->addWidget(mark ? mark : new PlainMark(38, this));
+    auto* name = new QLabel("Mossbridge", this);
+    name->setFont(ShellStyle::serifFont(22));
+    header->addWidget(name, 1);
+    column->addLayout(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    list->setObjectName("sectionList");
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 0, 12, 0);
+    rows->setSpacing(5);
+    for (AppSection section : kAllSections) {
+        auto* row = new SidebarRow(section, list);
+        rows_[section] = row;
+        rows->addWidget(row);
+        connect(row, &QAbstractButton::clicked, this, [this, section] { runtime_.setSection(section); });
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    if (runtime_.isDemo()) {
+        auto* tagRow = new QHBoxLayout();
+        tagRow->setContentsMargins(20, 0, 20, 0);
+        demoTag_ = new TagLabel("Demo workspace", this);
+        demoTag_->setObjectName("demoTag");
+        tagRow->addWidget(demoTag_);
+        tagRow->addStretch(1);
+        column->addLayout(tagRow);
+    }
+
+    if (QWidget* appearance =
+            ShellExtensions::makeSidebarWidget(ShellExtensions::SidebarSlot::appearanceButton, runtime_, this)) {
+        auto* appearanceRow = new QHBoxLayout();
+        appearanceRow->setContentsMargins(12, 12, 12, 0);
+        appearanceRow->addWidget(appearance);
+        column->addLayout(appearanceRow);
+    }
+
+    auto* footer = new QVBoxLayout();
+    footer->setContentsMargins(20, 20, 20, 20);
+    footer->setSpacing(8);
+    auto* privacy = new QHBoxLayout();
+    privacy->setSpacing(6);
+    auto* shield = new QLabel(ShellStyle::symbolGlyph("lock.shield"), this);
+    shield->setFont(ShellStyle::symbolFont(16));
+    privacy->addWidget(shield);
+    auto* onThisComputer = new QLabel("On this computer", this);
+    onThisComputer->setFont(ShellStyle::interfaceFont(13));
+    privacy->addWidget(onThisComputer);
+    privacy->addStretch(1);
+    footer->addLayout(privacy);
+    auto* caption = new QLabel("Your financial data stays private.", this);
+    caption->setFont(ShellStyle::interfaceFont(11));
+    caption->setWordWrap(true);
+    QPalette captionPalette = caption->palette();
+    captionPalette.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    caption->setPalette(captionPalette);
+    footer->addWidget(caption);
+    if (QWidget* badge =
+            ShellExtensions::makeSidebarWidget(ShellExtensions::SidebarSlot::footerBadge, runtime_, this)) {
+        footer->addWidget(badge);
+    }
+    column->addLayout(footer);
+
+    connect(&runtime_, &LedgerRuntime::sectionChanged, this, &Sidebar::refreshSelection);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &Sidebar::refreshCount);
+    refreshSelection();
+    refreshCount();
+}
+
+void Sidebar::refreshSelection() {
+    for (auto& [section, row] : rows_) row->setSelected(section == runtime_.section());
+}
+
+void Sidebar::refreshCount() { rows_.at(AppSection::review)->setCount(reviewCount(runtime_.ledger())); }
+
+}  // namespace mossbridge

@@ -1,0 +1,63 @@
+#pragma once
+
+// The window's sidebar: the product mark and name, one row per section, the "Demo workspace" tag, the appearance
+// button and the privacy footer.
+//
+// Navigation has one source of truth, the runtime's section: a row sets it and draws itself selected when it
+// matches. The Review row shows the number of transactions that need review plus the model filings not yet looked
+// over, counted afresh whenever the ledger changes, and nothing when that number is 0.
+
+#include <map>
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "Runtime/AppSection.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+class SidebarRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SidebarRow(AppSection section, QWidget* parent = nullptr);
+    AppSection section() const { return section_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    // 0 shows no number.
+    void setCount(std::size_t count);
+    std::size_t count() const { return count_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppSection section_;
+    bool selected_ = false;
+    std::size_t count_ = 0;
+};
+
+class Sidebar : public QWidget {
+    Q_OBJECT
+
+public:
+    Sidebar(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    SidebarRow* row(AppSection section) const { return rows_.at(section); }
+    // Present only in the demo workspace.
+    QWidget* demoTag() const { return demoTag_; }
+    // Transactions needing review plus unchecked model filings.
+    static std::size_t reviewCount(const class Ledger& ledger);
+
+private:
+    void refreshSelection();
+    void refreshCount();
+
+    LedgerRuntime& runtime_;
+    std::map<AppSection, SidebarRow*> rows_;
+    QWidget* demoTag_ = nullptr;
+};
+
+}  // namespace mossbridge

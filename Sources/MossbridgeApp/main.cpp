@@ -1,0 +1,74 @@
+// Mossbridge's entry point.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include "Shell/LaunchOptions.h"
+#include "Shell/MossbridgeApp.h"
+#include "Shell/ShellExtensions.h"
+
+namespace {
+
+// Qt aborts when it cannot reach a display; say what to do instead.
+bool hasDisplay() {
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+int gQuitPipe[2] = {-1, -1};
+
+void askToQuit(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gQuitPipe[0], &byte, 1);
+}
+
+// A session that ends sends SIGTERM (or SIGINT from a terminal): leave the event loop as "Quit" does, so the
+// demo workspace's folder is removed and the lock released. The handler only writes to a socket; the event loop
+// does the rest.
+void quitOnTermination(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gQuitPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(gQuitPipe[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (!hasDisplay()) {
+        std::fputs("Mossbridge needs a desktop to show its window; without one, run its self-check headless with "
+                   "\"--check-package --check-output <folder>\".\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Mossbridge");
+    QApplication::setApplicationVersion(QStringLiteral(MOSSBRIDGE_VERSION));
+    QApplication::setDesktopFileName("mossbridge");
+
+    const QStringList arguments = QApplication::arguments();
+    if (std::optional<int> status = mossbridge::ShellExtensions::runEarlyCommands(arguments)) return *status;
+
+    mossbridge::MossbridgeApp app(mossbridge::LaunchOptions::parse(arguments));
+    QString refusal;
+    if (!app.start(&refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.toUtf8().constData());
+        QMessageBox::critical(nullptr, "Mossbridge", refusal);
+        return 1;
+    }
+    quitOnTermination(application);
+    app.showWindow();
+    return QApplication::exec();
+}

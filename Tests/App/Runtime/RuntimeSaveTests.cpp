@@ -1,0 +1,351 @@
+// The runtime's start-up, saves, undo and hand-made entries over a real data file, including a disk that fails.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Ledger/EntryError.h"
+#include "Runtime/JsonSettings.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Store/LedgerStore.h"
+#include "StoreTestSupport.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::backupCount;
+
+namespace {
+
+const QString kNoStore = "Mossbridge can't save changes because its data file couldn't be opened.";
+
+// A plain file where the data folder should be: the data file cannot be opened, whoever runs the test.
+void blockFolder(const QString& folder) {
+    QFile file(folder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+}
+
+}  // namespace
+
+class RuntimeSaveTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLaunchWritesTheDefaultLedger();
+    void relaunchLoadsWhatWasSaved();
+    void dailyBackupRule_data();
+    void dailyBackupRule();
+    void failedDailyBackupIsShownOnceWithItsReason();
+    void unreadableRecordsAreCountedAndKept();
+    void newerFormatLeavesNoStoreAndRefusesSaves();
+    void demoWorkspaceHasItsOwnFolderAndSettings();
+    void saveAdoptsTheLedgerAndRaisesTheRevision();
+    void fullDiskLosesNothing();
+    void summariesDropOnlyForSettingsOrRules();
+    void undoShowsUndoneOnlyWhenSaved();
+    void entryNeedsItsBackupAndAStore();
+    void entryWithoutStoreStillReportsItsOwnReason();
+    void keepingBankLinesOffDeletesThemOnlyAfterTheSave();
+    void busyFlagsCountEveryOpenSheet();
+};
+
+void RuntimeSaveTests::firstLaunchWritesTheDefaultLedger() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    QVERIFY(runtime->store());
+    QCOMPARE(runtime->revision(), 1);
+    QCOMPARE(runtime->section(), AppSection::importFiles);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QVERIFY(!runtime->ledger().categories.empty());
+    QCOMPARE(backupCount(fixture.backupsFolder()), 0);
+    // The default categories are in the file from the first launch on.
+    QVERIFY(mossbridge::testing::rowCount(fixture.dataFile().toStdString(), "records") > 0);
+}
+
+void RuntimeSaveTests::relaunchLoadsWhatWasSaved() {
+    AppFixture fixture;
+    {
+        auto runtime = fixture.runtimeWithDemoLedger();
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta = mossbridge::testing::addNote(copy, "Birthday dinner", fixture.now());
+        QVERIFY(runtime->save(delta, copy));
+    }
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().undoLabel().has_value(), true);
+    QCOMPARE(again->ledger().transactions.size(), fixture.demoLedger().transactions.size());
+}
+
+void RuntimeSaveTests::dailyBackupRule_data() {
+    QTest::addColumn<double>("secondsSinceNewest");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("exactly 20 hours is not due") << 72000.0 << false;
+    QTest::newRow("one second more is due") << 72001.0 << true;
+    QTest::newRow("a before-import backup 3 hours ago counts") << 3.0 * 3600 << false;
+}
+
+void RuntimeSaveTests::dailyBackupRule() {
+    QFETCH(double, secondsSinceNewest);
+    QFETCH(bool, made);
+    AppFixture fixture;
+    {
+        auto runtime = fixture.runtimeWithDemoLedger();
+        QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);  // a non-empty file with no backup gets one
+        fixture.advance(1);
+        QVERIFY(runtime->backUpBeforeImport());
+    }
+    // The newest backup is dated by its file; make it exactly `secondsSinceNewest` old.
+    const auto infos = BackupManager(fixture.backupsFolder().toStdString(), 30).list();
+    fixture.setNow(infos.front().date.addingSeconds(secondsSinceNewest));
+    auto runtime = fixture.runtime();
+    QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), made ? 2 : 1);
+    QVERIFY(runtime->errorMessage().isEmpty());
+}
+
+void RuntimeSaveTests::failedDailyBackupIsShownOnceWithItsReason() {
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+    blockFolder(fixture.backupsFolder());
+    auto runtime = fixture.runtime();
+    QVERIFY(runtime->store());
+    QCOMPARE(runtime->revision(), 1);
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its daily backup: "),
+             qPrintable(runtime->errorMessage()));
+    QVERIFY(runtime->errorMessage().size() > QString("Mossbridge couldn't make its daily backup: ").size());
+}
+
+void RuntimeSaveTests::unreadableRecordsAreCountedAndKept() {
+    AppFixture fixture;
+    { fixture.runtime(); }
+    mossbridge::testing::executeSQL(fixture.dataFile().toStdString(),
+                                    "INSERT INTO records(kind, id, data) VALUES "
+                                    "('person', 'A', '{broken'), ('rule', 'B', '[]')");
+    auto runtime = fixture.runtime();
+    QCOMPARE(runtime->errorMessage(),
+             QString("2 saved records couldn't be read and were skipped. They're still in the data file."));
+    QVERIFY(runtime->store());
+    QCOMPARE(mossbridge::testing::querySQL(fixture.dataFile().toStdString(),
+                                           "SELECT COUNT(*) FROM records WHERE id IN ('A','B')"),
+             std::optional<std::string>("2"));
+}
+
+void RuntimeSaveTests::newerFormatLeavesNoStoreAndRefusesSaves() {
+    AppFixture fixture;
+    { fixture.runtime(); }
+    mossbridge::testing::executeSQL(fixture.dataFile().toStdString(), "PRAGMA user_version = 7");
+    auto runtime = fixture.runtime();
+    QVERIFY(!runtime->store());
+    QCOMPARE(runtime->revision(), 0);
+    QCOMPARE(runtime->errorMessage(),
+             QString("This data was saved by a newer Mossbridge (format 7). Install the newer app to open it."));
+    Ledger copy = runtime->ledger();
+    const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
+    QVERIFY(!runtime->save(delta, copy));
+    QCOMPARE(runtime->errorMessage(), kNoStore);
+    QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("USD"));
+    QCOMPARE(mossbridge::testing::userVersion(fixture.dataFile().toStdString()), std::int64_t{7});
+}
+
+void RuntimeSaveTests::demoWorkspaceHasItsOwnFolderAndSettings() {
+    AppFixture fixture;
+    RuntimeOptions options = fixture.options(true);
+    options.dataFolder.clear();
+    options.settingsFile.clear();
+    LedgerRuntime first(options);
+    LedgerRuntime second(options);
+    QVERIFY(first.isDemo());
+    QCOMPARE(first.section(), AppSection::reports);
+    QCOMPARE(first.revision(), 2);
+    QVERIFY(first.dataFolder() != second.dataFolder());
+    QVERIFY(first.dataFolder().startsWith(fixture.tempFolder() + "/Mossbridge-Demo-"));
+    QVERIFY(!first.ledger().transactions.empty());
+    QVERIFY(first.defaults().fileName().endsWith("/Mossbridge/Mossbridge.Demo.json"));
+    QVERIFY(!QFile::exists(fixture.dataFile()));
+}
+
+void RuntimeSaveTests::saveAdoptsTheLedgerAndRaisesTheRevision() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    for (int step = 1; step <= 2; ++step) {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta =
+            mossbridge::testing::addNote(copy, "note " + std::to_string(step), fixture.now().addingSeconds(step));
+        QVERIFY(runtime->save(delta, copy));
+    }
+    QCOMPARE(runtime->revision(), 3);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(runtime->ledger().changes.size(), std::size_t{2});
+}
+
+void RuntimeSaveTests::fullDiskLosesNothing() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    const std::size_t before = runtime->ledger().transactions.size();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+
+    disk.failAt(1, /*sticky=*/true);
+    Ledger copy = runtime->ledger();
+    const LedgerDelta delta = mossbridge::testing::addNote(copy, "lost?", fixture.now());
+    QVERIFY(!runtime->save(delta, copy));
+    QVERIFY(disk.tripped());
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save: "), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!runtime->ledger().undoLabel());
+
+    // A hand-made entry on the full disk fails at its backup and saves nothing.
+    runtime->setErrorMessage({});
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().transactions.size(), before);
+
+    disk.disarm();
+    runtime.reset();
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().transactions.size(), before);
+    QVERIFY(!again->ledger().undoLabel());
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+void RuntimeSaveTests::summariesDropOnlyForSettingsOrRules() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QSignalSpy dropped(runtime.get(), &LedgerRuntime::reportSummariesInvalidated);
+
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "only a note", fixture.now()), copy));
+    QCOMPARE(dropped.count(), 0);
+
+    copy = runtime->ledger();
+    QVERIFY(runtime->save(copy.updateSettings([](LedgerSettings&) {}), copy));
+    QCOMPARE(dropped.count(), 1);
+
+    copy = runtime->ledger();
+    Rule rule;
+    rule.id = UUID::random();
+    rule.pattern = "coffee";
+    QVERIFY(runtime->save(copy.addRule(rule, true, false), copy));
+    QCOMPARE(dropped.count(), 2);
+}
+
+void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+
+    // An empty undo log: nothing saved, nothing shown.
+    QVERIFY(!runtime->undoLastChange());
+    QVERIFY(runtime->statusMessage().isEmpty());
+
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "to undo", fixture.now()), copy));
+    const int revision = runtime->revision();
+
+    disk.failAt(1, /*sticky=*/true);
+    QVERIFY(!runtime->undoLastChange());
+    QVERIFY(runtime->statusMessage().isEmpty());
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save: "), qPrintable(runtime->errorMessage()));
+    QVERIFY(runtime->ledger().undoLabel().has_value());
+    QCOMPARE(runtime->revision(), revision);
+
+    disk.disarm();
+    runtime->setErrorMessage({});
+    QVERIFY(runtime->undoLastChange());
+    QCOMPARE(runtime->statusMessage(), QString("Undone."));
+    QVERIFY(!runtime->ledger().undoLabel());
+    QVERIFY(runtime->errorMessage().isEmpty());
+}
+
+void RuntimeSaveTests::entryNeedsItsBackupAndAStore() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const std::size_t before = runtime->ledger().transactions.size();
+    const int backups = backupCount(fixture.backupsFolder());
+
+    QVERIFY(runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
+    QCOMPARE(runtime->ledger().transactions.size(), before + 1);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual-entry"), 1);
+
+    // A refused entry keeps its own reason and makes no backup.
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
+    QCOMPARE(runtime->errorMessage(), QString::fromUtf8(EntryError::account().what()));
+    QCOMPARE(backupCount(fixture.backupsFolder()), backups + 1);
+
+    // A backups folder that cannot be made: the entry is not saved.
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+    blockFolder(fixture.backupsFolder());
+    runtime->setErrorMessage({});
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().transactions.size(), before + 1);
+}
+
+void RuntimeSaveTests::entryWithoutStoreStillReportsItsOwnReason() {
+    AppFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.folder()));
+    blockFolder(fixture.dataFolder());
+    auto runtime = fixture.runtime();
+    QVERIFY(!runtime->store());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
+    QCOMPARE(runtime->errorMessage(), QString::fromUtf8(EntryError::account().what()));
+
+    // An entry that passes its own checks is refused for want of a data file.
+    QVERIFY(!runtime->commitEntry([](Ledger&) { return LedgerDelta(); }));
+    QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
+    QVERIFY(!runtime->backUpBeforeImport());
+    runtime->backUpNow();
+    QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
+}
+
+void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const std::string file = fixture.dataFile().toStdString();
+    mossbridge::testing::executeSQL(file, "INSERT INTO source_lines(batch_id, line, text) VALUES ('B', 1, 'x')");
+
+    disk.failAt(1, /*sticky=*/true);
+    runtime->setKeepSourceText(false);
+    disk.disarm();
+    QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save: "));
+    QVERIFY(runtime->ledger().settings->keepSourceText);
+    QCOMPARE(mossbridge::testing::rowCount(file, "source_lines"), std::int64_t{1});
+
+    runtime->setErrorMessage({});
+    runtime->setKeepSourceText(false);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QVERIFY(!runtime->ledger().settings->keepSourceText);
+    QCOMPARE(mossbridge::testing::rowCount(file, "source_lines"), std::int64_t{0});
+}
+
+void RuntimeSaveTests::busyFlagsCountEveryOpenSheet() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    QVERIFY(!runtime->updateActivity().isBusy());
+    runtime->sheetOpened();
+    QVERIFY(runtime->updateActivity().isImporting);
+    runtime->sheetClosed();
+    runtime->sheetClosed();  // an extra close does not go below zero
+    QCOMPARE(runtime->openSheetCount(), 0);
+
+    bool filing = true;
+    runtime->setBusyProbe(BusySource::modelFiling, [&filing] { return filing; });
+    QVERIFY(runtime->updateActivity().isFilingWithOnDeviceModel);
+    filing = false;
+    QVERIFY(!runtime->updateActivity().isBusy());
+    {
+        BusyCounter building(runtime->activePDFBuilds);
+        QVERIFY(runtime->updateActivity().isBuildingPDF);
+    }
+    QVERIFY(!runtime->updateActivity().isBusy());
+}
+
+QTEST_MAIN(RuntimeSaveTests)
+#include "RuntimeSaveTests.moc"

@@ -1,0 +1,108 @@
+#include "AppTestSupport.h"
+
+#include <filesystem>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include "Demo/DemoLedger.h"
+#include "Store/LedgerStore.h"
+
+namespace mossbridge::testing {
+
+namespace fs = std::filesystem;
+
+Date AppFixture::defaultNow() {
+    // 2026-03-15 19:00 UTC is noon in Los Angeles.
+    return Date::fromUnixSeconds(1'773'601'200.0);
+}
+
+AppFixture::AppFixture() : now_(std::make_shared<Date>(defaultNow())) {
+    QDir().mkpath(tempFolder());
+}
+
+AppFixture::~AppFixture() { setReadOnly(root_.path(), false); }
+
+RuntimeOptions AppFixture::options(bool demo) const {
+    RuntimeOptions options;
+    options.demo = demo;
+    options.dataFolder = dataFolder();
+    options.settingsFile = settingsFile();
+    options.tempFolder = tempFolder();
+    std::shared_ptr<Date> now = now_;
+    options.clock = [now] { return *now; };
+    options.systemZoneID = "America/Los_Angeles";
+    return options;
+}
+
+std::unique_ptr<LedgerRuntime> AppFixture::runtime() const { return std::make_unique<LedgerRuntime>(options()); }
+
+std::unique_ptr<LedgerRuntime> AppFixture::runtimeWith(const Ledger& ledger) const {
+    {
+        LedgerStore store(dataFile().toStdString(), now());
+        store.saveAll(ledger);
+    }
+    return runtime();
+}
+
+Ledger AppFixture::demoLedger() const { return DemoLedger::make(LocalDate::today("America/Los_Angeles", now())); }
+
+std::unique_ptr<LedgerRuntime> AppFixture::runtimeWithDemoLedger() const { return runtimeWith(demoLedger()); }
+
+std::unique_ptr<LedgerRuntime> AppFixture::demoRuntime() const {
+    return std::make_unique<LedgerRuntime>(options(true));
+}
+
+std::function<LedgerDelta(Ledger&)> cashEntry(Date now, bool valid) {
+    return [now, valid](Ledger& ledger) {
+        std::optional<UUID> wallet;
+        for (const Account& account : ledger.accounts) {
+            if (account.type == AccountType::cash && !account.isArchived) {
+                wallet = account.id;
+                break;
+            }
+        }
+        std::optional<UUID> category;
+        for (const LedgerCategory& candidate : ledger.categories) {
+            if (candidate.group == CategoryGroup::expense) {
+                category = candidate.id;
+                break;
+            }
+        }
+        const UUID account = valid && wallet ? *wallet : UUID::random();
+        return ledger.addManualTransaction(account, LocalDate::today("America/Los_Angeles", now), -1234,
+                                           "Farmers market", TransactionKind::expense, category, "", false, now);
+    };
+}
+
+LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now) {
+    std::optional<UUID> first;
+    for (const auto& transaction : ledger.activeTransactions()) {
+        if (!first || transaction->id < *first) first = transaction->id;
+    }
+    return ledger.setNote(note, *first, now);
+}
+
+int backupCount(const QString& backupsFolder, const QString& reason) {
+    int count = 0;
+    for (const QString& name : QDir(backupsFolder).entryList({"Mossbridge-*.sqlite"}, QDir::Files)) {
+        if (reason.isEmpty() || name.endsWith("-" + reason + ".sqlite")) ++count;
+    }
+    return count;
+}
+
+void setReadOnly(const QString& folder, bool readOnly) {
+    std::error_code error;
+    const fs::perms folderPerms = readOnly ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all;
+    const fs::perms filePerms = readOnly ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write;
+    if (!readOnly) fs::permissions(folder.toStdString(), folderPerms, error);
+    for (fs::recursive_directory_iterator it(folder.toStdString(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code ignored;
+        fs::permissions(it->path(), it->is_directory() ? folderPerms : filePerms, ignored);
+    }
+    if (readOnly) fs::permissions(folder.toStdString(), folderPerms, error);
+}
+
+}  // namespace mossbridge::testing

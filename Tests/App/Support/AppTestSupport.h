@@ -1,0 +1,80 @@
+#pragma once
+
+// What the application's Qt tests share: a temporary folder that holds a real data file and a settings file, and
+// runtimes opened over it.
+//
+//     AppFixture fixture;                                  // a fresh folder, "today" 2026-03-15 in Los Angeles
+//     auto runtime = fixture.runtimeWithDemoLedger();      // the demo household in a real data file
+//     Ledger copy = runtime->ledger(); … runtime->save(delta, copy);
+//
+// Every runtime of a fixture uses the same data folder and settings file, so a second runtime sees what the
+// first saved (a relaunch). The folder is removed with the fixture, also after it was made read-only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "Ledger/Ledger.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/Clock.h"
+
+namespace mossbridge::testing {
+
+class AppFixture {
+public:
+    // The fixed moment tests run at: 2026-03-15 12:00 in Los Angeles.
+    static Date defaultNow();
+
+    AppFixture();
+    ~AppFixture();
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    QString folder() const { return root_.path(); }
+    QString dataFolder() const { return root_.path() + "/data"; }
+    QString dataFile() const { return dataFolder() + "/Mossbridge.sqlite"; }
+    QString backupsFolder() const { return dataFolder() + "/Backups"; }
+    QString settingsFile() const { return root_.path() + "/settings/Mossbridge.json"; }
+    QString tempFolder() const { return root_.path() + "/tmp"; }
+
+    // The clock every runtime of the fixture reads; tests move it.
+    Date now() const { return *now_; }
+    void setNow(Date now) { *now_ = now; }
+    void advance(double seconds) { *now_ = now_->addingSeconds(seconds); }
+
+    // The options of a runtime over this fixture's folders.
+    RuntimeOptions options(bool demo = false) const;
+    // Opens a runtime over the data folder as the application would.
+    std::unique_ptr<LedgerRuntime> runtime() const;
+    // Writes `ledger` whole into a new data file, then opens a runtime over it.
+    std::unique_ptr<LedgerRuntime> runtimeWith(const Ledger& ledger) const;
+    // The demo household (for the fixture's today), saved in the data file, in a runtime that is not a demo.
+    std::unique_ptr<LedgerRuntime> runtimeWithDemoLedger() const;
+    // A demo workspace whose data folder is this fixture's.
+    std::unique_ptr<LedgerRuntime> demoRuntime() const;
+
+    // The demo household for the fixture's today.
+    Ledger demoLedger() const;
+
+private:
+    QTemporaryDir root_;
+    std::shared_ptr<Date> now_;
+};
+
+// A hand-made cash entry (spending 12.34 in the first cash wallet, filed under the first spending category),
+// as the entry sheets hand it to `commitEntry`. With `valid` false it names no account and is refused.
+std::function<LedgerDelta(Ledger&)> cashEntry(Date now, bool valid = true);
+
+// An undoable change: a note on the first transaction (by id order).
+LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now);
+
+// Number of backup files with a reason in the folder.
+int backupCount(const QString& backupsFolder, const QString& reason = {});
+
+// Makes a folder and everything in it read-only, or writable again.
+void setReadOnly(const QString& folder, bool readOnly);
+
+}  // namespace mossbridge::testing
