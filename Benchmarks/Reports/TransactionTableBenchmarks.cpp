@@ -4,6 +4,7 @@
 //  - RowsAllTime: every transaction of all time, built into rows and sorted newest first.
 //  - RowsLastThreeMonths: the screen's starting state.
 //  - SearchAllTime: all time, searching a word that occurs in some merchants and bank texts.
+//  - SearchAllTimeKeptTexts: the same search with the folded texts kept from the keystroke before.
 //  - SearchNoMatch: all time, searching text that matches nothing (every candidate's text is built and scanned).
 //  - CategoryFilterAllTime / OnePersonAllTime: the "Show" and people controls over all time.
 //  - SortByMerchant: re-sorting all rows by the merchant column.
@@ -101,6 +102,24 @@ void SearchAllTime(benchmark::State& state) {
     runQuery(state, query);
 }
 BENCHMARK(SearchAllTime)->Unit(benchmark::kMillisecond);
+
+// Typing: the folded texts were made by the keystroke before, as the screen keeps them.
+void SearchAllTimeKeptTexts(benchmark::State& state) {
+    TransactionQuery query;
+    query.span = allTime();
+    query.search = "coffee";
+    TransactionSearchIndex index;
+    (void)TransactionRows::build(household(), query, &index);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        TransactionTable table = TransactionRows::build(household(), query, &index);
+        TransactionRows::sort(table.rows, {});
+        count = table.rows.size();
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(SearchAllTimeKeptTexts)->Unit(benchmark::kMillisecond);
 
 void SearchNoMatch(benchmark::State& state) {
     TransactionQuery query;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 
 #include "LedgerFixtures.h"
 #include "Reports/CashWallets.h"
@@ -133,6 +134,38 @@ TEST(TransactionRowsTest, SearchMatchesMerchantBankTextAndNoteOnly) {
         query.search = c.search;
         EXPECT_EQ(listed(ledger, query), c.expected) << c.search;
     }
+}
+
+// The kept search texts give exactly what searching the transactions afresh gives, also after a transaction
+// and a merchant changed.
+TEST(TransactionRowsTest, SearchIndexMatchesAFreshSearch) {
+    Ledger ledger = tableLedger();
+    TransactionSearchIndex index;
+    const char* const kQueries[] = {"coffee", "CAFE", "corner cafe", "café", "#12", "zelle payment", "meeting", "x"};
+    for (int round = 0; round < 2; ++round) {
+        for (const char* search : kQueries) {
+            TransactionQuery query = january();
+            query.search = search;
+            const TransactionTable fresh = TransactionRows::build(ledger, query);
+            const TransactionTable indexed = TransactionRows::build(ledger, query, &index);
+            std::set<UUID> a, b;
+            for (const TransactionRow& row : fresh.rows) a.insert(row.id);
+            for (const TransactionRow& row : indexed.rows) b.insert(row.id);
+            EXPECT_EQ(a, b) << search << " round " << round;
+        }
+        // Change a note and rename the merchant; the index must follow.
+        LedgerTransaction noted = *ledger.transaction(id(207));
+        noted.note = "zelle payment later";
+        ledger.transactions.put(noted);
+        ledger.renameMerchant(id(H::kCafe), "Bean Counter");
+    }
+    TransactionQuery query = january();
+    query.search = "bean counter";
+    EXPECT_EQ(listed(ledger, query), (std::vector<std::uint64_t>{}));  // the cafe's rows are not filed under it
+    query.search = "later";
+    const TransactionTable table = TransactionRows::build(ledger, query, &index);
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].id, id(207));
 }
 
 TEST(TransactionRowsTest, FocusIgnoresThePeriodButKeepsTheOtherControls) {

@@ -362,8 +362,8 @@ void TransactionsView::scheduleRebuild() {
     query.search = utf8(searchField_->text());
     const TransactionSort order = sort_;
     watcher_->setProperty("generation", generation);
-    watcher_->setFuture(QtConcurrent::run([copy = Ledger(ledger), query, order]() mutable {
-        TransactionTable table = TransactionRows::build(std::move(copy), query);
+    watcher_->setFuture(QtConcurrent::run([copy = Ledger(ledger), query, order, index = searchIndex_]() mutable {
+        TransactionTable table = TransactionRows::build(std::move(copy), query, index.get());
         TransactionRows::sort(table.rows, order);
         return table;
     }));

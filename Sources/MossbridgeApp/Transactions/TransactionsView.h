@@ -125,6 +125,8 @@ private:
     bool showFloatingDetails_ = false;
     PathChooser chooser_;
 
+    // The folded search texts, kept across builds; only the one running build touches it.
+    std::shared_ptr<TransactionSearchIndex> searchIndex_ = std::make_shared<TransactionSearchIndex>();
     quint64 generation_ = 0;
     quint64 adopted_ = 0;
     QFutureWatcher<TransactionTable>* watcher_ = nullptr;

@@ -160,7 +160,29 @@ bool searchMatches(std::string_view merchant, const LedgerTransaction& t, const 
     return containsFolded(buffer, needle);
 }
 
+std::string folded(std::string_view text) {
+    if (!isASCII(text)) return TextUtil::lowercased(text);
+    std::string result(text);
+    for (char& c : result) c = asciiLower(c);
+    return result;
+}
+
 }  // namespace
+
+// --- Search index ---
+
+const std::string& TransactionSearchIndex::text(std::size_t position, const SharedTransaction& transaction) {
+    if (position >= entries_.size()) entries_.resize(position + 1);
+    Entry& entry = entries_[position];
+    if (entry.record != transaction) {
+        entry.record = transaction;
+        std::string joined;
+        joined.reserve(transaction->rawDescription.size() + transaction->note.size() + 1);
+        joined.append(transaction->rawDescription).append(" ").append(transaction->note);
+        entry.folded = folded(joined);
+    }
+    return entry.folded;
+}
 
 // --- TransactionFilter ---
 
@@ -266,7 +288,7 @@ TransactionTable single(Ledger ledger, const UUID& id) {
     return table;
 }
 
-TransactionTable build(Ledger ledger, const TransactionQuery& query) {
+TransactionTable build(Ledger ledger, const TransactionQuery& query, TransactionSearchIndex* index) {
     TransactionTable table;
     table.ledger = std::move(ledger);
     const Ledger& kept = table.ledger;
@@ -280,23 +302,43 @@ TransactionTable build(Ledger ledger, const TransactionQuery& query) {
 
     std::vector<TransactionRow>& rows = table.rows;
     std::string haystack;
-    for (const LedgerTransaction& t : kept.transactions) {
-        if (t.supersededBy) continue;
-        if (t.currency != currency) continue;
+    if (index) index->resize(kept.transactions.size());
+    const bool spaced = needle.find(' ') != std::string::npos;
+    // Whether each merchant name holds the query, settled once per name (names are views into records).
+    std::unordered_map<const char*, bool> merchantMatches;
+    std::size_t position = 0;
+    kept.transactions.forEachShared([&](const SharedTransaction& shared) {
+        const std::size_t here = position++;
+        const LedgerTransaction& t = *shared;
+        if (t.supersededBy) return;
+        if (t.currency != currency) return;
         if (query.focus) {
-            if (!query.focus->contains(t.id)) continue;
+            if (!query.focus->contains(t.id)) return;
         } else if (!query.span.contains(t.date)) {
-            continue;
+            return;
         }
-        if (query.accountID && t.accountID != *query.accountID) continue;
+        if (query.accountID && t.accountID != *query.accountID) return;
         auto accountHit = accounts.find(t.accountID);
-        if (accountHit == accounts.end() || accountHit->second->currency != t.currency) continue;
-        if (!everyone && !people.includes(t, kept)) continue;
-        if (!query.filter.admits(t)) continue;
+        if (accountHit == accounts.end() || accountHit->second->currency != t.currency) return;
+        if (!everyone && !people.includes(t, kept)) return;
+        if (!query.filter.admits(t)) return;
         const std::string_view merchant = merchantView(t, kept, names);
-        if (!needle.empty() && !searchMatches(merchant, t, needle, haystack)) continue;
+        // Without a query, the texts are made ready for the first keystroke.
+        if (index && needle.empty()) (void)index->text(here, shared);
+        if (!needle.empty()) {
+            if (index && !spaced) {
+                // Without a space the query lies inside one of the three texts.
+                if (index->text(here, shared).find(needle) == std::string::npos) {
+                    auto [slot, isNew] = merchantMatches.try_emplace(merchant.data(), false);
+                    if (isNew) slot->second = containsFolded(merchant, needle);
+                    if (!slot->second) return;
+                }
+            } else if (!searchMatches(merchant, t, needle, haystack)) {
+                return;
+            }
+        }
         rows.push_back(rowWith(t, merchant, accountHit->second, categories, names));
-    }
+    });
     return table;
 }
 

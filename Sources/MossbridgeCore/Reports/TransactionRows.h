@@ -121,6 +121,25 @@ struct TransactionSort {
     friend bool operator==(const TransactionSort&, const TransactionSort&) = default;
 };
 
+// The lower-cased search text of transactions ("<bank text> <note>"), made once per stored record and kept
+// across builds. A record is never changed once stored, so a changed transaction is a new record and gets its
+// text made anew; the others keep theirs. Texts are kept by position in the ledger's order of transactions,
+// which a new ledger version keeps for the records it did not touch, so a build reads them in order.
+// One index serves one build at a time.
+class TransactionSearchIndex {
+public:
+    // The folded text of the transaction at `position` in the ledger's order.
+    const std::string& text(std::size_t position, const SharedTransaction& transaction);
+    void resize(std::size_t count) { entries_.resize(count); }
+
+private:
+    struct Entry {
+        SharedTransaction record;  // also keeps the address from being reused for another record
+        std::string folded;
+    };
+    std::vector<Entry> entries_;
+};
+
 namespace TransactionRows {
 
 // The smallest date of all the ledger's transactions (removed and superseded ones included).
@@ -133,8 +152,9 @@ std::string categoryLabel(const LedgerTransaction& transaction, const Ledger& le
 // The display name of the transaction's merchant: `ReportEngine::merchantIdentity(...).name`.
 std::string merchantName(const LedgerTransaction& transaction, const Ledger& ledger);
 
-// The listed rows, unsorted. `ledger` is taken by value: the table keeps it.
-TransactionTable build(Ledger ledger, const TransactionQuery& query);
+// The listed rows, unsorted. `ledger` is taken by value: the table keeps it. An index, when given, keeps the
+// folded search texts for the next build.
+TransactionTable build(Ledger ledger, const TransactionQuery& query, TransactionSearchIndex* index = nullptr);
 // One row of the given transaction, whatever the controls say (a table of that row alone).
 TransactionTable single(Ledger ledger, const UUID& id);
 
