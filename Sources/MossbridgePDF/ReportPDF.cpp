@@ -1,0 +1,276 @@
+#include "MossbridgePDF/ReportPDF.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <variant>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Ledger/Ledger.h"
+#include "MossbridgePDF/PDFKeyFacts.h"
+#include "MossbridgePDF/PDFLayout.h"
+#include "MossbridgePDF/PDFText.h"
+#include "Reports/Insights.h"
+#include "Store/DurableFiles.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+PDFExportError::PDFExportError() : std::runtime_error("The PDF file couldn't be created at that location.") {}
+
+namespace {
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// "2025-03-05T14:04:05Z": the creation date cairo would otherwise take from the clock.
+std::string isoUTC(Date date) {
+    const auto seconds = static_cast<std::int64_t>(std::floor(date.unixSeconds()));
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        days -= 1;
+    }
+    const LocalDate day = LocalDate::fromDayNumber(days);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", day.year, day.month, day.day,
+                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    return buffer;
+}
+
+void roundedRectangle(cairo_t* cr, const PDFRect& rect, double radius) {
+    radius = std::max(0.0, std::min(radius, std::min(rect.width, rect.height) / 2));
+    if (radius <= 0) {
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    const double pi = 3.14159265358979323846;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rect.x + rect.width - radius, rect.y + radius, radius, -pi / 2, 0);
+    cairo_arc(cr, rect.x + rect.width - radius, rect.y + rect.height - radius, radius, 0, pi / 2);
+    cairo_arc(cr, rect.x + radius, rect.y + rect.height - radius, radius, pi / 2, pi);
+    cairo_arc(cr, rect.x + radius, rect.y + radius, radius, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+}
+
+void fillRect(cairo_t* cr, const PDFRect& rect, const PDFColor& color, double radius) {
+    cairo_set_source_rgb(cr, color.red, color.green, color.blue);
+    cairo_new_path(cr);
+    roundedRectangle(cr, rect, radius);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+}
+
+// The application's mark: three nested open brackets, drawn in a 1024-unit square.
+void drawBrandMark(cairo_t* cr, const PDFColor& color) {
+    struct Bracket {
+        double moveX, moveY, lineX, lineY, control1X, control1Y, curve1X, curve1Y;
+        bool straight;
+        double line2X, line2Y, control2X, control2Y, curve2X, curve2Y, endX, endY;
+    };
+    static constexpr Bracket kBrackets[] = {
+        {770, 226, 389, 226, 226, 226, 226, 389, true, 226, 635, 226, 798, 389, 798, 770, 798},
+        {770, 337, 493, 337, 337, 337, 337, 493, true, 337, 531, 337, 687, 493, 687, 770, 687},
+        {770, 448, 531, 448, 448, 448, 448, 512, false, 0, 0, 448, 576, 531, 576, 770, 576},
+    };
+    cairo_save(cr);
+    cairo_translate(cr, 35, 22);
+    cairo_scale(cr, 0.03, 0.03);
+    cairo_set_source_rgb(cr, color.red, color.green, color.blue);
+    cairo_set_line_width(cr, 64);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // A quadratic curve from the current point through a control point, as cairo's cubic.
+    const auto quadTo = [cr](double cx, double cy, double x, double y) {
+        double x0, y0;
+        cairo_get_current_point(cr, &x0, &y0);
+        cairo_curve_to(cr, x0 + 2.0 / 3.0 * (cx - x0), y0 + 2.0 / 3.0 * (cy - y0), x + 2.0 / 3.0 * (cx - x),
+                       y + 2.0 / 3.0 * (cy - y), x, y);
+    };
+    for (const Bracket& b : kBrackets) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, b.moveX, b.moveY);
+        cairo_line_to(cr, b.lineX, b.lineY);
+        quadTo(b.control1X, b.control1Y, b.curve1X, b.curve1Y);
+        if (b.straight) cairo_line_to(cr, b.line2X, b.line2Y);
+        quadTo(b.control2X, b.control2Y, b.curve2X, b.curve2Y);
+        cairo_line_to(cr, b.endX, b.endY);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+// The running frame of one page: white ground, header, caption, footer rule and note, page number.
+void drawFrame(cairo_t* cr, PangoTextEngine& text, const PDFLayout& layout, const PDFPage& page, std::size_t index,
+               std::size_t count) {
+    const Report& report = layout.content().report;
+    fillRect(cr, PDFRect{0, 0, ReportPDF::kPageWidth, ReportPDF::kPageHeight}, PDFColor{1, 1, 1}, 0);
+    PDFColor header = layout.green;
+    if (layout.style() == PDFReportStyle::everyday) {
+        fillRect(cr, PDFRect{0, 0, ReportPDF::kPageWidth, 62}, layout.green, 0);
+        header = PDFColor{1, 1, 1};
+    }
+    text.draw(cr, TextCommand{"Mossbridge", PDFRect{67, 27, 150, 23}, PDFFont::system(15, true), header,
+                              PDFAlignment::left, false});
+    drawBrandMark(cr, header);
+    text.draw(cr, TextCommand{std::string(PDFReportStyles::name(layout.style())) + " · " + page.title,
+                              PDFRect{230, 30, 340, 18}, PDFFont::system(8), header, PDFAlignment::right, false});
+    text.draw(cr, TextCommand{report.filter.span.label() + " · " + report.filter.currency + "\n" +
+                                  ReportPDF::headerScopeLabel(report.scopeLabel),
+                              PDFRect{42, 72, 528, 40}, PDFFont::system(8.5), layout.muted, PDFAlignment::left, false});
+    fillRect(cr, PDFRect{42, 733, 528, 0.6}, layout.ruleColor, 0);
+    text.draw(cr, TextCommand{"Posted only · Transfers excluded · Refunds netted", PDFRect{42, 745, 390, 16},
+                              PDFFont::system(7.5), layout.muted, PDFAlignment::left, false});
+    text.draw(cr, TextCommand{std::to_string(index + 1) + " / " + std::to_string(count), PDFRect{490, 744, 80, 17},
+                              PDFFont::digits(8), layout.muted, PDFAlignment::right, false});
+}
+
+void replay(cairo_t* cr, PangoTextEngine& text, const PDFCommand& command) {
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, TextCommand>) {
+                text.draw(cr, c);
+            } else if constexpr (std::is_same_v<T, FillCommand>) {
+                fillRect(cr, c.rect, c.color, c.radius);
+            } else if constexpr (std::is_same_v<T, ArcCommand>) {
+                cairo_new_path(cr);
+                cairo_set_source_rgb(cr, c.color.red, c.color.green, c.color.blue);
+                cairo_set_line_width(cr, c.lineWidth);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                cairo_arc(cr, c.centerX, c.centerY, c.radius, c.startAngle, c.endAngle);
+                cairo_stroke(cr);
+            } else {
+                text.draw(cr, c);
+            }
+        },
+        command);
+}
+
+struct SurfaceGuard {
+    cairo_surface_t* surface;
+    cairo_t* cr = nullptr;
+    ~SurfaceGuard() {
+        if (cr) cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+// A name for the new file beside the chosen one, not taken yet.
+int createBeside(const std::filesystem::path& path, std::filesystem::path& temporary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        temporary = path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace ReportPDF {
+
+std::string headerScopeLabel(std::string_view scopeLabel) {
+    if (TextUtil::characterCount(scopeLabel) < 106) return std::string(scopeLabel);
+    return TextUtil::prefixCharacters(scopeLabel, 102) + "\u2026";
+}
+
+std::string data(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette) {
+    PangoTextEngine text;
+    PDFLayout layout(content, style, palette, text);
+    layout.compose();
+
+    std::string bytes;
+    SurfaceGuard guard{cairo_pdf_surface_create_for_stream(appendToString, &bytes, kPageWidth, kPageHeight)};
+    if (cairo_surface_status(guard.surface) != CAIRO_STATUS_SUCCESS) throw PDFExportError();
+    const Report& report = content.report;
+    const std::string title = "Mossbridge · " + report.filter.span.label();
+    const std::string subject = report.scopeLabel + " · " + std::string(PDFReportStyles::name(style));
+    cairo_pdf_surface_set_metadata(guard.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(guard.surface, CAIRO_PDF_METADATA_CREATOR, "Mossbridge");
+    cairo_pdf_surface_set_metadata(guard.surface, CAIRO_PDF_METADATA_SUBJECT, subject.c_str());
+    cairo_pdf_surface_set_metadata(guard.surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                   isoUTC(content.generatedAt).c_str());
+
+    guard.cr = cairo_create(guard.surface);
+    const auto& pages = layout.pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        cairo_save(guard.cr);
+        drawFrame(guard.cr, text, layout, pages[i], i, pages.size());
+        for (const PDFCommand& command : pages[i].commands) replay(guard.cr, text, command);
+        cairo_restore(guard.cr);
+        cairo_show_page(guard.cr);
+    }
+    if (cairo_status(guard.cr) != CAIRO_STATUS_SUCCESS) throw PDFExportError();
+    cairo_destroy(guard.cr);
+    guard.cr = nullptr;
+    cairo_surface_finish(guard.surface);
+    if (cairo_surface_status(guard.surface) != CAIRO_STATUS_SUCCESS) throw PDFExportError();
+    return bytes;
+}
+
+void write(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette,
+           const std::filesystem::path& path) {
+    const std::string bytes = data(content, style, palette);
+    std::filesystem::path temporary;
+    const int fd = createBeside(path, temporary);
+    if (fd < 0) throw PDFExportError();
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        durable::removeIfPresent(temporary);
+        throw PDFExportError();
+    }
+    try {
+        durable::syncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+    } catch (const std::exception&) {
+        // The file is complete under its name; only the folder's flush failed, which a later one repairs.
+    }
+}
+
+PDFReportContent contentFor(const Ledger& ledger, const ReportFilter& filter, LocalDate today, Date now,
+                            std::optional<std::vector<std::string>> summary, bool summaryIsAI,
+                            std::string_view systemZoneID, MerchantIconSource icons) {
+    Report report;
+    std::vector<std::string> lines;
+    if (summary) {
+        report = ReportEngine::build(ledger, filter, today);
+        lines = std::move(*summary);
+    } else {
+        ReportComparison comparison = ReportComparison::build(ledger, filter, today);
+        lines = PDFKeyFacts::sentences(comparison);
+        report = std::move(comparison.current);
+        summaryIsAI = false;
+    }
+    const std::vector<RecurringCharge> recurring = Insights::recurring(ledger, filter, today);
+    return PDFReportContent::build(report, ledger, std::move(lines), summaryIsAI, recurring, now,
+                                   ledger.settings->timeZone(systemZoneID), std::move(icons));
+}
+
+}  // namespace ReportPDF
+
+}  // namespace mossbridge

@@ -1,0 +1,290 @@
+// Real renders through cairo and pango, read back with poppler's command-line tools (skipped when absent).
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Demo/DemoLedger.h"
+#include "LedgerFixtures.h"
+#include "MossbridgePDF/PDFText.h"
+#include "MossbridgePDF/ReportPDF.h"
+#include "PDFTestSupport.h"
+#include "Values/PeriodChoice.h"
+
+namespace mossbridge {
+namespace {
+
+namespace fs = std::filesystem;
+
+const LocalDate kToday = Fixtures::day(2026, 12, 12);
+// 2026-12-12 17:30 UTC.
+const Date kNow = Date::fromUnixSeconds(1'797'096'600);
+
+bool haveTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        char pattern[] = "/tmp/mossbridge-pdf-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TemporaryFolder() {
+        std::error_code error;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(path_, error);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The demo household's last twelve months, as the Reports screen would export them.
+const PDFReportContent& demoContent() {
+    static const PDFReportContent content = [] {
+        const Ledger ledger = DemoLedger::make(kToday);
+        ReportFilter filter;
+        filter.span = span(PeriodChoice::last12Months, kToday, std::nullopt, kToday, kToday);
+        return ReportPDF::contentFor(ledger, filter, kToday, kNow);
+    }();
+    return content;
+}
+
+class ReportPDFRender : public ::testing::TestWithParam<PDFReportStyle> {};
+
+TEST_P(ReportPDFRender, ReadsBackWithPagesMetadataTextAndEmbeddedFonts) {
+    if (!haveTool("pdfinfo") || !haveTool("pdftotext") || !haveTool("pdffonts")) {
+        GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext, pdffonts) not installed";
+    }
+    const PDFReportStyle style = GetParam();
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "report.pdf";
+    ReportPDF::write(demoContent(), style, *PDFPalette::forSkin("bordeaux"), file);
+
+    const std::string info = run("pdfinfo '" + file.string() + "'");
+    const std::string name(PDFReportStyles::name(style));
+    EXPECT_NE(info.find("Title:           Mossbridge · " + demoContent().report.filter.span.label()), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Subject:         Whole household · " + name), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         Mossbridge"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info;
+    EXPECT_NE(info.find("CreationDate:    Sat Dec 12 "), std::string::npos) << info;
+    const int pageCount = std::atoi(info.substr(info.find("Pages:") + 6).c_str());
+    EXPECT_GE(pageCount, 3);
+
+    const std::string text = run("pdftotext -layout '" + file.string() + "' -");
+    for (const std::string& expected :
+         {name + " · Report overview", name + " · Categories and merchants", name + " · Income and report details",
+          std::string("Spending by category"), std::string("Key facts"), std::string("Spending assignment"),
+          std::string("Month by month"), std::string("Income sources"), std::string("About these numbers"),
+          std::string("Report coverage"), std::string("Made on this computer by Mossbridge."),
+          std::string("Posted only · Transfers excluded · Refunds netted")}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected;
+    }
+    // Page numbers: the text tool spaces figures of equal width its own way, so spaces are not compared.
+    std::string packed = text;
+    std::erase(packed, ' ');
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::string number = "\n" + std::string("Postedonly·Transfersexcluded·Refundsnetted") +
+                                   std::to_string(page) + "/" + std::to_string(pageCount) + "\n";
+        EXPECT_NE(packed.find(number), std::string::npos) << "missing page number " << page;
+    }
+
+    const std::string fonts = run("pdffonts '" + file.string() + "'");
+    EXPECT_NE(fonts.find("Inter-Regular"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Inter-SemiBold"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find(" no  "), std::string::npos) << "a font is not embedded:\n" << fonts;
+    EXPECT_EQ(fonts.find("NotoSerif") != std::string::npos, style == PDFReportStyle::signature) << fonts;
+}
+
+TEST_P(ReportPDFRender, TheSameContentGivesTheSameBytes) {
+    const PDFReportStyle style = GetParam();
+    const PDFPalette palette = *PDFPalette::forSkin("bordeaux");
+    const std::string first = ReportPDF::data(demoContent(), style, palette);
+    const std::string second = ReportPDF::data(demoContent(), style, palette);
+    ASSERT_GT(first.size(), 1000u);
+    EXPECT_TRUE(first == second) << "two renders of one content differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ReportPDFRender, ::testing::ValuesIn(kAllPDFReportStyles),
+                         [](const auto& param) { return std::string(PDFReportStyles::name(param.param)); });
+
+// Renders every style of the demo report into MOSSBRIDGE_PDF_SAMPLES when that folder is set (for looking at
+// the pages); otherwise does nothing.
+TEST(ReportPDFSamples, WritesTheDemoReportInEveryStyle) {
+    const char* folder = std::getenv("MOSSBRIDGE_PDF_SAMPLES");
+    if (!folder) GTEST_SKIP() << "MOSSBRIDGE_PDF_SAMPLES not set";
+    for (const PDFReportStyle style : kAllPDFReportStyles) {
+        ReportPDF::write(demoContent(), style, *PDFPalette::forSkin("bordeaux"),
+                         fs::path(folder) / (std::string(PDFReportStyles::rawValue(style)) + "-bordeaux.pdf"));
+    }
+}
+
+TEST(ReportPDFText, FiguresUseTabularDigitsAndSizesAreAbsolute) {
+    PangoTextEngine text;
+    EXPECT_DOUBLE_EQ(text.lineWidth("1111", PDFFont::digits(10)), text.lineWidth("0000", PDFFont::digits(10)));
+    EXPECT_LT(text.lineWidth("1111", PDFFont::system(10)), text.lineWidth("0000", PDFFont::system(10)));
+    // One line of 10-point Inter is about 12 points tall, not the 16 that 96 dpi would give.
+    const double height = text.layoutHeight("Dining", 528, PDFFont::system(10));
+    EXPECT_GT(height, 10);
+    EXPECT_LT(height, 14);
+    EXPECT_EQ(text.resolvedFamily(PDFFont::system(10)), "Inter");
+    EXPECT_EQ(text.resolvedFamily(PDFFont::serif(19)), "Noto Serif");
+    EXPECT_TRUE(text.hasSerif());
+}
+
+TEST(ReportPDFText, EveryMappedSymbolIsAGlyphOfTheIconFont) {
+    PangoTextEngine text;
+    EXPECT_FALSE(text.hasSymbol("no_such_symbol_name"));
+    for (const char* symbol : {"house.fill", "basket.fill", "fork.knife", "car.fill", "bag.fill", "repeat", "bolt.fill",
+                               "cross.case.fill", "sparkles", "ticket.fill", "airplane", "book.closed.fill",
+                               "arrow.left.arrow.right", "star.fill", "briefcase.fill", "bus.fill", "tram.fill",
+                               "takeoutbag.and.cup.and.straw.fill", "cup.and.saucer.fill"}) {
+        const auto ligature = MerchantIcons::materialName(symbol);
+        ASSERT_TRUE(ligature) << symbol;
+        EXPECT_TRUE(text.hasSymbol(*ligature)) << symbol << " as " << *ligature;
+    }
+}
+
+TEST(ReportPDFText, MalformedTextIsDrawnWithReplacementCharactersNotDropped) {
+    PangoTextEngine text;
+    EXPECT_GT(text.lineWidth("Caf\xE9 Lyon", PDFFont::system(10)), text.lineWidth("Caf Lyon", PDFFont::system(10)));
+    PDFReportContent content = PDFTesting::contentOf(PDFTesting::emptyReport());
+    content.report.categories = {PDFTesting::category("Caf\xE9", 500, 1)};
+    content.report.spending = 500;
+    EXPECT_GT(ReportPDF::data(content, PDFReportStyle::everyday, PDFPalette::standard()).size(), 1000u);
+}
+
+// A report with one merchant row whose icon is `icon`.
+PDFReportContent contentWithIcon(const PDFMerchantIcon& icon) {
+    PDFReportContent content = PDFTesting::contentOf(PDFTesting::emptyReport());
+    CategoryLine line = PDFTesting::category("Dining", 500, 1);
+    line.merchants[0].transactionIDs = {Fixtures::id(1)};
+    content.report.categories = {line};
+    content.report.spending = 500;
+    content.merchantIcons[Fixtures::id(1)] = icon;
+    return content;
+}
+
+TEST(ReportPDFIcons, ALogoPictureIsDrawnAndAnUnreadableOneFallsBack) {
+    TemporaryFolder folder;
+    const fs::path logo = folder.path() / "logo.png";
+    // A one-pixel PNG.
+    const std::string png("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+                          "\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\xfc\xcf\xc0"
+                          "\xf0\x1f\x00\x05\x05\x02\x00\x5f\xc8\xf1\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                          70);
+    std::ofstream(logo, std::ios::binary) << png;
+    PDFMerchantIcon icon;
+    icon.logoFile = logo.string();
+    icon.initials = "CC";
+    const std::string withLogo = ReportPDF::data(contentWithIcon(icon), PDFReportStyle::signature,
+                                                 PDFPalette::standard());
+    EXPECT_NE(withLogo.find("/Subtype /Image"), std::string::npos);
+
+    icon.logoFile = (folder.path() / "missing.png").string();
+    const std::string fallback = ReportPDF::data(contentWithIcon(icon), PDFReportStyle::signature,
+                                                 PDFPalette::standard());
+    EXPECT_EQ(fallback.find("/Subtype /Image"), std::string::npos);
+}
+
+// --- Writing the file ---
+
+TEST(ReportPDFWrite, AFolderWithoutRightsGivesTheSentenceAndNoFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: folder rights are not enforced";
+    TemporaryFolder folder;
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path file = folder.path() / "report.pdf";
+    try {
+        ReportPDF::write(demoContent(), PDFReportStyle::signature, PDFPalette::standard(), file);
+        FAIL() << "write succeeded in a read-only folder";
+    } catch (const PDFExportError& error) {
+        EXPECT_STREQ(error.what(), "The PDF file couldn't be created at that location.");
+    }
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(ReportPDFWrite, AMissingFolderOrAFolderInTheWayFails) {
+    TemporaryFolder folder;
+    EXPECT_THROW(ReportPDF::write(demoContent(), PDFReportStyle::everyday, PDFPalette::standard(),
+                                  folder.path() / "missing" / "report.pdf"),
+                 PDFExportError);
+    fs::create_directory(folder.path() / "taken.pdf");
+    EXPECT_THROW(ReportPDF::write(demoContent(), PDFReportStyle::everyday, PDFPalette::standard(),
+                                  folder.path() / "taken.pdf"),
+                 PDFExportError);
+    EXPECT_TRUE(fs::is_directory(folder.path() / "taken.pdf"));
+    // A file system where nothing may be created, whoever runs the test.
+    EXPECT_THROW(ReportPDF::write(demoContent(), PDFReportStyle::everyday, PDFPalette::standard(),
+                                  "/proc/mossbridge-report.pdf"),
+                 PDFExportError);
+    // Nothing is left behind beside the chosen names.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ReportPDFWrite, AFullDiskLeavesTheEarlierFileAndNoTemporaryOne) {
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "report.pdf";
+    std::ofstream(file) << "the earlier report";
+
+    // A file-size limit makes writes fail as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        ReportPDF::write(demoContent(), PDFReportStyle::precision, PDFPalette::standard(), file);
+    } catch (const PDFExportError&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(readFile(file), "the earlier report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ReportPDFWrite, ReplacesAnEarlierFileWhole) {
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "report.pdf";
+    std::ofstream(file) << "the earlier report";
+    ReportPDF::write(demoContent(), PDFReportStyle::signature, PDFPalette::standard(), file);
+    const std::string bytes = readFile(file);
+    EXPECT_EQ(bytes, ReportPDF::data(demoContent(), PDFReportStyle::signature, PDFPalette::standard()));
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+}
+
+}  // namespace
+}  // namespace mossbridge
