@@ -376,8 +376,14 @@ void TransactionsView::adoptTable(quint64 generation, TransactionTable table) {
     }
     adopted_ = generation;
     const std::set<UUID> keep = selection_;
-    model_->setTable(std::move(table));
-    select(keep);
+    {
+        // The reset clears the table's selection for a moment; the details panel must not see that, or it would
+        // drop the detail (and what was typed in it) only to make it again.
+        const QSignalBlocker quiet(table_->selectionModel());
+        model_->setTable(std::move(table));
+        select(keep);
+    }
+    table_->viewport()->update();
     updateFooter();
     emit rowsRebuilt();
 }

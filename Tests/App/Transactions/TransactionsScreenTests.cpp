@@ -16,6 +16,7 @@
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionActions.h"
+#include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionInspector.h"
 #include "Transactions/TransactionTableModel.h"
 #include "Transactions/TransactionsView.h"
@@ -82,6 +83,7 @@ private slots:
     void contextActionsAndUndo();
     void contextMenuShape();
     void failingStoreKeepsTheLedger();
+    void typingInTheDetailSurvivesARebuild();
     void demoLedgerListsRows();
 };
 
@@ -398,6 +400,23 @@ void TransactionsScreenTests::failingStoreKeepsTheLedger() {
     QCOMPARE(runtime->revision(), revision);
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->kind, TransactionKind::expense);
+}
+
+void TransactionsScreenTests::typingInTheDetailSurvivesARebuild() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    QVERIFY(waitForRows(view));
+    view.select({fixedID(T::kCoffee)});
+    QVERIFY(view.inspector()->detail());
+    view.inspector()->detail()->noteField()->setText("half was Ana's");
+    // A save elsewhere: the table's rows are built again and the detail is replaced.
+    QVERIFY(TransactionEdits::setVoided(*runtime, {fixedID(T::kZelle)}, true));
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.selection(), ids({T::kCoffee}));
+    QVERIFY(view.inspector()->detail());
+    QCOMPARE(view.inspector()->detail()->noteField()->text(), QString("half was Ana's"));
 }
 
 void TransactionsScreenTests::demoLedgerListsRows() {
