@@ -53,7 +53,7 @@ ChargeExplainerState chargeExplainer(LedgerRuntime&) {
 }
 
 SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const LedgerTransaction& transaction,
-                                                 QWidget* parent)
+                                                 QWidget* parent, std::optional<SourceLine> knownSourceLine)
     : QWidget(parent), runtime_(runtime), transaction_(transaction) {
     setObjectName("singleTransactionDetail");
     load();
@@ -80,7 +80,7 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
     if (!transaction_.voided) remove->setStyleSheet("QPushButton { color: #C62828; }");
     connect(remove, &QPushButton::clicked, this, &SingleTransactionDetail::removeOrRestore);
     column->addWidget(remove, 0, Qt::AlignLeft);
-    readSourceLine();
+    readSourceLine(std::move(knownSourceLine));
 }
 
 void SingleTransactionDetail::load() {

@@ -43,7 +43,11 @@ class SingleTransactionDetail : public QWidget {
     Q_OBJECT
 
 public:
-    SingleTransactionDetail(LedgerRuntime& runtime, const LedgerTransaction& transaction, QWidget* parent = nullptr);
+    // The kept bank line is read from the data file away from the GUI thread, unless `knownSourceLine` already
+    // holds what was read for this transaction (absent: read it; holding none: no line was kept).
+    using SourceLine = std::optional<std::string>;
+    SingleTransactionDetail(LedgerRuntime& runtime, const LedgerTransaction& transaction, QWidget* parent = nullptr,
+                            std::optional<SourceLine> knownSourceLine = std::nullopt);
 
     const UUID& transactionID() const { return transaction_.id; }
 
@@ -89,7 +93,7 @@ public:
     void openSplit();
 
 signals:
-    void sourceLineRead();
+    void sourceLineRead(const mossbridge::UUID& transactionID, const std::optional<std::string>& line);
 
 private:
     QWidget* header();
@@ -104,7 +108,8 @@ private:
     void load();
     void fillCategories();
     void syncEditor();
-    void readSourceLine();
+    void readSourceLine(std::optional<SourceLine> known);
+    void showSourceLine(const SourceLine& line);
 
     LedgerRuntime& runtime_;
     LedgerTransaction transaction_;

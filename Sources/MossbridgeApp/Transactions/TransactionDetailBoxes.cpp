@@ -253,23 +253,31 @@ void SingleTransactionDetail::saveNote() {
     TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.setNote(note, id, now); });
 }
 
-void SingleTransactionDetail::readSourceLine() {
+void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {
     if (!transaction_.batchID || !runtime_.store()) {
         sourceLineLoaded_ = true;
         return;
     }
+    if (known) {
+        showSourceLine(*known);
+        return;
+    }
     sourceWatcher_ = new QFutureWatcher<std::optional<std::string>>(this);
     connect(sourceWatcher_, &QFutureWatcher<std::optional<std::string>>::finished, this, [this] {
-        const std::optional<std::string> kept = sourceWatcher_->result();
-        sourceLineLoaded_ = true;
-        if (kept) {
-            sourceLine_->setText(qt(*kept));
-            sourceLine_->setVisible(true);
-        }
-        emit sourceLineRead();
+        const SourceLine kept = sourceWatcher_->result();
+        showSourceLine(kept);
+        emit sourceLineRead(transaction_.id, kept);
     });
     sourceWatcher_->setFuture(QtConcurrent::run(readKeptLine, utf8(runtime_.dataFile()), transaction_.batchID->text(),
                                                 transaction_.sourceLine));
+}
+
+void SingleTransactionDetail::showSourceLine(const SourceLine& line) {
+    sourceLineLoaded_ = true;
+    if (line) {
+        sourceLine_->setText(qt(*line));
+        sourceLine_->setVisible(true);
+    }
 }
 
 QString SingleTransactionDetail::sourceLineText() const { return sourceLine_ ? sourceLine_->text() : QString(); }

@@ -64,8 +64,17 @@ void TransactionInspector::rebuild() {
         column->addStretch(2);
     } else if (found.size() == 1) {
         state_ = State::one;
-        detail_ = new SingleTransactionDetail(runtime_, *found.front(), content);
+        std::optional<SingleTransactionDetail::SourceLine> known;
+        const bool keeping = ledger.settings->keepSourceText;
+        if (sourceLine_ && sourceLine_->id == found.front()->id && sourceLine_->keepingLines == keeping) {
+            known = sourceLine_->line;
+        }
+        detail_ = new SingleTransactionDetail(runtime_, *found.front(), content, known);
         if (draft) detail_->applyDraft(*draft);
+        connect(detail_, &SingleTransactionDetail::sourceLineRead, this,
+                [this, keeping](const UUID& id, const SingleTransactionDetail::SourceLine& line) {
+                    sourceLine_ = ReadLine{id, keeping, line};
+                });
         column->addWidget(detail_);
         column->addStretch(1);
     } else {

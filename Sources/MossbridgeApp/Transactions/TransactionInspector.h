@@ -50,6 +50,14 @@ private:
     QWidget* content_ = nullptr;
     SingleTransactionDetail* detail_ = nullptr;
     QStringList totalLines_;
+    // The kept bank line read for the transaction shown, so that a new detail of it does not read it again while
+    // the ledger keeps bank lines as it did when the line was read.
+    struct ReadLine {
+        UUID id;
+        bool keepingLines = true;
+        SingleTransactionDetail::SourceLine line;
+    };
+    std::optional<ReadLine> sourceLine_;
 };
 
 }  // namespace mossbridge

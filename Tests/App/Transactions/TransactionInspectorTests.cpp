@@ -237,6 +237,19 @@ void TransactionInspectorTests::demoLedgerDetailReadsItsSource() {
     SingleTransactionDetail detail(*runtime, *imported);
     QVERIFY(QTest::qWaitFor([&] { return detail.sourceLineLoaded(); }, 5000));
     QVERIFY(detail.texts().contains("From your bank"));
+
+    // The panel reads the line once per selection: a detail made again after a save knows it at once.
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({imported->id});
+    QVERIFY(QTest::qWaitFor([&] { return inspector.detail()->sourceLineLoaded(); }, 5000));
+    const UUID other = [&] {
+        for (const LedgerTransaction& t : runtime->ledger().transactions) {
+            if (t.id != imported->id) return t.id;
+        }
+        return UUID{};
+    }();
+    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {other}));
+    QVERIFY(inspector.detail()->sourceLineLoaded());
 }
 
 QTEST_MAIN(TransactionInspectorTests)
