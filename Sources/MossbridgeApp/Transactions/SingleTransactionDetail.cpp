@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/MerchantIconChoice.h"
+#include "Appearance/MerchantIconView.h"
+#include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Reports/TransactionRows.h"
 #include "Runtime/LedgerRuntime.h"
@@ -47,9 +50,10 @@ QGroupBox* group(const QString& title, QWidget* content, QWidget* parent) {
 
 }  // namespace
 
-ChargeExplainerState chargeExplainer(LedgerRuntime&) {
-    // The model gateway reports the default backend's state: no on-device model on this computer.
-    return ChargeExplainerState{QString("This computer doesn't support %1.").arg(kModelName)};
+ChargeExplainerState chargeExplainer(LedgerRuntime& runtime) {
+    ChargeExplainerState state;
+    if (auto reason = IntelligenceController::of(runtime).modelUnavailableReason()) state.unavailableReason = qt(*reason);
+    return state;
 }
 
 SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const LedgerTransaction& transaction,
@@ -114,9 +118,13 @@ QWidget* SingleTransactionDetail::header() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(new MerchantIconView(MerchantIconChoice::descriptor(transaction_, ledger), 40, box));
     auto* name = text(qt(TransactionRows::merchantName(transaction_, ledger)), box, 17, QFont::DemiBold);
     name->setObjectName("detailMerchant");
-    column->addWidget(name);
+    titleRow->addWidget(name, 1);
+    column->addLayout(titleRow);
     // The amount in the transaction's own currency.
     auto* amount = text(moneyText(transaction_.amount, transaction_.currency), box, 15);
     amount->setObjectName("detailAmount");

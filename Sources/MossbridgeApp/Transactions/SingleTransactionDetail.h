@@ -7,8 +7,8 @@
 // the inspector after every save. Each action is one engine operation on a copy of the ledger and one save
 // through the runtime; the correction and split sheets save through the runtime's entry path.
 //
-// The explanation of a charge asks the on-device model; until the model gateway is part of this application it
-// stays in the "model unavailable" state, with its reason shown under a disabled button (`chargeExplainer`).
+// The explanation of a charge asks the on-device model through the runtime's model controller, which keeps the
+// explanations; when the model can't be used the button waits and the caption says why (`chargeExplainer`).
 
 #include <optional>
 #include <string>
@@ -32,7 +32,7 @@ namespace mossbridge {
 class AssignmentPicker;
 class LedgerRuntime;
 
-// What the charge explanation box needs of the model gateway.
+// Whether the model can explain a charge now (the switch, then the model's availability).
 struct ChargeExplainerState {
     // Absent when the model can be used.
     std::optional<QString> unavailableReason;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEdits.h"
@@ -176,22 +177,55 @@ QWidget* SingleTransactionDetail::whyBox() {
 QWidget* SingleTransactionDetail::explainBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = column(box, 8);
-    const QVariant stored = runtime_.defaults().value("Mossbridge.aiEnabled");
-    const bool enabled = stored.typeId() == QMetaType::Bool ? stored.toBool() : true;
-    const ChargeExplainerState model = chargeExplainer(runtime_);
-    explainButton_ = new QPushButton(QString::fromUtf8("\u2726  Ask ") + kModelName, box);
+    IntelligenceController& model = IntelligenceController::of(runtime_);
+    auto* answer = line(QString(), box, false, 13);
+    answer->setObjectName("explanationText");
+    auto* warning = line(QString::fromUtf8("\u26A0 It mentions a number that isn't on this charge, so treat it with care."),
+                         box, false, 11);
+    warning->setObjectName("explanationWarning");
+    warning->setStyleSheet("color: #E67E22;");
+    auto* unsure = line(QString(kModelName) + " isn't sure about this one. Check a receipt or your bank's app.", box);
+    unsure->setObjectName("explanationUnsure");
+    rows->addWidget(answer);
+    rows->addWidget(warning);
+    rows->addWidget(unsure);
+    auto* buttonRow = new QHBoxLayout;
+    explainButton_ = new QPushButton(box);
     explainButton_->setObjectName("askModel");
-    explainButton_->setEnabled(enabled && !model.unavailableReason);
-    rows->addWidget(explainButton_, 0, Qt::AlignLeft);
-    QString captionText = "Answered on this computer from the bank's text. Nothing is sent anywhere.";
-    if (!enabled) {
-        captionText = QString("%1 features are turned off in Settings.").arg(kModelName);
-    } else if (model.unavailableReason) {
-        captionText = *model.unavailableReason;
-    }
-    auto* explainCaption = line(captionText, box);
+    auto* working = line(QString::fromUtf8("\u2026"), box);
+    working->setObjectName("explaining");
+    buttonRow->addWidget(explainButton_);
+    buttonRow->addWidget(working);
+    buttonRow->addStretch(1);
+    rows->addLayout(buttonRow);
+    auto* explainCaption = line(QString(), box);
     explainCaption->setObjectName("explainCaption");
     rows->addWidget(explainCaption);
+
+    // Drawn from the controller's state whenever it changes; the switch and availability are read each time.
+    auto draw = [this, answer, warning, unsure, working, explainCaption] {
+        IntelligenceController& controller = IntelligenceController::of(runtime_);
+        const auto stored = controller.explanations().find(transaction_.id);
+        const bool has = stored != controller.explanations().end();
+        const bool busy = controller.explaining().contains(transaction_.id);
+        answer->setVisible(has);
+        warning->setVisible(has && !stored->second.failed && !stored->second.isGrounded);
+        unsure->setVisible(has && !stored->second.failed && stored->second.isGrounded && !stored->second.isConfident);
+        if (has) {
+            answer->setText(qt(stored->second.text));
+            answer->setForegroundRole(stored->second.failed ? QPalette::PlaceholderText : QPalette::WindowText);
+        }
+        working->setVisible(busy);
+        const std::optional<QString> reason = chargeExplainer(runtime_).unavailableReason;
+        explainButton_->setText(QString::fromUtf8("\u2726  ") + (has ? QString("Ask Again") : QString("Ask ") + kModelName));
+        explainButton_->setEnabled(!reason && !busy);
+        explainCaption->setText(reason ? *reason
+                                       : QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
+    };
+    connect(&model, &IntelligenceController::changed, box, draw);
+    connect(explainButton_, &QPushButton::clicked, this,
+            [this] { IntelligenceController::of(runtime_).explain(transaction_); });
+    draw();
     return box;
 }
 

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 
+#include "Appearance/MerchantIconChoice.h"
+#include "Appearance/MerchantIconPictures.h"
 #include "Transactions/TransactionEdits.h"
 
 namespace mossbridge {
@@ -13,6 +16,7 @@ TransactionTableModel::TransactionTableModel(QObject* parent) : QAbstractTableMo
 void TransactionTableModel::setTable(TransactionTable table) {
     beginResetModel();
     table_ = std::move(table);
+    icons_.assign(table_.rows.size(), QImage());
     endResetModel();
 }
 
@@ -56,6 +60,13 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
             return badges(row);
         case DetailRole:
             return qt(row.detail());
+        case IconRole: {
+            QImage& icon = icons_[static_cast<std::size_t>(index.row())];
+            if (icon.isNull()) {
+                icon = MerchantIconPictures::image(MerchantIconChoice::descriptor(*row.source, table_.ledger));
+            }
+            return icon;
+        }
         case Qt::DisplayRole:
             switch (index.column()) {
                 case dateColumn: return qt(DateText::medium(row.date));
@@ -112,7 +123,20 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     initStyleOption(&base, index);
     base.text.clear();
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter);
-    const QRect area = option.rect.adjusted(6, 2, -6, -2);
+    QRect area = option.rect.adjusted(6, 2, -6, -2);
+    const QImage icon = index.data(TransactionTableModel::IconRole).value<QImage>();
+    if (!icon.isNull()) {
+        const QRect square(area.left(), area.center().y() - 12, 24, 24);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(square), 4.8, 4.8);
+        painter->setClipPath(clip);
+        painter->drawImage(QRectF(square), icon);
+        painter->restore();
+        area.setLeft(square.right() + 9);
+    }
     const QString name = index.data(Qt::DisplayRole).toString();
     const QString marks = index.data(TransactionTableModel::BadgesRole).toString();
     const QString detail = index.data(TransactionTableModel::DetailRole).toString();

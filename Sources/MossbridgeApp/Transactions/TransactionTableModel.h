@@ -8,6 +8,7 @@
 // their texts alive through the table value they arrived in.
 
 #include <QAbstractTableModel>
+#include <QImage>
 #include <QStyledItemDelegate>
 
 #include "Reports/TransactionRows.h"
@@ -25,6 +26,8 @@ public:
     static constexpr int BadgesRole = Qt::UserRole + 2;
     // The bank text under the merchant.
     static constexpr int DetailRole = Qt::UserRole + 3;
+    // The merchant's icon picture (made once per row and kept until the rows change).
+    static constexpr int IconRole = Qt::UserRole + 4;
 
     explicit TransactionTableModel(QObject* parent = nullptr);
 
@@ -41,6 +44,7 @@ public:
 
 private:
     TransactionTable table_;
+    mutable std::vector<QImage> icons_;
 };
 
 // Draws the merchant column: the name with its badges over the bank text.

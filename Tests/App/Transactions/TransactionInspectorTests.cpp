@@ -1,6 +1,9 @@
 // The details panel and the detail of one transaction on a real data file: its three states, totals per
 // currency, the filing editor, the household box, the boxes below, and typed text kept across a save elsewhere.
 
+#include <chrono>
+#include <memory>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +14,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/SingleTransactionDetail.h"
@@ -35,6 +40,7 @@ private slots:
     void householdBoxAssigns();
     void detailsWhyExplainAndNote();
     void removeRestoreAndAutomatic();
+    void chargeExplanationThroughTheModel();
     void demoLedgerDetailReadsItsSource();
 };
 
@@ -221,6 +227,39 @@ void TransactionInspectorTests::removeRestoreAndAutomatic() {
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Reset to automatic"));
     inspector.setIDs({fixedID(T::kCoffee)});
     QVERIFY(!inspector.detail()->findChild<QPushButton*>("backToAutomatic"));  // a built-in rule's filing
+}
+
+void TransactionInspectorTests::chargeExplanationThroughTheModel() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    auto model = std::make_shared<ScriptedModel>();
+    ModelTimeLimits limits;
+    limits.guess = limits.layout = limits.tidy = limits.explain = limits.narrative = limits.answer =
+        std::chrono::milliseconds(5'000);
+    new IntelligenceController(*runtime, ModelGateway(model, limits));  // the runtime's controller, its child
+    model->enqueue(ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "low"}}));
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({fixedID(T::kCoffee)});
+    SingleTransactionDetail* detail = inspector.detail();
+    QVERIFY(detail->explainButton()->isEnabled());
+    QVERIFY(detail->explainButton()->text().endsWith("Ask On-Device AI"));
+    QCOMPARE(detail->findChild<QLabel*>("explainCaption")->text(),
+             QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
+    detail->explainButton()->click();
+    QVERIFY(!detail->explainButton()->isEnabled());  // one request at a time
+    QTRY_VERIFY(detail->findChild<QLabel*>("explanationText")->isVisibleTo(detail));
+    QCOMPARE(detail->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
+    QVERIFY(detail->findChild<QLabel*>("explanationUnsure")->isVisibleTo(detail));
+    QVERIFY(detail->explainButton()->text().endsWith("Ask Again"));
+    // The explanation outlives a new detail of the same transaction.
+    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
+    QCOMPARE(inspector.detail()->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
+    // Switched off: the button waits and the caption says why.
+    runtime->defaults().setValue(IntelligenceController::kEnabledKey, false);
+    inspector.setIDs({fixedID(T::kGroceries)});
+    QVERIFY(!inspector.detail()->explainButton()->isEnabled());
+    QCOMPARE(inspector.detail()->findChild<QLabel*>("explainCaption")->text(),
+             QString("On-Device AI features are turned off in Settings."));
 }
 
 void TransactionInspectorTests::demoLedgerDetailReadsItsSource() {
