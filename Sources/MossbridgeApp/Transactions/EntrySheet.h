@@ -1,0 +1,62 @@
+#pragma once
+
+// The frame of every hand-made entry sheet (a cash wallet, a manual entry, a correction, a split).
+//
+// What the frame keeps true:
+//  1. The sheet closes only through its own Cancel or a save that went through: Escape and the window's close
+//     button do nothing, so typed input is never lost by a slip.
+//  2. While the sheet is open the runtime counts it as an open sheet (an update waits for it).
+//  3. The runtime's error text is shown inside the sheet, under its buttons, for as long as it is set; "OK"
+//     clears it. A failed save leaves the sheet open with everything as typed.
+
+#include <QDialog>
+
+#include "Runtime/OpenSheetGuard.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+class EntrySheet : public QDialog {
+    Q_OBJECT
+
+public:
+    EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* parent = nullptr);
+
+    // The error shown under the buttons (empty while none).
+    QString shownError() const;
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+    void reject() override;
+
+protected:
+    // The column the sheet's own content goes into, between the title and the caption.
+    QVBoxLayout* body() const { return body_; }
+    // Ends the sheet: a caption, the button row with the save button titled `saveTitle`, and the error area.
+    void finish(const QString& caption, const QString& saveTitle, QWidget* extraButton = nullptr);
+    virtual void save() = 0;
+    LedgerRuntime& runtime() const { return runtime_; }
+
+private:
+    void showError(const QString& text);
+
+    LedgerRuntime& runtime_;
+    OpenSheetGuard guard_;
+    QVBoxLayout* column_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QFrame* errorBox_ = nullptr;
+    QLabel* errorText_ = nullptr;
+};
+
+// A caption line of a sheet.
+QLabel* sheetCaption(const QString& text, QWidget* parent);
+
+}  // namespace mossbridge

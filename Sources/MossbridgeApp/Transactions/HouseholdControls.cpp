@@ -1,0 +1,272 @@
+#include "Transactions/HouseholdControls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/TransactionEdits.h"
+
+namespace mossbridge {
+
+namespace {
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* headline(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+const char* const kAssignedCaption =
+    "Follows who each purchase was assigned to, including single purchases you reassigned.";
+const char* const kCardsCaption = "Includes every purchase on a card they use, even ones you reassigned to someone else.";
+
+}  // namespace
+
+// --- PeopleScopePicker ---
+
+PeopleScopePicker::PeopleScopePicker(LedgerRuntime& runtime, QWidget* parent) : QPushButton(parent), runtime_(runtime) {
+    setObjectName("peopleScopePicker");
+    setMaximumWidth(300);
+    refreshLabel();
+    connect(this, &QPushButton::clicked, this, &PeopleScopePicker::openPopover);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &PeopleScopePicker::refreshLabel);
+}
+
+void PeopleScopePicker::setSelection(const PeopleSelection& selection) {
+    selection_ = selection;
+    refreshLabel();
+}
+
+void PeopleScopePicker::refreshLabel() {
+    const QString label = qt(selection_.scopeLabel(runtime_.ledger()));
+    setText(QString::fromUtf8("\u263A  ") + fontMetrics().elidedText(label, Qt::ElideRight, 260) +
+            QString::fromUtf8("  \u25BE"));
+    setToolTip(label);
+    setAccessibleName(label);
+}
+
+void PeopleScopePicker::openPopover() {
+    draft_ = selection_;
+    if (popover_) popover_->deleteLater();
+    buildPopover();
+    popover_->move(mapToGlobal(QPoint(0, height())));
+    popover_->show();
+}
+
+void PeopleScopePicker::buildPopover() {
+    popover_ = new QFrame(this, Qt::Popup);
+    popover_->setObjectName("peoplePopover");
+    popover_->setFrameShape(QFrame::StyledPanel);
+    popover_->setFixedWidth(290);
+    auto* column = new QVBoxLayout(popover_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    column->addWidget(headline("People", popover_));
+    auto* whole = new QPushButton("Whole household", popover_);
+    whole->setObjectName("wholeHousehold");
+    whole->setFlat(true);
+    column->addWidget(whole);
+    auto* wholeCaption = caption("Everyone, shared spending, and unassigned transactions", popover_);
+    wholeCaption->setObjectName("wholeHouseholdCaption");
+    column->addWidget(wholeCaption);
+    column->addWidget(divider(popover_));
+    for (const Person& person : runtime_.ledger().people) {
+        auto* box = new QCheckBox(qt(person.name), popover_);
+        box->setProperty("personID", qt(person.id.text()));
+        const UUID id = person.id;
+        connect(box, &QCheckBox::clicked, this, [this, id](bool on) {
+            draft_.setMember(id, on);
+            syncPopover();
+        });
+        column->addWidget(box);
+    }
+    column->addWidget(divider(popover_));
+    auto* shared = new QCheckBox("Shared household", popover_);
+    shared->setObjectName("sharedBox");
+    connect(shared, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.setShared(on);
+        syncPopover();
+    });
+    column->addWidget(shared);
+    auto* unassigned = new QCheckBox("Unassigned", popover_);
+    unassigned->setObjectName("unassignedBox");
+    connect(unassigned, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.setUnassigned(on);
+        syncPopover();
+    });
+    column->addWidget(unassigned);
+    column->addWidget(divider(popover_));
+    column->addWidget(headline("Count", popover_));
+    auto* assigned = new QRadioButton("Spending assigned to them", popover_);
+    assigned->setObjectName("modeAssigned");
+    auto* cards = new QRadioButton("Everything on their cards", popover_);
+    cards->setObjectName("modeCards");
+    auto* group = new QButtonGroup(popover_);
+    group->addButton(assigned);
+    group->addButton(cards);
+    connect(assigned, &QRadioButton::clicked, this, [this] {
+        draft_.mode = PeopleMode::assigned;
+        syncPopover();
+    });
+    connect(cards, &QRadioButton::clicked, this, [this] {
+        draft_.mode = PeopleMode::cards;
+        syncPopover();
+    });
+    column->addWidget(assigned);
+    column->addWidget(cards);
+    auto* modeCaption = caption(kAssignedCaption, popover_);
+    modeCaption->setObjectName("modeCaption");
+    column->addWidget(modeCaption);
+    column->addWidget(divider(popover_));
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption("Choose one or more", popover_));
+    row->addStretch(1);
+    auto* apply = new QPushButton("Apply", popover_);
+    apply->setObjectName("applyPeople");
+    apply->setDefault(true);
+    row->addWidget(apply);
+    column->addLayout(row);
+
+    connect(whole, &QPushButton::clicked, this, [this] {
+        draft_ = PeopleSelection{};
+        syncPopover();
+    });
+    connect(apply, &QPushButton::clicked, this, [this] {
+        if (!draft_.canApply()) return;
+        selection_ = draft_;
+        refreshLabel();
+        popover_->hide();
+        emit selectionChanged(selection_);
+    });
+    syncPopover();
+}
+
+void PeopleScopePicker::syncPopover() {
+    if (!popover_) return;
+    for (QCheckBox* box : popover_->findChildren<QCheckBox*>()) {
+        const QVariant personID = box->property("personID");
+        if (personID.isValid()) {
+            if (auto id = UUID::parse(utf8(personID.toString()))) box->setChecked(draft_.memberChecked(*id));
+        }
+    }
+    popover_->findChild<QCheckBox*>("sharedBox")->setChecked(draft_.sharedChecked());
+    popover_->findChild<QCheckBox*>("unassignedBox")->setChecked(draft_.unassignedChecked());
+    popover_->findChild<QLabel*>("wholeHouseholdCaption")->setVisible(draft_.wholeHousehold);
+    auto* assigned = popover_->findChild<QRadioButton*>("modeAssigned");
+    auto* cards = popover_->findChild<QRadioButton*>("modeCards");
+    assigned->setChecked(draft_.mode == PeopleMode::assigned);
+    cards->setChecked(draft_.mode == PeopleMode::cards);
+    assigned->setEnabled(!draft_.wholeHousehold);
+    cards->setEnabled(!draft_.wholeHousehold);
+    popover_->findChild<QLabel*>("modeCaption")
+        ->setText(draft_.mode == PeopleMode::assigned ? kAssignedCaption : kCardsCaption);
+    popover_->findChild<QPushButton*>("applyPeople")->setEnabled(draft_.canApply());
+}
+
+// --- AssignmentPicker ---
+
+AssignmentPicker::AssignmentPicker(LedgerRuntime& runtime, const QString& title, QWidget* parent)
+    : QWidget(parent), runtime_(runtime), combo_(new QComboBox(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(title, this));
+    row->addWidget(combo_, 1);
+    combo_->setAccessibleName(title);
+    fill();
+    connect(combo_, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = combo_->itemData(index);
+        SpendingAssignment picked = SpendingAssignment::unassigned();
+        if (value.toString() == "shared") {
+            picked = SpendingAssignment::shared();
+        } else if (value.toString() != "unassigned") {
+            if (auto id = UUID::parse(utf8(value.toString()))) picked = SpendingAssignment::person(*id);
+        }
+        emit assignmentPicked(picked);
+    });
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        fill();
+        if (shown_) setAssignment(*shown_);
+    });
+}
+
+void AssignmentPicker::fill() {
+    const QSignalBlocker block(combo_);
+    combo_->clear();
+    for (const Person& person : runtime_.ledger().people) combo_->addItem(qt(person.name), qt(person.id.text()));
+    combo_->addItem("Shared household", "shared");
+    combo_->addItem("Unassigned", "unassigned");
+}
+
+void AssignmentPicker::setAssignment(const SpendingAssignment& assignment) {
+    shown_ = assignment;
+    QString key = "unassigned";
+    if (assignment.isShared()) key = "shared";
+    if (auto person = assignment.personID()) key = qt(person->text());
+    const QSignalBlocker block(combo_);
+    combo_->setCurrentIndex(combo_->findData(key));
+}
+
+std::optional<SpendingAssignment> AssignmentPicker::assignment() const { return shown_; }
+
+// --- CardUsersMenu ---
+
+CardUsersMenu::CardUsersMenu(LedgerRuntime& runtime, const Account& account, QWidget* parent)
+    : QToolButton(parent), runtime_(runtime), account_(account) {
+    setPopupMode(QToolButton::InstantPopup);
+    setMenu(new QMenu(this));
+    rebuild();
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &CardUsersMenu::rebuild);
+}
+
+void CardUsersMenu::setAccount(const Account& account) {
+    account_ = account;
+    rebuild();
+}
+
+void CardUsersMenu::rebuild() {
+    const Ledger& ledger = runtime_.ledger();
+    setText(qt(ledger.usersLabel(account_)));
+    QMenu* items = menu();
+    items->clear();
+    for (const Person& person : ledger.people) {
+        QAction* toggle = items->addAction(qt(person.name));
+        toggle->setCheckable(true);
+        const auto& users = account_.userIDs();
+        toggle->setChecked(std::find(users.begin(), users.end(), person.id) != users.end());
+        const UUID id = person.id;
+        connect(toggle, &QAction::triggered, this,
+                [this, id](bool on) { emit accountEdited(CardUsers::withUser(account_, id, on)); });
+    }
+    items->addSeparator();
+    connect(items->addAction("Household card, no one in particular"), &QAction::triggered, this,
+            [this] { emit accountEdited(CardUsers::asHouseholdCard(account_)); });
+    connect(items->addAction("Not decided yet (unassigned)"), &QAction::triggered, this,
+            [this] { emit accountEdited(CardUsers::asUndecided(account_)); });
+}
+
+}  // namespace mossbridge

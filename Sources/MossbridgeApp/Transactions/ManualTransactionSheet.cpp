@@ -1,0 +1,355 @@
+#include "Transactions/ManualTransactionSheet.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Ledger/EntryError.h"
+#include "Reports/CashWallets.h"
+#include "Records/ZelleChoice.h"
+#include "Values/TextUtil.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/TransactionEdits.h"
+
+namespace mossbridge {
+
+namespace {
+
+constexpr ManualEntryKind kAllKinds[] = {ManualEntryKind::spending, ManualEntryKind::income,     ManualEntryKind::gift,
+                                         ManualEntryKind::refund,   ManualEntryKind::withdrawal, ManualEntryKind::deposit};
+
+QString title(ManualEntryKind kind, bool cash) {
+    switch (kind) {
+        case ManualEntryKind::spending: return cash ? "Cash spent" : "Spending";
+        case ManualEntryKind::income: return cash ? "Cash received" : "Income";
+        case ManualEntryKind::gift: return "Gift received";
+        case ManualEntryKind::refund: return "Refund or reimbursement";
+        case ManualEntryKind::withdrawal: return "Withdrawal into cash";
+        case ManualEntryKind::deposit: return "Deposit cash into bank";
+    }
+    return {};
+}
+
+bool isMove(ManualEntryKind kind) { return kind == ManualEntryKind::withdrawal || kind == ManualEntryKind::deposit; }
+
+}  // namespace
+
+ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cashOnly, QWidget* parent)
+    : EntrySheet(runtime, cashOnly ? "Add cash transaction" : "Add manual transaction", parent), cashOnly_(cashOnly) {
+    setObjectName("manualTransactionSheet");
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 0, 4);
+    auto* form = new QFormLayout;
+    accountPicker_ = new QComboBox(content);
+    accountPicker_->setObjectName("account");
+    kindPicker_ = new QComboBox(content);
+    kindPicker_->setObjectName("entryKind");
+    amount_ = new QLineEdit(content);
+    amount_->setObjectName("amount");
+    date_ = new QLineEdit(content);
+    date_->setObjectName("date");
+    form->addRow("Account", accountPicker_);
+    form->addRow("Entry", kindPicker_);
+    form->addRow("Amount (positive)", amount_);
+    form->addRow("Date (YYYY-MM-DD)", date_);
+    column->addLayout(form);
+
+    moveRows_ = new QWidget(content);
+    auto* moveForm = new QFormLayout(moveRows_);
+    moveForm->setContentsMargins(0, 0, 0, 0);
+    bankPicker_ = new QComboBox(moveRows_);
+    bankPicker_->setObjectName("bankAccount");
+    bankEntryPicker_ = new QComboBox(moveRows_);
+    bankEntryPicker_->setObjectName("bankEntry");
+    moveForm->addRow("Bank account", bankPicker_);
+    moveForm->addRow("Bank entry", bankEntryPicker_);
+    moveForm->addRow(sheetCaption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
+                                  "date. Both sides are transfers, so money is counted once.",
+                                  moveRows_));
+    column->addWidget(moveRows_);
+
+    entryRows_ = new QWidget(content);
+    auto* entryForm = new QFormLayout(entryRows_);
+    entryForm->setContentsMargins(0, 0, 0, 0);
+    description_ = new QLineEdit(entryRows_);
+    description_->setObjectName("description");
+    giftCaption_ = sheetCaption("Gifts received are kept separate from earned income.", entryRows_);
+    categoryPicker_ = new QComboBox(entryRows_);
+    categoryPicker_->setObjectName("category");
+    note_ = new QLineEdit(entryRows_);
+    note_->setObjectName("note");
+    entryForm->addRow("Person, business or description", description_);
+    entryForm->addRow(giftCaption_);
+    entryForm->addRow("Category", categoryPicker_);
+    entryForm->addRow("Note (optional)", note_);
+    column->addWidget(entryRows_);
+    preview_ = sheetCaption(QString(), content);
+    preview_->setObjectName("balancePreview");
+    column->addWidget(preview_);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
+    finish("Manual entries are marked and undoable. A backup is made before saving.", "Save Transaction");
+
+    // Values of the moment: today, and the first suitable account.
+    date_->setText(qt(runtime.today().iso()));
+    for (const Account& account : runtime.ledger().accounts) {
+        if (account.isArchived || (cashOnly_ && account.type != AccountType::cash)) continue;
+        accountID_ = account.id;
+        break;
+    }
+
+    connect(accountPicker_, &QComboBox::activated, this, [this](int index) {
+        setAccountID(UUID::parse(utf8(accountPicker_->itemData(index).toString())));
+    });
+    connect(kindPicker_, &QComboBox::activated, this, [this](int index) {
+        setEntryKind(static_cast<ManualEntryKind>(kindPicker_->itemData(index).toInt()));
+    });
+    connect(bankPicker_, &QComboBox::activated, this, [this](int index) {
+        setBankID(UUID::parse(utf8(bankPicker_->itemData(index).toString())));
+    });
+    connect(bankEntryPicker_, &QComboBox::activated, this, [this](int index) {
+        existingID_ = UUID::parse(utf8(bankEntryPicker_->itemData(index).toString()));
+    });
+    connect(categoryPicker_, &QComboBox::activated, this, [this](int index) {
+        categoryID_ = UUID::parse(utf8(categoryPicker_->itemData(index).toString()));
+    });
+    connect(amount_, &QLineEdit::textChanged, this, [this] {
+        if (refreshing_) return;
+        existingID_.reset();
+        refresh();
+    });
+    refresh();
+}
+
+bool ManualTransactionSheet::isCash() const {
+    const Account* account = runtime().ledger().account(accountID_);
+    return account && account->type == AccountType::cash;
+}
+
+std::optional<Cents> ManualTransactionSheet::magnitude() const {
+    const std::optional<Cents> cents = Money::parseCents(utf8(amount_->text()));
+    if (!cents || *cents <= 0) return std::nullopt;
+    return cents;
+}
+
+Cents ManualTransactionSheet::cashAmount() const {
+    const Cents value = magnitude().value_or(0);
+    return kind_ == ManualEntryKind::deposit ? -value : value;
+}
+
+void ManualTransactionSheet::setAccountID(std::optional<UUID> id) {
+    accountID_ = id;
+    if (!isCash() && isMove(kind_)) {
+        kind_ = ManualEntryKind::spending;
+        categoryID_.reset();
+    }
+    existingID_.reset();
+    refresh();
+}
+
+void ManualTransactionSheet::setEntryKind(ManualEntryKind kind) {
+    if (kind != kind_) {
+        categoryID_.reset();
+        existingID_.reset();
+    }
+    kind_ = kind;
+    refresh();
+}
+
+void ManualTransactionSheet::setBankID(std::optional<UUID> id) {
+    bankID_ = id;
+    existingID_.reset();
+    refresh();
+}
+
+void ManualTransactionSheet::setExistingID(std::optional<UUID> id) {
+    existingID_ = id;
+    refresh();
+}
+
+void ManualTransactionSheet::setCategoryID(std::optional<UUID> id) {
+    categoryID_ = id;
+    refresh();
+}
+
+void ManualTransactionSheet::refresh() {
+    refreshing_ = true;
+    const Ledger& ledger = runtime().ledger();
+    const bool cash = isCash();
+    accountPicker_->clear();
+    accountPicker_->addItem("Choose…", QString());
+    for (const Account& account : ledger.accounts) {
+        if (account.isArchived || (cashOnly_ && account.type != AccountType::cash)) continue;
+        accountPicker_->addItem(qt(account.name), qt(account.id.text()));
+    }
+    accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
+
+    kindPicker_->clear();
+    for (ManualEntryKind kind : kAllKinds) {
+        if (isMove(kind) && !cash) continue;
+        kindPicker_->addItem(title(kind, cash), static_cast<int>(kind));
+    }
+    kindPicker_->setCurrentIndex(std::max(0, kindPicker_->findData(static_cast<int>(kind_))));
+
+    const bool move = isMove(kind_);
+    moveRows_->setVisible(move);
+    entryRows_->setVisible(!move);
+    if (move) {
+        const Account* wallet = ledger.account(accountID_);
+        bankPicker_->clear();
+        bankPicker_->addItem("Choose…", QString());
+        if (wallet) {
+            for (const Account& account : ledger.accounts) {
+                if (account.isArchived || account.type == AccountType::cash || account.currency != wallet->currency) continue;
+                bankPicker_->addItem(qt(account.name), qt(account.id.text()));
+            }
+        }
+        bankPicker_->setCurrentIndex(bankID_ ? std::max(0, bankPicker_->findData(qt(bankID_->text()))) : 0);
+        bankEntryPicker_->clear();
+        bankEntryPicker_->addItem(QString::fromUtf8("Not imported yet — create both sides"), QString());
+        for (const SharedTransaction& candidate : CashWallets::moveCandidates(ledger, bankID_, cashAmount())) {
+            bankEntryPicker_->addItem(qt(DateText::shortForm(candidate->date)) + QString::fromUtf8(" · ") +
+                                          qt(candidate->rawDescription),
+                                      qt(candidate->id.text()));
+        }
+        bankEntryPicker_->setCurrentIndex(existingID_ ? std::max(0, bankEntryPicker_->findData(qt(existingID_->text()))) : 0);
+    } else {
+        const bool gift = kind_ == ManualEntryKind::gift;
+        giftCaption_->setVisible(gift);
+        categoryPicker_->setVisible(!gift);
+        if (auto* form = qobject_cast<QFormLayout*>(entryRows_->layout())) {
+            if (QWidget* label = form->labelForField(categoryPicker_)) label->setVisible(!gift);
+        }
+        categoryPicker_->clear();
+        categoryPicker_->addItem("Choose…", QString());
+        const CategoryGroup group = kind_ == ManualEntryKind::income ? CategoryGroup::income : CategoryGroup::expense;
+        for (const LedgerCategory& category : ledger.categories) {
+            if (category.group == group) categoryPicker_->addItem(qt(category.name), qt(category.id.text()));
+        }
+        categoryPicker_->setCurrentIndex(categoryID_ ? std::max(0, categoryPicker_->findData(qt(categoryID_->text()))) : 0);
+    }
+    const QString previewText = balancePreview();
+    preview_->setText(previewText);
+    preview_->setVisible(!previewText.isEmpty());
+    refreshing_ = false;
+}
+
+QString ManualTransactionSheet::balancePreview() const {
+    const std::optional<Cents> amount = magnitude();
+    if (!isCash() || !amount || isMove(kind_)) return {};
+    const Account* wallet = runtime().ledger().account(accountID_);
+    const Cents base = runtime().ledger().cashBalance(*accountID_, runtime().today());
+    const Cents change = kind_ == ManualEntryKind::spending ? -*amount : *amount;
+    return "Balance after this entry: " + moneyText(base + change, wallet->currency) + ".";
+}
+
+void ManualTransactionSheet::save() {
+    const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
+    const std::optional<Cents> amount = magnitude();
+    if (!accountID_ || !date || !amount) {
+        runtime().setErrorMessage("Choose an account and enter a valid date and positive amount.");
+        return;
+    }
+    const UUID account = *accountID_;
+    const ManualEntryKind kind = kind_;
+    const std::optional<UUID> bank = bankID_;
+    const std::optional<UUID> existing = existingID_;
+    const Cents cash = cashAmount();
+    const std::optional<UUID> chosenCategory = categoryID_;
+    const std::string description = utf8(description_->text());
+    const std::string note = utf8(note_->text());
+    const Date now = runtime().now();
+    const bool saved = runtime().commitEntry([&](Ledger& ledger) -> LedgerDelta {
+        if (isMove(kind)) {
+            if (!bank) throw EntryError::account();
+            return ledger.moveCash(account, *bank, *date, cash, existing, now);
+        }
+        LedgerDelta delta;
+        std::optional<UUID> category = chosenCategory;
+        if (kind == ManualEntryKind::gift) {
+            const std::string name(ZelleActivity::kGiftsReceivedCategory);
+            if (const LedgerCategory* gifts = ledger.categoryNamed(name)) {
+                category = gifts->id;
+            } else {
+                LedgerCategory created;
+                created.id = UUID::random();
+                created.name = name;
+                created.group = CategoryGroup::income;
+                created.colorIndex = 4;
+                category = created.id;
+                delta.merge(ledger.upsertCategory(created));
+            }
+        }
+        const Cents signedAmount = kind == ManualEntryKind::spending ? -*amount : *amount;
+        const TransactionKind filed = (kind == ManualEntryKind::income || kind == ManualEntryKind::gift)
+                                          ? TransactionKind::income
+                                          : TransactionKind::expense;
+        delta.merge(ledger.addManualTransaction(account, *date, signedAmount, description, filed, category, note,
+                                                false, now));
+        return delta;
+    });
+    if (saved) done(QDialog::Accepted);
+}
+
+// --- New cash wallet ---
+
+NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
+    : EntrySheet(runtime, "New cash wallet", parent) {
+    setObjectName("newCashWalletSheet");
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit("Cash wallet", this);
+    name_->setObjectName("name");
+    user_ = new QComboBox(this);
+    user_->setObjectName("usedBy");
+    user_->addItem("Household", QString());
+    for (const Person& person : runtime.ledger().people) user_->addItem(qt(person.name), qt(person.id.text()));
+    opening_ = new QLineEdit(this);
+    opening_->setObjectName("opening");
+    date_ = new QLineEdit(this);
+    date_->setObjectName("date");
+    form->addRow("Name", name_);
+    form->addRow("Used by", user_);
+    form->addRow("Cash already on hand (optional)", opening_);
+    form->addRow("Opening date (YYYY-MM-DD)", date_);
+    body()->addLayout(form);
+    body()->addWidget(sheetCaption("Existing cash starts the wallet balance; it does not add income. Currency: " +
+                                       qt(runtime.ledger().settings->reportCurrency) + ".",
+                                   this));
+    body()->addStretch(1);
+    finish(QString(), "Create Wallet");
+    date_->setText(qt(runtime.today().iso()));
+}
+
+void NewCashWalletSheet::save() {
+    const std::string name = utf8(name_->text());
+    const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
+    const std::string openingText = utf8(opening_->text());
+    const std::optional<Cents> opening = Money::parseCents(openingText);
+    if (TextUtil::trimWhiteSpace(name).empty() || !date || (!openingText.empty() && (!opening || *opening < 0))) {
+        runtime().setErrorMessage("Enter a wallet name, valid date, and nonnegative opening cash.");
+        return;
+    }
+    Account wallet(UUID::random(), name, UUID::parse(utf8(user_->currentData().toString())), AccountType::cash,
+                   runtime().ledger().settings->reportCurrency, std::nullopt, std::nullopt, false, false, false,
+                   std::nullopt, std::nullopt, false, {});
+    const Date now = runtime().now();
+    const bool saved = runtime().commitEntry([&](Ledger& ledger) {
+        LedgerDelta delta = ledger.upsertAccount(wallet);
+        if (opening && *opening >= 1) {
+            delta.merge(ledger.addManualTransaction(wallet.id, *date, *opening, "Opening cash", TransactionKind::transfer,
+                                                    std::nullopt, "", true, now));
+        }
+        return delta;
+    });
+    if (saved) done(QDialog::Accepted);
+}
+
+}  // namespace mossbridge

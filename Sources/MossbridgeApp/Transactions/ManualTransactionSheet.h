@@ -1,0 +1,98 @@
+#pragma once
+
+// The sheets that add hand-made money records: a manual transaction (cash spent or received, a gift, a refund,
+// or a move of cash between a wallet and the bank) and a new cash wallet with its opening cash. Each hands one
+// edit to the runtime's entry path and closes only when it was saved.
+
+#include <optional>
+
+#include "Transactions/EntrySheet.h"
+#include "Values/Money.h"
+#include "Values/UUID.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace mossbridge {
+
+enum class ManualEntryKind { spending, income, gift, refund, withdrawal, deposit };
+
+class ManualTransactionSheet : public EntrySheet {
+    Q_OBJECT
+
+public:
+    ManualTransactionSheet(LedgerRuntime& runtime, bool cashOnly, QWidget* parent = nullptr);
+
+    // The controls, as the user sets them.
+    void setAccountID(std::optional<UUID> id);
+    std::optional<UUID> accountID() const { return accountID_; }
+    void setEntryKind(ManualEntryKind kind);
+    ManualEntryKind entryKind() const { return kind_; }
+    void setBankID(std::optional<UUID> id);
+    void setExistingID(std::optional<UUID> id);
+    std::optional<UUID> existingID() const { return existingID_; }
+    void setCategoryID(std::optional<UUID> id);
+    std::optional<UUID> categoryID() const { return categoryID_; }
+    QLineEdit* amountField() const { return amount_; }
+    QLineEdit* dateField() const { return date_; }
+    QLineEdit* descriptionField() const { return description_; }
+    QLineEdit* noteField() const { return note_; }
+    QComboBox* accountPicker() const { return accountPicker_; }
+    QComboBox* kindPicker() const { return kindPicker_; }
+    QComboBox* bankEntryPicker() const { return bankEntryPicker_; }
+    // The balance preview caption; empty while none applies.
+    QString balancePreview() const;
+    void save() override;
+
+private:
+    bool isCash() const;
+    std::optional<Cents> magnitude() const;
+    Cents cashAmount() const;
+    void refresh();
+
+    bool cashOnly_;
+    std::optional<UUID> accountID_;
+    std::optional<UUID> bankID_;
+    std::optional<UUID> existingID_;
+    ManualEntryKind kind_ = ManualEntryKind::spending;
+    std::optional<UUID> categoryID_;
+    bool refreshing_ = false;
+
+    QComboBox* accountPicker_;
+    QComboBox* kindPicker_;
+    QLineEdit* amount_;
+    QLineEdit* date_;
+    QWidget* moveRows_;
+    QComboBox* bankPicker_;
+    QComboBox* bankEntryPicker_;
+    QWidget* entryRows_;
+    QLineEdit* description_;
+    QLabel* giftCaption_;
+    QComboBox* categoryPicker_;
+    QLineEdit* note_;
+    QLabel* preview_;
+};
+
+class NewCashWalletSheet : public EntrySheet {
+    Q_OBJECT
+
+public:
+    explicit NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent = nullptr);
+
+    QLineEdit* nameField() const { return name_; }
+    QComboBox* userPicker() const { return user_; }
+    QLineEdit* openingField() const { return opening_; }
+    QLineEdit* dateField() const { return date_; }
+    void save() override;
+
+private:
+    QLineEdit* name_;
+    QComboBox* user_;
+    QLineEdit* opening_;
+    QLineEdit* date_;
+};
+
+}  // namespace mossbridge

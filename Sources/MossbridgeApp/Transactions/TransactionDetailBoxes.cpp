@@ -1,0 +1,319 @@
+// The boxes of the transaction detail below the filing editor: corrections, split and history; why it is filed
+// this way; the charge explanation; where it came from; the note.
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Intelligence/IntelligenceController.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEdits.h"
+#include "Values/PlatformWords.h"
+
+namespace mossbridge {
+
+namespace {
+
+QLabel* line(const QString& value, QWidget* parent, bool secondary = true, int pixelSize = 11, bool mono = false) {
+    auto* label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (mono) {
+        font.setFamilies({"DejaVu Sans Mono", "monospace"});
+        font.setStyleHint(QFont::Monospace);
+    }
+    label->setFont(font);
+    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QVBoxLayout* column(QWidget* box, int spacing) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QString details(const TransactionDetails& d, const std::string& currency) {
+    return qt(d.date.iso()) + QString::fromUtf8(" · ") + moneyText(d.amount, currency) + QString::fromUtf8(" · ") +
+           qt(d.description);
+}
+
+// The kept bank line of an imported row, read from the data file over a read-only connection of its own, so
+// that no store or runtime object is touched away from the GUI thread.
+std::optional<std::string> readKeptLine(const std::string& dataFile, const std::string& batchID, std::int64_t lineNumber) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> result;
+    if (sqlite3_open_v2(dataFile.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT text FROM source_lines WHERE batch_id = ? AND line = ?", -1, &query,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(query, 1, batchID.c_str(), static_cast<int>(batchID.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(query, 2, lineNumber);
+            if (sqlite3_step(query) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+                if (text) result = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query, 0)));
+            }
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+}  // namespace
+
+QWidget* SingleTransactionDetail::detailsBox() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 8);
+    if (t.isManualEntry()) rows->addWidget(line("Manually entered", box));
+    correctButton_ = new QPushButton("Correct Date, Amount or Description…", box);
+    correctButton_->setObjectName("correct");
+    correctButton_->setEnabled(t.isActive() && !t.transferPairID && t.status == TransactionStatus::posted);
+    connect(correctButton_, &QPushButton::clicked, this, &SingleTransactionDetail::openCorrection);
+    rows->addWidget(correctButton_, 0, Qt::AlignLeft);
+    if (t.transferPairID) {
+        rows->addWidget(line("Linked transfers keep their dates and amounts together. Remove the link by changing the "
+                             "filing before correcting.",
+                             box));
+    }
+    if (t.kind == TransactionKind::expense && t.status == TransactionStatus::posted && t.isActive()) {
+        const bool split = t.splits && !t.splits->empty();
+        splitButton_ = new QPushButton(split ? "Edit Split…" : "Split Between Categories…", box);
+        splitButton_->setObjectName("split");
+        connect(splitButton_, &QPushButton::clicked, this, &SingleTransactionDetail::openSplit);
+        rows->addWidget(splitButton_, 0, Qt::AlignLeft);
+    }
+    if (t.splits) {
+        for (const TransactionSplit& part : *t.splits) {
+            auto* row = new QHBoxLayout;
+            const LedgerCategory* category = ledger.category(part.categoryID);
+            row->addWidget(line(category ? qt(category->name) : "Uncategorized", box, false, 13));
+            row->addStretch(1);
+            auto* amount = line(moneyText(part.amount, t.currency), box, false, 13, true);
+            if (part.amount > 0) amount->setForegroundRole(QPalette::Highlight);
+            row->addWidget(amount);
+            rows->addLayout(row);
+            if (!part.note.empty()) rows->addWidget(line(qt(part.note), box));
+        }
+    }
+    if (t.revisions && !t.revisions->empty()) {
+        auto* disclosure = new QToolButton(box);
+        disclosure->setObjectName("correctionHistory");
+        disclosure->setText("Correction history");
+        disclosure->setCheckable(true);
+        disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        disclosure->setArrowType(Qt::RightArrow);
+        disclosure->setAutoRaise(true);
+        auto* history = new QWidget(box);
+        QVBoxLayout* entries = column(history, 4);
+        for (const TransactionRevision& revision : *t.revisions) {
+            auto* entry = new QWidget(history);
+            QVBoxLayout* entryRows = column(entry, 4);
+            entryRows->setContentsMargins(0, 4, 0, 4);
+            const QDateTime changed = QDateTime::fromSecsSinceEpoch(
+                static_cast<qint64>(revision.changedAt.secondsSinceReferenceDate) + 978307200);
+            entryRows->addWidget(line(QLocale().toString(changed, QLocale::ShortFormat), entry));
+            entryRows->addWidget(line(qt(revision.reason), entry, false));
+            entryRows->addWidget(line("Before: " + details(revision.before, t.currency), entry));
+            entryRows->addWidget(line("After: " + details(revision.after, t.currency), entry));
+            entries->addWidget(entry);
+        }
+        history->setVisible(false);
+        connect(disclosure, &QToolButton::toggled, history, [disclosure, history](bool open) {
+            disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            history->setVisible(open);
+        });
+        rows->addWidget(disclosure, 0, Qt::AlignLeft);
+        rows->addWidget(history);
+    }
+    return box;
+}
+
+QWidget* SingleTransactionDetail::whyBox() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 6);
+    auto* heading = line(QString::fromUtf8("\u24D8  ") + qt(label(t.method)), box, false, 13);
+    heading->setObjectName("whyHeading");
+    rows->addWidget(heading);
+    rows->addWidget(line(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
+    if (t.method == MatchMethod::ai && t.review == ReviewState::automatic) {
+        auto* row = new QHBoxLayout;
+        auto* keep = new QPushButton("Looks Right", box);
+        keep->setObjectName("looksRight");
+        connect(keep, &QPushButton::clicked, this, &SingleTransactionDetail::looksRight);
+        row->addWidget(keep);
+        row->addWidget(line("Keeps this filing and teaches Mossbridge. To change it, edit above.", box), 1);
+        rows->addLayout(row);
+    }
+    if (t.transferPairID) {
+        if (const LedgerTransaction* other = ledger.transaction(t.transferPairID)) {
+            const Account* account = ledger.account(other->accountID);
+            rows->addWidget(line("Other side: " + qt(other->rawDescription) + " in " +
+                                     (account ? qt(account->name) : QString()) + " on " +
+                                     qt(DateText::medium(other->date)) + ".",
+                                 box));
+        }
+    }
+    return box;
+}
+
+QWidget* SingleTransactionDetail::explainBox() {
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 8);
+    IntelligenceController& model = IntelligenceController::of(runtime_);
+    auto* answer = line(QString(), box, false, 13);
+    answer->setObjectName("explanationText");
+    auto* warning = line(QString::fromUtf8("\u26A0 It mentions a number that isn't on this charge, so treat it with care."),
+                         box, false, 11);
+    warning->setObjectName("explanationWarning");
+    warning->setStyleSheet("color: #E67E22;");
+    auto* unsure = line(QString(kModelName) + " isn't sure about this one. Check a receipt or your bank's app.", box);
+    unsure->setObjectName("explanationUnsure");
+    rows->addWidget(answer);
+    rows->addWidget(warning);
+    rows->addWidget(unsure);
+    auto* buttonRow = new QHBoxLayout;
+    explainButton_ = new QPushButton(box);
+    explainButton_->setObjectName("askModel");
+    auto* working = line(QString::fromUtf8("\u2026"), box);
+    working->setObjectName("explaining");
+    buttonRow->addWidget(explainButton_);
+    buttonRow->addWidget(working);
+    buttonRow->addStretch(1);
+    rows->addLayout(buttonRow);
+    auto* explainCaption = line(QString(), box);
+    explainCaption->setObjectName("explainCaption");
+    rows->addWidget(explainCaption);
+
+    // Drawn from the controller's state whenever it changes; the switch and availability are read each time.
+    auto draw = [this, answer, warning, unsure, working, explainCaption] {
+        IntelligenceController& controller = IntelligenceController::of(runtime_);
+        const auto stored = controller.explanations().find(transaction_.id);
+        const bool has = stored != controller.explanations().end();
+        const bool busy = controller.explaining().contains(transaction_.id);
+        answer->setVisible(has);
+        warning->setVisible(has && !stored->second.failed && !stored->second.isGrounded);
+        unsure->setVisible(has && !stored->second.failed && stored->second.isGrounded && !stored->second.isConfident);
+        if (has) {
+            answer->setText(qt(stored->second.text));
+            answer->setForegroundRole(stored->second.failed ? QPalette::PlaceholderText : QPalette::WindowText);
+        }
+        working->setVisible(busy);
+        const std::optional<QString> reason = chargeExplainer(runtime_).unavailableReason;
+        explainButton_->setText(QString::fromUtf8("\u2726  ") + (has ? QString("Ask Again") : QString("Ask ") + kModelName));
+        explainButton_->setEnabled(!reason && !busy);
+        explainCaption->setText(reason ? *reason
+                                       : QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
+    };
+    connect(&model, &IntelligenceController::changed, box, draw);
+    connect(explainButton_, &QPushButton::clicked, this,
+            [this] { IntelligenceController::of(runtime_).explain(transaction_); });
+    draw();
+    return box;
+}
+
+QWidget* SingleTransactionDetail::sourceBox() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 6);
+    const std::string& first = t.originalDetails ? t.originalDetails->description : t.rawDescription;
+    rows->addWidget(line(qt(first), box, false, 13, true));
+    if (t.originalDetails) {
+        rows->addWidget(line("Original: " + qt(t.originalDetails->date.iso()) + QString::fromUtf8(" · ") +
+                                 moneyText(t.originalDetails->amount, t.currency),
+                             box));
+    }
+    if (t.batchID) {
+        const ImportBatch* batch = ledger.batches.findFirst([&](const ImportBatch& b) { return b.id == *t.batchID; });
+        if (batch) {
+            const QDateTime imported = QDateTime::fromSecsSinceEpoch(
+                static_cast<qint64>(batch->importedAt.secondsSinceReferenceDate) + 978307200);
+            rows->addWidget(line(qt(batch->fileName) + ", line " + QString::number(t.sourceLine) + ", imported " +
+                                     QLocale().toString(imported.date(), QLocale::ShortFormat),
+                                 box));
+        }
+    }
+    sourceLine_ = line(QString(), box, true, 11, true);
+    sourceLine_->setObjectName("sourceLine");
+    sourceLine_->setVisible(false);
+    rows->addWidget(sourceLine_);
+    if (t.bankCategory) rows->addWidget(line("Bank's category: " + qt(*t.bankCategory), box));
+    return box;
+}
+
+QWidget* SingleTransactionDetail::noteBox() {
+    auto* box = new QWidget(this);
+    QVBoxLayout* rows = column(box, 6);
+    noteField_ = new QLineEdit(qt(transaction_.note), box);
+    noteField_->setObjectName("noteField");
+    noteField_->setPlaceholderText("Add a note");
+    rows->addWidget(noteField_);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    saveNote_ = new QPushButton("Save Note", box);
+    saveNote_->setObjectName("saveNote");
+    row->addWidget(saveNote_);
+    rows->addLayout(row);
+    auto sync = [this] { saveNote_->setEnabled(noteField_->text() != qt(transaction_.note)); };
+    connect(noteField_, &QLineEdit::textChanged, this, sync);
+    connect(noteField_, &QLineEdit::returnPressed, this, &SingleTransactionDetail::saveNote);
+    connect(saveNote_, &QPushButton::clicked, this, &SingleTransactionDetail::saveNote);
+    sync();
+    return box;
+}
+
+void SingleTransactionDetail::saveNote() {
+    const std::string note = utf8(noteField_->text());
+    const UUID id = transaction_.id;
+    const Date now = runtime_.now();
+    TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.setNote(note, id, now); });
+}
+
+void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {
+    if (!transaction_.batchID || !runtime_.store()) {
+        sourceLineLoaded_ = true;
+        return;
+    }
+    if (known) {
+        showSourceLine(*known);
+        return;
+    }
+    sourceWatcher_ = new QFutureWatcher<std::optional<std::string>>(this);
+    connect(sourceWatcher_, &QFutureWatcher<std::optional<std::string>>::finished, this, [this] {
+        const SourceLine kept = sourceWatcher_->result();
+        showSourceLine(kept);
+        emit sourceLineRead(transaction_.id, kept);
+    });
+    sourceWatcher_->setFuture(QtConcurrent::run(readKeptLine, utf8(runtime_.dataFile()), transaction_.batchID->text(),
+                                                transaction_.sourceLine));
+}
+
+void SingleTransactionDetail::showSourceLine(const SourceLine& line) {
+    sourceLineLoaded_ = true;
+    if (line) {
+        sourceLine_->setText(qt(*line));
+        sourceLine_->setVisible(true);
+    }
+}
+
+QString SingleTransactionDetail::sourceLineText() const { return sourceLine_ ? sourceLine_->text() : QString(); }
+
+}  // namespace mossbridge

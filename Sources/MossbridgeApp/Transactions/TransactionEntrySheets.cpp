@@ -1,0 +1,253 @@
+#include "Transactions/TransactionEntrySheets.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Ledger/MoneyEntries.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/TransactionEdits.h"
+
+namespace mossbridge {
+
+namespace {
+
+QPlainTextEdit* growingField(QWidget* parent) {
+    auto* field = new QPlainTextEdit(parent);
+    field->setTabChangesFocus(true);
+    field->setMaximumHeight(70);
+    return field;
+}
+
+}  // namespace
+
+// --- Correction ---
+
+TransactionCorrectionSheet::TransactionCorrectionSheet(LedgerRuntime& runtime, const UUID& transactionID,
+                                                       QWidget* parent)
+    : EntrySheet(runtime, "Correct transaction", parent), transactionID_(transactionID) {
+    setObjectName("correctionSheet");
+    auto* form = new QFormLayout;
+    date_ = new QLineEdit(this);
+    date_->setObjectName("date");
+    amount_ = new QLineEdit(this);
+    amount_->setObjectName("amount");
+    description_ = growingField(this);
+    description_->setObjectName("description");
+    reason_ = growingField(this);
+    reason_->setObjectName("reason");
+    form->addRow("Date (YYYY-MM-DD)", date_);
+    form->addRow("Signed amount", amount_);
+    form->addRow("Description", description_);
+    form->addRow("Reason for correction", reason_);
+    body()->addLayout(form);
+    body()->addStretch(1);
+    finish("Negative amounts are money out; positive amounts are money in. The original bank details stay available. "
+           "Changing an amount removes its category split; you can split the corrected amount again.",
+           "Save Correction");
+    if (const LedgerTransaction* t = runtime.ledger().transaction(transactionID_)) {
+        date_->setText(qt(t->date.iso()));
+        amount_->setText(qt(Money::decimalString(t->amount)));
+        description_->setPlainText(qt(t->rawDescription));
+    }
+}
+
+void TransactionCorrectionSheet::save() {
+    const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
+    const std::optional<Cents> cents = date ? Money::parseCents(utf8(amount_->text())) : std::nullopt;
+    if (!date || !cents) {
+        runtime().setErrorMessage("Enter a valid date and signed amount.");
+        return;
+    }
+    const UUID id = transactionID_;
+    const std::string description = utf8(description_->toPlainText());
+    const std::string reason = utf8(reason_->toPlainText());
+    const Date now = runtime().now();
+    if (runtime().commitEntry([&](Ledger& ledger) {
+            return ledger.correctTransaction(id, *date, *cents, description, reason, now, now);
+        })) {
+        done(QDialog::Accepted);
+    }
+}
+
+// --- Split ---
+
+TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID& transactionID, QWidget* parent)
+    : EntrySheet(runtime, "Split between categories", parent), transactionID_(transactionID) {
+    setObjectName("splitSheet");
+    body()->addWidget(sheetCaption(
+        "Enter positive amounts for each part. The purchase stays one transaction; its categories share the total.", this));
+    totals_ = new QLabel(this);
+    totals_->setObjectName("splitTotals");
+    QFont mono = totals_->font();
+    mono.setFamilies({"DejaVu Sans Mono", "monospace"});
+    totals_->setFont(mono);
+    body()->addWidget(totals_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rows_ = new QWidget;
+    new QVBoxLayout(rows_);
+    scroll->setWidget(rows_);
+    body()->addWidget(scroll, 1);
+    addPart_ = new QPushButton("+  Add Part", this);
+    addPart_->setObjectName("addPart");
+    body()->addWidget(addPart_, 0, Qt::AlignLeft);
+    removeSplit_ = new QPushButton("Remove Split", this);
+    removeSplit_->setObjectName("removeSplit");
+    removeSplit_->setAutoDefault(false);
+    finish(QString(), "Save Split", removeSplit_);
+    connect(addPart_, &QPushButton::clicked, this, &TransactionSplitSheet::addPart);
+    connect(removeSplit_, &QPushButton::clicked, this, &TransactionSplitSheet::removeSplit);
+    connect(&runtime, &LedgerRuntime::ledgerChanged, this, &TransactionSplitSheet::refresh);
+
+    const LedgerTransaction* t = runtime.ledger().transaction(transactionID_);
+    if (t && t->splits && !t->splits->empty()) {
+        for (const TransactionSplit& split : *t->splits) {
+            parts_.push_back(Part{UUID::random(), split.categoryID, qt(Money::decimalString(split.amount < 0 ? -split.amount : split.amount)),
+                                  qt(split.note)});
+        }
+    } else {
+        parts_.push_back(Part{UUID::random(), t ? t->categoryID : std::nullopt, QString(), QString()});
+        parts_.push_back(Part{UUID::random(), std::nullopt, QString(), QString()});
+    }
+    rebuildRows();
+}
+
+void TransactionSplitSheet::rebuildRows() {
+    auto* layout = static_cast<QVBoxLayout*>(rows_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        auto* row = new QWidget(rows_);
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 6, 0, 6);
+        column->setSpacing(8);
+        auto* line = new QHBoxLayout;
+        auto* category = new QComboBox(row);
+        category->setAccessibleName("Category");
+        category->addItem("Choose…", QString());
+        for (const LedgerCategory& c : runtime().ledger().categories) {
+            if (c.group == CategoryGroup::expense) category->addItem(qt(c.name), qt(c.id.text()));
+        }
+        if (parts_[i].categoryID) {
+            const int found = category->findData(qt(parts_[i].categoryID->text()));
+            category->setCurrentIndex(found >= 0 ? found : -1);
+        }
+        auto* amount = new QLineEdit(parts_[i].amount, row);
+        amount->setPlaceholderText("Amount");
+        amount->setFixedWidth(100);
+        auto* remove = new QToolButton(row);
+        remove->setText(QString::fromUtf8("\u2296"));
+        remove->setToolTip("Remove");
+        line->addWidget(category, 1);
+        line->addWidget(amount);
+        line->addWidget(remove);
+        column->addLayout(line);
+        auto* note = new QLineEdit(parts_[i].note, row);
+        note->setPlaceholderText("Note (optional)");
+        column->addWidget(note);
+        layout->addWidget(row);
+        const UUID id = parts_[i].id;
+        auto find = [this, id]() -> Part* {
+            for (Part& part : parts_) {
+                if (part.id == id) return &part;
+            }
+            return nullptr;
+        };
+        connect(category, &QComboBox::activated, this, [this, find, category](int index) {
+            if (Part* part = find()) part->categoryID = UUID::parse(utf8(category->itemData(index).toString()));
+            refresh();
+        });
+        connect(amount, &QLineEdit::textEdited, this, [this, find](const QString& text) {
+            if (Part* part = find()) part->amount = text;
+            refresh();
+        });
+        connect(note, &QLineEdit::textEdited, this, [find](const QString& text) {
+            if (Part* part = find()) part->note = text;
+        });
+        connect(remove, &QToolButton::clicked, this, [this, id] {
+            std::erase_if(parts_, [&](const Part& part) { return part.id == id; });
+            rebuildRows();
+        });
+    }
+    layout->addStretch(1);
+    refresh();
+}
+
+void TransactionSplitSheet::refresh() {
+    totals_->setText(totalsText());
+    const LedgerTransaction* t = runtime().ledger().transaction(transactionID_);
+    removeSplit_->setVisible(t && t->splits && !t->splits->empty());
+    addPart_->setEnabled(parts_.size() < MoneyEntries::kMaximumSplitParts);
+}
+
+QString TransactionSplitSheet::totalsText() const {
+    const LedgerTransaction* t = runtime().ledger().transaction(transactionID_);
+    const Cents total = t ? (t->amount < 0 ? -t->amount : t->amount) : 0;
+    const std::string currency = t ? t->currency : "USD";
+    Cents allocated = 0;
+    for (const Part& part : parts_) allocated += Money::parseCents(utf8(part.amount)).value_or(0);
+    return "Total: " + moneyText(total, currency) + QString::fromUtf8(" · Remaining: ") +
+           moneyText(total - allocated, currency);
+}
+
+void TransactionSplitSheet::setPart(std::size_t index, std::optional<UUID> categoryID, const QString& amount,
+                                    const QString& note) {
+    if (index >= parts_.size()) return;
+    parts_[index].categoryID = categoryID;
+    parts_[index].amount = amount;
+    parts_[index].note = note;
+    rebuildRows();
+}
+
+void TransactionSplitSheet::addPart() {
+    if (parts_.size() >= MoneyEntries::kMaximumSplitParts) return;
+    parts_.push_back(Part{UUID::random(), std::nullopt, QString(), QString()});
+    rebuildRows();
+}
+
+void TransactionSplitSheet::removePart(std::size_t index) {
+    if (index >= parts_.size()) return;
+    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(index));
+    rebuildRows();
+}
+
+void TransactionSplitSheet::removeSplit() {
+    const UUID id = transactionID_;
+    const Date now = runtime().now();
+    if (runtime().commitEntry([&](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); })) {
+        done(QDialog::Accepted);
+    }
+}
+
+void TransactionSplitSheet::save() {
+    const LedgerTransaction* t = runtime().ledger().transaction(transactionID_);
+    if (!t) return;
+    std::vector<TransactionSplit> splits;
+    for (const Part& part : parts_) {
+        const std::optional<Cents> cents = Money::parseCents(utf8(part.amount));
+        if (!part.categoryID || !cents || *cents < 1) {
+            runtime().setErrorMessage("Choose a category and positive amount for every part.");
+            return;
+        }
+        splits.push_back(TransactionSplit{UUID::random(), *part.categoryID, t->amount >= 0 ? *cents : -*cents,
+                                          utf8(part.note)});
+    }
+    const UUID id = transactionID_;
+    const Date now = runtime().now();
+    if (runtime().commitEntry([&](Ledger& ledger) { return ledger.splitTransaction(id, splits, now); })) {
+        done(QDialog::Accepted);
+    }
+}
+
+}  // namespace mossbridge

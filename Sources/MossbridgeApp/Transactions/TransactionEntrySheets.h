@@ -1,0 +1,77 @@
+#pragma once
+
+// The sheets that change one saved transaction: the correction of its date, amount or description, and its split
+// across spending categories. Each is made with the transaction's id only, finds the transaction in the
+// runtime's ledger when it opens and again when it saves, and saves through the runtime's entry path (a backup,
+// then the save); it closes only when that went through.
+
+#include <optional>
+#include <vector>
+
+#include "Transactions/EntrySheet.h"
+#include "Values/UUID.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace mossbridge {
+
+class TransactionCorrectionSheet : public EntrySheet {
+    Q_OBJECT
+
+public:
+    TransactionCorrectionSheet(LedgerRuntime& runtime, const UUID& transactionID, QWidget* parent = nullptr);
+
+    QLineEdit* dateField() const { return date_; }
+    QLineEdit* amountField() const { return amount_; }
+    QPlainTextEdit* descriptionField() const { return description_; }
+    QPlainTextEdit* reasonField() const { return reason_; }
+    void save() override;
+
+private:
+    UUID transactionID_;
+    QLineEdit* date_;
+    QLineEdit* amount_;
+    QPlainTextEdit* description_;
+    QPlainTextEdit* reason_;
+};
+
+class TransactionSplitSheet : public EntrySheet {
+    Q_OBJECT
+
+public:
+    struct Part {
+        UUID id;
+        std::optional<UUID> categoryID;
+        QString amount;
+        QString note;
+    };
+
+    TransactionSplitSheet(LedgerRuntime& runtime, const UUID& transactionID, QWidget* parent = nullptr);
+
+    const std::vector<Part>& parts() const { return parts_; }
+    void setPart(std::size_t index, std::optional<UUID> categoryID, const QString& amount, const QString& note = {});
+    void addPart();
+    void removePart(std::size_t index);
+    QString totalsText() const;
+    QPushButton* addPartButton() const { return addPart_; }
+    QPushButton* removeSplitButton() const { return removeSplit_; }
+    void removeSplit();
+    void save() override;
+
+private:
+    void rebuildRows();
+    void refresh();
+
+    UUID transactionID_;
+    std::vector<Part> parts_;
+    QLabel* totals_;
+    QWidget* rows_;
+    QPushButton* addPart_;
+    QPushButton* removeSplit_;
+};
+
+}  // namespace mossbridge

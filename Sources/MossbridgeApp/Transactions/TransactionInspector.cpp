@@ -1,0 +1,133 @@
+#include "Transactions/TransactionInspector.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Reports/TransactionRows.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/TransactionActions.h"
+#include "Transactions/TransactionEdits.h"
+
+namespace mossbridge {
+
+TransactionInspector::TransactionInspector(LedgerRuntime& runtime, QWidget* parent)
+    : QScrollArea(parent), runtime_(runtime) {
+    setObjectName("transactionInspector");
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionInspector::rebuild);
+    rebuild();
+}
+
+void TransactionInspector::setIDs(std::vector<UUID> ids) {
+    if (ids == ids_ && content_) return;
+    ids_ = std::move(ids);
+    rebuild();
+}
+
+void TransactionInspector::rebuild() {
+    const Ledger& ledger = runtime_.ledger();
+    std::vector<const LedgerTransaction*> found;
+    for (const UUID& id : ids_) {
+        if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
+    }
+    // What was typed and not saved in the detail being replaced.
+    std::optional<SingleTransactionDetail::Draft> draft;
+    if (detail_ && found.size() == 1 && detail_->transactionID() == found.front()->id) draft = detail_->draft();
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    detail_ = nullptr;
+    totalLines_.clear();
+    if (found.empty()) {
+        state_ = State::nothing;
+        auto* title = new QLabel("No selection", content);
+        title->setObjectName("emptyTitle");
+        QFont font = title->font();
+        font.setPixelSize(17);
+        font.setBold(true);
+        title->setFont(font);
+        title->setAlignment(Qt::AlignCenter);
+        auto* description =
+            new QLabel("Select a transaction to see where it came from and why it was filed that way.", content);
+        description->setWordWrap(true);
+        description->setAlignment(Qt::AlignCenter);
+        description->setForegroundRole(QPalette::PlaceholderText);
+        column->addStretch(1);
+        column->addWidget(title);
+        column->addWidget(description);
+        column->addStretch(2);
+    } else if (found.size() == 1) {
+        state_ = State::one;
+        std::optional<SingleTransactionDetail::SourceLine> known;
+        const bool keeping = ledger.settings->keepSourceText;
+        if (sourceLine_ && sourceLine_->id == found.front()->id && sourceLine_->keepingLines == keeping) {
+            known = sourceLine_->line;
+        }
+        detail_ = new SingleTransactionDetail(runtime_, *found.front(), content, known);
+        if (draft) detail_->applyDraft(*draft);
+        connect(detail_, &SingleTransactionDetail::sourceLineRead, this,
+                [this, keeping](const UUID& id, const SingleTransactionDetail::SourceLine& line) {
+                    sourceLine_ = ReadLine{id, keeping, line};
+                });
+        column->addWidget(detail_);
+        column->addStretch(1);
+    } else {
+        state_ = State::several;
+        auto* title = new QLabel(QString::number(found.size()) + " selected", content);
+        title->setObjectName("selectedCount");
+        QFont font = title->font();
+        font.setPixelSize(17);
+        font.setWeight(QFont::DemiBold);
+        title->setFont(font);
+        column->addWidget(title);
+        auto* totalRow = new QHBoxLayout;
+        totalRow->addWidget(new QLabel("Total", content), 0, Qt::AlignTop);
+        auto* totals = new QVBoxLayout;
+        for (const CurrencyTotal& total : totalsByCurrency(ledger, ids_)) {
+            const QString line = moneyText(total.cents, total.currency);
+            totalLines_ << line;
+            auto* amount = new QLabel(line, content);
+            amount->setObjectName("totalLine");
+            amount->setAlignment(Qt::AlignRight);
+            if (total.cents > 0) amount->setForegroundRole(QPalette::Highlight);
+            totals->addWidget(amount);
+        }
+        totalRow->addLayout(totals, 1);
+        column->addLayout(totalRow);
+        auto* hint = new QLabel("Use the actions below, or right-click in the table.", content);
+        hint->setWordWrap(true);
+        hint->setForegroundRole(QPalette::PlaceholderText);
+        column->addWidget(hint);
+        // The action list: the context menu's items, menus as buttons and commands as links.
+        auto* actions = new QVBoxLayout;
+        actions->setSpacing(8);
+        auto* menu = new QMenu(content);
+        TransactionActions::fill(*menu, runtime_, ids_);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            auto* button = new QPushButton(action->text(), content);
+            if (action->menu()) {
+                button->setMenu(action->menu());
+            } else {
+                button->setFlat(true);
+                button->setStyleSheet("QPushButton { text-align: left; color: palette(link); }");
+                connect(button, &QPushButton::clicked, action, &QAction::trigger);
+            }
+            actions->addWidget(button);
+        }
+        column->addLayout(actions);
+        column->addStretch(1);
+    }
+    QWidget* old = takeWidget();
+    setWidget(content);
+    content_ = content;
+    if (old) old->deleteLater();
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,60 @@
+#pragma once
+
+// The transactions table's model: a QAbstractTableModel over rows that were built, filtered, searched and sorted
+// before they reach it.
+//
+// Painting only reads: `data` formats the visible cells from the rows it holds and never filters, searches or
+// sorts. The rows come in whole through `setTable` (built away from the GUI thread by the screen) and keep
+// their texts alive through the table value they arrived in.
+
+#include <QAbstractTableModel>
+#include <QImage>
+#include <QStyledItemDelegate>
+
+#include "Reports/TransactionRows.h"
+
+namespace mossbridge {
+
+class TransactionTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { dateColumn, merchantColumn, categoryColumn, accountColumn, amountColumn, columnCount_ };
+    // The row's id as upper-case UUID text.
+    static constexpr int IDRole = Qt::UserRole + 1;
+    // Badges of the merchant cell, joined by " · ".
+    static constexpr int BadgesRole = Qt::UserRole + 2;
+    // The bank text under the merchant.
+    static constexpr int DetailRole = Qt::UserRole + 3;
+    // The merchant's icon picture (made once per row and kept until the rows change).
+    static constexpr int IconRole = Qt::UserRole + 4;
+
+    explicit TransactionTableModel(QObject* parent = nullptr);
+
+    void setTable(TransactionTable table);
+    const TransactionTable& table() const { return table_; }
+    const std::vector<TransactionRow>& rows() const { return table_.rows; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static TransactionColumn sortField(int column);
+
+private:
+    TransactionTable table_;
+    mutable std::vector<QImage> icons_;
+};
+
+// Draws the merchant column: the name with its badges over the bank text.
+class MerchantCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,157 @@
+#pragma once
+
+// The Transactions screen: the filter bar, the focus banner, the table, the footer with its totals and CSV
+// export, and the details panel, docked beside the table in a wide window and floating over it in a narrow one.
+//
+// What the screen keeps true:
+//  1. The rows are built, filtered, searched and sorted away from the GUI thread, from a copy of the runtime's
+//     ledger and the controls' values, and only when the ledger or a control changes; the table model then
+//     receives them whole. Painting never filters or sorts. A build that a newer one overtook is dropped.
+//  2. The table, the footer and the export use the same rows.
+//  3. The selection is kept by transaction id across rebuilds.
+//  4. The screen never changes the ledger itself; edits start in the context menu, the details panel and the
+//     entry sheet, which save through the runtime.
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include "Reports/TransactionRows.h"
+#include "Values/PeriodChoice.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace mossbridge {
+
+class LedgerRuntime;
+class PeopleScopePicker;
+class TransactionInspector;
+class TransactionTableModel;
+
+class TransactionsView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDockedWidth = 925;
+
+    explicit TransactionsView(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    ~TransactionsView() override;
+
+    // --- State (tests read and set it the way the controls do) ---
+    QString search() const;
+    void setSearch(const QString& text);
+    PeriodChoice period() const { return period_; }
+    void setPeriod(PeriodChoice period);
+    void setCustomSpan(LocalDate start, LocalDate end);
+    const PeopleSelection& people() const;
+    void setPeople(const PeopleSelection& selection);
+    std::optional<UUID> accountID() const { return accountID_; }
+    void setAccountID(std::optional<UUID> id);
+    const TransactionFilter& filter() const { return filter_; }
+    void setFilter(const TransactionFilter& filter);
+    TransactionSort sortOrder() const { return sort_; }
+    void setSortOrder(TransactionSort order);
+    const std::set<UUID>& selection() const { return selection_; }
+    void select(const std::set<UUID>& ids);
+    bool showDetails() const { return showDetails_; }
+    bool showFloatingDetails() const { return showFloatingDetails_; }
+    bool docked() const { return width() >= kDockedWidth; }
+    bool inspectorVisible() const;
+
+    // --- What the screen shows ---
+    const std::vector<TransactionRow>& rows() const;
+    QString footerText() const;
+    QString focusBannerText() const;  // empty while no focus
+    TransactionTableModel* model() const { return model_; }
+    QTableView* table() const { return table_; }
+    TransactionInspector* inspector() const { return inspector_; }
+    QPushButton* exportButton() const { return exportButton_; }
+    QPushButton* detailsButton() const { return detailsButton_; }
+    PeopleScopePicker* peoplePicker() const { return peoplePicker_; }
+    QComboBox* showPicker() const { return showPicker_; }
+    QComboBox* accountPicker() const { return accountPicker_; }
+    // True while a build of the rows is under way.
+    bool rebuilding() const;
+
+    // The menu the table shows for the rows with these ids (empty: a click outside the rows).
+    void fillContextMenu(class QMenu& menu, const std::vector<UUID>& ids);
+    // The table's primary action (a double-click) on these ids.
+    void openDetails(const std::set<UUID>& ids);
+    void toggleDetails();
+    void showAll();
+    void addTransaction();
+
+    // The CSV export. `choosePath` stands in for the save panel: given the suggested name it returns the chosen
+    // file, or an empty text for Cancel.
+    using PathChooser = std::function<QString(const QString& suggestedName)>;
+    void setPathChooser(PathChooser chooser) { chooser_ = std::move(chooser); }
+    void exportCSV();
+
+signals:
+    // The table holds the rows of the latest controls and ledger.
+    void rowsRebuilt();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void refreshPickers();
+    void scheduleRebuild();
+    void adoptTable(quint64 generation, TransactionTable table);
+    void syncSelectionToTable();
+    void layoutDetails();
+    void focusChanged();
+    void updateFooter();
+
+    LedgerRuntime& runtime_;
+    PeriodChoice period_ = PeriodChoice::last3Months;
+    LocalDate customStart_{2026, 1, 1};
+    LocalDate customEnd_{2026, 12, 31};
+    std::optional<UUID> accountID_;
+    TransactionFilter filter_;
+    TransactionSort sort_;
+    std::set<UUID> selection_;
+    bool showDetails_ = true;
+    bool showFloatingDetails_ = false;
+    PathChooser chooser_;
+
+    // The folded search texts, kept across builds; only the one running build touches it.
+    std::shared_ptr<TransactionSearchIndex> searchIndex_ = std::make_shared<TransactionSearchIndex>();
+    quint64 generation_ = 0;
+    quint64 adopted_ = 0;
+    QFutureWatcher<TransactionTable>* watcher_ = nullptr;
+    bool pending_ = false;
+
+    QLineEdit* searchField_ = nullptr;
+    QToolButton* clearSearch_ = nullptr;
+    QComboBox* periodPicker_ = nullptr;
+    QLineEdit* customFrom_ = nullptr;
+    QLineEdit* customTo_ = nullptr;
+    QWidget* customRow_ = nullptr;
+    PeopleScopePicker* peoplePicker_ = nullptr;
+    QComboBox* currencyPicker_ = nullptr;
+    QComboBox* accountPicker_ = nullptr;
+    QComboBox* showPicker_ = nullptr;
+    QFrame* banner_ = nullptr;
+    QLabel* bannerLabel_ = nullptr;
+    QTableView* table_ = nullptr;
+    TransactionTableModel* model_ = nullptr;
+    QLabel* footerLabel_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* detailsButton_ = nullptr;
+    QWidget* listColumn_ = nullptr;
+    QFrame* divider_ = nullptr;
+    TransactionInspector* inspector_ = nullptr;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,295 @@
+// The details panel and the detail of one transaction on a real data file: its three states, totals per
+// currency, the filing editor, the household box, the boxes below, and typed text kept across a save elsewhere.
+
+#include <chrono>
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/HouseholdControls.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEdits.h"
+#include "Transactions/TransactionInspector.h"
+#include "TransactionsTestLedger.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+using T = TestHousehold;
+
+class TransactionInspectorTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statesFollowTheFoundTransactions();
+    void severalAreTotalledPerCurrency();
+    void headerShowsTheTransactionsOwnCurrency();
+    void filingEditor();
+    void switchingSpendingAndIncomeClearsTheCategory();
+    void typedTextSurvivesASaveElsewhere();
+    void householdBoxAssigns();
+    void detailsWhyExplainAndNote();
+    void removeRestoreAndAutomatic();
+    void chargeExplanationThroughTheModel();
+    void demoLedgerDetailReadsItsSource();
+};
+
+void TransactionInspectorTests::statesFollowTheFoundTransactions() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionInspector inspector(*runtime);
+    QCOMPARE(inspector.state(), TransactionInspector::State::nothing);
+    inspector.setIDs({fixedID(998), fixedID(999)});
+    QCOMPARE(inspector.state(), TransactionInspector::State::nothing);
+    inspector.setIDs({fixedID(999), fixedID(T::kCoffee)});
+    QCOMPARE(inspector.state(), TransactionInspector::State::one);
+    QCOMPARE(inspector.detail()->transactionID(), fixedID(T::kCoffee));
+    inspector.setIDs({fixedID(T::kCoffee), fixedID(T::kZelle)});
+    QCOMPARE(inspector.state(), TransactionInspector::State::several);
+    QVERIFY(inspector.findChild<QLabel*>("selectedCount")->text() == "2 selected");
+}
+
+// Amounts of different currencies are never added together.
+void TransactionInspectorTests::severalAreTotalledPerCurrency() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({fixedID(T::kCoffee), fixedID(T::kEuroCoffee), fixedID(T::kRemoved), fixedID(T::kSalary)});
+    QCOMPARE(inspector.totalLines(), (QStringList{QString::fromUtf8("−EUR 7.00"), QString::fromUtf8("$2,395.50")}));
+    // Amounts that cancel out show zero.
+    Ledger ledger = runtime->ledger();
+    LedgerTransaction back = T::transaction(301, T::kCard, LocalDate{2026, 2, 3}, 450, "REFUND");
+    ledger.transactions.put(back);
+    auto second = AppFixture().runtimeWith(ledger);
+    TransactionInspector other(*second);
+    other.setIDs({fixedID(T::kCoffee), fixedID(301)});
+    QCOMPARE(other.totalLines(), QStringList{"$0.00"});
+    // Removed ones count, and the action list offers "Restore" when every found one is removed.
+    TransactionInspector removed(*runtime);
+    removed.setIDs({fixedID(T::kRemoved), fixedID(T::kRemoved)});
+    QCOMPARE(removed.state(), TransactionInspector::State::several);
+    bool restore = false;
+    for (QPushButton* button : removed.findChildren<QPushButton*>()) restore |= button->text() == "Restore";
+    QVERIFY(restore);
+}
+
+void TransactionInspectorTests::headerShowsTheTransactionsOwnCurrency() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    SingleTransactionDetail euro(*runtime, *runtime->ledger().transaction(fixedID(T::kEuroCoffee)));
+    QCOMPARE(euro.findChild<QLabel*>("detailAmount")->text(), QString::fromUtf8("−EUR 7.00"));
+    SingleTransactionDetail pending(*runtime, *runtime->ledger().transaction(fixedID(T::kPending)));
+    QVERIFY(pending.findChild<QLabel*>("detailSubtitle")->text().endsWith(QString::fromUtf8(" · pending, not counted yet")));
+    QVERIFY(!pending.correctButton()->isEnabled());
+    QVERIFY(!pending.splitButton());
+}
+
+void TransactionInspectorTests::filingEditor() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    // Unknown with a positive amount loads as income; its merchant is the bank text's key in title case.
+    SingleTransactionDetail salary(*runtime, *runtime->ledger().transaction(fixedID(T::kSalary)));
+    QCOMPARE(salary.kind(), TransactionKind::income);
+    QVERIFY(!salary.saveFilingButton()->isEnabled());  // no category chosen
+    QCOMPARE(salary.categoryPicker()->itemText(1), QString("Salary"));
+    salary.setKind(TransactionKind::transfer);
+    QVERIFY(salary.categoryPicker()->isHidden());
+    QVERIFY(salary.saveFilingButton()->isEnabled());
+
+    SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
+    coffee.merchantField()->setText(" Corner Cafe ");
+    coffee.rememberSwitch()->setChecked(true);
+    coffee.saveFiling();
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Edit  Corner Cafe "));
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->method, MatchMethod::manual);
+}
+
+void TransactionInspectorTests::switchingSpendingAndIncomeClearsTheCategory() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
+    QVERIFY(coffee.categoryID());
+    QVERIFY(coffee.saveFilingButton()->isEnabled());
+    coffee.setKind(TransactionKind::income);
+    QVERIFY(!coffee.categoryID());
+    QVERIFY(!coffee.saveFilingButton()->isEnabled());
+    coffee.setCategoryID(T::categoryNamed(runtime->ledger(), "Salary"));
+    coffee.setKind(TransactionKind::expense);
+    QVERIFY(!coffee.categoryID());
+}
+
+void TransactionInspectorTests::typedTextSurvivesASaveElsewhere() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({fixedID(T::kCoffee)});
+    SingleTransactionDetail* before = inspector.detail();
+    before->noteField()->setText("ask Ana about this");
+    before->merchantField()->setText("Corner Coffee");
+    // A save elsewhere (another transaction's assignment) replaces the detail...
+    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
+    SingleTransactionDetail* after = inspector.detail();
+    QVERIFY(after != before);
+    // ...and what was typed is still there, unsaved.
+    QCOMPARE(after->noteField()->text(), QString("ask Ana about this"));
+    QCOMPARE(after->merchantField()->text(), QString("Corner Coffee"));
+    QVERIFY(after->saveNoteButton()->isEnabled());
+    // Saving the note saves it; a fresh detail then has nothing left over.
+    after->saveNote();
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("ask Ana about this"));
+    QVERIFY(!inspector.detail()->saveNoteButton()->isEnabled());
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Edit transaction note"));
+    // Another transaction's detail never takes the typing of the one before.
+    inspector.detail()->merchantField()->setText("typed");
+    inspector.setIDs({fixedID(T::kGroceries)});
+    QVERIFY(inspector.detail()->merchantField()->text() != "typed");
+}
+
+void TransactionInspectorTests::householdBoxAssigns() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({fixedID(T::kCoffee)});
+    QVERIFY(!inspector.detail()->findChild<QPushButton*>("useImportedAssignment"));
+    QComboBox* combo = inspector.detail()->assignmentPicker()->combo();
+    QCOMPARE(combo->currentText(), QString("Ana"));
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    QCOMPARE(items, (QStringList{qt(runtime->ledger().people[0].name), qt(runtime->ledger().people[1].name),
+                                 "Shared household", "Unassigned"}));
+    // Picking the shown value still gives the transaction an assignment of its own.
+    emit inspector.detail()->assignmentPicker()->assignmentPicked(SpendingAssignment::person(fixedID(T::kAna)));
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Assign household spending"));
+    auto* imported = inspector.detail()->findChild<QPushButton*>("useImportedAssignment");
+    QVERIFY(imported);
+    imported->click();
+    QVERIFY(!runtime->ledger().transaction(fixedID(T::kCoffee))->spendingAssignment);
+}
+
+void TransactionInspectorTests::detailsWhyExplainAndNote() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
+    QStringList texts = coffee.texts();
+    QVERIFY(coffee.findChild<QLabel*>("whyHeading")->text().endsWith("Built-in rule"));
+    QVERIFY(texts.contains("Matched the built-in rule for coffee shops."));
+    QVERIFY(texts.contains("From your bank"));
+    QVERIFY(texts.contains("Split Between Categories…"));
+    QVERIFY(coffee.correctButton()->isEnabled());
+    // The model is not available here: the button waits, and the caption says why.
+    QVERIFY(!coffee.explainButton()->isEnabled());
+    QCOMPARE(coffee.findChild<QLabel*>("explainCaption")->text(), QString("This computer doesn't support On-Device AI."));
+    runtime->defaults().setValue("Mossbridge.aiEnabled", false);
+    SingleTransactionDetail off(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
+    QCOMPARE(off.findChild<QLabel*>("explainCaption")->text(), QString("On-Device AI features are turned off in Settings."));
+
+    SingleTransactionDetail salary(*runtime, *runtime->ledger().transaction(fixedID(T::kSalary)));
+    QVERIFY(salary.texts().contains("Not matched yet."));
+    QVERIFY(!salary.splitButton());  // not spending
+
+    SingleTransactionDetail cash(*runtime, *runtime->ledger().transaction(fixedID(T::kCashSpent)));
+    QVERIFY(cash.texts().contains("Manual source"));
+    QVERIFY(cash.texts().contains("Manually entered"));
+
+    // The note: unchanged disables "Save Note"; blanks differ from empty.
+    QVERIFY(!coffee.saveNoteButton()->isEnabled());
+    coffee.noteField()->setText("  ");
+    QVERIFY(coffee.saveNoteButton()->isEnabled());
+    QTest::keyClick(coffee.noteField(), Qt::Key_Return);
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("  "));
+}
+
+void TransactionInspectorTests::removeRestoreAndAutomatic() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({fixedID(T::kGroceries)});
+    QVERIFY(inspector.detail()->findChild<QPushButton*>("backToAutomatic"));  // filed by hand
+    auto* remove = inspector.detail()->findChild<QPushButton*>("removeOrRestore");
+    QCOMPARE(remove->text(), QString("Remove from Records"));
+    remove->click();
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Remove"));
+    auto* restore = inspector.detail()->findChild<QPushButton*>("removeOrRestore");
+    QCOMPARE(restore->text(), QString("Restore"));
+    restore->click();
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Restore"));
+    inspector.detail()->backToAutomatic();
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Reset to automatic"));
+    inspector.setIDs({fixedID(T::kCoffee)});
+    QVERIFY(!inspector.detail()->findChild<QPushButton*>("backToAutomatic"));  // a built-in rule's filing
+}
+
+void TransactionInspectorTests::chargeExplanationThroughTheModel() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    auto model = std::make_shared<ScriptedModel>();
+    ModelTimeLimits limits;
+    limits.guess = limits.layout = limits.tidy = limits.explain = limits.narrative = limits.answer =
+        std::chrono::milliseconds(5'000);
+    new IntelligenceController(*runtime, ModelGateway(model, limits));  // the runtime's controller, its child
+    model->enqueue(ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "low"}}));
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({fixedID(T::kCoffee)});
+    SingleTransactionDetail* detail = inspector.detail();
+    QVERIFY(detail->explainButton()->isEnabled());
+    QVERIFY(detail->explainButton()->text().endsWith("Ask On-Device AI"));
+    QCOMPARE(detail->findChild<QLabel*>("explainCaption")->text(),
+             QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
+    detail->explainButton()->click();
+    QVERIFY(!detail->explainButton()->isEnabled());  // one request at a time
+    QTRY_VERIFY(detail->findChild<QLabel*>("explanationText")->isVisibleTo(detail));
+    QCOMPARE(detail->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
+    QVERIFY(detail->findChild<QLabel*>("explanationUnsure")->isVisibleTo(detail));
+    QVERIFY(detail->explainButton()->text().endsWith("Ask Again"));
+    // The explanation outlives a new detail of the same transaction.
+    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
+    QCOMPARE(inspector.detail()->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
+    // Switched off: the button waits and the caption says why.
+    runtime->defaults().setValue(IntelligenceController::kEnabledKey, false);
+    inspector.setIDs({fixedID(T::kGroceries)});
+    QVERIFY(!inspector.detail()->explainButton()->isEnabled());
+    QCOMPARE(inspector.detail()->findChild<QLabel*>("explainCaption")->text(),
+             QString("On-Device AI features are turned off in Settings."));
+}
+
+void TransactionInspectorTests::demoLedgerDetailReadsItsSource() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const LedgerTransaction* imported = nullptr;
+    for (const LedgerTransaction& t : runtime->ledger().transactions) {
+        if (t.batchID) {
+            imported = &t;
+            break;
+        }
+    }
+    QVERIFY(imported);
+    SingleTransactionDetail detail(*runtime, *imported);
+    QVERIFY(QTest::qWaitFor([&] { return detail.sourceLineLoaded(); }, 5000));
+    QVERIFY(detail.texts().contains("From your bank"));
+
+    // The panel reads the line once per selection: a detail made again after a save knows it at once.
+    TransactionInspector inspector(*runtime);
+    inspector.setIDs({imported->id});
+    QVERIFY(QTest::qWaitFor([&] { return inspector.detail()->sourceLineLoaded(); }, 5000));
+    const UUID other = [&] {
+        for (const LedgerTransaction& t : runtime->ledger().transactions) {
+            if (t.id != imported->id) return t.id;
+        }
+        return UUID{};
+    }();
+    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {other}));
+    QVERIFY(inspector.detail()->sourceLineLoaded());
+}
+
+QTEST_MAIN(TransactionInspectorTests)
+#include "TransactionInspectorTests.moc"

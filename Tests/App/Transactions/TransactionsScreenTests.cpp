@@ -1,0 +1,438 @@
+// The Transactions screen on a real data file: the filters, search, focus, footer, export, layout, the people
+// picker and every context action with its undo.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Transactions/HouseholdControls.h"
+#include "Transactions/TransactionActions.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionInspector.h"
+#include "Transactions/TransactionTableModel.h"
+#include "Transactions/TransactionsView.h"
+#include "Transactions/TransactionEdits.h"
+#include "TransactionsTestLedger.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+using T = TestHousehold;
+
+namespace {
+
+std::set<UUID> listedIDs(const TransactionsView& view) {
+    std::set<UUID> ids;
+    for (const TransactionRow& row : view.rows()) ids.insert(row.id);
+    return ids;
+}
+
+std::set<UUID> ids(std::initializer_list<std::uint64_t> numbers) {
+    std::set<UUID> result;
+    for (std::uint64_t n : numbers) result.insert(fixedID(n));
+    return result;
+}
+
+// Triggers the menu item with this path of titles ("Assign Spending To/Ana").
+bool trigger(QMenu& menu, const QStringList& path) {
+    QMenu* level = &menu;
+    for (int i = 0; i < path.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* action : level->actions()) {
+            if (action->text() == path[i]) found = action;
+        }
+        if (!found) return false;
+        if (i + 1 == path.size()) {
+            found->trigger();
+            return true;
+        }
+        level = found->menu();
+        if (!level) return false;
+    }
+    return false;
+}
+
+QStringList titles(QMenu& menu) {
+    QStringList list;
+    for (QAction* action : menu.actions()) list << (action->isSeparator() ? QString("—") : action->text());
+    return list;
+}
+
+}  // namespace
+
+class TransactionsScreenTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsOnTheLastThreeMonthsInTheReportCurrency();
+    void filtersSearchAndAccount_data();
+    void filtersSearchAndAccount();
+    void footerAndExport();
+    void focusBannerAndShowAll();
+    void layoutDockedAndFloating();
+    void peoplePickerDraftsAndApplies();
+    void contextActionsAndUndo_data();
+    void contextActionsAndUndo();
+    void contextMenuShape();
+    void failingStoreKeepsTheLedger();
+    void typingInTheDetailSurvivesARebuild();
+    void demoLedgerListsRows();
+};
+
+void TransactionsScreenTests::startsOnTheLastThreeMonthsInTheReportCurrency() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.period(), PeriodChoice::last3Months);
+    // December to February; the euro row and the removed one are not listed.
+    QCOMPARE(listedIDs(view), ids({T::kCoffee, T::kGroceries, T::kSalary, T::kZelle, T::kPending, T::kCashSpent,
+                                   T::kOpening}));
+    // Newest first.
+    QCOMPARE(view.rows().front().id, fixedID(T::kPending));
+    QCOMPARE(view.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Date"));
+    QCOMPARE(view.model()->data(view.model()->index(0, TransactionTableModel::amountColumn), Qt::DisplayRole).toString(),
+             QString::fromUtf8("−$12.00"));
+}
+
+void TransactionsScreenTests::filtersSearchAndAccount_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<bool>("checkingOnly");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("removed only") << QString() << int(TransactionFilter::Case::removed) << false
+                                  << QList<int>{int(T::kRemoved)};
+    QTest::newRow("pending") << QString() << int(TransactionFilter::Case::pending) << false << QList<int>{int(T::kPending)};
+    QTest::newRow("manual entries") << QString() << int(TransactionFilter::Case::manual) << false
+                                    << QList<int>{int(T::kCashSpent), int(T::kOpening)};
+    QTest::newRow("needs review") << QString() << int(TransactionFilter::Case::needsReview) << false
+                                  << QList<int>{int(T::kSalary), int(T::kZelle), int(T::kPending)};
+    QTest::newRow("search note, trimmed") << QString("  WEEKLY ") << int(TransactionFilter::Case::all) << false
+                                          << QList<int>{int(T::kGroceries)};
+    QTest::newRow("search bank text") << QString("corner") << int(TransactionFilter::Case::all) << false
+                                      << QList<int>{int(T::kCoffee), int(T::kPending)};
+    QTest::newRow("amount is not searched") << QString("4.50") << int(TransactionFilter::Case::all) << false
+                                            << QList<int>{};
+    QTest::newRow("account") << QString() << int(TransactionFilter::Case::all) << true
+                             << QList<int>{int(T::kSalary), int(T::kZelle)};
+}
+
+void TransactionsScreenTests::filtersSearchAndAccount() {
+    QFETCH(QString, search);
+    QFETCH(int, filter);
+    QFETCH(bool, checkingOnly);
+    QFETCH(QList<int>, expected);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.setPeriod(PeriodChoice::allTime);
+    view.setFilter(TransactionFilter::plain(static_cast<TransactionFilter::Case>(filter)));
+    view.setSearch(search);
+    if (checkingOnly) view.setAccountID(fixedID(T::kChecking));
+    QVERIFY(waitForRows(view));
+    std::set<UUID> wanted;
+    for (int n : expected) wanted.insert(fixedID(static_cast<std::uint64_t>(n)));
+    QCOMPARE(listedIDs(view), wanted);
+}
+
+void TransactionsScreenTests::footerAndExport() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.setAccountID(fixedID(T::kCard));
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    // Coffee, groceries and the pending charge (the removed one is hidden): only the first two are counted.
+    QCOMPARE(view.footerText(), QString::fromUtf8("3 transactions · money in $0.00 · money out −$86.60"));
+    QVERIFY(view.exportButton()->isEnabled());
+
+    // Cancel writes nothing and says nothing.
+    QString offered;
+    view.setPathChooser([&](const QString& suggested) {
+        offered = suggested;
+        return QString();
+    });
+    view.exportCSV();
+    QCOMPARE(offered, QString("Mossbridge transactions.csv"));
+    QVERIFY(runtime->statusMessage().isEmpty());
+
+    const QString path = fixture.folder() + "/out.csv";
+    view.setPathChooser([&](const QString&) { return path; });
+    view.exportCSV();
+    QCOMPARE(runtime->statusMessage(), QString("Saved out.csv."));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);  // the header and the three listed rows, the pending one included
+    QVERIFY(lines[0].startsWith("Date"));
+
+    // A write that fails says why and sets no status.
+    runtime->setStatusMessage(QString());
+    view.setPathChooser([&](const QString&) { return fixture.folder() + "/missing/folder/out.csv"; });
+    view.exportCSV();
+    QVERIFY(runtime->errorMessage().startsWith("Couldn't save the file: "));
+    QVERIFY(runtime->statusMessage().isEmpty());
+
+    // Zelle rows alone use the sent and received wording; no rows disable the export.
+    view.setAccountID(fixedID(T::kChecking));
+    view.setFilter(TransactionFilter::ofService(PaymentService::zelle));
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.footerText(), QString::fromUtf8("1 transactions · sent $30.00 · received $0.00 · net −$30.00"));
+    view.setSearch("nothing like this");
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.footerText(), QString::fromUtf8("0 transactions · money in $0.00 · money out $0.00"));
+    QVERIFY(!view.exportButton()->isEnabled());
+}
+
+void TransactionsScreenTests::focusBannerAndShowAll() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    runtime->setTransactionsFocus(TransactionsFocus{"Dining in March", ids({T::kCoffee, T::kRemoved, 999})});
+    TransactionsView view(*runtime);
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.period(), PeriodChoice::allTime);
+    QCOMPARE(view.focusBannerText(), QString("Showing 3 transactions: Dining in March"));
+    QCOMPARE(listedIDs(view), ids({T::kCoffee}));
+
+    // A new focus while the screen is open resets the "Show" filter and keeps the search.
+    view.setFilter(TransactionFilter::plain(TransactionFilter::Case::removed));
+    view.setSearch("old");
+    view.setPeriod(PeriodChoice::thisMonth);
+    runtime->setTransactionsFocus(TransactionsFocus{"Cash", ids({T::kRemoved, T::kSalary})});
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.filter(), TransactionFilter{});
+    QCOMPARE(view.period(), PeriodChoice::allTime);
+    QCOMPARE(view.search(), QString("old"));
+    QVERIFY(listedIDs(view).empty());  // the removed one is hidden under "All transactions"
+
+    view.showAll();
+    QVERIFY(!runtime->transactionsFocus());
+    QVERIFY(view.focusBannerText().isEmpty());
+    QCOMPARE(view.period(), PeriodChoice::allTime);
+}
+
+void TransactionsScreenTests::layoutDockedAndFloating() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(waitForRows(view));
+    QVERIFY(view.docked());
+    QVERIFY(view.inspectorVisible());
+    QCOMPARE(view.inspector()->width(), 330);
+    QCOMPARE(view.detailsButton()->text().endsWith("Hide Details"), true);
+    view.resize(924, 700);
+    QVERIFY(!view.docked());
+    QVERIFY(!view.inspectorVisible());  // the floating panel starts hidden
+    QVERIFY(view.detailsButton()->text().endsWith("Show Details"));
+    view.toggleDetails();
+    QVERIFY(view.inspectorVisible());
+    QCOMPARE(view.inspector()->width(), 320);
+    view.resize(925, 700);
+    QVERIFY(view.inspectorVisible());  // docked again, showDetails kept its value
+    QCOMPARE(view.inspector()->width(), 330);
+    view.toggleDetails();
+    QVERIFY(!view.inspectorVisible());
+    // A double-click selects and shows details in either layout.
+    view.openDetails({fixedID(T::kCoffee)});
+    QVERIFY(view.inspectorVisible());
+    QCOMPARE(view.selection(), ids({T::kCoffee}));
+    QCOMPARE(view.inspector()->state(), TransactionInspector::State::one);
+}
+
+void TransactionsScreenTests::peoplePickerDraftsAndApplies() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    PeopleScopePicker* picker = view.peoplePicker();
+    QCOMPARE(picker->toolTip(), QString("Whole household"));
+    picker->openPopover();
+    QFrame* popover = picker->popover();
+    QVERIFY(popover->isVisible());
+    auto* apply = popover->findChild<QPushButton*>("applyPeople");
+    QVERIFY(apply->isEnabled());
+    QVERIFY(!popover->findChild<QRadioButton*>("modeCards")->isEnabled());
+    QVERIFY(popover->findChild<QLabel*>("wholeHouseholdCaption")->isVisible());
+
+    QCheckBox* ana = nullptr;
+    QCheckBox* ben = nullptr;
+    for (QCheckBox* box : popover->findChildren<QCheckBox*>()) {
+        if (box->text() == "Ana") ana = box;
+        if (box->text() == "Ben") ben = box;
+    }
+    QVERIFY(ana && ben);
+    ana->click();
+    ben->click();
+    QVERIFY(!popover->findChild<QLabel*>("wholeHouseholdCaption")->isVisible());
+    ben->click();
+    ana->click();
+    QVERIFY(!apply->isEnabled());  // nothing chosen
+    popover->findChild<QPushButton*>("wholeHousehold")->click();
+    QVERIFY(apply->isEnabled());
+    ana->click();
+    ben->click();
+    // Closing without Apply keeps the applied selection.
+    popover->hide();
+    QCOMPARE(picker->toolTip(), QString("Whole household"));
+    picker->openPopover();
+    popover = picker->popover();
+    for (QCheckBox* box : popover->findChildren<QCheckBox*>()) {
+        if (box->text() == "Ana" || box->text() == "Ben") QVERIFY(!box->isChecked());
+        if (box->text() == "Ana" || box->text() == "Ben") box->click();
+    }
+    popover->findChild<QRadioButton*>("modeCards")->click();
+    popover->findChild<QPushButton*>("applyPeople")->click();
+    // In the ledger's order of people, whatever the order they were checked in.
+    const QString first = qt(runtime->ledger().people[0].name);
+    const QString second = qt(runtime->ledger().people[1].name);
+    QCOMPARE(picker->toolTip(), first + " + " + second + " (their cards)");
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.people().mode, PeopleMode::cards);
+
+    // Ana alone, assigned: her card's rows only.
+    PeopleSelection anaAlone;
+    anaAlone.setMember(fixedID(T::kAna), true);
+    view.setPeople(anaAlone);
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    QCOMPARE(listedIDs(view), ids({T::kCoffee, T::kGroceries, T::kPending}));
+}
+
+void TransactionsScreenTests::contextActionsAndUndo_data() {
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("undoLabel");
+    QTest::newRow("assign to a member") << QStringList{"Assign Spending To", "Ana"} << "Assign household spending";
+    QTest::newRow("shared") << QStringList{"Assign Spending To", "Shared household"} << "Assign household spending";
+    QTest::newRow("unassigned") << QStringList{"Assign Spending To", "Unassigned"} << "Assign household spending";
+    QTest::newRow("spending category") << QStringList{"Set Spending Category", "Groceries"} << "Set category";
+    QTest::newRow("income category") << QStringList{"Set Income Category", "Salary"} << "Set category";
+    QTest::newRow("transfer") << QStringList{"Mark as Transfer"} << "Mark as transfer";
+    QTest::newRow("automatic") << QStringList{"Back to Automatic Matching"} << "Reset to automatic";
+    QTest::newRow("remove") << QStringList{"Remove from Records"} << "Remove";
+}
+
+void TransactionsScreenTests::contextActionsAndUndo() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, undoLabel);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    const Ledger before = runtime->ledger();
+    const std::vector<UUID> chosen{fixedID(T::kCoffee), fixedID(T::kZelle), fixedID(T::kSalary)};
+    QMenu menu;
+    TransactionActions::fill(menu, *runtime, chosen);
+    const int revision = runtime->revision();
+    QVERIFY(trigger(menu, path));
+    QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(qt(runtime->ledger().undoLabel().value_or("")), undoLabel);
+    if (path.first() == "Mark as Transfer") {
+        for (const UUID& id : chosen) {
+            QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);
+            QVERIFY(!runtime->ledger().transaction(id)->categoryID);
+        }
+    }
+    if (path.first() == "Set Spending Category") {
+        // Income turned into spending; the merchant stays.
+        QCOMPARE(runtime->ledger().transaction(fixedID(T::kSalary))->kind, TransactionKind::expense);
+        QCOMPARE(runtime->ledger().transaction(fixedID(T::kSalary))->merchantID,
+                 before.transaction(fixedID(T::kSalary))->merchantID);
+    }
+    // One undo reverts the command for every transaction it touched.
+    QVERIFY(runtime->undoLastChange());
+    for (const UUID& id : chosen) {
+        const LedgerTransaction* now = runtime->ledger().transaction(id);
+        const LedgerTransaction* was = before.transaction(id);
+        QCOMPARE(now->kind, was->kind);
+        QCOMPARE(now->categoryID, was->categoryID);
+        QCOMPARE(now->voided, was->voided);
+        QCOMPARE(now->spendingAssignment, was->spendingAssignment);
+    }
+}
+
+void TransactionsScreenTests::contextMenuShape() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    QMenu empty;
+    TransactionActions::fill(empty, *runtime, {});
+    QCOMPARE(titles(empty), QStringList{"Assign Spending To"});
+    QCOMPARE(titles(*empty.actions().front()->menu()),
+             (QStringList{qt(runtime->ledger().people[0].name), qt(runtime->ledger().people[1].name),
+                          "Shared household", "Unassigned", "—", "Use Imported Assignment"}));
+    // Mixed removed and active: "Remove from Records", which leaves the removed one removed.
+    QMenu mixed;
+    TransactionActions::fill(mixed, *runtime, {fixedID(T::kRemoved), fixedID(T::kCoffee)});
+    QCOMPARE(titles(mixed).last(), QString("Remove from Records"));
+    QVERIFY(trigger(mixed, {"Remove from Records"}));
+    QVERIFY(runtime->ledger().transaction(fixedID(T::kRemoved))->voided);
+    QVERIFY(runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
+    // Only removed: "Restore" brings them all back.
+    QMenu removed;
+    TransactionActions::fill(removed, *runtime, {fixedID(T::kRemoved), fixedID(T::kCoffee)});
+    QCOMPARE(titles(removed).last(), QString("Restore"));
+    QVERIFY(trigger(removed, {"Restore"}));
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Restore"));
+    QVERIFY(!runtime->ledger().transaction(fixedID(T::kRemoved))->voided);
+    // An id that names no transaction counts as not removed.
+    QMenu unknown;
+    TransactionActions::fill(unknown, *runtime, {fixedID(999)});
+    QCOMPARE(titles(unknown).last(), QString("Remove from Records"));
+}
+
+void TransactionsScreenTests::failingStoreKeepsTheLedger() {
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    const int revision = runtime->revision();
+    disk.failAt(1, /*sticky=*/true);
+    QMenu menu;
+    TransactionActions::fill(menu, *runtime, {fixedID(T::kCoffee)});
+    QVERIFY(trigger(menu, {"Mark as Transfer"}));
+    disk.disarm();
+    QCOMPARE(runtime->revision(), revision);
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->kind, TransactionKind::expense);
+}
+
+void TransactionsScreenTests::typingInTheDetailSurvivesARebuild() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    QVERIFY(waitForRows(view));
+    view.select({fixedID(T::kCoffee)});
+    QVERIFY(view.inspector()->detail());
+    view.inspector()->detail()->noteField()->setText("half was Ana's");
+    // A save elsewhere: the table's rows are built again and the detail is replaced.
+    QVERIFY(TransactionEdits::setVoided(*runtime, {fixedID(T::kZelle)}, true));
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.selection(), ids({T::kCoffee}));
+    QVERIFY(view.inspector()->detail());
+    QCOMPARE(view.inspector()->detail()->noteField()->text(), QString("half was Ana's"));
+}
+
+void TransactionsScreenTests::demoLedgerListsRows() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    TransactionsView view(*runtime);
+    view.resize(1240, 820);
+    QVERIFY(waitForRows(view));
+    QVERIFY(!view.rows().empty());
+    for (const TransactionRow& row : view.rows()) QCOMPARE(row.currency(), runtime->ledger().settings->reportCurrency);
+    // The "Show" menu: the fixed items, the payment services between Transfers and Manual entries, then categories.
+    QCOMPARE(view.showPicker()->itemText(6), QString("Zelle"));
+    QCOMPARE(view.showPicker()->itemText(11), QString("Manual entries"));
+    QCOMPARE(view.showPicker()->count(), 15 + static_cast<int>(runtime->ledger().categories.size()));
+}
+
+QTEST_MAIN(TransactionsScreenTests)
+#include "TransactionsScreenTests.moc"
