@@ -78,7 +78,7 @@ std::optional<std::string> AccountsSection::lastFour(const QString& typed) {
     return std::nullopt;
 }
 
-AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBox("Accounts & cards", parent) {
+AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBox("Accounts && cards", parent) {
     setObjectName("accountsSection");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);

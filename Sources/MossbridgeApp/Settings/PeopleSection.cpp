@@ -1,6 +1,7 @@
 #include "Settings/PeopleSection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,6 +67,14 @@ QPushButton* personCard(const Person& person, QWidget* parent) {
     pencil->setFont(Theme::symbolFont(15));
     pencil->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(pencil);
+    // The card's own background is the skin's surface, so its text takes the skin's text colours with it.
+    for (auto [label, colour] : {std::pair<QLabel*, QColor>{name, Theme::primaryText()}, {caption, Theme::secondaryText()},
+                                 {pencil, Theme::secondaryText()}}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, colour);
+        label->setPalette(colours);
+        label->setForegroundRole(QPalette::WindowText);
+    }
     for (QLabel* label : card->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return card;
 }

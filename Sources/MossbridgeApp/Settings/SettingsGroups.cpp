@@ -228,7 +228,7 @@ QWidget* SettingsView::buildIntelligence() {
     availability->setObjectName("availability");
     auto* line = new QHBoxLayout(availability);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = new QLabel(Theme::symbolText(unavailable ? "wand.and.stars.slash" : "sparkles"));
+    auto* symbol = new QLabel(Theme::symbolText(unavailable ? "sparkles.slash" : "sparkles"));
     symbol->setFont(Theme::symbolFont(15));
     auto* text = new QLabel(unavailable ? QString::fromStdString(*unavailable)
                                         : "Ready. It runs on this computer only, using an on-device model.");

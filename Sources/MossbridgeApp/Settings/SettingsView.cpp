@@ -40,7 +40,7 @@ QPointer<UpdateController>& sharedUpdates() {
 }  // namespace
 
 QGroupBox* settingsGroup(const QString& title, QWidget* content) {
-    auto* box = new QGroupBox(title);
+    auto* box = new QGroupBox(QString(title).replace('&', "&&"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(content);
@@ -67,7 +67,8 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
     tabs_ = new QButtonGroup(this);
     tabs_->setExclusive(true);
     for (const QString& title : tabTitles()) {
-        auto* button = new QPushButton(title, picker);
+        auto* button = new QPushButton(QString(title).replace('&', "&&"), picker);
+        button->setProperty("tabTitle", title);
         button->setCheckable(true);
         button->setChecked(title == settingsTab_);
         button->setObjectName("tab:" + title);
@@ -76,7 +77,7 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
     }
     row->addStretch(1);
     connect(tabs_, &QButtonGroup::buttonClicked, this,
-            [this](QAbstractButton* button) { setSettingsTab(button->text()); });
+            [this](QAbstractButton* button) { setSettingsTab(button->property("tabTitle").toString()); });
     page_->contentLayout()->addWidget(picker);
     contentHolder_ = new QVBoxLayout();
     contentHolder_->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +92,7 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
 
 void SettingsView::setSettingsTab(const QString& title) {
     settingsTab_ = title;
-    for (QAbstractButton* button : tabs_->buttons()) button->setChecked(button->text() == title);
+    for (QAbstractButton* button : tabs_->buttons()) button->setChecked(button->property("tabTitle").toString() == title);
     rebuild();
 }
 
@@ -229,7 +230,8 @@ QString SettingsView::formatDateTime(double secondsSinceReferenceDate) {
         static_cast<qint64>((secondsSinceReferenceDate + 978'307'200.0) * 1000.0), QTimeZone::systemTimeZone());
     const QLocale locale;
     return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-           locale.toString(when.time(), QLocale::ShortFormat);
+           locale.toString(when.time(), locale.language() == QLocale::C ? QStringLiteral("h:mm AP")
+                                                                       : locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString SettingsView::noteCountLine(std::size_t count) {
