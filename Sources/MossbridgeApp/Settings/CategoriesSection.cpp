@@ -46,6 +46,7 @@ QWidget* categoryChip(LedgerRuntime& runtime, const LedgerCategory& category,
     dotLayout->setContentsMargins(4, 4, 4, 4);
     dotLayout->addWidget(dot);
     colour->setFixedSize(20, 20);
+    colour->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     auto* menu = new QMenu(colour);
     for (int slot = 0; slot < int(Theme::palette().size()); ++slot) {
         QPixmap swatch(12, 12);
@@ -68,7 +69,8 @@ QWidget* categoryChip(LedgerRuntime& runtime, const LedgerCategory& category,
     field->setFixedWidth(140);
     names->addWidget(name);
     names->addWidget(field);
-    names->setFixedWidth(150);
+    names->setMinimumWidth(150);
+    names->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->addWidget(names);
     row->addStretch(1);
 
@@ -165,7 +167,7 @@ QWidget* CategoriesSection::categoryList(CategoryGroup group, const QString& tit
     auto* grid = new QGridLayout();
     grid->setVerticalSpacing(6);
     grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    constexpr int kColumns = 4;
+    constexpr int kColumns = 3;
     int index = 0;
     for (const LedgerCategory& category : runtime_.ledger().categories) {
         if (category.group != group) continue;
