@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,20 +139,23 @@ void HouseholdEditorsTests::removingAPersonAsksFirst() {
     QVERIFY2(summary.contains("can't be undone"), qPrintable(summary));
     QVERIFY(summary.startsWith(QString::fromStdString(person.name) + " is taken off "));
 
-    PersonEditor editor(*runtime, person);
-    editor.remove();
-    QVERIFY(editor.removeConfirmation());
-    QCOMPARE(editor.removeConfirmation()->text(), summary);
-    editor.removeConfirmation()->button(QMessageBox::Cancel)->click();
+    QPointer<PersonEditor> editor = new PersonEditor(*runtime, person);
+    editor->show();
+    editor->remove();
+    QVERIFY(editor->removeConfirmation());
+    QCOMPARE(editor->removeConfirmation()->text(), summary);
+    editor->removeConfirmation()->button(QMessageBox::Cancel)->click();
     QVERIFY(runtime->ledger().person(person.id));  // declined: nothing changed
 
-    editor.remove();
+    QTRY_VERIFY(!editor->removeConfirmation());
+    editor->remove();
     QPushButton* confirm = nullptr;
-    for (QAbstractButton* button : editor.removeConfirmation()->buttons()) {
+    for (QAbstractButton* button : editor->removeConfirmation()->buttons()) {
         if (button->text() == "Remove") confirm = static_cast<QPushButton*>(button);
     }
     QVERIFY(confirm);
     confirm->click();
+    QTRY_VERIFY(!editor);  // the sheet goes with its member
     QVERIFY(!runtime->ledger().person(person.id));
     for (const Account& account : runtime->ledger().accounts) {
         QVERIFY(std::find(account.userIDs().begin(), account.userIDs().end(), person.id) == account.userIDs().end());

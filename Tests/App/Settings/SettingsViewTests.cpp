@@ -17,7 +17,10 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/PeopleSection.h"
 #include "Settings/SettingsView.h"
+#include "Shell/AppMenus.h"
+#include "Shell/MainWindow.h"
 #include "Store/BackupManager.h"
 #include "Updates/UpdateController.h"
 
@@ -47,6 +50,7 @@ class SettingsViewTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void settingsCommandShowsTheScreen();
     void opensOnHouseholdAndRetitles();
     void demoSwitchesNeverTouchTheUsersFile();
     void intelligenceSwitchesGateTheirGroup();
@@ -60,6 +64,18 @@ private slots:
     void archiveFolderChooseAndDontMove();
     void screenshotsOfEveryTab();
 };
+
+void SettingsViewTests::settingsCommandShowsTheScreen() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    UpdateController updates(runtime.get());
+    MainWindow window(*runtime, updates);
+    window.menus()->settingsAction()->trigger();
+    QCOMPARE(runtime->section(), AppSection::settings);
+    auto* screen = qobject_cast<SettingsView*>(window.currentScreen());
+    QVERIFY(screen);
+    QCOMPARE(screen->settingsTab(), QString("Household & Accounts"));
+}
 
 void SettingsViewTests::opensOnHouseholdAndRetitles() {
     AppFixture fixture;
@@ -339,6 +355,19 @@ void SettingsViewTests::screenshotsOfEveryTab() {
         name.replace(QRegularExpression("[^A-Za-z]+"), "-");
         QVERIFY(column->grab().save(shotFolder() + "/settings-" + name + ".png"));
     }
+    // The two sheets.
+    auto* editor = view.findChild<QWidget*>("settingsContent");
+    QVERIFY(editor);
+    PersonEditor* person = new PersonEditor(*runtime, runtime->ledger().people[1], &view);
+    person->show();
+    QApplication::processEvents();
+    QVERIFY(person->grab().save(shotFolder() + "/settings-person-editor.png"));
+    person->close();
+    view.requestCategoryDeletion(runtime->ledger().categories[2]);
+    QVERIFY(view.deleteSheet());
+    QApplication::processEvents();
+    QVERIFY(view.deleteSheet()->grab().save(shotFolder() + "/settings-delete-category.png"));
+    view.deleteSheet()->close();
 }
 
 QTEST_MAIN(SettingsViewTests)
