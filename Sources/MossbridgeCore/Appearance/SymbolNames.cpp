@@ -13,6 +13,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"arrow.down.circle", "arrow_circle_down", 0xF181},
     {"arrow.left.arrow.right", "swap_horiz", 0xE8D4},
     {"arrow.triangle.2.circlepath", "sync_alt", 0xEA18},
+    {"arrow.turn.down.right", "subdirectory_arrow_right", 0xE5DA},
     {"arrow.up.circle", "arrow_circle_up", 0xF182},
     {"bag.fill", "shopping_bag", 0xF1CC},
     {"banknote", "payments", 0xEF63},
@@ -50,6 +51,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"magnifyingglass", "search", 0xE8B6},
     {"note.text", "notes", 0xE26C},
     {"paintpalette", "palette", 0xE40A},
+    {"pencil", "edit", 0xE3C9},
     {"percent", "percent", 0xEB58},
     {"person.2.fill", "people", 0xE7FB},
     {"person.fill", "person", 0xE7FD},
@@ -57,13 +59,16 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"repeat", "repeat", 0xE040},
     {"slider.horizontal.3", "tune", 0xE429},
     {"sparkles", "auto_awesome", 0xE65F},
+    {"sparkles.slash", "block", 0xE14B},
     {"square.and.arrow.down", "download", 0xF090},
     {"star.fill", "star", 0xE838},
     {"tag", "label", 0xE892},
     {"takeoutbag.and.cup.and.straw.fill", "takeout_dining", 0xEA74},
     {"ticket.fill", "confirmation_number", 0xE638},
     {"tram.fill", "tram", 0xE571},
+    {"trash", "delete", 0xE872},
     {"tray.and.arrow.down", "move_to_inbox", 0xE168},
+    {"wallet.bifold", "account_balance_wallet", 0xE850},
     {"wallet.pass", "account_balance_wallet", 0xE850},};
 
 constexpr bool sortedByName() {

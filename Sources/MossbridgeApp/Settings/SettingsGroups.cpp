@@ -1,0 +1,399 @@
+// The preference groups of the Settings screen: time zone, software updates, the model switches, report notes, and
+// the data file with its backups.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Runtime/JsonSettings.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Settings/SettingsView.h"
+#include "Updates/UpdateController.h"
+#include "Values/PlatformWords.h"
+
+namespace mossbridge {
+
+namespace {
+
+QWidget* stack(int spacing) {
+    auto* widget = new QWidget();
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+// One line, its middle elided when the width is short; the full text stays the label's text.
+class MiddleElidedLabel : public QLabel {
+public:
+    explicit MiddleElidedLabel(const QString& text) : QLabel(text) {
+        setMinimumWidth(60);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    }
+};
+
+QVBoxLayout* vbox(QWidget* widget) { return static_cast<QVBoxLayout*>(widget->layout()); }
+
+QFrame* divider() {
+    auto* line = new QFrame();
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel* secondary(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+}  // namespace
+
+// --- Time zone -----------------------------------------------------------------------------------------------
+
+QWidget* SettingsView::timeZoneSection() {
+    QWidget* content = stack(8);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel("Time zone"));
+    auto* picker = new QComboBox();
+    picker->setObjectName("timeZonePicker");
+    picker->setAccessibleName("Time zone");
+    picker->setMaximumWidth(360);
+    const QStringList ids = knownZoneIDs();
+    for (const QString& id : ids) picker->addItem(zoneEntryText(id), id);
+    // The stored text is what is shown; a zone the list does not know shows no choice.
+    const QString stored = QString::fromStdString(runtime_.ledger().settings->timeZoneID);
+    picker->setCurrentIndex(static_cast<int>(ids.indexOf(stored)));
+    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
+        const std::string chosen = picker->itemData(index).toString().toStdString();
+        Ledger copy = runtime_.ledger();
+        LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.timeZoneID = chosen; });
+        // A refused save leaves the ledger as it was; redraw so the picker shows the stored zone again.
+        if (!runtime_.save(delta, copy)) QMetaObject::invokeMethod(this, &SettingsView::rebuild, Qt::QueuedConnection);
+    });
+    row->addWidget(picker, 1);
+    row->addStretch(0);
+    vbox(content)->addLayout(row);
+    vbox(content)->addWidget(new Caption(
+        "Used for “today”, “this month” and so on. Dates from your bank files are kept exactly as the bank wrote "
+        "them and never shifted."));
+    return content;
+}
+
+// --- Updates -------------------------------------------------------------------------------------------------
+
+QWidget* SettingsView::buildUpdates() {
+    UpdateController* updates = updates_;
+    QWidget* content = stack(10);
+    auto* checks = new QCheckBox("Check for updates automatically");
+    checks->setObjectName("autoCheck");
+    checks->setChecked(updates && updates->automaticallyChecks());
+    auto* installs = new QCheckBox("Download and install updates automatically");
+    installs->setObjectName("autoInstall");
+    installs->setChecked(updates && updates->automaticallyInstalls());
+    // The switches show the updater's values: a flip goes to the updater, and the box shows it once the
+    // controller reports the change (a rebuild); with no updater the flip goes nowhere.
+    connect(checks, &QCheckBox::clicked, this, [this, updates, checks](bool on) {
+        if (updates && updates->updater()) updates->updater()->setAutomaticallyChecks(on);
+        checks->setChecked(updates && updates->automaticallyChecks());
+    });
+    connect(installs, &QCheckBox::clicked, this, [this, updates, installs](bool on) {
+        if (updates && updates->updater()) updates->updater()->setAutomaticallyInstalls(on);
+        installs->setChecked(updates && updates->automaticallyInstalls());
+    });
+    vbox(content)->addWidget(checks);
+    vbox(content)->addWidget(installs);
+
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel("Last checked"));
+    std::optional<Date> last = updates ? updates->lastCheckDate() : std::nullopt;
+    auto* when = secondary(last ? formatDateTime(last->secondsSinceReferenceDate) : QStringLiteral("Never"));
+    when->setObjectName("lastChecked");
+    row->addWidget(when);
+    row->addStretch(1);
+    vbox(content)->addLayout(row);
+
+    auto* check = new QPushButton("Check for Updates…");
+    check->setObjectName("checkForUpdates");
+    check->setEnabled(updates && updates->canCheckForUpdates());
+    connect(check, &QPushButton::clicked, this, [updates] {
+        if (updates) updates->checkForUpdates();
+    });
+    auto* buttonRow = new QHBoxLayout();
+    buttonRow->addWidget(check);
+    buttonRow->addStretch(1);
+    vbox(content)->addLayout(buttonRow);
+    vbox(content)->addWidget(new Caption(
+        "Mossbridge never goes online to update itself: new versions come from your system's package manager. "
+        "Your ledger and account data are not sent anywhere."));
+
+    QWidget* page = new QWidget();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(settingsGroup("Software Updates", content));
+    return page;
+}
+
+// --- Intelligence ------------------------------------------------------------------------------------------
+
+QWidget* SettingsView::buildIntelligence() {
+    QSettings& defaults = runtime_.defaults();
+    IntelligenceController& model = IntelligenceController::of(runtime_);
+    QWidget* content = stack(8);
+    const QString name = QString::fromUtf8(kModelName);
+
+    auto bound = [this, &defaults](const char* key, const QString& text, const char* objectName) {
+        auto* box = new QCheckBox(text);
+        box->setObjectName(objectName);
+        box->setChecked(boolSetting(defaults, key, true));
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+            runtime_.defaults().setValue(key, on);
+            runtime_.defaults().sync();
+        });
+        return box;
+    };
+
+    QCheckBox* enabled =
+        bound(IntelligenceController::kEnabledKey, "Use " + name + " on this computer", "aiEnabled");
+    vbox(content)->addWidget(enabled);
+
+    auto* dependent = new QWidget();
+    dependent->setObjectName("aiDependent");
+    auto* group = new QVBoxLayout(dependent);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(8);
+    group->addWidget(bound(IntelligenceController::kAutoSuggestKey,
+                           "Look at new transactions Mossbridge doesn't know after each import", "aiAutoSuggest"));
+    auto* fileRow = new QHBoxLayout();
+    fileRow->setContentsMargins(20, 0, 0, 0);
+    fileRow->addWidget(new QLabel("When it knows what something is"));
+    auto* autoFile = new QComboBox();
+    autoFile->setObjectName("aiAutoFile");
+    autoFile->setMaximumWidth(520);
+    autoFile->addItem("File it, marked for you to check", true);
+    autoFile->addItem("Only suggest; I approve each one", false);
+    autoFile->setCurrentIndex(boolSetting(defaults, IntelligenceController::kAutoFileKey, true) ? 0 : 1);
+    connect(autoFile, &QComboBox::activated, this, [this](int index) {
+        runtime_.defaults().setValue(IntelligenceController::kAutoFileKey, index == 0);
+        runtime_.defaults().sync();
+    });
+    fileRow->addWidget(autoFile);
+    fileRow->addStretch(1);
+    group->addLayout(fileRow);
+    group->addWidget(bound(IntelligenceController::kTidyNamesKey,
+                           "Tidy merchant names that look like bank text (never names you set)", "aiTidyNames"));
+    group->addWidget(bound(IntelligenceController::kSetUpLayoutsKey,
+                           "Work out the columns of files from banks Mossbridge doesn't recognize", "aiSetUpLayouts"));
+    auto* tidy = new QPushButton("Tidy Merchant Names Now");
+    tidy->setObjectName("tidyNow");
+    const std::optional<std::string> unavailable = model.modelUnavailableReason();
+    auto refreshTidy = [tidy, &model, unavailable] {
+        tidy->setEnabled(model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
+    };
+    refreshTidy();
+    connect(&model, &IntelligenceController::changed, tidy, refreshTidy);
+    connect(tidy, &QPushButton::clicked, this, [&model] { model.tidyMerchantNames(); });
+    auto* tidyRow = new QHBoxLayout();
+    tidyRow->addWidget(tidy);
+    tidyRow->addStretch(1);
+    group->addLayout(tidyRow);
+    dependent->setEnabled(enabled->isChecked());
+    connect(enabled, &QCheckBox::toggled, dependent, [dependent, refreshTidy](bool on) {
+        dependent->setEnabled(on);
+        refreshTidy();
+    });
+    vbox(content)->addWidget(dependent);
+
+    auto* availability = new QWidget();
+    availability->setObjectName("availability");
+    auto* line = new QHBoxLayout(availability);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* symbol = new QLabel(Theme::symbolText(unavailable ? "sparkles.slash" : "sparkles"));
+    symbol->setFont(Theme::symbolFont(15));
+    auto* text = new QLabel(unavailable ? QString::fromStdString(*unavailable)
+                                        : "Ready. It runs on this computer only, using an on-device model.");
+    text->setObjectName("availabilityText");
+    text->setWordWrap(true);
+    QPalette colours = text->palette();
+    colours.setColor(QPalette::WindowText, unavailable ? palette().color(QPalette::PlaceholderText) : Theme::accent());
+    text->setPalette(colours);
+    symbol->setPalette(colours);
+    line->addWidget(symbol);
+    line->addWidget(text, 1);
+    vbox(content)->addWidget(availability);
+    vbox(content)->addWidget(new Caption(
+        "Mossbridge never sends your financial data to cloud models or any other service. It never goes online by "
+        "itself; with a local model server, it talks only to that server on this computer. Every answer is checked "
+        "before it's used: categories must be yours, new bank layouts must read the whole file, summaries must "
+        "match Mossbridge's own numbers. Anything " + name + " files is marked, counted in a note on your reports "
+        "until you check it, and undoable. When you correct one, it stops filing that bank text. Everything works "
+        "with this turned off."));
+
+    QWidget* page = new QWidget();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(settingsGroup(name, content));
+    return page;
+}
+
+// --- Report notes --------------------------------------------------------------------------------------------
+
+QWidget* SettingsView::reportNotesSection() {
+    const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
+    auto* content = new QWidget();
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 4, 0, 4);
+    QWidget* text = stack(4);
+    text->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QLabel(noteCountLine(count));
+    line->setObjectName("noteCount");
+    vbox(text)->addWidget(line);
+    vbox(text)->addWidget(new Caption(
+        "Notes such as \"has nothing after Sep 24\" are hidden once you mark them as fine on a report. Accounts "
+        "marked \"Rarely used\" below never get them."));
+    row->addWidget(text, 1);
+    auto* showAll = new QPushButton("Show All Notes Again");
+    showAll->setObjectName("showAllNotes");
+    showAll->setEnabled(count > 0);
+    connect(showAll, &QPushButton::clicked, this, [this] {
+        Ledger copy = runtime_.ledger();
+        LedgerDelta delta = copy.showAllReportNotes();
+        runtime_.save(delta, copy);
+    });
+    row->addWidget(showAll, 0, Qt::AlignTop);
+    return content;
+}
+
+// --- Data and backups ----------------------------------------------------------------------------------------
+
+QWidget* SettingsView::dataSection() {
+    QWidget* content = stack(10);
+    const QString dataFile = runtime_.dataFolder() + "/" + LedgerRuntime::kDataFileName;
+
+    auto* fileRow = new QHBoxLayout();
+    fileRow->addWidget(new QLabel("Data file"), 0, Qt::AlignTop);
+    auto* path = new QLabel(dataFile);
+    path->setObjectName("dataFilePath");
+    QFont mono = Theme::interfaceFont(11);
+    mono.setFamilies({"DejaVu Sans Mono", "monospace"});
+    mono.setStyleHint(QFont::Monospace);
+    path->setFont(mono);
+    path->setWordWrap(true);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path->setMaximumHeight(path->fontMetrics().lineSpacing() * 2 + 2);
+    fileRow->addWidget(path, 1);
+    vbox(content)->addLayout(fileRow);
+    vbox(content)->addWidget(new Caption(
+        "Stored in your data folder on this computer, and Mossbridge copies it nowhere else. Encrypt your disk or "
+        "home folder to protect it."));
+
+    auto* buttons = new QHBoxLayout();
+    auto* reveal = new QPushButton("Show in File Manager");
+    reveal->setObjectName("showInFileManager");
+    connect(reveal, &QPushButton::clicked, this, [dataFile] { revealInFileManager(dataFile); });
+    auto* backUp = new QPushButton("Back Up Now");
+    backUp->setObjectName("backUpNow");
+    connect(backUp, &QPushButton::clicked, this, [this] {
+        runtime_.backUpNow();
+        rebuild();
+    });
+    buttons->addWidget(reveal);
+    buttons->addWidget(backUp);
+    buttons->addStretch(1);
+    vbox(content)->addLayout(buttons);
+
+    auto* keep = new QCheckBox("Keep the original bank text of each row");
+    keep->setObjectName("keepSourceText");
+    keep->setChecked(runtime_.ledger().settings->keepSourceText);
+    connect(keep, &QCheckBox::clicked, this, [this](bool on) {
+        runtime_.setKeepSourceText(on);
+        // The box shows the ledger's value, also when the save was refused.
+        QMetaObject::invokeMethod(this, &SettingsView::rebuild, Qt::QueuedConnection);
+    });
+    vbox(content)->addWidget(keep);
+    vbox(content)->addWidget(new Caption(
+        "Lets you see exactly which file line a transaction came from. Turning it off deletes the saved lines "
+        "(descriptions stay)."));
+    vbox(content)->addWidget(divider());
+
+    vbox(content)->addWidget(new QLabel("After importing, move the CSV files to"));
+    auto* archiveRow = new QHBoxLayout();
+    const QString folder = archiveFolder();
+    auto* folderText = new MiddleElidedLabel(folder.isEmpty() ? QStringLiteral("Leave files where they are") : folder);
+    folderText->setObjectName("archiveFolder");
+    folderText->setForegroundRole(QPalette::PlaceholderText);
+    archiveRow->addWidget(folderText, 1);
+    auto* choose = new QPushButton("Choose Folder…");
+    choose->setObjectName("chooseFolder");
+    connect(choose, &QPushButton::clicked, this, &SettingsView::chooseArchiveFolder);
+    archiveRow->addWidget(choose);
+    if (!folder.isEmpty()) {
+        auto* dontMove = new QPushButton("Don't Move");
+        dontMove->setObjectName("dontMove");
+        connect(dontMove, &QPushButton::clicked, this, [this] { setArchiveFolder(QString()); });
+        archiveRow->addWidget(dontMove);
+    }
+    vbox(content)->addLayout(archiveRow);
+    vbox(content)->addWidget(new Caption("Optional. Files go into a folder per month, for example 2026-09."));
+    vbox(content)->addWidget(divider());
+
+    auto* heading = new QLabel("Backups (made automatically each day and before every import)");
+    QFont callout = Theme::interfaceFont(12);
+    callout.setWeight(QFont::Medium);
+    heading->setFont(callout);
+    vbox(content)->addWidget(heading);
+    const std::vector<BackupManager::Info> backups = runtime_.backups().list();
+    if (backups.empty()) vbox(content)->addWidget(new Caption("No backups yet."));
+    const QLocale locale;
+    for (std::size_t index = 0; index < backups.size() && index < std::size_t(kBackupRowsShown); ++index) {
+        const BackupManager::Info& backup = backups[index];
+        auto* row = new QWidget();
+        row->setObjectName("backupRow");
+        row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QLabel(formatDateTime(backup.date.secondsSinceReferenceDate)));
+        layout->addWidget(secondary(QString::fromStdString(backup.reason)));
+        layout->addStretch(1);
+        layout->addWidget(secondary(locale.formattedDataSize(backup.bytes, 1, QLocale::DataSizeSIFormat)));
+        auto* restore = new QPushButton("Restore…");
+        restore->setObjectName("restoreBackup");
+        connect(restore, &QPushButton::clicked, this, [this, backup] { requestRestore(backup); });
+        layout->addWidget(restore);
+        vbox(content)->addWidget(row);
+    }
+    return content;
+}
+
+void SettingsView::chooseArchiveFolder() {
+    QFileDialog panel(this);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly, true);
+    panel.setLabelText(QFileDialog::Accept, "Choose");
+    if (panel.exec() != QDialog::Accepted) return;
+    const QStringList chosen = panel.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    setArchiveFolder(chosen.first());
+}
+
+}  // namespace mossbridge

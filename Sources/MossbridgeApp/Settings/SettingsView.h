@@ -1,0 +1,121 @@
+#pragma once
+
+// The Settings screen: one page with a row of six tabs.
+//
+// What it keeps true:
+//  1. Everything it changes in the household or the ledger's settings record is one ledger edit: copy the runtime's
+//     ledger, one engine call on the copy, `LedgerRuntime::save`. A failed save leaves the runtime's ledger (and so
+//     what the screen shows after its redraw) as it was; the runtime shows the error.
+//  2. Preferences of this computer (the model switches, the archive folder) are read and written only through
+//     `LedgerRuntime::defaults()`, so a demo workspace never touches the user's own settings file.
+//  3. The shown tab's content is rebuilt from the runtime after every load and save, so it never shows a value the
+//     runtime does not hold. Open sheets (a person's editor, a category's deletion) are separate windows and keep
+//     their typed text across those rebuilds.
+//  4. A backup chosen for restore is held only while its confirmation is open; however it closes, none is pending.
+//
+// The update controller is optional: without one (no window yet, or tests) the Updates tab shows the state of a
+// controller that started no updater, which is this platform's state anyway.
+
+#include <optional>
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "Records/HouseholdModels.h"
+#include "Store/BackupManager.h"
+
+class QGroupBox;
+class QVBoxLayout;
+
+namespace mossbridge {
+
+class LedgerRuntime;
+class Page;
+class UpdateController;
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kArchiveFolderKey = "Mossbridge.archiveFolder";
+    static constexpr int kBackupRowsShown = 12;
+
+    // The tab titles, in the picker's order.
+    static const QStringList& tabTitles();
+
+    SettingsView(LedgerRuntime& runtime, UpdateController* updates, QWidget* parent = nullptr);
+
+    LedgerRuntime& runtime() const { return runtime_; }
+    Page* page() const { return page_; }
+    const QString& settingsTab() const { return settingsTab_; }
+    // Chooses a tab by its title; any other text shows the General content.
+    void setSettingsTab(const QString& title);
+
+    // The backup waiting for its restore confirmation, if any.
+    const std::optional<BackupManager::Info>& backupToRestore() const { return backupToRestore_; }
+    // Asks to restore `backup`: holds it and opens the confirmation (window-modal; `restoreConfirmation()`).
+    void requestRestore(const BackupManager::Info& backup);
+    QMessageBox* restoreConfirmation() const { return restoreBox_; }
+
+    // The category waiting in its deletion sheet, if any; asking opens the sheet (`deleteSheet()`).
+    const std::optional<LedgerCategory>& categoryToDelete() const { return categoryToDelete_; }
+    void requestCategoryDeletion(const LedgerCategory& category);
+    QDialog* deleteSheet() const { return deleteSheet_; }
+
+    // The archive folder as stored (empty: files stay where they are).
+    QString archiveFolder() const;
+    void setArchiveFolder(const QString& folder);
+
+    // The update controller the shell made; `setSharedUpdateController` is called once the window exists.
+    static UpdateController* sharedUpdateController();
+    static void setSharedUpdateController(UpdateController* controller);
+
+    // Text helpers shared by the tabs (and read by the tests).
+    // "Sep 24, 2026 at 3:05 PM" in the user's locale.
+    static QString formatDateTime(double secondsSinceReferenceDate);
+    // The report-notes count line.
+    static QString noteCountLine(std::size_t count);
+    // The known zone ids in the platform's order, and an id as an entry shows it.
+    static QStringList knownZoneIDs();
+    static QString zoneEntryText(const QString& zoneID);
+
+private:
+    void rebuild();
+    QWidget* buildGeneral();
+    QWidget* buildHousehold();
+    QWidget* buildCategories();
+    QWidget* buildIntelligence();
+    QWidget* buildData();
+    QWidget* buildUpdates();
+    QWidget* timeZoneSection();
+    QWidget* reportNotesSection();
+    QWidget* dataSection();
+    void chooseArchiveFolder();
+    void restoreClosed(bool confirmed);
+
+    LedgerRuntime& runtime_;
+    QPointer<UpdateController> updates_;
+    Page* page_;
+    QButtonGroup* tabs_;
+    QVBoxLayout* contentHolder_;
+    QPointer<QWidget> content_;
+    QString settingsTab_;
+    std::optional<BackupManager::Info> backupToRestore_;
+    QPointer<QMessageBox> restoreBox_;
+    std::optional<LedgerCategory> categoryToDelete_;
+    QPointer<QDialog> deleteSheet_;
+};
+
+// Shows a file selected in the desktop's file manager (org.freedesktop.FileManager1.ShowItems over D-Bus), or,
+// when no file manager answers, opens its folder. Does not check that the file exists.
+void revealInFileManager(const QString& filePath);
+
+// A titled group box around `content`.
+QGroupBox* settingsGroup(const QString& title, QWidget* content);
+
+}  // namespace mossbridge
