@@ -167,7 +167,7 @@ private:
 struct PairingScan {
     // What one shard held: its linked transactions (id and partner) and its candidates, in the shard's order.
     struct Shard {
-        std::shared_ptr<const void> handle;
+        TransactionMap::ShardHandle handle;
         std::vector<std::pair<UUID, UUID>> linked;
         std::vector<SharedTransaction> candidates;
     };
@@ -198,7 +198,7 @@ LedgerDelta Ledger::pairTransfers() {
         if (linkedSeen.insert(id).second) linked.push_back(id);
     };
     for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
-        std::shared_ptr<const void> handle = transactions.shardHandle(i);
+        TransactionMap::ShardHandle handle = transactions.shardHandle(i);
         const std::shared_ptr<const PairingScan::Shard> before = previous ? previous->shards[i] : nullptr;
         if (before && handle && before->handle == handle) {
             scan->shards[i] = before;

@@ -421,8 +421,9 @@ public:
     // in place (its next write clones it), so a held handle equal to the current one means the shard holds
     // exactly the records it held when the handle was taken. Null for a shard that was never written.
     static constexpr std::size_t shardCount = ShardCount;
-    std::shared_ptr<const void> shardHandle(std::size_t i) const {
-        if (!table_) return nullptr;
+    using ShardHandle = SharedBlock<Shard>;
+    ShardHandle shardHandle(std::size_t i) const {
+        if (!table_) return ShardHandle();
         return (*table_)[i];
     }
     // Calls `body` with each stored element of shard `i`, in the order a whole walk meets them.
