@@ -82,6 +82,7 @@ void ReviewView::rebuild() {
     for (ReviewGroupCard* card : cards()) {
         if (card->state().edited) cardStates_[card->group().id] = card->state();
     }
+    openModelCard_ = nullptr;
     const Ledger& ledger = runtime_.ledger();
     groups_ = ReviewQueue::groups(ledger);
     const std::vector<ReviewGroup> modelFilings = ReviewQueue::aiFiledGroups(ledger);
