@@ -10,13 +10,15 @@
 
 namespace mossbridge::ReviewUI {
 
-namespace {
-
 QString secondaryColorName() {
-    return QApplication::palette().color(QPalette::Disabled, QPalette::WindowText).name();
+    // Halfway between the text and the window colour: readable in light and dark alike.
+    const QPalette palette = QApplication::palette();
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    return QColor((text.red() * 55 + window.red() * 45) / 100, (text.green() * 55 + window.green() * 45) / 100,
+                  (text.blue() * 55 + window.blue() * 45) / 100)
+        .name();
 }
-
-}  // namespace
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = secondary(text, parent);
@@ -104,6 +106,7 @@ PageFrame::PageFrame(const QString& title, const QString& subtitle, QWidget* par
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll_, 1);
 }
 

@@ -36,6 +36,8 @@ QGroupBox* sectionBox(const QString& title, int spacing, QWidget* parent = nullp
 QVBoxLayout* columnOf(QGroupBox* box);
 // A horizontal rule.
 QWidget* divider(QWidget* parent = nullptr);
+// The colour of secondary text.
+QString secondaryColorName();
 // The text colour for warnings (orange).
 QString warningColorName();
 

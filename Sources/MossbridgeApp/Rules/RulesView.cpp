@@ -36,7 +36,7 @@ RuleRow::RuleRow(LedgerRuntime& runtime, Rule rule, std::size_t index, std::size
     lines->setSpacing(2);
     auto* name = ReviewUI::textLine(rule_.name.empty() ? QStringLiteral("Untitled rule") : q(rule_.name), 13, false, this);
     if (!rule_.isEnabled) {
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(palette().color(QPalette::Disabled, QPalette::WindowText).name()));
+        name->setStyleSheet(QStringLiteral("color: %1;").arg(ReviewUI::secondaryColorName()));
     }
     lines->addWidget(name);
     auto* summary = ReviewUI::secondary(q(RuleText::summary(rule_, runtime_.ledger())), this);
