@@ -154,6 +154,8 @@ void ReviewGroupCard::build() {
         strip->setWidget(editor);
         strip->setWidgetResizable(true);
         strip->setFrameShape(QFrame::NoFrame);
+        strip->viewport()->setAutoFillBackground(false);
+        editor->setAutoFillBackground(false);
         strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setFixedHeight(editor->sizeHint().height() + 4);

@@ -4,6 +4,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrent>
 
@@ -69,6 +70,15 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
                        "and to everything you haven't set by hand."),
         this));
 
+    // The form and the preview scroll together, so a short window never squeezes a field.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(16);
     auto* form = new QFormLayout;
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(QStringLiteral("e.g. Car payment"));
@@ -121,18 +131,21 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     category_ = new QComboBox(this);
     categoryLabel_ = new QLabel(QStringLiteral("Category"), this);
     form->addRow(categoryLabel_, category_);
-    column->addLayout(form);
+    bodyColumn->addLayout(form);
 
     previewBox_ = ReviewUI::sectionBox(QStringLiteral("What this rule would do"), 6, this);
     previewBox_->setObjectName(QStringLiteral("rulePreview"));
     previewLines_ = ReviewUI::columnOf(previewBox_);
-    column->addWidget(previewBox_);
-    column->addStretch(1);
+    bodyColumn->addWidget(previewBox_);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     if (!draft_.isNew) {
         delete_ = new QPushButton(QStringLiteral("Delete Rule"), this);
         delete_->setStyleSheet(QStringLiteral("color: #c62828;"));
+        delete_->setAutoDefault(false);
         connect(delete_, &QPushButton::clicked, this, [this] { deleteRule(); });
         buttons->addWidget(delete_);
     }

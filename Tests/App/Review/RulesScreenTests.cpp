@@ -141,6 +141,7 @@ void RulesScreenTests::newRuleWithPreviewCountsIsAddedAtTheTop() {
     QCOMPARE(sheet->previewBox()->findChildren<QWidget*>("previewRow").size(),
              static_cast<qsizetype>(std::min<std::size_t>(expected.matchingIDs.size(), 6)));
     mossbridge::testing::screenshot(*sheet, "rule-editor-new");
+    mossbridge::testing::screenshot(*sheet->previewBox(), "rule-preview");
 
     QVERIFY(sheet->saveRule());
     QTRY_VERIFY(!view.ruleEditor());
