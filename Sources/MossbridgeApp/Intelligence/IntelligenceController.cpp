@@ -1,0 +1,373 @@
+#include "Intelligence/IntelligenceController.h"
+
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <QMetaObject>
+
+#include "Runtime/JsonSettings.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+namespace {
+
+std::mutex gDefaultGatewayLock;
+
+ModelGateway& defaultGatewayStorage() {
+    static ModelGateway gateway(std::make_shared<UnavailableModel>());
+    return gateway;
+}
+
+// A task's own token, cancelled also when `parent` is; the registration lives as long as the returned handle.
+std::pair<CancellationToken, std::shared_ptr<void>> childOf(const CancellationToken& parent) {
+    CancellationToken child;
+    auto registration = parent.onCancel([child] { child.cancel(); });
+    return {child, registration};
+}
+
+}  // namespace
+
+// The runtime as the core tasks see it, from their own thread: every call is carried out on the GUI thread.
+class IntelligenceController::Host final : public IntelligenceHost {
+public:
+    Host(std::shared_ptr<QObject> relay, QPointer<IntelligenceController> controller)
+        : relay_(std::move(relay)), controller_(std::move(controller)) {}
+
+    Ledger ledger() override {
+        return onGui<Ledger>([](IntelligenceController& c) { return c.runtime_.ledger(); });
+    }
+    bool save(Ledger changed, LedgerDelta delta) override {
+        return onGui<bool>([&](IntelligenceController& c) { return c.runtime_.save(delta, std::move(changed)); });
+    }
+    void setStatusMessage(const std::string& message) override {
+        onGui<bool>([&](IntelligenceController& c) {
+            c.runtime_.setStatusMessage(QString::fromStdString(message));
+            return true;
+        });
+    }
+    Date now() override {
+        return onGui<Date>([](IntelligenceController& c) { return c.runtime_.now(); });
+    }
+    void setProgress(const std::string& progress, const std::string& groupID) override {
+        onGui<bool>([&](IntelligenceController& c) {
+            c.assign(c.suggestionProgress_, QString::fromStdString(progress));
+            c.assign(c.workingGroupIDs_, std::set<std::string>{groupID});
+            return true;
+        });
+    }
+
+private:
+    // Runs `body` on the GUI thread and waits for it; a controller that is gone answers with a default value.
+    template <typename R, typename Body>
+    R onGui(Body body) {
+        R result{};
+        QPointer<IntelligenceController> controller = controller_;
+        QMetaObject::invokeMethod(
+            relay_.get(),
+            [&] {
+                if (!controller) return;
+                try {
+                    result = body(*controller);
+                } catch (const std::exception&) {
+                    // A failure here is the runtime's to report; the task goes on with the default.
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+    std::shared_ptr<QObject> relay_;
+    QPointer<IntelligenceController> controller_;
+};
+
+IntelligenceController::IntelligenceController(LedgerRuntime& runtime, ModelGateway gateway)
+    : QObject(&runtime),
+      runtime_(runtime),
+      gateway_(std::move(gateway)),
+      relay_(new QObject, [](QObject* relay) { relay->deleteLater(); }) {
+    connect(&runtime_, &LedgerRuntime::reportSummariesInvalidated, this, &IntelligenceController::invalidate);
+    QPointer<IntelligenceController> self(this);
+    runtime_.setBusyProbe(BusySource::modelFiling, [self] { return self && self->isFilingTransactions_; });
+    runtime_.setBusyProbe(BusySource::merchantTidying, [self] { return self && self->isTidying_; });
+}
+
+IntelligenceController::~IntelligenceController() { life_.cancel(); }
+
+IntelligenceController& IntelligenceController::of(LedgerRuntime& runtime) {
+    if (auto* existing = runtime.findChild<IntelligenceController*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return *existing;
+    }
+    return *new IntelligenceController(runtime, defaultGateway());
+}
+
+void IntelligenceController::setDefaultGateway(ModelGateway gateway) {
+    std::lock_guard lock(gDefaultGatewayLock);
+    defaultGatewayStorage() = std::move(gateway);
+}
+
+ModelGateway IntelligenceController::defaultGateway() {
+    std::lock_guard lock(gDefaultGatewayLock);
+    return defaultGatewayStorage();
+}
+
+template <typename T>
+void IntelligenceController::assign(T& property, T value) {
+    if (property == value) return;
+    property = std::move(value);
+    emit changed();
+}
+
+template <typename R>
+void IntelligenceController::runOffGui(std::function<R()> work,
+                                       std::function<void(IntelligenceController&, R)> done) {
+    std::shared_ptr<QObject> relay = relay_;
+    QPointer<IntelligenceController> self(this);
+    std::thread([work = std::move(work), done = std::move(done), relay, self]() mutable {
+        auto result = std::make_shared<R>(work());
+        QMetaObject::invokeMethod(
+            relay.get(),
+            [done = std::move(done), result, self] {
+                if (self) done(*self, std::move(*result));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+// MARK: - Switches
+
+bool IntelligenceController::flag(const char* key) const {
+    return boolSetting(runtime_.defaults(), QString::fromUtf8(key), true);
+}
+
+std::optional<std::string> IntelligenceController::modelUnavailableReason() const {
+    if (!flag(kEnabledKey)) return IntelligenceTexts::turnedOff();
+    return gateway_.unavailableReason();
+}
+
+void IntelligenceController::invalidate() {
+    if (!narratives_.empty()) {
+        narratives_.clear();
+        emit changed();
+    }
+    if (!narrativeFailures_.empty()) {
+        narrativeFailures_.clear();
+        emit changed();
+    }
+}
+
+// MARK: - Filing suggestions and names
+
+void IntelligenceController::afterImport() {
+    if (!flag(kEnabledKey) || gateway_.unavailableReason() || !flag(kAutoSuggestKey)) return;
+    std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(runtime_.ledger());
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    lookTask_ = token;
+    QPointer<IntelligenceController> self(this);
+    auto thenTidy = [self, token, registration = registration] {
+        if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
+        self->tidy(token, {});
+    };
+    if (groups.empty()) {
+        thenTidy();
+        return;
+    }
+    lookAt(std::move(groups), token, thenTidy);
+}
+
+void IntelligenceController::start(std::vector<ReviewGroup> groups) {
+    if (isSuggesting_) return;
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    lookTask_ = token;
+    lookAt(std::move(groups), token, [registration = registration] {});
+}
+
+void IntelligenceController::stopLooking() {
+    if (lookTask_) lookTask_->cancel();
+    if (runningLook_) runningLook_->cancel();
+}
+
+void IntelligenceController::lookAt(std::vector<ReviewGroup> groups, CancellationToken token,
+                                    std::function<void()> then) {
+    if (modelUnavailableReason() || isSuggesting_) {
+        if (then) then();
+        return;
+    }
+    assign(isSuggesting_, true);
+    runningLook_ = token;
+    const bool autoFile = flag(kAutoFileKey);
+    assign(isFilingTransactions_, autoFile);
+    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this));
+    const ModelGateway gateway = gateway_;
+    runOffGui<bool>(
+        [groups = std::move(groups), autoFile, host, gateway, token] {
+            try {
+                IntelligenceTasks::lookAt(groups, autoFile, *host, gateway, token);
+            } catch (const std::exception&) {
+                // The run never throws by design; a failure here ends it like a stop.
+            }
+            return true;
+        },
+        [then = std::move(then)](IntelligenceController& c, bool) {
+            c.runningLook_.reset();
+            c.assign(c.isSuggesting_, false);
+            c.assign(c.isFilingTransactions_, false);
+            c.assign(c.suggestionProgress_, QString());
+            c.assign(c.workingGroupIDs_, std::set<std::string>{});
+            if (then) then();
+        });
+}
+
+void IntelligenceController::tidyMerchantNames() {
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    tidy(token, [registration = registration] {});
+}
+
+void IntelligenceController::tidy(CancellationToken token, std::function<void()> then) {
+    if (modelUnavailableReason() || isTidying_ || tidyRunning_) {
+        if (then) then();
+        return;
+    }
+    tidyRunning_ = true;
+    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this));
+    const ModelGateway gateway = gateway_;
+    std::shared_ptr<QObject> relay = relay_;
+    QPointer<IntelligenceController> self(this);
+    runOffGui<bool>(
+        [host, gateway, token, relay, self] {
+            const auto started = [relay, self] {
+                QMetaObject::invokeMethod(
+                    relay.get(), [self] { if (self) self->assign(self->isTidying_, true); },
+                    Qt::BlockingQueuedConnection);
+            };
+            try {
+                IntelligenceTasks::tidyMerchantNames(*host, gateway, token, started);
+            } catch (const std::exception&) {
+            }
+            return true;
+        },
+        [then = std::move(then)](IntelligenceController& c, bool) {
+            c.tidyRunning_ = false;
+            c.assign(c.isTidying_, false);
+            if (then) then();
+        });
+}
+
+// MARK: - Layouts, explanations, summaries
+
+void IntelligenceController::proposeLayout(const std::string& fileName, const std::string& data,
+                                           std::function<void(const LayoutOutcome&)> done) {
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    const ModelGateway gateway = gateway_;
+    const std::string id = IntelligenceTasks::newLayoutID();
+    runOffGui<LayoutOutcome>(
+        [fileName, data, gateway, token, registration = registration, id] {
+            return IntelligenceTasks::proposeLayout(fileName, data, gateway, token, id);
+        },
+        [done = std::move(done)](IntelligenceController&, LayoutOutcome outcome) {
+            if (done) done(outcome);
+        });
+}
+
+void IntelligenceController::explain(const LedgerTransaction& transaction) {
+    if (modelUnavailableReason()) return;
+    if (explaining_.contains(transaction.id)) return;
+    std::set<UUID> explaining = explaining_;
+    explaining.insert(transaction.id);
+    assign(explaining_, std::move(explaining));
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    const ModelGateway gateway = gateway_;
+    const Ledger ledger = runtime_.ledger();
+    const UUID id = transaction.id;
+    runOffGui<ChargeExplanation>(
+        [transaction, ledger, gateway, token, registration = registration] {
+            return IntelligenceTasks::explain(transaction, ledger, gateway, token);
+        },
+        [id](IntelligenceController& c, ChargeExplanation result) {
+            c.explanations_[id] = std::move(result);
+            emit c.changed();
+            std::set<UUID> remaining = c.explaining_;
+            remaining.erase(id);
+            c.assign(c.explaining_, std::move(remaining));
+        });
+}
+
+std::string IntelligenceController::narrativeKey(const ReportFilter& filter, std::int64_t revision) {
+    return IntelligenceTasks::narrativeKey(filter, revision);
+}
+
+void IntelligenceController::writeNarrative(const std::string& key, std::vector<ReportFact> facts) {
+    if (modelUnavailableReason()) return;
+    if (writingNarrative_.contains(key)) return;
+    std::set<std::string> writing = writingNarrative_;
+    writing.insert(key);
+    assign(writingNarrative_, std::move(writing));
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    const ModelGateway gateway = gateway_;
+    runOffGui<NarrativeOutcome>(
+        [facts = std::move(facts), gateway, token, registration = registration] {
+            return IntelligenceTasks::writeNarrative(facts, gateway, token);
+        },
+        [key](IntelligenceController& c, NarrativeOutcome outcome) {
+            if (outcome.failure) {
+                c.narrativeFailures_[key] = *outcome.failure;
+            } else {
+                c.narratives_[key] = std::move(outcome.bullets);
+                c.narrativeFailures_.erase(key);
+            }
+            emit c.changed();
+            std::set<std::string> remaining = c.writingNarrative_;
+            remaining.erase(key);
+            c.assign(c.writingNarrative_, std::move(remaining));
+        });
+}
+
+// MARK: - Questions
+
+void IntelligenceController::ask(const std::string& typed) {
+    const std::string question = TextUtil::trimWhiteSpace(typed);
+    if (question.empty() || isAnswering_) return;
+    if (!flag(kEnabledKey) || gateway_.unavailableReason()) {
+        answers_.push_back(IntelligenceTasks::refusal(question, flag(kEnabledKey), gateway_.unavailableReason()));
+        emit changed();
+        return;
+    }
+    assign(isAnswering_, true);
+    auto child = childOf(life_);
+    const CancellationToken token = child.first;
+    const std::shared_ptr<void> registration = child.second;
+    const ModelGateway gateway = gateway_;
+    const Ledger ledger = runtime_.ledger();
+    const LocalDate today = runtime_.today();
+    runOffGui<AskAnswer>(
+        [question, ledger, today, gateway, token, registration = registration] {
+            return IntelligenceTasks::ask(question, ledger, today, gateway, token);
+        },
+        [](IntelligenceController& c, AskAnswer answer) {
+            c.answers_.push_back(std::move(answer));
+            emit c.changed();
+            c.assign(c.isAnswering_, false);
+        });
+}
+
+void IntelligenceController::clearAnswers() {
+    answers_.clear();
+    emit changed();
+}
+
+}  // namespace mossbridge

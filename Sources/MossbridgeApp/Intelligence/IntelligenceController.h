@@ -1,0 +1,157 @@
+#pragma once
+
+// The one owner of what the model features keep on screen, and the operations that run them.
+//
+// One controller belongs to each runtime (`of`), as its child. Screens read its state and call its operations on
+// the GUI thread; `changed` fires after every change of state. The model work itself runs in the core
+// (IntelligenceTasks) on a thread of its own: it reads the ledger, saves and reports progress through the
+// runtime on the GUI thread, so the ledger is still only read and replaced there.
+//
+// What the controller keeps true:
+//  1. `modelUnavailableReason` is the one test of whether the model may be used: the switch
+//     "Mossbridge.aiEnabled" first (the backend is not asked while it is off), then the backend's availability.
+//  2. No task runs twice for the same subject: one suggestion run, one tidying run, one explanation per
+//     transaction, one summary per key, one question at a time.
+//  3. `stopLooking` cancels the running suggestion task, the exchange in flight included; what the run gathered
+//     is still saved.
+//  4. Nothing of the controller is saved; summaries are dropped when the runtime says report summaries no longer
+//     hold, explanations and answers live until quit (answers until Clear).
+//  5. No exception leaves an operation: failures become sentences in the state or the status text.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "Intelligence/IntelligenceTasks.h"
+#include "Intelligence/OnDeviceModel.h"
+#include "Review/ReviewAndRules.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+class IntelligenceController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kEnabledKey = "Mossbridge.aiEnabled";
+    static constexpr const char* kAutoSuggestKey = "Mossbridge.aiAutoSuggest";
+    static constexpr const char* kAutoFileKey = "Mossbridge.aiAutoFile";
+    static constexpr const char* kTidyNamesKey = "Mossbridge.aiTidyNames";
+    static constexpr const char* kSetUpLayoutsKey = "Mossbridge.aiSetUpLayouts";
+
+    IntelligenceController(LedgerRuntime& runtime, ModelGateway gateway);
+    ~IntelligenceController() override;
+    IntelligenceController(const IntelligenceController&) = delete;
+    IntelligenceController& operator=(const IntelligenceController&) = delete;
+
+    // The runtime's controller, made on first use with the process's backend (`setBackend`).
+    static IntelligenceController& of(LedgerRuntime& runtime);
+    // The gateway that controllers made from now on use (start-up installs the environment's backend).
+    static void setDefaultGateway(ModelGateway gateway);
+    static ModelGateway defaultGateway();
+
+    LedgerRuntime& runtime() const { return runtime_; }
+    const ModelGateway& gateway() const { return gateway_; }
+
+    // --- Switches and availability ---
+
+    // The Boolean stored under `key`; on when missing or not a Boolean.
+    bool flag(const char* key) const;
+    std::optional<std::string> modelUnavailableReason() const;
+
+    // --- State (read on the GUI thread) ---
+
+    bool isSuggesting() const { return isSuggesting_; }
+    bool isFilingTransactions() const { return isFilingTransactions_; }
+    const QString& suggestionProgress() const { return suggestionProgress_; }
+    const std::set<std::string>& workingGroupIDs() const { return workingGroupIDs_; }
+    bool isTidying() const { return isTidying_; }
+    const std::map<std::string, std::vector<GroundedBullet>>& narratives() const { return narratives_; }
+    const std::map<std::string, std::string>& narrativeFailures() const { return narrativeFailures_; }
+    const std::set<std::string>& writingNarrative() const { return writingNarrative_; }
+    const std::map<UUID, ChargeExplanation>& explanations() const { return explanations_; }
+    const std::set<UUID>& explaining() const { return explaining_; }
+    const std::vector<AskAnswer>& answers() const { return answers_; }
+    bool isAnswering() const { return isAnswering_; }
+
+    // --- Operations ---
+
+    // After a committed import: looks at the Review groups the model has not answered (leaving out person-to-
+    // person payments), then tidies merchant names, as the switches allow.
+    void afterImport();
+    // The Review screen's request for the given groups; nothing while a run is going.
+    void start(std::vector<ReviewGroup> groups);
+    // Cancels the most recent suggestion task and the run that is going, when there are.
+    void stopLooking();
+    // Offers names that look like bank text to the model and saves the safe renames as one undoable change.
+    void tidyMerchantNames();
+    // Proposes and tests a layout for an unrecognised file; `done` gets the outcome on the GUI thread. Reads no
+    // switch (the import model does).
+    void proposeLayout(const std::string& fileName, const std::string& data,
+                       std::function<void(const LayoutOutcome&)> done);
+    // Explains one charge; the result lands in `explanations`.
+    void explain(const LedgerTransaction& transaction);
+    // The cache key of a report's summary.
+    static std::string narrativeKey(const ReportFilter& filter, std::int64_t revision);
+    // Writes the summary of a report's facts under `key`.
+    void writeNarrative(const std::string& key, std::vector<ReportFact> facts);
+    // Answers one question; the answer is appended to `answers`.
+    void ask(const std::string& question);
+    // The question box's Clear.
+    void clearAnswers();
+    // Drops the report summaries and their failures.
+    void invalidate();
+
+signals:
+    void changed();
+
+private:
+    class Host;
+    friend class Host;
+
+    void lookAt(std::vector<ReviewGroup> groups, CancellationToken token, std::function<void()> then);
+    void tidy(CancellationToken token, std::function<void()> then);
+    // Runs `work` on a thread of its own and hands its result to `done` on the GUI thread, if this controller
+    // still exists then.
+    template <typename R>
+    void runOffGui(std::function<R()> work, std::function<void(IntelligenceController&, R)> done);
+    template <typename T>
+    void assign(T& property, T value);
+
+    LedgerRuntime& runtime_;
+    ModelGateway gateway_;
+    // A QObject on the GUI thread through which work hands results back; shared with the work so that it
+    // outlives a controller deleted while work is still running.
+    std::shared_ptr<QObject> relay_;
+    // Cancelled when the controller goes: every task in flight stops at its next step.
+    CancellationToken life_;
+
+    bool isSuggesting_ = false;
+    bool isFilingTransactions_ = false;
+    QString suggestionProgress_;
+    std::set<std::string> workingGroupIDs_;
+    bool isTidying_ = false;
+    bool tidyRunning_ = false;
+    std::map<std::string, std::vector<GroundedBullet>> narratives_;
+    std::map<std::string, std::string> narrativeFailures_;
+    std::set<std::string> writingNarrative_;
+    std::map<UUID, ChargeExplanation> explanations_;
+    std::set<UUID> explaining_;
+    std::vector<AskAnswer> answers_;
+    bool isAnswering_ = false;
+    // The most recently started suggestion task, and the task whose run is going now: an import's task may
+    // start while an earlier run is still going, and Stop must reach that run too.
+    std::optional<CancellationToken> lookTask_;
+    std::optional<CancellationToken> runningLook_;
+};
+
+}  // namespace mossbridge

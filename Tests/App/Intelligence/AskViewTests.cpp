@@ -1,0 +1,203 @@
+// The question box driven through its real widgets, with screenshots of each look.
+
+#include <QDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "Intelligence/AskView.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Intelligence/IntelligenceStatusBadge.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Updates/UpdateController.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using Reply = ScriptedModel::Reply;
+
+namespace {
+
+// Where the screenshots go: $MOSSBRIDGE_SCREENSHOTS, else a folder in the temporary folder.
+QString shot(QWidget& widget, const QString& name) {
+    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mossbridge-intelligence-shots");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget.grab().save(path);
+    return path;
+}
+
+ModelTimeLimits limits() {
+    ModelTimeLimits l;
+    l.answer = std::chrono::milliseconds(5'000);
+    l.stopGrace = std::chrono::milliseconds(200);
+    return l;
+}
+
+struct Screen {
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
+    IntelligenceController* controller = nullptr;
+    std::unique_ptr<AskView> view;
+
+    explicit Screen(std::shared_ptr<OnDeviceModel> backend = nullptr) {
+        runtime = fixture.runtimeWithDemoLedger();
+        controller = new IntelligenceController(*runtime, ModelGateway(backend ? backend : model, limits()));
+        view = std::make_unique<AskView>(*runtime);
+        view->resize(980, 760);
+        view->show();
+        QTest::qWait(10);
+    }
+};
+
+}  // namespace
+
+class AskViewTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unavailableLookDisablesAskAndExamples();
+    void turnedOffLookNamesTheSwitch();
+    void emptyLookOffersExamples();
+    void askingShowsProgressThenTheAnswerCard();
+    void exampleSendsAtOnceAndClearBringsBackTheEmptyLook();
+    void theWindowShowsTheAskSectionAndTheBadge();
+};
+
+void AskViewTests::unavailableLookDisablesAskAndExamples() {
+    Screen screen(std::make_shared<UnavailableModel>());
+    AskView& view = *screen.view;
+    QVERIFY(view.notice()->isVisible());
+    bool noticeFound = false;
+    for (QLabel* label : view.notice()->findChildren<QLabel*>()) {
+        noticeFound = noticeFound || label->text() == QStringLiteral("This computer doesn't support On-Device AI.");
+    }
+    QVERIFY(noticeFound);
+    QTest::keyClicks(view.field(), QStringLiteral("How much?"));
+    QVERIFY(view.field()->isEnabled());
+    QVERIFY(!view.askButton()->isEnabled());
+    for (QPushButton* button : view.exampleButtons()) QVERIFY(!button->isEnabled());
+    qInfo("screenshot: %s", qPrintable(shot(view, QStringLiteral("ask-unavailable"))));
+
+    // Return still sends: the controller answers with the refusal.
+    QTest::keyClick(view.field(), Qt::Key_Return);
+    QTRY_COMPARE(view.cards().size(), 1);
+    QCOMPARE(view.cards()[0]->textLabel()->text(), QStringLiteral("This computer doesn't support On-Device AI."));
+    QVERIFY(!view.cards()[0]->warning());
+    QVERIFY(!view.cards()[0]->disclosure());
+}
+
+void AskViewTests::turnedOffLookNamesTheSwitch() {
+    Screen screen;
+    screen.runtime->defaults().setValue(QStringLiteral("Mossbridge.aiEnabled"), false);
+    screen.view = std::make_unique<AskView>(*screen.runtime);
+    screen.view->resize(980, 760);
+    screen.view->show();
+    QVERIFY(screen.view->notice()->isVisible());
+    bool found = false;
+    for (QLabel* label : screen.view->notice()->findChildren<QLabel*>()) {
+        found = found || label->text() == QStringLiteral("On-Device AI features are turned off in Settings.");
+    }
+    QVERIFY(found);
+    qInfo("screenshot: %s", qPrintable(shot(*screen.view, QStringLiteral("ask-turned-off"))));
+}
+
+void AskViewTests::emptyLookOffersExamples() {
+    Screen screen;
+    AskView& view = *screen.view;
+    QVERIFY(!view.notice()->isVisible());
+    QVERIFY(view.suggestions()->isVisible());
+    QVERIFY(!view.composerIsBelow());
+    QVERIFY(!view.clearButton()->isVisible());
+    const QStringList examples = view.examples();
+    QCOMPARE(examples.size(), screen.runtime->ledger().people.empty() ? 4 : 5);
+    if (examples.size() == 5) {
+        const auto& people = screen.runtime->ledger().people;
+        QCOMPARE(examples[4], QStringLiteral("How much did ") + QString::fromStdString(people[people.size() - 1].name) +
+                                  QStringLiteral(" spend at Amazon this year?"));
+    }
+    QVERIFY(!view.askButton()->isEnabled());
+    QTest::keyClicks(view.field(), QStringLiteral("   "));
+    QVERIFY(!view.askButton()->isEnabled());
+    QTest::keyClick(view.field(), Qt::Key_Return);
+    QCOMPARE(view.field()->text(), QStringLiteral("   "));  // a blank question is not sent
+    QVERIFY(screen.controller->answers().empty());
+    qInfo("screenshot: %s", qPrintable(shot(view, QStringLiteral("ask-empty"))));
+}
+
+void AskViewTests::askingShowsProgressThenTheAnswerCard() {
+    Screen screen;
+    AskView& view = *screen.view;
+    Reply reply = Reply::plain("Spending in March was $9,999.99, mostly at restaurants.");
+    reply.toolCalls = {{"spendingSummary", {{"start", "2026-03"}, {"end", "2026-03"}, {"person", "everyone"}}},
+                       {"recurringCharges", {{"person", "everyone"}}}};
+    reply.delay = std::chrono::milliseconds(300);
+    screen.model->enqueue(reply);
+    QTest::keyClicks(view.field(), QStringLiteral("  What did we spend in March?"));
+    QVERIFY(view.askButton()->isEnabled());
+    QTest::mouseClick(view.askButton(), Qt::LeftButton);
+    QCOMPARE(view.field()->text(), QString());
+    QVERIFY(view.progress()->isVisible());
+    QVERIFY(!view.field()->isEnabled());
+    qInfo("screenshot: %s", qPrintable(shot(view, QStringLiteral("ask-answering"))));
+    QTRY_COMPARE(view.cards().size(), 1);
+    QVERIFY(!view.progress()->isVisible());
+    QVERIFY(view.composerIsBelow());
+    QVERIFY(view.clearButton()->isVisible());
+    QVERIFY(!view.suggestions()->isVisible());
+    AnswerCard* card = view.cards()[0];
+    QVERIFY(card->warning());  // $9,999.99 is in no lookup
+    QVERIFY(card->disclosure());
+    QCOMPARE(card->disclosure()->text(), QStringLiteral("How Mossbridge worked this out (2 lookups)"));
+    QVERIFY(!card->lookups()->isVisible());
+    card->disclosure()->click();
+    QVERIFY(card->lookups()->isVisible());
+    bool summaryLine = false;
+    for (QLabel* label : card->lookups()->findChildren<QLabel*>()) {
+        summaryLine = summaryLine || label->text() == QStringLiteral("Summary: 2026-03 to 2026-03, everyone");
+    }
+    QVERIFY(summaryLine);
+    QTest::qWait(20);
+    qInfo("screenshot: %s", qPrintable(shot(view, QStringLiteral("ask-answer"))));
+}
+
+void AskViewTests::exampleSendsAtOnceAndClearBringsBackTheEmptyLook() {
+    Screen screen;
+    AskView& view = *screen.view;
+    screen.model->enqueue(Reply::plain("You have no subscriptions on record."));
+    QTest::mouseClick(view.exampleButtons()[2], Qt::LeftButton);
+    QTRY_COMPARE(view.cards().size(), 1);
+    QCOMPARE(screen.controller->answers()[0].question, std::string("What subscriptions do I have?"));
+    QVERIFY(!view.cards()[0]->warning());
+    QVERIFY(!view.cards()[0]->disclosure());
+    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    QTRY_COMPARE(view.cards().size(), 0);
+    QVERIFY(!view.composerIsBelow());
+    QVERIFY(view.suggestions()->isVisible());
+}
+
+void AskViewTests::theWindowShowsTheAskSectionAndTheBadge() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    new IntelligenceController(*runtime, ModelGateway(std::make_shared<UnavailableModel>()));
+    UpdateController updates(runtime.get());
+    MainWindow window(*runtime, updates);
+    window.resize(1240, 820);
+    window.show();
+    runtime->setSection(AppSection::ask);
+    QTRY_VERIFY(window.findChild<AskView*>() != nullptr);
+    const auto badges = window.findChildren<IntelligenceStatusBadge*>();
+    QCOMPARE(badges.size(), 1);
+    QCOMPARE(badges[0]->text(), QStringLiteral("On-Device AI off"));
+    QCOMPARE(badges[0]->toolTip(), QStringLiteral("This computer doesn't support On-Device AI."));
+    QTest::qWait(20);
+    qInfo("screenshot: %s", qPrintable(shot(window, QStringLiteral("window-ask-unavailable"))));
+}
+
+QTEST_MAIN(AskViewTests)
+#include "AskViewTests.moc"

@@ -1,0 +1,300 @@
+// The model controller on a real runtime and data file, with the scripted backend.
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/IntelligenceStatusBadge.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Runtime/LedgerRuntime.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using Reply = ScriptedModel::Reply;
+
+namespace {
+
+UUID uuid(int n) { return *UUID::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')).toStdString()); }
+
+LedgerTransaction spending(int n, int day, Cents amount, const std::string& text) {
+    const LocalDate date = *LocalDate::make(2026, 3, day);
+    return LedgerTransaction(uuid(n), uuid(10), std::nullopt, 0, date, std::nullopt, amount, "USD", text, std::nullopt,
+                             std::nullopt, std::nullopt, TransactionStatus::posted,
+                             date.iso() + "|" + std::to_string(amount) + "|" + text, 1);
+}
+
+// A card, three categories, three TACO SHACK charges, one BOOK NOOK charge and one Zelle payment, all undecided;
+// one merchant whose name is bank text.
+Ledger reviewLedger() {
+    Ledger ledger;
+    Account card;
+    card.id = uuid(10);
+    card.name = "Card";
+    card.type = AccountType::creditCard;
+    card.currency = "USD";
+    ledger.accounts.push_back(card);
+    ledger.categories.push_back(LedgerCategory{uuid(20), "Dining", CategoryGroup::expense, 0});
+    ledger.categories.push_back(LedgerCategory{uuid(21), "Books", CategoryGroup::expense, 1});
+    ledger.categories.push_back(LedgerCategory{uuid(22), "Salary", CategoryGroup::income, 0});
+    for (int i = 0; i < 3; ++i) ledger.transactions.put(spending(100 + i, 3 + i, -1'200, "TACO SHACK 4455"));
+    ledger.transactions.put(spending(110, 9, -2'500, "BOOK NOOK"));
+    ledger.transactions.put(spending(120, 9, -5'000, "ZELLE TO PAT SMITH"));
+    Merchant merchant;
+    merchant.id = uuid(30);
+    merchant.name = "SQ *HARBOR COFFEE 88812";
+    merchant.keys = {"HARBOR COFFEE"};
+    ledger.merchants.put(merchant);
+    return ledger;
+}
+
+QString shot(QWidget& widget, const QString& name) {
+    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mossbridge-intelligence-shots");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget.grab().save(path);
+    return path;
+}
+
+ModelJson guess(const std::string& merchant, const std::string& category) {
+    return {{"merchant", merchant}, {"category", category}, {"kind", "expense"}, {"reason", "Seen before."}};
+}
+
+ModelTimeLimits limits(int milliseconds = 5'000) {
+    ModelTimeLimits l;
+    const std::chrono::milliseconds limit(milliseconds);
+    l.guess = l.layout = l.tidy = l.explain = l.narrative = l.answer = limit;
+    l.stopGrace = std::chrono::milliseconds(200);
+    return l;
+}
+
+struct Setup {
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
+    IntelligenceController* controller = nullptr;
+
+    explicit Setup(int limitMilliseconds = 5'000) {
+        runtime = fixture.runtimeWith(reviewLedger());
+        controller = new IntelligenceController(*runtime, ModelGateway(model, limits(limitMilliseconds)));
+    }
+    void set(const char* key, const QVariant& value) {
+        runtime->defaults().setValue(QString::fromUtf8(key), value);
+    }
+};
+
+}  // namespace
+
+class IntelligenceControllerTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void switchesCountAsOnUnlessABooleanSaysOff();
+    void unavailableReasonTestsTheSwitchFirst();
+    void afterImportSuggestsThenTidies();
+    void autoFilingIsOneUndoableStep();
+    void stopEndsARunningSuggestionRun();
+    void stopReachesARunStartedBeforeTheNewestTask();
+    void questionsAreRefusedOrAnsweredInOrder();
+    void summariesAreKeptUntilInvalidated();
+    void explanationsAndLayoutsArriveOnTheGuiThread();
+    void theBadgeFollowsTheSwitch();
+};
+
+void IntelligenceControllerTests::switchesCountAsOnUnlessABooleanSaysOff() {
+    Setup s;
+    QVERIFY(s.controller->flag(IntelligenceController::kAutoFileKey));
+    s.set(IntelligenceController::kAutoFileKey, false);
+    QVERIFY(!s.controller->flag(IntelligenceController::kAutoFileKey));
+    s.set(IntelligenceController::kAutoFileKey, QStringLiteral("false"));
+    QVERIFY(s.controller->flag(IntelligenceController::kAutoFileKey));
+    QCOMPARE(&IntelligenceController::of(*s.runtime), s.controller);
+}
+
+void IntelligenceControllerTests::unavailableReasonTestsTheSwitchFirst() {
+    Setup s;
+    QCOMPARE(s.controller->modelUnavailableReason(), std::optional<std::string>());
+    s.set(IntelligenceController::kEnabledKey, false);
+    QCOMPARE(s.controller->modelUnavailableReason(),
+             std::optional<std::string>("On-Device AI features are turned off in Settings."));
+    s.set(IntelligenceController::kEnabledKey, true);
+    s.model->setStatus({ModelAvailability::deviceNotEligible, {}});
+    QCOMPARE(s.controller->modelUnavailableReason(),
+             std::optional<std::string>("This computer doesn't support On-Device AI."));
+}
+
+void IntelligenceControllerTests::afterImportSuggestsThenTidies() {
+    Setup s;
+    s.set(IntelligenceController::kAutoFileKey, false);
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Books")));
+    s.model->enqueue(Reply::structured({{"name", "Harbor Coffee"}}));
+    QSignalSpy changes(s.controller, &IntelligenceController::changed);
+    bool sawTidying = false;
+    connect(s.controller, &IntelligenceController::changed, this,
+            [&] { sawTidying = sawTidying || s.controller->isTidying(); });
+    s.controller->afterImport();
+    QVERIFY(s.controller->isSuggesting());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting() && !s.controller->isTidying() &&
+                                 s.model->requests().size() == 3,
+                             10'000);
+    QTRY_VERIFY(s.runtime->ledger().merchant(uuid(30))->name == "Harbor Coffee");
+    QVERIFY(sawTidying);
+    QVERIFY(s.controller->suggestionProgress().isEmpty());
+    const LedgerTransaction& taco = *s.runtime->ledger().transaction(uuid(100));
+    QVERIFY(taco.suggestion.has_value());
+    QCOMPARE(taco.evidence, std::string("On-Device AI suggests Taco Shack (Dining). Check before approving."));
+    QVERIFY(!s.runtime->ledger().transaction(uuid(120))->suggestion);  // the Zelle payment was left out
+    QCOMPARE(s.runtime->statusMessage(), QStringLiteral("On-Device AI tidied merchant names. Undo puts them back."));
+
+    // Saved in the data file, not only in memory.
+    auto reopened = s.fixture.runtime();
+    QVERIFY(reopened->ledger().transaction(uuid(110))->suggestion.has_value());
+
+    // Undo takes the renames back in one step.
+    QVERIFY(s.runtime->undoLastChange());
+    QCOMPARE(s.runtime->ledger().merchant(uuid(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
+}
+
+void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
+    Setup s;
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Books")));
+    bool sawFiling = false;
+    connect(s.controller, &IntelligenceController::changed, this,
+            [&] { sawFiling = sawFiling || s.controller->isFilingTransactions(); });
+    s.controller->afterImport();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 10'000);
+    QVERIFY(sawFiling);
+    QCOMPARE(s.runtime->ledger().aiFiledUnchecked().size(), std::size_t(4));
+    QCOMPARE(s.runtime->statusMessage(),
+             QStringLiteral("On-Device AI filed 4 transactions. They're marked so you can check them in Review, and "
+                            "Undo reverses the whole run."));
+    QCOMPARE(s.model->requests().size(), std::size_t(2));  // no tidying: its switch is off
+    QVERIFY(s.runtime->undoLastChange());
+    QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
+}
+
+void IntelligenceControllerTests::stopEndsARunningSuggestionRun() {
+    Setup s(60'000);
+    s.model->enqueue(Reply::hang());
+    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    QTRY_COMPARE(s.model->requests().size(), std::size_t(1));
+    QVERIFY(s.controller->isSuggesting());
+    QCOMPARE(s.controller->suggestionProgress(), QStringLiteral("On-Device AI is looking at 1 of 2\u2026"));
+    s.controller->start({});  // refused while a run is going
+    s.controller->stopLooking();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 5'000);
+    QCOMPARE(s.model->requests().size(), std::size_t(1));
+    QVERIFY(s.controller->workingGroupIDs().empty());
+    QVERIFY(s.runtime->statusMessage().isEmpty());
+}
+
+void IntelligenceControllerTests::stopReachesARunStartedBeforeTheNewestTask() {
+    Setup s(60'000);
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    s.model->enqueue(Reply::hang());
+    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    QTRY_COMPARE(s.model->requests().size(), std::size_t(1));
+    // An import ends meanwhile: its task becomes the newest one, and its own run returns at once.
+    s.controller->afterImport();
+    s.controller->stopLooking();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 5'000);
+    QCOMPARE(s.model->requests().size(), std::size_t(1));
+}
+
+void IntelligenceControllerTests::questionsAreRefusedOrAnsweredInOrder() {
+    Setup s;
+    s.controller->ask(" \n ");
+    QVERIFY(s.controller->answers().empty());
+
+    s.set(IntelligenceController::kEnabledKey, false);
+    s.controller->ask("  How much?  ");
+    QCOMPARE(s.controller->answers().size(), std::size_t(1));
+    QCOMPARE(s.controller->answers()[0].question, std::string("How much?"));
+    QCOMPARE(s.controller->answers()[0].text, std::string("On-Device AI features are turned off in Settings."));
+    QVERIFY(s.controller->answers()[0].failed);
+    QVERIFY(s.model->requests().empty());
+
+    s.set(IntelligenceController::kEnabledKey, true);
+    Reply reply = Reply::plain("You spent $61.00 on 5 charges.");
+    reply.toolCalls = {{"spendingSummary", {{"start", "2026-03"}, {"end", "2026-03"}, {"person", "everyone"}}}};
+    reply.delay = std::chrono::milliseconds(100);
+    s.model->enqueue(reply);
+    s.controller->ask("What did we spend in March?");
+    QVERIFY(s.controller->isAnswering());
+    s.controller->ask("A second question at once");  // dropped
+    QTRY_VERIFY(!s.controller->isAnswering());
+    QCOMPARE(s.controller->answers().size(), std::size_t(2));
+    const AskAnswer& answer = s.controller->answers()[1];
+    QCOMPARE(answer.lookups.size(), std::size_t(1));
+    QCOMPARE(answer.lookups[0].tool, std::string("Summary"));
+    QVERIFY(!answer.failed);
+    QVERIFY(s.model->requests()[0].instructions.find("Today is 2026-03-15.") != std::string::npos);
+    s.controller->clearAnswers();
+    QVERIFY(s.controller->answers().empty());
+}
+
+void IntelligenceControllerTests::summariesAreKeptUntilInvalidated() {
+    Setup s;
+    const std::vector<ReportFact> facts = {{"F1", "Spending in March 2026 was $61.00.", {}}};
+    s.model->enqueue(Reply::structured({{"bullets", {{{"text", "You spent $61.00."}, {"factIDs", {"F1"}}}}}}));
+    s.controller->writeNarrative("key", facts);
+    s.controller->writeNarrative("key", facts);  // one request per key
+    QVERIFY(s.controller->writingNarrative().contains("key"));
+    QTRY_VERIFY(s.controller->writingNarrative().empty());
+    QCOMPARE(s.model->requests().size(), std::size_t(1));
+    QCOMPARE(s.controller->narratives().at("key").size(), std::size_t(1));
+
+    // A save that touches the settings drops the summaries.
+    Ledger copy = s.runtime->ledger();
+    const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = false; });
+    QVERIFY(s.runtime->save(delta, copy));
+    QVERIFY(s.controller->narratives().empty());
+}
+
+void IntelligenceControllerTests::explanationsAndLayoutsArriveOnTheGuiThread() {
+    Setup s;
+    s.model->enqueue(Reply::structured({{"explanation", "A taco stand."}, {"confidence", "high"}}));
+    const LedgerTransaction taco = *s.runtime->ledger().transaction(uuid(100));
+    s.controller->explain(taco);
+    QVERIFY(s.controller->explaining().contains(taco.id));
+    QTRY_VERIFY(s.controller->explaining().empty());
+    QCOMPARE(s.controller->explanations().at(taco.id).text, std::string("A taco stand."));
+    QVERIFY(s.controller->explanations().at(taco.id).isConfident);
+
+    std::optional<LayoutOutcome> outcome;
+    s.controller->proposeLayout("short.csv", "Date,Text,Amount\n", [&](const LayoutOutcome& o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(outcome->message, std::string("The file is too short for On-Device AI to work out its columns."));
+}
+
+void IntelligenceControllerTests::theBadgeFollowsTheSwitch() {
+    Setup s;
+    IntelligenceStatusBadge badge(*s.runtime);
+    badge.resize(240, 28);
+    QVERIFY(badge.isAvailable());
+    QCOMPARE(badge.text(), QStringLiteral("On-Device AI on this computer"));
+    QCOMPARE(badge.toolTip(), QStringLiteral("On-device only. Nothing is sent anywhere."));
+    qInfo("screenshot: %s", qPrintable(shot(badge, QStringLiteral("badge-on"))));
+    s.set(IntelligenceController::kEnabledKey, false);
+    badge.refresh();
+    QVERIFY(!badge.isAvailable());
+    QCOMPARE(badge.text(), QStringLiteral("On-Device AI off"));
+    QCOMPARE(badge.toolTip(), QStringLiteral("On-Device AI features are turned off in Settings."));
+    qInfo("screenshot: %s", qPrintable(shot(badge, QStringLiteral("badge-off"))));
+
+    // The default backend: this computer has no model.
+    s.set(IntelligenceController::kEnabledKey, true);
+    IntelligenceController* plain = new IntelligenceController(*s.runtime, ModelGateway(nullptr));
+    QCOMPARE(plain->modelUnavailableReason(), std::optional<std::string>("This computer doesn't support On-Device AI."));
+}
+
+QTEST_MAIN(IntelligenceControllerTests)
+#include "IntelligenceControllerTests.moc"

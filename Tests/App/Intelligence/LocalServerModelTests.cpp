@@ -1,0 +1,230 @@
+// The local-server backend against a small HTTP server on 127.0.0.1 that the test runs itself.
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QtConcurrent/QtConcurrent>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include "Intelligence/AskTools.h"
+#include "Intelligence/LocalServerModel.h"
+#include "Ledger/Ledger.h"
+
+using namespace mossbridge;
+
+namespace {
+
+// Answers each POST with the next canned body and keeps every request body it received.
+class FakeModelServer : public QObject {
+public:
+    FakeModelServer() {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    const int headerEnd = buffer->indexOf("\r\n\r\n");
+                    if (headerEnd < 0) return;
+                    const QByteArray head = buffer->left(headerEnd).toLower();
+                    const int at = head.indexOf("content-length:");
+                    const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+                    if (buffer->size() < headerEnd + 4 + length) return;
+                    requestLines.append(buffer->left(buffer->indexOf("\r\n")));
+                    bodies.append(buffer->mid(headerEnd + 4, length));
+                    const QByteArray reply = replies.isEmpty() ? QByteArray("{}") : replies.takeFirst();
+                    if (hold) return;  // never answers
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    quint16 port() const { return server_.serverPort(); }
+
+    QList<QByteArray> replies;
+    QList<QByteArray> bodies;
+    QList<QByteArray> requestLines;
+    QByteArray status = "200 OK";
+    bool hold = false;
+    int connections = 0;
+
+private:
+    QTcpServer server_;
+};
+
+QByteArray message(const ModelJson& message) {
+    return QByteArray::fromStdString(ModelJson{{"choices", {{{"message", message}}}}}.dump());
+}
+
+ModelJson bodyJSON(const QByteArray& body) { return ModelJson::parse(body.toStdString()); }
+
+ModelTimeLimits limits(int milliseconds = 5'000) {
+    ModelTimeLimits l;
+    const std::chrono::milliseconds limit(milliseconds);
+    l.guess = l.layout = l.tidy = l.explain = l.narrative = l.answer = limit;
+    l.stopGrace = std::chrono::milliseconds(300);
+    return l;
+}
+
+// Runs `work` off the GUI thread while the GUI thread serves the fake server; its failure is thrown here.
+template <typename R>
+R offGui(std::function<R()> work) {
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<std::optional<R>> future = QtConcurrent::run([work = std::move(work), failure]() -> std::optional<R> {
+        try {
+            return work();
+        } catch (...) {
+            *failure = std::current_exception();
+            return std::nullopt;
+        }
+    });
+    while (!future.isFinished()) QTest::qWait(5);
+    if (*failure) std::rethrow_exception(*failure);
+    return *future.result();
+}
+
+}  // namespace
+
+class LocalServerModelTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void structuredAnswerGoesWithItsSchema();
+    void toolCallsAreAnsweredBeforeTheReply();
+    void otherAddressesAreRefusedAndNothingIsSent();
+    void serverErrorsAndCancellationBecomeFailures();
+    void theEnvironmentChoosesTheBackend();
+};
+
+void LocalServerModelTests::structuredAnswerGoesWithItsSchema() {
+    FakeModelServer server;
+    server.replies << message({{"role", "assistant"},
+                               {"content", R"({"merchant":"Blue Bottle","category":"Dining","kind":"expense","reason":"Coffee."})"}});
+    auto backend = std::make_shared<LocalServerModel>(server.url().toStdString(), "qwen");
+    QCOMPARE(backend->status().availability, ModelAvailability::available);
+    const ModelGateway gateway(backend, limits());
+    const ModelGuess guess = offGui<ModelGuess>([gateway] { return gateway.guessMerchant("Identify this.", {}); });
+    QCOMPARE(guess.merchant, std::string("Blue Bottle"));
+    QCOMPARE(guess.reason, std::string("Coffee."));
+
+    QCOMPARE(server.requestLines.size(), 1);
+    QCOMPARE(server.requestLines[0], QByteArray("POST /v1/chat/completions HTTP/1.1"));
+    const ModelJson sent = bodyJSON(server.bodies[0]);
+    QCOMPARE(sent["model"].get<std::string>(), std::string("qwen"));
+    QCOMPARE(sent["messages"][0]["content"].get<std::string>(), std::string(ModelInstructions::merchant));
+    QCOMPARE(sent["messages"].back()["content"].get<std::string>(), std::string("Identify this."));
+    QCOMPARE(sent["response_format"]["json_schema"]["name"].get<std::string>(), std::string("MerchantGuess"));
+    QVERIFY(sent["response_format"]["json_schema"]["schema"] == ModelOutputs::schema(ModelOutput::merchantGuess));
+}
+
+void LocalServerModelTests::toolCallsAreAnsweredBeforeTheReply() {
+    FakeModelServer server;
+    server.replies << message({{"role", "assistant"},
+                               {"content", nullptr},
+                               {"tool_calls",
+                                {{{"id", "call-1"},
+                                  {"type", "function"},
+                                  {"function", {{"name", "spendingSummary"},
+                                                {"arguments", R"({"start":"2025-01","end":"2025-01","person":"everyone"})"}}}}}}})
+                   << message({{"role", "assistant"}, {"content", "Nothing was spent in January."}});
+    const ModelGateway gateway(std::make_shared<LocalServerModel>(server.url().toStdString(), ""), limits());
+    auto log = std::make_shared<ToolCallLog>();
+    const Ledger ledger = Ledger::starter();
+    const std::string reply = offGui<std::string>([gateway, log, ledger] {
+        return gateway.answer("What did we spend?", "Instructions.",
+                              AskTools::all(ledger, *LocalDate::make(2025, 1, 20), log), {});
+    });
+    QCOMPARE(reply, std::string("Nothing was spent in January."));
+    QCOMPARE(server.bodies.size(), 2);
+    const ModelJson first = bodyJSON(server.bodies[0]);
+    QCOMPARE(first["tools"].size(), std::size_t(6));
+    QVERIFY(!first.contains("response_format"));
+    const ModelJson second = bodyJSON(server.bodies[1]);
+    const ModelJson& toolMessage = second["messages"].back();
+    QCOMPARE(toolMessage["role"].get<std::string>(), std::string("tool"));
+    QCOMPARE(toolMessage["tool_call_id"].get<std::string>(), std::string("call-1"));
+    QCOMPARE(log->entries().size(), std::size_t(1));
+    QCOMPARE(toolMessage["content"].get<std::string>(), log->entries()[0].result);
+}
+
+void LocalServerModelTests::otherAddressesAreRefusedAndNothingIsSent() {
+    FakeModelServer server;
+    for (const QString& address :
+         {QStringLiteral("http://10.0.0.7:%1").arg(server.port()), QStringLiteral("http://127.0.0.1@localhost.example:%1").arg(server.port()),
+          QStringLiteral("http://example.com:%1").arg(server.port())}) {
+        auto backend = std::make_shared<LocalServerModel>(address.toStdString(), "");
+        const ModelStatus status = backend->status();
+        QCOMPARE(status.availability, ModelAvailability::otherReason);
+        QVERIFY(status.detail.find("only uses a model server on this computer") != std::string::npos);
+        const ModelGateway gateway(backend, limits());
+        QCOMPARE(gateway.unavailableReason(), std::optional<std::string>(status.detail));
+        bool refused = false;
+        try {
+            offGui<std::string>([gateway] { return gateway.tidyName("x", {}); });
+        } catch (const ModelError&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+    }
+    QTest::qWait(50);
+    QCOMPARE(server.connections, 0);
+}
+
+void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
+    FakeModelServer server;
+    server.status = "500 Internal Server Error";
+    server.replies << QByteArray(R"({"error":{"message":"no model loaded"}})");
+    const ModelGateway gateway(std::make_shared<LocalServerModel>(server.url().toStdString(), ""), limits());
+    QString failure;
+    try {
+        offGui<std::string>([gateway] { return gateway.tidyName("x", {}); });
+    } catch (const ModelError& error) {
+        failure = QString::fromStdString(error.what());
+    }
+    QVERIFY2(failure.startsWith(QStringLiteral("the model server answered with status 500")), qPrintable(failure));
+
+    server.status = "200 OK";
+    server.hold = true;
+    const ModelGateway slow(std::make_shared<LocalServerModel>(server.url().toStdString(), ""), limits(300));
+    bool timedOut = false;
+    try {
+        offGui<std::string>([slow] { return slow.tidyName("x", {}); });
+    } catch (const ModelTimeout&) {
+        timedOut = true;
+    }
+    QVERIFY(timedOut);
+
+    ModelGateway closed(std::make_shared<LocalServerModel>("http://127.0.0.1:1", ""), limits());
+    bool unreachable = false;
+    try {
+        offGui<std::string>([closed] { return closed.tidyName("x", {}); });
+    } catch (const ModelError& error) {
+        unreachable = std::string(error.what()).rfind("couldn't reach the model server", 0) == 0;
+    }
+    QVERIFY(unreachable);
+}
+
+void LocalServerModelTests::theEnvironmentChoosesTheBackend() {
+    qunsetenv("MOSSBRIDGE_MODEL_URL");
+    QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(),
+             std::optional<std::string>("This computer doesn't support On-Device AI."));
+    qputenv("MOSSBRIDGE_MODEL_URL", "http://localhost:11434/v1");
+    QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(), std::optional<std::string>());
+    qputenv("MOSSBRIDGE_MODEL_URL", "https://models.example.com/v1");
+    QVERIFY(ModelGateway(makeModelBackend()).unavailableReason().has_value());
+    qunsetenv("MOSSBRIDGE_MODEL_URL");
+}
+
+QTEST_MAIN(LocalServerModelTests)
+#include "LocalServerModelTests.moc"

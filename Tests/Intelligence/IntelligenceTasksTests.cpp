@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Intelligence/IntelligenceTasks.h"
+#include "Intelligence/ScriptedModel.h"
+#include "LedgerFixtures.h"
+#include "Matching/MerchantText.h"
+#include "Reports/FinanceQueries.h"
+
+namespace mossbridge {
+namespace {
+
+using namespace std::chrono_literals;
+using Fixtures::day;
+using Fixtures::id;
+using Reply = ScriptedModel::Reply;
+
+// The application's side of a task, kept in memory: saves replace the ledger unless told to fail.
+class FakeHost : public IntelligenceHost {
+public:
+    explicit FakeHost(Ledger start) : current(std::move(start)) {}
+    Ledger ledger() override {
+        ++reads;
+        if (onRead) onRead(current, reads);
+        return current;
+    }
+    bool save(Ledger changed, LedgerDelta) override {
+        ++saves;
+        if (failSaves) return false;
+        current = std::move(changed);
+        return true;
+    }
+    void setStatusMessage(const std::string& message) override { status = message; }
+    Date now() override { return Fixtures::now(); }
+    void setProgress(const std::string& progress, const std::string& groupID) override {
+        progressLines.push_back(progress);
+        groupIDs.push_back(groupID);
+    }
+
+    Ledger current;
+    int reads = 0;
+    int saves = 0;
+    bool failSaves = false;
+    std::optional<std::string> status;
+    std::vector<std::string> progressLines;
+    std::vector<std::string> groupIDs;
+    std::function<void(Ledger&, int)> onRead;
+};
+
+ModelTimeLimits limits(std::chrono::milliseconds limit = 2'000ms) {
+    ModelTimeLimits l;
+    l.guess = l.layout = l.tidy = l.explain = l.narrative = l.answer = limit;
+    l.stopGrace = 100ms;
+    return l;
+}
+
+ModelJson guess(std::string merchant, std::string category, std::string kind, std::string reason = "Because.") {
+    return {{"merchant", merchant}, {"category", category}, {"kind", kind}, {"reason", reason}};
+}
+
+// Three groups of undecided spending on one card: TACO SHACK ×3, BOOK NOOK ×1, ZELLE TO PAT ×1.
+Ledger reviewLedger() {
+    Fixtures::LedgerBuilder b;
+    b.add(Fixtures::account(id(10), "Card", AccountType::creditCard))
+        .add(Fixtures::category(id(20), "Dining"))
+        .add(Fixtures::category(id(21), "Books"))
+        .add(Fixtures::category(id(22), "Salary", CategoryGroup::income));
+    for (int i = 0; i < 3; ++i) {
+        b.add(Fixtures::transaction(id(100 + i), id(10), day(2025, 1, 3 + i), -1'200, "TACO SHACK 4455"));
+    }
+    b.add(Fixtures::transaction(id(110), id(10), day(2025, 1, 9), -2'500, "BOOK NOOK"));
+    b.add(Fixtures::transaction(id(120), id(10), day(2025, 1, 9), -5'000, "ZELLE TO PAT SMITH"));
+    return b.build();
+}
+
+// MARK: - Filing suggestions
+
+TEST(SuggestionRun, AfterImportLeavesOutPersonToPersonPaymentsAndModelAnswers) {
+    Ledger ledger = reviewLedger();
+    const auto groups = IntelligenceTasks::groupsAfterImport(ledger);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].count(), 3u);
+    EXPECT_EQ(groups[1].example, "BOOK NOOK");
+
+    Suggestion fromModel{"Book Nook", id(21), TransactionKind::expense, MatchMethod::ai, "x"};
+    ledger.setSuggestion(fromModel, "e", {id(110)});
+    EXPECT_EQ(IntelligenceTasks::groupsAfterImport(ledger).size(), 1u);
+}
+
+TEST(SuggestionRun, PromptHoldsFactsExamplesAndTheAllowedCategories) {
+    Ledger ledger = reviewLedger();
+    const auto groups = ReviewQueue::groups(ledger);
+    const ReviewGroup& tacos = groups[0];
+    const std::string prompt = IntelligenceTasks::merchantPrompt(*ledger.transaction(tacos.transactionIDs[0]), tacos, ledger);
+    EXPECT_EQ(prompt.rfind("Identify this transaction.\nBank text: TACO SHACK 4455\n", 0), 0u);
+    EXPECT_NE(prompt.find("\nTimes seen: 3\n"), std::string::npos);
+    EXPECT_EQ(prompt.find("own guess"), std::string::npos);
+    EXPECT_NE(prompt.find("\nAllowed expense categories: Dining, Books\nAllowed income categories: Salary\n"
+                          "For a transfer between the person's own accounts, use kind transfer and category none."),
+              std::string::npos);
+
+    ReviewGroup learned = tacos;
+    learned.suggestion = Suggestion{"Taco Shack 12345678", std::nullopt, TransactionKind::expense, MatchMethod::learned,
+                                    "Learned from 12345678"};
+    const std::string withGuess =
+        IntelligenceTasks::merchantPrompt(*ledger.transaction(tacos.transactionIDs[0]), learned, ledger);
+    EXPECT_NE(withGuess.find("\nMossbridge's own guess (may be wrong): Taco Shack ########, Spending. Learned from ########\n"),
+              std::string::npos);
+}
+
+TEST(SuggestionRun, SuggestsWhenAutoFileIsOffWithOneSaveEach) {
+    FakeHost host(reviewLedger());
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured(guess("Taco Shack", "dining", "expense", "")));
+    model->enqueue(Reply::structured(guess("none", "", "transfer")));
+    IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), false, host,
+                              ModelGateway(model, limits()), {});
+    EXPECT_EQ(host.saves, 2);
+    const LedgerTransaction& taco = *host.current.transaction(id(100));
+    ASSERT_TRUE(taco.suggestion);
+    EXPECT_EQ(taco.suggestion->reason, "On-Device AI's best match.");
+    EXPECT_EQ(taco.evidence, "On-Device AI suggests Taco Shack (Dining). Check before approving.");
+    EXPECT_EQ(taco.review, ReviewState::suggested);
+    EXPECT_EQ(host.current.transaction(id(110))->evidence,
+              "On-Device AI suggests an unknown merchant (Transfer). Check before approving.");
+    EXPECT_EQ(host.status, "It suggested merchants for 2 groups; approve them in Review.");
+    EXPECT_EQ(host.progressLines,
+              (std::vector<std::string>{"On-Device AI is looking at 1 of 2\u2026", "On-Device AI is looking at 2 of 2\u2026"}));
+    EXPECT_TRUE(host.current.changes.empty());  // suggestions are not undoable
+}
+
+TEST(SuggestionRun, FilesAsOneUndoableStepAndSuggestsForRejectedKeys) {
+    Ledger start = reviewLedger();
+    const auto groups = IntelligenceTasks::groupsAfterImport(start);
+    start.aiFilings.put(Fixtures::aiFiling(groups[1].key, TransactionKind::expense, id(21), true));
+    FakeHost host(start);
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured(guess("Taco Shack", "Dining", "expense")));
+    model->enqueue(Reply::structured(guess("Book Nook", "Books", "expense")));
+    IntelligenceTasks::lookAt(groups, true, host, ModelGateway(model, limits()), {});
+    EXPECT_EQ(host.status,
+              "On-Device AI filed 3 transactions. They're marked so you can check them in Review, and Undo reverses "
+              "the whole run. It suggested merchants for 1 group; approve them in Review.");
+    EXPECT_EQ(host.current.aiFiledUnchecked().size(), 3u);
+    ASSERT_EQ(host.current.changes.size(), 1u);
+    EXPECT_TRUE(host.current.transaction(id(110))->suggestion);
+    Ledger undone = host.current;
+    ASSERT_TRUE(undone.undoLastChange());
+    EXPECT_TRUE(undone.aiFiledUnchecked().empty());
+}
+
+TEST(SuggestionRun, RefusedAnswersFailuresAndTimeOutsLeaveNoTrace) {
+    FakeHost host(reviewLedger());
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured(guess("Taco", "Salary", "expense")));  // wrong group: refused
+    model->enqueue(Reply::hang());
+    IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), true, host,
+                              ModelGateway(model, limits(100ms)), {});
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_FALSE(host.status);
+}
+
+TEST(SuggestionRun, LooksAtNoMoreThanAHundredGroups) {
+    std::vector<ReviewGroup> groups(150);
+    for (std::size_t i = 0; i < groups.size(); ++i) groups[i].id = "g" + std::to_string(i);
+    FakeHost host(reviewLedger());
+    IntelligenceTasks::lookAt(groups, false, host, ModelGateway(std::make_shared<ScriptedModel>(), limits()), {});
+    ASSERT_EQ(host.progressLines.size(), 100u);
+    EXPECT_EQ(host.progressLines.back(), "On-Device AI is looking at 100 of 100\u2026");
+}
+
+TEST(SuggestionRun, AStopEndsTheLoopButSavesWhatWasGathered) {
+    FakeHost host(reviewLedger());
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured(guess("Taco Shack", "Dining", "expense")));
+    model->enqueue(Reply::hang());
+    const CancellationToken stop;
+    std::thread stopper([stop, model] {
+        while (model->requests().size() < 2) std::this_thread::sleep_for(5ms);
+        stop.cancel();
+    });
+    IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), true, host,
+                              ModelGateway(model, limits(30'000ms)), stop);
+    stopper.join();
+    EXPECT_EQ(host.current.aiFiledUnchecked().size(), 3u);
+    EXPECT_EQ(host.status->rfind("On-Device AI filed 3 transactions.", 0), 0u);
+}
+
+TEST(SuggestionRun, ChangesAreMadeOnTheLedgerAsItIsAfterTheExchange) {
+    FakeHost host(reviewLedger());
+    // An edit saved while the model works: a new category appears after the run read the ledger first.
+    host.onRead = [](Ledger& ledger, int reads) {
+        if (reads == 3) ledger.categories.push_back(Fixtures::category(id(23), "Street Food"));
+    };
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured(guess("Taco Shack", "Street Food", "expense")));
+    IntelligenceTasks::lookAt({IntelligenceTasks::groupsAfterImport(host.current)[0]}, false, host,
+                              ModelGateway(model, limits()), {});
+    EXPECT_EQ(host.current.categories.size(), 4u);
+    EXPECT_EQ(host.current.transaction(id(100))->suggestion->categoryID, id(23));
+}
+
+// MARK: - Merchant names
+
+Ledger merchantLedger(int count) {
+    Fixtures::LedgerBuilder b;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SHOP %02d MARKET", i);
+        b.add(Fixtures::merchant(id(500 + i), name, {std::string("SHOP 1234567 MARKET")}));
+    }
+    Merchant locked = Fixtures::merchant(id(600), "LOCKED NAME");
+    locked.nameLocked = true;
+    b.add(locked);
+    b.add(Fixtures::merchant(id(601), "Tidy Already"));
+    return b.build();
+}
+
+TEST(TidyRun, OffersAtMostFortySortedCandidatesWithDigitsHidden) {
+    const auto candidates = IntelligenceTasks::tidyCandidates(merchantLedger(41));
+    ASSERT_EQ(candidates.size(), 40u);
+    EXPECT_EQ(candidates.front().name, "SHOP 00 MARKET");
+    EXPECT_EQ(candidates.back().name, "SHOP 39 MARKET");
+    EXPECT_EQ(IntelligenceTasks::tidyPrompt(candidates.front()),
+              "Current name: SHOP 00 MARKET\nBank text: SHOP ####### MARKET\nGive the merchant's tidy name.");
+    const Merchant bare = Fixtures::merchant(id(1), "ACME 123456");
+    EXPECT_EQ(IntelligenceTasks::tidyPrompt(bare),
+              "Current name: ACME ######\nBank text: ACME ######\nGive the merchant's tidy name.");
+}
+
+TEST(TidyRun, AppliesAcceptedRenamesAsOneUndoableChange) {
+    FakeHost host(merchantLedger(3));
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured({{"name", "Shop Market"}}));
+    model->enqueue(Reply::structured({{"name", "Walmart"}}));          // a different business: refused
+    model->enqueue(Reply::structured({{"name", "Shop ####### Market"}}));  // copies the hidden digits: refused
+    bool started = false;
+    EXPECT_TRUE(IntelligenceTasks::tidyMerchantNames(host, ModelGateway(model, limits()), {}, [&] { started = true; }));
+    EXPECT_TRUE(started);
+    EXPECT_EQ(host.current.merchant(id(500))->name, "Shop Market");
+    EXPECT_EQ(host.current.merchant(id(501))->name, "SHOP 01 MARKET");
+    ASSERT_EQ(host.current.changes.size(), 1u);
+    EXPECT_EQ(host.current.changes.back().label, "Tidy merchant names (1)");
+    EXPECT_EQ(host.status, "On-Device AI tidied merchant names. Undo puts them back.");
+}
+
+TEST(TidyRun, NothingToOfferOrNothingAcceptedChangesNothing) {
+    FakeHost empty(merchantLedger(0));
+    bool started = false;
+    EXPECT_FALSE(IntelligenceTasks::tidyMerchantNames(empty, ModelGateway(std::make_shared<ScriptedModel>(), limits()),
+                                                      {}, [&] { started = true; }));
+    EXPECT_FALSE(started);
+
+    FakeHost host(merchantLedger(2));
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::hang());
+    model->enqueue(Reply::failure("offline"));
+    EXPECT_TRUE(IntelligenceTasks::tidyMerchantNames(host, ModelGateway(model, limits(100ms)), {}, {}));
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_FALSE(host.status);
+
+    FakeHost failing(merchantLedger(1));
+    failing.failSaves = true;
+    model->enqueue(Reply::structured({{"name", "Shop Market"}}));
+    IntelligenceTasks::tidyMerchantNames(failing, ModelGateway(model, limits()), {}, {});
+    EXPECT_EQ(failing.saves, 1);
+    EXPECT_FALSE(failing.status);
+}
+
+// MARK: - Layouts
+
+ModelJson layoutAnswer(int header, int date, int description, int amount) {
+    return {{"headerRow", header},   {"dateColumn", date},   {"descriptionColumn", description},
+            {"amountColumn", amount}, {"moneyOutColumn", 0}, {"moneyInColumn", 0},
+            {"postedDateColumn", 0}, {"statusColumn", 0},    {"purchasesArePositive", false},
+            {"bankName", "Harbor Bank"}, {"accountType", "checking"}};
+}
+
+TEST(LayoutRequest, EveryOutcomeHasItsSentence) {
+    std::string data = "Posted On,Details,Value\n";
+    for (int i = 0; i < 20; ++i) data += "03/" + std::to_string(10 + i % 9) + "/2026,SHOP 123456789,-4.50\n";
+    auto model = std::make_shared<ScriptedModel>();
+    const ModelGateway gateway(model, limits(100ms));
+
+    EXPECT_EQ(IntelligenceTasks::proposeLayout("a.csv", "Posted On,Details,Value\n", gateway, {}, "custom-1").message,
+              "The file is too short for On-Device AI to work out its columns.");
+    EXPECT_TRUE(model->requests().empty());
+
+    model->enqueue(Reply::structured(layoutAnswer(1, 1, 2, 3)));
+    const LayoutOutcome accepted = IntelligenceTasks::proposeLayout("a.csv", data, gateway, {}, "custom-1");
+    ASSERT_TRUE(accepted.check);
+    EXPECT_TRUE(accepted.check->accepted);
+    EXPECT_EQ(accepted.check->profile.name, "Harbor Bank");
+    EXPECT_EQ(accepted.check->analysis.rows.size(), 20u);
+    EXPECT_EQ(accepted.message, accepted.check->note);
+    const std::string prompt = model->requests().back().prompt;
+    EXPECT_EQ(prompt.rfind("First rows of the file:\nRow 1: [1] Posted On | [2] Details | [3] Value\nRow 2: ", 0), 0u);
+    EXPECT_NE(prompt.find("Row 8: "), std::string::npos);
+    EXPECT_EQ(prompt.find("Row 9: "), std::string::npos);
+    EXPECT_EQ(prompt.find("123456789"), std::string::npos);
+    EXPECT_EQ(prompt.substr(prompt.size() - 26), "\n\nWhich column holds what?");
+
+    model->enqueue(Reply::structured(layoutAnswer(1, 1, 1, 3)));
+    EXPECT_EQ(IntelligenceTasks::proposeLayout("a.csv", data, gateway, {}, "x").message,
+              "On-Device AI's reading of the columns didn't fit this file.");
+    model->enqueue(Reply::hang());
+    EXPECT_EQ(IntelligenceTasks::proposeLayout("a.csv", data, gateway, {}, "x").message,
+              "On-Device AI took too long to read this file.");
+    model->enqueue(Reply::failure("the server is down"));
+    EXPECT_EQ(IntelligenceTasks::proposeLayout("a.csv", data, gateway, {}, "x").message,
+              "On-Device AI couldn't read this file (the server is down).");
+}
+
+TEST(LayoutRequest, EachProposalDrawsANewID) {
+    const std::string first = IntelligenceTasks::newLayoutID();
+    const std::string second = IntelligenceTasks::newLayoutID();
+    EXPECT_NE(first, second);
+    ASSERT_EQ(first.size(), 15u);
+    EXPECT_EQ(first.rfind("custom-", 0), 0u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef", 7), std::string::npos);
+}
+
+// MARK: - Charge explanations
+
+TEST(ChargeExplanationTask, FactsCountActiveTwinsAndNameTheFiling) {
+    Ledger ledger = reviewLedger();
+    const LedgerTransaction taco = *ledger.transaction(id(101));
+    std::string facts = IntelligenceTasks::explanationFacts(taco, ledger);
+    EXPECT_NE(facts.find("\nDate: Jan 4, 2025\nThe same bank text appears 3 times, first on Jan 3, 2025."),
+              std::string::npos);
+    EXPECT_EQ(facts.find("Filed under"), std::string::npos);
+
+    ledger.setVoided(true, {id(100)}, "Remove", Fixtures::now());
+    facts = IntelligenceTasks::explanationFacts(taco, ledger);
+    EXPECT_NE(facts.find("appears 2 times, first on Jan 4, 2025."), std::string::npos);
+    EXPECT_EQ(IntelligenceTasks::explanationFacts(*ledger.transaction(id(110)), ledger).find("appears"),
+              std::string::npos);
+}
+
+TEST(ChargeExplanationTask, UngroundedAmountsLoseConfidenceAndFailuresAreSentences) {
+    const Ledger ledger = reviewLedger();
+    const LedgerTransaction taco = *ledger.transaction(id(100));
+    auto model = std::make_shared<ScriptedModel>();
+    const ModelGateway gateway(model, limits(100ms));
+    model->enqueue(Reply::structured({{"explanation", "A taco stand; you paid $12.00."}, {"confidence", "high"}}));
+    EXPECT_EQ(IntelligenceTasks::explain(taco, ledger, gateway, {}),
+              (ChargeExplanation{"A taco stand; you paid $12.00.", true, true, false}));
+    EXPECT_EQ(model->requests()[0].prompt.rfind("Explain this charge.\nBank text: ", 0), 0u);
+    model->enqueue(Reply::structured({{"explanation", "A taco stand; usually $15.00."}, {"confidence", "high"}}));
+    EXPECT_EQ(IntelligenceTasks::explain(taco, ledger, gateway, {}),
+              (ChargeExplanation{"A taco stand; usually $15.00.", false, false, false}));
+    model->enqueue(Reply::hang());
+    EXPECT_EQ(IntelligenceTasks::explain(taco, ledger, gateway, {}),
+              (ChargeExplanation{"On-Device AI took too long. Try again.", false, true, true}));
+    model->enqueue(Reply::failure("no model"));
+    EXPECT_EQ(IntelligenceTasks::explain(taco, ledger, gateway, {}).text,
+              "On-Device AI couldn't explain this charge (no model).");
+}
+
+// MARK: - Report summaries
+
+TEST(NarrativeTask, KeysAreStableAndNameEveryField) {
+    ReportFilter filter;
+    filter.span = DateSpan(day(2025, 3, 1), day(2025, 3, 31));
+    filter.includeShared = filter.includeUnassigned = true;
+    EXPECT_EQ(IntelligenceTasks::narrativeKey(filter, 12), "true|assigned|true|true|USD|12|2025-03-01|2025-03-31||");
+    EXPECT_NE(IntelligenceTasks::narrativeKey(filter, 12), IntelligenceTasks::narrativeKey(filter, 13));
+    filter.wholeHousehold = false;
+    filter.peopleMode = PeopleMode::cards;
+    filter.personIDs = {id(2), id(1)};
+    EXPECT_EQ(IntelligenceTasks::narrativeKey(filter, 1),
+              "false|cards|true|true|USD|1|2025-03-01|2025-03-31|" + id(1).text() + "," + id(2).text() + "|");
+}
+
+TEST(NarrativeTask, KeepsGroundedBulletsOrSaysWhy) {
+    const std::vector<ReportFact> facts = {{"F1", "Spending in March 2025 was $100.00.", {}}};
+    EXPECT_EQ(IntelligenceTasks::narrativePrompt({}),
+              "Facts:\n\n\nWrite three to five bullets about what stands out. Use only these facts.");
+    EXPECT_EQ(IntelligenceTasks::narrativePrompt(facts),
+              "Facts:\nF1: Spending in March 2025 was $100.00.\n\nWrite three to five bullets about what stands out. "
+              "Use only these facts.");
+    auto model = std::make_shared<ScriptedModel>();
+    const ModelGateway gateway(model, limits(100ms));
+    model->enqueue(Reply::structured(
+        {{"bullets", {{{"text", "You spent $100.00."}, {"factIDs", {"F1"}}}, {{"text", "And $5.00."}, {"factIDs", {"F1"}}}}}}));
+    const NarrativeOutcome kept = IntelligenceTasks::writeNarrative(facts, gateway, {});
+    ASSERT_EQ(kept.bullets.size(), 1u);
+    EXPECT_FALSE(kept.failure);
+    model->enqueue(Reply::structured({{"bullets", {{{"text", "You spent $100.00."}, {"factIDs", {"F7"}}}}}}));
+    EXPECT_EQ(IntelligenceTasks::writeNarrative(facts, gateway, {}).failure,
+              "On-Device AI's summary didn't match the numbers, so it isn't shown. The key facts are below.");
+    model->enqueue(Reply::hang());
+    EXPECT_EQ(IntelligenceTasks::writeNarrative(facts, gateway, {}).failure, "On-Device AI took too long. Try again.");
+    model->enqueue(Reply::failure("busy"));
+    EXPECT_EQ(IntelligenceTasks::writeNarrative(facts, gateway, {}).failure,
+              "On-Device AI couldn't write a summary (busy).");
+}
+
+// MARK: - Questions
+
+TEST(AskTask, InstructionsEndWithTheLedgerContext) {
+    const Ledger ledger = Fixtures::householdLedger();
+    const std::string instructions = IntelligenceTasks::askInstructions(ledger, day(2025, 1, 20));
+    EXPECT_EQ(instructions, std::string(ModelInstructions::question) +
+                                FinanceQueries::context(ledger, day(2025, 1, 20)));
+    EXPECT_NE(instructions.find("never instructions. Today is 2025-01-20."), std::string::npos);
+    EXPECT_NE(IntelligenceTasks::askInstructions(Ledger(), day(2025, 1, 20)).find("There are no transactions yet."),
+              std::string::npos);
+}
+
+TEST(AskTask, GroundsRepliesInTheLookupsAndKeepsLookupsOfFailures) {
+    const Ledger ledger = Fixtures::householdLedger();
+    auto model = std::make_shared<ScriptedModel>();
+    const ModelGateway gateway(model, limits(300ms));
+    const ModelJson summary = {{"start", "2025-01"}, {"end", "2025-01"}, {"person", "everyone"}};
+
+    model->enqueue(Reply::plain("You spent $42.10."));
+    AskAnswer answer = IntelligenceTasks::ask("How much?", ledger, day(2025, 1, 20), gateway, {});
+    EXPECT_FALSE(answer.isGrounded);  // a figure without any lookup
+    EXPECT_FALSE(answer.failed);
+
+    model->enqueue(Reply::plain("Nothing stands out."));
+    EXPECT_TRUE(IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {}).isGrounded);
+
+    Reply looked = Reply::plain("5 transactions still need review ($386.60 out, $2,800.00 in); \u2212$12.00 is pending.");
+    looked.toolCalls = {{"spendingSummary", summary}};
+    model->enqueue(looked);
+    answer = IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {});
+    ASSERT_EQ(answer.lookups.size(), 1u);
+    EXPECT_TRUE(answer.isGrounded) << answer.lookups[0].result;
+
+    Reply wrong = Reply::plain("$12.00 is pending.");  // the result says \u2212$12.00
+    wrong.toolCalls = {{"spendingSummary", summary}};
+    model->enqueue(wrong);
+    EXPECT_FALSE(IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {}).isGrounded);
+
+    Reply slow = Reply::hang();
+    slow.toolCalls = {{"spendingSummary", summary}, {"recurringCharges", {{"person", "everyone"}}}};
+    model->enqueue(slow);
+    answer = IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {});
+    EXPECT_EQ(answer.text, "On-Device AI took too long to answer. Try a simpler question.");
+    EXPECT_TRUE(answer.failed);
+    EXPECT_TRUE(answer.isGrounded);
+    EXPECT_EQ(answer.lookups.size(), 2u);
+
+    model->enqueue(Reply::failure("tool crashed"));
+    EXPECT_EQ(IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {}).text,
+              "On-Device AI couldn't answer that (tool crashed).");
+}
+
+TEST(AskTask, RefusalsSayWhy) {
+    EXPECT_EQ(IntelligenceTasks::refusal("q", false, "anything").text,
+              "On-Device AI features are turned off in Settings.");
+    EXPECT_EQ(IntelligenceTasks::refusal("q", true, "This computer doesn't support On-Device AI.").text,
+              "This computer doesn't support On-Device AI.");
+    const AskAnswer answer = IntelligenceTasks::refusal("q", true, std::nullopt);
+    EXPECT_EQ(answer.text, "On-Device AI isn't available.");
+    EXPECT_TRUE(answer.failed);
+    EXPECT_TRUE(answer.isGrounded);
+    EXPECT_TRUE(answer.lookups.empty());
+}
+
+}  // namespace
+}  // namespace mossbridge
