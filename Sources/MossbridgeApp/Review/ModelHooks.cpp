@@ -3,8 +3,8 @@
 #include <QMetaType>
 #include <QVariant>
 
+#include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Values/PlatformWords.h"
 
 namespace mossbridge::ModelHooks {
 
@@ -27,24 +27,38 @@ ModelHooksNotifier& notifier() {
     return instance;
 }
 
-std::optional<QString> unavailableReason() {
-    if (installed().unavailableReason) return installed().unavailableReason();
-    return QStringLiteral("%1 isn't available right now.").arg(QString::fromUtf8(kModelName));
+std::optional<QString> unavailableReason(LedgerRuntime& runtime) {
+    if (installed().unavailableReason) return installed().unavailableReason(runtime);
+    const std::optional<std::string> reason = IntelligenceController::of(runtime).gateway().unavailableReason();
+    if (!reason) return std::nullopt;
+    return QString::fromStdString(*reason);
 }
 
 bool isSuggesting(LedgerRuntime& runtime) {
-    return installed().isSuggesting ? installed().isSuggesting(runtime) : false;
+    if (installed().isSuggesting) return installed().isSuggesting(runtime);
+    return IntelligenceController::of(runtime).isSuggesting();
 }
 
-QString progress(LedgerRuntime& runtime) { return installed().progress ? installed().progress(runtime) : QString(); }
+QString progress(LedgerRuntime& runtime) {
+    if (installed().progress) return installed().progress(runtime);
+    return IntelligenceController::of(runtime).suggestionProgress();
+}
 
 void start(LedgerRuntime& runtime, std::vector<ReviewGroup> groups) {
-    if (unavailableReason() || !flag(runtime, kEnabledKey) || isSuggesting(runtime)) return;
-    if (installed().start) installed().start(runtime, std::move(groups));
+    if (unavailableReason(runtime) || !flag(runtime, kEnabledKey) || isSuggesting(runtime)) return;
+    if (installed().start) {
+        installed().start(runtime, std::move(groups));
+    } else {
+        IntelligenceController::of(runtime).start(std::move(groups));
+    }
 }
 
 void stop(LedgerRuntime& runtime) {
-    if (installed().stop) installed().stop(runtime);
+    if (installed().stop) {
+        installed().stop(runtime);
+    } else {
+        IntelligenceController::of(runtime).stopLooking();
+    }
 }
 
 bool flag(LedgerRuntime& runtime, const char* key) {

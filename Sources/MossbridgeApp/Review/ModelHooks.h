@@ -1,11 +1,12 @@
 #pragma once
 
-// The one place where the Review screens reach the on-device model controller.
+// The one place where the Review screens reach the on-device model.
 //
-// Until a controller installs itself, the model counts as unavailable: the bar says so and its button, like each
-// card's "Ask", stays disabled, and nothing is started. A controller installs its functions once and emits
-// `ModelHooks::notifier().changed()` whenever its running state or progress text changes, so the Review screen
-// redraws its bar (and nothing else: a run that ends by saving redraws through the runtime instead).
+// By default every function goes to the runtime's model controller (IntelligenceController::of), whose
+// `changed` signal the Review screen follows. Tests install functions of their own and emit
+// `ModelHooks::notifier().changed()` when their state changes; emptying the functions goes back to the
+// controller. The bar redraws on either signal (and nothing else does: a run that ends by saving redraws through
+// the runtime instead).
 
 #include <functional>
 #include <optional>
@@ -34,7 +35,7 @@ inline constexpr const char* kAutoFileKey = "Mossbridge.aiAutoFile";
 
 struct Functions {
     // Absent when the model can be used now, else the sentence saying why not.
-    std::function<std::optional<QString>()> unavailableReason;
+    std::function<std::optional<QString>(LedgerRuntime&)> unavailableReason;
     std::function<bool(LedgerRuntime&)> isSuggesting;
     std::function<QString(LedgerRuntime&)> progress;
     // Starts a run over the groups; does nothing while one is running.
@@ -43,11 +44,11 @@ struct Functions {
     std::function<void(LedgerRuntime&)> stop;
 };
 
-// Replaces the functions (tests and the controller); empty members keep the unavailable behaviour.
+// Replaces the functions; an empty member goes to the controller.
 void install(Functions functions);
 ModelHooksNotifier& notifier();
 
-std::optional<QString> unavailableReason();
+std::optional<QString> unavailableReason(LedgerRuntime& runtime);
 bool isSuggesting(LedgerRuntime& runtime);
 QString progress(LedgerRuntime& runtime);
 void start(LedgerRuntime& runtime, std::vector<ReviewGroup> groups);

@@ -186,7 +186,7 @@ void ReviewGroupCard::build() {
     });
     actions->addWidget(show_);
     const bool modelSuggested = group_.suggestion && group_.suggestion->source == MatchMethod::ai;
-    if (showsSuggestion_ && ModelHooks::flag(runtime_, ModelHooks::kEnabledKey) && !ModelHooks::unavailableReason() &&
+    if (showsSuggestion_ && ModelHooks::flag(runtime_, ModelHooks::kEnabledKey) && !ModelHooks::unavailableReason(runtime_) &&
         !modelSuggested) {
         ask_ = new QPushButton(QString::fromUtf8(kStars) + QStringLiteral(" Ask"), this);
         ask_->setToolTip(modelWords("Ask %1 about this group"));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
 #include "Rules/RuleEditorSheet.h"
@@ -39,6 +40,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     layout->addWidget(page_);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReviewView::rebuild);
     connect(&ModelHooks::notifier(), &ModelHooksNotifier::changed, this, &ReviewView::refreshBar);
+    connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this, &ReviewView::refreshBar);
     rebuild();
 }
 
@@ -193,11 +195,14 @@ QWidget* ReviewView::modelBar(QWidget* parent, std::size_t total, std::size_t gr
 }
 
 void ReviewView::refreshBar() {
-    if (!barCaption_) return;
     const bool running = ModelHooks::isSuggesting(runtime_);
+    for (ReviewGroupCard* card : cards()) {
+        if (card->askButton()) card->askButton()->setEnabled(!running);
+    }
+    if (!barCaption_) return;
     const bool enabled = ModelHooks::flag(runtime_, ModelHooks::kEnabledKey);
     const bool autoFile = ModelHooks::flag(runtime_, ModelHooks::kAutoFileKey);
-    const std::optional<QString> unavailable = ModelHooks::unavailableReason();
+    const std::optional<QString> unavailable = ModelHooks::unavailableReason(runtime_);
     QString text;
     if (running) {
         text = ModelHooks::progress(runtime_);

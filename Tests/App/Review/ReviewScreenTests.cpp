@@ -367,14 +367,16 @@ void ReviewScreenTests::modelBarFollowsSwitchesAndAvailability() {
     ReviewView view(*runtime);
     auto* button = view.findChild<QPushButton*>("modelButton");
     QVERIFY(button);
-    // Until a model controller is installed the model is unavailable.
-    QCOMPARE(labelText(&view, "modelCaption"), QString("On-Device AI isn't available right now."));
+    // The test process has no model: the caption gives the controller's reason.
+    const std::optional<QString> reason = ModelHooks::unavailableReason(*runtime);
+    QVERIFY(reason.has_value());
+    QCOMPARE(labelText(&view, "modelCaption"), *reason);
     QVERIFY(!button->isEnabled());
     QVERIFY(button->text().endsWith("File with On-Device AI"));
 
     std::vector<ReviewGroup> started;
     bool running = false;
-    ModelHooks::install({[] { return std::optional<QString>(); }, [&running](LedgerRuntime&) { return running; },
+    ModelHooks::install({[](LedgerRuntime&) { return std::optional<QString>(); }, [&running](LedgerRuntime&) { return running; },
                          [](LedgerRuntime&) { return QString("On-Device AI is looking at 1 of 2\u2026"); },
                          [&started](LedgerRuntime&, std::vector<ReviewGroup> groups) { started = std::move(groups); },
                          [&running](LedgerRuntime&) { running = false; }});
