@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/Theme.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewWidgets.h"
@@ -114,7 +115,7 @@ void ReviewGroupCard::build() {
         const bool fromModel = suggestion.source == MatchMethod::ai;
         auto* banner = new QFrame(this);
         banner->setObjectName(QStringLiteral("suggestionBanner"));
-        const QColor accent = palette().color(QPalette::Highlight);
+        const QColor accent = Theme::accent();
         banner->setStyleSheet(QStringLiteral("#suggestionBanner { background: rgba(%1,%2,%3,20); border-radius: 8px; }")
                                   .arg(accent.red())
                                   .arg(accent.green())
@@ -122,7 +123,8 @@ void ReviewGroupCard::build() {
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(10, 10, 10, 10);
         row->setSpacing(10);
-        auto* symbol = new QLabel(QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
+        auto* symbol = ReviewUI::symbol(fromModel ? "sparkles" : "lightbulb", 16,
+                                        QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
         symbol->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
         row->addWidget(symbol, 0, Qt::AlignTop);
         QString target;
@@ -195,7 +197,7 @@ void ReviewGroupCard::build() {
         actions->addWidget(ask_);
     }
     save_ = new QPushButton(QStringLiteral("Save"), this);
-    save_->setDefault(true);
+    ReviewUI::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveFiling(); });
     actions->addWidget(save_);
     column->addLayout(actions);
@@ -224,6 +226,9 @@ void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
+    // The chosen kind reads as a filled segment, as the accent marks a choice elsewhere.
+    segments->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-radius: 4px; }")
+                                .arg(Theme::accent().name(), Theme::onAccent().name()));
     kinds_ = new QButtonGroup(this);
     kinds_->setExclusive(true);
     for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {

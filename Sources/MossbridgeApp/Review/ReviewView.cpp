@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
@@ -131,18 +132,16 @@ QWidget* ReviewView::emptyState(QWidget* parent) {
     frame->setObjectName(QStringLiteral("emptyState"));
     frame->setMinimumHeight(300);
     frame->setStyleSheet(QStringLiteral("#emptyState { background: %1; border-radius: 12px; }")
-                             .arg(palette().color(QPalette::Base).name()));
+                             .arg(Theme::surface().name()));
     auto* column = new QVBoxLayout(frame);
     column->setSpacing(18);
     column->setAlignment(Qt::AlignCenter);
-    auto* symbol = ReviewUI::textLine(QStringLiteral("\u2714"), 48, false, frame);
-    symbol->setStyleSheet(QStringLiteral("color: %1;").arg(palette().color(QPalette::Highlight).name()));
+    auto* symbol = ReviewUI::symbol("checkmark.seal.fill", 48, QStringLiteral("\u2714"), frame);
+    symbol->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::accent().name()));
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
     auto* title = ReviewUI::textLine(QStringLiteral("All caught up"), 28, false, frame);
-    QFont serif = title->font();
-    serif.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
-    title->setFont(serif);
+    title->setFont(Theme::serifFont(28));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* line = ReviewUI::caption(
@@ -153,7 +152,7 @@ QWidget* ReviewView::emptyState(QWidget* parent) {
     buttons->setSpacing(12);
     buttons->addStretch(1);
     auto* reports = new QPushButton(QStringLiteral("View Reports"), frame);
-    reports->setDefault(true);
+    ReviewUI::accent(reports);
     connect(reports, &QPushButton::clicked, this, [this] { runtime_.setSection(AppSection::reports); });
     auto* import = new QPushButton(QStringLiteral("Import Files"), frame);
     connect(import, &QPushButton::clicked, this, [this] { runtime_.setSection(AppSection::importFiles); });
@@ -241,8 +240,8 @@ QWidget* ReviewView::modelFilingsSection(QWidget* parent, const std::vector<Revi
     box->setObjectName(QStringLiteral("modelFilings"));
     auto* column = ReviewUI::columnOf(box);
     auto* header = new QHBoxLayout;
-    header->addWidget(ReviewUI::textLine(QString::fromUtf8(kStars) + QLatin1Char(' ') + modelWords("Filed by %1"), 14,
-                                         true, box));
+    header->addWidget(ReviewUI::symbol("sparkles", 14, QString::fromUtf8(kStars), box));
+    header->addWidget(ReviewUI::textLine(modelWords("Filed by %1"), 13, true, box));
     header->addStretch(1);
     auto* all = new QPushButton(QStringLiteral("All Look Right"), box);
     std::vector<UUID> allIDs;
@@ -315,6 +314,7 @@ QWidget* ReviewView::modelFilingsSection(QWidget* parent, const std::vector<Revi
         row->addLayout(amounts);
         auto* keep = new QPushButton(QStringLiteral("Looks Right"), box);
         keep->setObjectName(QStringLiteral("looksRight"));
+        ReviewUI::accent(keep);
         const std::vector<UUID> ids = group.transactionIDs;
         connect(keep, &QPushButton::clicked, this, [this, ids] {
             Ledger copy = runtime_.ledger();

@@ -1,5 +1,9 @@
 #include "Review/ReviewWidgets.h"
 
+#include "Appearance/LedgerStyle.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
@@ -10,48 +14,40 @@
 
 namespace mossbridge::ReviewUI {
 
-QString secondaryColorName() {
-    // Halfway between the text and the window colour: readable in light and dark alike.
-    const QPalette palette = QApplication::palette();
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    return QColor((text.red() * 55 + window.red() * 45) / 100, (text.green() * 55 + window.green() * 45) / 100,
-                  (text.blue() * 55 + window.blue() * 45) / 100)
-        .name();
-}
+QString secondaryColorName() { return Theme::secondaryText().name(); }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = secondary(text, parent);
-    label->setWordWrap(true);
+    auto* label = new Caption(text, parent);
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
 QLabel* secondary(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryColorName()));
+    label->setFont(Theme::subheadlineFont());
+    label->setForegroundRole(QPalette::PlaceholderText);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
+QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QWidget* parent) {
+    const QString glyph = Theme::symbolText(name);
+    auto* label = new QLabel(glyph.isEmpty() ? fallback : glyph, parent);
+    if (!glyph.isEmpty()) label->setFont(Theme::symbolFont(pixelSize));
+    return label;
+}
+
+void accent(QPushButton* button) { AccentButtonStyle::apply(button); }
+
 QLabel* textLine(const QString& text, int pixelSize, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
-    label->setFont(font);
+    label->setFont(Theme::interfaceFont(pixelSize, bold ? QFont::DemiBold : QFont::Normal));
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
 QLabel* money(Cents cents, std::string_view currency, bool colored, QWidget* parent) {
-    auto* label = textLine(q(Money::format(cents, currency)), 13, false, parent);
-    if (colored && cents > 0) {
-        label->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QApplication::palette().color(QPalette::Highlight).name()));
-    }
+    auto* label = new MoneyText(cents, q(currency), colored, parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -74,7 +70,7 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
-QString warningColorName() { return QStringLiteral("#d9730d"); }
+QString warningColorName() { return Theme::orange().name(); }
 
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
@@ -89,20 +85,11 @@ bool confirm(QWidget* parent, const QString& title, const QString& text, const Q
 
 PageFrame::PageFrame(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 0);
-    layout->setSpacing(4);
-    auto* heading = textLine(title, 28, false, this);
-    QFont serif = heading->font();
-    serif.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
-    heading->setFont(serif);
-    heading->setObjectName(QStringLiteral("pageTitle"));
-    layout->addWidget(heading);
-    auto* sub = caption(subtitle, this);
-    QFont subFont = sub->font();
-    subFont.setPixelSize(13);
-    sub->setFont(subFont);
-    layout->addWidget(sub);
-    layout->addSpacing(10);
+    layout->setContentsMargins(Page::kPadding, Page::kPadding, Page::kPadding, 0);
+    layout->setSpacing(Page::kSpacing);
+    auto* header = new PageHeader(title, subtitle, this);
+    header->titleLabel()->setObjectName(QStringLiteral("pageTitle"));
+    layout->addWidget(header);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -3,14 +3,15 @@
 // Small building blocks the Review and Rules & Merchants screens share: the page frame (a header over a scrolling
 // column), captions, amounts, section boxes and the question asked before a change that cannot be undone.
 //
-// These stand in until the shared styled views exist; they take their colours from the application palette, so
-// they follow the light or dark appearance the window already has.
+// They are made of the shared styled views (Appearance/StyledViews.h) and the theme's fonts and colours, so a skin
+// or light/dark change reaches them like every other screen.
 
 #include <string>
 #include <string_view>
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
@@ -29,6 +30,10 @@ QLabel* caption(const QString& text, QWidget* parent = nullptr);
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
 // A line at a given pixel size and weight.
 QLabel* textLine(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
+// A symbol of the symbol font by its name, or `fallback` text when the font has no glyph for it.
+QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QWidget* parent = nullptr);
+// Makes a button the primary (accent) button.
+void accent(QPushButton* button);
 // An amount in its own currency; money coming in shows in the accent colour when `colored`.
 QLabel* money(Cents cents, std::string_view currency, bool colored, QWidget* parent = nullptr);
 // A group box holding one column with 4 points above and below and `spacing` between items.

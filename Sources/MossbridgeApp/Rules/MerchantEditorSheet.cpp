@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QStandardItemModel>
 
+#include "Appearance/StyledViews.h"
 #include "Review/ReviewWidgets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
@@ -37,8 +38,8 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(ReviewUI::textLine(QStringLiteral("Edit merchant"), 22, true, this));
-    column->addWidget(ReviewUI::caption(
+    column->addWidget(new PageHeader(
+        QStringLiteral("Edit merchant"),
         QStringLiteral("Changes apply to every transaction from this merchant that you haven't set by hand."), this));
 
     auto* form = new QFormLayout;
@@ -67,6 +68,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     buttons->addWidget(cancel);
     save_ = new QPushButton(QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
+    ReviewUI::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveMerchant(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);

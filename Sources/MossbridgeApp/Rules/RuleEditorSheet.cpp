@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrent>
 
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Review/ReviewWidgets.h"
 #include "Review/RuleText.h"
 #include "Runtime/LedgerRuntime.h"
@@ -45,9 +47,8 @@ std::vector<UUID> idListFrom(const QString& text) {
     return ids;
 }
 
-QLabel* errorLabel(QWidget* parent) {
-    auto* label = ReviewUI::caption(QString(), parent);
-    label->setStyleSheet(QStringLiteral("color: #c62828;"));
+ErrorLabel* errorLabel(QWidget* parent) {
+    auto* label = new ErrorLabel(QString(), parent);
     label->hide();
     return label;
 }
@@ -64,8 +65,8 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(ReviewUI::textLine(windowTitle(), 22, true, this));
-    column->addWidget(ReviewUI::caption(
+    column->addWidget(new PageHeader(
+        windowTitle(),
         QStringLiteral("When a transaction matches, Mossbridge files it this way. Rules apply to imports from now on "
                        "and to everything you haven't set by hand."),
         this));
@@ -144,7 +145,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     auto* buttons = new QHBoxLayout;
     if (!draft_.isNew) {
         delete_ = new QPushButton(QStringLiteral("Delete Rule"), this);
-        delete_->setStyleSheet(QStringLiteral("color: #c62828;"));
+        delete_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
         delete_->setAutoDefault(false);
         connect(delete_, &QPushButton::clicked, this, [this] { deleteRule(); });
         buttons->addWidget(delete_);
@@ -155,6 +156,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     buttons->addWidget(cancel);
     save_ = new QPushButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
+    ReviewUI::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
@@ -329,15 +331,15 @@ bool RuleEditorSheet::canSave() const {
 
 void RuleEditorSheet::fieldsChanged() {
     if (const auto error = regexError()) {
-        regexError_->setText(*error);
+        regexError_->setMessage(*error);
         regexError_->show();
     } else {
         regexError_->hide();
     }
     const RuleBounds bounds = RuleBounds::read(s(minimum_->text()), s(maximum_->text()));
-    minimumError_->setText(bounds.minimumError ? q(*bounds.minimumError) : QString());
+    minimumError_->setMessage(bounds.minimumError ? q(*bounds.minimumError) : QString());
     minimumError_->setVisible(bounds.minimumError.has_value());
-    maximumError_->setText(bounds.maximumError ? q(*bounds.maximumError) : QString());
+    maximumError_->setMessage(bounds.maximumError ? q(*bounds.maximumError) : QString());
     maximumError_->setVisible(bounds.maximumError.has_value());
     save_->setEnabled(canSave());
     previewBox_->setVisible(!trimmedKeepingBreaks(pattern_->text()).isEmpty());
@@ -400,12 +402,17 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
             previewBox_));
     }
     for (const RuleShadow& shadow : preview.shadowedBy) {
-        auto* warning = ReviewUI::caption(QStringLiteral("\u26A0 %1 are caught first by your rule \u201C%2\u201D above this one.")
+        auto* warning = ReviewUI::caption(QStringLiteral("%1 are caught first by your rule \u201C%2\u201D above this one.")
                                               .arg(shadow.count)
                                               .arg(q(shadow.name)),
                                           previewBox_);
         warning->setStyleSheet(QStringLiteral("color: %1;").arg(ReviewUI::warningColorName()));
-        previewLines_->addWidget(warning);
+        auto* line = new QHBoxLayout;
+        auto* symbol = ReviewUI::symbol("exclamationmark.triangle", 12, QStringLiteral("\u26A0"), previewBox_);
+        symbol->setStyleSheet(warning->styleSheet());
+        line->addWidget(symbol, 0, Qt::AlignTop);
+        line->addWidget(warning, 1);
+        previewLines_->addLayout(line);
     }
     const Ledger& ledger = runtime_.ledger();
     for (std::size_t i = 0; i < preview.matchingIDs.size() && i < kPreviewRows; ++i) {

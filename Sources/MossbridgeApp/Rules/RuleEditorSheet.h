@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Appearance/StyledViews.h"
 #include "Records/Models.h"
 #include "Review/ReviewAndRules.h"
 #include "Runtime/OpenSheetGuard.h"
@@ -73,8 +74,8 @@ public:
     QComboBox* directionMenu() const { return direction_; }
     QLineEdit* minimumField() const { return minimum_; }
     QLineEdit* maximumField() const { return maximum_; }
-    QLabel* minimumError() const { return minimumError_; }
-    QLabel* maximumError() const { return maximumError_; }
+    ErrorLabel* minimumError() const { return minimumError_; }
+    ErrorLabel* maximumError() const { return maximumError_; }
     QLineEdit* merchantField() const { return merchant_; }
     QComboBox* outcomeMenu() const { return outcome_; }
     QComboBox* categoryMenu() const { return category_; }
@@ -106,13 +107,13 @@ private:
     QLineEdit* name_;
     QComboBox* match_;
     QLineEdit* pattern_;
-    QLabel* regexError_;
+    ErrorLabel* regexError_;
     QComboBox* account_;
     QComboBox* direction_;
     QLineEdit* minimum_;
     QLineEdit* maximum_;
-    QLabel* minimumError_;
-    QLabel* maximumError_;
+    ErrorLabel* minimumError_;
+    ErrorLabel* maximumError_;
     QLineEdit* merchant_;
     QComboBox* outcome_;
     QComboBox* category_;

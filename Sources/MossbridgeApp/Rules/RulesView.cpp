@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "Appearance/Theme.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "Rules/MerchantEditorSheet.h"
@@ -20,6 +21,16 @@ namespace mossbridge {
 
 using ReviewUI::q;
 using ReviewUI::s;
+
+namespace {
+
+void setSymbol(QPushButton* button, std::string_view name, const QString& fallback) {
+    const QString glyph = Theme::symbolText(name);
+    button->setText(glyph.isEmpty() ? fallback : glyph);
+    if (!glyph.isEmpty()) button->setFont(Theme::symbolFont(16));
+}
+
+}  // namespace
 
 RuleRow::RuleRow(LedgerRuntime& runtime, Rule rule, std::size_t index, std::size_t count, std::function<void()> edit,
                  QWidget* parent)
@@ -43,13 +54,15 @@ RuleRow::RuleRow(LedgerRuntime& runtime, Rule rule, std::size_t index, std::size
     summary->setObjectName(QStringLiteral("ruleSummary"));
     lines->addWidget(summary);
     row->addLayout(lines, 1);
-    up_ = new QPushButton(QStringLiteral("\u2191"), this);
+    up_ = new QPushButton(this);
+    setSymbol(up_, "arrow.up", QStringLiteral("\u2191"));
     up_->setFlat(true);
     up_->setToolTip(QStringLiteral("Move up (checked earlier)"));
     up_->setEnabled(index > 0);
     connect(up_, &QPushButton::clicked, this, [this] { move(-1); });
     row->addWidget(up_);
-    down_ = new QPushButton(QStringLiteral("\u2193"), this);
+    down_ = new QPushButton(this);
+    setSymbol(down_, "arrow.down", QStringLiteral("\u2193"));
     down_->setFlat(true);
     down_->setToolTip(QStringLiteral("Move down"));
     down_->setEnabled(index + 1 < count);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
@@ -50,6 +51,8 @@ class ReviewScreenTests : public QObject {
     Q_OBJECT
 
 private slots:
+    // The skin's style and palette, as the application installs them at start-up.
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
     void cleanup() { ModelHooks::install({}); }
     void countLineCountsTransactionsAndGroups_data();
     void countLineCountsTransactionsAndGroups();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
@@ -75,6 +76,8 @@ class RulesScreenTests : public QObject {
     Q_OBJECT
 
 private slots:
+    // The skin's style and palette, as the application installs them at start-up.
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
     void screenListsRulesBuiltInsAndMerchants();
     void newRuleWithPreviewCountsIsAddedAtTheTop();
     void previewWaitsForTypingToPause();
