@@ -190,10 +190,9 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     fieldsChanged();
 }
 
-RuleEditorSheet::~RuleEditorSheet() {
-    // The preview works on its own copies; waiting here only keeps the watcher from outliving its result.
-    previewWatcher_.waitForFinished();
-}
+// A preview still running when the sheet closes works on its own copies and finishes unobserved: closing never
+// waits for it.
+RuleEditorSheet::~RuleEditorSheet() = default;
 
 RuleEditorSheet* RuleEditorSheet::present(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent) {
     auto* sheet = new RuleEditorSheet(runtime, std::move(draft), parent);
