@@ -1,0 +1,393 @@
+#include "Review/ReviewGroupCard.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Appearance/Theme.h"
+#include "Matching/PaymentServices.h"
+#include "Review/ModelHooks.h"
+#include "Review/ReviewWidgets.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/LocalDate.h"
+#include "Values/PlatformWords.h"
+
+namespace mossbridge {
+
+using ReviewUI::q;
+
+namespace {
+
+constexpr const char* kStars = "\u2726";
+constexpr const char* kLightbulb = "\u25C9";
+
+CategoryGroup groupFor(TransactionKind kind) {
+    return kind == TransactionKind::income ? CategoryGroup::income : CategoryGroup::expense;
+}
+
+QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
+
+}  // namespace
+
+ReviewGroupCard::ReviewGroupCard(LedgerRuntime& runtime, ReviewGroup group, bool showsSuggestion,
+                                 std::function<void()> onSave, std::optional<ReviewCardState> state, QWidget* parent)
+    : QGroupBox(parent), runtime_(runtime), group_(std::move(group)), showsSuggestion_(showsSuggestion),
+      onSave_(std::move(onSave)) {
+    setObjectName(QStringLiteral("reviewGroupCard"));
+    if (state) state_ = *state;
+    load();
+    build();
+}
+
+bool ReviewGroupCard::isPaymentServiceGroup() const { return PaymentServices::requiresPurpose(group_.example); }
+
+QString ReviewGroupCard::detailText(const ReviewGroup& group) {
+    QString dates = q(DateText::medium(group.firstDate));
+    if (group.lastDate != group.firstDate) dates += QStringLiteral(" \u2013 ") + q(DateText::medium(group.lastDate));
+    QStringList accounts;
+    for (const std::string& name : group.accountNames) accounts << q(name);
+    return q(std::to_string(group.count())) + (group.count() == 1 ? QStringLiteral(" transaction")
+                                                                   : QStringLiteral(" transactions")) +
+           QStringLiteral(" \u00B7 ") + dates + QStringLiteral(" \u00B7 ") + accounts.join(QStringLiteral(", "));
+}
+
+void ReviewGroupCard::load() {
+    if (state_.loaded) return;
+    state_.loaded = true;
+    const std::optional<Suggestion>& suggestion = group_.suggestion;
+    if (isPaymentServiceGroup()) {
+        state_.merchantName = suggestion && suggestion->merchantName ? *suggestion->merchantName : group_.displayName;
+        return;
+    }
+    if (!suggestion) {
+        state_.merchantName = group_.displayName;
+        state_.kind = group_.isMoneyIn ? TransactionKind::income : TransactionKind::expense;
+        state_.categoryID.reset();
+        return;
+    }
+    state_.merchantName = suggestion->merchantName ? *suggestion->merchantName : group_.displayName;
+    state_.categoryID = suggestion->categoryID;
+    TransactionKind kind = suggestion->kind;
+    if (kind == TransactionKind::unknown) kind = group_.isMoneyIn ? TransactionKind::income : TransactionKind::expense;
+    state_.kind = kind;
+    // A category of the other group than the kind lists is dropped, as a change of kind would.
+    if (const LedgerCategory* category = runtime_.ledger().category(state_.categoryID)) {
+        if (category->group != groupFor(kind)) state_.categoryID.reset();
+    }
+}
+
+QPushButton* ReviewGroupCard::kindButton(TransactionKind kind) const {
+    if (!kinds_) return nullptr;
+    return qobject_cast<QPushButton*>(kinds_->button(static_cast<int>(kind)));
+}
+
+void ReviewGroupCard::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 4, 10, 4);
+    column->setSpacing(12);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(ReviewUI::textLine(q(group_.displayName), 14, true, this));
+    auto* example = ReviewUI::secondary(q(group_.example), this);
+    QFont mono = example->font();
+    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    example->setFont(mono);
+    example->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    example->setWordWrap(true);
+    titles->addWidget(example);
+    titles->addWidget(ReviewUI::secondary(detailText(group_), this));
+    header->addLayout(titles, 1);
+    auto* total = ReviewUI::money(group_.total, group_.currency, true, this);
+    QFont totalFont = total->font();
+    totalFont.setPixelSize(18);
+    totalFont.setWeight(QFont::DemiBold);
+    total->setFont(totalFont);
+    total->setObjectName(QStringLiteral("groupTotal"));
+    header->addWidget(total, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    // Suggestion banner.
+    if (showsSuggestion_ && group_.suggestion) {
+        const Suggestion& suggestion = *group_.suggestion;
+        const bool fromModel = suggestion.source == MatchMethod::ai;
+        auto* banner = new QFrame(this);
+        banner->setObjectName(QStringLiteral("suggestionBanner"));
+        const QColor accent = Theme::accent();
+        banner->setStyleSheet(QStringLiteral("#suggestionBanner { background: rgba(%1,%2,%3,20); border-radius: 8px; }")
+                                  .arg(accent.red())
+                                  .arg(accent.green())
+                                  .arg(accent.blue()));
+        auto* row = new QHBoxLayout(banner);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(10);
+        auto* symbol = ReviewUI::symbol(fromModel ? "sparkles" : "lightbulb", 16,
+                                        QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
+        symbol->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        QString target;
+        if (const LedgerCategory* category = runtime_.ledger().category(suggestion.categoryID)) {
+            target = q(category->name);
+        } else {
+            target = q(label(suggestion.kind));
+        }
+        const QString prefix = suggestion.merchantName ? q(*suggestion.merchantName) + QStringLiteral(" \u00B7 ") : QString();
+        const QString title = fromModel ? modelWords("%1 suggests") : QStringLiteral("Suggested");
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        auto* headline = ReviewUI::textLine(title + QStringLiteral(": ") + prefix + target, 13, true, banner);
+        headline->setObjectName(QStringLiteral("suggestionHeadline"));
+        lines->addWidget(headline);
+        lines->addWidget(ReviewUI::caption(q(suggestion.reason), banner));
+        row->addLayout(lines, 1);
+        approve_ = new QPushButton(QStringLiteral("Approve"), banner);
+        connect(approve_, &QPushButton::clicked, this, [this] { approveSuggestion(); });
+        row->addWidget(approve_, 0, Qt::AlignTop);
+        column->addWidget(banner);
+    }
+
+    // Editor.
+    auto* editor = new QWidget(this);
+    if (isPaymentServiceGroup()) {
+        buildZelleEditor(editor);
+        auto* strip = new QScrollArea(this);
+        strip->setWidget(editor);
+        strip->setWidgetResizable(true);
+        strip->setFrameShape(QFrame::NoFrame);
+        strip->viewport()->setAutoFillBackground(false);
+        editor->setAutoFillBackground(false);
+        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setFixedHeight(editor->sizeHint().height() + 4);
+        column->addWidget(strip);
+    } else {
+        buildStandardEditor(editor);
+        column->addWidget(editor);
+    }
+
+    // Action row.
+    auto* actions = new QHBoxLayout;
+    remember_ = new QCheckBox(QStringLiteral("Remember for similar transactions"), this);
+    remember_->setChecked(state_.remember);
+    connect(remember_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.remember = on;
+        markEdited();
+        refresh();
+    });
+    actions->addWidget(remember_);
+    actions->addStretch(1);
+    show_ = new QPushButton(QStringLiteral("Show Transactions"), this);
+    connect(show_, &QPushButton::clicked, this, [this] {
+        TransactionsFocus focus;
+        focus.title = q(group_.displayName);
+        focus.ids.insert(group_.transactionIDs.begin(), group_.transactionIDs.end());
+        runtime_.setTransactionsFocus(focus);
+        runtime_.setSection(AppSection::transactions);
+    });
+    actions->addWidget(show_);
+    const bool modelSuggested = group_.suggestion && group_.suggestion->source == MatchMethod::ai;
+    if (showsSuggestion_ && ModelHooks::flag(runtime_, ModelHooks::kEnabledKey) && !ModelHooks::unavailableReason(runtime_) &&
+        !modelSuggested) {
+        ask_ = new QPushButton(QString::fromUtf8(kStars) + QStringLiteral(" Ask"), this);
+        ask_->setToolTip(modelWords("Ask %1 about this group"));
+        ask_->setEnabled(!ModelHooks::isSuggesting(runtime_));
+        connect(ask_, &QPushButton::clicked, this, [this] { ModelHooks::start(runtime_, {group_}); });
+        actions->addWidget(ask_);
+    }
+    save_ = new QPushButton(QStringLiteral("Save"), this);
+    ReviewUI::accent(save_);
+    connect(save_, &QPushButton::clicked, this, [this] { saveFiling(); });
+    actions->addWidget(save_);
+    column->addLayout(actions);
+
+    rememberCaption_ = ReviewUI::caption(QString(), this);
+    column->addWidget(rememberCaption_);
+    refresh();
+}
+
+void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
+    auto* row = new QHBoxLayout(editor);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    name_ = new QLineEdit(q(state_.merchantName), editor);
+    name_->setPlaceholderText(QStringLiteral("Merchant"));
+    name_->setMinimumWidth(180);
+    name_->setMaximumWidth(260);
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        state_.merchantName = ReviewUI::s(text);
+        markEdited();
+    });
+    row->addWidget(name_);
+
+    auto* segments = new QWidget(editor);
+    segments->setFixedWidth(240);
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    // The chosen kind reads as a filled segment, as the accent marks a choice elsewhere.
+    segments->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-radius: 4px; }")
+                                .arg(Theme::accent().name(), Theme::onAccent().name()));
+    kinds_ = new QButtonGroup(this);
+    kinds_->setExclusive(true);
+    for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {
+        auto* button = new QPushButton(q(label(kind)), segments);
+        button->setCheckable(true);
+        button->setChecked(state_.kind == kind);
+        kinds_->addButton(button, static_cast<int>(kind));
+        segmentRow->addWidget(button);
+    }
+    connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) {
+        setKind(static_cast<TransactionKind>(id));
+        markEdited();
+    });
+    row->addWidget(segments);
+
+    category_ = new QComboBox(editor);
+    category_->setMaximumWidth(220);
+    connect(category_, &QComboBox::activated, this, [this](int index) {
+        const QString text = category_->itemData(index).toString();
+        state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ReviewUI::s(text));
+        markEdited();
+        refresh();
+    });
+    row->addWidget(category_);
+    row->addStretch(1);
+    fillCategories();
+}
+
+void ReviewGroupCard::buildZelleEditor(QWidget* editor) {
+    auto* row = new QHBoxLayout(editor);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    name_ = new QLineEdit(q(state_.merchantName), editor);
+    name_->setPlaceholderText(QStringLiteral("Name"));
+    name_->setMinimumWidth(160);
+    name_->setMaximumWidth(220);
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        state_.merchantName = ReviewUI::s(text);
+        markEdited();
+    });
+    row->addWidget(name_);
+
+    treatment_ = new QComboBox(editor);
+    treatment_->setFixedWidth(260);
+    treatment_->addItem(QStringLiteral("What was this for?"), -1);
+    for (ZelleChoice choice : zelleChoices(group_.isMoneyIn)) {
+        treatment_->addItem(q(label(choice)), static_cast<int>(choice));
+        if (state_.zelleChoice == choice) treatment_->setCurrentIndex(treatment_->count() - 1);
+    }
+    connect(treatment_, &QComboBox::activated, this, [this](int index) {
+        const int value = treatment_->itemData(index).toInt();
+        const std::optional<ZelleChoice> choice =
+            value < 0 ? std::nullopt : std::optional<ZelleChoice>(static_cast<ZelleChoice>(value));
+        if (choice != state_.zelleChoice) state_.categoryID.reset();
+        state_.zelleChoice = choice;
+        markEdited();
+        fillCategories();
+        refresh();
+    });
+    row->addWidget(treatment_);
+
+    category_ = new QComboBox(editor);
+    category_->setFixedWidth(200);
+    connect(category_, &QComboBox::activated, this, [this](int index) {
+        const QString text = category_->itemData(index).toString();
+        state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ReviewUI::s(text));
+        markEdited();
+        refresh();
+    });
+    row->addWidget(category_);
+    row->addStretch(1);
+    fillCategories();
+}
+
+void ReviewGroupCard::fillCategories() {
+    if (!category_) return;
+    filling_ = true;
+    category_->clear();
+    category_->addItem(QStringLiteral("Choose\u2026"), QString());
+    std::optional<CategoryGroup> wanted;
+    if (isPaymentServiceGroup()) {
+        if (state_.zelleChoice && needsCategory(*state_.zelleChoice)) wanted = categoryGroup(*state_.zelleChoice);
+    } else {
+        wanted = groupFor(state_.kind);
+    }
+    if (wanted) {
+        for (const LedgerCategory& category : runtime_.ledger().categories) {
+            if (category.group != *wanted) continue;
+            category_->addItem(q(category.name), q(category.id.text()));
+            if (state_.categoryID == category.id) category_->setCurrentIndex(category_->count() - 1);
+        }
+    }
+    filling_ = false;
+}
+
+void ReviewGroupCard::setKind(TransactionKind kind) {
+    if (const LedgerCategory* category = runtime_.ledger().category(state_.categoryID)) {
+        if (category->group != groupFor(kind)) state_.categoryID.reset();
+    }
+    state_.kind = kind;
+    fillCategories();
+    refresh();
+}
+
+bool ReviewGroupCard::canSave() const {
+    if (isPaymentServiceGroup()) {
+        if (!state_.zelleChoice) return false;
+        return !needsCategory(*state_.zelleChoice) || state_.categoryID.has_value();
+    }
+    return state_.kind == TransactionKind::transfer || state_.categoryID.has_value();
+}
+
+void ReviewGroupCard::refresh() {
+    if (category_) {
+        if (isPaymentServiceGroup()) {
+            category_->setVisible(state_.zelleChoice && needsCategory(*state_.zelleChoice));
+        } else {
+            category_->setVisible(state_.kind != TransactionKind::transfer);
+        }
+    }
+    if (save_) save_->setEnabled(canSave());
+    if (rememberCaption_) {
+        rememberCaption_->setText(
+            state_.remember
+                ? QStringLiteral("Mossbridge will file this bank text the same way from now on, including in future "
+                                 "imports. You can change it under Rules & Merchants.")
+                : QStringLiteral("Only these transactions change."));
+    }
+}
+
+void ReviewGroupCard::markEdited() {
+    if (!filling_) state_.edited = true;
+}
+
+bool ReviewGroupCard::saveFiling() {
+    if (!canSave()) return false;
+    const std::string label = "Review " + state_.merchantName;
+    Ledger copy = runtime_.ledger();
+    LedgerDelta delta;
+    if (isPaymentServiceGroup()) {
+        const ZelleChoice choice = *state_.zelleChoice;
+        const std::optional<UUID> category = needsCategory(choice) ? state_.categoryID : std::nullopt;
+        delta = copy.classifyZelle(group_.transactionIDs, state_.merchantName, choice, category, state_.remember,
+                                   label, runtime_.now());
+    } else {
+        const std::optional<UUID> category =
+            state_.kind == TransactionKind::transfer ? std::nullopt : state_.categoryID;
+        delta = copy.classify(group_.transactionIDs, state_.merchantName, state_.kind, category, state_.remember,
+                              label, runtime_.now());
+    }
+    const bool saved = runtime_.save(delta, copy);
+    if (saved && onSave_) onSave_();
+    return saved;
+}
+
+bool ReviewGroupCard::approveSuggestion() {
+    Ledger copy = runtime_.ledger();
+    const LedgerDelta delta = copy.approveSuggestions(group_.transactionIDs, state_.remember, runtime_.now());
+    return runtime_.save(delta, copy);
+}
+
+}  // namespace mossbridge

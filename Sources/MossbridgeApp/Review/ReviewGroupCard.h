@@ -1,0 +1,106 @@
+#pragma once
+
+// The card of one Review group: the transactions with identical bank text and direction, settled by one decision.
+//
+// What the card keeps true:
+//  1. It never changes the ledger in place: "Approve" and "Save" each copy the runtime's ledger, run one engine
+//     operation and hand the copy to the runtime's save.
+//  2. The typed state survives anything but the card's own successful save: a failed save keeps it, and the
+//     Review screen hands it over to the card that replaces this one when the group is redrawn (a model run
+//     storing a suggestion included), once the user has touched it.
+//  3. `onSave` runs only after a save that went through.
+//  4. Amounts are shown in the group's own currency.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Records/ZelleChoice.h"
+#include "Review/ReviewAndRules.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+// What the user has entered on a card.
+struct ReviewCardState {
+    std::string merchantName;
+    TransactionKind kind = TransactionKind::expense;
+    std::optional<UUID> categoryID;
+    std::optional<ZelleChoice> zelleChoice;
+    bool remember = true;
+    bool loaded = false;
+    // The user changed something since the card was loaded.
+    bool edited = false;
+};
+
+class ReviewGroupCard : public QGroupBox {
+    Q_OBJECT
+
+public:
+    // `state` carries over what a former card of the same group held; absent starts afresh and loads from the
+    // group's suggestion.
+    ReviewGroupCard(LedgerRuntime& runtime, ReviewGroup group, bool showsSuggestion, std::function<void()> onSave,
+                    std::optional<ReviewCardState> state = std::nullopt, QWidget* parent = nullptr);
+
+    const ReviewGroup& group() const { return group_; }
+    const ReviewCardState& state() const { return state_; }
+    bool isPaymentServiceGroup() const;
+    bool canSave() const;
+    // "3 transactions · Mar 5, 2026 – Apr 2, 2026 · Checking, Visa".
+    static QString detailText(const ReviewGroup& group);
+
+    // The action row's controls, for tests and keyboard users.
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* approveButton() const { return approve_; }
+    QPushButton* askButton() const { return ask_; }
+    QPushButton* showButton() const { return show_; }
+    QCheckBox* rememberBox() const { return remember_; }
+    QLineEdit* nameField() const { return name_; }
+    QComboBox* categoryMenu() const { return category_; }
+    QComboBox* treatmentMenu() const { return treatment_; }
+    QPushButton* kindButton(TransactionKind kind) const;
+
+    // Files the group as the editor says. True when the save went through.
+    bool saveFiling();
+    // Files the group as its suggestion says. True when the save went through.
+    bool approveSuggestion();
+
+private:
+    void load();
+    void build();
+    void buildStandardEditor(QWidget* row);
+    void buildZelleEditor(QWidget* row);
+    void fillCategories();
+    void setKind(TransactionKind kind);
+    void refresh();
+    void markEdited();
+
+    LedgerRuntime& runtime_;
+    ReviewGroup group_;
+    bool showsSuggestion_;
+    std::function<void()> onSave_;
+    ReviewCardState state_;
+    bool filling_ = false;
+
+    QLineEdit* name_ = nullptr;
+    QButtonGroup* kinds_ = nullptr;
+    QComboBox* category_ = nullptr;
+    QComboBox* treatment_ = nullptr;
+    QCheckBox* remember_ = nullptr;
+    QLabel* rememberCaption_ = nullptr;
+    QPushButton* approve_ = nullptr;
+    QPushButton* show_ = nullptr;
+    QPushButton* ask_ = nullptr;
+    QPushButton* save_ = nullptr;
+};
+
+}  // namespace mossbridge

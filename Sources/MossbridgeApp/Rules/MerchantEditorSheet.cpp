@@ -1,0 +1,273 @@
+#include "Rules/MerchantEditorSheet.h"
+
+#include <algorithm>
+
+#include <QCollator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStandardItemModel>
+
+#include "Appearance/StyledViews.h"
+#include "Review/ReviewWidgets.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+using ReviewUI::q;
+using ReviewUI::s;
+
+namespace {
+
+void addHeader(QComboBox* menu, const QString& text) {
+    menu->addItem(text, QStringLiteral("header"));
+    if (auto* model = qobject_cast<QStandardItemModel*>(menu->model())) {
+        model->item(menu->count() - 1)->setEnabled(false);
+    }
+}
+
+}  // namespace
+
+MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID, QWidget* parent)
+    : QDialog(parent), runtime_(runtime), guard_(runtime), merchantID_(merchantID) {
+    setObjectName(QStringLiteral("merchantEditor"));
+    setWindowTitle(QStringLiteral("Edit merchant"));
+    setMinimumSize(500, 420);
+    resize(560, 580);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(new PageHeader(
+        QStringLiteral("Edit merchant"),
+        QStringLiteral("Changes apply to every transaction from this merchant that you haven't set by hand."), this));
+
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit(this);
+    form->addRow(QStringLiteral("Name"), name_);
+    default_ = new QComboBox(this);
+    form->addRow(QStringLiteral("Always file as"), default_);
+    form->addRow(ReviewUI::textLine(QStringLiteral("Bank text it recognizes"), 13, true, this));
+    auto* keysHolder = new QWidget(this);
+    keyRows_ = new QVBoxLayout(keysHolder);
+    keyRows_->setContentsMargins(0, 0, 0, 0);
+    form->addRow(keysHolder);
+    form->addRow(ReviewUI::textLine(QStringLiteral("Merge"), 13, true, this));
+    merge_ = new QComboBox(this);
+    form->addRow(QStringLiteral("Merge into"), merge_);
+    mergeButton_ = new QPushButton(QStringLiteral("Merge"), this);
+    form->addRow(QString(), mergeButton_);
+    column->addLayout(form);
+    column->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_->setAutoDefault(false);
+    ReviewUI::accent(save_);
+    connect(save_, &QPushButton::clicked, this, [this] { saveMerchant(); });
+    buttons->addWidget(save_);
+    column->addLayout(buttons);
+
+    connect(name_, &QLineEdit::textChanged, this, &MerchantEditorSheet::refresh);
+    connect(merge_, &QComboBox::currentIndexChanged, this, &MerchantEditorSheet::refresh);
+    connect(mergeButton_, &QPushButton::clicked, this, [this] { mergeIntoChosen(); });
+    load();
+    refresh();
+}
+
+MerchantEditorSheet* MerchantEditorSheet::present(LedgerRuntime& runtime, UUID merchantID, QWidget* parent) {
+    auto* sheet = new MerchantEditorSheet(runtime, merchantID, parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    return sheet;
+}
+
+void MerchantEditorSheet::load() {
+    const Ledger& ledger = runtime_.ledger();
+    const Merchant* merchant = ledger.merchant(merchantID_);
+    QString choice = QStringLiteral("none");
+    if (merchant) {
+        loaded_ = true;
+        name_->setText(q(merchant->name));
+        keys_ = merchant->keys;
+        if (merchant->kind == TransactionKind::transfer) {
+            choice = QStringLiteral("transfer");
+        } else if (merchant->categoryID) {
+            choice = q(merchant->categoryID->text());
+        }
+    }
+    default_->addItem(QStringLiteral("No default"), QStringLiteral("none"));
+    default_->addItem(QStringLiteral("Transfer"), QStringLiteral("transfer"));
+    for (CategoryGroup group : {CategoryGroup::expense, CategoryGroup::income}) {
+        addHeader(default_, group == CategoryGroup::expense ? QStringLiteral("Spending") : QStringLiteral("Income"));
+        for (const LedgerCategory& category : ledger.categories) {
+            if (category.group == group) default_->addItem(QStringLiteral("   ") + q(category.name), q(category.id.text()));
+        }
+    }
+    if (default_->findData(choice) < 0) {
+        // A default category that no longer exists is kept as it is.
+        default_->addItem(QStringLiteral("Removed category"), choice);
+    }
+    default_->setCurrentIndex(default_->findData(choice));
+
+    merge_->addItem(QStringLiteral("Choose a merchant\u2026"), QString());
+    for (const Merchant& other : otherMerchants()) merge_->addItem(q(other.name), q(other.id.text()));
+    fillKeys();
+}
+
+std::vector<Merchant> MerchantEditorSheet::otherMerchants() const {
+    std::vector<Merchant> others;
+    for (const Merchant& merchant : runtime_.ledger().merchants) {
+        if (merchant.id != merchantID_) others.push_back(merchant);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(others.begin(), others.end(), [](const Merchant& a, const Merchant& b) { return a.id.text() < b.id.text(); });
+    std::stable_sort(others.begin(), others.end(), [&collator](const Merchant& a, const Merchant& b) {
+        return collator.compare(q(a.name), q(b.name)) < 0;
+    });
+    return others;
+}
+
+void MerchantEditorSheet::fillKeys() {
+    while (QLayoutItem* item = keyRows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    QWidget* holder = keyRows_->parentWidget();
+    if (keys_.empty()) {
+        keyRows_->addWidget(ReviewUI::caption(
+            QStringLiteral("None yet. Choose \u201CRemember\u201D when you file one of its transactions."), holder));
+    }
+    for (const std::string& key : keys_) {
+        auto* row = new QWidget(holder);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* text = ReviewUI::textLine(q(key), 12, false, row);
+        QFont mono = text->font();
+        mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+        text->setFont(mono);
+        line->addWidget(text);
+        line->addStretch(1);
+        auto* forget = new QPushButton(QStringLiteral("Forget"), row);
+        forget->setFlat(true);
+        forget->setObjectName(QStringLiteral("forget"));
+        connect(forget, &QPushButton::clicked, this, [this, key] { forgetKey(key); });
+        line->addWidget(forget);
+        keyRows_->addWidget(row);
+    }
+}
+
+void MerchantEditorSheet::forgetKey(const std::string& key) {
+    keys_.erase(std::remove(keys_.begin(), keys_.end(), key), keys_.end());
+    fillKeys();
+}
+
+QString MerchantEditorSheet::defaultChoice() const { return default_->currentData().toString(); }
+
+void MerchantEditorSheet::refresh() {
+    save_->setEnabled(!TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
+    mergeButton_->setEnabled(!merge_->currentData().toString().isEmpty());
+}
+
+std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
+    const Merchant* stored = runtime_.ledger().merchant(merchantID_);
+    if (!stored) return std::nullopt;
+    Merchant updated = *stored;
+    updated.keys = keys_;
+    const QString choice = defaultChoice();
+    if (choice == QLatin1String("none")) {
+        updated.kind.reset();
+        updated.categoryID.reset();
+    } else if (choice == QLatin1String("transfer")) {
+        updated.kind = TransactionKind::transfer;
+        updated.categoryID.reset();
+    } else {
+        updated.kind.reset();
+        updated.categoryID = UUID::parse(s(choice));
+    }
+    return updated;
+}
+
+bool MerchantEditorSheet::saveMerchant() {
+    const Merchant* stored = runtime_.ledger().merchant(merchantID_);
+    if (!stored) {
+        accept();
+        return true;
+    }
+    const std::string name = s(name_->text());
+    const bool renamed = name != stored->name;
+    const bool keysChanged = keys_ != stored->keys;
+    const std::optional<Merchant> updated = updatedMerchant();
+    // What the picker shows for the stored record; only a different choice changes the default filing.
+    QString storedChoice = QStringLiteral("none");
+    if (stored->kind == TransactionKind::transfer) {
+        storedChoice = QStringLiteral("transfer");
+    } else if (stored->categoryID) {
+        storedChoice = q(stored->categoryID->text());
+    }
+    const bool filingChanged = defaultChoice() != storedChoice;
+    if (!renamed && !keysChanged && !filingChanged) {
+        accept();
+        return true;
+    }
+    Merchant record = *stored;
+    record.keys = keys_;
+    if (filingChanged) {
+        record.kind = updated->kind;
+        record.categoryID = updated->categoryID;
+    }
+    if (renamed) {
+        const std::string trimmed = TextUtil::trimSpacesAndTabs(name);
+        const Merchant* other = runtime_.ledger().merchantNamed(trimmed);
+        if (other && other->id != merchantID_) {
+            if (!ReviewUI::confirm(this, QStringLiteral("Merge Merchants"),
+                                   QStringLiteral("\u201C%1\u201D is already a merchant. Saving this name merges "
+                                                  "\u201C%2\u201D into it: its transactions and bank text move there "
+                                                  "and \u201C%2\u201D is deleted. This can't be undone.")
+                                       .arg(q(other->name), q(stored->name)),
+                                   QStringLiteral("Merge"))) {
+                return false;
+            }
+        }
+    }
+    Ledger copy = runtime_.ledger();
+    LedgerDelta delta;
+    if (keysChanged || filingChanged) delta = copy.updateMerchant(record, true);
+    if (renamed) delta.merge(copy.renameMerchant(merchantID_, name));
+    if (!runtime_.save(delta, copy)) return false;
+    accept();
+    return true;
+}
+
+bool MerchantEditorSheet::mergeIntoChosen() {
+    const QString targetText = merge_->currentData().toString();
+    const std::optional<UUID> target = UUID::parse(s(targetText));
+    if (!target) return false;
+    const Ledger& ledger = runtime_.ledger();
+    const Merchant* source = ledger.merchant(merchantID_);
+    const Merchant* into = ledger.merchant(*target);
+    const QString sourceName = source ? q(source->name) : QStringLiteral("this merchant");
+    const QString targetName = into ? q(into->name) : merge_->currentText();
+    if (!ReviewUI::confirm(this, QStringLiteral("Merge Merchants"),
+                           QStringLiteral("Merge \u201C%1\u201D into \u201C%2\u201D? Its transactions and bank text "
+                                          "move to \u201C%2\u201D and \u201C%1\u201D is deleted. Changes not saved "
+                                          "in this sheet are dropped. This can't be undone.")
+                               .arg(sourceName, targetName),
+                           QStringLiteral("Merge"))) {
+        return false;
+    }
+    Ledger copy = runtime_.ledger();
+    const LedgerDelta delta = copy.mergeMerchants(merchantID_, *target);
+    if (!runtime_.save(delta, copy)) return false;
+    accept();
+    return true;
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,77 @@
+#pragma once
+
+// The sheet that edits one learned merchant: its name, its default filing, the bank text it recognizes, or a
+// merge into another merchant.
+//
+// What the sheet keeps true:
+//  1. An unchanged merchant is not written: "Save" with nothing changed only closes the sheet, so a merchant keeps
+//     a kind the picker cannot show and nothing is re-filed.
+//  2. A merge, and a rename onto another merchant's name (which the engine turns into a merge), are asked about
+//     first, saying what will happen; neither can be undone.
+//  3. The sheet closes only after a save that went through; a failed one keeps what was typed.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Records/Models.h"
+#include "Runtime/OpenSheetGuard.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+class MerchantEditorSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID, QWidget* parent = nullptr);
+    static MerchantEditorSheet* present(LedgerRuntime& runtime, UUID merchantID, QWidget* parent);
+
+    const UUID& merchantID() const { return merchantID_; }
+    bool isLoaded() const { return loaded_; }
+    const std::vector<std::string>& keys() const { return keys_; }
+    // "none", "transfer" or a category id text.
+    QString defaultChoice() const;
+    // The merchant as "Save" would store it (before a rename), or absent when it is gone.
+    std::optional<Merchant> updatedMerchant() const;
+    // The other merchants in name order, as the merge picker lists them.
+    std::vector<Merchant> otherMerchants() const;
+
+    QLineEdit* nameField() const { return name_; }
+    QComboBox* defaultMenu() const { return default_; }
+    QComboBox* mergeMenu() const { return merge_; }
+    QPushButton* mergeButton() const { return mergeButton_; }
+    QPushButton* saveButton() const { return save_; }
+
+    void forgetKey(const std::string& key);
+    // The buttons' actions; each returns whether the sheet closed.
+    bool saveMerchant();
+    bool mergeIntoChosen();
+
+private:
+    void load();
+    void fillKeys();
+    void refresh();
+
+    LedgerRuntime& runtime_;
+    OpenSheetGuard guard_;
+    UUID merchantID_;
+    std::vector<std::string> keys_;
+    bool loaded_ = false;
+
+    QLineEdit* name_;
+    QComboBox* default_;
+    QVBoxLayout* keyRows_;
+    QComboBox* merge_;
+    QPushButton* mergeButton_;
+    QPushButton* save_;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,467 @@
+#include "Rules/RuleEditorSheet.h"
+
+#include <unicode/regex.h>
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrent>
+
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
+#include "Review/ReviewWidgets.h"
+#include "Review/RuleText.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/LocalDate.h"
+#include "Values/TextUtil.h"
+
+namespace mossbridge {
+
+using ReviewUI::q;
+using ReviewUI::s;
+
+namespace {
+
+// Trims white space other than line breaks from both ends.
+QString trimmedKeepingBreaks(const QString& text) {
+    auto isTrimmed = [](QChar c) { return c.isSpace() && c != QLatin1Char('\n') && c != QLatin1Char('\r'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isTrimmed(text[start])) ++start;
+    while (end > start && isTrimmed(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
+QString idListText(const std::vector<UUID>& ids) {
+    QStringList texts;
+    for (const UUID& id : ids) texts << q(id.text());
+    return texts.join(QLatin1Char(','));
+}
+
+std::vector<UUID> idListFrom(const QString& text) {
+    std::vector<UUID> ids;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (auto id = UUID::parse(s(part))) ids.push_back(*id);
+    }
+    return ids;
+}
+
+ErrorLabel* errorLabel(QWidget* parent) {
+    auto* label = new ErrorLabel(QString(), parent);
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent)
+    : QDialog(parent), runtime_(runtime), guard_(runtime), draft_(std::move(draft)) {
+    setObjectName(QStringLiteral("ruleEditor"));
+    setWindowTitle(draft_.isNew ? QStringLiteral("New rule") : QStringLiteral("Edit rule"));
+    setMinimumSize(560, 460);
+    resize(640, 640);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(new PageHeader(
+        windowTitle(),
+        QStringLiteral("When a transaction matches, Mossbridge files it this way. Rules apply to imports from now on "
+                       "and to everything you haven't set by hand."),
+        this));
+
+    // The form and the preview scroll together, so a short window never squeezes a field.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(16);
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit(this);
+    name_->setPlaceholderText(QStringLiteral("e.g. Car payment"));
+    form->addRow(QStringLiteral("Name"), name_);
+    form->addRow(ReviewUI::textLine(QStringLiteral("When"), 13, true, this));
+    match_ = new QComboBox(this);
+    for (TextMatch m : {TextMatch::contains, TextMatch::startsWith, TextMatch::exact, TextMatch::regex}) {
+        match_->addItem(q(label(m)), static_cast<int>(m));
+    }
+    form->addRow(QStringLiteral("Bank text"), match_);
+    pattern_ = new QLineEdit(this);
+    pattern_->setPlaceholderText(QStringLiteral("e.g. AUTOLOAN PAYMENT"));
+    form->addRow(QStringLiteral("Text"), pattern_);
+    regexError_ = errorLabel(this);
+    form->addRow(QString(), regexError_);
+    account_ = new QComboBox(this);
+    form->addRow(QStringLiteral("Account"), account_);
+    direction_ = new QComboBox(this);
+    for (AmountDirection d : {AmountDirection::any, AmountDirection::moneyIn, AmountDirection::moneyOut}) {
+        direction_->addItem(q(label(d)), static_cast<int>(d));
+    }
+    form->addRow(QStringLiteral("Direction"), direction_);
+    auto* bounds = new QHBoxLayout;
+    auto* lower = new QVBoxLayout;
+    minimum_ = new QLineEdit(this);
+    minimum_->setObjectName(QStringLiteral("minimum"));
+    minimumError_ = errorLabel(this);
+    lower->addWidget(ReviewUI::secondary(QStringLiteral("At least (optional)"), this));
+    lower->addWidget(minimum_);
+    lower->addWidget(minimumError_);
+    auto* upper = new QVBoxLayout;
+    maximum_ = new QLineEdit(this);
+    maximum_->setObjectName(QStringLiteral("maximum"));
+    maximumError_ = errorLabel(this);
+    upper->addWidget(ReviewUI::secondary(QStringLiteral("At most (optional)"), this));
+    upper->addWidget(maximum_);
+    upper->addWidget(maximumError_);
+    bounds->addLayout(lower);
+    bounds->addLayout(upper);
+    form->addRow(QStringLiteral("Amount"), bounds);
+    form->addRow(ReviewUI::textLine(QStringLiteral("Then"), 13, true, this));
+    merchant_ = new QLineEdit(this);
+    form->addRow(QStringLiteral("Merchant (optional)"), merchant_);
+    outcome_ = new QComboBox(this);
+    outcome_->addItem(QStringLiteral("Merchant only"), static_cast<int>(Outcome::keep));
+    outcome_->addItem(QStringLiteral("Spending"), static_cast<int>(Outcome::expense));
+    outcome_->addItem(QStringLiteral("Income"), static_cast<int>(Outcome::income));
+    outcome_->addItem(QStringLiteral("Transfer"), static_cast<int>(Outcome::transfer));
+    form->addRow(QStringLiteral("File as"), outcome_);
+    category_ = new QComboBox(this);
+    categoryLabel_ = new QLabel(QStringLiteral("Category"), this);
+    form->addRow(categoryLabel_, category_);
+    bodyColumn->addLayout(form);
+
+    previewBox_ = ReviewUI::sectionBox(QStringLiteral("What this rule would do"), 6, this);
+    previewBox_->setObjectName(QStringLiteral("rulePreview"));
+    previewLines_ = ReviewUI::columnOf(previewBox_);
+    bodyColumn->addWidget(previewBox_);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    if (!draft_.isNew) {
+        delete_ = new QPushButton(QStringLiteral("Delete Rule"), this);
+        delete_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+        delete_->setAutoDefault(false);
+        connect(delete_, &QPushButton::clicked, this, [this] { deleteRule(); });
+        buttons->addWidget(delete_);
+    }
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    save_ = new QPushButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
+    save_->setAutoDefault(false);
+    ReviewUI::accent(save_);
+    connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });
+    buttons->addWidget(save_);
+    column->addLayout(buttons);
+
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(kPreviewDelayMs);
+    connect(&previewTimer_, &QTimer::timeout, this, &RuleEditorSheet::startPreview);
+    connect(&previewWatcher_, &QFutureWatcher<RulePreview>::finished, this, [this] {
+        previewRunning_ = false;
+        const RulePreview preview = previewWatcher_.result();
+        if (shownGeneration_ != previewGeneration_) {
+            // An edit arrived while this ran: compute again for what the fields say now, once typing pauses.
+            if (!previewTimer_.isActive()) startPreview();
+            return;
+        }
+        showPreview(preview);
+    });
+
+    load();
+    for (QLineEdit* field : {name_, pattern_, minimum_, maximum_, merchant_}) {
+        connect(field, &QLineEdit::textChanged, this, &RuleEditorSheet::fieldsChanged);
+    }
+    for (QComboBox* menu : {match_, account_, direction_, category_}) {
+        connect(menu, &QComboBox::currentIndexChanged, this, &RuleEditorSheet::fieldsChanged);
+    }
+    connect(outcome_, &QComboBox::currentIndexChanged, this, [this] {
+        fillCategories();
+        fieldsChanged();
+    });
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &RuleEditorSheet::fieldsChanged);
+    fieldsChanged();
+}
+
+// A preview still running when the sheet closes works on its own copies and finishes unobserved: closing never
+// waits for it.
+RuleEditorSheet::~RuleEditorSheet() = default;
+
+RuleEditorSheet* RuleEditorSheet::present(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent) {
+    auto* sheet = new RuleEditorSheet(runtime, std::move(draft), parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    return sheet;
+}
+
+RuleEditorSheet::Outcome RuleEditorSheet::outcomeFor(const Rule& rule, const Ledger& ledger) {
+    if (rule.kind == TransactionKind::transfer) return Outcome::transfer;
+    if (const LedgerCategory* category = ledger.category(rule.categoryID)) {
+        return category->group == CategoryGroup::income ? Outcome::income : Outcome::expense;
+    }
+    if (!rule.kind && rule.merchantName && !rule.merchantName->empty()) return Outcome::keep;
+    if (rule.kind == TransactionKind::income) return Outcome::income;
+    return Outcome::expense;
+}
+
+void RuleEditorSheet::load() {
+    const Rule& rule = draft_.rule;
+    const Ledger& ledger = runtime_.ledger();
+    name_->setText(q(rule.name));
+    match_->setCurrentIndex(match_->findData(static_cast<int>(rule.match)));
+    pattern_->setText(q(rule.pattern));
+
+    account_->addItem(QStringLiteral("Any account"), QString());
+    if (rule.accountIDs.size() > 1) {
+        // A rule over several accounts keeps them all unless another choice is made.
+        QStringList names;
+        for (const UUID& id : rule.accountIDs) {
+            const Account* account = ledger.account(id);
+            names << (account ? q(account->name) : QStringLiteral("Removed account"));
+        }
+        account_->addItem(names.join(QStringLiteral(", ")), idListText(rule.accountIDs));
+    }
+    for (const Account& account : ledger.accounts) account_->addItem(q(account.name), q(account.id.text()));
+    account_->setCurrentIndex(rule.accountIDs.empty() ? 0 : account_->findData(idListText(rule.accountIDs)));
+    if (account_->currentIndex() < 0) {
+        account_->addItem(QStringLiteral("Removed account"), idListText(rule.accountIDs));
+        account_->setCurrentIndex(account_->count() - 1);
+    }
+
+    direction_->setCurrentIndex(direction_->findData(static_cast<int>(rule.direction)));
+    if (rule.minimumAmount) minimum_->setText(q(Money::decimalString(*rule.minimumAmount)));
+    if (rule.maximumAmount) maximum_->setText(q(Money::decimalString(*rule.maximumAmount)));
+    if (rule.merchantName) merchant_->setText(q(*rule.merchantName));
+    pendingCategory_ = rule.categoryID;
+    outcome_->setCurrentIndex(outcome_->findData(static_cast<int>(outcomeFor(rule, ledger))));
+    fillCategories();
+}
+
+void RuleEditorSheet::fillCategories() {
+    const auto outcome = static_cast<Outcome>(outcome_->currentData().toInt());
+    const bool shown = outcome == Outcome::expense || outcome == Outcome::income;
+    const QString current = category_->count() > 0 ? category_->currentData().toString()
+                                                   : (pendingCategory_ ? q(pendingCategory_->text()) : QString());
+    const QSignalBlocker block(category_);
+    category_->clear();
+    category_->addItem(QStringLiteral("Choose\u2026"), QString());
+    const CategoryGroup group = outcome == Outcome::income ? CategoryGroup::income : CategoryGroup::expense;
+    for (const LedgerCategory& category : runtime_.ledger().categories) {
+        if (category.group != group) continue;
+        category_->addItem(q(category.name), q(category.id.text()));
+    }
+    // A category of the other group is cleared when the outcome changes.
+    category_->setCurrentIndex(std::max(0, category_->findData(current)));
+    category_->setVisible(shown);
+    categoryLabel_->setVisible(shown);
+}
+
+std::optional<QString> RuleEditorSheet::regexError() const {
+    if (static_cast<TextMatch>(match_->currentData().toInt()) != TextMatch::regex) return std::nullopt;
+    const QString pattern = pattern_->text();
+    if (pattern.isEmpty()) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(s(pattern));
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(text, 0, parseError, status));
+    if (U_FAILURE(status)) return QStringLiteral("That pattern isn't valid.");
+    return std::nullopt;
+}
+
+std::optional<Rule> RuleEditorSheet::builtRule() const {
+    const RuleBounds bounds = RuleBounds::read(s(minimum_->text()), s(maximum_->text()));
+    if (!bounds.isValid()) return std::nullopt;
+    Rule rule = draft_.rule;
+    const QString pattern = pattern_->text();
+    rule.name = trimmedKeepingBreaks(name_->text()).isEmpty() ? s(pattern) : s(name_->text());
+    rule.match = static_cast<TextMatch>(match_->currentData().toInt());
+    rule.pattern = s(trimmedKeepingBreaks(pattern));
+    rule.accountIDs = idListFrom(account_->currentData().toString());
+    rule.direction = static_cast<AmountDirection>(direction_->currentData().toInt());
+    rule.minimumAmount = bounds.minimum;
+    rule.maximumAmount = bounds.maximum;
+    const QString merchant = trimmedKeepingBreaks(merchant_->text());
+    rule.merchantName = merchant.isEmpty() ? std::nullopt : std::optional<std::string>(s(merchant));
+    const QString categoryText = category_->currentData().toString();
+    const std::optional<UUID> categoryID = categoryText.isEmpty() ? std::nullopt : UUID::parse(s(categoryText));
+    switch (static_cast<Outcome>(outcome_->currentData().toInt())) {
+    case Outcome::keep:
+        rule.kind.reset();
+        rule.categoryID.reset();
+        break;
+    case Outcome::transfer:
+        rule.kind = TransactionKind::transfer;
+        rule.categoryID.reset();
+        break;
+    case Outcome::expense:
+        rule.kind = TransactionKind::expense;
+        rule.categoryID = categoryID;
+        break;
+    case Outcome::income:
+        rule.kind = TransactionKind::income;
+        rule.categoryID = categoryID;
+        break;
+    }
+    return rule;
+}
+
+bool RuleEditorSheet::canSave() const {
+    if (trimmedKeepingBreaks(pattern_->text()).isEmpty() || regexError()) return false;
+    if (!builtRule()) return false;
+    switch (static_cast<Outcome>(outcome_->currentData().toInt())) {
+    case Outcome::expense:
+    case Outcome::income:
+        return !category_->currentData().toString().isEmpty();
+    case Outcome::keep:
+        return !trimmedKeepingBreaks(merchant_->text()).isEmpty();
+    case Outcome::transfer:
+        return true;
+    }
+    return false;
+}
+
+void RuleEditorSheet::fieldsChanged() {
+    if (const auto error = regexError()) {
+        regexError_->setMessage(*error);
+        regexError_->show();
+    } else {
+        regexError_->hide();
+    }
+    const RuleBounds bounds = RuleBounds::read(s(minimum_->text()), s(maximum_->text()));
+    minimumError_->setMessage(bounds.minimumError ? q(*bounds.minimumError) : QString());
+    minimumError_->setVisible(bounds.minimumError.has_value());
+    maximumError_->setMessage(bounds.maximumError ? q(*bounds.maximumError) : QString());
+    maximumError_->setVisible(bounds.maximumError.has_value());
+    save_->setEnabled(canSave());
+    previewBox_->setVisible(!trimmedKeepingBreaks(pattern_->text()).isEmpty());
+    schedulePreview();
+}
+
+std::size_t RuleEditorSheet::position() const {
+    if (draft_.isNew) return 0;
+    const std::vector<Rule> ordered = runtime_.ledger().orderedRules();
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (ordered[i].id == draft_.rule.id) return i;
+    }
+    return 0;
+}
+
+void RuleEditorSheet::schedulePreview() {
+    ++previewGeneration_;
+    previewTimer_.start();
+}
+
+bool RuleEditorSheet::previewPending() const { return previewTimer_.isActive() || previewRunning_; }
+
+void RuleEditorSheet::startPreview() {
+    if (previewRunning_) return;  // the finished handler starts again for the newest fields
+    const std::optional<Rule> rule = builtRule();
+    shownGeneration_ = previewGeneration_;
+    if (!rule || rule->pattern.empty()) {
+        previewSummary_.clear();
+        return;
+    }
+    previewRunning_ = true;
+    const Ledger ledger = runtime_.ledger();
+    const std::size_t at = position();
+    previewWatcher_.setFuture(QtConcurrent::run([ledger, rule = *rule, at] {
+        return RulePreview::compute(rule, ledger, at);
+    }));
+}
+
+QString RuleEditorSheet::previewSummaryText(const RulePreview& preview) {
+    return QStringLiteral("Matches %1 transaction%2; %3 would change.")
+        .arg(preview.matchingIDs.size())
+        .arg(preview.matchingIDs.size() == 1 ? QString() : QStringLiteral("s"))
+        .arg(preview.changingIDs.size());
+}
+
+QString RuleEditorSheet::previewSummary() const { return previewSummary_; }
+
+void RuleEditorSheet::showPreview(const RulePreview& preview) {
+    while (QLayoutItem* item = previewLines_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    previewSummary_ = previewSummaryText(preview);
+    auto* summary = ReviewUI::textLine(previewSummary_, 13, true, previewBox_);
+    summary->setObjectName(QStringLiteral("previewSummary"));
+    previewLines_->addWidget(summary);
+    if (!preview.confirmedIDs.empty()) {
+        previewLines_->addWidget(ReviewUI::caption(
+            QStringLiteral("%1 you set by hand stay exactly as they are.").arg(preview.confirmedIDs.size()),
+            previewBox_));
+    }
+    for (const RuleShadow& shadow : preview.shadowedBy) {
+        auto* warning = ReviewUI::caption(QStringLiteral("%1 are caught first by your rule \u201C%2\u201D above this one.")
+                                              .arg(shadow.count)
+                                              .arg(q(shadow.name)),
+                                          previewBox_);
+        warning->setStyleSheet(QStringLiteral("color: %1;").arg(ReviewUI::warningColorName()));
+        auto* line = new QHBoxLayout;
+        auto* symbol = ReviewUI::symbol("exclamationmark.triangle", 12, QStringLiteral("\u26A0"), previewBox_);
+        symbol->setStyleSheet(warning->styleSheet());
+        line->addWidget(symbol, 0, Qt::AlignTop);
+        line->addWidget(warning, 1);
+        previewLines_->addLayout(line);
+    }
+    const Ledger& ledger = runtime_.ledger();
+    for (std::size_t i = 0; i < preview.matchingIDs.size() && i < kPreviewRows; ++i) {
+        const LedgerTransaction* transaction = ledger.transaction(preview.matchingIDs[i]);
+        if (!transaction) continue;
+        auto* row = new QWidget(previewBox_);
+        row->setObjectName(QStringLiteral("previewRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* date = ReviewUI::secondary(q(DateText::medium(transaction->date)), row);
+        date->setFixedWidth(100);
+        line->addWidget(date);
+        auto* text = ReviewUI::secondary(q(transaction->rawDescription), row);
+        text->setMinimumWidth(10);
+        line->addWidget(text, 1);
+        auto* amount = ReviewUI::money(transaction->amount, transaction->currency, true, row);
+        QFont small = amount->font();
+        small.setPixelSize(11);
+        amount->setFont(small);
+        line->addWidget(amount);
+        previewLines_->addWidget(row);
+    }
+}
+
+bool RuleEditorSheet::saveRule() {
+    if (!canSave()) return false;
+    const std::optional<Rule> rule = builtRule();
+    if (!rule) return false;
+    Ledger copy = runtime_.ledger();
+    const LedgerDelta delta = draft_.isNew ? copy.addRule(*rule, true, true) : copy.updateRule(*rule, true);
+    if (!runtime_.save(delta, copy)) return false;
+    accept();
+    return true;
+}
+
+bool RuleEditorSheet::deleteRule() {
+    if (draft_.isNew) return false;
+    const QString name = draft_.rule.name.empty() ? QStringLiteral("Untitled rule") : q(draft_.rule.name);
+    if (!ReviewUI::confirm(this, QStringLiteral("Delete Rule"),
+                           QStringLiteral("Delete the rule \u201C%1\u201D? Transactions it filed are filed again "
+                                          "without it. This can't be undone.")
+                               .arg(name),
+                           QStringLiteral("Delete Rule"))) {
+        return false;
+    }
+    Ledger copy = runtime_.ledger();
+    const LedgerDelta delta = copy.deleteRule(draft_.rule.id, true);
+    if (!runtime_.save(delta, copy)) return false;
+    accept();
+    return true;
+}
+
+}  // namespace mossbridge

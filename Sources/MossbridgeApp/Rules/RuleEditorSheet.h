@@ -1,0 +1,134 @@
+#pragma once
+
+// The sheet in which the user writes one rule, with a preview of what it would do.
+//
+// What the sheet keeps true:
+//  1. Nothing reaches the ledger before "Add Rule", "Save" or a confirmed "Delete Rule"; each is one engine call
+//     on a copy, saved through the runtime. The sheet closes only when that save went through, so a failed save
+//     keeps everything typed.
+//  2. A rule that names several accounts keeps all of them unless the user picks another choice.
+//  3. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
+//     sentence beside the field and keeps the rule from being saved.
+//  4. The preview never runs on the GUI thread: after typing pauses it is computed on a copy of the ledger in the
+//     thread pool, and a result that an edit has since overtaken is dropped.
+
+#include <optional>
+#include <vector>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Appearance/StyledViews.h"
+#include "Records/Models.h"
+#include "Review/ReviewAndRules.h"
+#include "Runtime/OpenSheetGuard.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+// The rule being edited: a fresh id for every draft, the rule, and whether it is new.
+struct RuleDraft {
+    UUID id;
+    Rule rule;
+    bool isNew = true;
+};
+
+class RuleEditorSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    // How a match is filed.
+    enum class Outcome { keep, expense, income, transfer };
+
+    static constexpr int kPreviewDelayMs = 250;
+    static constexpr std::size_t kPreviewRows = 6;
+
+    RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent = nullptr);
+    ~RuleEditorSheet() override;
+    // Makes the sheet, opens it window-modal over `parent` and returns it; it deletes itself when closed.
+    static RuleEditorSheet* present(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent);
+
+    const RuleDraft& draft() const { return draft_; }
+    // The rule the fields describe now; absent while a bound is refused.
+    std::optional<Rule> builtRule() const;
+    bool canSave() const;
+    // "Matches 3 transactions; 1 would change." once a preview has arrived; empty otherwise.
+    QString previewSummary() const;
+    // Whether a preview computation is waiting or running.
+    bool previewPending() const;
+    // "That pattern isn't valid." while the regular expression does not compile.
+    std::optional<QString> regexError() const;
+
+    QLineEdit* nameField() const { return name_; }
+    QComboBox* matchMenu() const { return match_; }
+    QLineEdit* patternField() const { return pattern_; }
+    QComboBox* accountMenu() const { return account_; }
+    QComboBox* directionMenu() const { return direction_; }
+    QLineEdit* minimumField() const { return minimum_; }
+    QLineEdit* maximumField() const { return maximum_; }
+    ErrorLabel* minimumError() const { return minimumError_; }
+    ErrorLabel* maximumError() const { return maximumError_; }
+    QLineEdit* merchantField() const { return merchant_; }
+    QComboBox* outcomeMenu() const { return outcome_; }
+    QComboBox* categoryMenu() const { return category_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QGroupBox* previewBox() const { return previewBox_; }
+
+    // The buttons' actions. Each returns whether the ledger was saved (and the sheet closed).
+    bool saveRule();
+    bool deleteRule();
+
+    static Outcome outcomeFor(const Rule& rule, const Ledger& ledger);
+    static QString previewSummaryText(const RulePreview& preview);
+
+private:
+    void load();
+    void fillCategories();
+    void fieldsChanged();
+    void schedulePreview();
+    void startPreview();
+    void showPreview(const RulePreview& preview);
+    std::size_t position() const;
+
+    LedgerRuntime& runtime_;
+    OpenSheetGuard guard_;
+    RuleDraft draft_;
+    std::optional<UUID> pendingCategory_;
+
+    QLineEdit* name_;
+    QComboBox* match_;
+    QLineEdit* pattern_;
+    ErrorLabel* regexError_;
+    QComboBox* account_;
+    QComboBox* direction_;
+    QLineEdit* minimum_;
+    QLineEdit* maximum_;
+    ErrorLabel* minimumError_;
+    ErrorLabel* maximumError_;
+    QLineEdit* merchant_;
+    QComboBox* outcome_;
+    QComboBox* category_;
+    QLabel* categoryLabel_;
+    QPushButton* delete_ = nullptr;
+    QPushButton* save_;
+
+    QGroupBox* previewBox_;
+    QVBoxLayout* previewLines_;
+    QString previewSummary_;
+    QTimer previewTimer_;
+    QFutureWatcher<RulePreview> previewWatcher_;
+    int previewGeneration_ = 0;
+    int shownGeneration_ = -1;
+    bool previewRunning_ = false;
+};
+
+}  // namespace mossbridge

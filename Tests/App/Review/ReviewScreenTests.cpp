@@ -1,0 +1,426 @@
+// The Review screen over a real data file: the queue of the demo household worked through card by card, the
+// model's filings, a stale pending charge, a suggested rule, the model bar, and saves that fail.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "FaultyVFS.h"
+#include "Review/ModelHooks.h"
+#include "Review/ReviewView.h"
+#include "ReviewTestSupport.h"
+#include "Rules/RuleEditorSheet.h"
+#include "Runtime/LedgerRuntime.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+
+namespace {
+
+ReviewGroupCard* cardFor(ReviewView& view, const std::string& groupID) {
+    for (ReviewGroupCard* card : view.cards()) {
+        if (card->group().id == groupID) return card;
+    }
+    return nullptr;
+}
+
+ReviewGroupCard* standardCard(ReviewView& view) {
+    for (ReviewGroupCard* card : view.cards()) {
+        if (!card->isPaymentServiceGroup()) return card;
+    }
+    return nullptr;
+}
+
+void chooseFirstCategory(QComboBox* menu) {
+    QVERIFY(menu->count() > 1);
+    menu->setCurrentIndex(1);
+    emit menu->activated(1);
+}
+
+QString labelText(QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+}
+
+}  // namespace
+
+class ReviewScreenTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The skin's style and palette, as the application installs them at start-up.
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void cleanup() { ModelHooks::install({}); }
+    void countLineCountsTransactionsAndGroups_data();
+    void countLineCountsTransactionsAndGroups();
+    void emptyLedgerShowsTheEmptyStateAndItsButtons();
+    void demoQueueIsFiledCardByCardAndUndone();
+    void approvingASuggestionFilesTheGroup();
+    void paymentServiceCardNeedsATreatment();
+    void failedSaveKeepsTheCardAndSkipsOnSave();
+    void modelSuggestionKeepsUnsavedEdits();
+    void modelFilingsLookRightOneByOneOrAllAtOnce();
+    void changingAModelFilingOpensItsCard();
+    void stalePendingChargeIsRemovedAndUndone();
+    void suggestionBecomesARule();
+    void modelBarFollowsSwitchesAndAvailability();
+    void amountsUseTheGroupsCurrency();
+};
+
+void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
+    QTest::addColumn<int>("transactions");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one-of-one") << 1 << 1 << "1 transaction in 1 group need you";
+    QTest::newRow("three-in-one") << 3 << 1 << "3 transactions in 1 group need you";
+    QTest::newRow("two-in-two") << 2 << 2 << "2 transactions in 2 groups need you";
+    QTest::newRow("no-grouping-separator") << 1200 << 3 << "1200 transactions in 3 groups need you";
+}
+
+void ReviewScreenTests::countLineCountsTransactionsAndGroups() {
+    QFETCH(int, transactions);
+    QFETCH(int, groups);
+    QFETCH(QString, expected);
+    QCOMPARE(ReviewView::countLine(static_cast<std::size_t>(transactions), static_cast<std::size_t>(groups)), expected);
+}
+
+void ReviewScreenTests::emptyLedgerShowsTheEmptyStateAndItsButtons() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    ReviewView view(*runtime);
+    view.resize(900, 600);
+    QVERIFY(view.findChild<QWidget*>("emptyState"));
+    QVERIFY(!view.findChild<QWidget*>("modelBar"));
+    mossbridge::testing::screenshot(view, "review-empty");
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == "View Reports") button->click();
+    }
+    QCOMPARE(runtime->section(), AppSection::reports);
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == "Import Files") button->click();
+    }
+    QCOMPARE(runtime->section(), AppSection::importFiles);
+}
+
+void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    view.resize(1000, 900);
+    view.show();
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    QCOMPARE(view.cards().size(), static_cast<qsizetype>(groups.size()));
+    QVERIFY(!groups.empty());
+    std::size_t total = 0;
+    for (const ReviewGroup& group : groups) total += group.count();
+    QCOMPARE(labelText(&view, "countLine"), ReviewView::countLine(total, groups.size()));
+    mossbridge::testing::screenshot(view, "review-demo");
+
+    ReviewGroupCard* card = standardCard(view);
+    QVERIFY(card);
+    const std::string groupID = card->group().id;
+    const std::vector<UUID> ids = card->group().transactionIDs;
+    QVERIFY(!card->saveButton()->isEnabled());  // spending without a category
+    card->nameField()->setText("Neighborhood Club");
+    emit card->nameField()->textEdited("Neighborhood Club");
+    chooseFirstCategory(card->categoryMenu());
+    QVERIFY(card->saveButton()->isEnabled());
+    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Review Neighborhood Club"));
+    QVERIFY(!cardFor(view, groupID));
+    for (const UUID& id : ids) {
+        const LedgerTransaction* t = runtime->ledger().transaction(id);
+        QCOMPARE(t->review, ReviewState::confirmed);
+        QCOMPARE(t->kind, TransactionKind::expense);
+    }
+    // Undo brings the group back to the queue.
+    QVERIFY(runtime->undoLastChange());
+    QVERIFY(cardFor(view, groupID));
+}
+
+void ReviewScreenTests::approvingASuggestionFilesTheGroup() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    const auto groups = ReviewQueue::groups(ledger);
+    const ReviewGroup& group = groups.front();
+    Suggestion suggestion;
+    suggestion.merchantName = "Taylor";
+    suggestion.kind = TransactionKind::transfer;
+    suggestion.source = MatchMethod::directory;
+    suggestion.reason = "Looks like money moved between people";
+    ledger.setSuggestion(suggestion, "test", group.transactionIDs);
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    ReviewGroupCard* card = cardFor(view, group.id);
+    QVERIFY(card);
+    QVERIFY(card->approveButton());
+    QCOMPARE(labelText(card, "suggestionHeadline"), QString("Suggested: Taylor \u00B7 Transfer"));
+    card->rememberBox()->setChecked(false);
+    QTest::mouseClick(card->approveButton(), Qt::LeftButton);
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Approve suggestion"));
+    QVERIFY(!cardFor(view, group.id));
+    QCOMPARE(runtime->ledger().transaction(group.transactionIDs.front())->kind, TransactionKind::transfer);
+}
+
+void ReviewScreenTests::paymentServiceCardNeedsATreatment() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    ReviewGroupCard* card = nullptr;
+    for (ReviewGroupCard* candidate : view.cards()) {
+        if (candidate->isPaymentServiceGroup()) card = candidate;
+    }
+    QVERIFY(card);
+    QVERIFY(!card->saveButton()->isEnabled());
+    QComboBox* treatments = card->treatmentMenu();
+    // Money out offers four treatments after the prompt.
+    QCOMPARE(treatments->count(), 5);
+    const int gift = treatments->findText("A gift I sent");
+    treatments->setCurrentIndex(gift);
+    emit treatments->activated(gift);
+    QVERIFY(card->saveButton()->isEnabled());
+    const int spending = treatments->findText("Bought something or paid someone back");
+    treatments->setCurrentIndex(spending);
+    emit treatments->activated(spending);
+    QVERIFY(!card->saveButton()->isEnabled());
+    chooseFirstCategory(card->categoryMenu());
+    QVERIFY(card->saveButton()->isEnabled());
+    const std::string groupID = card->group().id;
+    QVERIFY(card->saveFiling());
+    QVERIFY(!cardFor(view, groupID));
+}
+
+void ReviewScreenTests::failedSaveKeepsTheCardAndSkipsOnSave() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    const ReviewGroup* group = nullptr;
+    for (const ReviewGroup& candidate : groups) {
+        if (!ReviewGroupCard(*runtime, candidate, true, nullptr).isPaymentServiceGroup()) group = &candidate;
+    }
+    QVERIFY(group);
+    int onSaveRuns = 0;
+    ReviewGroupCard card(*runtime, *group, true, [&onSaveRuns] { ++onSaveRuns; });
+    card.nameField()->setText("Club");
+    emit card.nameField()->textEdited("Club");
+    QPushButton* transfer = card.kindButton(TransactionKind::transfer);
+    transfer->click();
+    QVERIFY(card.saveButton()->isEnabled());
+
+    disk.failAt(1, true);
+    QVERIFY(!card.saveFiling());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(onSaveRuns, 0);
+    QCOMPARE(card.state().merchantName, std::string("Club"));
+    QCOMPARE(card.state().kind, TransactionKind::transfer);
+
+    disk.disarm();
+    QVERIFY(card.saveFiling());
+    QCOMPARE(onSaveRuns, 1);
+}
+
+void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    QVERIFY(groups.size() >= 2);
+    ReviewGroupCard* edited = standardCard(view);
+    QVERIFY(edited);
+    const std::string editedID = edited->group().id;
+    edited->nameField()->setText("My own name");
+    emit edited->nameField()->textEdited("My own name");
+    std::string untouchedID;
+    for (const ReviewGroup& group : groups) {
+        if (group.id != editedID) untouchedID = group.id;
+    }
+
+    // A background model run stores a suggestion for every group and saves.
+    Ledger copy = runtime->ledger();
+    LedgerDelta delta;
+    for (const ReviewGroup& group : groups) {
+        Suggestion suggestion;
+        suggestion.merchantName = "Model Name";
+        suggestion.kind = TransactionKind::transfer;
+        suggestion.source = MatchMethod::ai;
+        suggestion.reason = "The model thinks so";
+        delta.merge(copy.setSuggestion(suggestion, "model", group.transactionIDs));
+    }
+    QVERIFY(runtime->save(delta, copy));
+
+    ReviewGroupCard* after = cardFor(view, editedID);
+    QVERIFY(after);
+    QVERIFY(after != edited);
+    QCOMPARE(after->nameField()->text(), QString("My own name"));
+    QVERIFY(after->group().suggestion.has_value());
+    // The card nobody touched starts from the new suggestion.
+    ReviewGroupCard* untouched = cardFor(view, untouchedID);
+    QVERIFY(untouched);
+    QCOMPARE(untouched->nameField()->text(), QString("Model Name"));
+}
+
+void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    view.resize(1000, 1200);
+    const auto filings = ReviewQueue::aiFiledGroups(runtime->ledger());
+    QVERIFY(filings.size() >= 2);
+    QWidget* section = view.findChild<QWidget*>("modelFilings");
+    QVERIFY(section);
+    auto keeps = section->findChildren<QPushButton*>("looksRight");
+    QCOMPARE(keeps.size(), static_cast<qsizetype>(filings.size()));
+    keeps.front()->click();
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Keep On-Device AI filing"));
+    QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size() - 1);
+    QVERIFY(runtime->undoLastChange());
+    QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size());
+
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == "All Look Right") {
+            button->click();
+            break;
+        }
+    }
+    QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
+    QVERIFY(!view.findChild<QWidget*>("modelFilings"));
+}
+
+void ReviewScreenTests::changingAModelFilingOpensItsCard() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    view.resize(1000, 1200);
+    const auto filings = ReviewQueue::aiFiledGroups(runtime->ledger());
+    QVERIFY(!filings.empty());
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8("Change\u2026")) {
+            button->click();
+            break;
+        }
+    }
+    ReviewGroupCard* card = view.openModelFilingCard();
+    QVERIFY(card);
+    QVERIFY(!card->approveButton());
+    QVERIFY(!card->askButton());
+    mossbridge::testing::screenshot(view, "review-model-filing-card");
+    // Filing it as a transfer by hand rejects the model's filing of that bank text.
+    card->kindButton(TransactionKind::transfer)->click();
+    const std::size_t rejectedBefore = runtime->ledger().rejectedAIKeys().size();
+    QVERIFY(card->saveFiling());
+    QVERIFY(!view.openModelFilingCard());
+    QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore + 1);
+}
+
+void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
+    AppFixture fixture;
+    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
+                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    view.resize(1000, 1400);
+    QWidget* section = view.findChild<QWidget*>("stalePending");
+    QVERIFY(section);
+    mossbridge::testing::screenshot(view, "review-sections");
+    const auto charges = ReviewQueue::stalePending(runtime->ledger(), runtime->today());
+    QCOMPARE(charges.size(), std::size_t{1});
+    section->findChild<QPushButton*>("removePending")->click();
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Remove pending charge"));
+    QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
+    QVERIFY(!view.findChild<QWidget*>("stalePending"));
+    QVERIFY(runtime->undoLastChange());
+    QVERIFY(!runtime->ledger().transaction(charges.front().id)->voided);
+    QVERIFY(view.findChild<QWidget*>("stalePending"));
+}
+
+void ReviewScreenTests::suggestionBecomesARule() {
+    AppFixture fixture;
+    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
+                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    const auto suggestions = RuleSuggester::suggestions(runtime->ledger());
+    QVERIFY(!suggestions.empty());
+    QWidget* section = view.findChild<QWidget*>("suggestedRules");
+    QVERIFY(section);
+    const int revision = runtime->revision();
+    section->findChild<QPushButton*>("reviewRule")->click();
+    RuleEditorSheet* sheet = view.ruleEditor();
+    QVERIFY(sheet);
+    QVERIFY(sheet->draft().isNew);
+    QCOMPARE(runtime->revision(), revision);  // nothing saved before "Add Rule"
+    QCOMPARE(sheet->patternField()->text().toStdString(), suggestions.front().pattern);
+    QTRY_VERIFY(!sheet->previewSummary().isEmpty());
+    mossbridge::testing::screenshot(*sheet, "rule-editor-from-suggestion");
+    QVERIFY(sheet->saveButton()->isEnabled());
+    QVERIFY(sheet->saveRule());
+    QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
+    QCOMPARE(runtime->ledger().orderedRules().front().pattern, suggestions.front().pattern);
+}
+
+void ReviewScreenTests::modelBarFollowsSwitchesAndAvailability() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    auto* button = view.findChild<QPushButton*>("modelButton");
+    QVERIFY(button);
+    // The test process has no model: the caption gives the controller's reason.
+    const std::optional<QString> reason = ModelHooks::unavailableReason(*runtime);
+    QVERIFY(reason.has_value());
+    QCOMPARE(labelText(&view, "modelCaption"), *reason);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(button->text().endsWith("File with On-Device AI"));
+
+    std::vector<ReviewGroup> started;
+    bool running = false;
+    ModelHooks::install({[](LedgerRuntime&) { return std::optional<QString>(); }, [&running](LedgerRuntime&) { return running; },
+                         [](LedgerRuntime&) { return QString("On-Device AI is looking at 1 of 2\u2026"); },
+                         [&started](LedgerRuntime&, std::vector<ReviewGroup> groups) { started = std::move(groups); },
+                         [&running](LedgerRuntime&) { running = false; }});
+    QVERIFY(button->isEnabled());
+    QVERIFY(labelText(&view, "modelCaption").startsWith("On-Device AI can file these"));
+    button->click();
+    QCOMPARE(started.size(), ReviewQueue::groups(runtime->ledger()).size());
+
+    running = true;
+    emit ModelHooks::notifier().changed();
+    QCOMPARE(labelText(&view, "modelCaption"), QString("On-Device AI is looking at 1 of 2\u2026"));
+    QVERIFY(!button->isVisibleTo(&view));
+
+    running = false;
+    runtime->defaults().setValue("Mossbridge.aiEnabled", false);
+    runtime->defaults().setValue("Mossbridge.aiAutoFile", false);
+    emit ModelHooks::notifier().changed();
+    QCOMPARE(labelText(&view, "modelCaption"), QString("On-Device AI features are turned off in Settings."));
+    QVERIFY(!button->isEnabled());
+    QVERIFY(button->text().endsWith("Suggest with On-Device AI"));
+}
+
+void ReviewScreenTests::amountsUseTheGroupsCurrency() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    ledger.transactions.put(mossbridge::testing::plainTransaction(ledger.accounts[0].id,
+                                                                  LocalDate::today("America/Los_Angeles", fixture.now()),
+                                                                  -4200, "CAFE DE FLORE PARIS", "EUR"));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    bool found = false;
+    for (ReviewGroupCard* card : view.cards()) {
+        if (card->group().currency != "EUR") continue;
+        found = true;
+        auto* total = card->findChild<QLabel*>("groupTotal");
+        QVERIFY(total);
+        QVERIFY2(total->text().contains("EUR"), qPrintable(total->text()));
+        QVERIFY(!total->text().contains("$"));
+    }
+    QVERIFY(found);
+}
+
+QTEST_MAIN(ReviewScreenTests)
+#include "ReviewScreenTests.moc"

@@ -1,0 +1,428 @@
+// The Rules & Merchants screen and its sheets over a real data file: writing a rule with its preview, refused
+// bounds, rules over several accounts, order and switches, the built-in rules, and merchant maintenance with its
+// confirmations; saves that fail keep the sheet open.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "FaultyVFS.h"
+#include "Matching/BuiltInKnowledge.h"
+#include "Review/RuleText.h"
+#include "ReviewTestSupport.h"
+#include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
+#include "Rules/RulesView.h"
+#include "Runtime/LedgerRuntime.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::answerNextConfirmation;
+
+namespace {
+
+Rule makeRule(const std::string& name, const std::string& pattern, const Ledger& ledger, Date now) {
+    Rule rule;
+    rule.id = UUID::random();
+    rule.name = name;
+    rule.pattern = pattern;
+    rule.kind = TransactionKind::expense;
+    for (const LedgerCategory& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense) {
+            rule.categoryID = category.id;
+            break;
+        }
+    }
+    rule.createdAt = now;
+    return rule;
+}
+
+std::unique_ptr<LedgerRuntime> runtimeWithRules(AppFixture& fixture, const std::vector<std::string>& patterns) {
+    Ledger ledger = fixture.demoLedger();
+    double offset = 0;
+    for (const std::string& pattern : patterns) {
+        Rule rule = makeRule(pattern + " rule", pattern, ledger, fixture.now().addingSeconds(offset++));
+        ledger.addRule(rule, false, false);
+    }
+    return fixture.runtimeWith(ledger);
+}
+
+void choose(QComboBox* menu, const QString& text) {
+    const int index = menu->findText(text, Qt::MatchContains);
+    QVERIFY2(index >= 0, qPrintable(text));
+    menu->setCurrentIndex(index);
+}
+
+// A merchant of the demo household that some active transaction uses.
+const Merchant* usedMerchant(const Ledger& ledger, std::size_t skip = 0) {
+    std::vector<const Merchant*> used;
+    for (const Merchant& merchant : ledger.merchants) {
+        for (const LedgerTransaction& t : ledger.transactions) {
+            if (t.isActive() && t.merchantID == merchant.id) {
+                used.push_back(&merchant);
+                break;
+            }
+        }
+    }
+    std::sort(used.begin(), used.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    return skip < used.size() ? used[skip] : nullptr;
+}
+
+}  // namespace
+
+class RulesScreenTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The skin's style and palette, as the application installs them at start-up.
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void screenListsRulesBuiltInsAndMerchants();
+    void newRuleWithPreviewCountsIsAddedAtTheTop();
+    void previewWaitsForTypingToPause();
+    void boundsAreRefusedBesideTheirField_data();
+    void boundsAreRefusedBesideTheirField();
+    void ruleOverSeveralAccountsKeepsThemAll();
+    void failedSaveKeepsTheRuleSheetOpen();
+    void deletingARuleAsksFirst();
+    void rulesMoveAndSwitch();
+    void builtInRuleSwitches();
+    void merchantSearchNarrowsTheList();
+    void unchangedMerchantIsNotSaved();
+    void merchantMergeAsksFirst();
+    void renamingOntoAnotherMerchantAsksFirst();
+    void failedMerchantSaveKeepsTheSheetOpen();
+    void removingUnusedMerchantsAsksFirst();
+};
+
+void RulesScreenTests::screenListsRulesBuiltInsAndMerchants() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"TARGET", "CAVA"});
+    RulesView view(*runtime);
+    view.resize(1000, 1400);
+    QCOMPARE(view.ruleRows().size(), 2);
+    QCOMPARE(view.builtInToggles().size(), static_cast<qsizetype>(BuiltInKnowledge::rules().size()));
+    QCOMPARE(view.listedMerchants().size(),
+             static_cast<qsizetype>(std::min<std::size_t>(runtime->ledger().merchants.size(), 300)));
+    const RuleRow* first = view.ruleRows().front();
+    QCOMPARE(first->findChild<QLabel*>("ruleSummary")->text().toStdString(),
+             RuleText::summary(first->rule(), runtime->ledger()));
+    mossbridge::testing::screenshot(view, "rules-screen");
+
+    AppFixture empty;
+    auto bare = empty.runtime();
+    RulesView emptyView(*bare);
+    QCOMPARE(emptyView.ruleRows().size(), 0);
+    bool captionShown = false;
+    for (QLabel* label : emptyView.findChildren<QLabel*>()) {
+        if (label->text().startsWith("No rules yet.")) captionShown = true;
+    }
+    QVERIFY(captionShown);
+}
+
+void RulesScreenTests::newRuleWithPreviewCountsIsAddedAtTheTop() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"CAVA"});
+    RulesView view(*runtime);
+    view.newRule();
+    RuleEditorSheet* sheet = view.ruleEditor();
+    QVERIFY(sheet);
+    QVERIFY(!sheet->saveButton()->isEnabled());
+    QVERIFY(!sheet->previewBox()->isVisibleTo(sheet));
+    QCOMPARE(sheet->saveButton()->text(), QString("Add Rule"));
+    QVERIFY(!sheet->deleteButton());
+
+    sheet->patternField()->setText("TARGET");
+    choose(sheet->categoryMenu(), "Shopping");
+    QVERIFY(sheet->saveButton()->isEnabled());
+    QTRY_VERIFY(!sheet->previewPending());
+    const Rule built = *sheet->builtRule();
+    const RulePreview expected = RulePreview::compute(built, runtime->ledger(), 0);
+    QVERIFY(!expected.matchingIDs.empty());
+    QCOMPARE(sheet->previewSummary(), RuleEditorSheet::previewSummaryText(expected));
+    QCOMPARE(sheet->previewBox()->findChildren<QWidget*>("previewRow").size(),
+             static_cast<qsizetype>(std::min<std::size_t>(expected.matchingIDs.size(), 6)));
+    mossbridge::testing::screenshot(*sheet, "rule-editor-new");
+    mossbridge::testing::screenshot(*sheet->previewBox(), "rule-preview");
+
+    QVERIFY(sheet->saveRule());
+    QTRY_VERIFY(!view.ruleEditor());
+    const std::vector<Rule> ordered = runtime->ledger().orderedRules();
+    QCOMPARE(ordered.size(), std::size_t{2});
+    QCOMPARE(ordered.front().pattern, std::string("TARGET"));
+    QCOMPARE(ordered.front().name, std::string("TARGET"));  // named after its text
+    QCOMPARE(view.ruleRows().size(), 2);
+}
+
+void RulesScreenTests::previewWaitsForTypingToPause() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    sheet.outcomeMenu()->setCurrentIndex(sheet.outcomeMenu()->findText("Transfer"));
+    for (const char* text : {"T", "TA", "TAR", "TARG", "TARGE", "TARGET"}) sheet.patternField()->setText(text);
+    // Nothing is computed while typing goes on; the preview arrives once for the last text.
+    QVERIFY(sheet.previewPending());
+    QVERIFY(sheet.previewSummary().isEmpty());
+    QTRY_VERIFY(!sheet.previewPending());
+    const RulePreview expected = RulePreview::compute(*sheet.builtRule(), runtime->ledger(), 0);
+    QCOMPARE(sheet.previewSummary(), RuleEditorSheet::previewSummaryText(expected));
+}
+
+void RulesScreenTests::boundsAreRefusedBesideTheirField_data() {
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<QString>("maximum");
+    QTest::addColumn<bool>("minimumRefused");
+    QTest::addColumn<bool>("maximumRefused");
+    QTest::newRow("readable") << "12.50" << "-20" << false << false;
+    QTest::newRow("unreadable-lower") << "abc" << "" << true << false;
+    QTest::newRow("unreadable-upper") << "" << "ten" << false << true;
+    QTest::newRow("lower-above-upper") << "50" << "20" << false << true;
+}
+
+void RulesScreenTests::boundsAreRefusedBesideTheirField() {
+    QFETCH(QString, minimum);
+    QFETCH(QString, maximum);
+    QFETCH(bool, minimumRefused);
+    QFETCH(bool, maximumRefused);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    sheet.patternField()->setText("TARGET");
+    choose(sheet.outcomeMenu(), "Transfer");
+    sheet.minimumField()->setText(minimum);
+    sheet.maximumField()->setText(maximum);
+    QCOMPARE(sheet.minimumError()->isVisibleTo(&sheet), minimumRefused);
+    QCOMPARE(sheet.maximumError()->isVisibleTo(&sheet), maximumRefused);
+    QCOMPARE(sheet.saveButton()->isEnabled(), !minimumRefused && !maximumRefused);
+    if (minimumRefused || maximumRefused) {
+        QVERIFY(!sheet.builtRule());
+        QVERIFY(!sheet.saveRule());
+        QVERIFY(runtime->ledger().rules.empty());
+    } else {
+        QCOMPARE(sheet.builtRule()->minimumAmount, std::optional<Cents>(1250));
+        QCOMPARE(sheet.builtRule()->maximumAmount, std::optional<Cents>(2000));
+    }
+}
+
+void RulesScreenTests::ruleOverSeveralAccountsKeepsThemAll() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    QVERIFY(ledger.accounts.size() >= 2);
+    Rule rule = makeRule("Two accounts", "CAVA", ledger, fixture.now());
+    rule.accountIDs = {ledger.accounts[1].id, ledger.accounts[0].id};
+    rule.isEnabled = false;
+    ledger.addRule(rule, true, false);
+    auto runtime = fixture.runtimeWith(ledger);
+    RulesView view(*runtime);
+    view.editRule(runtime->ledger().orderedRules().front());
+    RuleEditorSheet* sheet = view.ruleEditor();
+    QVERIFY(sheet);
+    const QString shown = sheet->accountMenu()->currentText();
+    QVERIFY2(shown.contains(QString::fromStdString(ledger.accounts[0].name)) &&
+                 shown.contains(QString::fromStdString(ledger.accounts[1].name)),
+             qPrintable(shown));
+    mossbridge::testing::screenshot(*sheet, "rule-editor-edit");
+    sheet->nameField()->setText("Two accounts, renamed");
+    QVERIFY(sheet->saveRule());
+    const Rule saved = runtime->ledger().orderedRules().front();
+    QCOMPARE(saved.accountIDs, rule.accountIDs);
+    QCOMPARE(saved.name, std::string("Two accounts, renamed"));
+    QVERIFY(!saved.isEnabled);  // a switched-off rule stays off
+}
+
+void RulesScreenTests::failedSaveKeepsTheRuleSheetOpen() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RulesView view(*runtime);
+    view.newRule();
+    RuleEditorSheet* sheet = view.ruleEditor();
+    sheet->patternField()->setText("TARGET");
+    choose(sheet->outcomeMenu(), "Transfer");
+    disk.failAt(1, true);
+    QVERIFY(!sheet->saveRule());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QVERIFY(view.ruleEditor());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->patternField()->text(), QString("TARGET"));
+    disk.disarm();
+    QVERIFY(sheet->saveRule());
+    QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
+}
+
+void RulesScreenTests::deletingARuleAsksFirst() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"CAVA"});
+    RulesView view(*runtime);
+    view.editRule(runtime->ledger().orderedRules().front());
+    RuleEditorSheet* sheet = view.ruleEditor();
+    QVERIFY(sheet->deleteButton());
+    QString question;
+    answerNextConfirmation(false, &question);
+    QVERIFY(!sheet->deleteRule());
+    QVERIFY(question.contains("can't be undone"));
+    QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
+    answerNextConfirmation(true);
+    QVERIFY(sheet->deleteRule());
+    QVERIFY(runtime->ledger().rules.empty());
+    QCOMPARE(view.ruleRows().size(), 0);
+}
+
+void RulesScreenTests::rulesMoveAndSwitch() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"FIRST", "SECOND", "THIRD"});
+    RulesView view(*runtime);
+    auto rows = view.ruleRows();
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(!rows[0]->upButton()->isEnabled());
+    QVERIFY(!rows[2]->downButton()->isEnabled());
+    rows[1]->upButton()->click();
+    std::vector<std::string> order;
+    for (const Rule& rule : runtime->ledger().orderedRules()) order.push_back(rule.pattern);
+    QCOMPARE(order, (std::vector<std::string>{"SECOND", "FIRST", "THIRD"}));
+    QCOMPARE(view.ruleRows()[0]->rule().pattern, std::string("SECOND"));
+
+    view.ruleRows()[2]->toggle()->click();
+    const Rule third = runtime->ledger().orderedRules()[2];
+    QCOMPARE(third.pattern, std::string("THIRD"));
+    QVERIFY(!third.isEnabled);
+    QVERIFY(!view.ruleRows()[2]->toggle()->isChecked());
+}
+
+void RulesScreenTests::builtInRuleSwitches() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RulesView view(*runtime);
+    const std::string id = BuiltInKnowledge::rules().front().id;
+    QCheckBox* toggle = view.builtInToggles().front();
+    QVERIFY(toggle->isChecked());
+    toggle->click();
+    const auto& disabled = runtime->ledger().settings->disabledBuiltInRules;
+    QCOMPARE(std::count(disabled.begin(), disabled.end(), id), 1);
+    QVERIFY(!view.builtInToggles().front()->isChecked());
+    view.builtInToggles().front()->click();
+    const auto& again = runtime->ledger().settings->disabledBuiltInRules;
+    QCOMPARE(std::count(again.begin(), again.end(), id), 0);
+}
+
+void RulesScreenTests::merchantSearchNarrowsTheList() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RulesView view(*runtime);
+    const qsizetype all = view.listedMerchants().size();
+    view.searchField()->setText("  ta ");
+    const QStringList narrowed = view.listedMerchants();
+    QVERIFY(narrowed.size() < all);
+    for (const QString& name : narrowed) QVERIFY(name.toLower().contains("ta"));
+    view.searchField()->setText("zzzz-nothing");
+    QVERIFY(view.listedMerchants().isEmpty());
+}
+
+void RulesScreenTests::unchangedMerchantIsNotSaved() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    // A merchant with both a category and a spending kind: the picker can show only the category.
+    Merchant merchant = *usedMerchant(ledger);
+    merchant.kind = TransactionKind::expense;
+    for (const LedgerCategory& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense) merchant.categoryID = category.id;
+    }
+    ledger.updateMerchant(merchant, false);
+    auto runtime = fixture.runtimeWith(ledger);
+    RulesView view(*runtime);
+    view.editMerchant(merchant.id);
+    MerchantEditorSheet* sheet = view.merchantEditor();
+    QVERIFY(sheet);
+    QVERIFY(sheet->isLoaded());
+    mossbridge::testing::screenshot(*sheet, "merchant-editor");
+    const int revision = runtime->revision();
+    QVERIFY(sheet->saveMerchant());
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(runtime->ledger().merchant(merchant.id)->kind, std::optional<TransactionKind>(TransactionKind::expense));
+}
+
+void RulesScreenTests::merchantMergeAsksFirst() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Merchant source = *usedMerchant(runtime->ledger(), 0);
+    const Merchant target = *usedMerchant(runtime->ledger(), 1);
+    RulesView view(*runtime);
+    view.editMerchant(source.id);
+    MerchantEditorSheet* sheet = view.merchantEditor();
+    QVERIFY(!sheet->mergeButton()->isEnabled());
+    sheet->mergeMenu()->setCurrentIndex(sheet->mergeMenu()->findData(QString::fromStdString(target.id.text())));
+    QVERIFY(sheet->mergeButton()->isEnabled());
+    QString question;
+    answerNextConfirmation(false, &question);
+    QVERIFY(!sheet->mergeIntoChosen());
+    QVERIFY(question.contains(QString::fromStdString(target.name)));
+    QVERIFY(runtime->ledger().merchant(source.id));
+    answerNextConfirmation(true);
+    QVERIFY(sheet->mergeIntoChosen());
+    QVERIFY(!runtime->ledger().merchant(source.id));
+    QVERIFY(runtime->ledger().merchant(target.id));
+    QTRY_VERIFY(!view.merchantEditor());
+}
+
+void RulesScreenTests::renamingOntoAnotherMerchantAsksFirst() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Merchant source = *usedMerchant(runtime->ledger(), 0);
+    const Merchant other = *usedMerchant(runtime->ledger(), 1);
+    MerchantEditorSheet sheet(*runtime, source.id);
+    sheet.nameField()->setText(QString::fromStdString(other.name).toUpper());
+    answerNextConfirmation(false);
+    QVERIFY(!sheet.saveMerchant());
+    QVERIFY(runtime->ledger().merchant(source.id));
+    answerNextConfirmation(true);
+    QVERIFY(sheet.saveMerchant());
+    QVERIFY(!runtime->ledger().merchant(source.id));
+
+    // A plain rename asks nothing.
+    MerchantEditorSheet renaming(*runtime, other.id);
+    renaming.nameField()->setText("A Brand New Name");
+    QVERIFY(renaming.saveMerchant());
+    QCOMPARE(runtime->ledger().merchant(other.id)->name, std::string("A Brand New Name"));
+}
+
+void RulesScreenTests::failedMerchantSaveKeepsTheSheetOpen() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Merchant merchant = *usedMerchant(runtime->ledger());
+    RulesView view(*runtime);
+    view.editMerchant(merchant.id);
+    MerchantEditorSheet* sheet = view.merchantEditor();
+    sheet->defaultMenu()->setCurrentIndex(sheet->defaultMenu()->findData("transfer"));
+    disk.failAt(1, true);
+    QVERIFY(!sheet->saveMerchant());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->defaultChoice(), QString("transfer"));
+    disk.disarm();
+    QVERIFY(sheet->saveMerchant());
+    QCOMPARE(runtime->ledger().merchant(merchant.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
+}
+
+void RulesScreenTests::removingUnusedMerchantsAsksFirst() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    Merchant unused;
+    unused.id = UUID::random();
+    unused.name = "Nobody Uses Me";
+    ledger.merchants.put(unused);
+    auto runtime = fixture.runtimeWith(ledger);
+    RulesView view(*runtime);
+    QString question;
+    answerNextConfirmation(false, &question);
+    QVERIFY(!view.removeUnusedMerchants());
+    QVERIFY2(question.startsWith("Remove 1 merchant "), qPrintable(question));
+    QVERIFY(runtime->ledger().merchant(unused.id));
+    answerNextConfirmation(true);
+    QVERIFY(view.removeUnusedMerchants());
+    QVERIFY(!runtime->ledger().merchant(unused.id));
+    QVERIFY(!view.listedMerchants().contains("Nobody Uses Me"));
+}
+
+QTEST_MAIN(RulesScreenTests)
+#include "RulesScreenTests.moc"
