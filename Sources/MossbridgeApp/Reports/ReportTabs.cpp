@@ -27,6 +27,9 @@ namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
 
+// A name shown on a button, where "&" would otherwise mark a shortcut.
+QString escaped(const std::string& name) { return qs(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing = 20) {
     auto* widget = new QWidget(parent);
     auto* box = new QVBoxLayout(widget);
@@ -302,6 +305,7 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
         axis->append(labels);
         axis->setLabelsColor(context.colors.text);
         axis->setGridLineVisible(false);
+        axis->setTruncateLabels(false);
         chart->addAxis(axis, Qt::AlignLeft);
         series->attachAxis(axis);
         auto* values = new QValueAxis;
@@ -345,7 +349,7 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
         auto* topLayout = new QHBoxLayout(top);
         topLayout->setContentsMargins(0, 0, 0, 0);
         auto* toggle = new QToolButton(top);
-        toggle->setText(QStringLiteral("\u25B8  ") + qs(change.name));
+        toggle->setText(QStringLiteral("\u25B8  ") + escaped(change.name));
         toggle->setAutoRaise(true);
         toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
         toggle->setStyleSheet(QStringLiteral("QToolButton { border-left: 6px solid %1; padding-left: 6px; }")
@@ -382,7 +386,7 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
             QObject::connect(toggle, &QToolButton::clicked, merchants, [toggle, merchants, change] {
                 merchants->setVisible(!merchants->isVisible());
                 toggle->setText((merchants->isVisible() ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
-                                qs(change.name));
+                                escaped(change.name));
             });
         }
         content->addWidget(row);

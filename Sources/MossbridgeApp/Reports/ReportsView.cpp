@@ -186,7 +186,7 @@ void ReportsView::refreshPeopleMenu() {
     menu->addSeparator();
     for (const auto& person : ledger.people) {
         const UUID id = person.id;
-        toggle(qs(person.name), people_.people.count(id) != 0, [id](ReportPeople& people, bool on) {
+        toggle(qs(person.name).replace(QLatin1Char('&'), QStringLiteral("&&")), people_.people.count(id) != 0, [id](ReportPeople& people, bool on) {
             if (on) {
                 people.people.insert(id);
                 people.wholeHousehold = false;

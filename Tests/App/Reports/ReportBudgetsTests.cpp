@@ -101,6 +101,7 @@ void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     const auto& category = firstSpendingCategory(runtime->ledger());
+    const auto before = budgetOf(runtime->ledger(), category.id);
     BudgetEditorRow row(*runtime, category, ReportColors::from(QPalette()), nullptr);
     disk.failAt(1, /*sticky=*/true);
     row.field()->setText(QStringLiteral("  99.5 "));
@@ -108,8 +109,9 @@ void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(row.field()->text(), QStringLiteral("  99.5 "));
-    QCOMPARE(budgetOf(runtime->ledger(), category.id), std::nullopt);
+    QCOMPARE(budgetOf(runtime->ledger(), category.id), before);
 
+    const auto goalBefore = runtime->ledger().settings->monthlySavingsGoal;
     SavingsGoalSettings goal(*runtime, nullptr);
     runtime->setErrorMessage(QString());
     disk.failAt(1, /*sticky=*/true);
@@ -118,7 +120,7 @@ void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(goal.field()->text(), QStringLiteral("400"));
-    QVERIFY(!runtime->ledger().settings->monthlySavingsGoal.has_value());
+    QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, goalBefore);
 }
 
 void ReportBudgetsTests::savingsGoalEntries_data() {
@@ -156,6 +158,7 @@ void ReportBudgetsTests::savingsGoalEntries() {
 void ReportBudgetsTests::savingsGoalCardApplies() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(saveSavingsGoal(*runtime, QString()));
     QVERIFY(!savingsGoalProgress(runtime->ledger(), wholeMonths(900'000, 720'000)).has_value());  // no goal
     QVERIFY(saveSavingsGoal(*runtime, QStringLiteral("500")));
     const auto& ledger = runtime->ledger();
