@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,10 +49,16 @@ void quitOnTermination(QApplication& application) {
 
 int main(int argc, char* argv[]) {
     if (!hasDisplay()) {
-        std::fputs("Mossbridge needs a desktop to show its window; without one, run its self-check headless with "
-                   "\"--check-package --check-output <folder>\".\n",
-                   stderr);
-        return 1;
+        // The self-check renders into files and needs no screen.
+        bool selfCheck = false;
+        for (int i = 1; i < argc; ++i) selfCheck = selfCheck || std::string_view(argv[i]) == "--check-package";
+        if (!selfCheck) {
+            std::fputs("There is no display here, so Mossbridge can't show its window; to run it headless, run its "
+                       "self-check: Mossbridge --check-package --check-output <folder>\n",
+                       stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Mossbridge");
@@ -61,14 +68,16 @@ int main(int argc, char* argv[]) {
     const QStringList arguments = QApplication::arguments();
     if (std::optional<int> status = mossbridge::ShellExtensions::runEarlyCommands(arguments)) return *status;
 
+    // Before the data folder exists, so that a termination at any point after it still cleans up.
+    quitOnTermination(application);
     mossbridge::MossbridgeApp app(mossbridge::LaunchOptions::parse(arguments));
     QString refusal;
     if (!app.start(&refusal)) {
         std::fprintf(stderr, "%s\n", refusal.toUtf8().constData());
-        QMessageBox::critical(nullptr, "Mossbridge", refusal);
+        // Headless runs (the offscreen platform) have no one to click the box away.
+        if (QGuiApplication::platformName() != "offscreen") QMessageBox::critical(nullptr, "Mossbridge", refusal);
         return 1;
     }
-    quitOnTermination(application);
     app.showWindow();
     return QApplication::exec();
 }

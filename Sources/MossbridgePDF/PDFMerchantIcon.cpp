@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Appearance/SymbolNames.h"
 #include "Ledger/Ledger.h"
 #include "Reports/ReportEngine.h"
 #include "Values/TextUtil.h"
@@ -27,29 +28,6 @@ PDFColor toneColor(MerchantIconTone tone) {
 }
 
 namespace {
-
-// The symbol names the icon choice uses and the icon font's ligature for each.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kMaterialNames{{
-    {"house.fill", "home"},
-    {"basket.fill", "shopping_basket"},
-    {"fork.knife", "restaurant"},
-    {"car.fill", "directions_car"},
-    {"bag.fill", "shopping_bag"},
-    {"repeat", "repeat"},
-    {"bolt.fill", "bolt"},
-    {"cross.case.fill", "medical_services"},
-    {"sparkles", "auto_awesome"},
-    {"ticket.fill", "confirmation_number"},
-    {"airplane", "flight"},
-    {"book.closed.fill", "menu_book"},
-    {"arrow.left.arrow.right", "swap_horiz"},
-    {"star.fill", "star"},
-    {"briefcase.fill", "work"},
-    {"bus.fill", "directions_bus"},
-    {"tram.fill", "tram"},
-    {"takeoutbag.and.cup.and.straw.fill", "takeout_dining"},
-    {"cup.and.saucer.fill", "local_cafe"},
-}};
 
 // The symbols of the default spending categories, by folded category name.
 constexpr std::array<std::tuple<std::string_view, std::string_view, MerchantIconTone>, 12> kCategorySymbols{{
@@ -139,9 +117,8 @@ std::string initials(std::string_view name) {
 }
 
 std::optional<std::string_view> materialName(std::string_view symbol) {
-    for (const auto& [name, ligature] : kMaterialNames) {
-        if (name == symbol) return ligature;
-    }
+    // The one table of symbol names, shared with the screens.
+    if (const auto glyph = SymbolNames::glyph(symbol)) return glyph->ligature;
     return std::nullopt;
 }
 

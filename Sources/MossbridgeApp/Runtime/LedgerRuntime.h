@@ -23,8 +23,12 @@
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
 //    are a separate file, so a screen never needs to know which it has.
-//  - Sheets the user types into hold an `OpenSheetGuard` (Runtime/OpenSheetGuard.h) while open; hand-made-entry
-//    sheets save through `commitEntry` and close only when it returns true.
+//  - Sheets the user types into hold an `OpenSheetGuard` (Runtime/OpenSheetGuard.h) while open: hand-made-entry
+//    sheets and every other sheet with typed input, since an update relaunch would lose what was typed in any of
+//    them. (This is the count of open entry editors, widened to all such sheets.) Entry sheets save through
+//    `commitEntry` and close only when it returns true.
+//  - The Import screen's file picker is asked for through `requestFilePicker` (the "Import Bank Files…" command).
+//  - Report and PDF builds count themselves with `BusyCounter` on `activeReportBuilds` / `activePDFBuilds`.
 //  - Long-lived owners that belong to the runtime (the import model, the model controller) are created as
 //    QObject children of the runtime and report their busy state through `setBusyProbe`; the model controller
 //    drops its report summaries on `reportSummariesInvalidated`.
@@ -166,8 +170,9 @@ public:
     int activeReportBuilds = 0;
     int activePDFBuilds = 0;
 
-    // Starts a new instance of the application with "--demo", without waiting for it.
-    static void openDemoWindow();
+    // Starts a new instance of the application (or of `program`) with "--demo", without waiting for it; this
+    // instance goes on unchanged. `pid` receives the new process's id when it started.
+    static void openDemoWindow(const QString& program = {}, qint64* pid = nullptr);
 
 signals:
     // After every successful save or load: screens rebuild from `ledger()`.

@@ -168,8 +168,9 @@ void LedgerRuntime::setBusyProbe(BusySource source, std::function<bool()> probe)
     }
 }
 
-void LedgerRuntime::openDemoWindow() {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {"--demo"});
+void LedgerRuntime::openDemoWindow(const QString& program, qint64* pid) {
+    QProcess::startDetached(program.isEmpty() ? QCoreApplication::applicationFilePath() : program, {"--demo"},
+                            QString(), pid);
 }
 
 }  // namespace mossbridge

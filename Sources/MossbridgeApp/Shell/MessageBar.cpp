@@ -1,5 +1,6 @@
 #include "Shell/MessageBar.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -29,9 +30,7 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     symbol_ = new QLabel(ShellStyle::symbolGlyph(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"),
                          this);
     symbol_->setFont(ShellStyle::symbolFont(18));
-    QPalette symbolPalette = symbol_->palette();
-    symbolPalette.setColor(QPalette::WindowText, barTint(isError, palette()));
-    symbol_->setPalette(symbolPalette);
+    refreshSymbolColor();
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
 
     label_ = new QLabel(this);
@@ -52,6 +51,17 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 2);
     setGraphicsEffect(shadow);
+}
+
+void MessageBar::refreshSymbolColor() {
+    QPalette symbolPalette = symbol_->palette();
+    symbolPalette.setColor(QPalette::WindowText, barTint(isError_, palette()));
+    symbol_->setPalette(symbolPalette);
+}
+
+void MessageBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) refreshSymbolColor();
+    QWidget::changeEvent(event);
 }
 
 void MessageBar::setText(const QString& text) { label_->setText(text); }

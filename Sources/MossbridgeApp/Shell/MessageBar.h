@@ -31,8 +31,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void refreshSymbolColor();
+
     bool isError_;
     QLabel* symbol_;
     QLabel* label_;

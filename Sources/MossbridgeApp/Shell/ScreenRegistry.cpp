@@ -31,7 +31,7 @@ QWidget* make(AppSection section, LedgerRuntime& runtime, QWidget* parent) {
     if (it != factories().end()) {
         if (QWidget* screen = it->second(runtime, parent)) return screen;
     }
-    return new PlaceholderPage(label(section), parent);
+    return new PlaceholderPage(label(section), runtime, parent);
 }
 
 bool registerAtStartUp(AppSection section, Factory factory) {

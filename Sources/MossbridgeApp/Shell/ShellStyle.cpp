@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "Appearance/SymbolNames.h"
+
 namespace mossbridge::ShellStyle {
 
 QFont serifFont(int pixelSize, QFont::Weight weight) {
@@ -29,23 +31,10 @@ QFont symbolFont(int pixelSize) {
 }
 
 QString symbolGlyph(std::string_view symbolName) {
-    static const std::pair<std::string_view, const char*> kGlyphs[] = {
-        {"square.and.arrow.down", "download"},
-        {"checklist", "checklist"},
-        {"list.bullet.rectangle", "receipt_long"},
-        {"chart.pie", "pie_chart"},
-        {"banknote", "payments"},
-        {"sparkles", "auto_awesome"},
-        {"slider.horizontal.3", "tune"},
-        {"gearshape", "settings"},
-        {"lock.shield", "shield"},
-        {"exclamationmark.triangle.fill", "warning"},
-        {"checkmark.circle.fill", "check_circle"},
-    };
-    for (const auto& [name, glyph] : kGlyphs) {
-        if (name == symbolName) return QString::fromLatin1(glyph);
-    }
-    return {};
+    // The one table of symbol names (shared with the merchant icons and the PDF).
+    const auto glyph = SymbolNames::glyph(symbolName);
+    if (!glyph) return {};
+    return QString::fromLatin1(glyph->ligature.data(), qsizetype(glyph->ligature.size()));
 }
 
 }  // namespace mossbridge::ShellStyle

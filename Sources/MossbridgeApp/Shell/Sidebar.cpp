@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/RoleLabel.h"
 #include "Shell/ShellExtensions.h"
 #include "Shell/ShellStyle.h"
 
@@ -36,32 +37,6 @@ protected:
 
 private:
     int size_;
-};
-
-// A short text on a rounded tint of its colour.
-class TagLabel : public QLabel {
-public:
-    TagLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        setFont(ShellStyle::interfaceFont(11, QFont::DemiBold));
-        setContentsMargins(6, 2, 6, 2);
-        QPalette tagPalette = palette();
-        tagPalette.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
-        setPalette(tagPalette);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.15f);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 5, 5);
-        painter.fillPath(shape, fill);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
 };
 
 }  // namespace
@@ -131,10 +106,6 @@ std::size_t Sidebar::reviewCount(const Ledger& ledger) {
 
 Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName("sidebar");
-    setAutoFillBackground(true);
-    QPalette sidebarPalette = palette();
-    sidebarPalette.setColor(QPalette::Window, palette().color(QPalette::AlternateBase));
-    setPalette(sidebarPalette);
     setMinimumWidth(190);
     setMaximumWidth(260);
 
@@ -177,7 +148,11 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     if (runtime_.isDemo()) {
         auto* tagRow = new QHBoxLayout();
         tagRow->setContentsMargins(20, 0, 20, 0);
-        demoTag_ = new TagLabel("Demo workspace", this);
+        auto* tag = new RoleLabel("Demo workspace", QPalette::Highlight, this, /*tinted=*/true);
+        tag->setFont(ShellStyle::interfaceFont(11, QFont::DemiBold));
+        tag->setContentsMargins(6, 2, 6, 2);
+        tag->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        demoTag_ = tag;
         demoTag_->setObjectName("demoTag");
         tagRow->addWidget(demoTag_);
         tagRow->addStretch(1);
@@ -205,12 +180,9 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     privacy->addWidget(onThisComputer);
     privacy->addStretch(1);
     footer->addLayout(privacy);
-    auto* caption = new QLabel("Your financial data stays private.", this);
+    auto* caption = new RoleLabel("Your financial data stays private.", QPalette::PlaceholderText, this);
     caption->setFont(ShellStyle::interfaceFont(11));
     caption->setWordWrap(true);
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    caption->setPalette(captionPalette);
     footer->addWidget(caption);
     if (QWidget* badge =
             ShellExtensions::makeSidebarWidget(ShellExtensions::SidebarSlot::footerBadge, runtime_, this)) {
@@ -222,6 +194,11 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &Sidebar::refreshCount);
     refreshSelection();
     refreshCount();
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::AlternateBase));
 }
 
 void Sidebar::refreshSelection() {

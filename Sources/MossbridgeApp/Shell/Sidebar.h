@@ -51,6 +51,9 @@ public:
     // Transactions needing review plus unchecked model filings.
     static std::size_t reviewCount(const class Ledger& ledger);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void refreshSelection();
     void refreshCount();

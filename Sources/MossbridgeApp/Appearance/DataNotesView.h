@@ -1,0 +1,54 @@
+#pragma once
+
+// The panel "About these numbers": the notes a report carries about its own figures, each with what the user can
+// answer. An answer is an acknowledgement, written into the ledger through one engine call and the runtime's save
+// and confirmed in the status text; the notes about transactions still to review lead to the Review screen.
+//
+// The panel is given its notes by the screen that shows it and keeps nothing: after a save the screen builds its
+// notes again from the new ledger, and an acknowledged note is simply not written again. With no notes the panel
+// hides itself.
+
+#include <vector>
+
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+
+#include "Records/DataNote.h"
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+class DataNotesView : public QGroupBox {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kConfirmation =
+        "Marked as fine. To bring these notes back, use Settings \u2192 Report notes.";
+
+    DataNotesView(LedgerRuntime& runtime, std::vector<DataNote> notes, QWidget* parent = nullptr);
+    void setNotes(std::vector<DataNote> notes);
+    const std::vector<DataNote>& notes() const { return notes_; }
+
+    // The notes that carry an acknowledgement, in order, repeats kept.
+    std::vector<DataNote::Acknowledgement> acknowledgeable() const;
+    // Copies the ledger, acknowledges, saves, and sets the status text (also when the save failed).
+    void acknowledge(const std::vector<DataNote::Acknowledgement>& acknowledgements);
+
+    // Never shown without notes.
+    void setVisible(bool visible) override;
+
+    // What the tests look at.
+    QPushButton* markAllButton() const { return markAll_; }
+
+private:
+    void rebuild();
+    QWidget* actions(const DataNote& note);
+
+    LedgerRuntime& runtime_;
+    std::vector<DataNote> notes_;
+    QPushButton* markAll_ = nullptr;
+};
+
+}  // namespace mossbridge

@@ -1,0 +1,63 @@
+#pragma once
+
+// The application's widget style: Fusion, drawn in the skin's palette, with two looks of its own that give every
+// screen the same face.
+//
+//  - Every group box is a ledger panel: the surface colour in a rounded rectangle (radius 10) with a hairline
+//    border (the text colour at 9 %), 20 of padding on every side, and its title in the serif face at 21 above
+//    the content, 16 apart. A group box without a title gets the same padding, background and border.
+//  - A push button marked by `AccentButtonStyle::apply` is a primary button: filled with the accent (the text in
+//    the on-accent colour), or, when disabled, with a faint fill and secondary text; drawn at 80 % while pressed.
+//    Its font, padding and corner radius follow its control size.
+//
+// Sizes are logical pixels.
+
+#include <QProxyStyle>
+
+class QPushButton;
+
+namespace mossbridge {
+
+enum class ControlSize { mini, small, regular, large, extraLarge };
+
+class LedgerStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    LedgerStyle();
+
+    static constexpr int kPanelPadding = 20;
+    static constexpr int kPanelTitleSpacing = 16;
+    static constexpr int kPanelTitlePixelSize = 21;
+    static constexpr qreal kPanelRadius = 10;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget = nullptr) const override;
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
+};
+
+namespace AccentButtonStyle {
+
+struct Metrics {
+    int fontPixelSize;
+    int horizontalPadding;
+    int verticalPadding;
+    qreal cornerRadius;
+};
+
+// The numbers of one control size: mini and small are compact, large and extra large are large.
+Metrics metrics(ControlSize size);
+// Makes `button` a primary button of the given control size.
+void apply(QPushButton* button, ControlSize size = ControlSize::regular);
+bool isAccent(const QWidget* widget);
+
+}  // namespace AccentButtonStyle
+
+}  // namespace mossbridge

@@ -1,0 +1,76 @@
+#pragma once
+
+// The one source of colour and type for every screen.
+//
+// Skin colours are read from the skin store's current skin, in the light or dark palette that the appearance in
+// effect asks for, each time they are asked for: nothing is cached, so a widget that reads `Theme` while painting
+// follows a skin or appearance change as soon as it repaints. The skin store repaints the window after each
+// change and also installs the skin as the application's palette (`qtPalette`), so widgets that draw from their
+// palette follow without reading `Theme` at all.
+//
+// Sizes are logical pixels (the specification's points).
+
+#include <string_view>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include "Appearance/Skins.h"
+
+namespace mossbridge::Theme {
+
+QColor color(const RGB& rgb);
+
+// Whether the appearance in effect is dark.
+bool isDark();
+
+// The current skin's colours, resolved for the appearance in effect.
+QColor canvas();     // page backgrounds
+QColor sidebar();    // the window's sidebar
+QColor surface();    // panels and cards
+QColor accent();     // primary buttons, the window's tint, positive amounts, the first chart colour
+QColor onAccent();   // text and symbols on the accent
+QColor selection();  // the selected sidebar row
+QColor spending();   // spending bars and figures
+// Text on every background of the skin.
+QColor primaryText();
+QColor secondaryText();
+// The framework's semantic colours as the skins show them.
+QColor red();
+QColor orange();
+QColor gray();
+
+// A colour with a light and a dark value.
+QColor adaptive(const RGB& light, const RGB& dark);
+// Warning figures on the report tabs; the same for every skin.
+QColor warning();
+
+// Chart series and category colours: entry 0 is the accent, 1 to 7 fixed.
+std::vector<QColor> palette();
+// A category's colour slot: entry index mod 8, gray for a negative index.
+QColor paletteColor(int index);
+
+// The application palette of a skin in one appearance.
+QPalette qtPalette(Skin skin, bool dark);
+
+// Type: the interface face (Inter), the serif face of titles (Noto Serif, then DejaVu Serif), the symbol font.
+QFont interfaceFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont serifFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont symbolFont(int pixelSize);
+// The platform's text styles, in logical pixels.
+QFont captionFont();      // 10
+QFont caption2Font();     // 11 semibold is asked by badges
+QFont subheadlineFont();  // 11
+QFont calloutFont();      // 12
+QFont headlineFont();     // 13 semibold
+QFont bodyFont();         // 13
+// Digits of equal width, for amounts (the same size and weight in a face with tabular digits).
+QFont withMonospacedDigits(QFont font);
+
+// The glyph text that draws a symbol name in `symbolFont`, or empty when the font has no glyph for it.
+QString symbolText(std::string_view symbolName);
+
+}  // namespace mossbridge::Theme

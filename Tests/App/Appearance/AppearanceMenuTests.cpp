@@ -1,0 +1,134 @@
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Appearance/AppearanceMenu.h"
+#include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
+#include "AppearanceTestSupport.h"
+
+using namespace mossbridge;
+
+// The appearance controls change the preference through the one store, one field at a time.
+class AppearanceMenuTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void skinDotChangesOnlyTheSkin();
+    void clickingTheCurrentChoiceSavesNothing();
+    void chooserChangesOnlyTheMode();
+    void iconSwitchChangesOnlyTheSwitch();
+    void exactlyOneDotAndOneSegmentAreChosen();
+    void dotsShowTheAccentOfTheAppearanceInEffect();
+    void twoBlocksAgree();
+    void buttonOpensAndClosesThePanel();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+    int run_ = 0;
+};
+
+void AppearanceMenuTests::init() {
+    settings_ = AppearanceTest::memorySettings(QStringLiteral("menu%1").arg(run_++));
+    settings_->clear();
+    AppearanceTest::installStore(*settings_).update({Skin::forest, AppearanceMode::light, false});
+}
+
+void AppearanceMenuTests::cleanup() { SkinStore::setShared(nullptr); }
+
+void AppearanceMenuTests::skinDotChangesOnlyTheSkin() {
+    AppearanceChoices choices;
+    QTest::mouseClick(choices.dot(Skin::bordeaux), Qt::LeftButton);
+    QCOMPARE(SkinStore::shared().preference(), (SkinPreference{Skin::bordeaux, AppearanceMode::light, false}));
+    QCOMPARE(settings_->value(QString::fromUtf8(SkinPreference::Keys::skin.data())).toString(), QStringLiteral("bordeaux"));
+}
+
+void AppearanceMenuTests::clickingTheCurrentChoiceSavesNothing() {
+    AppearanceChoices choices;
+    choices.resize(280, 200);
+    choices.show();
+    QSignalSpy told(&SkinStore::shared(), &SkinStore::preferenceChanged);
+    QTest::mouseClick(choices.dot(Skin::forest), Qt::LeftButton);
+    QTest::mouseClick(choices.chooser(), Qt::LeftButton, {}, choices.chooser()->segmentRect(AppearanceMode::light).center());
+    QCOMPARE(told.count(), 0);
+}
+
+void AppearanceMenuTests::chooserChangesOnlyTheMode() {
+    AppearanceChoices choices;
+    choices.resize(280, 200);
+    choices.show();
+    QTest::mouseClick(choices.chooser(), Qt::LeftButton, {}, choices.chooser()->segmentRect(AppearanceMode::dark).center());
+    QCOMPARE(SkinStore::shared().preference(), (SkinPreference{Skin::forest, AppearanceMode::dark, false}));
+    QVERIFY(Theme::isDark());
+    QCOMPARE(choices.chooser()->selection(), AppearanceMode::dark);
+    QCOMPARE(LightDarkChooser::segmentText(AppearanceMode::followMac), QStringLiteral("Follow system"));
+}
+
+void AppearanceMenuTests::iconSwitchChangesOnlyTheSwitch() {
+    AppearanceChoices choices;
+    QVERIFY(!choices.iconSwitch()->isChecked());
+    QTest::mouseClick(choices.iconSwitch(), Qt::LeftButton);
+    QCOMPARE(SkinStore::shared().preference(), (SkinPreference{Skin::forest, AppearanceMode::light, true}));
+}
+
+void AppearanceMenuTests::exactlyOneDotAndOneSegmentAreChosen() {
+    AppearanceChoices choices;
+    QMap<Skin, QRect> places;
+    for (Skin skin : allCases<Skin>()) places[skin] = choices.dot(skin)->geometry();
+    for (Skin chosen : {Skin::sky, Skin::wisteria}) {
+        SkinStore::shared().update({chosen, AppearanceMode::light, false});
+        int rings = 0;
+        for (Skin skin : allCases<Skin>()) {
+            rings += choices.dot(skin)->chosen() ? 1 : 0;
+            QCOMPARE(choices.dot(skin)->geometry(), places[skin]);
+        }
+        QCOMPARE(rings, 1);
+        QVERIFY(choices.dot(chosen)->chosen());
+    }
+    QCOMPARE(choices.dot(Skin::slate)->toolTip(), QStringLiteral("Charcoal and silver"));
+    QCOMPARE(choices.dot(Skin::slate)->accessibleName(), QStringLiteral("Slate"));
+}
+
+void AppearanceMenuTests::dotsShowTheAccentOfTheAppearanceInEffect() {
+    AppearanceChoices choices;
+    QCOMPARE(choices.dot(Skin::sky)->swatchColor(), Theme::color(Skins::palette(Skin::sky, false).accent));
+    SkinStore::shared().update({Skin::forest, AppearanceMode::dark, false});
+    QCOMPARE(choices.dot(Skin::sky)->swatchColor(), Theme::color(Skins::palette(Skin::sky, true).accent));
+}
+
+void AppearanceMenuTests::twoBlocksAgree() {
+    AppearanceChoices popup, settingsTab;
+    QTest::mouseClick(popup.iconSwitch(), Qt::LeftButton);
+    QVERIFY(settingsTab.iconSwitch()->isChecked());
+    SkinStore::shared().update({Skin::slate, AppearanceMode::followMac, true});
+    QCOMPARE(popup.chooser()->selection(), AppearanceMode::followMac);
+    QCOMPARE(settingsTab.chooser()->selection(), AppearanceMode::followMac);
+}
+
+void AppearanceMenuTests::buttonOpensAndClosesThePanel() {
+    QWidget window;
+    auto* button = new AppearanceButton(&window);
+    button->resize(button->sizeHint());
+    window.show();
+    QCOMPARE(button->backgroundOpacity(), 0.12);
+    QCOMPARE(button->toolTip(), QStringLiteral("Skins, light and dark, and the app icon"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isOpen());
+    QCOMPARE(button->backgroundOpacity(), 0.18);
+    QCOMPARE(button->popup()->findChild<AppearancePanel*>()->width(), 300);
+    // A choice inside the panel leaves it open.
+    auto* choices = button->popup()->findChild<AppearanceChoices*>();
+    QTest::mouseClick(choices->dot(Skin::sky), Qt::LeftButton);
+    QVERIFY(button->isOpen());
+    button->popup()->close();  // as the platform does on a click outside
+    QVERIFY(!button->isOpen());
+    QCOMPARE(button->backgroundOpacity(), 0.12);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isOpen());
+    button->popup()->close();
+}
+
+QTEST_MAIN(AppearanceMenuTests)
+#include "AppearanceMenuTests.moc"

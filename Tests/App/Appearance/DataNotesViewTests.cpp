@@ -1,0 +1,135 @@
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Appearance/DataNotesView.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
+#include "AppearanceTestSupport.h"
+
+using namespace mossbridge;
+using Acknowledgement = DataNote::Acknowledgement;
+
+// The report notes panel against a real data file: what it shows for each kind of note, and what its answers save.
+class DataNotesViewTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void noNotesShowNoPanel();
+    void oneAnswerableNoteHasNoMarkAllButTheCaption();
+    void markAllAcknowledgesEveryNoteInOneCall();
+    void reviewNotesLeadToReview();
+    void upToDateOffersItsDateAndRarelyUsed();
+    void severityPicksSymbolAndColour();
+
+private:
+    static QStringList buttonTexts(const QWidget& panel);
+    std::unique_ptr<QSettings> settings_;
+};
+
+static DataNote note(std::string id, DataNote::Severity severity, std::string text,
+                     std::optional<Acknowledgement> acknowledgement) {
+    return DataNote(std::move(id), severity, std::move(text), std::move(acknowledgement));
+}
+
+QStringList DataNotesViewTests::buttonTexts(const QWidget& panel) {
+    QStringList texts;
+    for (const QPushButton* button : panel.findChildren<QPushButton*>()) texts << button->text();
+    return texts;
+}
+
+void DataNotesViewTests::initTestCase() {
+    settings_ = AppearanceTest::memorySettings(QStringLiteral("notes"));
+    AppearanceTest::installStore(*settings_).update({Skin::forest, AppearanceMode::light, true});
+}
+
+void DataNotesViewTests::noNotesShowNoPanel() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    DataNotesView panel(*runtime, {});
+    panel.show();
+    QVERIFY(!panel.isVisible());
+}
+
+void DataNotesViewTests::oneAnswerableNoteHasNoMarkAllButTheCaption() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    DataNotesView panel(*runtime, {note("k", DataNote::Severity::info, "Old file.", Acknowledgement::dismiss("k"))});
+    QVERIFY(panel.markAllButton() == nullptr);
+    QCOMPARE(panel.findChildren<Caption*>().size(), 1);
+    QCOMPARE(buttonTexts(panel), QStringList{"Got It"});
+}
+
+void DataNotesViewTests::markAllAcknowledgesEveryNoteInOneCall() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    DataNotesView panel(*runtime, {note("a", DataNote::Severity::info, "One.", Acknowledgement::dismiss("same-key")),
+                                   note("b", DataNote::Severity::info, "Two.", Acknowledgement::dismiss("same-key"))});
+    QVERIFY(panel.markAllButton() != nullptr);
+    QCOMPARE(panel.markAllButton()->toolTip(),
+             QStringLiteral("Each file note is marked as fine and stops showing. Settings brings them back."));
+    QCOMPARE(panel.acknowledgeable().size(), std::size_t(2));
+    QTest::mouseClick(panel.markAllButton(), Qt::LeftButton);
+    QCOMPARE(runtime->revision(), revision + 1);  // one save
+    const auto& dismissed = runtime->ledger().settings->dismissedNotes;
+    QVERIFY(std::find(dismissed.begin(), dismissed.end(), "same-key") != dismissed.end());
+    QCOMPARE(runtime->statusMessage(),
+             QStringLiteral("Marked as fine. To bring these notes back, use Settings \u2192 Report notes."));
+    // A relaunch reads the acknowledgement back from the data file.
+    const auto reopened = fixture.runtime();
+    const auto& stored = reopened->ledger().settings->dismissedNotes;
+    QVERIFY(std::find(stored.begin(), stored.end(), "same-key") != stored.end());
+}
+
+void DataNotesViewTests::reviewNotesLeadToReview() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    runtime->setSection(AppSection::reports);
+    DataNotesView panel(*runtime, {note("unknown", DataNote::Severity::warning, "3 need review.", std::nullopt),
+                                   note("period", DataNote::Severity::info, "The month is not over.", std::nullopt)});
+    QVERIFY(panel.markAllButton() == nullptr);
+    QCOMPARE(panel.findChildren<Caption*>().size(), 0);
+    QCOMPARE(buttonTexts(panel), QStringList{"Review"});
+    QTest::mouseClick(panel.findChild<QPushButton*>(), Qt::LeftButton);
+    QCOMPARE(runtime->section(), AppSection::review);
+    QVERIFY(runtime->statusMessage().isEmpty());
+}
+
+void DataNotesViewTests::upToDateOffersItsDateAndRarelyUsed() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Account& account = runtime->ledger().accounts.front();
+    const UUID accountID = account.id;
+    DataNotesView panel(*runtime, {note("late", DataNote::Severity::warning, "No file since March.",
+                                        Acknowledgement::upToDate(accountID, LocalDate{2025, 3, 5}))});
+    auto* button = panel.findChild<QPushButton*>();
+    QCOMPARE(button->text(), QStringLiteral("It's Fine"));
+    QVERIFY(button->menu() != nullptr);
+    const auto actions = button->menu()->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QStringLiteral("The file is complete through Mar 5, 2025"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("This account is rarely used; don't warn about it again"));
+    actions[1]->trigger();
+    QVERIFY(runtime->ledger().account(accountID)->rarelyUsed);
+}
+
+void DataNotesViewTests::severityPicksSymbolAndColour() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    DataNotesView panel(*runtime, {note("w", DataNote::Severity::warning, "Warning.", std::nullopt),
+                                   note("i", DataNote::Severity::info, "Info.", std::nullopt)});
+    auto* warning = panel.findChild<QLabel*>(QStringLiteral("warningSymbol"));
+    auto* info = panel.findChild<QLabel*>(QStringLiteral("infoSymbol"));
+    QCOMPARE(warning->text(), Theme::symbolText("exclamationmark.circle"));
+    QCOMPARE(warning->palette().color(QPalette::WindowText), Theme::orange());
+    QCOMPARE(info->text(), Theme::symbolText("info.circle"));
+    QCOMPARE(info->palette().color(QPalette::WindowText), Theme::secondaryText());
+}
+
+QTEST_MAIN(DataNotesViewTests)
+#include "DataNotesViewTests.moc"

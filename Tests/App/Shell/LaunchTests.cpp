@@ -1,0 +1,243 @@
+// Launch arguments, what each start-up makes, the demo folder's removal and the one-instance rule, in process
+// and with the real executable.
+
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Shell/InstanceLock.h"
+#include "Shell/LaunchOptions.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MossbridgeApp.h"
+#include "Shell/ShellExtensions.h"
+#include "Updates/UpdateController.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+
+namespace {
+
+// The environment of the real executable: every standard place inside the fixture's folder.
+QProcessEnvironment isolatedEnvironment(const AppFixture& fixture) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", fixture.folder() + "/xdg-data");
+    environment.insert("XDG_CONFIG_HOME", fixture.folder() + "/xdg-config");
+    environment.insert("TMPDIR", fixture.tempFolder());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
+}
+
+}  // namespace
+
+class LaunchTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void startUpPerArguments_data();
+    void startUpPerArguments();
+    void demoFolderIsRemovedAtQuit();
+    void secondInstanceOnOneFolderIsRefused();
+    void executableRefusesASecondStart();
+    void lockOfAKilledInstanceIsTakenOver();
+    void openDemoWorkspaceStartsAProcessThatCleansUp();
+    void executableSaysHowToRunWithoutADisplay();
+    void earlyCommandEndsTheProcessFirst();
+};
+
+void LaunchTests::parse_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<bool>("selfCheck");
+    QTest::newRow("none") << QStringList{"Mossbridge"} << false << false;
+    QTest::newRow("demo") << QStringList{"Mossbridge", "--demo"} << true << false;
+    QTest::newRow("self-check alone implies demo") << QStringList{"Mossbridge", "--check-package"} << true << true;
+    QTest::newRow("both, any order") << QStringList{"Mossbridge", "--check-package", "--x", "--demo"} << true << true;
+    QTest::newRow("only whole arguments count") << QStringList{"Mossbridge", "--demo=1", "--check-packages"} << false
+                                                << false;
+    QTest::newRow("the program's own name is no flag") << QStringList{"--demo"} << false << false;
+}
+
+void LaunchTests::parse() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, demo);
+    QFETCH(bool, selfCheck);
+    const LaunchOptions options = LaunchOptions::parse(arguments);
+    QCOMPARE(options.demo, demo);
+    QCOMPARE(options.selfCheck, selfCheck);
+}
+
+void LaunchTests::startUpPerArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("revision");
+    QTest::newRow("user's data on Import") << QStringList{"Mossbridge"} << false
+                                           << static_cast<int>(AppSection::importFiles) << 1;
+    QTest::newRow("demo on Reports") << QStringList{"Mossbridge", "--demo"} << true
+                                     << static_cast<int>(AppSection::reports) << 2;
+    QTest::newRow("self-check on Transactions") << QStringList{"Mossbridge", "--demo", "--check-package"} << true
+                                                << static_cast<int>(AppSection::transactions) << 2;
+}
+
+void LaunchTests::startUpPerArguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, demo);
+    QFETCH(int, section);
+    QFETCH(int, revision);
+    AppFixture fixture;
+    RuntimeOptions places = fixture.options();
+    places.dataFolder.clear();  // chosen by the application: the demo gets a new folder
+    if (!demo) places.dataFolder = fixture.dataFolder();
+    MossbridgeApp app(LaunchOptions::parse(arguments), places);
+    QString refusal;
+    QVERIFY(app.start(&refusal));
+    QCOMPARE(app.runtime().isDemo(), demo);
+    QCOMPARE(static_cast<int>(app.runtime().section()), section);
+    QCOMPARE(app.runtime().revision(), revision);
+    QVERIFY(app.runtime().errorMessage().isEmpty());
+    QCOMPARE(QFile::exists(fixture.dataFile()), !demo);
+    // The updater is never started: the menu item stays disabled.
+    MainWindow& window = app.showWindow();
+    QVERIFY(!app.updates().canCheckForUpdates());
+    QVERIFY(!app.updates().updater());
+    QCOMPARE(window.windowTitle(), QString("Mossbridge"));
+    QCOMPARE(window.size(), QSize(1240, 820));
+}
+
+void LaunchTests::demoFolderIsRemovedAtQuit() {
+    AppFixture fixture;
+    RuntimeOptions places = fixture.options();
+    places.dataFolder.clear();
+    QString folder;
+    {
+        MossbridgeApp app(LaunchOptions::parse({"Mossbridge", "--demo"}), places);
+        QVERIFY(app.start(nullptr));
+        app.showWindow();
+        folder = app.runtime().dataFolder();
+        QVERIFY(QFile::exists(folder + "/Mossbridge.sqlite"));
+        app.runtime().backUpNow();
+        QVERIFY(QDir(folder + "/Backups").exists());
+    }
+    QVERIFY(!QDir(folder).exists());
+    QVERIFY(QDir(fixture.tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void LaunchTests::secondInstanceOnOneFolderIsRefused() {
+    AppFixture fixture;
+    MossbridgeApp first(LaunchOptions::parse({"Mossbridge"}), fixture.options());
+    QVERIFY(first.start(nullptr));
+
+    MossbridgeApp second(LaunchOptions::parse({"Mossbridge"}), fixture.options());
+    QString refusal;
+    QVERIFY(!second.start(&refusal));
+    QCOMPARE(refusal, QString::fromUtf8(InstanceLock::kInUseSentence));
+
+    // The demo workspace runs beside it, in a folder of its own.
+    RuntimeOptions demoPlaces = fixture.options();
+    demoPlaces.dataFolder.clear();
+    MossbridgeApp demo(LaunchOptions::parse({"Mossbridge", "--demo"}), demoPlaces);
+    QVERIFY(demo.start(nullptr));
+}
+
+void LaunchTests::executableRefusesASecondStart() {
+    AppFixture fixture;
+    const QString dataFolder = fixture.folder() + "/xdg-data/Mossbridge";
+    InstanceLock running;
+    QVERIFY(running.acquire(dataFolder, nullptr));
+
+    QProcess second;
+    second.setProcessEnvironment(isolatedEnvironment(fixture));
+    second.start(MOSSBRIDGE_APP_EXECUTABLE, {});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(InstanceLock::kInUseSentence),
+             "the refusal is written to standard error");
+    QVERIFY(!QFile::exists(dataFolder + "/Mossbridge.sqlite"));
+}
+
+void LaunchTests::lockOfAKilledInstanceIsTakenOver() {
+    AppFixture fixture;
+    const QString dataFolder = fixture.folder() + "/xdg-data/Mossbridge";
+    QProcess first;
+    first.setProcessEnvironment(isolatedEnvironment(fixture));
+    first.start(MOSSBRIDGE_APP_EXECUTABLE, {});
+    QVERIFY(first.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFolder + "/Mossbridge.sqlite"), 30000);
+    QString refusal;
+    InstanceLock second;
+    QVERIFY(!second.acquire(dataFolder, &refusal));
+    QCOMPARE(refusal, QString::fromUtf8(InstanceLock::kInUseSentence));
+
+    first.kill();  // no chance to release its lock
+    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(second.acquire(dataFolder, &refusal));
+}
+
+void LaunchTests::openDemoWorkspaceStartsAProcessThatCleansUp() {
+    AppFixture fixture;
+    // The new instance inherits this process's environment.
+    const QProcessEnvironment environment = isolatedEnvironment(fixture);
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, environment.value(name).toUtf8());
+    }
+    qint64 pid = 0;
+    LedgerRuntime::openDemoWindow(MOSSBRIDGE_APP_EXECUTABLE, &pid);
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    QVERIFY(pid > 0);
+    auto demoFolders = [&fixture] {
+        return QDir(fixture.tempFolder()).entryList({"Mossbridge-Demo-*"}, QDir::Dirs);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(demoFolders().size(), 1, 30000);
+    const QString folder = fixture.tempFolder() + "/" + demoFolders().front();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/Mossbridge.sqlite"), 30000);
+    // The user's data folder is never touched.
+    QVERIFY(!QDir(fixture.folder() + "/xdg-data/Mossbridge").exists());
+
+    ::kill(static_cast<pid_t>(pid), SIGTERM);  // a session that ends
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).exists(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(pid), 0) != 0, 30000);
+}
+
+void LaunchTests::executableSaysHowToRunWithoutADisplay() {
+    AppFixture fixture;
+    QProcessEnvironment environment = isolatedEnvironment(fixture);
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(MOSSBRIDGE_APP_EXECUTABLE, {"--demo"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    const QString text = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(text.contains("--check-package --check-output <folder>"), qPrintable(text));
+    QVERIFY(!QDir(fixture.tempFolder()).entryList({"Mossbridge-Demo-*"}, QDir::Dirs).size());
+}
+
+void LaunchTests::earlyCommandEndsTheProcessFirst() {
+    ShellExtensions::addEarlyCommand([](const QStringList& arguments) -> std::optional<int> {
+        if (arguments.contains("--test-early-command")) return 7;
+        return std::nullopt;
+    });
+    QCOMPARE(ShellExtensions::runEarlyCommands({"Mossbridge", "--test-early-command"}), std::optional<int>(7));
+    QCOMPARE(ShellExtensions::runEarlyCommands({"Mossbridge", "--demo"}), std::optional<int>());
+}
+
+QTEST_MAIN(LaunchTests)
+#include "LaunchTests.moc"

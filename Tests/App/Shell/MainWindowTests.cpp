@@ -1,0 +1,274 @@
+// The window over a real runtime: menus and their shortcuts, the sidebar, the detail pane and the message bar.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/AppMenus.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MessageBar.h"
+#include "Shell/PlaceholderPage.h"
+#include "Shell/RoleLabel.h"
+#include "Shell/ScreenRegistry.h"
+#include "Shell/Sidebar.h"
+#include "StoreTestSupport.h"
+#include "Updates/UpdateController.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+
+namespace {
+
+struct Window {
+    explicit Window(std::unique_ptr<LedgerRuntime> opened)
+        : runtime(std::move(opened)), updates(runtime.get()), window(*runtime, updates) {
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    std::unique_ptr<LedgerRuntime> runtime;
+    UpdateController updates;
+    MainWindow window;
+};
+
+void saveImagePNG(QWidget& widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    widget.grab().save(folder + "/" + name + ".png");
+}
+
+}  // namespace
+
+class MainWindowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void goShortcutsOpenTheirSections_data();
+    void goShortcutsOpenTheirSections();
+    void importCommandRaisesTheFilePicker();
+    void undoItemFollowsTheLogAndUndoes();
+    void sidebarRowsNavigateAndCountReview();
+    void demoTagOnlyInTheDemo();
+    void detailPaneBuildsANewScreenPerVisit();
+    void messageBarsShowAndDismiss();
+    void statusTextTimesOutFromItsOwnSetting();
+    void unopenedDataFileShowsItsErrorAndTheWindowStillWorks();
+};
+
+void MainWindowTests::goShortcutsOpenTheirSections_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("section");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+1 Import") << int(Qt::Key_1) << ctrl << int(AppSection::importFiles);
+    QTest::newRow("Ctrl+2 Review") << int(Qt::Key_2) << ctrl << int(AppSection::review);
+    QTest::newRow("Ctrl+3 Transactions") << int(Qt::Key_3) << ctrl << int(AppSection::transactions);
+    QTest::newRow("Ctrl+4 Reports") << int(Qt::Key_4) << ctrl << int(AppSection::reports);
+    QTest::newRow("Ctrl+8 Cash") << int(Qt::Key_8) << ctrl << int(AppSection::cash);
+    QTest::newRow("Ctrl+5 Ask") << int(Qt::Key_5) << ctrl << int(AppSection::ask);
+    QTest::newRow("Ctrl+6 Rules") << int(Qt::Key_6) << ctrl << int(AppSection::rules);
+    QTest::newRow("Ctrl+7 Settings") << int(Qt::Key_7) << ctrl << int(AppSection::settings);
+    QTest::newRow("Ctrl+, Settings") << int(Qt::Key_Comma) << ctrl << int(AppSection::settings);
+}
+
+void MainWindowTests::goShortcutsOpenTheirSections() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, section);
+    AppFixture fixture;
+    Window w(fixture.runtime());
+    w.runtime->setSection(section == int(AppSection::importFiles) ? AppSection::reports : AppSection::importFiles);
+    QTest::keyClick(&w.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(int(w.runtime->section()), section);
+    // The detail pane shows that section's screen: its installed one, or the page with its title.
+    QVERIFY(w.window.currentScreen());
+    if (auto* page = qobject_cast<PlaceholderPage*>(w.window.currentScreen())) {
+        QVERIFY(!ScreenRegistry::has(AppSection(section)));
+        QCOMPARE(page->title(), label(AppSection(section)));
+    } else {
+        QVERIFY(ScreenRegistry::has(AppSection(section)));
+    }
+    // The Go menu's titles are the sidebar's.
+    QCOMPARE(w.window.menus()->goAction(AppSection(section))->text(), label(AppSection(section)));
+}
+
+void MainWindowTests::importCommandRaisesTheFilePicker() {
+    AppFixture fixture;
+    Window w(fixture.runtime());
+    w.runtime->setSection(AppSection::reports);
+    QSignalSpy sections(w.runtime.get(), &LedgerRuntime::sectionChanged);
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w.runtime->section(), AppSection::importFiles);
+    QVERIFY(w.runtime->requestFilePicker());
+    // Again while Import shows: only the picker is asked for, the section does not change.
+    w.runtime->setRequestFilePicker(false);
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(w.runtime->requestFilePicker());
+    QCOMPARE(sections.count(), 1);
+}
+
+void MainWindowTests::undoItemFollowsTheLogAndUndoes() {
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger());
+    QAction* undo = w.window.menus()->undoAction();
+    QCOMPARE(undo->text(), QString("Undo Last Change"));
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+
+    Ledger copy = w.runtime->ledger();
+    const LedgerDelta delta = mossbridge::testing::addNote(copy, "gift", fixture.now());
+    QVERIFY(w.runtime->save(delta, copy));
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), "Undo " + QString::fromStdString(*w.runtime->ledger().undoLabel()));
+
+    QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!w.runtime->ledger().undoLabel());
+    QCOMPARE(w.runtime->statusMessage(), QString("Undone."));
+    QVERIFY(w.window.messageBars()->statusBar()->isVisible());
+    QCOMPARE(w.window.messageBars()->statusBar()->text(), QString("Undone."));
+    QCOMPARE(undo->text(), QString("Undo Last Change"));
+    QVERIFY(!undo->isEnabled());
+    saveImagePNG(w.window, "window-undone");
+}
+
+void MainWindowTests::sidebarRowsNavigateAndCountReview() {
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger());
+    Sidebar* sidebar = w.window.sidebar();
+    QTest::mouseClick(sidebar->row(AppSection::review), Qt::LeftButton);
+    QCOMPARE(w.runtime->section(), AppSection::review);
+    QVERIFY(sidebar->row(AppSection::review)->isSelected());
+    QVERIFY(!sidebar->row(AppSection::importFiles)->isSelected());
+
+    const Ledger& ledger = w.runtime->ledger();
+    const std::size_t expected = ledger.reviewCount() + ledger.aiFiledUnchecked().size();
+    QCOMPARE(sidebar->row(AppSection::review)->count(), expected);
+    QCOMPARE(sidebar->row(AppSection::transactions)->count(), std::size_t{0});
+
+    // Filing the open transactions clears the count on the next save.
+    Ledger copy = ledger;
+    std::vector<UUID> open;
+    for (const auto& transaction : copy.activeTransactions()) {
+        if (transaction->needsReview()) open.push_back(transaction->id);
+    }
+    if (!open.empty()) {
+        const LedgerDelta delta =
+            copy.classify(open, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed", fixture.now());
+        QVERIFY(w.runtime->save(delta, copy));
+        QCOMPARE(sidebar->row(AppSection::review)->count(), w.runtime->ledger().aiFiledUnchecked().size());
+    }
+}
+
+void MainWindowTests::demoTagOnlyInTheDemo() {
+    AppFixture fixture;
+    {
+        Window w(fixture.runtime());
+        QVERIFY(!w.window.sidebar()->demoTag());
+    }
+    Window demo(fixture.demoRuntime());
+    QVERIFY(demo.window.sidebar()->demoTag());
+    QVERIFY(demo.window.sidebar()->demoTag()->isVisible());
+    QCOMPARE(qobject_cast<QLabel*>(demo.window.sidebar()->demoTag())->text(), QString("Demo workspace"));
+    QCOMPARE(demo.runtime->section(), AppSection::reports);
+    // A section whose screen is not built yet counts the household's data under its title.
+    PlaceholderPage page("Reports", *demo.runtime);
+    QVERIFY2(page.summary().contains(QRegularExpression("^[\\d,]+ transactions · \\d+ accounts · \\d+ people$")),
+             qPrintable(page.summary()));
+    saveImagePNG(demo.window, "window-demo");
+
+    // A new application palette (a skin change) recolours the frame without any call into it.
+    const QPalette before = QApplication::palette();
+    QPalette skin = before;
+    skin.setColor(QPalette::Highlight, QColor(0x7a, 0x1f, 0x3d));
+    QApplication::setPalette(skin);
+    QTRY_COMPARE(qobject_cast<RoleLabel*>(demo.window.sidebar()->demoTag())->textColor(), QColor(0x7a, 0x1f, 0x3d));
+    QApplication::setPalette(before);
+}
+
+void MainWindowTests::detailPaneBuildsANewScreenPerVisit() {
+    int made = 0;
+    ScreenRegistry::install(AppSection::cash, [&made](LedgerRuntime&, QWidget* parent) -> QWidget* {
+        ++made;
+        auto* screen = new QLabel("cash screen", parent);
+        screen->setObjectName("cashScreen");
+        return screen;
+    });
+    AppFixture fixture;
+    Window w(fixture.runtime());
+    w.runtime->setSection(AppSection::cash);
+    QPointer<QWidget> first = w.window.currentScreen();
+    QCOMPARE(first->objectName(), QString("cashScreen"));
+    w.runtime->setSection(AppSection::reports);
+    w.runtime->setSection(AppSection::cash);
+    QCOMPARE(made, 2);
+    QVERIFY(w.window.currentScreen() != first.data());
+    QTRY_VERIFY(first.isNull());
+    ScreenRegistry::install(AppSection::cash, {});
+}
+
+void MainWindowTests::messageBarsShowAndDismiss() {
+    AppFixture fixture;
+    Window w(fixture.runtime());
+    MessageBarColumn* bars = w.window.messageBars();
+    QVERIFY(!bars->isVisible());
+
+    w.runtime->setErrorMessage("Mossbridge couldn't save: disk I/O error");
+    w.runtime->setStatusMessage("Backed up to Mossbridge-2026-03-15-190000-manual.sqlite.");
+    QVERIFY(bars->isVisible());
+    QVERIFY(bars->errorBar()->isVisible());
+    QVERIFY(bars->statusBar()->isVisible());
+    QVERIFY(bars->errorBar()->y() < bars->statusBar()->y());  // the error bar on top
+    saveImagePNG(w.window, "window-message-bars");
+
+    QTest::mouseClick(bars->errorBar()->dismissButton(), Qt::LeftButton);
+    QVERIFY(w.runtime->errorMessage().isEmpty());
+    QVERIFY(!bars->errorBar()->isVisible());
+    QVERIFY(bars->statusBar()->isVisible());
+    QTest::mouseClick(bars->statusBar()->dismissButton(), Qt::LeftButton);
+    QVERIFY(w.runtime->statusMessage().isEmpty());
+    QVERIFY(!bars->isVisible());
+}
+
+void MainWindowTests::statusTextTimesOutFromItsOwnSetting() {
+    AppFixture fixture;
+    Window w(fixture.runtime());
+    w.window.setStatusLifetimeMs(400);
+
+    w.runtime->setStatusMessage("Undone.");
+    QTest::qWait(200);
+    w.runtime->setStatusMessage("Undone.");  // the same text does not restart the time
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 350);
+
+    w.runtime->setStatusMessage("First.");
+    QTest::qWait(250);
+    w.runtime->setStatusMessage("Second.");  // a new text gets its own time
+    QTest::qWait(250);
+    QCOMPARE(w.runtime->statusMessage(), QString("Second."));
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 400);
+
+    // The error text has no timer.
+    w.runtime->setErrorMessage("Stays.");
+    QTest::qWait(600);
+    QCOMPARE(w.runtime->errorMessage(), QString("Stays."));
+}
+
+void MainWindowTests::unopenedDataFileShowsItsErrorAndTheWindowStillWorks() {
+    AppFixture fixture;
+    { fixture.runtime(); }
+    mossbridge::testing::executeSQL(fixture.dataFile().toStdString(), "PRAGMA user_version = 9");
+    Window w(fixture.runtime());
+    QVERIFY(w.window.messageBars()->errorBar()->isVisible());
+    QVERIFY(w.window.messageBars()->errorBar()->text().startsWith("This data was saved by a newer Mossbridge"));
+    QTest::keyClick(&w.window, Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(w.runtime->section(), AppSection::transactions);
+    QVERIFY(!w.window.menus()->undoAction()->isEnabled());
+}
+
+QTEST_MAIN(MainWindowTests)
+#include "MainWindowTests.moc"
