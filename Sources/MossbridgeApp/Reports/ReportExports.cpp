@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "Appearance/SkinStore.h"
 #include "Intelligence/IntelligenceController.h"
 #include "MossbridgePDF/PDFPalette.h"
 #include "MossbridgePDF/ReportPDF.h"
@@ -87,7 +88,10 @@ void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFRepor
     const QString path = choose(pdfFileName(content.report, style), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
     try {
-        ReportPDF::write(content, style, PDFPalette::standard(), std::filesystem::path(path.toStdString()));
+        // The skin's print colours as they are now, the standard ones for a skin the PDF library does not know.
+        const auto palette = PDFPalette::forSkin(rawValue(SkinStore::shared().preference().skin));
+        ReportPDF::write(content, style, palette.value_or(PDFPalette::standard()),
+                         std::filesystem::path(path.toStdString()));
     } catch (const std::exception& error) {
         runtime.setErrorMessage(QStringLiteral("Couldn't save the PDF: ") + QString::fromUtf8(error.what()));
         return;

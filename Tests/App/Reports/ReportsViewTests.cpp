@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
@@ -36,27 +37,6 @@ bool settle(ReportsView& view) {
 template <typename T>
 T* find(QWidget* root, const QString& name) {
     return root->findChild<T*>(name);
-}
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 32, 34));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 228));
-    dark.setColor(QPalette::Base, QColor(40, 42, 44));
-    dark.setColor(QPalette::AlternateBase, QColor(48, 50, 52));
-    dark.setColor(QPalette::Text, QColor(230, 230, 228));
-    dark.setColor(QPalette::Button, QColor(52, 54, 56));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 228));
-    dark.setColor(QPalette::Highlight, QColor(120, 170, 140));
-    dark.setColor(QPalette::PlaceholderText, QColor(160, 160, 156));
-    dark.setColor(QPalette::Mid, QColor(80, 80, 80));
-    return dark;
-}
-
-QPalette lightPalette() {
-    QPalette light = QApplication::style()->standardPalette();
-    light.setColor(QPalette::Highlight, QColor(46, 110, 80));
-    return light;
 }
 
 }  // namespace
@@ -297,8 +277,9 @@ void ReportsViewTests::everyTabInLightAndDark() {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    for (const auto& [name, palette] : {std::pair{QStringLiteral("light"), lightPalette()},
-                                        std::pair{QStringLiteral("dark"), darkPalette()}}) {
+    // The skin's own light and dark palettes, as the appearance settings install them.
+    for (const auto& [name, palette] : {std::pair{QStringLiteral("light"), Theme::qtPalette(Skin::forest, false)},
+                                        std::pair{QStringLiteral("dark"), Theme::qtPalette(Skin::forest, true)}}) {
         QApplication::setPalette(palette);
         ReportsView view(*runtime, nullptr);
         view.resize(1280, 1500);
