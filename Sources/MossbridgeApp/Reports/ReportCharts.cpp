@@ -178,6 +178,8 @@ BarRow::BarRow(const QString& name, Cents amount, Cents scale, const QString& am
 
 QSize BarRow::sizeHint() const { return {420, 24}; }
 
+QSize BarRow::minimumSizeHint() const { return {240, 24}; }
+
 void BarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -33,6 +33,7 @@ public:
     BarRow(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,
            const QColor& track, QWidget* parent);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked();

@@ -290,7 +290,7 @@ void ReportsViewTests::everyTabInLightAndDark() {
         for (auto tab : kAllReportTabs) {
             view.setTab(tab);
             QVERIFY(view.tabContent() != nullptr);
-            QCoreApplication::processEvents();
+            QTest::qWait(100);  // let the new tab's layout settle before the picture
             const QImage image = view.grab().toImage();
             QVERIFY(!image.isNull());
             if (!folder.isEmpty()) {
