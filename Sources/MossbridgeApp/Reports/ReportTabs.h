@@ -1,0 +1,45 @@
+#pragma once
+
+// The report tabs that show figures (Overview, Categories, Merchants, Trends, Income, Recurring); the Budgets tab
+// is in BudgetsTab.h.
+//
+// Each tab is built whole from a `ReportPage`: the bundle plus the few extra reports the Overview and Trends
+// tabs show (six months of spending, the whole household for comparison, twelve months of trends). The page is
+// built off the GUI thread with the bundle, so building a tab only lays out figures that are already there.
+
+#include <memory>
+#include <optional>
+
+#include <QWidget>
+
+#include "Reports/MissingImports.h"
+#include "Reports/ReportWidgets.h"
+
+namespace mossbridge {
+
+class Ledger;
+
+// Everything one drawing of the Reports screen shows.
+struct ReportPage {
+    std::shared_ptr<const ReportBundle> bundle;
+    Report sixMonths;                // the six months ending with the period, for the spending chart
+    std::optional<Report> household;  // the whole household over the period, when the filter is narrower
+    Report twelveMonths;             // the twelve whole months ending with the period's month
+    std::optional<MissingImports> missing;  // accounts not imported yet for the period's last month
+
+    static ReportPage build(const Ledger& ledger, const ReportFilter& filter, LocalDate today);
+    static DateSpan sixMonthSpan(const DateSpan& span);
+    static DateSpan trendSpan(const DateSpan& span);
+};
+
+// The monthly cost of running recurring charges (weekly × 52 / 12, monthly, yearly / 12, each truncated).
+Cents monthlyRecurringCost(const std::vector<RecurringCharge>& charges);
+
+QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, QWidget* parent);
+QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent);
+QWidget* makeMerchantsTab(const ReportContext& context, QWidget* parent);
+QWidget* makeTrendsTab(const ReportContext& context, const ReportPage& page, QWidget* parent);
+QWidget* makeIncomeTab(const ReportContext& context, QWidget* parent);
+QWidget* makeRecurringTab(const ReportContext& context, QWidget* parent);
+
+}  // namespace mossbridge

@@ -1,0 +1,130 @@
+#include "Reports/ReportsModel.h"
+
+#include <unordered_set>
+
+#include "Ledger/Ledger.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/Money.h"
+
+namespace mossbridge {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QString title(ReportTab tab) {
+    switch (tab) {
+        case ReportTab::overview: return QStringLiteral("Overview");
+        case ReportTab::categories: return QStringLiteral("Categories");
+        case ReportTab::merchants: return QStringLiteral("Merchants");
+        case ReportTab::trends: return QStringLiteral("Trends");
+        case ReportTab::income: return QStringLiteral("Income");
+        case ReportTab::budgets: return QStringLiteral("Budgets");
+        case ReportTab::recurring: return QStringLiteral("Recurring");
+    }
+    return {};
+}
+
+DrillDown DrillDown::make(const QString& title, const std::vector<UUID>& ids) {
+    return DrillDown{UUID::random(), title, distinctInOrder(ids)};
+}
+
+std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts) {
+    std::vector<UUID> all;
+    for (const auto& fact : facts) all.insert(all.end(), fact.transactionIDs.begin(), fact.transactionIDs.end());
+    return distinctInOrder(all);
+}
+
+ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
+                          const ReportPeople& people, LocalDate today) {
+    const DateSpan chosen = span(period, today, earliestTransactionDate(ledger), customStart, customEnd);
+    return ReportFilter(chosen, people.people, {}, ledger.settings->reportCurrency, people.wholeHousehold,
+                        people.shared, people.unassigned, people.mode);
+}
+
+QString reportSubtitle(const Report& report) {
+    const auto count = report.accountNames.size();
+    const QString accounts =
+        count == 0 ? QStringLiteral("no accounts yet") : QString::number(count) + QStringLiteral(" accounts");
+    const QString dot = QStringLiteral(" \u00B7 ");
+    return qs(report.scopeLabel) + dot + accounts + dot + qs(report.filter.currency) + dot +
+           qs(DateText::medium(report.filter.span.start)) + QStringLiteral(" to ") +
+           qs(DateText::medium(report.filter.span.end));
+}
+
+DateSpan defaultCustomDates(LocalDate today) {
+    return DateSpan(LocalDate{today.year, 1, 1}, LocalDate{today.year, 12, 31});
+}
+
+std::optional<LocalDate> localDate(const QDate& date) {
+    if (!date.isValid()) return std::nullopt;
+    return LocalDate::make(date.year(), date.month(), date.day());
+}
+
+QDate qDate(LocalDate date) { return QDate(date.year, date.month, date.day); }
+
+QString saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed) {
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty()) {
+        Ledger copy = runtime.ledger();
+        const LedgerDelta delta = copy.setBudget(categoryID, std::nullopt);
+        runtime.save(delta, copy);
+        return typed;
+    }
+    const auto cents = Money::parseCents(trimmed.toStdString());
+    if (!cents || *cents < 0) {
+        runtime.setErrorMessage(QStringLiteral("\u201C") + trimmed +
+                                QStringLiteral("\u201D isn't an amount. Use a number like 250 or 250.00."));
+        return typed;
+    }
+    Ledger copy = runtime.ledger();
+    const LedgerDelta delta = copy.setBudget(categoryID, *cents);
+    if (!runtime.save(delta, copy)) return typed;  // the runtime shows why; the entry stays to be corrected
+    return qs(Money::decimalString(*cents));
+}
+
+bool saveSavingsGoal(LedgerRuntime& runtime, const QString& typed) {
+    const QString trimmed = typed.trimmed();
+    std::optional<Cents> goal;
+    if (!trimmed.isEmpty()) {
+        goal = Money::parseCents(trimmed.toStdString());
+        if (!goal || *goal < 1 || *goal > kLargestSavingsGoal) {
+            runtime.setErrorMessage(QStringLiteral("Enter a positive monthly goal, or leave it empty."));
+            return false;
+        }
+    }
+    Ledger copy = runtime.ledger();
+    const std::string currency = copy.settings->reportCurrency;
+    const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) {
+        settings.monthlySavingsGoal = goal;
+        settings.monthlySavingsGoalCurrency = currency;
+    });
+    return runtime.save(delta, copy);
+}
+
+std::optional<SavingsGoalProgress> savingsGoalProgress(const Ledger& ledger, const Report& report) {
+    const auto& settings = *ledger.settings;
+    if (!settings.monthlySavingsGoal || *settings.monthlySavingsGoal < 1) return std::nullopt;
+    if (!settings.monthlySavingsGoalCurrency || *settings.monthlySavingsGoalCurrency != report.filter.currency)
+        return std::nullopt;
+    if (!report.filter.wholeHousehold || !BudgetReport::coversWholeMonths(report.filter.span)) return std::nullopt;
+    const auto months = static_cast<Cents>(report.filter.span.monthKeys().size());
+    SavingsGoalProgress progress;
+    if (__builtin_mul_overflow(*settings.monthlySavingsGoal, months, &progress.target)) return std::nullopt;
+    progress.saved = report.income - report.spending;
+    return progress;
+}
+
+}  // namespace mossbridge
+
+namespace mossbridge {
+QStringList uniqueLabels(const std::vector<std::string>& names) {
+    QStringList labels;
+    std::set<QString> used;
+    for (const auto& name : names) {
+        QString label = qs(name);
+        for (int n = 2; used.count(label) != 0; ++n) label = qs(name) + QStringLiteral(" (%1)").arg(n);
+        used.insert(label);
+        labels << label;
+    }
+    return labels;
+}
+}  // namespace mossbridge

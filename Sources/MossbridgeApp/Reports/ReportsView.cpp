@@ -1,0 +1,426 @@
+#include "Reports/ReportsView.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Intelligence/IntelligenceController.h"
+#include "Ledger/Ledger.h"
+#include "Reports/BudgetsTab.h"
+#include "Reports/DrillDownSheet.h"
+#include "Reports/PDFExportSheet.h"
+#include "Reports/PaymentServicesView.h"
+#include "Reports/PeriodPicker.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/ScreenRegistry.h"
+#include "Shell/ShellStyle.h"
+
+namespace mossbridge {
+
+namespace {
+
+constexpr std::size_t kCachedPages = 8;
+
+}  // namespace
+
+ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
+    : QWidget(parent), runtime_(runtime), choose_(ReportExports::saveDialog(this)) {
+    setObjectName(QStringLiteral("reportsView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("reportsPage"));
+    page->setMaximumWidth(1500);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(24);
+    scroll->setWidget(page);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Reports"), page);
+    title->setFont(ShellStyle::serifFont(38));
+    titles->addWidget(title);
+    subtitle_ = new QLabel(page);
+    subtitle_->setObjectName(QStringLiteral("reportsSubtitle"));
+    QFont subtitleFont = subtitle_->font();
+    subtitleFont.setPixelSize(15);
+    subtitle_->setFont(subtitleFont);
+    subtitle_->setForegroundRole(QPalette::PlaceholderText);
+    titles->addWidget(subtitle_);
+    header->addLayout(titles);
+    header->addStretch();
+    if (runtime_.isDemo()) {
+        auto* badge = new QLabel(QStringLiteral("Demo data"), page);
+        badge->setObjectName(QStringLiteral("demoBadge"));
+        header->addWidget(badge, 0, Qt::AlignTop);
+    }
+    column->addLayout(header);
+    buildControls(column);
+
+    missing_ = new QLabel(page);
+    missing_->setObjectName(QStringLiteral("missingImports"));
+    missing_->setWordWrap(true);
+    missing_->setForegroundRole(QPalette::PlaceholderText);
+    missing_->hide();
+    column->addWidget(missing_);
+    busy_ = new QLabel(QStringLiteral("Updating the report\u2026"), page);
+    busy_->setForegroundRole(QPalette::PlaceholderText);
+    busy_->hide();
+    column->addWidget(busy_);
+    contentHolder_ = new QVBoxLayout;
+    contentHolder_->setSpacing(24);
+    column->addLayout(contentHolder_);
+    column->addStretch();
+
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        refreshPeopleMenu();
+        refreshCurrency();
+        request();
+    }, Qt::QueuedConnection);
+    request();
+}
+
+ReportsView::~ReportsView() {
+    if (watcher_) {
+        watcher_->disconnect(this);
+        watcher_->waitForFinished();
+        --runtime_.activeReportBuilds;
+    }
+}
+
+void ReportsView::buildControls(QVBoxLayout* column) {
+    auto* controls = new QWidget(this);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    const LocalDate today = runtime_.today();
+    const DateSpan custom = defaultCustomDates(today);
+    period_ = new PeriodPicker(runtime_, PeriodChoice::lastMonth, custom.start, custom.end, controls);
+    connect(period_, &PeriodPicker::changed, this, &ReportsView::request);
+    row->addWidget(period_);
+
+    peopleButton_ = new QToolButton(controls);
+    peopleButton_->setObjectName(QStringLiteral("peopleScope"));
+    peopleButton_->setPopupMode(QToolButton::InstantPopup);
+    peopleButton_->setMenu(new QMenu(peopleButton_));
+    row->addWidget(peopleButton_);
+    refreshPeopleMenu();
+
+    row->addWidget(new PaymentServicesPicker(runtime_, controls));
+
+    currency_ = new QComboBox(controls);
+    currency_->setObjectName(QStringLiteral("reportCurrency"));
+    currency_->setFixedWidth(110);
+    currency_->setToolTip(QStringLiteral("Currencies are reported separately; amounts are not converted."));
+    connect(currency_, &QComboBox::activated, this, [this](int index) {
+        const std::string code = currency_->itemText(index).toStdString();
+        if (code == runtime_.ledger().settings->reportCurrency) return;
+        Ledger copy = runtime_.ledger();
+        const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
+        runtime_.save(delta, copy);
+    });
+    row->addWidget(currency_);
+    refreshCurrency();
+    row->addStretch();
+
+    auto* exportButton = new QToolButton(controls);
+    exportButton->setObjectName(QStringLiteral("exportMenu"));
+    exportButton->setText(QStringLiteral("Export"));
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    exportButton->setFixedWidth(110);
+    auto* menu = new QMenu(exportButton);
+    menu->addAction(QStringLiteral("Report as PDF\u2026"), this, &ReportsView::preparePDF);
+    menu->addAction(QStringLiteral("Report summary as CSV\u2026"), this, &ReportsView::exportSummaryCSV);
+    menu->addAction(QStringLiteral("Transactions in this report as CSV\u2026"), this,
+                    &ReportsView::exportTransactionsCSV);
+    exportButton->setMenu(menu);
+    row->addWidget(exportButton);
+
+    auto* controlScroll = new QScrollArea(this);
+    controlScroll->setWidget(controls);
+    controlScroll->setWidgetResizable(true);
+    controlScroll->setFrameShape(QFrame::NoFrame);
+    controlScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    controlScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    controlScroll->setFixedHeight(controls->sizeHint().height() + 14);
+    column->addWidget(controlScroll);
+
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName(QStringLiteral("reportTabs"));
+    tabs_->setExpanding(false);
+    for (auto tab : kAllReportTabs) tabs_->addTab(title(tab));
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0) setTab(kAllReportTabs[static_cast<std::size_t>(index)]);
+    });
+    column->addWidget(tabs_, 0, Qt::AlignLeft);
+}
+
+void ReportsView::refreshPeopleMenu() {
+    QMenu* menu = peopleButton_->menu();
+    menu->clear();
+    const auto& ledger = runtime_.ledger();
+    auto toggle = [&](const QString& text, bool on, std::function<void(ReportPeople&, bool)> apply) {
+        auto* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(on);
+        connect(action, &QAction::toggled, this, [this, apply](bool checked) {
+            ReportPeople next = people_;
+            apply(next, checked);
+            setPeople(next);
+        });
+    };
+    toggle(QStringLiteral("Whole household"), people_.wholeHousehold,
+           [](ReportPeople& people, bool on) { people.wholeHousehold = on; });
+    menu->addSeparator();
+    for (const auto& person : ledger.people) {
+        const UUID id = person.id;
+        toggle(qs(person.name).replace(QLatin1Char('&'), QStringLiteral("&&")), people_.people.count(id) != 0, [id](ReportPeople& people, bool on) {
+            if (on) {
+                people.people.insert(id);
+                people.wholeHousehold = false;
+            } else {
+                people.people.erase(id);
+            }
+        });
+    }
+    toggle(QStringLiteral("Shared household"), people_.shared, [](ReportPeople& people, bool on) {
+        people.shared = on;
+        if (on) people.wholeHousehold = false;
+    });
+    toggle(QStringLiteral("Unassigned"), people_.unassigned, [](ReportPeople& people, bool on) {
+        people.unassigned = on;
+        if (on) people.wholeHousehold = false;
+    });
+    menu->addSeparator();
+    auto* modes = new QActionGroup(menu);
+    for (const auto& [text, mode] : {std::pair{QStringLiteral("Spending assigned to them"), PeopleMode::assigned},
+                                     std::pair{QStringLiteral("Everything on their cards"), PeopleMode::cards}}) {
+        auto* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(people_.mode == mode);
+        modes->addAction(action);
+        const PeopleMode chosen = mode;
+        connect(action, &QAction::triggered, this, [this, chosen] {
+            ReportPeople next = people_;
+            next.mode = chosen;
+            setPeople(next);
+        });
+    }
+    peopleButton_->setText(people_.wholeHousehold ? QStringLiteral("Whole household")
+                                                  : QStringLiteral("People \u00B7 %1").arg(people_.people.size() +
+                                                                                      (people_.shared ? 1 : 0) +
+                                                                                      (people_.unassigned ? 1 : 0)));
+}
+
+void ReportsView::refreshCurrency() {
+    std::set<std::string> codes{runtime_.ledger().settings->reportCurrency};
+    for (const auto& account : runtime_.ledger().accounts) codes.insert(account.currency);
+    const QSignalBlocker block(currency_);
+    currency_->clear();
+    for (const auto& code : codes) currency_->addItem(qs(code));
+    currency_->setCurrentText(qs(runtime_.ledger().settings->reportCurrency));
+    currency_->setVisible(codes.size() >= 2);
+}
+
+void ReportsView::setPeople(const ReportPeople& people) {
+    if (people == people_) return;
+    people_ = people;
+    // Rebuilt on the next turn: the menu that asked may still be delivering its signal.
+    QMetaObject::invokeMethod(this, &ReportsView::refreshPeopleMenu, Qt::QueuedConnection);
+    request();
+}
+
+void ReportsView::setTab(ReportTab tab) {
+    if (tab == tab_) return;
+    tab_ = tab;
+    {
+        const QSignalBlocker block(tabs_);
+        for (std::size_t i = 0; i < kAllReportTabs.size(); ++i) {
+            if (kAllReportTabs[i] == tab) tabs_->setCurrentIndex(static_cast<int>(i));
+        }
+    }
+    rebuildContent();
+}
+
+ReportFilter ReportsView::currentFilter() const {
+    return reportFilter(runtime_.ledger(), period_->choice(), period_->customStart(), period_->customEnd(), people_,
+                        runtime_.today());
+}
+
+std::shared_ptr<const ReportPage> ReportsView::cached(int revision, const ReportFilter& filter) const {
+    for (const auto& [key, page] : cache_) {
+        if (key.first == revision && key.second == filter) return page;
+    }
+    return nullptr;
+}
+
+void ReportsView::request() {
+    const LocalDate today = runtime_.today();
+    Request wanted{runtime_.revision(),
+                   reportFilter(runtime_.ledger(), period_->choice(), period_->customStart(), period_->customEnd(),
+                                people_, today),
+                   today};
+    if (auto page = cached(wanted.revision, wanted.filter)) {
+        wanted_.reset();
+        showPage(std::move(page));
+        return;
+    }
+    wanted_ = wanted;
+    busy_->setVisible(true);
+    if (!watcher_) startBuild(wanted);
+}
+
+void ReportsView::startBuild(const Request& request) {
+    building_ = request;
+    ++buildsStarted_;
+    ++runtime_.activeReportBuilds;
+    watcher_ = std::make_unique<QFutureWatcher<ReportPage>>();
+    connect(watcher_.get(), &QFutureWatcher<ReportPage>::finished, this, &ReportsView::buildFinished);
+    // The worker owns copies of everything it reads.
+    watcher_->setFuture(QtConcurrent::run([ledger = runtime_.ledger(), filter = request.filter, today = request.today] {
+        return ReportPage::build(ledger, filter, today);
+    }));
+}
+
+void ReportsView::buildFinished() {
+    --runtime_.activeReportBuilds;
+    auto page = std::make_shared<const ReportPage>(watcher_->result());
+    watcher_.reset();
+    cache_.emplace_back(std::make_pair(building_.revision, building_.filter), page);
+    while (cache_.size() > kCachedPages) cache_.pop_front();
+    if (!wanted_) return;
+    if (wanted_->revision == building_.revision && wanted_->filter == building_.filter) {
+        wanted_.reset();
+        busy_->setVisible(false);
+        showPage(std::move(page));
+        return;
+    }
+    startBuild(*wanted_);
+}
+
+void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
+    busy_->setVisible(wanted_.has_value());
+    shown_ = std::move(page);
+    const auto& report = shown_->bundle->comparison.current;
+    subtitle_->setText(reportSubtitle(report));
+    if (shown_->missing) {
+        missing_->setText(qs(shown_->missing->message()));
+        missing_->show();
+    } else {
+        missing_->hide();
+    }
+    rebuildContent();
+    emit pageShown();
+}
+
+void ReportsView::rebuildContent() {
+    if (!shown_) return;
+    for (auto* old : {content_, notes_}) {
+        if (old != nullptr) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    content_ = nullptr;
+    notes_ = nullptr;
+    ReportContext context;
+    context.runtime = &runtime_;
+    context.bundle = shown_->bundle;
+    context.colors = ReportColors::from(palette());
+    context.today = runtime_.today();
+    QPointer<ReportsView> self(this);
+    context.drill = [self](const DrillDown& drillDown) {
+        if (self) self->showDrillDown(drillDown);
+    };
+    auto* holder = contentHolder_->parentWidget();
+    switch (tab_) {
+        case ReportTab::overview: content_ = makeOverviewTab(context, *shown_, holder); break;
+        case ReportTab::categories: content_ = makeCategoriesTab(context, holder); break;
+        case ReportTab::merchants: content_ = makeMerchantsTab(context, holder); break;
+        case ReportTab::trends: content_ = makeTrendsTab(context, *shown_, holder); break;
+        case ReportTab::income: content_ = makeIncomeTab(context, holder); break;
+        case ReportTab::budgets:
+            if (shown_->bundle->filter.wholeHousehold) {
+                content_ = makeBudgetsTab(context, holder);
+            } else {
+                QVBoxLayout* layout = nullptr;
+                content_ = panel(QStringLiteral("Household category budgets"), holder, &layout);
+                content_->setObjectName(QStringLiteral("householdBudgetsNotice"));
+                auto* text = new QLabel(QStringLiteral("Choose Whole household to compare family category budgets "
+                                                       "with the family's spending. Personal allowances appear in the "
+                                                       "Overview for each person."),
+                                        content_);
+                text->setWordWrap(true);
+                text->setForegroundRole(QPalette::PlaceholderText);
+                layout->addWidget(text);
+            }
+            break;
+        case ReportTab::recurring: content_ = makeRecurringTab(context, holder); break;
+    }
+    contentHolder_->addWidget(content_);
+    const auto& notes = shown_->bundle->comparison.current.notes;
+    if (!notes.empty()) {
+        QVBoxLayout* layout = nullptr;
+        notes_ = panel(QStringLiteral("About these numbers"), holder, &layout);
+        for (const auto& note : notes) {
+            auto* line = new QLabel(QStringLiteral("\u2022 ") + qs(note.text), notes_);
+            line->setWordWrap(true);
+            layout->addWidget(line);
+        }
+        contentHolder_->addWidget(notes_);
+    }
+}
+
+DrillDownSheet* ReportsView::drillDownSheet() const { return drillSheet_.data(); }
+
+PDFExportSheet* ReportsView::pdfSheet() const { return pdfSheet_.data(); }
+
+void ReportsView::showDrillDown(const DrillDown& drillDown) {
+    if (drillSheet_) drillSheet_->close();
+    const QString currency = shown_ ? qs(shown_->bundle->filter.currency) : QStringLiteral("USD");
+    auto* sheet = new DrillDownSheet(runtime_, drillDown, currency, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    drillSheet_ = sheet;
+    sheet->open();
+}
+
+void ReportsView::preparePDF() {
+    if (!shown_) return;
+    const auto content = std::make_shared<const PDFReportContent>(ReportExports::preparePDF(runtime_, *shown_->bundle));
+    LedgerRuntime* runtime = &runtime_;
+    ChooseFile choose = choose_;
+    auto* sheet = new PDFExportSheet(ReportExports::rememberedStyle(runtime_),
+                                     [runtime, content, choose](PDFReportStyle style) {
+                                         ReportExports::exportPDF(*runtime, *content, style, choose);
+                                     },
+                                     this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    pdfSheet_ = sheet;
+    sheet->open();
+}
+
+void ReportsView::exportSummaryCSV() {
+    if (shown_) ReportExports::exportSummaryCSV(runtime_, *shown_->bundle, choose_);
+}
+
+void ReportsView::exportTransactionsCSV() {
+    if (shown_) ReportExports::exportTransactionsCSV(runtime_, *shown_->bundle, choose_);
+}
+
+}  // namespace mossbridge
+
+MOSSBRIDGE_REGISTER_SCREEN(reports, [](mossbridge::LedgerRuntime& runtime, QWidget* parent) -> QWidget* {
+    return new mossbridge::ReportsView(runtime, parent);
+})

@@ -1,0 +1,121 @@
+#pragma once
+
+// The Reports screen: the period, people and tab the user chose, the report built for them, and its exports.
+//
+// What the screen keeps true:
+//  - It never blocks on a report. Each change of a control or of the ledger asks for the page of the new filter;
+//    the page (the bundle and the few extra reports the tabs show) is built on a worker thread over a copy of the
+//    ledger, with "today" taken once for the whole build, and the last page stays on screen until the new one
+//    arrives. Only the newest request is shown; a build that is overtaken is dropped when it finishes.
+//  - Pages are cached by ledger revision and filter, so going back to a period or a person already seen (before
+//    any save) shows it at once, and nothing is ever built while painting.
+//  - The screen reads the runtime's ledger and never changes it; budgets, the goal, the services shown and the
+//    report currency are saved through the runtime like every other edit.
+//  - Its state (period, custom dates, people, tab) lives only as long as the screen: a new visit starts again
+//    from last month for the whole household on the Overview tab.
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QWidget>
+
+#include "Reports/ReportExports.h"
+#include "Reports/ReportTabs.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QTabBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace mossbridge {
+
+class DrillDownSheet;
+class PDFExportSheet;
+class PeriodPicker;
+
+class ReportsView : public QWidget {
+    Q_OBJECT
+
+public:
+    ReportsView(LedgerRuntime& runtime, QWidget* parent);
+    ~ReportsView() override;
+
+    // --- Controls (what the widgets set; tests drive them here or through the widgets) ---
+    PeriodPicker* periodPicker() const { return period_; }
+    void setPeople(const ReportPeople& people);
+    const ReportPeople& people() const { return people_; }
+    void setTab(ReportTab tab);
+    ReportTab tab() const { return tab_; }
+
+    // The filter of the controls as they are now, with today in the ledger's time zone.
+    ReportFilter currentFilter() const;
+    // The page on screen (null before the first one arrives) and whether a newer one is being built.
+    std::shared_ptr<const ReportPage> page() const { return shown_; }
+    bool isBuilding() const { return watcher_ != nullptr; }
+    int buildsStarted() const { return buildsStarted_; }
+    QWidget* tabContent() const { return content_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+
+    // --- Sheets and exports ---
+    void showDrillDown(const DrillDown& drillDown);
+    DrillDownSheet* drillDownSheet() const;
+    PDFExportSheet* pdfSheet() const;
+    void setFileChooser(ChooseFile choose) { choose_ = std::move(choose); }
+    void preparePDF();
+    void exportSummaryCSV();
+    void exportTransactionsCSV();
+
+signals:
+    // A new page is on screen.
+    void pageShown();
+
+private:
+    struct Request {
+        int revision = 0;
+        ReportFilter filter;
+        LocalDate today;
+    };
+
+    void buildControls(QVBoxLayout* column);
+    void refreshPeopleMenu();
+    void refreshCurrency();
+    void request();
+    void startBuild(const Request& request);
+    void buildFinished();
+    void showPage(std::shared_ptr<const ReportPage> page);
+    void rebuildContent();
+    std::shared_ptr<const ReportPage> cached(int revision, const ReportFilter& filter) const;
+
+    LedgerRuntime& runtime_;
+    ReportPeople people_;
+    ReportTab tab_ = ReportTab::overview;
+    ChooseFile choose_;
+
+    QLabel* subtitle_ = nullptr;
+    PeriodPicker* period_ = nullptr;
+    QToolButton* peopleButton_ = nullptr;
+    QComboBox* currency_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QLabel* missing_ = nullptr;
+    QLabel* busy_ = nullptr;
+    QVBoxLayout* contentHolder_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* notes_ = nullptr;
+
+    std::optional<Request> wanted_;
+    std::unique_ptr<QFutureWatcher<ReportPage>> watcher_;
+    Request building_;
+    std::deque<std::pair<std::pair<int, ReportFilter>, std::shared_ptr<const ReportPage>>> cache_;
+    std::shared_ptr<const ReportPage> shown_;
+    int buildsStarted_ = 0;
+    QPointer<DrillDownSheet> drillSheet_;
+    QPointer<PDFExportSheet> pdfSheet_;
+};
+
+}  // namespace mossbridge

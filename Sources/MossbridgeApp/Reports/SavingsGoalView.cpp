@@ -1,0 +1,96 @@
+#include "Reports/SavingsGoalView.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "Ledger/Ledger.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/Money.h"
+
+namespace mossbridge {
+
+SavingsGoalSettings::SavingsGoalSettings(LedgerRuntime& runtime, QWidget* parent)
+    : QGroupBox(QStringLiteral("Monthly savings goal"), parent), runtime_(runtime), field_(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("savingsGoalSettings"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    field_->setPlaceholderText(QStringLiteral("Optional monthly amount"));
+    field_->setMaximumWidth(220);
+    field_->setObjectName(QStringLiteral("savingsGoalField"));
+    row->addWidget(field_);
+    auto* currency = new QLabel(qs(runtime.ledger().settings->reportCurrency), this);
+    currency->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(currency);
+    auto* button = new QPushButton(QStringLiteral("Save Goal"), this);
+    button->setObjectName(QStringLiteral("saveGoal"));
+    row->addWidget(button);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addWidget(caption(QStringLiteral("Optional: compare household income minus spending with a target for "
+                                             "complete months. Leave empty to hide. Each goal uses your current "
+                                             "report currency."),
+                              this));
+    connect(button, &QPushButton::clicked, this, &SavingsGoalSettings::save);
+    load();
+}
+
+void SavingsGoalSettings::load() {
+    const auto& settings = *runtime_.ledger().settings;
+    if (settings.monthlySavingsGoal && settings.monthlySavingsGoalCurrency == settings.reportCurrency) {
+        field_->setText(qs(Money::decimalString(*settings.monthlySavingsGoal)));
+    } else {
+        field_->clear();
+    }
+}
+
+void SavingsGoalSettings::save() { saveSavingsGoal(runtime_, field_->text()); }
+
+QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
+    const auto progress = savingsGoalProgress(context.runtime->ledger(), context.report());
+    if (!progress) return nullptr;
+    auto* box = new QGroupBox(progress->reached() ? QStringLiteral("Savings goal reached")
+                                                  : QStringLiteral("Savings goal"),
+                              parent);
+    box->setObjectName(QStringLiteral("savingsGoalCard"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    auto* saved = new QLabel(context.money(progress->saved), box);
+    saved->setObjectName(QStringLiteral("savingsGoalSaved"));
+    QFont font = saved->font();
+    font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
+    font.setPixelSize(30);
+    saved->setFont(font);
+    row->addWidget(saved);
+    auto* target = new QLabel(QStringLiteral("of ") + context.money(progress->target), box);
+    target->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(target);
+    row->addStretch();
+    if (progress->reached()) {
+        auto* seal = new QLabel(QStringLiteral("\u2714"), box);
+        QPalette palette = seal->palette();
+        palette.setColor(QPalette::WindowText, context.colors.accent);
+        seal->setPalette(palette);
+        row->addWidget(seal);
+    }
+    layout->addLayout(row);
+    auto* bar = new QProgressBar(box);
+    bar->setTextVisible(false);
+    bar->setRange(0, 1000);
+    const double share = static_cast<double>(std::clamp<Cents>(progress->saved, 0, progress->target)) /
+                         static_cast<double>(progress->target);
+    bar->setValue(static_cast<int>(share * 1000));
+    layout->addWidget(bar);
+    layout->addWidget(caption(QStringLiteral("Filed, posted income minus spending for complete months. Pending and "
+                                             "review items are excluded. This is not a bank balance. Set your "
+                                             "monthly goal in Budgets."),
+                              box));
+    return box;
+}
+
+}  // namespace mossbridge

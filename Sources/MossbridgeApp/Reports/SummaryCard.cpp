@@ -1,0 +1,120 @@
+#include "Reports/SummaryCard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "Intelligence/IntelligenceController.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/PlatformWords.h"
+
+namespace mossbridge {
+
+namespace {
+const QString kModel = QString::fromUtf8(kModelName);
+}
+
+SummaryCard::SummaryCard(ReportContext context, QWidget* parent) : QGroupBox(parent), context_(std::move(context)) {
+    setObjectName(QStringLiteral("summaryCard"));
+    new QVBoxLayout(this);
+    auto& intelligence = IntelligenceController::of(*context_.runtime);
+    connect(&intelligence, &IntelligenceController::changed, this, &SummaryCard::rebuild);
+    rebuild();
+}
+
+void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::vector<ReportFact>& facts) {
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new QLabel(QStringLiteral("\u2022"), row), 0, Qt::AlignTop);
+    auto* label = new QLabel(text, row);
+    label->setWordWrap(true);
+    line->addWidget(label, 1);
+    const auto ids = factTransactionIDs(facts);
+    if (!ids.empty()) {
+        auto* show = new QPushButton(QStringLiteral("Show"), row);
+        show->setFlat(true);
+        QStringList help;
+        for (const auto& fact : facts) help << qs(fact.id) + QStringLiteral(": ") + qs(fact.text);
+        show->setToolTip(help.join(QLatin1Char('\n')));
+        auto drill = context_.drill;
+        connect(show, &QPushButton::clicked, this, [drill, text, ids] {
+            if (drill) drill(DrillDown::make(text, ids));
+        });
+        line->addWidget(show, 0, Qt::AlignTop);
+    }
+    layout->addWidget(row);
+}
+
+void SummaryCard::rebuild() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    auto& intelligence = IntelligenceController::of(*context_.runtime);
+    const auto& bundle = *context_.bundle;
+    const std::string key = IntelligenceController::narrativeKey(bundle.filter, context_.runtime->revision());
+    const auto bullets = intelligence.narratives().find(key);
+    const bool written = bullets != intelligence.narratives().end();
+    const bool writing = intelligence.writingNarrative().count(key) != 0;
+    const auto failure = intelligence.narrativeFailures().find(key);
+    const bool failed = failure != intelligence.narrativeFailures().end();
+    state_ = writing ? State::writing : written ? State::written : failed ? State::failed : State::ready;
+
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QLabel(written ? QStringLiteral("Summary") : QStringLiteral("Key facts"), header);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setObjectName(QStringLiteral("summaryHeading"));
+    headerRow->addWidget(heading);
+    headerRow->addStretch();
+    if (writing) {
+        auto* progress = new QProgressBar(header);
+        progress->setRange(0, 0);
+        progress->setMaximumWidth(80);
+        progress->setObjectName(QStringLiteral("summaryProgress"));
+        headerRow->addWidget(progress);
+    } else if (!written) {
+        auto* button = new QPushButton(QStringLiteral("Write Summary"), header);
+        button->setObjectName(QStringLiteral("writeSummary"));
+        const QString help = kModel + QStringLiteral(" writes a summary on this computer from the numbers below.");
+        if (!intelligence.flag("Mossbridge.aiEnabled")) {
+            button->setEnabled(false);
+            button->setToolTip(kModel + QStringLiteral(" features are turned off in Settings."));
+        } else if (const auto reason = intelligence.modelUnavailableReason()) {
+            button->setEnabled(false);
+            button->setToolTip(qs(*reason));
+        } else {
+            button->setEnabled(!bundle.comparison.current.includedIDs.empty());
+            button->setToolTip(help);
+        }
+        auto* runtime = context_.runtime;
+        const auto facts = bundle.facts;
+        connect(button, &QPushButton::clicked, this, [runtime, key, facts] {
+            IntelligenceController::of(*runtime).writeNarrative(key, facts);
+        });
+        headerRow->addWidget(button);
+    }
+    layout->addWidget(header);
+
+    if (written) {
+        for (const auto& bullet : bullets->second) addLine(layout, qs(bullet.text), bullet.facts);
+        layout->addWidget(caption(QStringLiteral("Written by ") + kModel +
+                                      QStringLiteral(" on this computer from Mossbridge's own figures. Every "
+                                                     "number was checked against the facts it cites."),
+                                  this));
+        return;
+    }
+    if (failed) layout->addWidget(caption(qs(failure->second), this));
+    for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) {
+        addLine(layout, qs(bundle.facts[i].text), {bundle.facts[i]});
+    }
+}
+
+}  // namespace mossbridge

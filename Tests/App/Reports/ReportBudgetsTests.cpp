@@ -1,0 +1,193 @@
+// Budgets and the monthly savings goal, entered on the Budgets tab and saved into a real data file.
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Ledger/Ledger.h"
+#include "Reports/BudgetsTab.h"
+#include "Reports/ReportsModel.h"
+#include "Reports/SavingsGoalView.h"
+#include "Runtime/LedgerRuntime.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+
+namespace {
+
+const LedgerCategory& firstSpendingCategory(const Ledger& ledger) {
+    for (const auto& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense) return category;
+    }
+    throw std::logic_error("no spending category");
+}
+
+std::optional<Cents> budgetOf(const Ledger& ledger, const UUID& categoryID) {
+    for (const auto& budget : ledger.budgets) {
+        if (budget.categoryID == categoryID) return budget.monthlyAmount;
+    }
+    return std::nullopt;
+}
+
+Report wholeMonths(Cents income, Cents spending) {
+    Report report;
+    report.filter = ReportFilter(DateSpan(LocalDate{2026, 1, 1}, LocalDate{2026, 3, 31}), {}, {}, "USD", true, false,
+                                 false, PeopleMode::assigned);
+    report.income = income;
+    report.spending = spending;
+    return report;
+}
+
+}  // namespace
+
+class ReportBudgetsTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void budgetEntries_data();
+    void budgetEntries();
+    void failedSaveKeepsWhatWasTyped();
+    void savingsGoalEntries_data();
+    void savingsGoalEntries();
+    void savingsGoalCardApplies();
+    void uniqueChartLabels();
+};
+
+void ReportBudgetsTests::budgetEntries_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("stored");  // -1: no budget
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("padded") << " 250 " << "250.00" << qint64(25'000) << false;
+    QTest::newRow("grouped") << "1,250.50" << "1250.50" << qint64(125'050) << false;
+    QTest::newRow("zero deletes") << "0" << "0.00" << qint64(-1) << false;
+    QTest::newRow("cleared deletes") << "" << "" << qint64(-1) << false;
+    QTest::newRow("letters") << "abc" << "abc" << qint64(12'300) << true;
+    QTest::newRow("negative") << "-5" << "-5" << qint64(12'300) << true;
+}
+
+void ReportBudgetsTests::budgetEntries() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(qint64, stored);
+    QFETCH(bool, refused);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const UUID category = firstSpendingCategory(runtime->ledger()).id;
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(copy.setBudget(category, 12'300), copy));
+
+    BudgetEditorRow row(*runtime, firstSpendingCategory(runtime->ledger()), ReportColors::from(QPalette()), nullptr);
+    QCOMPARE(row.field()->text(), QStringLiteral("123.00"));  // filled from the ledger
+    row.field()->setText(typed);
+    QTest::keyClick(row.field(), Qt::Key_Return);
+    QCOMPARE(row.field()->text(), shown);
+    const auto budget = budgetOf(runtime->ledger(), category);
+    QCOMPARE(budget ? qint64(*budget) : qint64(-1), stored);
+    if (refused) {
+        QCOMPARE(runtime->errorMessage(), QStringLiteral("\u201C") + typed.trimmed() +
+                                              QStringLiteral("\u201D isn't an amount. Use a number like 250 or 250.00."));
+    } else {
+        QVERIFY(runtime->errorMessage().isEmpty());
+    }
+    // What was saved is what a relaunch reads.
+    auto reopened = fixture.runtime();
+    QCOMPARE(budgetOf(reopened->ledger(), category), budget);
+}
+
+void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const auto& category = firstSpendingCategory(runtime->ledger());
+    const auto before = budgetOf(runtime->ledger(), category.id);
+    BudgetEditorRow row(*runtime, category, ReportColors::from(QPalette()), nullptr);
+    disk.failAt(1, /*sticky=*/true);
+    row.field()->setText(QStringLiteral("  99.5 "));
+    row.save();
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(row.field()->text(), QStringLiteral("  99.5 "));
+    QCOMPARE(budgetOf(runtime->ledger(), category.id), before);
+
+    const auto goalBefore = runtime->ledger().settings->monthlySavingsGoal;
+    SavingsGoalSettings goal(*runtime, nullptr);
+    runtime->setErrorMessage(QString());
+    disk.failAt(1, /*sticky=*/true);
+    goal.field()->setText(QStringLiteral("400"));
+    goal.save();
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(goal.field()->text(), QStringLiteral("400"));
+    QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, goalBefore);
+}
+
+void ReportBudgetsTests::savingsGoalEntries_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("stored");  // -1: none
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << "500" << qint64(50'000) << false;
+    QTest::newRow("largest") << "900,000,000" << qint64(90'000'000'000) << false;
+    QTest::newRow("cleared") << "  " << qint64(-1) << false;
+    QTest::newRow("zero") << "0" << qint64(20'000) << true;
+    QTest::newRow("negative") << "-5" << qint64(20'000) << true;
+    QTest::newRow("letters") << "abc" << qint64(20'000) << true;
+    QTest::newRow("too large") << "900,000,000.01" << qint64(20'000) << true;
+}
+
+void ReportBudgetsTests::savingsGoalEntries() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, stored);
+    QFETCH(bool, refused);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(saveSavingsGoal(*runtime, QStringLiteral("200")));
+    SavingsGoalSettings goal(*runtime, nullptr);
+    QCOMPARE(goal.field()->text(), QStringLiteral("200.00"));
+    goal.field()->setText(typed);
+    goal.save();
+    const auto& settings = *runtime->ledger().settings;
+    QCOMPARE(settings.monthlySavingsGoal ? qint64(*settings.monthlySavingsGoal) : qint64(-1), stored);
+    QCOMPARE(settings.monthlySavingsGoalCurrency, std::optional<std::string>(settings.reportCurrency));
+    QCOMPARE(runtime->errorMessage(),
+             refused ? QStringLiteral("Enter a positive monthly goal, or leave it empty.") : QString());
+    QCOMPARE(goal.field()->text(), typed);  // never rewritten
+}
+
+void ReportBudgetsTests::savingsGoalCardApplies() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(saveSavingsGoal(*runtime, QString()));
+    QVERIFY(!savingsGoalProgress(runtime->ledger(), wholeMonths(900'000, 720'000)).has_value());  // no goal
+    QVERIFY(saveSavingsGoal(*runtime, QStringLiteral("500")));
+    const auto& ledger = runtime->ledger();
+
+    auto reached = savingsGoalProgress(ledger, wholeMonths(900'000, 720'000));
+    QVERIFY(reached.has_value());
+    QCOMPARE(reached->target, Cents(150'000));
+    QCOMPARE(reached->saved, Cents(180'000));
+    QVERIFY(reached->reached());
+    auto behind = savingsGoalProgress(ledger, wholeMonths(900'000, 920'000));
+    QCOMPARE(behind->saved, Cents(-20'000));
+    QVERIFY(!behind->reached());
+    QVERIFY(savingsGoalProgress(ledger, wholeMonths(900'000, 750'000))->reached());  // exactly the target
+
+    Report partMonth = wholeMonths(1, 1);
+    partMonth.filter.span = DateSpan(LocalDate{2026, 1, 1}, LocalDate{2026, 3, 15});
+    QVERIFY(!savingsGoalProgress(ledger, partMonth).has_value());
+    Report onePerson = wholeMonths(1, 1);
+    onePerson.filter.wholeHousehold = false;
+    QVERIFY(!savingsGoalProgress(ledger, onePerson).has_value());
+    Report euros = wholeMonths(1, 1);
+    euros.filter.currency = "EUR";
+    QVERIFY(!savingsGoalProgress(ledger, euros).has_value());
+}
+
+void ReportBudgetsTests::uniqueChartLabels() {
+    QCOMPARE(uniqueLabels({"Food", "Travel", "Food", "Food (2)", "Food"}),
+             (QStringList{"Food", "Travel", "Food (2)", "Food (2) (2)", "Food (3)"}));
+}
+
+QTEST_MAIN(ReportBudgetsTests)
+#include "ReportBudgetsTests.moc"
