@@ -170,7 +170,7 @@ void BM_SaveImportFloor(benchmark::State& state) {
         LedgerDelta delta = importInto(ledger);
         std::vector<const LedgerTransaction*> rows;
         for (const auto& id : delta.changed[RecordKind::transaction])
-            rows.push_back(ledger.transactions.find(*UUID::parse(id)));
+            rows.push_back(ledger.transactions.find(id.uuid()));
         state.ResumeTiming();
         sqlite3_exec(connection.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* upsert = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <unordered_set>
 
@@ -54,6 +55,34 @@ TEST(LedgerDeltaTests, MergedMarksWinOverOwnMarks) {
         own.merge(other);
         EXPECT_EQ(own.isDeleted(RecordKind::merchant, kSomeID), c.otherDeleted);
         EXPECT_EQ(own.isChanged(RecordKind::merchant, kSomeID), !c.otherDeleted);
+    }
+}
+
+// The kinds kept under a UUID read an id text in either case as that UUID; the other kinds keep their text.
+TEST(LedgerDeltaTests, UUIDKindsMarkOneRecordWhateverTheLetterCase) {
+    const std::string upper = kSomeID.text();
+    std::string lower = upper;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const struct {
+        const char* name;
+        RecordKind kind;
+        std::size_t marks;  // after marking the upper, lower and UUID forms
+    } kCases[] = {
+        {"transaction ids are UUIDs", RecordKind::transaction, 1},
+        {"batch ids are UUIDs", RecordKind::batch, 1},
+        {"layout ids are texts", RecordKind::profile, 2},
+        {"model filing keys are texts", RecordKind::aiFiling, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LedgerDelta delta;
+        delta.change(c.kind, std::string_view(lower));
+        delta.change(c.kind, std::string_view(upper));
+        delta.change(c.kind, kSomeID);
+        EXPECT_EQ(delta.changedCount(c.kind), c.marks);
+        EXPECT_TRUE(delta.isChanged(c.kind, std::string_view(upper)));
+        delta.remove(c.kind, std::string_view(lower));
+        EXPECT_EQ(delta.isChanged(c.kind, kSomeID), c.marks == 2);
     }
 }
 
@@ -114,7 +143,8 @@ TEST(LedgerDeltaTests, IdsAreExactTextPerKind) {
     EXPECT_TRUE(delta.isChanged(RecordKind::person, "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3"))
         << "the UUID form stores the upper-case text";
     delta.change(RecordKind::person, "0a1b2c3d-4e5f-4a6b-8c7d-8e9fa0b1c2d3");
-    EXPECT_EQ(delta.changedCount(RecordKind::person), 2u) << "a lower-case text is a different id";
+    EXPECT_EQ(delta.changedCount(RecordKind::person), 1u)
+        << "a lower-case text names the same record, which the store keeps under one row";
 
     delta.change(RecordKind::account, kSomeID);
     delta.remove(RecordKind::person, kSomeID);

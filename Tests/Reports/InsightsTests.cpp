@@ -329,6 +329,34 @@ TEST(InsightsRecurring, RunningFirstThenYearlyCostThenName) {
     EXPECT_EQ(tied[2].merchantName, "apple tv");
 }
 
+// Equal cost and status fall to the text order, which compares canonically composed forms: a name spelled with
+// a combining accent sorts where its composed spelling does, not where its first byte would put it; names that
+// are the same text fall to the identity.
+TEST(InsightsRecurring, EqualCostsFollowTheTextOrderNotTheBytes) {
+    const LocalDate asOf = day(2026, 6, 30);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::uint64_t, std::string>> merchants;
+        std::vector<std::uint64_t> expectedOrder;  // merchant ids
+    } kCases[] = {
+        {"decomposed accent sorts as composed", {{40, "E\u0301clair Bakery"}, {41, "Zed Gym"}}, {41, 40}},
+        {"composed accent", {{40, "\u00C9clair Bakery"}, {41, "Zed Gym"}}, {41, 40}},
+        {"same text in two spellings falls to the id", {{42, "Caf\u00E9"}, {41, "Cafe\u0301"}}, {41, 42}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixtures::LedgerBuilder b = household();
+        std::uint64_t n = 300;
+        for (const auto& [merchant, name] : c.merchants) {
+            b.add(Fixtures::merchant(id(merchant), name));
+            for (const LocalDate& date : everyDays(asOf.addingDays(-60), 3, 30)) b.add(charge(n++, date, 900, merchant));
+        }
+        const auto found = Insights::recurring(b.build(), wholeHousehold(), asOf);
+        ASSERT_EQ(found.size(), c.expectedOrder.size());
+        for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].id, id(c.expectedOrder[i]).text()) << i;
+    }
+}
+
 // MARK: - Unusual charges
 
 std::vector<UnusualCharge> unusualIn(const Ledger& ledger, DateSpan span, std::string currency = "USD") {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
+#include "ModelSamples.h"
 #include "Records/Models.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
@@ -517,6 +519,75 @@ TEST(LedgerStoreLedger, DeltaWritesWhatTheLedgerHoldsAndRemovesWhatItDoesNot) {
 
     store.save(delta, next);  // the same delta twice leaves the same rows
     EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'person'"), 1);
+}
+
+// A delta marked with an id text in lower case names the same record as the upper-case text: the store must
+// write the one row under the canonical text, never a second row that would load as a second record.
+TEST(LedgerStoreLedger, IDTextInAnyCaseWritesTheOneCanonicalRow) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    ASSERT_FALSE(ledger.transactions.empty());
+    const UUID target = *UUID::parse("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");  // letters, so the cases differ
+    LedgerTransaction lettered = *ledger.transactions.begin();
+    lettered.id = target;
+    ledger.transactions.put(lettered);
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.saveAll(ledger);
+    const std::int64_t rowsBefore = testing::rowCount(store.url(), "records WHERE kind = 'transaction'");
+
+    std::string lower = target.text();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    Ledger next = ledger;
+    next.transactions.update(target, [](LedgerTransaction& t) { t.note = "written once"; });
+    LedgerDelta delta;
+    delta.change(RecordKind::transaction, std::string_view(lower));
+    EXPECT_TRUE(delta.isChanged(RecordKind::transaction, target));
+    store.save(delta, next);
+
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"), rowsBefore);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction' AND id = '" + lower + "'"), 0);
+    const Ledger loaded = store.load();
+    EXPECT_EQ(loaded.transactions.size(), ledger.transactions.size());
+    ASSERT_NE(loaded.transactions.find(target), nullptr);
+    EXPECT_EQ(loaded.transactions.find(target)->note, "written once");
+
+    LedgerDelta removal;
+    removal.remove(RecordKind::transaction, std::string_view(lower));
+    store.save(removal, next);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"), rowsBefore - 1);
+}
+
+// Transactions are written as text without a tree. A file whose transaction rows the tree writer wrote (every
+// file saved before) and one the store writes now hold the same bytes and load the same records.
+TEST(LedgerStoreLedger, TransactionRowsOfTheTreeWriterAndTheStoreAreTheSameBytesAndLoadAlike) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    LedgerTransaction awkward = testing::fullTransaction();
+    awkward.note = "\"quoted\" \\ tab\t line\n bell\x07 caf\xC3\xA9 cafe\xCC\x81 \xF0\x9F\x98\x80 del\x7F bad\xFF";
+    ledger.transactions.put(awkward);
+
+    LedgerStore before(temp / "before" / "Mossbridge.sqlite", kNow);
+    before.saveAll(ledger);
+    StoredRecordChanges rows{"transaction", {}, {}};
+    for (const LedgerTransaction& t : ledger.transactions) rows.changed.push_back(t.id.text());
+    before.saveRecords(std::span<const StoredRecordChanges>(&rows, 1),
+                       [&ledger](std::string_view, const std::string& id) -> std::optional<std::string> {
+                           return dumpJSON(toJSON(*ledger.transactions.find(*UUID::parse(id))));
+                       },
+                       {}, {});
+    LedgerStore after(temp / "after" / "Mossbridge.sqlite", kNow);
+    after.saveAll(ledger);
+
+    EXPECT_EQ(before.recordData("transaction"), after.recordData("transaction"));
+    const Ledger loadedBefore = before.load();
+    const Ledger loadedAfter = after.load();
+    ASSERT_EQ(loadedBefore.transactions.size(), ledger.transactions.size());
+    ASSERT_EQ(loadedAfter.transactions.size(), ledger.transactions.size());
+    for (const LedgerTransaction& t : ledger.transactions) {
+        ASSERT_NE(loadedBefore.transactions.find(t.id), nullptr);
+        EXPECT_EQ(*loadedBefore.transactions.find(t.id), *loadedAfter.transactions.find(t.id));
+        if (t.id != awkward.id) EXPECT_EQ(*loadedAfter.transactions.find(t.id), t);
+    }
 }
 
 TEST(LedgerStoreLedger, KeptLinesTravelWithTheDelta) {

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +62,31 @@ TEST(UUIDRandom, Version4AndDistinct) {
         EXPECT_EQ(UUID::parse(uuid.text()), uuid);   // round trip
         EXPECT_TRUE(seen.insert(uuid).second);
     }
+}
+
+// Identifiers are drawn from a block of random bytes kept per thread; a forked child must not hand out the
+// identifiers its parent is about to.
+TEST(UUIDRandom, ForkedChildDrawsOtherIdentifiers) {
+    const UUID before = UUID::random();  // the block is filled now
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const UUID drawn = UUID::random();
+        const bool sent = ::write(ends[1], drawn.bytes.data(), drawn.bytes.size()) == 16;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    UUID fromChild;
+    const bool received = ::read(ends[0], fromChild.bytes.data(), fromChild.bytes.size()) == 16;
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(received);
+    const UUID next = UUID::random();
+    EXPECT_NE(fromChild, next);
+    EXPECT_NE(fromChild, before);
 }
 
 TEST(UUIDOrder, ByteOrderMatchesUpperCaseTextOrder) {

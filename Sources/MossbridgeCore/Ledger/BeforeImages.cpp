@@ -13,8 +13,8 @@ void BeforeImages::add(const UUID& id) {
 void BeforeImages::addChanged(const LedgerDelta& delta) {
     auto changed = delta.changed.find(RecordKind::transaction);
     if (changed == delta.changed.end()) return;
-    for (const std::string& text : changed->second) {
-        if (auto id = UUID::parse(text)) add(*id);
+    for (const RecordID& id : changed->second) {
+        if (id.isUUID()) add(id.uuid());
     }
 }
 

@@ -78,6 +78,9 @@ using SharedTransaction = std::shared_ptr<const LedgerTransaction>;
 // How the user says a Zelle payment counts (ZelleActivity.h).
 enum class ZelleChoice;
 
+// What the last transfer-pairing run read from each shard of the transactions (LedgerPairing.cpp).
+struct PairingScan;
+
 class Ledger {
 public:
     static constexpr std::size_t maximumUndoSteps = 50;
@@ -106,6 +109,10 @@ public:
     CowList<ChangeSet> changes;         // the undo log, oldest first
     AIFilingMap aiFilings;
     CowValue<LedgerSettings> settings;
+
+    // Not stored: what the last pairing run read from each shard of `transactions`, so that the next run reads
+    // again only the shards written since. Shared by copies like the collections, never changed in place.
+    std::shared_ptr<const PairingScan> pairingScan;
 
     // An empty ledger with the default settings and no categories.
     Ledger();

@@ -25,20 +25,19 @@ constexpr std::array<std::pair<RecordKind, std::string_view>, 12> kRecordKindNam
     {RecordKind::settings, "settings"},
 }};
 
-void mark(std::map<RecordKind, std::set<std::string>>& into, std::map<RecordKind, std::set<std::string>>& outOf,
-          RecordKind kind, std::string_view id) {
-    into[kind].emplace(id);
-    if (auto other = outOf.find(kind); other != outOf.end()) {
-        if (auto hit = other->second.find(std::string(id)); hit != other->second.end()) other->second.erase(hit);
-    }
+using Marks = std::map<RecordKind, std::set<RecordID>>;
+
+void mark(Marks& into, Marks& outOf, RecordKind kind, const RecordID& id) {
+    into[kind].insert(id);
+    if (auto other = outOf.find(kind); other != outOf.end() && !other->second.empty()) other->second.erase(id);
 }
 
-bool holds(const std::map<RecordKind, std::set<std::string>>& marks, RecordKind kind, std::string_view id) {
+bool holds(const Marks& marks, RecordKind kind, const RecordID& id) {
     auto hit = marks.find(kind);
-    return hit != marks.end() && hit->second.count(std::string(id)) > 0;
+    return hit != marks.end() && hit->second.count(id) > 0;
 }
 
-std::size_t countOf(const std::map<RecordKind, std::set<std::string>>& marks, RecordKind kind) {
+std::size_t countOf(const Marks& marks, RecordKind kind) {
     auto hit = marks.find(kind);
     return hit == marks.end() ? 0 : hit->second.size();
 }
@@ -59,10 +58,30 @@ std::optional<RecordKind> recordKindFromRawValue(std::string_view text) {
     return std::nullopt;
 }
 
-void LedgerDelta::change(RecordKind kind, std::string_view id) { mark(changed, deleted, kind, id); }
-void LedgerDelta::change(RecordKind kind, const UUID& id) { change(kind, id.text()); }
-void LedgerDelta::remove(RecordKind kind, std::string_view id) { mark(deleted, changed, kind, id); }
-void LedgerDelta::remove(RecordKind kind, const UUID& id) { remove(kind, id.text()); }
+bool isKeyedByUUID(RecordKind kind) {
+    return kind != RecordKind::profile && kind != RecordKind::aiFiling && kind != RecordKind::settings;
+}
+
+RecordID RecordID::forKind(RecordKind kind, std::string_view text) {
+    if (isKeyedByUUID(kind)) {
+        if (auto uuid = UUID::parse(text)) return RecordID(*uuid);
+    }
+    return RecordID(text);
+}
+
+// A UUID handed for a kind keyed by text is marked under its upper-case text, as it would have been stored.
+namespace {
+RecordID idFor(RecordKind kind, const UUID& id) { return isKeyedByUUID(kind) ? RecordID(id) : RecordID(id.text()); }
+}  // namespace
+
+void LedgerDelta::change(RecordKind kind, std::string_view id) {
+    mark(changed, deleted, kind, RecordID::forKind(kind, id));
+}
+void LedgerDelta::change(RecordKind kind, const UUID& id) { mark(changed, deleted, kind, idFor(kind, id)); }
+void LedgerDelta::remove(RecordKind kind, std::string_view id) {
+    mark(deleted, changed, kind, RecordID::forKind(kind, id));
+}
+void LedgerDelta::remove(RecordKind kind, const UUID& id) { mark(deleted, changed, kind, idFor(kind, id)); }
 
 void LedgerDelta::merge(const LedgerDelta& other) {
     // `other` may be this delta; iterate over copies so marking never walks a set it is changing.
@@ -72,10 +91,21 @@ void LedgerDelta::merge(const LedgerDelta& other) {
         return;
     }
     for (const auto& [kind, ids] : other.changed) {
-        for (const auto& id : ids) change(kind, id);
+        if (ids.empty()) continue;
+        std::set<RecordID>& into = changed[kind];
+        auto outOf = deleted.find(kind);
+        const bool anyDeleted = outOf != deleted.end() && !outOf->second.empty();
+        if (into.empty() && !anyDeleted) {
+            into = ids;
+            continue;
+        }
+        for (const auto& id : ids) {
+            into.insert(into.end(), id);
+            if (anyDeleted) outOf->second.erase(id);
+        }
     }
     for (const auto& [kind, ids] : other.deleted) {
-        for (const auto& id : ids) remove(kind, id);
+        for (const auto& id : ids) mark(deleted, changed, kind, id);
     }
     sourceLines.insert(sourceLines.end(), other.sourceLines.begin(), other.sourceLines.end());
     deletedSourceBatches.insert(deletedSourceBatches.end(), other.deletedSourceBatches.begin(),
@@ -92,10 +122,14 @@ bool LedgerDelta::isEmpty() const {
     return sourceLines.empty() && deletedSourceBatches.empty();
 }
 
-bool LedgerDelta::isChanged(RecordKind kind, std::string_view id) const { return holds(changed, kind, id); }
-bool LedgerDelta::isChanged(RecordKind kind, const UUID& id) const { return isChanged(kind, id.text()); }
-bool LedgerDelta::isDeleted(RecordKind kind, std::string_view id) const { return holds(deleted, kind, id); }
-bool LedgerDelta::isDeleted(RecordKind kind, const UUID& id) const { return isDeleted(kind, id.text()); }
+bool LedgerDelta::isChanged(RecordKind kind, std::string_view id) const {
+    return holds(changed, kind, RecordID::forKind(kind, id));
+}
+bool LedgerDelta::isChanged(RecordKind kind, const UUID& id) const { return holds(changed, kind, idFor(kind, id)); }
+bool LedgerDelta::isDeleted(RecordKind kind, std::string_view id) const {
+    return holds(deleted, kind, RecordID::forKind(kind, id));
+}
+bool LedgerDelta::isDeleted(RecordKind kind, const UUID& id) const { return holds(deleted, kind, idFor(kind, id)); }
 std::size_t LedgerDelta::changedCount(RecordKind kind) const { return countOf(changed, kind); }
 std::size_t LedgerDelta::deletedCount(RecordKind kind) const { return countOf(deleted, kind); }
 

@@ -2,7 +2,9 @@
 
 // What one operation on the ledger changed, for the store to write.
 //
-// A delta names records by kind and id text; it carries no record values. At save time the store writes, for
+// A delta names records by kind and id; it carries no record values. The id of a record kept under a UUID is
+// held as its 16 bytes, so that a text in either letter case names the one record and the store writes it under
+// its one canonical (upper-case) text: a second spelling would otherwise save a second row that loads twice. At save time the store writes, for
 // each changed id, the record the saved ledger holds under it (or removes the row when the ledger holds none),
 // then removes the deleted ids.
 //
@@ -11,6 +13,8 @@
 //  2. `merge` applies the other delta's marks after this one's, so the other's marks win; source lines and
 //     deleted batches are appended in order, repeats kept.
 //  3. A kind mapped to an empty set means nothing; `isEmpty` ignores it.
+//  4. The ids of the nine UUID-keyed kinds are held as UUIDs whenever their text reads as one; layouts, model
+//     filings and the settings keep their text exactly as given.
 
 #include <compare>
 #include <cstddef>
@@ -66,9 +70,41 @@ struct SourceLine {
     friend auto operator<=>(const SourceLine&, const SourceLine&) = default;
 };
 
+// Whether a kind's records are kept under a UUID (all but layouts, model filings and the settings).
+bool isKeyedByUUID(RecordKind kind);
+
+// The id of one marked record: a UUID, or for kinds not keyed by one (and for a text that is no UUID), the text.
+// Ordered UUIDs first, by bytes (the order of their upper-case texts), then texts by bytes.
+class RecordID {
+public:
+    RecordID(const UUID& uuid) : uuid_(uuid), isUUID_(true) {}  // NOLINT: a UUID is a record id
+    // The text as given; a kind keyed by UUID reads it as one when it can (`forKind`).
+    explicit RecordID(std::string_view text) : text_(text) {}
+    static RecordID forKind(RecordKind kind, std::string_view text);
+
+    bool isUUID() const { return isUUID_; }
+    // The UUID; only when `isUUID`.
+    const UUID& uuid() const { return uuid_; }
+    // The stored text: a UUID's upper-case text, else the text itself.
+    std::string text() const { return isUUID_ ? uuid_.text() : text_; }
+
+    friend bool operator==(const RecordID& a, const RecordID& b) {
+        return a.isUUID_ == b.isUUID_ && (a.isUUID_ ? a.uuid_ == b.uuid_ : a.text_ == b.text_);
+    }
+    friend bool operator<(const RecordID& a, const RecordID& b) {
+        if (a.isUUID_ != b.isUUID_) return a.isUUID_;
+        return a.isUUID_ ? a.uuid_ < b.uuid_ : a.text_ < b.text_;
+    }
+
+private:
+    UUID uuid_;
+    std::string text_;
+    bool isUUID_ = false;
+};
+
 struct LedgerDelta {
-    std::map<RecordKind, std::set<std::string>> changed;
-    std::map<RecordKind, std::set<std::string>> deleted;
+    std::map<RecordKind, std::set<RecordID>> changed;
+    std::map<RecordKind, std::set<RecordID>> deleted;
     std::vector<SourceLine> sourceLines;
     std::vector<UUID> deletedSourceBatches;
 

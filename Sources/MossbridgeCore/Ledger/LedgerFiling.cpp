@@ -219,8 +219,8 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
 
     // The pairing runs can change transactions no step above touched; undo must be able to put them back too.
     if (auto changed = delta.changed.find(RecordKind::transaction); changed != delta.changed.end()) {
-        for (const std::string& text : changed->second) {
-            if (auto id = UUID::parse(text)) enterBefore(*id);
+        for (const RecordID& id : changed->second) {
+            if (id.isUUID()) enterBefore(id.uuid());
         }
     }
 

@@ -9,7 +9,9 @@
 //     the import brings it back; whatever the user wrote on it (the note, a confirmed filing, whose spending it
 //     is) moves to the posted row.
 //  4. A transaction's currency is its account's, never the file's; a file naming another currency is refused.
-//  5. All rows saved by one commit are filed in one re-matching pass with one matcher, never row by row.
+//  5. All rows saved by one commit are filed by one matcher, built once the batches are in, in the order of
+//     their id texts, before they first enter the ledger: each row is put once, filed exactly as re-filing it
+//     right after saving would file it.
 //
 // Commit steps per file: find the account and refuse what cannot go in; make the batch; walk the planned rows
 // (duplicates counted, held rows counted, new rows, forced rows and posted pending charges saved); keep the
@@ -20,6 +22,7 @@
 #include <utility>
 
 #include "Ledger/Ledger.h"
+#include "Ledger/Refiling.h"
 
 namespace mossbridge {
 
@@ -64,7 +67,8 @@ void Ledger::unpair(const UUID& id, LedgerDelta& delta) {
 ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& items, Date importedAt) {
     ImportCommitResult result;
     LedgerDelta& delta = result.delta;
-    std::set<UUID> saved;
+    // The rows to save, filed and put after the last file.
+    std::vector<std::shared_ptr<LedgerTransaction>> fresh;
     const bool keepLines = settings->keepSourceText;
 
     for (const ImportCommitItem& item : items) {
@@ -112,10 +116,7 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
         counts.blank = analysis.blankLines;
 
         auto save = [&](LedgerTransaction t, const ParsedRow& row) {
-            const UUID id = t.id;
-            transactions.put(std::move(t));
-            delta.change(RecordKind::transaction, id);
-            saved.insert(id);
+            fresh.push_back(std::make_shared<LedgerTransaction>(std::move(t)));
             if (keepLines) delta.sourceLines.push_back(keptLine(batch.id, row.line, row.rawText));
         };
 
@@ -193,7 +194,20 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
         }
     }
 
-    delta.merge(rematch(saved));
+    if (!fresh.empty()) {
+        std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+        std::vector<UUID> createdMerchantIDs;
+        Refiler refiler(*this, delta, createdMerchantIDs);
+        std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
+        for (std::shared_ptr<LedgerTransaction>& row : fresh) {
+            refiler.refile(*row);
+            // Ascending ids: each mark goes at the end of the set.
+            marked.insert(marked.end(), RecordID(row->id));
+            transactions.put(std::shared_ptr<const LedgerTransaction>(std::move(row)));
+        }
+        fresh = {};
+    }
+    delta.merge(pairTransfers());
     return result;
 }
 

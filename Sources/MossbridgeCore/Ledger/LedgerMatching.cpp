@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Ledger/Ledger.h"
+#include "Ledger/Refiling.h"
 #include "Matching/Matcher.h"
 #include "Values/TextUtil.h"
 
@@ -50,63 +51,78 @@ LedgerDelta Ledger::rematchAll() {
     return rematch(all);
 }
 
+Refiler::Refiler(Ledger& ledger, LedgerDelta& delta, std::vector<UUID>& createdMerchantIDs)
+    : ledger_(ledger),
+      delta_(delta),
+      createdMerchantIDs_(createdMerchantIDs),
+      matcher_(ledger, MerchantDirectory::shared()) {}
+
+std::optional<UUID> Refiler::resolveMerchant(const MatchResult& result) {
+    if (result.merchantID) return result.merchantID;
+    if (!result.newMerchantName) return std::nullopt;
+    const std::string& name = *result.newMerchantName;
+    std::string lower = TextUtil::lowercased(name);
+    if (auto made = createdByName_.find(lower); made != createdByName_.end()) return made->second;
+    if (!existingByName_) existingByName_ = merchantsByLowerName(ledger_.merchants);
+    if (auto existing = existingByName_->find(lower); existing != existingByName_->end()) return existing->second;
+    Merchant merchant;
+    merchant.id = UUID::random();
+    merchant.name = name;
+    const UUID id = merchant.id;
+    ledger_.merchants.put(std::move(merchant));
+    delta_.change(RecordKind::merchant, id);
+    createdMerchantIDs_.push_back(id);
+    createdByName_.emplace(std::move(lower), id);
+    return id;
+}
+
+bool Refiler::refile(LedgerTransaction& transaction) {
+    if (!transaction.isActive() || transaction.review == ReviewState::confirmed) return false;
+
+    const MatchResult result = matcher_.match(transaction);
+    bool keepsModelSuggestion = false;
+    if (result.review == ReviewState::unresolved) {
+        if (transaction.method == MatchMethod::transferPair && transaction.transferPairID) return false;
+        keepsModelSuggestion = transaction.suggestion && transaction.suggestion->source == MatchMethod::ai;
+    }
+
+    transaction.kind = result.kind;
+    transaction.categoryID = result.categoryID;
+    transaction.merchantID = resolveMerchant(result);
+    if (keepsModelSuggestion) {
+        transaction.method = MatchMethod::ai;
+        transaction.review = ReviewState::suggested;
+    } else {
+        transaction.method = result.method;
+        transaction.evidence = result.evidence;
+        transaction.review = result.review;
+        transaction.suggestion = result.suggestion;
+    }
+    return true;
+}
+
+std::optional<LedgerTransaction> Refiler::refiled(const LedgerTransaction& current) {
+    LedgerTransaction copy = current;
+    if (!refile(copy)) return std::nullopt;
+    return copy;
+}
+
 LedgerDelta Ledger::rematch(const std::set<UUID>& ids, std::vector<UUID>& createdMerchantIDs) {
     LedgerDelta delta;
     if (!ids.empty()) {
-        const Matcher matcher(*this, MerchantDirectory::shared());
-        std::unordered_map<std::string, UUID> createdByName;  // lower-cased name -> merchant made in this run
-        std::optional<std::unordered_map<std::string, UUID>> existingByName;
-
-        auto resolveMerchant = [&](const MatchResult& result) -> std::optional<UUID> {
-            if (result.merchantID) return result.merchantID;
-            if (!result.newMerchantName) return std::nullopt;
-            const std::string& name = *result.newMerchantName;
-            std::string lower = TextUtil::lowercased(name);
-            if (auto made = createdByName.find(lower); made != createdByName.end()) return made->second;
-            if (!existingByName) existingByName = merchantsByLowerName(merchants);
-            if (auto existing = existingByName->find(lower); existing != existingByName->end()) return existing->second;
-            Merchant merchant;
-            merchant.id = UUID::random();
-            merchant.name = name;
-            const UUID id = merchant.id;
-            merchants.put(std::move(merchant));
-            delta.change(RecordKind::merchant, id);
-            createdMerchantIDs.push_back(id);
-            createdByName.emplace(std::move(lower), id);
-            return id;
-        };
-
+        Refiler refiler(*this, delta, createdMerchantIDs);
         // std::set<UUID> iterates in byte order, which is the order of the upper-case id texts.
         for (const UUID& id : ids) {
             const SharedTransaction current = transactions.shared(id);
-            if (!current || !current->isActive() || current->review == ReviewState::confirmed) continue;
-
-            const MatchResult result = matcher.match(*current);
-            bool keepsModelSuggestion = false;
-            if (result.review == ReviewState::unresolved) {
-                if (current->method == MatchMethod::transferPair && current->transferPairID) continue;
-                keepsModelSuggestion = current->suggestion && current->suggestion->source == MatchMethod::ai;
-            }
-
-            LedgerTransaction refiled = *current;
-            refiled.kind = result.kind;
-            refiled.categoryID = result.categoryID;
-            refiled.merchantID = resolveMerchant(result);
-            if (keepsModelSuggestion) {
-                refiled.method = MatchMethod::ai;
-                refiled.review = ReviewState::suggested;
-            } else {
-                refiled.method = result.method;
-                refiled.evidence = result.evidence;
-                refiled.review = result.review;
-                refiled.suggestion = result.suggestion;
-            }
-            const bool unchanged = refiled.kind == current->kind && refiled.categoryID == current->categoryID &&
-                                   refiled.merchantID == current->merchantID && refiled.method == current->method &&
-                                   refiled.evidence == current->evidence && refiled.review == current->review &&
-                                   refiled.suggestion == current->suggestion;
+            if (!current) continue;
+            std::optional<LedgerTransaction> refiled = refiler.refiled(*current);
+            if (!refiled) continue;
+            const bool unchanged = refiled->kind == current->kind && refiled->categoryID == current->categoryID &&
+                                   refiled->merchantID == current->merchantID && refiled->method == current->method &&
+                                   refiled->evidence == current->evidence && refiled->review == current->review &&
+                                   refiled->suggestion == current->suggestion;
             if (unchanged) continue;
-            transactions.put(std::move(refiled));
+            transactions.put(std::move(*refiled));
             delta.change(RecordKind::transaction, id);
         }
     }

@@ -10,14 +10,22 @@
 //  4. A tie at the nearest date links nothing: guessing would file one real purchase as a transfer.
 //  5. A second run right after a first changes nothing unless the first left a tie that has since resolved.
 //
-// Steps: drop the links that no longer hold; collect the undecided and transfer-filed candidates; index money
-// in by amount; walk money out oldest first (then by id text) and link each to the one money-in of the same
-// currency and opposite amount in another account within five days, when one of the two is a transfer or
-// reads like one.
+// Steps: read the linked and candidate transactions shard by shard, reusing what the last run read from every
+// shard not written since, and keep the candidates in an index by amount that is patched for the candidates that
+// came or left (a classify at a hundred thousand transactions reads one shard and touches a few amounts, not the
+// ledger); drop the links that no longer hold, judging only links a written shard can have broken; walk the
+// money out that can reach a money in, oldest first (then by id text), and link each to the one money-in of the
+// same currency and opposite amount in another account within five days, when one of the two is a transfer or
+// reads like one. A cross-check test holds the patched runs to runs that read everything.
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <memory>
+#include <set>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,39 +69,201 @@ bool isCandidate(const LedgerTransaction& t) {
     return t.entrySource != TransactionEntrySource::openingBalance;
 }
 
-// One candidate as the run sees it; the keyword test is made at most once.
-struct Candidate {
+// One candidate of the amount index, with its day, so that the index is searched without reading records.
+struct IndexEntry {
     SharedTransaction transaction;
-    std::int64_t dayNumber = 0;
-    mutable signed char keyword = -1;  // -1 not yet tested
+    std::int64_t day = 0;
+};
 
-    bool isTransfer() const { return transaction->kind == TransactionKind::transfer; }
-    bool readsAsTransfer() const {
-        if (keyword < 0) keyword = carriesTransferKeyword(transaction->rawDescription) ? 1 : 0;
-        return keyword == 1;
+// The candidates of one amount, whatever the sign: money in and money out of that size.
+struct AmountBucket {
+    Cents magnitude = 0;
+    std::vector<IndexEntry> ins;
+    std::vector<IndexEntry> outs;
+};
+
+struct MagnitudeOf {
+    const Cents& operator()(const AmountBucket& bucket) const { return bucket.magnitude; }
+};
+
+using AmountIndex = CowMap<Cents, AmountBucket, MagnitudeOf>;
+
+Cents magnitudeOf(Cents amount) { return amount < 0 ? -amount : amount; }
+
+// Adds (or takes out) one candidate; returns the bucket's magnitude.
+Cents addToIndex(AmountIndex& index, const SharedTransaction& shared) {
+    const Cents magnitude = magnitudeOf(shared->amount);
+    IndexEntry entry{shared, shared->date.dayNumber()};
+    if (!index.update(magnitude, [&](AmountBucket& bucket) {
+            (shared->amount > 0 ? bucket.ins : bucket.outs).push_back(entry);
+        })) {
+        AmountBucket bucket;
+        bucket.magnitude = magnitude;
+        (shared->amount > 0 ? bucket.ins : bucket.outs).push_back(std::move(entry));
+        index.put(std::move(bucket));
     }
+    return magnitude;
+}
+
+Cents removeFromIndex(AmountIndex& index, const SharedTransaction& shared) {
+    const Cents magnitude = magnitudeOf(shared->amount);
+    bool empty = false;
+    index.update(magnitude, [&](AmountBucket& bucket) {
+        std::vector<IndexEntry>& list = shared->amount > 0 ? bucket.ins : bucket.outs;
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const IndexEntry& e) { return e.transaction == shared; });
+        assert(found != list.end() && "a candidate leaves the index it entered");
+        if (found != list.end()) list.erase(found);
+        empty = bucket.ins.empty() && bucket.outs.empty();
+    });
+    if (empty) index.erase(magnitude);
+    return magnitude;
+}
+
+// The money out of one amount that can reach a money in of its currency in another account within the day limit:
+// the only money out a run can link. Whatever else the walk met, it would pass over without a trace.
+std::vector<IndexEntry> reachableOuts(const AmountIndex& index, Cents magnitude) {
+    std::vector<IndexEntry> reachable;
+    const AmountBucket* bucket = index.find(magnitude);
+    if (!bucket || bucket->ins.empty()) return reachable;
+    for (const IndexEntry& out : bucket->outs) {
+        const LedgerTransaction& o = *out.transaction;
+        const bool reaches = std::any_of(bucket->ins.begin(), bucket->ins.end(), [&](const IndexEntry& in) {
+            return in.transaction->currency == o.currency && in.transaction->accountID != o.accountID &&
+                   std::llabs(in.day - out.day) <= kMaximumDayDistance;
+        });
+        if (reaches) reachable.push_back(out);
+    }
+    return reachable;
+}
+
+using ReachableOuts = std::map<Cents, std::vector<IndexEntry>>;
+
+// Brings the reachable money out of one amount up to date.
+void refreshReachable(ReachableOuts& reachable, const AmountIndex& index, Cents magnitude) {
+    std::vector<IndexEntry> outs = reachableOuts(index, magnitude);
+    if (outs.empty()) {
+        reachable.erase(magnitude);
+    } else {
+        reachable[magnitude] = std::move(outs);
+    }
+}
+
+// The keyword test, made at most once per transaction and run.
+class KeywordMemo {
+public:
+    bool readsAsTransfer(const LedgerTransaction& t) {
+        auto [slot, fresh] = memo_.try_emplace(&t, false);
+        if (fresh) slot->second = carriesTransferKeyword(t.rawDescription);
+        return slot->second;
+    }
+
+private:
+    std::unordered_map<const LedgerTransaction*, bool> memo_;
 };
 
 }  // namespace
 
+struct PairingScan {
+    // What one shard held: its linked transactions (id and partner) and its candidates, in the shard's order.
+    struct Shard {
+        std::shared_ptr<const void> handle;
+        std::vector<std::pair<UUID, UUID>> linked;
+        std::vector<SharedTransaction> candidates;
+    };
+    std::vector<std::shared_ptr<const Shard>> shards;
+    // Every shard's candidates by amount, and by amount the money out that can reach a money in.
+    AmountIndex index;
+    std::shared_ptr<const ReachableOuts> reachable;
+};
+
 LedgerDelta Ledger::pairTransfers() {
     LedgerDelta delta;
 
-    // One walk over the ledger serves steps 1 and 2: step 1 writes only linked transactions, so every other
-    // transaction is judged as a candidate right away, and each link dropped is judged again afterwards. The
-    // walk reads every record of a ten-year ledger, so a second one would cost as much again.
+    // Read the linked transactions and the candidates shard by shard. A shard not written since the last run
+    // gives back what that run read from it; the others are read again and their candidates replace the old ones
+    // in the amount index.
+    const std::shared_ptr<const PairingScan> previous = pairingScan;
+    auto scan = std::make_shared<PairingScan>();
+    scan->shards.resize(TransactionMap::shardCount);
+    const bool incremental = previous != nullptr && previous->reachable != nullptr;
+    if (incremental) scan->index = previous->index;
+    std::set<Cents> touched;
+    // The links to judge: all of them on a first run; afterwards those of shards written since, and those whose
+    // partner lies in such a shard. A link between two unwritten shards was intact when the last run ended, and
+    // nothing it depends on has changed.
     std::vector<UUID> linked;
-    std::vector<SharedTransaction> candidates;
-    transactions.forEachShared([&](const SharedTransaction& shared) {
-        if (shared->transferPairID) {
-            linked.push_back(shared->id);
-        } else if (isCandidate(*shared)) {
-            candidates.push_back(shared);
+    std::unordered_set<UUID> linkedSeen;
+    auto judge = [&](const UUID& id) {
+        if (linkedSeen.insert(id).second) linked.push_back(id);
+    };
+    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+        std::shared_ptr<const void> handle = transactions.shardHandle(i);
+        const std::shared_ptr<const PairingScan::Shard> before = previous ? previous->shards[i] : nullptr;
+        if (before && handle && before->handle == handle) {
+            scan->shards[i] = before;
+            if (!incremental) {
+                for (const auto& [id, partner] : before->linked) judge(id);
+                for (const SharedTransaction& shared : before->candidates) addToIndex(scan->index, shared);
+            }
+            continue;
         }
-    });
+        auto fresh = std::make_shared<PairingScan::Shard>();
+        transactions.forEachSharedInShard(i, [&](const SharedTransaction& shared) {
+            if (shared->transferPairID) {
+                fresh->linked.emplace_back(shared->id, *shared->transferPairID);
+            } else if (isCandidate(*shared)) {
+                fresh->candidates.push_back(shared);
+            }
+        });
+        fresh->handle = std::move(handle);
+        // A written shard still holds most of its records unchanged (the same stored values): only the candidates
+        // that left or came change the index.
+        std::unordered_set<const LedgerTransaction*> kept;
+        if (incremental && before) {
+            for (const auto& [id, partner] : before->linked) judge(partner);
+            std::unordered_set<const LedgerTransaction*> now;
+            for (const SharedTransaction& shared : fresh->candidates) now.insert(shared.get());
+            for (const SharedTransaction& shared : before->candidates) {
+                if (now.count(shared.get()) > 0) {
+                    kept.insert(shared.get());
+                } else {
+                    touched.insert(removeFromIndex(scan->index, shared));
+                }
+            }
+        }
+        for (const auto& [id, partner] : fresh->linked) {
+            judge(id);
+            if (incremental) judge(partner);
+        }
+        for (const SharedTransaction& shared : fresh->candidates) {
+            if (kept.count(shared.get()) == 0) touched.insert(addToIndex(scan->index, shared));
+        }
+        scan->shards[i] = std::move(fresh);
+    }
+    if (incremental && touched.empty()) {
+        scan->reachable = previous->reachable;
+    } else {
+        auto reachable = incremental ? std::make_shared<ReachableOuts>(*previous->reachable)
+                                     : std::make_shared<ReachableOuts>();
+        if (incremental) {
+            for (Cents magnitude : touched) refreshReachable(*reachable, scan->index, magnitude);
+        } else {
+            scan->index.forEachShared([&](const std::shared_ptr<const AmountBucket>& bucket) {
+                refreshReachable(*reachable, scan->index, bucket->magnitude);
+            });
+        }
+        scan->reachable = std::move(reachable);
+    }
+    // The scan describes the ledger as the run found it; it also keeps every candidate record alive for the run.
+    pairingScan = scan;
 
     // 1. Drop the links that no longer hold. Each side is judged against its partner as it is now, so a broken
-    // pair loses both links whichever side comes first.
+    // pair loses both links whichever side comes first. A side unlinked here may be a candidate again in this
+    // same run: it joins this run's copy of the index.
+    AmountIndex index = scan->index;
+    std::set<Cents> unlinkedAmounts;
+    std::vector<SharedTransaction> unlinkedCandidates;  // kept alive for the run
     for (const UUID& id : linked) {
         const LedgerTransaction* side = transactions.find(id);
         if (!side || !side->transferPairID) continue;
@@ -108,30 +278,39 @@ LedgerDelta Ledger::pairTransfers() {
             }
         });
         delta.change(RecordKind::transaction, id);
-        // Unlinked, it may be a candidate again in this same run.
         SharedTransaction unlinked = transactions.shared(id);
-        if (isCandidate(*unlinked)) candidates.push_back(std::move(unlinked));
-    }
-
-    // 2 and 3. Candidates, split by sign; money in indexed by its amount.
-    std::unordered_map<Cents, std::vector<Candidate>> moneyIn;
-    std::vector<Candidate> moneyOut;
-    for (SharedTransaction& shared : candidates) {
-        const bool isMoneyIn = shared->amount > 0;
-        const Cents amount = shared->amount;
-        Candidate candidate{std::move(shared), 0};
-        candidate.dayNumber = candidate.transaction->date.dayNumber();
-        if (isMoneyIn) {
-            moneyIn[amount].push_back(std::move(candidate));
-        } else {
-            moneyOut.push_back(std::move(candidate));
+        if (isCandidate(*unlinked)) {
+            unlinkedAmounts.insert(addToIndex(index, unlinked));
+            unlinkedCandidates.push_back(std::move(unlinked));
         }
     }
-    if (moneyIn.empty() || moneyOut.empty()) return delta;
-    std::sort(moneyOut.begin(), moneyOut.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.transaction->date != b.transaction->date) return a.transaction->date < b.transaction->date;
-        return a.transaction->id < b.transaction->id;  // UUID order is the order of the upper-case texts
+
+    // 2 and 3. Only amounts with money in and money out can link anything, and of their money out only what has a
+    // money in of its currency in another account within the day limit; everything else the walk would pass over
+    // without a trace.
+    struct Out {
+        const IndexEntry* entry;
+        const AmountBucket* bucket;
+    };
+    // The amounts an unlinked side joined are judged afresh in this run's copy of the index.
+    ReachableOuts unlinkedReachable;
+    for (Cents magnitude : unlinkedAmounts) refreshReachable(unlinkedReachable, index, magnitude);
+    std::vector<Out> moneyOut;
+    const ReachableOuts* found = scan->reachable.get();
+    for (const ReachableOuts* source : std::initializer_list<const ReachableOuts*>{found, &unlinkedReachable}) {
+        for (const auto& [magnitude, outs] : *source) {
+            if (source == found && unlinkedAmounts.count(magnitude) > 0) continue;
+            const AmountBucket* bucket = index.find(magnitude);
+            for (const IndexEntry& out : outs) moneyOut.push_back(Out{&out, bucket});
+        }
+    }
+    std::sort(moneyOut.begin(), moneyOut.end(), [](const Out& a, const Out& b) {
+        const LedgerTransaction& x = *a.entry->transaction;
+        const LedgerTransaction& y = *b.entry->transaction;
+        if (x.date != y.date) return x.date < y.date;
+        return x.id < y.id;  // UUID order is the order of the upper-case texts
     });
+    KeywordMemo keywords;
 
     // 5. File one side: the link always; the pairing's own filing unless the side is already a transfer that
     // something other than "none" filed.
@@ -160,22 +339,24 @@ LedgerDelta Ledger::pairTransfers() {
 
     // 4. Money out, oldest first; a pairing made early is never reconsidered.
     std::unordered_set<UUID> pairedThisRun;
-    for (const Candidate& out : moneyOut) {
-        const LedgerTransaction& o = *out.transaction;
-        auto list = moneyIn.find(-o.amount);  // amounts stay within ±9e13 cents, so negating is safe
-        if (list == moneyIn.end()) continue;
+    for (const Out& out : moneyOut) {
+        const LedgerTransaction& o = *out.entry->transaction;
+        const bool outIsTransfer = o.kind == TransactionKind::transfer;
 
-        const Candidate* nearest = nullptr;
+        const IndexEntry* nearest = nullptr;
         std::int64_t nearestDistance = 0;
         bool tied = false;
-        for (const Candidate& in : list->second) {
+        for (const IndexEntry& in : out.bucket->ins) {
             const LedgerTransaction& i = *in.transaction;
             if (i.currency != o.currency || i.accountID == o.accountID) continue;
-            const std::int64_t distance = std::llabs(in.dayNumber - out.dayNumber);
+            const std::int64_t distance = std::llabs(in.day - out.entry->day);
             if (distance > kMaximumDayDistance) continue;
             if (nearest && distance > nearestDistance) continue;
             if (pairedThisRun.count(i.id) > 0) continue;
-            if (!(out.isTransfer() || out.readsAsTransfer() || in.isTransfer() || in.readsAsTransfer())) continue;
+            if (!(outIsTransfer || keywords.readsAsTransfer(o) || i.kind == TransactionKind::transfer ||
+                  keywords.readsAsTransfer(i))) {
+                continue;
+            }
             if (nearest && distance == nearestDistance) {
                 tied = true;
                 continue;

@@ -1,5 +1,6 @@
 #include "Records/ModelsJSON.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,43 @@ bool isASCII(std::string_view text) {
     return true;
 }
 
+// Well-formed UTF-8 as the JSON writer judges it: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isWellFormedUTF8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char c = bytes[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > size) return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 RecordReadError RecordReadError::inside(std::string_view key) const {
@@ -69,6 +107,58 @@ RecordReadError RecordReadError::inside(std::size_t index) const {
 
 std::string dumpJSON(const Json& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void JSONTextWriter::appendString(std::string_view text) {
+    if (!isWellFormedUTF8(text)) {
+        // The tree's writer decides how bad bytes are replaced; let it.
+        out_.append(dumpJSON(Json(std::string(text))));
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_.push_back('"');
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out_.append(text.data() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (c) {
+            case '"': out_.append("\\\""); break;
+            case '\\': out_.append("\\\\"); break;
+            case '\b': out_.append("\\b"); break;
+            case '\f': out_.append("\\f"); break;
+            case '\n': out_.append("\\n"); break;
+            case '\r': out_.append("\\r"); break;
+            case '\t': out_.append("\\t"); break;
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+                out_.append(escaped, sizeof escaped);
+            }
+        }
+    }
+    out_.append(text.data() + plainFrom, text.size() - plainFrom);
+    out_.push_back('"');
+}
+
+void JSONTextWriter::appendInteger(std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void JSONTextWriter::appendUUID(const UUID& uuid) {
+    static constexpr char kHexUpper[] = "0123456789ABCDEF";
+    char text[38];
+    std::size_t n = 0;
+    text[n++] = '"';
+    for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[n++] = '-';
+        text[n++] = kHexUpper[uuid.bytes[i] >> 4];
+        text[n++] = kHexUpper[uuid.bytes[i] & 0x0F];
+    }
+    text[n++] = '"';
+    out_.append(text, n);
 }
 
 Json parseJSON(std::string_view text) {

@@ -261,6 +261,63 @@ private:
     Json object_;
 };
 
+// Writes a record's object as text straight into one buffer, member by member, with the very bytes
+// `dumpJSON` gives for the object `JSONObjectWriter` builds from the same calls (nested values go through
+// the tree and `dumpJSON`). For records written by the hundred thousand, where building a tree per record
+// costs more than the text itself.
+class JSONTextWriter {
+public:
+    // Appends to `out`, which the caller may reuse from record to record.
+    explicit JSONTextWriter(std::string& out) : out_(out) { out_.push_back('{'); }
+
+    template <typename T>
+    JSONTextWriter& put(std::string_view key, const T& value) {
+        openMember(key);
+        if constexpr (std::is_same_v<T, std::string>) {
+            appendString(value);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            out_.append(value ? "true" : "false");
+        } else if constexpr (std::is_integral_v<T>) {
+            appendInteger(static_cast<std::int64_t>(value));
+        } else if constexpr (std::is_same_v<T, UUID>) {
+            appendUUID(value);
+        } else if constexpr (std::is_same_v<T, LocalDate>) {
+            appendString(value.iso());
+        } else if constexpr (std::is_enum_v<T>) {
+            appendString(rawValue(value));
+        } else {
+            out_.append(dumpJSON(json_coding::encode(value)));
+        }
+        return *this;
+    }
+    template <typename T>
+    JSONTextWriter& put(std::string_view key, const std::optional<T>& value) {
+        if (value) {
+            put(key, *value);
+        }
+        return *this;
+    }
+
+    // Closes the object.
+    void finish() { out_.push_back('}'); }
+
+private:
+    void openMember(std::string_view key) {
+        if (!first_) {
+            out_.push_back(',');
+        }
+        first_ = false;
+        appendString(key);
+        out_.push_back(':');
+    }
+    void appendString(std::string_view text);
+    void appendInteger(std::int64_t value);
+    void appendUUID(const UUID& uuid);
+
+    std::string& out_;
+    bool first_ = true;
+};
+
 // Reads the members of a record's object. A missing key and a null are the
 // same thing: absent.
 class JSONObjectReader {

@@ -27,8 +27,12 @@ LedgerTransaction::LedgerTransaction(UUID id_, UUID accountID_, std::optional<UU
       fingerprint(std::move(fingerprint_)),
       occurrence(occurrence_) {}
 
-Json toJSON(const LedgerTransaction& t) {
-    return JSONObjectWriter()
+namespace {
+
+// The one list of the stored members, in their stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeMembers(Writer& w, const LedgerTransaction& t) {
+    return w
         .put("id", t.id)
         .put("accountID", t.accountID)
         .put("batchID", t.batchID)
@@ -62,8 +66,23 @@ Json toJSON(const LedgerTransaction& t) {
         .put("originalDetails", t.originalDetails)
         .put("revisions", t.revisions)
         .put("splits", t.splits)
-        .put("externalID", t.externalID)
-        .take();
+        .put("externalID", t.externalID);
+}
+
+}  // namespace
+
+Json toJSON(const LedgerTransaction& t) {
+    JSONObjectWriter writer;
+    return writeMembers(writer, t).take();
+}
+
+template <>
+std::string encodeRecord<LedgerTransaction>(const LedgerTransaction& transaction) {
+    std::string text;
+    text.reserve(640);
+    JSONTextWriter writer(text);
+    writeMembers(writer, transaction).finish();
+    return text;
 }
 
 template <>

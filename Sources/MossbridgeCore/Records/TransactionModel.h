@@ -85,6 +85,14 @@ Json toJSON(const LedgerTransaction& transaction);
 template <>
 LedgerTransaction fromJSON<LedgerTransaction>(const Json& json);
 
+// The stored text of a transaction, written and read without a tree (the import writes them by the hundred
+// thousand, and every load reads them all): the same bytes as `dumpJSON(toJSON(t))`, and the same record, or the
+// same failure, as `fromJSON` of the parsed text (TransactionJSON.cpp).
+template <>
+std::string encodeRecord<LedgerTransaction>(const LedgerTransaction& transaction);
+template <>
+LedgerTransaction decodeRecord<LedgerTransaction>(std::string_view text);
+
 }  // namespace mossbridge
 
 MOSSBRIDGE_RECORD_HASH(mossbridge::LedgerTransaction)

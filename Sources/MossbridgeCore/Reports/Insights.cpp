@@ -18,6 +18,7 @@
 #include "Matching/MerchantText.h"
 #include "Reports/ReportEngine.h"
 #include "Reports/ReportFilter.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
@@ -260,7 +261,11 @@ std::vector<RecurringCharge> Insights::recurring(const Ledger& ledger, const Rep
         const Cents costA = a.yearlyCost();
         const Cents costB = b.yearlyCost();
         if (costA != costB) return costA > costB;
-        return a.merchantName < b.merchantName;  // plain text order: bytes of UTF-8 are scalar-value order
+        // The project's text order (canonically equivalent names are the same name), then the identity, so that
+        // the order never rests on how a name happens to be spelled in bytes or on the sort's whims.
+        const int byName = TextUtil::compare(a.merchantName, b.merchantName);
+        if (byName != 0) return byName < 0;
+        return a.id < b.id;
     });
     return entries;
 }

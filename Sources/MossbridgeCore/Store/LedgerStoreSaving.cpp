@@ -73,8 +73,14 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
         bool anyDeleted = deleted != delta.deleted.end() && !deleted->second.empty();
         if (!anyChanged && !anyDeleted) continue;
         StoredRecordChanges entry{std::string(rawValue(kind)), {}, {}};
-        if (anyChanged) entry.changed.assign(changed->second.begin(), changed->second.end());
-        if (anyDeleted) entry.deleted.assign(deleted->second.begin(), deleted->second.end());
+        if (anyChanged) {
+            entry.changed.reserve(changed->second.size());
+            for (const RecordID& id : changed->second) entry.changed.push_back(id.text());
+        }
+        if (anyDeleted) {
+            entry.deleted.reserve(deleted->second.size());
+            for (const RecordID& id : deleted->second) entry.deleted.push_back(id.text());
+        }
         kinds.push_back(std::move(entry));
     }
     std::vector<std::string> droppedBatches;

@@ -358,6 +358,22 @@ public:
     // True when both share one table of shards: a copy that nobody has written to yet.
     bool sharesStorageWith(const CowMap& other) const { return table_ == other.table_; }
 
+    // Shard by shard, for callers that remember what they read from each shard and read again only the shards
+    // written since. The handle keeps shard `i`'s storage alive, and a shard that someone holds is never written
+    // in place (its next write clones it), so a held handle equal to the current one means the shard holds
+    // exactly the records it held when the handle was taken. Null for a shard that was never written.
+    static constexpr std::size_t shardCount = ShardCount;
+    std::shared_ptr<const void> shardHandle(std::size_t i) const {
+        if (!table_) return nullptr;
+        return (*table_)[i];
+    }
+    // Calls `body` with each stored element of shard `i`, in the order a whole walk meets them.
+    template <typename Body>
+    void forEachSharedInShard(std::size_t i, Body body) const {
+        if (!table_ || !(*table_)[i]) return;
+        for (const auto& item : (*table_)[i]->items) body(item);
+    }
+
 private:
     static std::size_t shardIndex(const Key& key) {
         // Multiplicative mixing picks the shard from the hash's high bits, whatever the hash's own quality.

@@ -1,10 +1,15 @@
 #include "Values/UUID.h"
 
+#include <pthread.h>
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <ostream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
-#include <uuid/uuid.h>
 
 namespace mossbridge {
 
@@ -37,11 +42,46 @@ void readUUID(const Json& json, UUID& uuid) {
 
 }  // namespace
 
+// Random bytes come from the kernel in blocks of 256 identifiers per thread, so that an import of a million rows
+// asks the kernel a few thousand times rather than several times per row. A forked child drops what its parent
+// had drawn, or parent and child would hand out the same identifiers.
+namespace {
+
+struct RandomBlock {
+    static constexpr std::size_t kSize = 16 * 256;
+    std::array<std::uint8_t, kSize> bytes{};
+    std::size_t used = kSize;
+
+    void refill() {
+        std::size_t filled = 0;
+        while (filled < kSize) {
+            const ssize_t got = ::getrandom(bytes.data() + filled, kSize - filled, 0);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category(), "getrandom");
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        used = 0;
+    }
+};
+
+thread_local RandomBlock randomBlock;
+
+void forgetDrawnBytes() { randomBlock.used = RandomBlock::kSize; }
+
+}  // namespace
+
 UUID UUID::random() {
-    uuid_t raw;
-    uuid_generate_random(raw);
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, forgetDrawnBytes); });
+    RandomBlock& block = randomBlock;
+    if (block.used == RandomBlock::kSize) block.refill();
     UUID uuid;
-    std::memcpy(uuid.bytes.data(), raw, uuid.bytes.size());
+    std::memcpy(uuid.bytes.data(), block.bytes.data() + block.used, uuid.bytes.size());
+    block.used += uuid.bytes.size();
+    uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x40);  // version 4
+    uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return uuid;
 }
 
