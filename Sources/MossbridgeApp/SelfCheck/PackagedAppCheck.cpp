@@ -171,6 +171,10 @@ private:
         QEventLoop loop;
         QTimer::singleShot(PackagedAppCheck::kWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
+        // Widgets let go of while the wait ran (a section's screen is replaced with deleteLater) are deleted only
+        // back at the event loop level they were let go at, which is this one: do it now, or the old screens stay
+        // in the window under the new one until the run ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (elapsed.elapsed() < PackagedAppCheck::kWaitMs || !window || !window->isVisible())
             throw CheckFailed(QStringLiteral("The self-check was cancelled before it finished."));
     }
@@ -216,7 +220,7 @@ private:
         const std::string inBordeaux = render(content, PDFReportStyle::everyday, *bordeaux);
         const std::string inForest = render(content, PDFReportStyle::everyday, *forest);
         const std::string inBordeauxAgain = render(content, PDFReportStyle::everyday, *bordeaux);
-        if (inForest != everyday || inBordeauxAgain != inBordeaux || !openPDF(inBordeaux) || inBordeaux == inForest)
+        if (!PackagedAppCheck::skinReachesPDF(everyday, inForest, inBordeaux, inBordeauxAgain) || !openPDF(inBordeaux))
             throw CheckFailed(kBordeauxText);
         writeFile(folder_, QStringLiteral("everyday-bordeaux.pdf"), QByteArray::fromStdString(inBordeaux), false);
     }
@@ -275,6 +279,11 @@ QTableView* PackagedAppCheck::transactionTable(QWidget* root) {
         if (QTableView* found = transactionTable(widget)) return found;
     }
     return nullptr;
+}
+
+bool PackagedAppCheck::skinReachesPDF(const std::string& standard, const std::string& standardAgain,
+                                      const std::string& bordeaux, const std::string& bordeauxAgain) {
+    return standard == standardAgain && bordeaux == bordeauxAgain && bordeaux != standard;
 }
 
 QString PackagedAppCheck::formatDouble(double value) {

@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include <QJsonObject>
 #include <QString>
@@ -71,6 +72,10 @@ QTableView* transactionTable(QWidget* root);
 // Measures the transactions table in `window`: the record {"windowWidth", "path", "visibleMinX", "visibleMaxX",
 // "amountMaxX"}, or CheckFailed when the table is missing, has no rows or needs horizontal scrolling.
 QJsonObject checkTransactionViewport(QWidget* window, int width, const QString& path);
+// Whether renders of one report prove the skin reaches the PDF: each skin's two renders are the same bytes, and
+// the bordeaux render differs from the standard one.
+bool skinReachesPDF(const std::string& standard, const std::string& standardAgain, const std::string& bordeaux,
+                    const std::string& bordeauxAgain);
 // A double as "0.0", "1012.5": the shortest form that reads back the same, always with a fractional part.
 QString formatDouble(double value);
 

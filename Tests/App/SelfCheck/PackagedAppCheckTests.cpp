@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,6 +145,23 @@ private slots:
         static_cast<QStandardItemModel*>(table->model())->setRowCount(0);
         QCOMPARE(failureText([&] { PackagedAppCheck::checkTransactionViewport(&window, 1680, "resize"); }),
                  QString("The Transactions native table is missing after resize at width 1680."));
+    }
+
+    // A render that varies by itself proves nothing about the skin, so it fails like a skin that is ignored.
+    void skinComparison_data() {
+        QTest::addColumn<QStringList>("renders");  // standard, standard again, bordeaux, bordeaux again
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("skin used, stable") << QStringList{"F", "F", "B", "B"} << true;
+        QTest::newRow("skin ignored") << QStringList{"F", "F", "F", "F"} << false;
+        QTest::newRow("skin ignored, clock in the bytes") << QStringList{"F1", "F2", "F3", "F4"} << false;
+        QTest::newRow("bordeaux unstable") << QStringList{"F", "F", "B1", "B2"} << false;
+    }
+    void skinComparison() {
+        QFETCH(QStringList, renders);
+        QFETCH(bool, taken);
+        QCOMPARE(PackagedAppCheck::skinReachesPDF(renders[0].toStdString(), renders[1].toStdString(),
+                                                  renders[2].toStdString(), renders[3].toStdString()),
+                 taken);
     }
 
     void doublesKeepAFraction_data() {
