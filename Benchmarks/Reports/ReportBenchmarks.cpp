@@ -22,6 +22,7 @@
 #include "Reports/CSVExport.h"
 #include "Reports/MissingImports.h"
 #include "Reports/ReportEngine.h"
+#include "FiledHousehold.h"
 #include "SyntheticHousehold.h"
 
 namespace mossbridge::bench {
@@ -31,45 +32,8 @@ const LocalDate kToday{2026, 1, 10};
 const DateSpan kDecember(LocalDate{2025, 12, 1}, LocalDate{2025, 12, 31});
 const DateSpan kTwelveMonths(LocalDate{2025, 1, 1}, LocalDate{2025, 12, 31});
 
-const Ledger& filedHousehold() {
-    static const Ledger ledger = [] {
-        const SyntheticHousehold household = makeSyntheticHousehold();
-        Ledger value = household.ledger();
-        const Matcher matcher(value, MerchantDirectory::shared());
-        // A filing that names a new merchant creates it, as the import commit does.
-        std::map<std::string, UUID> created;
-        std::uint64_t nextMerchant = 1;
-        std::size_t n = 0;
-        for (const LedgerTransaction& raw : household.transactions) {
-            LedgerTransaction t = raw;
-            const MatchResult result = matcher.match(t);
-            t.kind = result.kind;
-            t.categoryID = result.categoryID;
-            t.merchantID = result.merchantID;
-            if (!t.merchantID && result.newMerchantName) {
-                auto [slot, isNew] = created.try_emplace(*result.newMerchantName);
-                if (isNew) {
-                    Merchant merchant;
-                    merchant.id.bytes[0] = 0xBE;
-                    for (int i = 0; i < 8; ++i) merchant.id.bytes[15 - i] = static_cast<std::uint8_t>(nextMerchant >> (8 * i));
-                    ++nextMerchant;
-                    merchant.name = *result.newMerchantName;
-                    merchant.categoryID = result.categoryID;
-                    slot->second = merchant.id;
-                    value.merchants.put(std::move(merchant));
-                }
-                t.merchantID = slot->second;
-            }
-            t.method = result.method;
-            t.review = result.review;
-            if (t.date >= LocalDate{2025, 12, 28} && ++n % 3 == 0) t.status = TransactionStatus::pending;
-            value.transactions.put(std::move(t));
-        }
-        for (std::size_t i = 0; i < value.categories.size(); i += 3) {
-            value.setBudget(value.categories[i].id, 25'000 + static_cast<Cents>(i) * 1'000);
-        }
-        return value;
-    }();
+const Ledger& household() {
+    static const Ledger ledger = filedHousehold(SyntheticHouseholdShape{});
     return ledger;
 }
 
@@ -84,7 +48,7 @@ void describe(benchmark::State& state, const Report& report) {
 }
 
 void MonthReport(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     Report report;
     for (auto _ : state) {
         report = ReportEngine::build(ledger, householdFilter(kDecember), kToday);
@@ -95,7 +59,7 @@ void MonthReport(benchmark::State& state) {
 BENCHMARK(MonthReport)->Unit(benchmark::kMillisecond);
 
 void TwelveMonthReport(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     Report report;
     for (auto _ : state) {
         report = ReportEngine::build(ledger, householdFilter(kTwelveMonths), kToday);
@@ -106,7 +70,7 @@ void TwelveMonthReport(benchmark::State& state) {
 BENCHMARK(TwelveMonthReport)->Unit(benchmark::kMillisecond);
 
 void TwelveMonthReportForOnePerson(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const ReportFilter filter(kTwelveMonths, {ledger.people[0].id}, {}, "USD", std::nullopt, true, false,
                               PeopleMode::cards);
     Report report;
@@ -119,7 +83,7 @@ void TwelveMonthReportForOnePerson(benchmark::State& state) {
 BENCHMARK(TwelveMonthReportForOnePerson)->Unit(benchmark::kMillisecond);
 
 void TwelveMonthComparison(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     for (auto _ : state) {
         const ReportComparison comparison = ReportComparison::build(ledger, householdFilter(kTwelveMonths), kToday);
         benchmark::DoNotOptimize(comparison.categoryChanges.data());
@@ -128,7 +92,7 @@ void TwelveMonthComparison(benchmark::State& state) {
 BENCHMARK(TwelveMonthComparison)->Unit(benchmark::kMillisecond);
 
 void ReportNotes(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const ReportFilter filter = householdFilter(kTwelveMonths);
     const std::vector<Account> accounts = ledger.accounts.values();
     for (auto _ : state) {
@@ -138,7 +102,7 @@ void ReportNotes(benchmark::State& state) {
 BENCHMARK(ReportNotes)->Unit(benchmark::kMillisecond);
 
 void TransactionsCSV(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const Report report = ReportEngine::build(ledger, householdFilter(kTwelveMonths), kToday);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -152,14 +116,14 @@ void TransactionsCSV(benchmark::State& state) {
 BENCHMARK(TransactionsCSV)->Unit(benchmark::kMillisecond);
 
 void SummaryCSV(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const Report report = ReportEngine::build(ledger, householdFilter(kTwelveMonths), kToday);
     for (auto _ : state) benchmark::DoNotOptimize(CSVExport::reportSummary(report, std::nullopt));
 }
 BENCHMARK(SummaryCSV)->Unit(benchmark::kMillisecond);
 
 void TwelveMonthBundle(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     for (auto _ : state) {
         const ReportComparison comparison = ReportComparison::build(ledger, householdFilter(kTwelveMonths), kToday);
         benchmark::DoNotOptimize(BudgetReport::lines(ledger, comparison.current));

@@ -20,6 +20,7 @@
 #include "Matching/Matcher.h"
 #include "Reports/MissingImports.h"
 #include "Intelligence/ReportBundle.h"
+#include "FiledHousehold.h"
 #include "SyntheticHousehold.h"
 #include "Values/PeriodChoice.h"
 
@@ -28,45 +29,8 @@ namespace {
 
 const LocalDate kToday{2026, 1, 10};
 
-const Ledger& filedHousehold() {
-    static const Ledger ledger = [] {
-        const SyntheticHousehold household = makeSyntheticHousehold();
-        Ledger value = household.ledger();
-        const Matcher matcher(value, MerchantDirectory::shared());
-        // A filing that names a new merchant creates it, as the import commit does.
-        std::map<std::string, UUID> created;
-        std::uint64_t nextMerchant = 1;
-        std::size_t n = 0;
-        for (const LedgerTransaction& raw : household.transactions) {
-            LedgerTransaction t = raw;
-            const MatchResult result = matcher.match(t);
-            t.kind = result.kind;
-            t.categoryID = result.categoryID;
-            t.merchantID = result.merchantID;
-            if (!t.merchantID && result.newMerchantName) {
-                auto [slot, isNew] = created.try_emplace(*result.newMerchantName);
-                if (isNew) {
-                    Merchant merchant;
-                    merchant.id.bytes[0] = 0xBE;
-                    for (int i = 0; i < 8; ++i) merchant.id.bytes[15 - i] = static_cast<std::uint8_t>(nextMerchant >> (8 * i));
-                    ++nextMerchant;
-                    merchant.name = *result.newMerchantName;
-                    merchant.categoryID = result.categoryID;
-                    slot->second = merchant.id;
-                    value.merchants.put(std::move(merchant));
-                }
-                t.merchantID = slot->second;
-            }
-            t.method = result.method;
-            t.review = result.review;
-            if (t.date >= LocalDate{2025, 12, 28} && ++n % 3 == 0) t.status = TransactionStatus::pending;
-            value.transactions.put(std::move(t));
-        }
-        for (std::size_t i = 0; i < value.categories.size(); i += 3) {
-            value.setBudget(value.categories[i].id, 25'000 + static_cast<Cents>(i) * 1'000);
-        }
-        return value;
-    }();
+const Ledger& household() {
+    static const Ledger ledger = filedHousehold(SyntheticHouseholdShape{});
     return ledger;
 }
 
@@ -93,7 +57,7 @@ void describe(benchmark::State& state, const ReportBundle& bundle) {
 }
 
 void BundleByPeriod(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const ReportFilter filter = filterFor(ledger, kPeriods[static_cast<std::size_t>(state.range(0))], 0);
     ReportBundle bundle;
     for (auto _ : state) {
@@ -105,7 +69,7 @@ void BundleByPeriod(benchmark::State& state) {
 BENCHMARK(BundleByPeriod)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BundleByPeople(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const ReportFilter filter = filterFor(ledger, PeriodChoice::lastMonth, static_cast<int>(state.range(0)));
     ReportBundle bundle;
     for (auto _ : state) {
@@ -117,7 +81,7 @@ void BundleByPeople(benchmark::State& state) {
 BENCHMARK(BundleByPeople)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void ScreenPageByPeriod(benchmark::State& state) {
-    const Ledger& ledger = filedHousehold();
+    const Ledger& ledger = household();
     const ReportFilter filter = filterFor(ledger, kPeriods[static_cast<std::size_t>(state.range(0))], 1);
     for (auto _ : state) {
         ReportBundle bundle = ReportBundle::build(ledger, filter, kToday);

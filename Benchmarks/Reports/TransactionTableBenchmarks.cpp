@@ -18,6 +18,7 @@
 #include "Ledger/Ledger.h"
 #include "Matching/Matcher.h"
 #include "Reports/TransactionRows.h"
+#include "FiledHousehold.h"
 #include "SyntheticHousehold.h"
 
 namespace mossbridge::bench {
@@ -26,37 +27,7 @@ namespace {
 // The synthetic household's bank texts filed by the matcher, as imports file them; merchants the matcher names
 // are created, so most rows show a learned merchant and the rest their bank-text key.
 const Ledger& household() {
-    static const Ledger ledger = [] {
-        const SyntheticHousehold synthetic = makeSyntheticHousehold();
-        Ledger value = synthetic.ledger();
-        const Matcher matcher(value, MerchantDirectory::shared());
-        std::map<std::string, UUID> created;
-        std::uint64_t nextMerchant = 1;
-        for (const LedgerTransaction& raw : synthetic.transactions) {
-            LedgerTransaction t = raw;
-            const MatchResult result = matcher.match(t);
-            t.kind = result.kind;
-            t.categoryID = result.categoryID;
-            t.merchantID = result.merchantID;
-            if (!t.merchantID && result.newMerchantName) {
-                auto [slot, isNew] = created.try_emplace(*result.newMerchantName);
-                if (isNew) {
-                    Merchant merchant;
-                    merchant.id.bytes[0] = 0xBE;
-                    for (int i = 0; i < 8; ++i) merchant.id.bytes[15 - i] = static_cast<std::uint8_t>(nextMerchant >> (8 * i));
-                    ++nextMerchant;
-                    merchant.name = *result.newMerchantName;
-                    slot->second = merchant.id;
-                    value.merchants.put(std::move(merchant));
-                }
-                t.merchantID = slot->second;
-            }
-            t.method = result.method;
-            t.review = result.review;
-            value.transactions.put(std::move(t));
-        }
-        return value;
-    }();
+    static const Ledger ledger = filedHousehold(SyntheticHouseholdShape{});
     return ledger;
 }
 
