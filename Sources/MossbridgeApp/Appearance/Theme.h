@@ -8,7 +8,7 @@
 // change and also installs the skin as the application's palette (`qtPalette`), so widgets that draw from their
 // palette follow without reading `Theme` at all.
 //
-// Sizes are logical pixels (the specification's points).
+// Sizes are logical pixels, the points the rest of the interface is laid out in.
 
 #include <string_view>
 #include <vector>
