@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(!analysis.profile && analysis.rows.empty() && analysis.issues.empty());
             continue;
         }
-        require(analysis.profile && analysis.currencyHint && analysis.currencyHint->size() == 3);
+        // A statement without a currency is read with no hint, as a CSV file is; a hint is always a code.
+        require(analysis.profile.has_value());
+        if (analysis.currencyHint) require(analysis.currencyHint->size() == 3);
         require(analysis.digitHints.size() <= 1);
         // Rows and issues share one numbering, 1 to n without gaps.
         std::set<std::int64_t> lines;
