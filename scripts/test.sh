@@ -32,4 +32,6 @@ if [ "${CI:-}" = "true" ]; then
 fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# What the font, text and desktop libraries keep until the process ends is not a leak of ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/Tests/lsan.supp}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
