@@ -24,7 +24,7 @@
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEdits.h"
-#include "Transactions/TransactionInspector.h"
+#include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
 
 namespace mossbridge {
@@ -205,7 +205,7 @@ void TransactionsView::buildControls() {
     divider_ = new QFrame(this);
     divider_->setFrameShape(QFrame::VLine);
     divider_->setFrameShadow(QFrame::Plain);
-    inspector_ = new TransactionInspector(runtime_, this);
+    inspector_ = new TransactionSidePanel(runtime_, this);
     inspector_->setAutoFillBackground(true);
 
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -34,7 +34,7 @@ namespace mossbridge {
 
 class LedgerRuntime;
 class PeopleScopePicker;
-class TransactionInspector;
+class TransactionSidePanel;
 class TransactionTableModel;
 
 class TransactionsView : public QWidget {
@@ -73,7 +73,7 @@ public:
     QString focusBannerText() const;  // empty while no focus
     TransactionTableModel* model() const { return model_; }
     QTableView* table() const { return table_; }
-    TransactionInspector* inspector() const { return inspector_; }
+    TransactionSidePanel* inspector() const { return inspector_; }
     QPushButton* exportButton() const { return exportButton_; }
     QPushButton* detailsButton() const { return detailsButton_; }
     PeopleScopePicker* peoplePicker() const { return peoplePicker_; }
@@ -151,7 +151,7 @@ private:
     QPushButton* detailsButton_ = nullptr;
     QWidget* listColumn_ = nullptr;
     QFrame* divider_ = nullptr;
-    TransactionInspector* inspector_ = nullptr;
+    TransactionSidePanel* inspector_ = nullptr;
 };
 
 }  // namespace mossbridge

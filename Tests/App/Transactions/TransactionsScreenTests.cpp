@@ -18,7 +18,7 @@
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/SingleTransactionDetail.h"
-#include "Transactions/TransactionInspector.h"
+#include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
 #include "Transactions/TransactionsView.h"
 #include "Transactions/TransactionEdits.h"
@@ -248,7 +248,7 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     view.openDetails({fixedID(T::kCoffee)});
     QVERIFY(view.inspectorVisible());
     QCOMPARE(view.selection(), ids({T::kCoffee}));
-    QCOMPARE(view.inspector()->state(), TransactionInspector::State::one);
+    QCOMPARE(view.inspector()->state(), TransactionSidePanel::State::one);
 }
 
 void TransactionsScreenTests::peoplePickerDraftsAndApplies() {

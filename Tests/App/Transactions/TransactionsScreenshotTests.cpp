@@ -14,7 +14,7 @@
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEntrySheets.h"
-#include "Transactions/TransactionInspector.h"
+#include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
 #include "TransactionsTestLedger.h"
 
@@ -85,7 +85,7 @@ void TransactionsScreenshotTests::screens() {
     QVERIFY(waitForRows(view));
     QVERIFY(shoot(view, "transactions-search"));
 
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.resize(330, 1500);
     inspector.setIDs({spending->id});
     QVERIFY(shoot(inspector, "inspector-one"));

@@ -25,11 +25,11 @@ namespace mossbridge {
 
 class LedgerRuntime;
 
-class TransactionInspector : public QScrollArea {
+class TransactionSidePanel : public QScrollArea {
     Q_OBJECT
 
 public:
-    TransactionInspector(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    TransactionSidePanel(LedgerRuntime& runtime, QWidget* parent = nullptr);
 
     void setIDs(std::vector<UUID> ids);
     const std::vector<UUID>& ids() const { return ids_; }

@@ -1,4 +1,4 @@
-#include "Transactions/TransactionInspector.h"
+#include "Transactions/TransactionSidePanel.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -12,23 +12,23 @@
 
 namespace mossbridge {
 
-TransactionInspector::TransactionInspector(LedgerRuntime& runtime, QWidget* parent)
+TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* parent)
     : QScrollArea(parent), runtime_(runtime) {
     setObjectName("transactionInspector");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionInspector::rebuild);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionSidePanel::rebuild);
     rebuild();
 }
 
-void TransactionInspector::setIDs(std::vector<UUID> ids) {
+void TransactionSidePanel::setIDs(std::vector<UUID> ids) {
     if (ids == ids_ && content_) return;
     ids_ = std::move(ids);
     rebuild();
 }
 
-void TransactionInspector::rebuild() {
+void TransactionSidePanel::rebuild() {
     const Ledger& ledger = runtime_.ledger();
     std::vector<const LedgerTransaction*> found;
     for (const UUID& id : ids_) {

@@ -20,14 +20,14 @@
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEdits.h"
-#include "Transactions/TransactionInspector.h"
+#include "Transactions/TransactionSidePanel.h"
 #include "TransactionsTestLedger.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
 using T = TestHousehold;
 
-class TransactionInspectorTests : public QObject {
+class TransactionSidePanelTests : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,26 +44,26 @@ private slots:
     void demoLedgerDetailReadsItsSource();
 };
 
-void TransactionInspectorTests::statesFollowTheFoundTransactions() {
+void TransactionSidePanelTests::statesFollowTheFoundTransactions() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
-    TransactionInspector inspector(*runtime);
-    QCOMPARE(inspector.state(), TransactionInspector::State::nothing);
+    TransactionSidePanel inspector(*runtime);
+    QCOMPARE(inspector.state(), TransactionSidePanel::State::nothing);
     inspector.setIDs({fixedID(998), fixedID(999)});
-    QCOMPARE(inspector.state(), TransactionInspector::State::nothing);
+    QCOMPARE(inspector.state(), TransactionSidePanel::State::nothing);
     inspector.setIDs({fixedID(999), fixedID(T::kCoffee)});
-    QCOMPARE(inspector.state(), TransactionInspector::State::one);
+    QCOMPARE(inspector.state(), TransactionSidePanel::State::one);
     QCOMPARE(inspector.detail()->transactionID(), fixedID(T::kCoffee));
     inspector.setIDs({fixedID(T::kCoffee), fixedID(T::kZelle)});
-    QCOMPARE(inspector.state(), TransactionInspector::State::several);
+    QCOMPARE(inspector.state(), TransactionSidePanel::State::several);
     QVERIFY(inspector.findChild<QLabel*>("selectedCount")->text() == "2 selected");
 }
 
 // Amounts of different currencies are never added together.
-void TransactionInspectorTests::severalAreTotalledPerCurrency() {
+void TransactionSidePanelTests::severalAreTotalledPerCurrency() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.setIDs({fixedID(T::kCoffee), fixedID(T::kEuroCoffee), fixedID(T::kRemoved), fixedID(T::kSalary)});
     QCOMPARE(inspector.totalLines(), (QStringList{QString::fromUtf8("−EUR 7.00"), QString::fromUtf8("$2,395.50")}));
     // Amounts that cancel out show zero.
@@ -71,19 +71,19 @@ void TransactionInspectorTests::severalAreTotalledPerCurrency() {
     LedgerTransaction back = T::transaction(301, T::kCard, LocalDate{2026, 2, 3}, 450, "REFUND");
     ledger.transactions.put(back);
     auto second = AppFixture().runtimeWith(ledger);
-    TransactionInspector other(*second);
+    TransactionSidePanel other(*second);
     other.setIDs({fixedID(T::kCoffee), fixedID(301)});
     QCOMPARE(other.totalLines(), QStringList{"$0.00"});
     // Removed ones count, and the action list offers "Restore" when every found one is removed.
-    TransactionInspector removed(*runtime);
+    TransactionSidePanel removed(*runtime);
     removed.setIDs({fixedID(T::kRemoved), fixedID(T::kRemoved)});
-    QCOMPARE(removed.state(), TransactionInspector::State::several);
+    QCOMPARE(removed.state(), TransactionSidePanel::State::several);
     bool restore = false;
     for (QPushButton* button : removed.findChildren<QPushButton*>()) restore |= button->text() == "Restore";
     QVERIFY(restore);
 }
 
-void TransactionInspectorTests::headerShowsTheTransactionsOwnCurrency() {
+void TransactionSidePanelTests::headerShowsTheTransactionsOwnCurrency() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     SingleTransactionDetail euro(*runtime, *runtime->ledger().transaction(fixedID(T::kEuroCoffee)));
@@ -94,7 +94,7 @@ void TransactionInspectorTests::headerShowsTheTransactionsOwnCurrency() {
     QVERIFY(!pending.splitButton());
 }
 
-void TransactionInspectorTests::filingEditor() {
+void TransactionSidePanelTests::filingEditor() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     // Unknown with a positive amount loads as income; its merchant is the bank text's key in title case.
@@ -114,7 +114,7 @@ void TransactionInspectorTests::filingEditor() {
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->method, MatchMethod::manual);
 }
 
-void TransactionInspectorTests::switchingSpendingAndIncomeClearsTheCategory() {
+void TransactionSidePanelTests::switchingSpendingAndIncomeClearsTheCategory() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
@@ -128,10 +128,10 @@ void TransactionInspectorTests::switchingSpendingAndIncomeClearsTheCategory() {
     QVERIFY(!coffee.categoryID());
 }
 
-void TransactionInspectorTests::typedTextSurvivesASaveElsewhere() {
+void TransactionSidePanelTests::typedTextSurvivesASaveElsewhere() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.setIDs({fixedID(T::kCoffee)});
     SingleTransactionDetail* before = inspector.detail();
     before->noteField()->setText("ask Ana about this");
@@ -155,10 +155,10 @@ void TransactionInspectorTests::typedTextSurvivesASaveElsewhere() {
     QVERIFY(inspector.detail()->merchantField()->text() != "typed");
 }
 
-void TransactionInspectorTests::householdBoxAssigns() {
+void TransactionSidePanelTests::householdBoxAssigns() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.setIDs({fixedID(T::kCoffee)});
     QVERIFY(!inspector.detail()->findChild<QPushButton*>("useImportedAssignment"));
     QComboBox* combo = inspector.detail()->assignmentPicker()->combo();
@@ -176,7 +176,7 @@ void TransactionInspectorTests::householdBoxAssigns() {
     QVERIFY(!runtime->ledger().transaction(fixedID(T::kCoffee))->spendingAssignment);
 }
 
-void TransactionInspectorTests::detailsWhyExplainAndNote() {
+void TransactionSidePanelTests::detailsWhyExplainAndNote() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
@@ -209,10 +209,10 @@ void TransactionInspectorTests::detailsWhyExplainAndNote() {
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("  "));
 }
 
-void TransactionInspectorTests::removeRestoreAndAutomatic() {
+void TransactionSidePanelTests::removeRestoreAndAutomatic() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.setIDs({fixedID(T::kGroceries)});
     QVERIFY(inspector.detail()->findChild<QPushButton*>("backToAutomatic"));  // filed by hand
     auto* remove = inspector.detail()->findChild<QPushButton*>("removeOrRestore");
@@ -229,7 +229,7 @@ void TransactionInspectorTests::removeRestoreAndAutomatic() {
     QVERIFY(!inspector.detail()->findChild<QPushButton*>("backToAutomatic"));  // a built-in rule's filing
 }
 
-void TransactionInspectorTests::chargeExplanationThroughTheModel() {
+void TransactionSidePanelTests::chargeExplanationThroughTheModel() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     auto model = std::make_shared<ScriptedModel>();
@@ -238,7 +238,7 @@ void TransactionInspectorTests::chargeExplanationThroughTheModel() {
         std::chrono::milliseconds(5'000);
     new IntelligenceController(*runtime, ModelGateway(model, limits));  // the runtime's controller, its child
     model->enqueue(ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "low"}}));
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.setIDs({fixedID(T::kCoffee)});
     SingleTransactionDetail* detail = inspector.detail();
     QVERIFY(detail->explainButton()->isEnabled());
@@ -262,7 +262,7 @@ void TransactionInspectorTests::chargeExplanationThroughTheModel() {
              QString("On-Device AI features are turned off in Settings."));
 }
 
-void TransactionInspectorTests::demoLedgerDetailReadsItsSource() {
+void TransactionSidePanelTests::demoLedgerDetailReadsItsSource() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     const LedgerTransaction* imported = nullptr;
@@ -278,7 +278,7 @@ void TransactionInspectorTests::demoLedgerDetailReadsItsSource() {
     QVERIFY(detail.texts().contains("From your bank"));
 
     // The panel reads the line once per selection: a detail made again after a save knows it at once.
-    TransactionInspector inspector(*runtime);
+    TransactionSidePanel inspector(*runtime);
     inspector.setIDs({imported->id});
     QVERIFY(QTest::qWaitFor([&] { return inspector.detail()->sourceLineLoaded(); }, 5000));
     const UUID other = [&] {
@@ -291,5 +291,5 @@ void TransactionInspectorTests::demoLedgerDetailReadsItsSource() {
     QVERIFY(inspector.detail()->sourceLineLoaded());
 }
 
-QTEST_MAIN(TransactionInspectorTests)
-#include "TransactionInspectorTests.moc"
+QTEST_MAIN(TransactionSidePanelTests)
+#include "TransactionSidePanelTests.moc"
