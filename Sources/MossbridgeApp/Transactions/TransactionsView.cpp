@@ -543,7 +543,11 @@ void TransactionsView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TransactionsView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        // The bar may have changed its height (a wrap, the custom dates, the banner): the floating panel follows.
+        if (!docked() && showFloatingDetails_) layoutDetails();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -587,13 +591,19 @@ void TransactionsView::layoutDetails() {
         divider_->setGeometry(listWidth, 0, 1, h);
         inspector_->setGeometry(listWidth + 1, 0, kDockedPanelWidth, h);
     } else if (floatingPanel) {
-        auto* shadow = new QGraphicsDropShadowEffect;
-        shadow->setColor(QColor(0, 0, 0, 46));
-        shadow->setBlurRadius(10);
-        shadow->setOffset(-2, 0);
-        inspector_->setGraphicsEffect(shadow);
-        divider_->setGeometry(w - kFloatingPanelWidth - 1, 0, 1, h);
-        inspector_->setGeometry(w - kFloatingPanelWidth, 0, kFloatingPanelWidth, h);
+        if (!inspector_->graphicsEffect()) {
+            auto* shadow = new QGraphicsDropShadowEffect;
+            shadow->setColor(QColor(0, 0, 0, 46));
+            shadow->setBlurRadius(10);
+            shadow->setOffset(-2, 0);
+            inspector_->setGraphicsEffect(shadow);
+        }
+        // The panel floats over the table only: the filter bar and the banner stay whole above it, or the
+        // button that hides the panel (at the bar's trailing edge) would be under it, with no way to close it.
+        const int top = std::min(h, filterBar_->heightForWidth(listWidth) +
+                                        (banner_->isVisibleTo(listColumn_) ? banner_->sizeHint().height() : 0));
+        divider_->setGeometry(w - kFloatingPanelWidth - 1, top, 1, h - top);
+        inspector_->setGeometry(w - kFloatingPanelWidth, top, kFloatingPanelWidth, h - top);
         divider_->raise();
         inspector_->raise();
     }

@@ -257,6 +257,11 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     view.toggleDetails();
     QVERIFY(view.inspectorVisible());
     QCOMPARE(view.inspector()->width(), 320);
+    // The floating panel lies over the table, never over the bar with the button that hides it.
+    QTest::qWait(20);
+    const QRect button(view.detailsButton()->mapTo(&view, QPoint(0, 0)), view.detailsButton()->size());
+    QVERIFY(!view.inspector()->geometry().intersects(button));
+    QCOMPARE(view.inspector()->geometry().top(), view.table()->mapTo(&view, QPoint(0, 0)).y());
     view.resize(925, 700);
     QVERIFY(view.inspectorVisible());  // docked again, showDetails kept its value
     QCOMPARE(view.inspector()->width(), 330);
