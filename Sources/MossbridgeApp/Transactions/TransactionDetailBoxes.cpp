@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,6 +41,16 @@ QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(font);
     return label;
+}
+
+// Never narrower than its text with the style's padding: the symbol before the words comes from another face,
+// and the row it sits in must not squeeze it.
+void fitToText(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    button->setMinimumWidth(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width());
 }
 
 // Text as the bank's file held it, in a face whose characters are all one width.
@@ -230,6 +242,7 @@ QWidget* SingleTransactionDetail::explainBox() {
         working->setVisible(busy);
         const std::optional<QString> reason = chargeExplainer(runtime_).unavailableReason;
         explainButton_->setText(QString::fromUtf8("\u2726  ") + (has ? QString("Ask Again") : QString("Ask ") + kModelName));
+        fitToText(explainButton_);
         explainButton_->setEnabled(!reason && !busy);
         explainCaption->setText(reason ? *reason
                                        : QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));

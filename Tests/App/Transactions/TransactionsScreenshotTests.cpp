@@ -142,6 +142,8 @@ void TransactionsScreenshotTests::screens() {
     inspector.resize(330, 1500);
     inspector.setIDs({spending->id});
     QVERIFY(shoot(inspector, "inspector-one" + look));
+    QVERIFY(inspector.detail());
+    QVERIFY(shoot(*inspector.detail()->explainButton(), "ask-button" + look));
 
     CashWalletView cash(*runtime);
     cash.resize(1000, 820);
