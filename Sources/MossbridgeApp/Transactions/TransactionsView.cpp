@@ -140,7 +140,6 @@ void TransactionsView::buildControls() {
     searchField_ = new QLineEdit(searchBox_);
     searchField_->setObjectName("searchField");
     searchField_->setFrame(false);
-    searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     // The rounded fill behind the row shows through the field.
     QPalette clear = searchField_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -213,7 +212,9 @@ void TransactionsView::buildControls() {
     bannerLabel_->setObjectName("focusBannerText");
     auto* showAllButton = new QPushButton("Show All", banner_);
     showAllButton->setObjectName("showAll");
-    bannerLine->addWidget(symbolLabel("line.3.horizontal.decrease.circle", QString(), banner_));
+    if (!Theme::symbolText("line.3.horizontal.decrease.circle").isEmpty()) {
+        bannerLine->addWidget(symbolLabel("line.3.horizontal.decrease.circle", QString(), banner_));
+    }
     bannerLine->addWidget(bannerLabel_);
     bannerLine->addStretch(1);
     bannerLine->addWidget(showAllButton);

@@ -138,6 +138,14 @@ void TransactionsScreenshotTests::screens() {
     QVERIFY(waitForRows(view));
     QVERIFY(shoot(view, "transactions-search" + look));
 
+    // Sent from another screen: the banner over the table.
+    std::set<UUID> chosen;
+    for (std::size_t i = 0; i < 3 && i < view.rows().size(); ++i) chosen.insert(view.rows()[i].id);
+    runtime->setTransactionsFocus(TransactionsFocus{"Coffee in February", chosen});
+    QVERIFY(waitForRows(view));
+    QVERIFY(shoot(view, "transactions-focus" + look));
+    runtime->setTransactionsFocus(std::nullopt);
+
     TransactionSidePanel inspector(*runtime);
     inspector.resize(330, 1500);
     inspector.setIDs({spending->id});
