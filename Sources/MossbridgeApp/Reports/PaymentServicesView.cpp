@@ -46,7 +46,8 @@ void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
     for (auto service : kServices) {
         if (services.count(service) != 0) ordered.push_back(service);
     }
-    const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
+    const LedgerDelta delta =
+        copy.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
     runtime_.save(delta, copy);
 }
 
@@ -54,6 +55,8 @@ void PaymentServicesPicker::refresh() {
     const auto& stored = runtime_.ledger().settings->paymentServices;
     const std::set<PaymentService> current(stored.begin(), stored.end());
     setText(QStringLiteral("Services \u00B7 %1 selected").arg(current.size()));
+    // Room for the menu arrow, which the style draws over the end of a centred text.
+    setMinimumWidth(QToolButton::sizeHint().width() + 16);
     QMenu* items = menu();
     items->clear();
     items->addAction(QStringLiteral("Select All"), this,
@@ -61,7 +64,8 @@ void PaymentServicesPicker::refresh() {
     items->addAction(QStringLiteral("Clear All"), this, [this] { store({}); });
     items->addSeparator();
     for (auto service : kServices) {
-        auto* toggle = items->addAction(QIcon(MerchantIconView::pixmap(serviceMark(service), 18)), serviceName(service));
+        auto* toggle =
+            items->addAction(QIcon(MerchantIconView::pixmap(serviceMark(service), 18)), serviceName(service));
         toggle->setCheckable(true);
         toggle->setChecked(current.count(service) != 0);
         connect(toggle, &QAction::toggled, this, [this, service, current](bool on) {
@@ -127,9 +131,10 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
         row->content()->insertWidget(0, new MerchantIconView(serviceMark(line.service), 24, row));
         content->addWidget(row);
     }
-    content->addWidget(new Caption(QStringLiteral("Net = received \u2212 sent. Display choices do not change how payments "
-                                                  "are filed or counted."),
-                                   box));
+    content->addWidget(
+        new Caption(QStringLiteral("Net = received \u2212 sent. Display choices do not change how payments "
+                                   "are filed or counted."),
+                    box));
     return box;
 }
 

@@ -9,6 +9,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QHorizontalStackedBarSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,7 +106,8 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     chart->legend()->setVisible(withIncome);
     chart->legend()->setLabelColor(colors.text);
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 14, 0, 0));
+    chart->setMargins(QMargins(0, withIncome ? 0 : 14, 0, 0));  // room for the figures over the bars
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     auto* series = new QBarSeries;
     QStringList labels;
     std::vector<std::vector<double>> values;
@@ -126,7 +128,9 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
         *income << in;
         *spending << out;
         if (!withIncome && i + 1 == months.size()) spending->selectBar(static_cast<int>(i));
-        values.push_back(withIncome ? std::vector<double>{in, out} : std::vector<double>{out});
+        // Only the spending chart writes its figures over the bars: side by side, a month's two figures would
+        // collide on a narrow screen.
+        if (!withIncome) values.push_back({out});
         low = std::min({low, out, withIncome ? in : 0.0});
         high = std::max({high, out * 1.15, withIncome ? in * 1.15 : 0.0});
     }
@@ -155,7 +159,7 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
         new AnnotatedChartView(chart, std::move(values), withIncome ? 2 : 1, colors.secondary, currency, parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setStyleSheet(QStringLiteral("background: transparent"));
-    view->setMinimumHeight(225);
+    view->setMinimumHeight(withIncome ? 260 : 225);
     return view;
 }
 

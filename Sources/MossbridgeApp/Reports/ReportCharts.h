@@ -25,11 +25,12 @@
 
 namespace mossbridge {
 
-// One bar per month of spending; the last month in the accent colour, the others in the spending colour.
+// One bar per month of spending, each with its whole amount over it; the last month in the accent colour, the
+// others in the spending colour.
 QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
                           const std::string& currency, QWidget* parent);
 
-// Income and spending side by side for each month.
+// Income and spending side by side for each month, with a legend and no figures over the bars.
 QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
                        QWidget* parent);
 

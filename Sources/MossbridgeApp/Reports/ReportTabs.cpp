@@ -120,7 +120,8 @@ QWidget* householdContext(const ReportContext& context, const ReportPage& page, 
                                    box));
     if (page.household && BudgetReport::coversWholeMonths(report.filter.span)) {
         Cents budgets = 0;
-        for (const auto& line : BudgetReport::lines(context.runtime->ledger(), *page.household)) budgets += line.budgeted;
+        for (const auto& line : BudgetReport::lines(context.runtime->ledger(), *page.household))
+            budgets += line.budgeted;
         if (budgets > 0) {
             content->addWidget(new QLabel(QStringLiteral("Family category budgets: ") + context.money(budgets), box));
             content->addWidget(new Caption(QStringLiteral("Whole household spending includes all people, shared, and "
@@ -345,7 +346,8 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
     auto* spendingBox = panel(QStringLiteral("Spending over time"), charts, &spendingContent);
     spendingContent->addWidget(
         makeSpendingBars(page.sixMonths.months, context.colors, report.filter.currency, spendingBox));
-    spendingContent->addWidget(new Caption(QStringLiteral("Monthly spending") + kDot + qs(report.scopeLabel), spendingBox));
+    spendingContent->addWidget(
+        new Caption(QStringLiteral("Monthly spending") + kDot + qs(report.scopeLabel), spendingBox));
     spendingBox->setMinimumWidth(330);
     row->addWidget(spendingBox, 1);
     QVBoxLayout* whereContent = nullptr;
@@ -364,22 +366,20 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
             auto drill = context.drill;
             if (!household.sentIDs.empty()) {
                 const auto ids = household.sentIDs;
-                money->addWidget(linkRow(QStringLiteral("Sent to the household"), context.money(household.sent),
-                                         [drill, ids] { drill(DrillDown::make(QStringLiteral("Sent to the household"), ids)); },
-                                         box));
+                money->addWidget(linkRow(
+                    QStringLiteral("Sent to the household"), context.money(household.sent),
+                    [drill, ids] { drill(DrillDown::make(QStringLiteral("Sent to the household"), ids)); }, box));
             }
             if (!household.receivedIDs.empty()) {
                 const auto ids = household.receivedIDs;
-                money->addWidget(linkRow(QStringLiteral("Received from the household"),
-                                         context.money(household.received),
-                                         [drill, ids] {
-                                             drill(DrillDown::make(QStringLiteral("Received from the household"), ids));
-                                         },
-                                         box));
+                money->addWidget(linkRow(
+                    QStringLiteral("Received from the household"), context.money(household.received),
+                    [drill, ids] { drill(DrillDown::make(QStringLiteral("Received from the household"), ids)); }, box));
             }
-            money->addWidget(new Caption(QStringLiteral("Not counted as income or spending. Shown so these numbers line "
-                                                        "up with what happened in the accounts."),
-                                         box));
+            money->addWidget(
+                new Caption(QStringLiteral("Not counted as income or spending. Shown so these numbers line "
+                                           "up with what happened in the accounts."),
+                            box));
             layout->addWidget(box);
         }
     }
@@ -479,7 +479,8 @@ QWidget* makeMerchantsTab(const ReportContext& context, QWidget* parent) {
     QVBoxLayout* content = nullptr;
     auto* box = listTab(QStringLiteral("merchantsTab"), QStringLiteral("Where the money went"), parent, &tab, &content);
     const auto& report = context.report();
-    if (report.topMerchants.empty()) content->addWidget(new Caption(QStringLiteral("No spending in this period."), box));
+    if (report.topMerchants.empty())
+        content->addWidget(new Caption(QStringLiteral("No spending in this period."), box));
     for (const auto& line : report.topMerchants) {
         auto* row = lineRow(context, line, box);
         auto* cells = row->content();
@@ -561,11 +562,18 @@ QWidget* makeIncomeTab(const ReportContext& context, QWidget* parent) {
     for (const auto& line : report.incomeSources) {
         auto* row = lineRow(context, line, box);
         auto* cells = row->content();
-        auto* name = new QLabel(qs(line.name), row);
+        // The count follows the name on its last line, and a long name wraps.
+        auto* name =
+            new QLabel(qs(line.name).toHtmlEscaped() +
+                           QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:%1px; color:%2\">%3\u00D7</span>")
+                               .arg(Theme::captionFont().pixelSize())
+                               .arg(context.colors.secondary.name())
+                               .arg(line.count),
+                       row);
+        name->setObjectName(QStringLiteral("sourceName"));
+        name->setTextFormat(Qt::RichText);
         name->setWordWrap(true);
-        cells->addWidget(name, 0);
-        cells->addWidget(note(QString::number(line.count) + QStringLiteral("\u00D7"), row));
-        cells->addStretch(1);
+        cells->addWidget(name, 1);
         const auto share = Money::shareTenths(line.amount, report.income);
         auto* shareText = amountLabel(share ? qs(Money::percentText(*share)) : QString(), 64, row);
         shareText->setObjectName(QStringLiteral("incomeShare"));
@@ -603,9 +611,10 @@ QWidget* makeRecurringTab(const ReportContext& context, QWidget* parent) {
     QVBoxLayout* content = nullptr;
     auto* box = panel(QStringLiteral("Recurring charges"), tab, &content);
     if (active.empty()) {
-        content->addWidget(new Caption(QStringLiteral("None found yet. A charge counts as recurring after at least three "
-                                                      "similar charges on a regular schedule."),
-                                       box));
+        content->addWidget(
+            new Caption(QStringLiteral("None found yet. A charge counts as recurring after at least three "
+                                       "similar charges on a regular schedule."),
+                        box));
     } else {
         auto* headline = new QLabel(QStringLiteral("About ") + context.money(monthlyRecurringCost(bundle.recurring)) +
                                         QStringLiteral(" a month across ") + QString::number(active.size()) +
@@ -618,7 +627,8 @@ QWidget* makeRecurringTab(const ReportContext& context, QWidget* parent) {
     auto addCharge = [&](QVBoxLayout* into, QWidget* owner, const RecurringCharge& charge) {
         QString detail = qs(std::string(label(charge.cadence))) + QStringLiteral(" \u00B7 last ") +
                          qs(DateText::medium(charge.lastDate));
-        if (charge.isActive) detail += QStringLiteral(" \u00B7 next around ") + qs(DateText::medium(charge.nextExpected));
+        if (charge.isActive)
+            detail += QStringLiteral(" \u00B7 next around ") + qs(DateText::medium(charge.nextExpected));
         if (charge.priceChanged()) {
             detail += QStringLiteral(" \u00B7 was ") + context.money(charge.previousAmount) + QStringLiteral(", now ") +
                       context.money(charge.lastAmount);
@@ -646,9 +656,10 @@ QWidget* makeRecurringTab(const ReportContext& context, QWidget* parent) {
         content->addWidget(list);
         QObject::connect(toggle, &QToolButton::toggled, list, &QWidget::setVisible);
     }
-    content->addWidget(new Caption(QStringLiteral("Found by arithmetic on your transactions (no AI): regular gaps between "
-                                                  "charges and steady amounts."),
-                                   box));
+    content->addWidget(
+        new Caption(QStringLiteral("Found by arithmetic on your transactions (no AI): regular gaps between "
+                                   "charges and steady amounts."),
+                    box));
     layout->addWidget(box);
 
     QVBoxLayout* unusual = nullptr;

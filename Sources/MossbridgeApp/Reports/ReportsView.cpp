@@ -122,7 +122,8 @@ void ReportsView::buildControls(QVBoxLayout* column) {
         const std::string code = currency_->itemText(index).toStdString();
         if (code == runtime_.ledger().settings->reportCurrency) return;
         Ledger copy = runtime_.ledger();
-        const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
+        const LedgerDelta delta =
+            copy.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
         runtime_.save(delta, copy);
     });
     row->addWidget(currency_);
@@ -303,6 +304,8 @@ void ReportsView::rebuildContent() {
             break;
         case ReportTab::recurring: content_ = makeRecurringTab(context, holder); break;
     }
+    // The tab takes the height it needs; the page's own stretch below the notes takes the rest.
+    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     contentHolder_->addWidget(content_);
 }
 

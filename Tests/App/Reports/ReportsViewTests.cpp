@@ -13,13 +13,13 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
 #include "Appearance/DataNotesView.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
+#include "Appearance/SkinStore.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
@@ -334,7 +334,8 @@ void ReportsViewTests::categoryBarsWriteTheirAmountsInsideTheChart() {
     QVERIFY(chart != nullptr);
     QCOMPARE(chart->amountTexts().size(), static_cast<qsizetype>(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        QCOMPARE(chart->amountTexts()[qsizetype(i)], QString::fromStdString(Money::formatWhole(lines[i].amount, currency)));
+        QCOMPARE(chart->amountTexts()[qsizetype(i)],
+                 QString::fromStdString(Money::formatWhole(lines[i].amount, currency)));
     }
     QTest::qWait(50);
     // Every label, the one past the longest bar included, lies inside the chart and below the one above it.
@@ -536,10 +537,10 @@ void ReportsViewTests::everyTabInLightAndDark() {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    // The skin's own light and dark palettes, as the appearance settings install them.
-    for (const auto& [name, palette] : {std::pair{QStringLiteral("light"), Theme::qtPalette(Skin::forest, false)},
-                                        std::pair{QStringLiteral("dark"), Theme::qtPalette(Skin::forest, true)}}) {
-        QApplication::setPalette(palette);
+    // The application's own style and the skin's light and dark palettes, as the appearance settings install them.
+    for (const auto& [name, mode] : {std::pair{QStringLiteral("light"), AppearanceMode::light},
+                                     std::pair{QStringLiteral("dark"), AppearanceMode::dark}}) {
+        SkinStore::shared().update({Skin::forest, mode, false});
         ReportsView view(*runtime, nullptr);
         view.resize(1280, 1500);
         view.show();
