@@ -558,6 +558,22 @@ void ReportsViewTests::everyTabInLightAndDark() {
                 image.save(folder + QStringLiteral("/reports-%1-%2.png").arg(title(tab).toLower(), name));
             }
         }
+        // The drill-down sheet of the largest merchant, and the people popover with one person ticked.
+        const auto& top = view.page()->bundle->comparison.current.topMerchants.front();
+        view.showDrillDown(DrillDown::make(QString::fromStdString(top.name), top.transactionIDs));
+        QTest::qWait(100);
+        const QImage sheet = view.drillDownSheet()->grab().toImage();
+        view.drillDownSheet()->close();
+        view.peoplePicker()->openPopover();
+        view.peoplePicker()->popover()->findChildren<QCheckBox*>().first()->click();
+        QTest::qWait(100);
+        const QImage popover = view.peoplePicker()->popover()->grab().toImage();
+        view.peoplePicker()->popover()->hide();
+        QVERIFY(!sheet.isNull() && !popover.isNull());
+        if (!folder.isEmpty()) {
+            sheet.save(folder + QStringLiteral("/reports-drilldown-%1.png").arg(name));
+            popover.save(folder + QStringLiteral("/reports-people-%1.png").arg(name));
+        }
     }
 }
 
