@@ -55,8 +55,6 @@ void PaymentServicesPicker::refresh() {
     const auto& stored = runtime_.ledger().settings->paymentServices;
     const std::set<PaymentService> current(stored.begin(), stored.end());
     setText(QStringLiteral("Services \u00B7 %1 selected").arg(current.size()));
-    // Room for the menu arrow, which the style draws over the end of a centred text.
-    setMinimumWidth(QToolButton::sizeHint().width() + 16);
     QMenu* items = menu();
     items->clear();
     items->addAction(QStringLiteral("Select All"), this,
