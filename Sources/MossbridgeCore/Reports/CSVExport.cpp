@@ -26,8 +26,9 @@ bool startsFormula(std::string_view line) {
 void appendQuoted(std::string& out, std::string_view field) {
     if (field.empty()) return;
 
-    const bool needsQuotes = field.find_first_of(",\"\n\r") != std::string_view::npos || field.front() == ' ' ||
-                             field.back() == ' ';
+    const bool needsQuotes =
+        std::any_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; }) ||
+        field.front() == ' ' || field.back() == ' ';
     const char first = field.front();
     // Tab and carriage return start a formula in some spreadsheets after they trim the field; nothing the
     // program writes begins with either, so they are guarded without exception.
@@ -94,6 +95,23 @@ std::string joined(const std::vector<T>& items, Entry entry) {
     return text;
 }
 
+// Writes one record field by field, straight onto the end of the text.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::string& text) : text_(text) {}
+    RecordWriter& operator<<(std::string_view field) {
+        if (!first_) text_ += ',';
+        first_ = false;
+        appendQuoted(text_, field);
+        return *this;
+    }
+    ~RecordWriter() { text_ += '\n'; }
+
+private:
+    std::string& text_;
+    bool first_ = true;
+};
+
 void appendRecord(std::string& text, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) text += ',';
@@ -131,6 +149,7 @@ std::string CSVExport::transactions(const std::vector<UUID>& ids, const Ledger& 
     });
 
     std::string text;
+    text.reserve(160 * (chosen.size() + 1));
     appendRecord(text, {"Date", "Posted", "Account", "Owner", "Description", "Merchant", "Kind", "Category", "Amount",
                         "Currency", "Status", "Matched by", "Note", "Source", "Original date", "Original amount",
                         "Original description", "Split allocations", "Corrections"});
@@ -151,27 +170,17 @@ std::string CSVExport::transactions(const std::vector<UUID>& ids, const Ledger& 
                 return utcStamp(revision.changedAt) + ": " + revision.reason;
             });
         }
-        appendRecord(text, {
-                               t->date.iso(),
-                               t->postedDate ? t->postedDate->iso() : std::string(),
-                               account ? account->name : std::string(),
-                               ledger.assignmentName(ledger.assignment(*t)),
-                               t->rawDescription,
-                               ReportEngine::merchantIdentity(*t, ledger).name,
-                               std::string(label(t->kind)),
-                               categoryName(ledger, t->categoryID),
-                               Money::decimalString(t->amount),
-                               t->currency,
-                               std::string(rawValue(t->status)),
-                               std::string(label(t->method)),
-                               t->note,
-                               t->isManualEntry() ? "Manual" : "Bank import",
-                               original ? original->date.iso() : std::string(),
-                               original ? Money::decimalString(original->amount) : std::string(),
-                               original ? original->description : std::string(),
-                               std::move(splits),
-                               std::move(corrections),
-                           });
+        const std::string none;
+        RecordWriter record(text);
+        record << t->date.iso() << (t->postedDate ? t->postedDate->iso() : none) << (account ? account->name : none)
+               << ledger.assignmentName(ledger.assignment(*t)) << t->rawDescription
+               << ReportEngine::merchantIdentity(*t, ledger).name << label(t->kind)
+               << categoryName(ledger, t->categoryID) << Money::decimalString(t->amount) << t->currency
+               << rawValue(t->status) << label(t->method) << t->note
+               << (t->isManualEntry() ? "Manual" : "Bank import") << (original ? original->date.iso() : none)
+               << (original ? Money::decimalString(original->amount) : none)
+               << (original ? std::string_view(original->description) : std::string_view()) << splits
+               << corrections;
     }
     return text;
 }

@@ -14,6 +14,7 @@
 
 #include "Ledger/Ledger.h"
 #include "Reports/ReportEngine.h"
+#include "Reports/TransactionIndex.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -110,9 +111,12 @@ std::vector<DataNote> ReportEngine::dataNotes(const Ledger& ledger, const Report
                      [](const Account* a, const Account* b) { return TextUtil::less(a->name, b->name); });
     // The full list of dates is gathered only for the few accounts whose data stops early.
     auto datesOf = [&](const UUID& accountID) {
+        const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
         std::vector<LocalDate> dates;
-        for (const LedgerTransaction& transaction : ledger.transactions) {
-            if (transaction.isActive() && transaction.accountID == accountID) dates.push_back(transaction.date);
+        const auto& ids = index->accountIDs();
+        const auto slot = static_cast<std::uint32_t>(std::find(ids.begin(), ids.end(), accountID) - ids.begin());
+        for (const TransactionIndex::Entry& entry : index->entries()) {
+            if (entry.account == slot) dates.push_back(entry.transaction->date);
         }
         return dates;
     };
