@@ -344,7 +344,8 @@ TEST(TransactionIndexCrossCheck, SlidingMedianAtTheEdgesOfTheWindow) {
         t.merchantID = id(kGym);
         b.add(std::move(t));
         const Ledger ledger = b.build();
-        const ReportFilter filter(DateSpan(start, start), {}, {}, "USD", std::nullopt, false, false,
+        // The span opens a month before the charge, so its window slides rather than starting at the span.
+        const ReportFilter filter(DateSpan(on(30), start), {}, {}, "USD", std::nullopt, false, false,
                                   PeopleMode::assigned);
         const std::vector<UnusualCharge> found = Insights::unusual(ledger, filter);
         const auto mine = std::find_if(found.begin(), found.end(), [](const UnusualCharge& u) {
