@@ -401,18 +401,53 @@ TEST(TransactionIndex, AMerchantTheLedgerNoLongerKnowsGroupsByBankTextAgain) {
     }
 }
 
+TEST(TransactionIndex, APeopleScopeFollowsTheAccountsAndPeopleItWasReadAgainst) {
+    const Ledger original = randomLedger(5, 800);
+    const ReportFilter alex(DateSpan(day(2025, 1, 1), day(2025, 6, 30)), {id(kAlex)}, {}, "USD", false, false, false,
+                            PeopleMode::assigned);
+    const std::vector<UUID> before = ReportEngine::build(original, alex, kToday).includedIDs;
+
+    // The joint account's spending becomes Alex's by default: the transactions and their index stay the same.
+    Ledger edited = original;
+    const std::size_t joint = *edited.accounts.indexWhere([](const Account& a) { return a.id == id(kChecking); });
+    edited.accounts.update(joint, [](Account& a) { a.setDefaultAssignment(SpendingAssignment::person(id(kAlex))); });
+    EXPECT_EQ(TransactionIndex::of(original).get(), TransactionIndex::of(edited).get());
+    const Report after = ReportEngine::build(edited, alex, kToday);
+    EXPECT_GT(after.includedIDs.size(), before.size());
+    std::vector<UUID> counted = plainReportOrder(edited, alex, TransactionKind::expense);
+    const std::vector<UUID> income = plainReportOrder(edited, alex, TransactionKind::income);
+    counted.insert(counted.end(), income.begin(), income.end());
+    EXPECT_EQ(sorted(after.includedIDs), sorted(counted));
+    EXPECT_EQ(Insights::unusual(edited, alex), plainUnusual(edited, alex));
+
+    // Without Alex in the household, nothing is Alex's any more.
+    Ledger departed = original;
+    departed.people.assign({});
+    EXPECT_TRUE(ReportEngine::build(departed, alex, kToday).includedIDs.empty());
+    EXPECT_EQ(ReportEngine::build(original, alex, kToday).includedIDs, before);
+}
+
 // Several threads build reports on copies of one ledger while others edit their own copies: each gets the
 // figures a lone thread gets (and under ThreadSanitizer, no race on the kept indexes or their memo).
 TEST(TransactionIndex, ThreadsReadingCopiesAndEditingCopiesGetTheFiguresOfALoneThread) {
     const Ledger ledger = randomLedger(11, 1200);
-    const ReportFilter filter(DateSpan(day(2025, 1, 1), day(2025, 6, 30)), {}, {}, "USD", std::nullopt, false,
-                              false, PeopleMode::assigned);
-    const std::vector<UnusualCharge> unusual = plainUnusual(ledger, filter);
-    const std::vector<UUID> zelle = plainServiceIDs(ledger, filter, true);
+    // The whole household, and a people scope (read once and shared by the threads).
+    const std::vector<ReportFilter> filters = {filtersFor(DateSpan(day(2025, 1, 1), day(2025, 6, 30)))[0],
+                                               filtersFor(DateSpan(day(2025, 1, 1), day(2025, 6, 30)))[3]};
+    std::vector<std::vector<UnusualCharge>> unusuals;
+    std::vector<std::vector<UUID>> zelles;
+    for (const ReportFilter& filter : filters) {
+        unusuals.push_back(plainUnusual(ledger, filter));
+        zelles.push_back(plainServiceIDs(ledger, filter, true));
+    }
     std::vector<std::thread> threads;
     std::vector<int> failures(8, 0);
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
+            const std::size_t which = static_cast<std::size_t>(i / 2 % 2);
+            const ReportFilter& filter = filters[which];
+            const std::vector<UnusualCharge>& unusual = unusuals[which];
+            const std::vector<UUID>& zelle = zelles[which];
             Ledger copy = ledger;
             for (int round = 0; round < 6; ++round) {
                 if (i % 2 == 1) {

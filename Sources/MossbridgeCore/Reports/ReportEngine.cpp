@@ -200,11 +200,9 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
         slotOfAccount.push_back(slot);
         if (slot != AccountSlots::npos) dateRanges.emplace(index->accountIDs()[i], index->accountRanges()[i]);
     }
-    auto inScope = [&](const TransactionIndex::Entry& entry) {
-        const std::size_t slot = slotOfAccount[entry.account];
-        if (slot == AccountSlots::npos || !slotInScope[slot]) return false;
-        return filter.wholeHousehold || filter.includes(*entry.transaction, ledger);
-    };
+    // The same account test as the slots', and the people test read once per scope and shared.
+    const IndexScope scope(*index, ledger, filter);
+    auto inScope = [&](const TransactionIndex::Entry& entry) { return scope.includes(entry); };
     std::vector<const TransactionIndex::Entry*> period;
     for (const TransactionIndex::Entry& entry : index->within(filter.span.start, filter.span.end)) {
         if (inScope(entry)) period.push_back(&entry);

@@ -181,18 +181,58 @@ bool TransactionIndex::isZelle(const Entry& entry) const { return (textFacts(ent
 
 // ---- scope
 
+// A people scope and what it was read against: the filter (its span ignored) and the account and person lists,
+// held so that their storage cannot be reused; a list that still shares that storage holds the same records.
+struct TransactionIndex::KeptScope {
+    ReportFilter filter;
+    CowList<Account> accounts;
+    CowList<Person> people;
+    std::shared_ptr<const std::vector<bool>> included;
+};
+
+std::shared_ptr<const std::vector<bool>> TransactionIndex::peopleScope(const Ledger& ledger,
+                                                                       const ReportFilter& filter) const {
+    auto matches = [&](const KeptScope& kept) {
+        return kept.filter == filter.withSpan(kept.filter.span) && kept.accounts.sharesStorageWith(ledger.accounts) &&
+               kept.people.sharesStorageWith(ledger.people);
+    };
+    {
+        std::lock_guard lock(scopeMutex_);
+        for (std::size_t i = 0; i < scopes_.size(); ++i) {
+            if (!matches(*scopes_[i])) continue;
+            std::shared_ptr<const std::vector<bool>> found = scopes_[i]->included;
+            std::rotate(scopes_.begin(), scopes_.begin() + static_cast<std::ptrdiff_t>(i),
+                        scopes_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return found;
+        }
+    }
+    auto included = std::make_shared<std::vector<bool>>(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) (*included)[i] = filter.includes(*entries_[i].transaction, ledger);
+    auto kept = std::make_shared<const KeptScope>(KeptScope{filter.withSpan(DateSpan()), ledger.accounts, ledger.people,
+                                                            included});
+    std::shared_ptr<const KeptScope> dropped;  // let go of outside the lock
+    std::lock_guard lock(scopeMutex_);
+    scopes_.insert(scopes_.begin(), std::move(kept));
+    if (scopes_.size() > keptScopeCount) {
+        dropped = std::move(scopes_.back());
+        scopes_.pop_back();
+    }
+    return included;
+}
+
 IndexScope::IndexScope(const TransactionIndex& index, const Ledger& ledger, const ReportFilter& filter)
-    : ledger_(ledger), filter_(filter) {
+    : index_(index) {
     accountInScope_.reserve(index.accountIDs().size());
     for (const UUID& id : index.accountIDs()) {
         const Account* account = ledger.account(id);
         accountInScope_.push_back(account != nullptr && filter.includes(*account));
     }
+    if (!filter.wholeHousehold) people_ = index.peopleScope(ledger, filter);
 }
 
 bool IndexScope::includes(const TransactionIndex::Entry& entry) const {
     if (!accountInScope_[entry.account]) return false;
-    return filter_.wholeHousehold || filter_.includes(*entry.transaction, ledger_);
+    return !people_ || (*people_)[index_.position(entry)];
 }
 
 // ---- identities

@@ -15,8 +15,9 @@
 //  3. Everything stored per entry depends on the transaction record alone (its text, date, account id and
 //     merchant id), never on accounts, merchants or people, which can change while the transactions stay; readers
 //     settle those per call from the ledger they are given.
-//  4. An index never changes once built, except for the memo of payment-service wording, which each entry fills
-//     on first use with a value that depends on its text alone (atomically, so any thread may fill it).
+//  4. An index never changes once built, except for two memos: the payment-service wording of each entry, filled
+//     on first use with a value that depends on its text alone (atomically, so any thread may fill it), and the
+//     people scopes, each kept with the account and person lists it was read against (under a lock).
 //
 // The process keeps the few latest indexes; an index keeps its shards' records alive while it is kept.
 
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +88,13 @@ public:
     // Number of indexes the process keeps.
     static constexpr std::size_t keptCount = 2;
 
+    // Per entry, whether `filter.includes` keeps its transaction: read once per people scope and per state of
+    // the accounts and people that test reads, then shared by every report over this index. Only for a filter
+    // with a people test; the span plays no part.
+    std::shared_ptr<const std::vector<bool>> peopleScope(const Ledger& ledger, const ReportFilter& filter) const;
+    // Number of people scopes an index keeps.
+    static constexpr std::size_t keptScopeCount = 8;
+
 private:
     std::uint8_t textFacts(const Entry& entry) const;
 
@@ -98,6 +107,10 @@ private:
     std::vector<std::string> keys_;
     // Per entry: 0 until read, then bit 0 set, bit 1 for Zelle, bits 2-4 the payment service plus one.
     std::unique_ptr<std::atomic<std::uint8_t>[]> textFacts_;
+
+    struct KeptScope;
+    mutable std::mutex scopeMutex_;
+    mutable std::vector<std::shared_ptr<const KeptScope>> scopes_;  // newest first
 };
 
 // The scope of a filter over an index's entries: the account and currency test settled once per account, the
@@ -111,9 +124,9 @@ public:
     bool accountInScope(std::uint32_t accountSlot) const { return accountInScope_[accountSlot]; }
 
 private:
-    const Ledger& ledger_;
-    const ReportFilter& filter_;
+    const TransactionIndex& index_;
     std::vector<bool> accountInScope_;
+    std::shared_ptr<const std::vector<bool>> people_;  // null for the whole household
 };
 
 // The merchant identity (`ReportEngine::merchantIdentity`) of index entries as small numbers, equal numbers for
