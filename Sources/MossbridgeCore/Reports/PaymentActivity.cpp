@@ -45,17 +45,15 @@ PaymentActivity PaymentActivity::build(const Ledger& ledger, const ReportFilter&
 
     const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
     const IndexScope scope(*index, ledger, filter);
+    // Amounts are added without conversion, so a transaction held in another currency than the report's (one
+    // left over from an account whose currency was changed) stays out rather than being mixed in.
+    const std::uint32_t currency = index->currencySlot(filter.currency);
     std::vector<Counted> counted;
     for (const TransactionIndex::Entry& entry : index->within(filter.span.start, filter.span.end)) {
-        const LedgerTransaction& transaction = *entry.transaction;
-        if (transaction.status != TransactionStatus::posted) continue;
-        // Amounts are added without conversion, so a transaction held in another currency than the report's
-        // (one left over from an account whose currency was changed) stays out rather than being mixed in.
-        if (transaction.currency != filter.currency) continue;
-        if (!scope.includes(entry)) continue;
+        if (!entry.isPosted || entry.currency != currency || !scope.includes(entry)) continue;
         const std::optional<PaymentService> service = index->paymentService(entry);
         if (!service || std::find(shown.begin(), shown.end(), *service) == shown.end()) continue;
-        counted.push_back(Counted{&transaction, *service});
+        counted.push_back(Counted{entry.transaction, *service});
     }
     std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
         return a.transaction->id < b.transaction->id;  // byte order of a UUID is the order of its upper-case text

@@ -110,15 +110,12 @@ std::vector<DataNote> ReportEngine::dataNotes(const Ledger& ledger, const Report
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Account* a, const Account* b) { return TextUtil::less(a->name, b->name); });
     // The full list of dates is gathered only for the few accounts whose data stops early.
+    // (The ledger's transaction index holds them; only the distinct dates matter.)
     auto datesOf = [&](const UUID& accountID) {
         const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
-        std::vector<LocalDate> dates;
         const auto& ids = index->accountIDs();
-        const auto slot = static_cast<std::uint32_t>(std::find(ids.begin(), ids.end(), accountID) - ids.begin());
-        for (const TransactionIndex::Entry& entry : index->entries()) {
-            if (entry.account == slot) dates.push_back(entry.transaction->date);
-        }
-        return dates;
+        const auto slot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), accountID) - ids.begin());
+        return slot < ids.size() ? index->accountDates()[slot] : std::vector<LocalDate>();
     };
 
     for (const Account* account : ordered) {

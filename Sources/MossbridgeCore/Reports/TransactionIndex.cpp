@@ -84,6 +84,7 @@ std::shared_ptr<const TransactionIndex> TransactionIndex::build(const Ledger& le
     std::unordered_map<UUID, std::uint32_t> accounts;
     std::unordered_map<UUID, std::uint32_t> merchants;
     std::unordered_map<std::string, std::uint32_t> keys;
+    std::unordered_map<std::string, std::uint32_t> currencies;
     index->entries_.reserve(sortable.size());
     for (const Sortable& item : sortable) {
         const LedgerTransaction& transaction = *item.transaction;
@@ -95,11 +96,19 @@ std::shared_ptr<const TransactionIndex> TransactionIndex::build(const Ledger& le
             index->accountIDs_.push_back(transaction.accountID);
             index->accountRanges_.emplace_back(transaction.date, transaction.date);
             index->accountLatestPosted_.emplace_back();
+            index->accountDates_.emplace_back();
         }
         entry.account = account->second;
         // Entries come in date order, so the last one met is the latest.
         index->accountRanges_[entry.account].second = transaction.date;
         if (transaction.status == TransactionStatus::posted) index->accountLatestPosted_[entry.account] = transaction.date;
+        std::vector<LocalDate>& dates = index->accountDates_[entry.account];
+        if (dates.empty() || dates.back() != transaction.date) dates.push_back(transaction.date);
+        auto [currency, newCurrency] = currencies.try_emplace(transaction.currency, index->currencies_.size());
+        if (newCurrency) index->currencies_.push_back(transaction.currency);
+        entry.currency = currency->second;
+        entry.kind = transaction.kind;
+        entry.isPosted = transaction.status == TransactionStatus::posted;
         entry.amount = transaction.amount;
         if (transaction.merchantID) {
             auto [merchant, inserted] = merchants.try_emplace(*transaction.merchantID, index->merchantIDs_.size());
@@ -140,6 +149,11 @@ std::shared_ptr<const TransactionIndex> TransactionIndex::of(const Ledger& ledge
         store.indexes.pop_back();
     }
     return built;
+}
+
+std::uint32_t TransactionIndex::currencySlot(std::string_view currency) const {
+    const auto found = std::find(currencies_.begin(), currencies_.end(), currency);
+    return found == currencies_.end() ? kNone : static_cast<std::uint32_t>(found - currencies_.begin());
 }
 
 std::span<const TransactionIndex::Entry> TransactionIndex::within(LocalDate first, LocalDate last) const {

@@ -29,6 +29,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
         // Position in `keys()` of the bank-text key, read for spending and income without a merchant id (the only
         // transactions grouped by their text unless their merchant is gone); kNone otherwise.
         std::uint32_t key = kNone;
+        std::uint32_t currency = 0;  // position in `currencies()` of the transaction's own currency
+        TransactionKind kind = TransactionKind::unknown;
+        bool isPosted = false;
         bool isCharge = false;  // posted spending with money going out
     };
 
@@ -76,7 +80,12 @@ public:
     const std::vector<std::pair<LocalDate, LocalDate>>& accountRanges() const { return accountRanges_; }
     // The latest date of each account's posted entries; absent for an account with pending ones only.
     const std::vector<std::optional<LocalDate>>& accountLatestPosted() const { return accountLatestPosted_; }
+    // Each account's distinct dates, in order.
+    const std::vector<std::vector<LocalDate>>& accountDates() const { return accountDates_; }
     const std::vector<UUID>& merchantIDs() const { return merchantIDs_; }
+    // The transactions' own currencies; `currencySlot` is the position of one, or kNone when no entry has it.
+    const std::vector<std::string>& currencies() const { return currencies_; }
+    std::uint32_t currencySlot(std::string_view currency) const;
     const std::string& key(std::uint32_t slot) const { return keys_[slot]; }
     std::size_t keyCount() const { return keys_.size(); }
 
@@ -103,6 +112,8 @@ private:
     std::vector<UUID> accountIDs_;
     std::vector<std::pair<LocalDate, LocalDate>> accountRanges_;
     std::vector<std::optional<LocalDate>> accountLatestPosted_;
+    std::vector<std::vector<LocalDate>> accountDates_;
+    std::vector<std::string> currencies_;
     std::vector<UUID> merchantIDs_;
     std::vector<std::string> keys_;
     // Per entry: 0 until read, then bit 0 set, bit 1 for Zelle, bits 2-4 the payment service plus one.

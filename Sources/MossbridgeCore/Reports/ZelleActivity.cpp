@@ -101,14 +101,12 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
     // The ledger's transaction index holds the active transactions in summary order already.
     const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
     const IndexScope scope(*index, ledger, filter);
+    // Amounts are added without conversion, so a transaction held in another currency than the report's (one
+    // left over from an account whose currency was changed) stays out rather than being mixed in.
+    const std::uint32_t currency = index->currencySlot(filter.currency);
     std::vector<const TransactionIndex::Entry*> candidates;
     for (const TransactionIndex::Entry& entry : index->within(filter.span.start, filter.span.end)) {
-        const LedgerTransaction& transaction = *entry.transaction;
-        if (transaction.status != TransactionStatus::posted) continue;
-        // Amounts are added without conversion, so a transaction held in another currency than the report's
-        // (one left over from an account whose currency was changed) stays out rather than being mixed in.
-        if (transaction.currency != filter.currency) continue;
-        if (!scope.includes(entry)) continue;
+        if (!entry.isPosted || entry.currency != currency || !scope.includes(entry)) continue;
         candidates.push_back(&entry);
     }
     std::unordered_map<std::string, std::size_t> tallyIndex;
@@ -117,7 +115,7 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
     for (const TransactionIndex::Entry* entry : candidates) {
         const LedgerTransaction* transaction = entry->transaction;
         const bool householdMoney =
-            transaction->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
+            entry->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
         if (householdMoney) {
             if (transaction->amount < 0) {
                 addClamped(household.sent, magnitudeCents(transaction->amount));
