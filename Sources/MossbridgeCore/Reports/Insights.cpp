@@ -12,11 +12,9 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "Ledger/Ledger.h"
-#include "Matching/MerchantText.h"
 #include "Reports/ReportEngine.h"
 #include "Reports/ReportFilter.h"
 #include "Reports/TransactionIndex.h"
