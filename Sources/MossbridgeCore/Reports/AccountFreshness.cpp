@@ -44,7 +44,8 @@ std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, Loca
     // Each account's latest posted date comes from the ledger's transaction index, read once per revision.
     const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
     for (std::size_t i = 0; i < index->accountIDs().size(); ++i) {
-        if (const auto& date = index->accountLatestPosted()[i]) keepLatest(latest[slotOf(index->accountIDs()[i])], *date);
+        const std::optional<LocalDate>& date = index->accountLatestPosted()[i];
+        if (date) keepLatest(latest[slotOf(index->accountIDs()[i])], *date);
     }
 
     const LocalDate cutOff = LocalDate::fromDayNumber(today.dayNumber() - kRecentDays);

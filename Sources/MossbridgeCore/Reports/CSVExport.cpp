@@ -29,15 +29,16 @@ bool startsFormula(std::string_view line) {
 void appendQuoted(std::string& out, std::string_view field) {
     if (field.empty()) return;
 
+    auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
     const bool needsQuotes =
-        std::any_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; }) ||
-        field.front() == ' ' || field.back() == ' ';
+        std::any_of(field.begin(), field.end(), special) || field.front() == ' ' || field.back() == ' ';
     const char first = field.front();
     // Tab and carriage return start a formula in some spreadsheets after they trim the field; nothing the
     // program writes begins with either, so they are guarded without exception.
     const bool mayStartFormula = first == '=' || first == '+' || first == '-' || first == '@';
-    const bool firstLineReadsAsFormula = first == '\t' || first == '\r' ||
-                                         (mayStartFormula && startsFormula(field.substr(0, field.find_first_of("\r\n"))));
+    const bool firstLineReadsAsFormula =
+        first == '\t' || first == '\r' ||
+        (mayStartFormula && startsFormula(field.substr(0, field.find_first_of("\r\n"))));
 
     if (!needsQuotes && !firstLineReadsAsFormula) {
         out += field;

@@ -244,7 +244,8 @@ std::vector<UnusualCharge> Insights::unusual(const Ledger& ledger, const ReportF
     const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
     const IndexScope scope(*index, ledger, filter);
     IdentityNumbers identities(*index, ledger);
-    const std::vector<ChargeGroup> groups = chargeGroups(index->through(filter.span.end), scope, identities, windowFloor);
+    const std::vector<ChargeGroup> groups =
+        chargeGroups(index->through(filter.span.end), scope, identities, windowFloor);
 
     std::vector<UnusualCharge> entries;
     auto add = [&](const ChargeGroup& group, const Charge& charge, std::optional<Cents> usual) {

@@ -63,7 +63,9 @@ constexpr std::uint8_t kZelle = 2;
 std::shared_ptr<const TransactionIndex> TransactionIndex::build(const Ledger& ledger) {
     auto index = std::make_shared<TransactionIndex>();
     index->shards_.reserve(TransactionMap::shardCount);
-    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) index->shards_.push_back(ledger.transactions.shardHandle(i));
+    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+        index->shards_.push_back(ledger.transactions.shardHandle(i));
+    }
 
     std::vector<Sortable> sortable;
     sortable.reserve(ledger.transactions.size());
@@ -101,7 +103,9 @@ std::shared_ptr<const TransactionIndex> TransactionIndex::build(const Ledger& le
         entry.account = account->second;
         // Entries come in date order, so the last one met is the latest.
         index->accountRanges_[entry.account].second = transaction.date;
-        if (transaction.status == TransactionStatus::posted) index->accountLatestPosted_[entry.account] = transaction.date;
+        if (transaction.status == TransactionStatus::posted) {
+            index->accountLatestPosted_[entry.account] = transaction.date;
+        }
         std::vector<LocalDate>& dates = index->accountDates_[entry.account];
         if (dates.empty() || dates.back() != transaction.date) dates.push_back(transaction.date);
         auto [currency, newCurrency] = currencies.try_emplace(transaction.currency, index->currencies_.size());
@@ -221,7 +225,9 @@ std::shared_ptr<const std::vector<bool>> TransactionIndex::peopleScope(const Led
         }
     }
     auto included = std::make_shared<std::vector<bool>>(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) (*included)[i] = filter.includes(*entries_[i].transaction, ledger);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        (*included)[i] = filter.includes(*entries_[i].transaction, ledger);
+    }
     auto kept = std::make_shared<const KeptScope>(KeptScope{filter.withSpan(DateSpan()), ledger.accounts, ledger.people,
                                                             included});
     std::shared_ptr<const KeptScope> dropped;  // let go of outside the lock
