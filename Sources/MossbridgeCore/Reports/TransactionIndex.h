@@ -4,17 +4,17 @@
 // report, insight and summary built over that revision.
 //
 // A report bundle reads the same ledger about seven times (the period and the one before, recurring and unusual
-// charges, Zelle and payment services, the exports); each of those used to walk all the records, sort what it
-// kept and read the bank text of each transaction through the locked reading cache. The index does the walk, the
-// sort and the text reading once. What it keeps true:
+// charges, Zelle and payment services, the exports); without the index each of those would walk all the records,
+// sort what it keeps and read each bank text through the locked reading cache. The index does the walk, the sort
+// and the text reading once. What it keeps true:
 //  1. It describes exactly the transactions it was built from: it holds every shard of the transaction map it
 //     read, and a held shard is never written in place, so an index whose shards are the ledger's current ones
 //     is the ledger's index. `of` hands out an index only on that condition.
 //  2. Entries are the active transactions (neither superseded nor voided), ordered by date, then id text: the
 //     order every report lists transactions in, so no reader sorts again.
-//  3. Everything stored per entry depends on the transaction record alone (its text, date, account id and
-//     merchant id), never on accounts, merchants or people, which can change while the transactions stay; readers
-//     settle those per call from the ledger they are given.
+//  3. Everything stored per entry depends on the transaction record alone (its text, date, amount, currency,
+//     kind, status, account id and merchant id), never on accounts, merchants or people, which can change while
+//     the transactions stay; readers settle those per call from the ledger they are given.
 //  4. An index never changes once built, except for two memos: the payment-service wording of each entry, filled
 //     on first use with a value that depends on its text alone (atomically, so any thread may fill it), and the
 //     people scopes, each kept with the account and person lists it was read against (under a lock).
