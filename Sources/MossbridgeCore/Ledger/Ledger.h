@@ -81,6 +81,21 @@ enum class ZelleChoice;
 // What the last transfer-pairing run read from each shard of the transactions (LedgerPairing.cpp).
 struct PairingScan;
 
+// The active transactions the on-device model filed and the user has not checked yet, each with its bank-text
+// key, shard by shard of the transactions, as `Ledger::scanModelFiled` last read them. A shard whose handle still
+// equals the map's own holds exactly the records it held then, so only the shards written since are read again.
+struct ModelFiledScan {
+    struct Entry {
+        SharedTransaction transaction;
+        std::string key;  // `MerchantText::read(rawDescription).key`
+    };
+    struct Shard {
+        TransactionMap::ShardHandle handle;
+        std::vector<Entry> entries;
+    };
+    std::vector<std::shared_ptr<const Shard>> shards;
+};
+
 class Ledger {
 public:
     static constexpr std::size_t maximumUndoSteps = 50;
@@ -113,6 +128,8 @@ public:
     // Not stored: what the last pairing run read from each shard of `transactions`, so that the next run reads
     // again only the shards written since. Shared by copies like the collections, never changed in place.
     std::shared_ptr<const PairingScan> pairingScan;
+    // Not stored: what the last `scanModelFiled` read, kept the same way.
+    std::shared_ptr<const ModelFiledScan> modelFiledScan;
 
     // An empty ledger with the default settings and no categories.
     Ledger();
@@ -145,6 +162,10 @@ public:
     // Active transactions the on-device model filed that the user has not checked yet; in no particular order.
     std::vector<SharedTransaction> aiFiledUnchecked() const;
     std::set<std::string> rejectedAIKeys() const;
+    // `aiFiledUnchecked` with each one's bank-text key, reading again only the shards of the transactions written
+    // since the last call; keeps what it read in `modelFiledScan`. A rejection of a model filing reads it instead of
+    // walking every transaction.
+    std::shared_ptr<const ModelFiledScan> scanModelFiled();
     // The stored model filing key that covers a bank-text key: the key itself, else the longest stored key that
     // is a whole-word beginning of it and has two words or six characters; absent when none.
     std::optional<std::string> aiFilingKey(std::string_view bankTextKey) const;
