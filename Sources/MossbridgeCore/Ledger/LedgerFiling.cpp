@@ -89,7 +89,7 @@ std::shared_ptr<const ModelFiledScan> Ledger::scanModelFiled() {
             if (!isModelFiledUnchecked(*shared)) return;
             const auto known = knownKeys.find(shared->rawDescription);
             fresh->entries.push_back({shared, known != knownKeys.end() ? *known->second
-                                                                       : MerchantText::read(shared->rawDescription).key});
+                                                                       : MerchantText::readKey(shared->rawDescription)});
         });
         fresh->handle = std::move(handle);
         scan->shards.push_back(std::move(fresh));
