@@ -10,7 +10,8 @@
 // What the ledger keeps true:
 //  1. Copying costs the same whatever the ledger's size: each of the twelve collections is shared between copies
 //     and cloned (as references to its records, never the records) only when a copy first writes to it; the
-//     maps clone only the shard written, so one edit of a ten-year ledger copies a few hundred references.
+//     maps clone their table of shards and only the shards written, and their shards stay small however large
+//     the ledger grows, so one edit of a ten-year ledger copies a few thousand references.
 //  2. A change to one copy never shows in another: records are immutable once stored, and every write replaces
 //     a record with a new one in the writer's own storage.
 //  3. The key of each merchant and transaction is the record's `id`, and the key of each model filing is its
