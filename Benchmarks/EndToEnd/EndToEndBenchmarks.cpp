@@ -463,14 +463,16 @@ fs::path editDataFile(std::size_t transactions) {
     return file;
 }
 
-// Every tenth expense of the ledger, in id order, for the edits to walk.
+// Every tenth expense of the ledger in id order, for the edits to walk. Chosen from the ids alone, so that the
+// edits are the same whatever order the ledger's storage walks its transactions in.
 std::vector<UUID> editTargets(const Ledger& ledger) {
-    std::vector<UUID> ids;
-    std::size_t n = 0;
+    std::vector<UUID> expenses;
     for (const LedgerTransaction& t : ledger.transactions) {
-        if (t.isActive() && t.kind == TransactionKind::expense && ++n % 10 == 0) ids.push_back(t.id);
+        if (t.isActive() && t.kind == TransactionKind::expense) expenses.push_back(t.id);
     }
-    std::sort(ids.begin(), ids.end());
+    std::sort(expenses.begin(), expenses.end());
+    std::vector<UUID> ids;
+    for (std::size_t i = 9; i < expenses.size(); i += 10) ids.push_back(expenses[i]);
     return ids;
 }
 

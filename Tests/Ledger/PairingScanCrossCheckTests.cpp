@@ -116,6 +116,24 @@ TEST(PairingScanCrossCheck, RunsThatReuseShardsMatchRunsThatReadEverything) {
     }
 }
 
+// The transactions' table doubles once the ledger passes a size, which moves every record to another shard: the
+// run after that reads everything again and must find what a run without any kept scan finds.
+TEST(PairingScanCrossCheck, ARunAfterTheTableGrewMatchesARunThatReadsEverything) {
+    std::mt19937 random(5150);
+    std::uint64_t next = 1000;
+    Ledger warm = randomLedger(random, next);
+    while (warm.transactions.size() < 16'300) warm.transactions.put(randomTransaction(random, next++));
+    warm.pairTransfers();
+    const std::size_t shardsBefore = warm.transactions.shardCount();
+    for (int i = 0; i < 200; ++i) warm.transactions.put(randomTransaction(random, next++));
+    ASSERT_GT(warm.transactions.shardCount(), shardsBefore) << "the table grew";
+
+    Ledger cold = warm;
+    cold.pairingScan.reset();
+    EXPECT_EQ(warm.pairTransfers().changed, cold.pairTransfers().changed);
+    EXPECT_EQ(sortedTransactions(warm), sortedTransactions(cold));
+}
+
 // A ledger copied while its pairing scan is warm pairs on its own: writes to the copy never show in the
 // original's next run, and the other way round.
 TEST(PairingScanCrossCheck, CopiesPairIndependently) {

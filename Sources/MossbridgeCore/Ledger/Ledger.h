@@ -10,7 +10,8 @@
 // What the ledger keeps true:
 //  1. Copying costs the same whatever the ledger's size: each of the twelve collections is shared between copies
 //     and cloned (as references to its records, never the records) only when a copy first writes to it; the
-//     maps clone only the shard written, so one edit of a ten-year ledger copies a few hundred references.
+//     maps clone their table of shards and only the shards written, and their shards stay small however large
+//     the ledger grows, so one edit of a ten-year ledger copies a few thousand references.
 //  2. A change to one copy never shows in another: records are immutable once stored, and every write replaces
 //     a record with a new one in the writer's own storage.
 //  3. The key of each merchant and transaction is the record's `id`, and the key of each model filing is its
@@ -81,6 +82,21 @@ enum class ZelleChoice;
 // What the last transfer-pairing run read from each shard of the transactions (LedgerPairing.cpp).
 struct PairingScan;
 
+// The active transactions the on-device model filed and the user has not checked yet, each with its bank-text
+// key, shard by shard of the transactions, as `Ledger::scanModelFiled` last read them. A shard whose handle still
+// equals the map's own holds exactly the records it held then, so only the shards written since are read again.
+struct ModelFiledScan {
+    struct Entry {
+        SharedTransaction transaction;
+        std::string key;  // `MerchantText::read(rawDescription).key`
+    };
+    struct Shard {
+        TransactionMap::ShardHandle handle;
+        std::vector<Entry> entries;
+    };
+    std::vector<std::shared_ptr<const Shard>> shards;
+};
+
 class Ledger {
 public:
     static constexpr std::size_t maximumUndoSteps = 50;
@@ -113,6 +129,8 @@ public:
     // Not stored: what the last pairing run read from each shard of `transactions`, so that the next run reads
     // again only the shards written since. Shared by copies like the collections, never changed in place.
     std::shared_ptr<const PairingScan> pairingScan;
+    // Not stored: what the last `scanModelFiled` read, kept the same way.
+    std::shared_ptr<const ModelFiledScan> modelFiledScan;
 
     // An empty ledger with the default settings and no categories.
     Ledger();
@@ -145,6 +163,10 @@ public:
     // Active transactions the on-device model filed that the user has not checked yet; in no particular order.
     std::vector<SharedTransaction> aiFiledUnchecked() const;
     std::set<std::string> rejectedAIKeys() const;
+    // `aiFiledUnchecked` with each one's bank-text key, reading again only the shards of the transactions written
+    // since the last call; keeps what it read in `modelFiledScan`. A rejection of a model filing reads it instead of
+    // walking every transaction.
+    std::shared_ptr<const ModelFiledScan> scanModelFiled();
     // The stored model filing key that covers a bank-text key: the key itself, else the longest stored key that
     // is a whole-word beginning of it and has two words or six characters; absent when none.
     std::optional<std::string> aiFilingKey(std::string_view bankTextKey) const;

@@ -87,6 +87,8 @@ public:
     const UUID& uuid() const { return uuid_; }
     // The stored text: a UUID's upper-case text, else the text itself.
     std::string text() const { return isUUID_ ? uuid_.text() : text_; }
+    // The text itself, without a copy; only when not `isUUID`.
+    const std::string& plainText() const { return text_; }
 
     friend bool operator==(const RecordID& a, const RecordID& b) {
         return a.isUUID_ == b.isUUID_ && (a.isUUID_ ? a.uuid_ == b.uuid_ : a.text_ == b.text_);

@@ -57,7 +57,46 @@ bool coveredByAny(const Keys& keys, std::string_view bankTextKey) {
     return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) { return covers(key, bankTextKey); });
 }
 
+bool isModelFiledUnchecked(const LedgerTransaction& t) {
+    return t.method == MatchMethod::ai && t.review == ReviewState::automatic && t.isActive();
+}
+
 }  // namespace
+
+std::shared_ptr<const ModelFiledScan> Ledger::scanModelFiled() {
+    const std::size_t shardCount = transactions.shardCount();
+    // A table that grew since has moved every record: what the last call read is of no use.
+    const std::shared_ptr<const ModelFiledScan> previous =
+        modelFiledScan && modelFiledScan->shards.size() == shardCount ? modelFiledScan : nullptr;
+    auto scan = std::make_shared<ModelFiledScan>();
+    scan->shards.reserve(shardCount);
+    for (std::size_t i = 0; i < shardCount; ++i) {
+        TransactionMap::ShardHandle handle = transactions.shardHandle(i);
+        const std::shared_ptr<const ModelFiledScan::Shard> before = previous ? previous->shards[i] : nullptr;
+        if (before && before->handle == handle) {
+            scan->shards.push_back(before);
+            continue;
+        }
+        // A record that was there before keeps its description, and so its key, unless it was corrected.
+        std::unordered_map<std::string_view, const std::string*> knownKeys;
+        if (before) {
+            for (const ModelFiledScan::Entry& entry : before->entries) {
+                knownKeys.emplace(entry.transaction->rawDescription, &entry.key);
+            }
+        }
+        auto fresh = std::make_shared<ModelFiledScan::Shard>();
+        transactions.forEachSharedInShard(i, [&](const SharedTransaction& shared) {
+            if (!isModelFiledUnchecked(*shared)) return;
+            const auto known = knownKeys.find(shared->rawDescription);
+            fresh->entries.push_back({shared, known != knownKeys.end() ? *known->second
+                                                                       : MerchantText::readKey(shared->rawDescription)});
+        });
+        fresh->handle = std::move(handle);
+        scan->shards.push_back(std::move(fresh));
+    }
+    modelFiledScan = scan;
+    return scan;
+}
 
 LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<std::string>& merchantName,
                              TransactionKind kind, const std::optional<UUID>& categoryID, bool remember,
@@ -205,14 +244,17 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
             aiFilings.update(key, [](AIFiling& f) { f.rejected = true; });
             delta.change(RecordKind::aiFiling, key);
         }
-        // Read from the ledger as it is now: remembering may have re-filed some of these already.
+        // Read from the ledger as it is now: remembering may have re-filed some of these already. A filing never
+        // changes a description, so the key read from the record now is the one it had when the call began.
         std::set<UUID> modelFiled;
-        for (const LedgerTransaction& t : transactions) {
-            if (t.method != MatchMethod::ai || t.review != ReviewState::automatic) continue;
-            if (listed.count(t.id) > 0 || !t.isActive()) continue;
-            const LedgerTransaction* was = original.find(t.id);
-            if (!was || !coveredByAny(rejectedKeys, keys.key(*was))) continue;
-            modelFiled.insert(t.id);
+        const std::shared_ptr<const ModelFiledScan> scan = scanModelFiled();
+        for (const auto& shard : scan->shards) {
+            for (const ModelFiledScan::Entry& entry : shard->entries) {
+                const UUID& id = entry.transaction->id;
+                if (listed.count(id) > 0 || !original.contains(id)) continue;
+                if (!coveredByAny(rejectedKeys, entry.key)) continue;
+                modelFiled.insert(id);
+            }
         }
         for (const UUID& id : modelFiled) enterBefore(id);
         delta.merge(rematch(modelFiled, createdMerchantIDs));

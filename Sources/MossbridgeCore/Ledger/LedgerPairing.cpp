@@ -183,9 +183,12 @@ LedgerDelta Ledger::pairTransfers() {
     // Read the linked transactions and the candidates shard by shard. A shard not written since the last run
     // gives back what that run read from it; the others are read again and their candidates replace the old ones
     // in the amount index.
-    const std::shared_ptr<const PairingScan> previous = pairingScan;
+    const std::size_t shardCount = transactions.shardCount();
+    // A table that grew since has moved every record: what the last run read is of no use.
+    const std::shared_ptr<const PairingScan> previous =
+        pairingScan && pairingScan->shards.size() == shardCount ? pairingScan : nullptr;
     auto scan = std::make_shared<PairingScan>();
-    scan->shards.resize(TransactionMap::shardCount);
+    scan->shards.resize(shardCount);
     const bool incremental = previous != nullptr && previous->reachable != nullptr;
     if (incremental) scan->index = previous->index;
     std::set<Cents> touched;
@@ -197,7 +200,7 @@ LedgerDelta Ledger::pairTransfers() {
     auto judge = [&](const UUID& id) {
         if (linkedSeen.insert(id).second) linked.push_back(id);
     };
-    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+    for (std::size_t i = 0; i < shardCount; ++i) {
         TransactionMap::ShardHandle handle = transactions.shardHandle(i);
         const std::shared_ptr<const PairingScan::Shard> before = previous ? previous->shards[i] : nullptr;
         if (before && handle && before->handle == handle) {

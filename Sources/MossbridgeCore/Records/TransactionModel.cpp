@@ -80,9 +80,14 @@ template <>
 std::string encodeRecord<LedgerTransaction>(const LedgerTransaction& transaction) {
     std::string text;
     text.reserve(640);
-    JSONTextWriter writer(text);
-    writeMembers(writer, transaction).finish();
+    encodeRecordInto(text, transaction);
     return text;
+}
+
+void encodeRecordInto(std::string& out, const LedgerTransaction& transaction) {
+    out.clear();
+    JSONTextWriter writer(out);
+    writeMembers(writer, transaction).finish();
 }
 
 template <>

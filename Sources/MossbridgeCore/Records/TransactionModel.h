@@ -90,6 +90,8 @@ LedgerTransaction fromJSON<LedgerTransaction>(const Json& json);
 // same failure, as `fromJSON` of the parsed text (TransactionJSON.cpp).
 template <>
 std::string encodeRecord<LedgerTransaction>(const LedgerTransaction& transaction);
+// The same bytes, written over `out`, for a writer that reuses one buffer from record to record.
+void encodeRecordInto(std::string& out, const LedgerTransaction& transaction);
 template <>
 LedgerTransaction decodeRecord<LedgerTransaction>(std::string_view text);
 

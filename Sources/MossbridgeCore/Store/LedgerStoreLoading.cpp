@@ -103,6 +103,9 @@ Ledger LedgerStore::load() {
                      [](const auto& a, const auto& b) { return categoryBefore(*a, *b); });
     ledger.categories.clear();
     for (auto& category : categories) ledger.categories.push_back(std::move(category));
+    // Index the unchecked model filings with their keys while loading, so that rejecting one later reads only
+    // what was written since instead of the whole ledger in the middle of an edit.
+    ledger.scanModelFiled();
     return ledger;
 }
 

@@ -2,101 +2,190 @@
 // the given ledger holds it at the moment of the save, in one transaction (see
 // LedgerStore.cpp for the transaction and its guarantees).
 
-#include <cassert>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Ledger/Ledger.h"
 #include "Ledger/LedgerDelta.h"
 #include "Records/Models.h"
 #include "Store/LedgerStore.h"
+#include "Store/SQLite.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
 
 namespace {
 
+// The stored text of a UUID, written into the caller's buffer: ids are bound as the file keeps them without a
+// string per row.
+struct UUIDText {
+    explicit UUIDText(const UUID& uuid) {
+        static constexpr char kHexUpper[] = "0123456789ABCDEF";
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) text[n++] = '-';
+            text[n++] = kHexUpper[uuid.bytes[i] >> 4];
+            text[n++] = kHexUpper[uuid.bytes[i] & 0x0F];
+        }
+    }
+    std::string_view view() const { return {text, sizeof text}; }
+    char text[36];
+};
+
+// A marked id's stored text, held for as long as a statement binds it.
+class IDText {
+public:
+    explicit IDText(const RecordID& id) : id_(id) {
+        if (id.isUUID()) uuid_.emplace(id.uuid());
+    }
+    std::string_view view() const { return uuid_ ? uuid_->view() : std::string_view(id_.plainText()); }
+
+private:
+    const RecordID& id_;
+    std::optional<UUIDText> uuid_;
+};
+
+template <typename Record>
+bool encodeInto(std::string& out, const Record* record) {
+    if (record == nullptr) return false;
+    out = encodeRecord(*record);
+    return true;
+}
+
+bool encodeInto(std::string& out, const LedgerTransaction* record) {
+    if (record == nullptr) return false;
+    encodeRecordInto(out, *record);
+    return true;
+}
+
 template <typename List>
-std::optional<std::string> encodeFirstWithID(const List& list, const std::optional<UUID>& id) {
-    if (!id) return std::nullopt;
-    const auto* record = list.findFirst([&id](const auto& candidate) { return candidate.id == *id; });
-    if (record == nullptr) return std::nullopt;
-    return encodeRecord(*record);
+const typename List::value_type* firstWithID(const List& list, const RecordID& id) {
+    if (!id.isUUID()) return nullptr;
+    return list.findFirst([&id](const auto& candidate) { return candidate.id == id.uuid(); });
 }
 
 template <typename Map>
-std::optional<std::string> encodeMapped(const Map& map, const std::optional<UUID>& id) {
-    if (!id) return std::nullopt;
-    const auto* record = map.find(*id);
-    if (record == nullptr) return std::nullopt;
-    return encodeRecord(*record);
+const typename Map::value_type* mapped(const Map& map, const RecordID& id) {
+    return id.isUUID() ? map.find(id.uuid()) : nullptr;
 }
 
-// The stored bytes of the record under (kind, id), or nothing when the ledger holds none.
-std::optional<std::string> encodedValue(RecordKind kind, const std::string& id, const Ledger& ledger) {
+// Writes the stored bytes of the record under (kind, id) over `out`; false when the ledger holds none.
+bool encodedValue(std::string& out, RecordKind kind, const RecordID& id, const Ledger& ledger) {
     switch (kind) {
-        case RecordKind::person: return encodeFirstWithID(ledger.people, UUID::parse(id));
-        case RecordKind::account: return encodeFirstWithID(ledger.accounts, UUID::parse(id));
-        case RecordKind::category: return encodeFirstWithID(ledger.categories, UUID::parse(id));
-        case RecordKind::rule: return encodeFirstWithID(ledger.rules, UUID::parse(id));
-        case RecordKind::batch: return encodeFirstWithID(ledger.batches, UUID::parse(id));
-        case RecordKind::budget: return encodeFirstWithID(ledger.budgets, UUID::parse(id));
-        case RecordKind::change: return encodeFirstWithID(ledger.changes, UUID::parse(id));
-        case RecordKind::merchant: return encodeMapped(ledger.merchants, UUID::parse(id));
-        case RecordKind::transaction: return encodeMapped(ledger.transactions, UUID::parse(id));
+        case RecordKind::person: return encodeInto(out, firstWithID(ledger.people, id));
+        case RecordKind::account: return encodeInto(out, firstWithID(ledger.accounts, id));
+        case RecordKind::category: return encodeInto(out, firstWithID(ledger.categories, id));
+        case RecordKind::rule: return encodeInto(out, firstWithID(ledger.rules, id));
+        case RecordKind::batch: return encodeInto(out, firstWithID(ledger.batches, id));
+        case RecordKind::budget: return encodeInto(out, firstWithID(ledger.budgets, id));
+        case RecordKind::change: return encodeInto(out, firstWithID(ledger.changes, id));
+        case RecordKind::merchant: return encodeInto(out, mapped(ledger.merchants, id));
+        case RecordKind::transaction: return encodeInto(out, mapped(ledger.transactions, id));
         case RecordKind::profile: {
-            const auto* profile = ledger.profiles.findFirst([&id](const ImportProfile& p) { return p.id == id; });
-            if (profile == nullptr) return std::nullopt;
-            return encodeRecord(*profile);
+            const std::string text = id.text();
+            return encodeInto(out, ledger.profiles.findFirst([&text](const ImportProfile& p) { return p.id == text; }));
         }
-        case RecordKind::aiFiling: {
-            const AIFiling* filing = ledger.aiFilings.find(id);
-            if (filing == nullptr) return std::nullopt;
-            return encodeRecord(*filing);
-        }
-        case RecordKind::settings: return encodeRecord(*ledger.settings);
+        case RecordKind::aiFiling: return encodeInto(out, ledger.aiFilings.find(id.text()));
+        case RecordKind::settings: return encodeInto(out, &*ledger.settings);
     }
-    return std::nullopt;
+    return false;
+}
+
+// The marked ids of one kind in the order of their stored texts. A set orders UUIDs by bytes, which is the order
+// of their texts, and puts any other text after them; only a kind that holds both needs sorting.
+std::vector<const RecordID*> inTextOrder(const std::set<RecordID>& ids) {
+    std::vector<const RecordID*> ordered;
+    ordered.reserve(ids.size());
+    bool mixed = false;
+    for (const RecordID& id : ids) {
+        if (!ordered.empty() && ordered.front()->isUUID() != id.isUUID()) mixed = true;
+        ordered.push_back(&id);
+    }
+    if (mixed) {
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const RecordID* a, const RecordID* b) { return a->text() < b->text(); });
+    }
+    return ordered;
 }
 
 }  // namespace
 
+// The delta's records go straight from the ledger to the statements: ids are bound as the file keeps them, each
+// record is encoded into one reused buffer, and nothing is bound by copy. The order and the bytes are those of
+// `saveRecords` for the same changes.
 void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
     if (delta.isEmpty()) return;
-
-    std::vector<StoredRecordChanges> kinds;
-    for (RecordKind kind : kAllRecordKinds) {
-        auto changed = delta.changed.find(kind);
-        auto deleted = delta.deleted.find(kind);
-        bool anyChanged = changed != delta.changed.end() && !changed->second.empty();
-        bool anyDeleted = deleted != delta.deleted.end() && !deleted->second.empty();
-        if (!anyChanged && !anyDeleted) continue;
-        StoredRecordChanges entry{std::string(rawValue(kind)), {}, {}};
-        if (anyChanged) {
-            entry.changed.reserve(changed->second.size());
-            for (const RecordID& id : changed->second) entry.changed.push_back(id.text());
-        }
-        if (anyDeleted) {
-            entry.deleted.reserve(deleted->second.size());
-            for (const RecordID& id : deleted->second) entry.deleted.push_back(id.text());
-        }
-        kinds.push_back(std::move(entry));
-    }
-    std::vector<std::string> droppedBatches;
-    droppedBatches.reserve(delta.deletedSourceBatches.size());
-    for (const UUID& batch : delta.deletedSourceBatches) droppedBatches.push_back(batch.text());
-    std::vector<StoredSourceLine> lines;
-    lines.reserve(delta.sourceLines.size());
-    for (const SourceLine& line : delta.sourceLines) lines.push_back({line.batchID.text(), line.line, line.text});
-
-    auto encode = [&ledger](std::string_view kind, const std::string& id) {
-        std::optional<RecordKind> recordKind = recordKindFromRawValue(kind);
-        assert(recordKind && "a save names only the twelve record kinds");
-        return encodedValue(*recordKind, id, ledger);
-    };
     std::lock_guard guard(lock_);
-    saveRecordsLocked(kinds, encode, droppedBatches, lines);
+    sqlite::execute(db_, "BEGIN IMMEDIATE");
+    try {
+        sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
+        std::optional<sqlite::Statement> removal;
+        auto remove = [&](std::string_view kind, std::string_view id) {
+            if (!removal) removal.emplace(db_, "DELETE FROM records WHERE kind = ? AND id = ?");
+            removal->rewind();
+            removal->bindTextInPlace(1, kind);
+            removal->bindTextInPlace(2, id);
+            removal->stepDone();
+        };
+        std::string data;
+        data.reserve(1024);
+        for (RecordKind kind : kAllRecordKinds) {
+            const std::string_view kindText = rawValue(kind);
+            if (auto changed = delta.changed.find(kind); changed != delta.changed.end()) {
+                for (const RecordID* id : inTextOrder(changed->second)) {
+                    const IDText idText(*id);
+                    if (!encodedValue(data, kind, *id, ledger)) {
+                        remove(kindText, idText.view());
+                        continue;
+                    }
+                    upsert.rewind();
+                    upsert.bindTextInPlace(1, kindText);
+                    upsert.bindTextInPlace(2, idText.view());
+                    upsert.bindBlobInPlace(3, data);
+                    upsert.stepDone();
+                }
+            }
+            if (auto deleted = delta.deleted.find(kind); deleted != delta.deleted.end()) {
+                for (const RecordID* id : inTextOrder(deleted->second)) remove(kindText, IDText(*id).view());
+            }
+        }
+        if (!delta.deletedSourceBatches.empty()) {
+            sqlite::Statement drop(db_, "DELETE FROM source_lines WHERE batch_id = ?");
+            for (const UUID& batch : delta.deletedSourceBatches) {
+                const UUIDText batchText(batch);
+                drop.rewind();
+                drop.bindTextInPlace(1, batchText.view());
+                drop.stepDone();
+            }
+        }
+        if (!delta.sourceLines.empty()) {
+            sqlite::Statement keep(db_, "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES (?, ?, ?)");
+            for (const SourceLine& line : delta.sourceLines) {
+                const UUIDText batchText(line.batchID);
+                keep.rewind();
+                keep.bindTextInPlace(1, batchText.view());
+                keep.bindInt64(2, line.line);
+                keep.bindTextInPlace(3, line.text);
+                keep.stepDone();
+            }
+        }
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // The statements are finalized by now; a COMMIT that fails is rolled back too.
+    try {
+        sqlite::execute(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void LedgerStore::saveAll(const Ledger& ledger) {

@@ -52,6 +52,16 @@ void Statement::bindBlob(int index, std::string_view bytes) {
     if (sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) fail();
 }
 
+void Statement::bindTextInPlace(int index, std::string_view text) {
+    if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) fail();
+}
+
+void Statement::bindBlobInPlace(int index, std::string_view bytes) {
+    static const char kEmpty = 0;
+    const void* data = bytes.empty() ? static_cast<const void*>(&kEmpty) : bytes.data();
+    if (sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_STATIC) != SQLITE_OK) fail();
+}
+
 int Statement::step() { return sqlite3_step(stmt_); }
 
 void Statement::stepDone() {

@@ -32,6 +32,10 @@ public:
     void bindText(int index, std::string_view text);
     void bindInt64(int index, std::int64_t value);
     void bindBlob(int index, std::string_view bytes);
+    // Binding without a copy, for values written by the hundred thousand: the bytes must stay put and unchanged
+    // until the statement has stepped and been rewound.
+    void bindTextInPlace(int index, std::string_view text);
+    void bindBlobInPlace(int index, std::string_view bytes);
 
     // Returns SQLITE_ROW, SQLITE_DONE or the error code.
     int step();

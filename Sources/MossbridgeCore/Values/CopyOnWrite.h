@@ -15,7 +15,7 @@
 //  3. `CowMap`'s key of each element is `KeyOf{}(element)`: the map derives it, so a key can never disagree
 //     with the record it names.
 //  4. `CowMap` iterates in no promised order (by shard, then insertion order until an erase moves the last
-//     element into the gap); callers that need an order sort.
+//     element into the gap, and the shards change when the table grows); callers that need an order sort.
 //  5. A shard or table is written in place only while this copy alone holds it; a copy held elsewhere, on any
 //     thread, is never written. The blocks keep their own reference count (`SharedBlock`) so that the test
 //     "held by this copy alone" is an acquire that pairs with the release of every other copy's last
@@ -248,18 +248,31 @@ private:
 
 // A keyed collection of records (merchants, transactions, model filings). `KeyOf` reads an element's key.
 //
-// The records are spread over `ShardCount` shards by key hash, each shard shared on its own. A copy shares the
-// table of shards; its first write clones that table (`ShardCount` references) and the one shard it writes to,
-// so an edit of one transaction in a ten-year ledger clones a few hundred references, not a hundred thousand.
-template <typename Key, typename T, typename KeyOf, typename Hash = std::hash<Key>, std::size_t ShardCount = 256>
+// The records are spread over shards by key hash, each shard shared on its own. A copy shares the table of
+// shards; its first write clones that table (one reference per shard) and the one shard it writes to. The
+// table starts at `MinimumShards` shards and doubles whenever the records average more than `kShardFill` a
+// shard, so a write clones a bounded number of references however large the household grows: an edit that
+// touches a few hundred transactions of a ten-year ledger clones a few hundred small shards, not a few hundred
+// slices of a thousandth of the ledger each. Doubling moves every record once, in the copy that grew.
+//
+// A shard finds its records through a small open-addressing table of positions, so cloning a shard copies two
+// flat arrays and allocates nothing per record.
+template <typename Key, typename T, typename KeyOf, typename Hash = std::hash<Key>, std::size_t MinimumShards = 256>
 class CowMap {
-    static_assert(ShardCount > 0 && (ShardCount & (ShardCount - 1)) == 0, "ShardCount must be a power of two");
+    static_assert(MinimumShards > 0 && (MinimumShards & (MinimumShards - 1)) == 0,
+                  "MinimumShards must be a power of two");
+
+    // Records a shard holds on average before the table doubles.
+    static constexpr std::size_t kShardFill = 64;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     struct Shard {
         std::vector<std::shared_ptr<const T>> items;
-        std::unordered_map<Key, std::size_t, Hash> index;
+        // Position + 1 of the record whose key probes to each slot; 0 for an empty slot. A power of two in size,
+        // at least twice the records (or empty while the shard holds none).
+        std::vector<std::uint32_t> slots;
     };
-    using Table = std::array<SharedBlock<Shard>, ShardCount>;
+    using Table = std::vector<SharedBlock<Shard>>;
 
 public:
     using key_type = Key;
@@ -300,22 +313,22 @@ public:
         // Moves to the first record of the first non-empty shard from `shard_` on, or to the end.
         void settle() {
             items_ = nullptr;
-            if (!table_) {
-                shard_ = ShardCount;
-                return;
-            }
-            for (; shard_ < ShardCount; ++shard_) {
-                const auto& shard = (*table_)[shard_];
-                if (shard && !shard->items.empty()) {
-                    items_ = &shard->items;
-                    return;
+            if (table_) {
+                for (; shard_ < table_->size(); ++shard_) {
+                    const auto& shard = (*table_)[shard_];
+                    if (shard && !shard->items.empty()) {
+                        items_ = &shard->items;
+                        return;
+                    }
                 }
             }
+            shard_ = npos;
+            item_ = 0;
         }
 
         const Table* table_ = nullptr;
         const std::vector<std::shared_ptr<const T>>* items_ = nullptr;
-        std::size_t shard_ = ShardCount;
+        std::size_t shard_ = npos;
         std::size_t item_ = 0;
     };
     using iterator = const_iterator;
@@ -325,13 +338,11 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const_iterator begin() const { return const_iterator(table_.get(), 0); }
-    const_iterator end() const { return const_iterator(nullptr, ShardCount); }
+    const_iterator end() const { return const_iterator(nullptr, npos); }
 
     const T* find(const Key& key) const {
-        const Shard* shard = shardFor(key);
-        if (!shard) return nullptr;
-        auto hit = shard->index.find(key);
-        return hit == shard->index.end() ? nullptr : shard->items[hit->second].get();
+        const std::shared_ptr<const T>* found = locate(key);
+        return found ? found->get() : nullptr;
     }
     bool contains(const Key& key) const { return find(key) != nullptr; }
     const T& at(const Key& key) const {
@@ -340,10 +351,8 @@ public:
         return *found;
     }
     std::shared_ptr<const T> shared(const Key& key) const {
-        const Shard* shard = shardFor(key);
-        if (!shard) return nullptr;
-        auto hit = shard->index.find(key);
-        return hit == shard->index.end() ? nullptr : shard->items[hit->second];
+        const std::shared_ptr<const T>* found = locate(key);
+        return found ? *found : nullptr;
     }
 
     std::vector<T> values() const { return std::vector<T>(begin(), end()); }
@@ -361,15 +370,20 @@ public:
     void put(T value) { put(std::make_shared<const T>(std::move(value))); }
     void put(std::shared_ptr<const T> value) {
         assert(value);
-        Key key = KeyOf{}(*value);
-        Shard& shard = detach(key);
-        auto hit = shard.index.find(key);
-        if (hit != shard.index.end()) {
-            shard.items[hit->second] = std::move(value);
+        const std::uint64_t hash = mixed(KeyOf{}(*value));
+        if (size_ + 1 > shardCount() * kShardFill && !contains(KeyOf{}(*value))) growFor(size_ + 1);
+        Shard& shard = detachShard(shardOf(hash, shardCount()));
+        const std::size_t slot = probe(shard, KeyOf{}(*value), hash);
+        if (slot != npos && shard.slots[slot] != 0) {
+            shard.items[shard.slots[slot] - 1] = std::move(value);
+            return;
+        }
+        shard.items.push_back(std::move(value));
+        ++size_;
+        if (shard.items.size() * 2 > shard.slots.size()) {
+            rebuildSlots(shard);
         } else {
-            shard.index.emplace(std::move(key), shard.items.size());
-            shard.items.push_back(std::move(value));
-            ++size_;
+            shard.slots[slot] = static_cast<std::uint32_t>(shard.items.size());
         }
     }
     // Runs `body` on a private copy of the record under `key` and stores the result; false when none is stored.
@@ -386,14 +400,20 @@ public:
     }
     bool erase(const Key& key) {
         if (!contains(key)) return false;
-        Shard& shard = detach(key);
-        auto hit = shard.index.find(key);
-        const std::size_t slot = hit->second;
-        shard.index.erase(hit);
+        const std::uint64_t hash = mixed(key);
+        Shard& shard = detachShard(shardOf(hash, table_->size()));
+        const std::size_t slot = probe(shard, key, hash);
+        assert(slot != npos && shard.slots[slot] != 0);
+        const std::size_t position = shard.slots[slot] - 1;
+        removeSlot(shard, slot);
         const std::size_t last = shard.items.size() - 1;
-        if (slot != last) {
-            shard.items[slot] = std::move(shard.items[last]);
-            shard.index[KeyOf{}(*shard.items[slot])] = slot;
+        if (position != last) {
+            // The last record fills the gap; its slot learns its new position.
+            const Key& moved = KeyOf{}(*shard.items[last]);
+            const std::size_t movedSlot = probe(shard, moved, mixed(moved));
+            assert(movedSlot != npos && shard.slots[movedSlot] == last + 1);
+            shard.slots[movedSlot] = static_cast<std::uint32_t>(position + 1);
+            shard.items[position] = std::move(shard.items[last]);
         }
         shard.items.pop_back();
         --size_;
@@ -405,12 +425,10 @@ public:
     }
     // Room for `count` records in all, spread evenly.
     void reserve(std::size_t count) {
-        const std::size_t perShard = count / ShardCount + 1;
-        for (std::size_t i = 0; i < ShardCount; ++i) {
-            Shard& shard = detachShard(i);
-            shard.items.reserve(perShard);
-            shard.index.reserve(perShard);
-        }
+        growFor(count);
+        const std::size_t shards = table_ ? table_->size() : MinimumShards;
+        const std::size_t perShard = count / shards + 1;
+        for (std::size_t i = 0; i < shards; ++i) detachShard(i).items.reserve(perShard);
     }
 
     // True when both share one table of shards: a copy that nobody has written to yet.
@@ -419,31 +437,111 @@ public:
     // Shard by shard, for callers that remember what they read from each shard and read again only the shards
     // written since. The handle keeps shard `i`'s storage alive, and a shard that someone holds is never written
     // in place (its next write clones it), so a held handle equal to the current one means the shard holds
-    // exactly the records it held when the handle was taken. Null for a shard that was never written.
-    static constexpr std::size_t shardCount = ShardCount;
+    // exactly the records it held when the handle was taken. Null for a shard that was never written. The number
+    // of shards changes only when the table doubles, which moves every record to a new shard; a caller that finds
+    // another count than it remembered reads everything again.
+    std::size_t shardCount() const { return table_ ? table_->size() : MinimumShards; }
     using ShardHandle = SharedBlock<Shard>;
     ShardHandle shardHandle(std::size_t i) const {
-        if (!table_) return ShardHandle();
+        if (!table_ || i >= table_->size()) return ShardHandle();
         return (*table_)[i];
     }
     // Calls `body` with each stored element of shard `i`, in the order a whole walk meets them.
     template <typename Body>
     void forEachSharedInShard(std::size_t i, Body body) const {
-        if (!table_ || !(*table_)[i]) return;
+        if (!table_ || i >= table_->size() || !(*table_)[i]) return;
         for (const auto& item : (*table_)[i]->items) body(item);
     }
 
 private:
-    static std::size_t shardIndex(const Key& key) {
-        // Multiplicative mixing picks the shard from the hash's high bits, whatever the hash's own quality.
-        const std::uint64_t mixed = static_cast<std::uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ULL;
-        return static_cast<std::size_t>(mixed >> 32) & (ShardCount - 1);
+    // Multiplicative mixing: the shard comes from the high half whatever the hash's own quality; the slot within
+    // the shard from a further mix of all of it.
+    static std::uint64_t mixed(const Key& key) {
+        return static_cast<std::uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ULL;
     }
-    const Shard* shardFor(const Key& key) const { return table_ ? (*table_)[shardIndex(key)].get() : nullptr; }
-    Shard& detach(const Key& key) { return detachShard(shardIndex(key)); }
+    static std::size_t shardOf(std::uint64_t hash, std::size_t shards) {
+        return static_cast<std::size_t>(hash >> 32) & (shards - 1);
+    }
+    static std::size_t homeSlot(std::uint64_t hash, std::size_t mask) {
+        std::uint64_t h = hash ^ (hash >> 29);
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h) & mask;
+    }
+
+    // The slot holding `key`, else the empty slot where it would go; npos for a shard without slots.
+    static std::size_t probe(const Shard& shard, const Key& key, std::uint64_t hash) {
+        if (shard.slots.empty()) return npos;
+        const std::size_t mask = shard.slots.size() - 1;
+        for (std::size_t slot = homeSlot(hash, mask);; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = shard.slots[slot];
+            if (entry == 0 || KeyOf{}(*shard.items[entry - 1]) == key) return slot;
+        }
+    }
+    // Empties one slot and shifts back the records behind it that probed past it, so no probe stops short.
+    static void removeSlot(Shard& shard, std::size_t slot) {
+        const std::size_t mask = shard.slots.size() - 1;
+        std::size_t hole = slot;
+        for (std::size_t next = (slot + 1) & mask; shard.slots[next] != 0; next = (next + 1) & mask) {
+            const std::size_t home = homeSlot(mixed(KeyOf{}(*shard.items[shard.slots[next] - 1])), mask);
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                shard.slots[hole] = shard.slots[next];
+                hole = next;
+            }
+        }
+        shard.slots[hole] = 0;
+    }
+    static void rebuildSlots(Shard& shard) {
+        std::size_t size = 8;
+        while (size < shard.items.size() * 2) size *= 2;
+        shard.slots.assign(size, 0);
+        const std::size_t mask = size - 1;
+        for (std::size_t i = 0; i < shard.items.size(); ++i) {
+            std::size_t slot = homeSlot(mixed(KeyOf{}(*shard.items[i])), mask);
+            while (shard.slots[slot] != 0) slot = (slot + 1) & mask;
+            shard.slots[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+
+    const std::shared_ptr<const T>* locate(const Key& key) const {
+        if (!table_) return nullptr;
+        const std::uint64_t hash = mixed(key);
+        const auto& shard = (*table_)[shardOf(hash, table_->size())];
+        if (!shard) return nullptr;
+        const std::size_t slot = probe(*shard, key, hash);
+        if (slot == npos || shard->slots[slot] == 0) return nullptr;
+        return &shard->items[shard->slots[slot] - 1];
+    }
+
+    // Doubles the table until `count` records average no more than `kShardFill` a shard. The grown table and
+    // its shards are new blocks of this copy's own; other copies keep the old ones.
+    void growFor(std::size_t count) {
+        const std::size_t current = table_ ? table_->size() : MinimumShards;
+        std::size_t wanted = current;
+        while (count > wanted * kShardFill) wanted *= 2;
+        if (wanted == current) return;
+        if (!table_) {
+            table_ = SharedBlock<Table>::make(wanted);
+            return;
+        }
+        auto grown = SharedBlock<Table>::make(wanted);
+        std::vector<Shard> shards(wanted);
+        for (const auto& old : *table_) {
+            if (!old) continue;
+            for (const auto& item : old->items) {
+                shards[shardOf(mixed(KeyOf{}(*item)), wanted)].items.push_back(item);
+            }
+        }
+        for (std::size_t i = 0; i < wanted; ++i) {
+            if (shards[i].items.empty()) continue;
+            rebuildSlots(shards[i]);
+            (*grown)[i] = SharedBlock<Shard>::make(std::move(shards[i]));
+        }
+        table_ = std::move(grown);
+    }
     Shard& detachShard(std::size_t i) {
         if (!table_) {
-            table_ = SharedBlock<Table>::make();
+            table_ = SharedBlock<Table>::make(MinimumShards);
         } else if (!table_.isUnique()) {
             table_ = SharedBlock<Table>::make(*table_);
         }

@@ -1,0 +1,142 @@
+// The keyed copy-on-write map held to a plain std::map through random writes: puts, replacements, updates and
+// erases (which move records between positions and shift the probe table), with copies taken along the way that
+// must keep exactly what they held. The map starts at one shard, so the table doubles several times under the
+// test and every record moves to a new shard each time.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Values/CopyOnWrite.h"
+
+namespace mossbridge {
+namespace {
+
+struct Entry {
+    std::uint64_t key = 0;
+    std::string value;
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+struct KeyOfEntry {
+    const std::uint64_t& operator()(const Entry& entry) const { return entry.key; }
+};
+
+// An identity hash, the worst case the map must spread: keys that differ only in high bits.
+struct PlainHash {
+    std::size_t operator()(std::uint64_t key) const { return static_cast<std::size_t>(key); }
+};
+
+using Map = CowMap<std::uint64_t, Entry, KeyOfEntry, PlainHash, 1>;
+using Reference = std::map<std::uint64_t, std::string>;
+
+// Every look-up, the size and a whole walk agree with the reference.
+void expectSame(const Map& map, const Reference& reference, std::uint64_t keyRange, std::uint64_t keyStride) {
+    ASSERT_EQ(map.size(), reference.size());
+    Reference walked;
+    std::size_t steps = 0;
+    for (const Entry& entry : map) {
+        walked.emplace(entry.key, entry.value);
+        ++steps;
+    }
+    ASSERT_EQ(steps, reference.size()) << "a walk meets each record once";
+    ASSERT_EQ(walked, reference);
+    for (std::uint64_t index = 0; index < keyRange; ++index) {
+        const std::uint64_t key = index * keyStride;
+        const Entry* found = map.find(key);
+        const auto expected = reference.find(key);
+        if (expected == reference.end()) {
+            ASSERT_EQ(found, nullptr) << "key " << key;
+        } else {
+            ASSERT_NE(found, nullptr) << "key " << key;
+            ASSERT_EQ(found->value, expected->second) << "key " << key;
+        }
+    }
+}
+
+TEST(CowMap, RandomWritesAndCopiesMatchAPlainMap) {
+    const struct {
+        const char* name;
+        std::uint64_t keyRange;
+        std::uint64_t keyStride;  // keys far apart in the hash's low bits, or close together
+    } kCases[] = {
+        {"dense keys", 3000, 1},
+        {"keys apart in high bits only", 3000, std::uint64_t{1} << 40},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(2024);
+        Map map;
+        Reference reference;
+        std::vector<std::pair<Map, Reference>> snapshots;
+        for (int step = 0; step < 20000; ++step) {
+            const std::uint64_t index = random() % c.keyRange;
+            const std::uint64_t key = index * c.keyStride;
+            switch (random() % 5) {
+                case 0:
+                case 1: {
+                    std::string value = "v";
+                    value += std::to_string(step);
+                    map.put(Entry{key, value});
+                    reference[key] = value;
+                    break;
+                }
+                case 2: {
+                    const bool had = reference.count(key) > 0;
+                    EXPECT_EQ(map.update(key, [&](Entry& e) { e.value += "+"; }), had);
+                    if (had) reference[key] += "+";
+                    break;
+                }
+                default:
+                    EXPECT_EQ(map.erase(key), reference.erase(key) > 0);
+            }
+            if (step % 2500 == 0) snapshots.emplace_back(map, reference);
+        }
+        ASSERT_GT(map.shardCount(), 1u) << "the table grew";
+        ASSERT_NO_FATAL_FAILURE(expectSame(map, reference, c.keyRange, c.keyStride));
+        for (const auto& [snapshot, expected] : snapshots) {
+            ASSERT_NO_FATAL_FAILURE(expectSame(snapshot, expected, c.keyRange, c.keyStride));
+        }
+    }
+}
+
+TEST(CowMap, GrowingCopyLeavesTheOriginalWhole) {
+    Map original;
+    for (std::uint64_t key = 0; key < 64; ++key) original.put(Entry{key, "first"});
+    const std::size_t shardsBefore = original.shardCount();
+    Map grown = original;
+    for (std::uint64_t key = 64; key < 1000; ++key) grown.put(Entry{key, "second"});
+    grown.erase(3);
+
+    EXPECT_GT(grown.shardCount(), shardsBefore);
+    EXPECT_EQ(original.shardCount(), shardsBefore);
+    EXPECT_EQ(original.size(), 64u);
+    EXPECT_NE(original.find(3), nullptr);
+    EXPECT_EQ(original.find(64), nullptr);
+    EXPECT_EQ(grown.size(), 999u);
+    EXPECT_EQ(grown.find(3), nullptr);
+    for (std::uint64_t key = 0; key < 1000; ++key) {
+        if (key != 3) {
+            EXPECT_NE(grown.find(key), nullptr) << key;
+        }
+    }
+}
+
+// A shard handle taken before a write still shows the shard as it was; the map hands out a new one.
+TEST(CowMap, AWrittenShardGetsANewHandleAndTheOldOneKeepsItsRecords) {
+    Map map;
+    for (std::uint64_t key = 0; key < 10; ++key) map.put(Entry{key, "a"});
+    const Map::ShardHandle before = map.shardHandle(0);
+    map.put(Entry{5, "b"});
+    EXPECT_FALSE(map.shardHandle(0) == before);
+    EXPECT_EQ(before->items.size(), 10u);
+    for (const auto& item : before->items) EXPECT_EQ(item->value, "a");
+}
+
+}  // namespace
+}  // namespace mossbridge
