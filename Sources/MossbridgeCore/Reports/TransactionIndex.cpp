@@ -38,7 +38,9 @@ struct Sortable {
 };
 
 bool sameShards(const std::vector<TransactionMap::ShardHandle>& kept, const Ledger& ledger) {
-    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+    // The map's shard table grows with it, so a table of another size is another map.
+    if (kept.size() != ledger.transactions.shardCount()) return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].get() != ledger.transactions.shardHandle(i).get()) return false;
     }
     return true;
@@ -62,14 +64,15 @@ constexpr std::uint8_t kZelle = 2;
 
 std::shared_ptr<const TransactionIndex> TransactionIndex::build(const Ledger& ledger) {
     auto index = std::make_shared<TransactionIndex>();
-    index->shards_.reserve(TransactionMap::shardCount);
-    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+    const std::size_t shardCount = ledger.transactions.shardCount();
+    index->shards_.reserve(shardCount);
+    for (std::size_t i = 0; i < shardCount; ++i) {
         index->shards_.push_back(ledger.transactions.shardHandle(i));
     }
 
     std::vector<Sortable> sortable;
     sortable.reserve(ledger.transactions.size());
-    for (std::size_t i = 0; i < TransactionMap::shardCount; ++i) {
+    for (std::size_t i = 0; i < shardCount; ++i) {
         ledger.transactions.forEachSharedInShard(i, [&](const SharedTransaction& shared) {
             const LedgerTransaction& transaction = *shared;
             if (!transaction.isActive()) return;

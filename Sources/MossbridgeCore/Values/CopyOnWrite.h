@@ -270,7 +270,7 @@ class CowMap {
         std::vector<std::shared_ptr<const T>> items;
         // Position + 1 of the record whose key probes to each slot; 0 for an empty slot. A power of two in size,
         // at least twice the records (or empty while the shard holds none).
-        std::vector<std::uint32_t> slots;
+        std::vector<std::uint32_t> probes;
     };
     using Table = std::vector<SharedBlock<Shard>>;
 
@@ -374,16 +374,16 @@ public:
         if (size_ + 1 > shardCount() * kShardFill && !contains(KeyOf{}(*value))) growFor(size_ + 1);
         Shard& shard = detachShard(shardOf(hash, shardCount()));
         const std::size_t slot = probe(shard, KeyOf{}(*value), hash);
-        if (slot != npos && shard.slots[slot] != 0) {
-            shard.items[shard.slots[slot] - 1] = std::move(value);
+        if (slot != npos && shard.probes[slot] != 0) {
+            shard.items[shard.probes[slot] - 1] = std::move(value);
             return;
         }
         shard.items.push_back(std::move(value));
         ++size_;
-        if (shard.items.size() * 2 > shard.slots.size()) {
+        if (shard.items.size() * 2 > shard.probes.size()) {
             rebuildSlots(shard);
         } else {
-            shard.slots[slot] = static_cast<std::uint32_t>(shard.items.size());
+            shard.probes[slot] = static_cast<std::uint32_t>(shard.items.size());
         }
     }
     // Runs `body` on a private copy of the record under `key` and stores the result; false when none is stored.
@@ -403,16 +403,16 @@ public:
         const std::uint64_t hash = mixed(key);
         Shard& shard = detachShard(shardOf(hash, table_->size()));
         const std::size_t slot = probe(shard, key, hash);
-        assert(slot != npos && shard.slots[slot] != 0);
-        const std::size_t position = shard.slots[slot] - 1;
+        assert(slot != npos && shard.probes[slot] != 0);
+        const std::size_t position = shard.probes[slot] - 1;
         removeSlot(shard, slot);
         const std::size_t last = shard.items.size() - 1;
         if (position != last) {
             // The last record fills the gap; its slot learns its new position.
             const Key& moved = KeyOf{}(*shard.items[last]);
             const std::size_t movedSlot = probe(shard, moved, mixed(moved));
-            assert(movedSlot != npos && shard.slots[movedSlot] == last + 1);
-            shard.slots[movedSlot] = static_cast<std::uint32_t>(position + 1);
+            assert(movedSlot != npos && shard.probes[movedSlot] == last + 1);
+            shard.probes[movedSlot] = static_cast<std::uint32_t>(position + 1);
             shard.items[position] = std::move(shard.items[last]);
         }
         shard.items.pop_back();
@@ -469,37 +469,37 @@ private:
         return static_cast<std::size_t>(h) & mask;
     }
 
-    // The slot holding `key`, else the empty slot where it would go; npos for a shard without slots.
+    // The slot holding `key`, else the empty slot where it would go; npos for a shard without probes.
     static std::size_t probe(const Shard& shard, const Key& key, std::uint64_t hash) {
-        if (shard.slots.empty()) return npos;
-        const std::size_t mask = shard.slots.size() - 1;
+        if (shard.probes.empty()) return npos;
+        const std::size_t mask = shard.probes.size() - 1;
         for (std::size_t slot = homeSlot(hash, mask);; slot = (slot + 1) & mask) {
-            const std::uint32_t entry = shard.slots[slot];
+            const std::uint32_t entry = shard.probes[slot];
             if (entry == 0 || KeyOf{}(*shard.items[entry - 1]) == key) return slot;
         }
     }
     // Empties one slot and shifts back the records behind it that probed past it, so no probe stops short.
     static void removeSlot(Shard& shard, std::size_t slot) {
-        const std::size_t mask = shard.slots.size() - 1;
+        const std::size_t mask = shard.probes.size() - 1;
         std::size_t hole = slot;
-        for (std::size_t next = (slot + 1) & mask; shard.slots[next] != 0; next = (next + 1) & mask) {
-            const std::size_t home = homeSlot(mixed(KeyOf{}(*shard.items[shard.slots[next] - 1])), mask);
+        for (std::size_t next = (slot + 1) & mask; shard.probes[next] != 0; next = (next + 1) & mask) {
+            const std::size_t home = homeSlot(mixed(KeyOf{}(*shard.items[shard.probes[next] - 1])), mask);
             if (((next - home) & mask) >= ((next - hole) & mask)) {
-                shard.slots[hole] = shard.slots[next];
+                shard.probes[hole] = shard.probes[next];
                 hole = next;
             }
         }
-        shard.slots[hole] = 0;
+        shard.probes[hole] = 0;
     }
     static void rebuildSlots(Shard& shard) {
         std::size_t size = 8;
         while (size < shard.items.size() * 2) size *= 2;
-        shard.slots.assign(size, 0);
+        shard.probes.assign(size, 0);
         const std::size_t mask = size - 1;
         for (std::size_t i = 0; i < shard.items.size(); ++i) {
             std::size_t slot = homeSlot(mixed(KeyOf{}(*shard.items[i])), mask);
-            while (shard.slots[slot] != 0) slot = (slot + 1) & mask;
-            shard.slots[slot] = static_cast<std::uint32_t>(i + 1);
+            while (shard.probes[slot] != 0) slot = (slot + 1) & mask;
+            shard.probes[slot] = static_cast<std::uint32_t>(i + 1);
         }
     }
 
@@ -509,8 +509,8 @@ private:
         const auto& shard = (*table_)[shardOf(hash, table_->size())];
         if (!shard) return nullptr;
         const std::size_t slot = probe(*shard, key, hash);
-        if (slot == npos || shard->slots[slot] == 0) return nullptr;
-        return &shard->items[shard->slots[slot] - 1];
+        if (slot == npos || shard->probes[slot] == 0) return nullptr;
+        return &shard->items[shard->probes[slot] - 1];
     }
 
     // Doubles the table until `count` records average no more than `kShardFill` a shard. The grown table and
