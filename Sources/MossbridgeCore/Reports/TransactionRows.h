@@ -131,6 +131,10 @@ public:
     // The folded text of the transaction at `position` in the ledger's order.
     const std::string& text(std::size_t position, const SharedTransaction& transaction);
     void resize(std::size_t count) { entries_.resize(count); }
+    // Asks for the kept text at `position` ahead of reading it (a hint: it changes nothing).
+    void prefetch(std::size_t position) const {
+        if (position < entries_.size()) __builtin_prefetch(entries_[position].folded.data());
+    }
 
 private:
     struct Entry {
