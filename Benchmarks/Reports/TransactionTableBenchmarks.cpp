@@ -2,6 +2,8 @@
 // the ledger or one of its controls changes (never while painting). Goal: each well under 50 ms.
 //
 //  - RowsAllTime: every transaction of all time, built into rows and sorted newest first.
+//  - RowsAllTimeKeptTexts: the same as the screen builds it, with its kept search texts (made by the build
+//    before, so only read now).
 //  - RowsLastThreeMonths: the screen's starting state.
 //  - SearchAllTime: all time, searching a word that occurs in some merchants and bank texts.
 //  - SearchAllTimeKeptTexts: the same search with the folded texts kept from the keystroke before.
@@ -57,6 +59,22 @@ void RowsAllTime(benchmark::State& state) {
     runQuery(state, query);
 }
 BENCHMARK(RowsAllTime)->Unit(benchmark::kMillisecond);
+
+void RowsAllTimeKeptTexts(benchmark::State& state) {
+    TransactionQuery query;
+    query.span = allTime();
+    TransactionSearchIndex index;
+    (void)TransactionRows::build(household(), query, &index);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        TransactionTable table = TransactionRows::build(household(), query, &index);
+        TransactionRows::sort(table.rows, {});
+        count = table.rows.size();
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(RowsAllTimeKeptTexts)->Unit(benchmark::kMillisecond);
 
 void RowsLastThreeMonths(benchmark::State& state) {
     TransactionQuery query;
