@@ -11,6 +11,7 @@
 //  - CategoryFilterAllTime / OnePersonAllTime: the "Show" and people controls over all time.
 //  - SortByMerchant: re-sorting all rows by the merchant column.
 //  - FooterAllTime / SelectionTotals: the footer's summary of all rows, the per-currency total of 1,000 ids.
+//  - EarliestDate: the start of "All time", which the screen reads on its own thread before every rebuild.
 
 #include <benchmark/benchmark.h>
 
@@ -166,6 +167,12 @@ void SelectionTotals(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(totalsByCurrency(household(), ids));
 }
 BENCHMARK(SelectionTotals)->Unit(benchmark::kMicrosecond);
+
+void EarliestDate(benchmark::State& state) {
+    const Ledger& ledger = household();
+    for (auto _ : state) benchmark::DoNotOptimize(TransactionRows::earliestDate(ledger));
+}
+BENCHMARK(EarliestDate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mossbridge::bench
