@@ -2,6 +2,8 @@
 // the ledger or one of its controls changes (never while painting). Goal: each well under 50 ms.
 //
 //  - RowsAllTime: every transaction of all time, built into rows and sorted newest first.
+//  - RowsAllTimeKeptTexts: the same as the screen builds it, with its kept search texts (made by the build
+//    before, so only read now).
 //  - RowsLastThreeMonths: the screen's starting state.
 //  - SearchAllTime: all time, searching a word that occurs in some merchants and bank texts.
 //  - SearchAllTimeKeptTexts: the same search with the folded texts kept from the keystroke before.
@@ -9,6 +11,7 @@
 //  - CategoryFilterAllTime / OnePersonAllTime: the "Show" and people controls over all time.
 //  - SortByMerchant: re-sorting all rows by the merchant column.
 //  - FooterAllTime / SelectionTotals: the footer's summary of all rows, the per-currency total of 1,000 ids.
+//  - EarliestDate: the start of "All time", which the screen reads on its own thread before every rebuild.
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +60,22 @@ void RowsAllTime(benchmark::State& state) {
     runQuery(state, query);
 }
 BENCHMARK(RowsAllTime)->Unit(benchmark::kMillisecond);
+
+void RowsAllTimeKeptTexts(benchmark::State& state) {
+    TransactionQuery query;
+    query.span = allTime();
+    TransactionSearchIndex index;
+    (void)TransactionRows::build(household(), query, &index);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        TransactionTable table = TransactionRows::build(household(), query, &index);
+        TransactionRows::sort(table.rows, {});
+        count = table.rows.size();
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(RowsAllTimeKeptTexts)->Unit(benchmark::kMillisecond);
 
 void RowsLastThreeMonths(benchmark::State& state) {
     TransactionQuery query;
@@ -148,6 +167,12 @@ void SelectionTotals(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(totalsByCurrency(household(), ids));
 }
 BENCHMARK(SelectionTotals)->Unit(benchmark::kMicrosecond);
+
+void EarliestDate(benchmark::State& state) {
+    const Ledger& ledger = household();
+    for (auto _ : state) benchmark::DoNotOptimize(TransactionRows::earliestDate(ledger));
+}
+BENCHMARK(EarliestDate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mossbridge::bench

@@ -16,7 +16,7 @@ TransactionTableModel::TransactionTableModel(QObject* parent) : QAbstractTableMo
 void TransactionTableModel::setTable(TransactionTable table) {
     beginResetModel();
     table_ = std::move(table);
-    icons_.assign(table_.rows.size(), QImage());
+    icons_.clear();
     endResetModel();
 }
 
@@ -61,7 +61,7 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
         case DetailRole:
             return qt(row.detail());
         case IconRole: {
-            QImage& icon = icons_[static_cast<std::size_t>(index.row())];
+            QImage& icon = icons_[index.row()];
             if (icon.isNull()) {
                 icon = MerchantIconPictures::image(MerchantIconChoice::descriptor(*row.source, table_.ledger));
             }

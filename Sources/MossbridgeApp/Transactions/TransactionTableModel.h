@@ -8,6 +8,7 @@
 // their texts alive through the table value they arrived in.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QImage>
 #include <QStyledItemDelegate>
 
@@ -26,7 +27,7 @@ public:
     static constexpr int BadgesRole = Qt::UserRole + 2;
     // The bank text under the merchant.
     static constexpr int DetailRole = Qt::UserRole + 3;
-    // The merchant's icon picture (made once per row and kept until the rows change).
+    // The merchant's icon picture (made once per row when first painted and kept until the rows change).
     static constexpr int IconRole = Qt::UserRole + 4;
 
     explicit TransactionTableModel(QObject* parent = nullptr);
@@ -44,7 +45,8 @@ public:
 
 private:
     TransactionTable table_;
-    mutable std::vector<QImage> icons_;
+    // Only the rows painted so far have a picture, so taking new rows costs nothing per row.
+    mutable QHash<int, QImage> icons_;
 };
 
 // Draws the merchant column: the name with its badges over the bank text.

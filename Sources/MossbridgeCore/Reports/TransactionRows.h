@@ -8,7 +8,8 @@
 //     the "Removed" filter.
 //  2. One pass over the ledger per build: the cheap tests (supersession, currency, period or focus, account) run
 //     before the people test, the filter and the search, and the search text is made only for transactions that
-//     passed everything else. Accounts and categories are looked up in tables built once per call.
+//     passed everything else. Accounts, categories and merchants are looked up in tables built once per call, and
+//     whether a merchant's name holds the query is settled once per merchant.
 //  3. Amounts in different currencies are never added together: the footer sums only rows of the report
 //     currency (the only ones listed), and a selection is totalled per currency, each total in its own currency.
 //  4. Building, filtering, searching and sorting are pure: they read the ledger value they are given and change
@@ -131,6 +132,10 @@ public:
     // The folded text of the transaction at `position` in the ledger's order.
     const std::string& text(std::size_t position, const SharedTransaction& transaction);
     void resize(std::size_t count) { entries_.resize(count); }
+    // Asks for the kept text at `position` ahead of reading it (a hint: it changes nothing).
+    void prefetch(std::size_t position) const {
+        if (position < entries_.size()) __builtin_prefetch(entries_[position].folded.data());
+    }
 
 private:
     struct Entry {
