@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -253,7 +254,8 @@ Measured importExport(const ImportFiles& files, const fs::path& folder) {
 
     std::vector<ImportCommitItem> items(1);
     {
-        const std::string bytes = readFile(files.exportFile);  // let go of once analysed, as the import screen does
+        // Shared with the analysis, whose rows point into them, as the import screen shares the bytes it read.
+        const auto bytes = std::make_shared<const std::string>(readFile(files.exportFile));
         items[0].analysis = ImportAnalyzer::analyze(kExportName, bytes, ledger.allProfiles(), false);
     }
     phases.mark("analyse");
@@ -352,11 +354,12 @@ Measured importFloor(const ImportFiles& files, const fs::path& folder) {
         const FileAnalysis analysis =
             ImportAnalyzer::analyze(kExportName, readFile(files.exportFile), ledger.allProfiles(), false);
         rows.reserve(analysis.rows.size());
-        for (const ParsedRow& row : analysis.rows) {
-            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line, row.rawText});
-            rows.emplace_back(UUID::random(), account, batch, row.line, row.date, row.postedDate, row.amount, "USD",
-                              row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.status,
-                              row.fingerprint, row.occurrence);
+        for (const ParsedRowView row : analysis.rows) {
+            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line(), std::string(row.rawText())});
+            rows.emplace_back(UUID::random(), account, batch, row.line(), row.date(), row.postedDate(), row.amount(),
+                              "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                              ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
+                              row.fingerprint(), row.occurrence());
         }
         // Written in key order, as any careful writer of a large batch would.
         std::sort(rows.begin(), rows.end(),

@@ -35,7 +35,6 @@ ParsedRow parsedRow(std::int64_t line, LocalDate date, Cents amount, std::string
     row.line = line;
     row.date = date;
     row.amount = amount;
-    row.fingerprint = date.iso() + "|" + std::to_string(amount) + "|" + description;
     row.rawText = date.iso() + "," + std::to_string(amount) + "," + description;
     row.description = std::move(description);
     return row;
@@ -48,10 +47,16 @@ ImportProfile layout(std::string profileID) {
     return profile;
 }
 
+// A row of a test file and what its plan does with it.
+struct TestRow {
+    ParsedRow row;
+    RowDisposition disposition;
+};
+
 struct TestFile {
     std::string fileName = "january.csv";
     UUID accountID = kChecking;
-    std::vector<PlannedRow> rows;
+    std::vector<TestRow> rows;
     std::vector<RowIssue> issues;
     std::set<std::int64_t> forcedLines;
     std::optional<std::string> profileID = "test-bank";
@@ -64,19 +69,23 @@ ImportCommitItem item(const TestFile& file) {
     result.analysis.fileName = file.fileName;
     result.analysis.fileHash = std::string(64, 'a');
     if (file.profileID) result.analysis.profile = layout(*file.profileID);
-    for (const PlannedRow& planned : file.rows) result.analysis.rows.push_back(planned.row);
+    std::vector<RowDisposition> dispositions;
+    for (const TestRow& row : file.rows) {
+        result.analysis.rows.push_back(row.row);
+        dispositions.push_back(row.disposition);
+    }
     result.analysis.issues = file.issues;
     result.analysis.blankLines = 2;
     result.analysis.currencyHint = file.currencyHint;
     result.plan.analysisID = result.analysis.id;
     result.plan.accountID = file.accountID;
-    result.plan.rows = file.rows;
+    result.plan.rows = PlannedRows(result.analysis.rows, std::move(dispositions));
     result.forcedLines = file.forcedLines;
     return result;
 }
 
-PlannedRow planned(ParsedRow row, RowDisposition disposition = RowDisposition::newRow()) {
-    return PlannedRow{std::move(row), disposition};
+TestRow planned(ParsedRow row, RowDisposition disposition = RowDisposition::newRow()) {
+    return TestRow{std::move(row), disposition};
 }
 
 const LedgerTransaction* savedFromLine(const Ledger& ledger, const UUID& batchID, std::int64_t line) {
@@ -188,7 +197,7 @@ TEST(CommitImportTests, ASavedRowCarriesTheRowsFactsInTheAccountsCurrency) {
     EXPECT_EQ(saved->bankCategory, "Home Improvement");
     EXPECT_EQ(saved->checkNumber, "1042");
     EXPECT_EQ(saved->status, TransactionStatus::pending);
-    EXPECT_EQ(saved->fingerprint, row.fingerprint);
+    EXPECT_EQ(saved->fingerprint, row.fingerprint());
     EXPECT_EQ(saved->occurrence, 2);
     EXPECT_EQ(saved->cardIdentifier, "Card ending 4321");
     EXPECT_EQ(saved->externalID, "FIT-77");
