@@ -230,15 +230,33 @@ UUID cardAccount(const Ledger& ledger) {
 
 // ---------------------------------------------------------------- import
 
-// With MOSSBRIDGE_E2E_PHASES set, each import prints the time of each of its steps.
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS"); 0 where there is none.
+double statusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string text;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, text)) {
+        if (text.rfind(prefix, 0) == 0) return std::stod(text.substr(prefix.size())) / 1024.0;
+    }
+    return 0;
+}
+
+// With MOSSBRIDGE_E2E_PHASES set, each import prints the time of each of its steps, and the resident memory
+// after it and at its peak so far, in megabytes.
 struct Phases {
     bool print = std::getenv("MOSSBRIDGE_E2E_PHASES") != nullptr;
     Clock::time_point last = Clock::now();
     std::string line;
     void mark(const char* name) {
         const auto now = Clock::now();
-        line += std::string(name) + "=" + std::to_string(std::chrono::duration<double>(now - last).count()) + " ";
-        last = now;
+        line += std::string(name) + "=" + std::to_string(std::chrono::duration<double>(now - last).count());
+        if (print) {
+            char memory[64];
+            std::snprintf(memory, sizeof memory, "(%.0f/%.0f)", statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
+            line += memory;
+        }
+        line += " ";
+        last = Clock::now();
     }
     ~Phases() {
         if (print) std::fprintf(stderr, "phases: %s\n", line.c_str());
@@ -265,10 +283,9 @@ Measured importExport(const ImportFiles& files, const fs::path& folder) {
     backups.makeBackup(store, "import", kNow);
     phases.mark("backup");
     Ledger next = ledger;
-    const ImportCommitResult result = next.commitImport(items, kNow);
+    // Handed over: the commit lets go of the analysis as soon as its rows are transactions.
+    const ImportCommitResult result = next.commitImport(std::move(items), kNow);
     phases.mark("commit");
-    items = {};  // the import screen lets go of the analysis once it is committed
-    phases.mark("release");
     store.save(result.delta, next);
     phases.mark("save");
     ledger = std::move(next);

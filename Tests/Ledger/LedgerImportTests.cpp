@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Import/BankFileAnalysis.h"
+#include "Ledger/ImportPlanner.h"
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
 #include "LedgerSnapshot.h"
@@ -99,6 +102,34 @@ std::size_t transactionsOfBatch(const Ledger& ledger, const UUID& batchID) {
     std::size_t count = 0;
     for (const LedgerTransaction& t : ledger.transactions) count += t.batchID == batchID ? 1 : 0;
     return count;
+}
+
+// A file handed over to the commit is let go of once its rows are transactions: the rows and the file's text
+// they point into are freed before the commit returns, and what was saved does not depend on them.
+TEST(CommitImportTests, AHandedOverFileIsLetGoOfOnceItsRowsAreSaved) {
+    Ledger ledger = importLedger();
+    ledger.settings.update([](LedgerSettings& settings) { settings.keepSourceText = true; });
+    auto bytes = std::make_shared<const std::string>("Date,Description,Amount\n02/03/2025,HARDWARE BARN 0042,-19.99\n");
+    const std::weak_ptr<const std::string> watch = bytes;
+    ImportProfile profile = layout("test-bank");
+    profile.requiredHeaders = {"Date", "Description", "Amount"};
+    profile.dateColumn = "Date";
+    profile.descriptionColumn = "Description";
+    profile.amountColumn = "Amount";
+    std::vector<ImportCommitItem> items(1);
+    items[0].analysis = ImportAnalyzer::analyze("february.csv", std::move(bytes), profile, false);
+    items[0].plan = ImportPlanner::plan(items[0].analysis, kCard, ledger);
+    ASSERT_EQ(items[0].plan.newCount(), 1u);
+
+    const ImportCommitResult result = ledger.commitImport(std::move(items), Fixtures::now());
+    EXPECT_TRUE(watch.expired());
+    ASSERT_EQ(result.batches.size(), 1u);
+    const LedgerTransaction* saved = savedFromLine(ledger, result.batches[0].id, 2);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->rawDescription, "HARDWARE BARN 0042");
+    EXPECT_EQ(saved->fingerprint, "2025-02-03|-1999|HARDWARE BARN 0042");
+    ASSERT_EQ(result.delta.sourceLines.size(), 1u);
+    EXPECT_EQ(result.delta.sourceLines[0].text, "02/03/2025,HARDWARE BARN 0042,-19.99");
 }
 
 TEST(CommitImportTests, EveryDispositionIsCountedAndOnlyTheImportedRowsAreSaved) {

@@ -161,12 +161,8 @@ std::string cardKey(std::optional<std::string_view> card) { return card ? lowerc
 // kept in 32 bits: a file of four billion rows could not be held.)
 class OccurrenceCounter {
 public:
-    explicit OccurrenceCounter(std::size_t expectedRows) {
-        std::size_t capacity = 1024;
-        while (capacity < expectedRows + expectedRows / 2) capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        previous_.reserve(expectedRows);
-    }
+    // The table starts small and grows with the rows, so that lines that never become rows cost nothing.
+    explicit OccurrenceCounter(std::size_t expectedRows) : slots_(1024) { previous_.reserve(expectedRows); }
 
     // The occurrence of the row about to be added at the end of `rows`.
     std::int64_t count(const ParsedRows& rows, LocalDate date, std::int64_t amount, std::string_view description,
@@ -524,6 +520,7 @@ FileAnalysis parseRecords(MakeSource makeSource, std::size_t recordBound, const 
 
     const auto expectedRows = static_cast<std::size_t>(
         std::max<std::int64_t>(0, static_cast<std::int64_t>(recordBound) - firstDataIndex));
+    // Room is kept for that many rows (a file of blank lines reserves address space, never memory it touches).
     RowReader reader(analysis, profile, column, flipSigns, expectedRows, std::move(textOwner), text);
     auto source = makeSource();
     std::int64_t index = 0;
@@ -717,7 +714,9 @@ FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& 
 
 FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
                    bool flipSigns, std::shared_ptr<const void> textOwner) {
-    const std::size_t bound = CSVReader::countLineBreaks(text) + 1;
+    // A bound on the records, for the room kept for rows: no more than the lines, nor than a row of the
+    // shortest date, description and amount could fill.
+    const std::size_t bound = std::min(CSVReader::countLineBreaks(text) + 1, text.size() / 8 + 1);
     // Without an owner nothing keeps the text alive past this call: the rows copy their texts.
     const std::string_view kept = textOwner ? text : std::string_view();
     return parseRecords([text, delimiter] {

@@ -200,7 +200,7 @@ void ParsedRows::add(const ParsedRowParts& row) {
     Record record;
     record.line = row.line;
     record.amount = row.amount;
-    record.occurrence = row.occurrence;
+    record.occurrence = static_cast<std::uint32_t>(row.occurrence);
     record.date = PackedDate::of(row.date);
     if (row.postedDate) {
         record.postedDate = PackedDate::of(*row.postedDate);

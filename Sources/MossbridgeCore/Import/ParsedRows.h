@@ -100,11 +100,11 @@ struct PackedDate {
 struct Record {
     std::int64_t line = 0;
     std::int64_t amount = 0;
-    std::int64_t occurrence = 1;
     std::uint64_t rawAt = 0;    // offset << 1 in the source text, or (offset << 1) | 1 in the buffer
     std::uint64_t partsAt = 0;  // in the buffer
     PackedDate date;
     PackedDate postedDate;
+    std::uint32_t occurrence = 1;  // counts rows of one file, which cannot reach four billion
     std::uint8_t status = 0;
     bool hasPostedDate = false;
 };

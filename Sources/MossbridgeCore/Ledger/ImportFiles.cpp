@@ -265,8 +265,9 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
             result.delta.merge(ledger.upsertAccount(std::move(updated)));
         }
 
-        ImportCommitItem item{file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines};
-        ImportCommitResult committed = ledger.commitImport({std::move(item)}, now());
+        std::vector<ImportCommitItem> items;
+        items.push_back({file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines});
+        ImportCommitResult committed = ledger.commitImport(std::move(items), now());
         result.delta.merge(committed.delta);
         if (!committed.outcomes.empty() && !committed.outcomes.front().imported()) {
             outcome.skipMessage = committed.outcomes.front().message();

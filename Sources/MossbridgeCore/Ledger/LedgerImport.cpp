@@ -64,16 +64,18 @@ void Ledger::unpair(const UUID& id, LedgerDelta& delta) {
     if (found) delta.change(RecordKind::transaction, id);
 }
 
-ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& items, Date importedAt) {
+ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Date importedAt) {
     ImportCommitResult result;
     LedgerDelta& delta = result.delta;
     // The rows to save, filed and put after the last file.
     std::vector<std::shared_ptr<LedgerTransaction>> fresh;
     const bool keepLines = settings->keepSourceText;
 
-    for (const ImportCommitItem& item : items) {
-        const FileAnalysis& analysis = item.analysis;
-        const ImportPlan& plan = item.plan;
+    for (ImportCommitItem& item : items) {
+        // The rows are copied into the transactions below; the file's text and rows go with the item.
+        const ImportCommitItem released = std::exchange(item, ImportCommitItem{});
+        const FileAnalysis& analysis = released.analysis;
+        const ImportPlan& plan = released.plan;
         ImportItemOutcome outcome;
         outcome.fileName = analysis.fileName;
 
@@ -127,7 +129,7 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
                 ++counts.duplicates;
                 continue;
             case RowDisposition::Case::possibleDuplicate:
-                if (item.forcedLines.count(row.line()) == 0) {
+                if (released.forcedLines.count(row.line()) == 0) {
                     ++counts.heldDuplicates;
                     continue;
                 }
