@@ -8,6 +8,7 @@
 #include "Import/BankFileAnalysis.h"
 #include "Ledger/ImportPlanner.h"
 #include "Ledger/Ledger.h"
+#include "Ledger/Refiling.h"
 #include "LedgerFixtures.h"
 #include "LedgerSnapshot.h"
 
@@ -130,6 +131,34 @@ TEST(CommitImportTests, AHandedOverFileIsLetGoOfOnceItsRowsAreSaved) {
     EXPECT_EQ(saved->fingerprint, "2025-02-03|-1999|HARDWARE BARN 0042");
     ASSERT_EQ(result.delta.sourceLines.size(), 1u);
     EXPECT_EQ(result.delta.sourceLines[0].text, "02/03/2025,HARDWARE BARN 0042,-19.99");
+}
+
+// A long commit lets its matcher forget the descriptions it has read; what it files must not change.
+TEST(CommitImportTests, FilingThatForgetsItsReadingsFilesTheSame) {
+    const Ledger ledger = importLedger();
+    std::vector<LedgerTransaction> rows;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        LedgerTransaction fresh = t;
+        fresh.review = ReviewState::unresolved;
+        fresh.method = MatchMethod::none;
+        fresh.transferPairID.reset();
+        rows.push_back(fresh);
+        rows.push_back(fresh);  // read twice: once remembered, once read again after forgetting
+    }
+    ASSERT_GT(rows.size(), 10u);
+    auto fileAll = [&](bool forget) {
+        Ledger copy = ledger;
+        LedgerDelta delta;
+        std::vector<UUID> created;
+        Refiler refiler(copy, delta, created);
+        std::vector<LedgerTransaction> filed = rows;
+        for (LedgerTransaction& t : filed) {
+            refiler.refile(t);
+            if (forget) refiler.boundMemory(0);
+        }
+        return filed;
+    };
+    EXPECT_EQ(fileAll(true), fileAll(false));
 }
 
 TEST(CommitImportTests, EveryDispositionIsCountedAndOnlyTheImportedRowsAreSaved) {

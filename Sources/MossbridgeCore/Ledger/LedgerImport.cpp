@@ -29,6 +29,9 @@ namespace mossbridge {
 namespace {
 
 constexpr std::string_view kBrokenPairEvidence = "Its matching transfer was removed.";
+// How many descriptions the filing of one commit remembers at most (some hundreds of bytes each): a file of a
+// million distinct rows would otherwise keep hundreds of megabytes of readings until the end of the commit.
+constexpr std::size_t kRememberedTexts = 100'000;
 
 bool isHandMade(const LedgerTransaction& t) {
     return t.entrySource == TransactionEntrySource::manual || t.entrySource == TransactionEntrySource::openingBalance;
@@ -203,6 +206,7 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
         for (std::shared_ptr<LedgerTransaction>& row : fresh) {
             refiler.refile(*row);
+            refiler.boundMemory(kRememberedTexts);
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
             transactions.put(std::shared_ptr<const LedgerTransaction>(std::move(row)));
