@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionToolButton>
 
 #include "Appearance/Theme.h"
 
@@ -122,6 +123,17 @@ void LedgerStyle::drawControl(ControlElement element, const QStyleOption* option
 
 QSize LedgerStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                     const QWidget* widget) const {
+    if (type == CT_ToolButton) {
+        // A tool button that opens its menu on a click draws the menu arrow over the end of its text; give the arrow
+        // room of its own so the text is never covered.
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (tool && (tool->features & QStyleOptionToolButton::HasMenu) &&
+            !(tool->features & QStyleOptionToolButton::MenuButtonPopup) && !tool->text.isEmpty() &&
+            tool->toolButtonStyle != Qt::ToolButtonIconOnly)
+            result.rwidth() += pixelMetric(PM_MenuButtonIndicator, option, widget);
+        return result;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (type != CT_PushButton || !button || !AccentButtonStyle::isAccent(widget))
         return QProxyStyle::sizeFromContents(type, option, size, widget);

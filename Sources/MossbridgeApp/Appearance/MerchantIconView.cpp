@@ -21,15 +21,32 @@ void MerchantIconView::setDescriptor(const MerchantIconDescriptor& descriptor) {
     update();
 }
 
-void MerchantIconView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+namespace {
+
+void paintIcon(QPainter& painter, const MerchantIconDescriptor& descriptor, int size) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF square(0, 0, size_, size_);
+    const QRectF square(0, 0, size, size);
     QPainterPath clip;
-    clip.addRoundedRect(square, cornerRadius(), cornerRadius());
+    clip.addRoundedRect(square, 0.2 * size, 0.2 * size);
     painter.setClipPath(clip);
-    painter.drawImage(square, MerchantIconPictures::image(descriptor_));
+    painter.drawImage(square, MerchantIconPictures::image(descriptor));
+}
+
+}  // namespace
+
+void MerchantIconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintIcon(painter, descriptor_, size_);
+}
+
+QPixmap MerchantIconView::pixmap(const MerchantIconDescriptor& descriptor, int size) {
+    QPixmap picture(size * 2, size * 2);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paintIcon(painter, descriptor, size);
+    return picture;
 }
 
 MerchantReportIcon::MerchantReportIcon(LedgerRuntime& runtime, std::string name, std::vector<UUID> transactionIDs,

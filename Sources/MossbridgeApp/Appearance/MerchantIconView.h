@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "Appearance/MerchantIcons.h"
@@ -23,6 +24,8 @@ public:
     const MerchantIconDescriptor& descriptor() const { return descriptor_; }
     void setDescriptor(const MerchantIconDescriptor& descriptor);
     qreal cornerRadius() const { return 0.2 * size_; }
+    // The same rounded picture for item views (a list row's icon): `size` logical pixels, drawn at twice that.
+    static QPixmap pixmap(const MerchantIconDescriptor& descriptor, int size);
     QSize sizeHint() const override { return {size_, size_}; }
 
 protected:

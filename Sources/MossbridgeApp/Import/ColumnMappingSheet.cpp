@@ -11,6 +11,7 @@
 
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
+#include "Appearance/StyledViews.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
@@ -323,7 +324,7 @@ void ColumnMappingSheet::startPreview() {
 
 void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
     previewError_->setVisible(analysis.problem.has_value());
-    previewError_->setText(q(analysis.problem.value_or("")));
+    previewError_->setMessage(q(analysis.problem.value_or("")));
     auto* rows = static_cast<QVBoxLayout*>(previewRows_->layout());
     ImportStyle::clearLayout(rows);
     const std::size_t count = std::min<std::size_t>(4, analysis.rows.size());
@@ -354,7 +355,7 @@ void ColumnMappingSheet::save() {
     if (!isComplete()) return;
     const ImportProfile profile = draftProfile();
     if (const QString problem = ImportModel::mappingProblem(profile); !problem.isEmpty()) {
-        saveError_->setText(problem);
+        saveError_->setMessage(problem);
         saveError_->show();
         return;
     }

@@ -31,6 +31,7 @@
 
 namespace mossbridge {
 
+class ErrorLabel;
 class ImportModel;
 class LedgerRuntime;
 
@@ -102,10 +103,10 @@ private:
     QComboBox* cardNumber_;
     QFormLayout* form_;
     QGroupBox* preview_;
-    QLabel* previewError_;
+    ErrorLabel* previewError_;
     QWidget* previewRows_;
     QLabel* previewCaption_;
-    QLabel* saveError_;
+    ErrorLabel* saveError_;
     QPushButton* save_;
     QTimer previewTimer_;
     int previewGeneration_ = 0;

@@ -7,6 +7,7 @@
 
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
+#include "Appearance/StyledViews.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -333,7 +334,7 @@ void ImportFileCard::refresh() {
     const bool showProblem = !modelWorking && file.analysis.problem.has_value();
     problem_->setVisible(showProblem);
     if (showProblem) {
-        problemText_->setText(q(*file.analysis.problem));
+        problemText_->setMessage(q(*file.analysis.problem));
         const bool unknownLayout = !file.analysis.profile;
         chooseColumns_->setVisible(unknownLayout);
         askModel_->setVisible(unknownLayout && model_.modelCanHelp());
@@ -369,7 +370,7 @@ void ImportFileCard::refresh() {
         blockerText_->setText(q(blocker.value_or("")));
     }
     commitNote_->setVisible(file.commitNote.has_value());
-    commitNote_->setText(q(file.commitNote.value_or("")));
+    commitNote_->setMessage(q(file.commitNote.value_or("")));
 }
 
 }  // namespace mossbridge

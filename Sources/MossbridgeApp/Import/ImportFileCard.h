@@ -24,6 +24,7 @@
 
 namespace mossbridge {
 
+class ErrorLabel;
 class ImportModel;
 class ImportPlanSummary;
 class LedgerRuntime;
@@ -87,7 +88,7 @@ private:
     QLabel* helpDoneText_;
     QLabel* helpFailed_;
     QWidget* problem_;
-    QLabel* problemText_;
+    ErrorLabel* problemText_;
     QPushButton* chooseColumns_;
     QPushButton* askModel_;
     QWidget* decisions_;
@@ -100,7 +101,7 @@ private:
     QCheckBox* sign_;
     QWidget* blocker_;
     QLabel* blockerText_;
-    QLabel* commitNote_;
+    ErrorLabel* commitNote_;
     QString accountSignature_;
 };
 

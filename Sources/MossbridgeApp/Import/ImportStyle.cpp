@@ -2,26 +2,19 @@
 
 #include <utility>
 
+#include "Appearance/LedgerStyle.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
+
 #include <QPalette>
 #include <QLayout>
 #include <QVBoxLayout>
 
 namespace mossbridge::ImportStyle {
 
-QFont serifFont(int pixelSize) {
-    QFont font;
-    font.setFamilies({"Noto Serif", "DejaVu Serif"});
-    font.setPixelSize(pixelSize);
-    return font;
-}
+QFont serifFont(int pixelSize) { return Theme::serifFont(pixelSize); }
 
-QFont textFont(int pixelSize, QFont::Weight weight) {
-    QFont font;
-    font.setFamilies({"Inter", "DejaVu Sans"});
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+QFont textFont(int pixelSize, QFont::Weight weight) { return Theme::interfaceFont(pixelSize, weight); }
 
 QColor accent(const QWidget* widget) {
     return (widget ? widget->palette() : QPalette()).color(QPalette::Highlight);
@@ -31,8 +24,8 @@ QColor secondary(const QWidget* widget) {
     return (widget ? widget->palette() : QPalette()).color(QPalette::PlaceholderText);
 }
 
-QColor orange() { return QColor(0xE8, 0x8A, 0x1A); }
-QColor red() { return QColor(0xD9, 0x3F, 0x3F); }
+QColor orange() { return Theme::orange(); }
+QColor red() { return Theme::red(); }
 
 QString glyph(std::string_view symbolName) {
     static const std::pair<std::string_view, const char*> kGlyphs[] = {
@@ -87,32 +80,17 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(textFont(12));
-    label->setWordWrap(true);
-    setTextColor(label, secondary(label));
-    return label;
-}
+QLabel* caption(const QString& text, QWidget* parent) { return new Caption(text, parent); }
 
-QLabel* errorLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+ErrorLabel* errorLabel(const QString& text, QWidget* parent) {
+    auto* label = new ErrorLabel(text, parent);
     label->setObjectName("errorLabel");
-    setTextColor(label, red());
     return label;
 }
 
 QPushButton* accentButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    const QColor color = accent(button);
-    button->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                                  "padding: 6px 14px; font-weight: 600; }"
-                                  "QPushButton:disabled { background: rgba(%2, %3, %4, 90); }")
-                              .arg(color.name())
-                              .arg(color.red())
-                              .arg(color.green())
-                              .arg(color.blue()));
+    AccentButtonStyle::apply(button);
     return button;
 }
 
@@ -121,12 +99,7 @@ QString money(Cents cents, std::string_view currency) {
 }
 
 QLabel* moneyLabel(Cents cents, std::string_view currency, QWidget* parent) {
-    auto* label = new QLabel(money(cents, currency), parent);
-    QFont font = label->font();
-    font.setStyleHint(QFont::Monospace);
-    label->setFont(font);
-    if (cents > 0) setTextColor(label, accent(label));
-    return label;
+    return new MoneyText(cents, QString::fromUtf8(currency.data(), qsizetype(currency.size())), true, parent);
 }
 
 Disclosure::Disclosure(const QString& title, std::function<QWidget*()> makeContent, QWidget* parent)

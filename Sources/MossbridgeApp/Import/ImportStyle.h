@@ -3,7 +3,8 @@
 // The small shared pieces the import screens are drawn with: title and caption texts, the error line, the
 // accent button, money texts, symbols and a disclosure group that builds its content only when first opened.
 //
-// Colours come from the application palette (the skin builds it), sizes are logical pixels.
+// They are the shared styled views and theme under the names these screens use, so that the import screens follow
+// the skin as every other screen does. Sizes are logical pixels.
 
 #include <functional>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include <QWidget>
 
 #include "Values/Money.h"
+
+namespace mossbridge {
+class ErrorLabel;
+}
 
 namespace mossbridge::ImportStyle {
 
@@ -33,7 +38,7 @@ QString glyph(std::string_view symbolName);
 QLabel* symbolLabel(std::string_view symbolName, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
-QLabel* errorLabel(const QString& text, QWidget* parent = nullptr);
+ErrorLabel* errorLabel(const QString& text, QWidget* parent = nullptr);
 QPushButton* accentButton(const QString& text, QWidget* parent = nullptr);
 void setTextColor(QWidget* widget, const QColor& color);
 // Takes a widget off the screen now and deletes it once control is back in the event loop, so that a widget whose

@@ -105,18 +105,21 @@ QWidget* makeBudgetsTab(const ReportContext& context, QWidget* parent) {
     QVBoxLayout* actual = nullptr;
     auto* actualBox = panel(QStringLiteral("Budget vs actual"), tab, &actual);
     const auto lines = BudgetReport::lines(ledger, report);
-    if (lines.empty()) actual->addWidget(caption(QStringLiteral("No budgets yet. Set monthly amounts below."), actualBox));
+    if (lines.empty())
+        actual->addWidget(new Caption(QStringLiteral("No budgets yet. Set monthly amounts below."), actualBox));
     for (const auto& line : lines) actual->addWidget(budgetRow(context, line, actualBox));
     const auto months = report.filter.span.monthKeys().size();
     if (!BudgetReport::coversWholeMonths(report.filter.span)) {
-        actual->addWidget(caption(QStringLiteral("This period doesn't cover whole months, so budgets count each month "
-                                                 "it touches in full."),
-                                  actualBox));
+        actual->addWidget(
+            new Caption(QStringLiteral("This period doesn't cover whole months, so budgets count each month "
+                                       "it touches in full."),
+                        actualBox));
     } else if (months >= 2) {
-        actual->addWidget(caption(QStringLiteral("Budgets are monthly; this period covers %1 months, so each budget is "
-                                                 "multiplied by %1.")
-                                      .arg(months),
-                                  actualBox));
+        actual->addWidget(
+            new Caption(QStringLiteral("Budgets are monthly; this period covers %1 months, so each budget is "
+                                       "multiplied by %1.")
+                            .arg(months),
+                        actualBox));
     }
     layout->addWidget(actualBox);
 

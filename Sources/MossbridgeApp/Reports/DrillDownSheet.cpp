@@ -4,15 +4,24 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "Appearance/MerchantIconChoice.h"
+#include "Appearance/MerchantIconView.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 
 namespace mossbridge {
+
+namespace {
+
+constexpr int kIconSize = 24;
+
+}  // namespace
 
 std::vector<const LedgerTransaction*> DrillDownSheet::found(const Ledger& ledger, const std::vector<UUID>& ids) {
     std::vector<const LedgerTransaction*> list;
@@ -63,11 +72,15 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table->setMinimumHeight(300);
+    table->setIconSize(QSize(kIconSize, kIconSize));
+    table->verticalHeader()->setDefaultSectionSize(kIconSize + 10);
     const QColor accent = palette().color(QPalette::Highlight);
     for (int row = 0; row < count_; ++row) {
         const auto& transaction = *list[static_cast<std::size_t>(row)];
         table->setItem(row, 0, new QTableWidgetItem(qs(DateText::medium(transaction.date))));
-        auto* merchant = new QTableWidgetItem(qs(ReportEngine::merchantIdentity(transaction, ledger).name));
+        auto* merchant = new QTableWidgetItem(
+            QIcon(MerchantIconView::pixmap(MerchantIconChoice::descriptor(transaction, ledger), kIconSize)),
+            qs(ReportEngine::merchantIdentity(transaction, ledger).name));
         merchant->setToolTip(qs(transaction.rawDescription));
         table->setItem(row, 1, merchant);
         auto* amount = new QTableWidgetItem(qs(Money::format(transaction.amount, code)));

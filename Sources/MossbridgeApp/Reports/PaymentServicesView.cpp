@@ -1,10 +1,12 @@
 #include "Reports/PaymentServicesView.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
+#include "Appearance/MerchantIconView.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -19,6 +21,11 @@ constexpr std::array<PaymentService, 5> kServices{PaymentService::zelle, Payment
 QString serviceName(PaymentService service) {
     const auto text = name(service);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A service's mark: the catalog's icon for its name alone.
+MerchantIconDescriptor serviceMark(PaymentService service) {
+    return MerchantIconCatalog::descriptor(name(service), std::nullopt, TransactionKind::expense);
 }
 
 }  // namespace
@@ -39,7 +46,8 @@ void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
     for (auto service : kServices) {
         if (services.count(service) != 0) ordered.push_back(service);
     }
-    const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
+    const LedgerDelta delta =
+        copy.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
     runtime_.save(delta, copy);
 }
 
@@ -54,7 +62,8 @@ void PaymentServicesPicker::refresh() {
     items->addAction(QStringLiteral("Clear All"), this, [this] { store({}); });
     items->addSeparator();
     for (auto service : kServices) {
-        auto* toggle = items->addAction(serviceName(service));
+        auto* toggle =
+            items->addAction(QIcon(MerchantIconView::pixmap(serviceMark(service), 18)), serviceName(service));
         toggle->setCheckable(true);
         toggle->setChecked(current.count(service) != 0);
         connect(toggle, &QAction::toggled, this, [this, service, current](bool on) {
@@ -74,10 +83,16 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
     auto* box = panel(QStringLiteral("Payment services"), parent, &content);
     box->setObjectName(QStringLiteral("paymentServicesCard"));
     const auto& summary = context.bundle->payments;
-    content->addWidget(caption(QStringLiteral("Account activity \u00B7 ") + qs(context.report().scopeLabel), box));
-    QStringList chips;
-    for (auto service : context.runtime->ledger().settings->paymentServices) chips << serviceName(service);
-    content->addWidget(new QLabel(chips.join(QStringLiteral("   ")), box));
+    content->addWidget(new Caption(QStringLiteral("Account activity \u00B7 ") + qs(context.report().scopeLabel), box));
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    for (auto service : context.runtime->ledger().settings->paymentServices) {
+        chips->addWidget(new MerchantIconView(serviceMark(service), 22, box));
+        chips->addWidget(new QLabel(serviceName(service), box));
+        chips->addSpacing(10);
+    }
+    chips->addStretch(1);
+    content->addLayout(chips);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(26);
     for (const auto& [title, amount] : {std::pair{QStringLiteral("Sent"), summary.sent},
@@ -85,7 +100,7 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
                                         std::pair{QStringLiteral("Net"), summary.net()}}) {
         auto* figure = new QVBoxLayout;
         figure->setSpacing(3);
-        figure->addWidget(caption(title, box));
+        figure->addWidget(new Caption(title, box));
         figure->addWidget(new QLabel(context.money(amount, title == QStringLiteral("Net")), box));
         figures->addLayout(figure);
     }
@@ -101,19 +116,23 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
     figures->addWidget(show);
     content->addLayout(figures);
     if (summary.lines.empty()) {
-        content->addWidget(caption(QStringLiteral("No activity for the selected services in this period."), box));
+        content->addWidget(new Caption(QStringLiteral("No activity for the selected services in this period."), box));
     }
     for (std::size_t i = 0; i < summary.lines.size() && i < 12; ++i) {
         const auto& line = summary.lines[i];
         const QString title = serviceName(line.service) + QStringLiteral(": ") + qs(line.name);
         const auto ids = line.transactionIDs;
         auto drill = context.drill;
-        content->addWidget(linkRow(title, context.money(line.net(), true),
-                                   [drill, title, ids] { drill(DrillDown::make(title, ids)); }, box));
+        auto* row = linkRow(title, context.money(line.net(), true),
+                            [drill, title, ids] { drill(DrillDown::make(title, ids)); }, box);
+        row->setObjectName(QStringLiteral("serviceRow"));
+        row->content()->insertWidget(0, new MerchantIconView(serviceMark(line.service), 24, row));
+        content->addWidget(row);
     }
-    content->addWidget(caption(QStringLiteral("Net = received \u2212 sent. Display choices do not change how payments "
-                                              "are filed or counted."),
-                               box));
+    content->addWidget(
+        new Caption(QStringLiteral("Net = received \u2212 sent. Display choices do not change how payments "
+                                   "are filed or counted."),
+                    box));
     return box;
 }
 

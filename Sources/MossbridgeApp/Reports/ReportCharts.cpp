@@ -9,10 +9,14 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
+#include <QHorizontalStackedBarSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QValueAxis>
 
+#include "Appearance/Theme.h"
 #include "Reports/ReportsModel.h"
 #include "Values/LocalDate.h"
 #include "Values/Money.h"
@@ -21,12 +25,12 @@ namespace mossbridge {
 
 namespace {
 
-QString whole(double units) {
-    return qs(Money::formatWhole(static_cast<Cents>(std::trunc(units * 100)), "USD"));
+QString whole(double units, const std::string& currency) {
+    return qs(Money::formatWhole(static_cast<Cents>(std::trunc(units * 100)), currency));
 }
 
 // A value axis of five steps whose labels are whole currency amounts.
-QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors) {
+QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, const std::string& currency) {
     auto* axis = new QCategoryAxis;
     if (high <= low) high = low + 1;
     const double raw = (high - low) / 4;
@@ -45,7 +49,7 @@ QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors) {
     int index = 0;
     for (double v = start; v <= end + step / 2; v += step) {
         // Category axes need distinct labels; a zero-width space keeps equal texts apart.
-        axis->append(whole(v) + QString(index++, QChar(0x200B)), v);
+        axis->append(whole(v, currency) + QString(index++, QChar(0x200B)), v);
     }
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setLabelsColor(colors.secondary);
@@ -60,17 +64,19 @@ QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors) {
 class AnnotatedChartView : public QChartView {
 public:
     AnnotatedChartView(QChart* chart, std::vector<std::vector<double>> values, int sets, const QColor& color,
-                       QWidget* parent)
-        : QChartView(chart, parent), values_(std::move(values)), sets_(sets), color_(color) {}
+                       std::string currency, QWidget* parent)
+        : QChartView(chart, parent),
+          values_(std::move(values)),
+          sets_(sets),
+          color_(color),
+          currency_(std::move(currency)) {}
 
 protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override {
         QChartView::drawForeground(painter, rect);
         if (chart()->series().isEmpty()) return;
         painter->save();
-        QFont font = painter->font();
-        font.setPixelSize(10);
-        painter->setFont(font);
+        painter->setFont(Theme::captionFont());
         painter->setPen(color_);
         auto* series = chart()->series().first();
         const double width = 0.8 / sets_;
@@ -79,7 +85,7 @@ protected:
                 const double v = values_[month][static_cast<std::size_t>(set)];
                 const double x = static_cast<double>(month) - 0.4 + width * (set + 0.5);
                 const QPointF top = chart()->mapToPosition(QPointF(x, std::max(v, 0.0)), series);
-                const QString text = whole(v);
+                const QString text = whole(v, currency_);
                 const int w = painter->fontMetrics().horizontalAdvance(text);
                 painter->drawText(QPointF(top.x() - w / 2.0, top.y() - 4), text);
             }
@@ -91,15 +97,17 @@ private:
     std::vector<std::vector<double>> values_;
     int sets_;
     QColor color_;
+    std::string currency_;
 };
 
-QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colors, bool withIncome,
-                  QWidget* parent) {
+QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
+                  bool withIncome, QWidget* parent) {
     auto* chart = new QChart;
     chart->legend()->setVisible(withIncome);
     chart->legend()->setLabelColor(colors.text);
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 14, 0, 0));
+    chart->setMargins(QMargins(0, withIncome ? 0 : 14, 0, 0));  // room for the figures over the bars
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     auto* series = new QBarSeries;
     QStringList labels;
     std::vector<std::vector<double>> values;
@@ -120,7 +128,9 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
         *income << in;
         *spending << out;
         if (!withIncome && i + 1 == months.size()) spending->selectBar(static_cast<int>(i));
-        values.push_back(withIncome ? std::vector<double>{in, out} : std::vector<double>{out});
+        // Only the spending chart writes its figures over the bars: side by side, a month's two figures would
+        // collide on a narrow screen.
+        if (!withIncome) values.push_back({out});
         low = std::min({low, out, withIncome ? in : 0.0});
         high = std::max({high, out * 1.15, withIncome ? in * 1.15 : 0.0});
     }
@@ -142,24 +152,142 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     months_axis->setLinePenColor(grid);
     chart->addAxis(months_axis, Qt::AlignBottom);
     series->attachAxis(months_axis);
-    auto* values_axis = moneyAxis(low, high, colors);
+    auto* values_axis = moneyAxis(low, high, colors, currency);
     chart->addAxis(values_axis, Qt::AlignLeft);
     series->attachAxis(values_axis);
-    auto* view = new AnnotatedChartView(chart, std::move(values), withIncome ? 2 : 1, colors.secondary, parent);
+    auto* view =
+        new AnnotatedChartView(chart, std::move(values), withIncome ? 2 : 1, colors.secondary, currency, parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setStyleSheet(QStringLiteral("background: transparent"));
-    view->setMinimumHeight(225);
+    view->setMinimumHeight(withIncome ? 260 : 225);
     return view;
 }
 
 }  // namespace
 
-QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors, QWidget* parent) {
-    return makeBars(months, colors, false, parent);
+QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
+                          const std::string& currency, QWidget* parent) {
+    return makeBars(months, colors, currency, false, parent);
 }
 
-QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, QWidget* parent) {
-    return makeBars(months, colors, true, parent);
+QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
+                       QWidget* parent) {
+    return makeBars(months, colors, currency, true, parent);
+}
+
+CategoryBarsView::CategoryBarsView(QChart* chart, std::vector<double> values, QStringList texts,
+                                   const QColor& color, QWidget* parent)
+    : QChartView(chart, parent), values_(std::move(values)), texts_(std::move(texts)), color_(color) {}
+
+QRectF CategoryBarsView::amountRect(int bar) const {
+    if (chart()->series().isEmpty() || bar < 0 || bar >= texts_.size()) return {};
+    const QFontMetricsF metrics(Theme::captionFont());
+    // Bar 0 is the top one, which the chart holds last.
+    const auto index = values_.size() - 1 - static_cast<std::size_t>(bar);
+    const QPointF end = chart()->mapToPosition(QPointF(std::max(values_[index], 0.0), static_cast<double>(index)),
+                                               chart()->series().first());
+    const QString& text = texts_[bar];
+    return QRectF(end.x() + 6, end.y() - metrics.height() / 2, metrics.horizontalAdvance(text), metrics.height());
+}
+
+void CategoryBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    painter->save();
+    painter->setFont(Theme::captionFont());
+    painter->setPen(color_);
+    for (int bar = 0; bar < texts_.size(); ++bar) {
+        painter->drawText(amountRect(bar), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts_[bar]);
+    }
+    painter->restore();
+}
+
+CategoryBarsView* makeCategoryBars(const std::vector<CategoryLine>& lines, const ReportColors& colors,
+                          const std::string& currency, QWidget* parent) {
+    auto* chart = new QChart;
+    chart->legend()->setVisible(false);
+    chart->setBackgroundVisible(false);
+    auto* series = new QHorizontalStackedBarSeries;
+    // Bars run top to bottom in the lines' order: the chart draws its first category at the bottom.
+    std::vector<std::string> names;
+    std::vector<double> values;
+    QStringList texts;
+    double high = 1;
+    double low = 0;
+    qreal widest = 0;
+    const QFontMetricsF metrics(Theme::captionFont());
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        names.push_back(line->name);
+        values.push_back(static_cast<double>(line->amount) / 100.0);
+        texts << qs(Money::formatWhole(line->amount, currency));
+        high = std::max(high, values.back());
+        low = std::min(low, values.back());
+        widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
+    }
+    const QStringList labels = uniqueLabels(names);
+    // One set per category, holding only its own bar, so each bar takes its category's colour.
+    const auto count = static_cast<qsizetype>(values.size());
+    for (qsizetype index = 0; index < count; ++index) {
+        auto* set = new QBarSet(labels[index]);
+        for (qsizetype other = 0; other < count; ++other) *set << (other == index ? values[std::size_t(index)] : 0.0);
+        const QColor color = colors.slot(lines[lines.size() - 1 - std::size_t(index)].colorIndex);
+        set->setColor(color);
+        set->setBorderColor(color);
+        series->append(set);
+    }
+    series->setBarWidth(0.7);
+    chart->addSeries(series);
+    auto* axis = new QBarCategoryAxis;
+    axis->append(labels);
+    axis->setLabelsColor(colors.text);
+    axis->setGridLineVisible(false);
+    axis->setLineVisible(false);
+    axis->setTruncateLabels(false);
+    chart->addAxis(axis, Qt::AlignLeft);
+    series->attachAxis(axis);
+    auto* valueAxis = new QValueAxis;
+    valueAxis->setRange(low, high);
+    valueAxis->setVisible(false);
+    chart->addAxis(valueAxis, Qt::AlignBottom);
+    series->attachAxis(valueAxis);
+    // Room on the right for the widest amount written past the longest bar.
+    chart->setMargins(QMargins(0, 0, static_cast<int>(std::ceil(widest)) + 12, 0));
+    std::reverse(texts.begin(), texts.end());
+    auto* view = new CategoryBarsView(chart, std::move(values), std::move(texts), colors.secondary, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setStyleSheet(QStringLiteral("background: transparent"));
+    return view;
+}
+
+ShareBar::ShareBar(double fraction, QWidget* parent) : QWidget(parent), fraction_(fraction) {
+    setMinimumWidth(30);
+    setMaximumWidth(140);
+    setFixedHeight(8);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+double ShareBar::fillWidth(double fraction, double width) {
+    double fill = 0;
+    if (std::isnan(fraction) || fraction <= 0) {
+        fill = 0;
+    } else if (fraction > 1) {
+        fill = width;
+    } else {
+        fill = fraction * width;
+    }
+    return std::max(fill, 2.0);
+}
+
+void ShareBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor track = palette().color(QPalette::PlaceholderText);
+    track.setAlphaF(0.15f);
+    const qreal radius = height() / 2.0;
+    painter.setBrush(track);
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    painter.setBrush(palette().color(QPalette::Highlight));
+    painter.drawRoundedRect(QRectF(0, 0, fillWidth(fraction_, width()), height()), radius, radius);
 }
 
 BarRow::BarRow(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,

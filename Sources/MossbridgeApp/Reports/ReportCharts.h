@@ -3,8 +3,12 @@
 // The report charts and bar rows.
 //
 // Charts take cents and plot whole currency units; every label a reader sees (the value axis, the figure over a
-// bar) is turned back into cents and written by `Money::formatWhole`, since a chart's own number formats cannot
-// write "$1,235" or a leading U+2212. The month axis shows "Mar 2025" labels in the months' order.
+// bar) is turned back into cents and written by `Money::formatWhole` in the report's currency, since a chart's own
+// number formats cannot write "$1,235" or a leading U+2212. The month axis shows "Mar 2025" labels in the months'
+// order.
+//
+// The category chart writes each bar's whole amount at its end, in the report's currency, and keeps room for the
+// widest of them on the right so that no label is cut.
 //
 // Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount.
 
@@ -12,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <QChartView>
+#include <QStringList>
 #include <QWidget>
 
 #include "Reports/ReportColors.h"
@@ -19,11 +25,53 @@
 
 namespace mossbridge {
 
-// One bar per month of spending; the last month in the accent colour, the others in the spending colour.
-QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors, QWidget* parent);
+// One bar per month of spending, each with its whole amount over it; the last month in the accent colour, the
+// others in the spending colour.
+QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
+                          const std::string& currency, QWidget* parent);
 
-// Income and spending side by side for each month.
-QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, QWidget* parent);
+// Income and spending side by side for each month, with a legend and no figures over the bars.
+QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
+                       QWidget* parent);
+
+// One horizontal bar per category, top to bottom in the lines' order, each in its category's colour, its whole
+// amount written just past its end in the secondary colour.
+class CategoryBarsView : public QChartView {
+public:
+    // `values` in the chart's order (bottom bar first); `texts` top to bottom.
+    CategoryBarsView(QChart* chart, std::vector<double> values, QStringList texts, const QColor& color,
+                     QWidget* parent);
+    // The amounts written, top to bottom, and where the one of a bar is drawn.
+    const QStringList& amountTexts() const { return texts_; }
+    QRectF amountRect(int bar) const;
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    std::vector<double> values_;
+    QStringList texts_;
+    QColor color_;
+};
+
+CategoryBarsView* makeCategoryBars(const std::vector<CategoryLine>& lines, const ReportColors& colors,
+                                   const std::string& currency, QWidget* parent);
+
+// A thin capsule: a faint track over the whole width, filled from the left in the accent colour for `fraction`
+// of it (clamped to 0...1, and never less than a 2-pixel sliver).
+class ShareBar : public QWidget {
+public:
+    explicit ShareBar(double fraction, QWidget* parent);
+    double fraction() const { return fraction_; }
+    static double fillWidth(double fraction, double width);
+    QSize sizeHint() const override { return {140, 8}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_;
+};
 
 // A clickable row of a name, a bar (amount / scale of the width) and an amount text.
 class BarRow : public QWidget {

@@ -1,18 +1,15 @@
 #include "Reports/ReportTabs.h"
 
 #include <algorithm>
+#include <optional>
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QToolButton>
-#include <QValueAxis>
 
+#include "Appearance/MerchantIconView.h"
+#include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
 #include "Reports/PaymentServicesView.h"
 #include "Reports/ReportCharts.h"
@@ -26,9 +23,11 @@ namespace mossbridge {
 namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
+// The amount columns of the category comparison, and the gap between its columns.
+constexpr int kAmountWidth = 110;
+constexpr int kChangeWidth = 160;
+constexpr int kColumnGap = 8;
 
-// A name shown on a button, where "&" would otherwise mark a shortcut.
-QString escaped(const std::string& name) { return qs(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing = 20) {
     auto* widget = new QWidget(parent);
@@ -39,37 +38,41 @@ QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing = 20) {
     return widget;
 }
 
-QLabel* strong(const QString& text, QWidget* parent, int pixelSize = 14) {
+QLabel* strong(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(Theme::headlineFont());
     label->setWordWrap(true);
     return label;
 }
 
-QWidget* tile(const QString& title, const QString& value, const QString& detail, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("metricTile"));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setAccessibleName(title);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(6);
-    auto* heading = new QLabel(title, frame);
-    heading->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(heading);
-    auto* figure = new QLabel(value, frame);
-    figure->setObjectName(QStringLiteral("tileValue"));
-    QFont font = figure->font();
-    font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
-    font.setPixelSize(30);
-    figure->setFont(font);
-    layout->addWidget(figure);
-    if (!detail.isEmpty()) layout->addWidget(caption(detail, frame));
-    frame->setMinimumWidth(190);
-    return frame;
+QWidget* tile(const QString& title, const QString& value, const QString& detail, std::string_view symbol,
+             const QColor& tint, QWidget* parent) {
+    auto* metric = new MetricTile(title, value, detail, symbol, tint, parent);
+    metric->setObjectName(QStringLiteral("metricTile"));
+    metric->setAccessibleName(title);
+    metric->setMinimumWidth(190);
+    return metric;
+}
+
+// A line of text in the caption size and the secondary colour that never wraps.
+QLabel* note(const QString& text, QWidget* parent) {
+    auto* label = new Caption(text, parent);
+    label->setWordWrap(false);
+    return label;
+}
+
+// A merchant or source name on one line, cut at the end when the row is too narrow.
+QLabel* oneLineName(const QString& text, QWidget* parent, const QFont& font = Theme::bodyFont()) {
+    auto* label = new ShrinkingLabel(text, font, 1.0, parent);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setToolTip(text);
+    return label;
+}
+
+// Opens the drill-down of a report line.
+std::function<void()> opener(const ReportContext& context, const QString& title, const std::vector<UUID>& ids) {
+    auto drill = context.drill;
+    return [drill, title, ids] { drill(DrillDown::make(title, ids)); };
 }
 
 // Category rows of the "Where it went" card: the first seven, scaled against the largest of all.
@@ -79,7 +82,7 @@ QWidget* categoryBars(const ReportContext& context, QWidget* parent) {
     auto* widget = column(parent, &layout, 14);
     if (report.categories.empty()) {
         layout->addWidget(strong(QStringLiteral("No spending yet"), widget));
-        layout->addWidget(caption(QStringLiteral("Choose another period or import a bank file."), widget));
+        layout->addWidget(new Caption(QStringLiteral("Choose another period or import a bank file."), widget));
         layout->addStretch();
         widget->setMinimumHeight(225);
         return widget;
@@ -112,20 +115,135 @@ QWidget* householdContext(const ReportContext& context, const ReportPage& page, 
     content->addWidget(strong(share ? qs(Money::percentText(*share)) + QStringLiteral(" of household spending")
                                     : QStringLiteral("No household spending in this period"),
                               box));
-    content->addWidget(caption(qs(report.scopeLabel) + QStringLiteral(": ") + context.money(report.spending) +
-                                   QStringLiteral(" \u00B7 Whole household: ") + context.money(whole),
-                               box));
+    content->addWidget(new Caption(qs(report.scopeLabel) + QStringLiteral(": ") + context.money(report.spending) +
+                                       QStringLiteral(" \u00B7 Whole household: ") + context.money(whole),
+                                   box));
     if (page.household && BudgetReport::coversWholeMonths(report.filter.span)) {
         Cents budgets = 0;
-        for (const auto& line : BudgetReport::lines(context.runtime->ledger(), *page.household)) budgets += line.budgeted;
+        for (const auto& line : BudgetReport::lines(context.runtime->ledger(), *page.household))
+            budgets += line.budgeted;
         if (budgets > 0) {
             content->addWidget(new QLabel(QStringLiteral("Family category budgets: ") + context.money(budgets), box));
-            content->addWidget(caption(QStringLiteral("Whole household spending includes all people, shared, and "
-                                                      "unassigned transactions."),
-                                       box));
+            content->addWidget(new Caption(QStringLiteral("Whole household spending includes all people, shared, and "
+                                                          "unassigned transactions."),
+                                           box));
         }
     }
     return box;
+}
+
+// One category of the comparison: its toggle (chevron, dot, name) and three amounts; below, while open, its
+// merchants, each opening its own transactions.
+QWidget* categoryComparisonRow(const ReportContext& context, const CategoryChange& change, const CategoryLine* line,
+                               QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("categoryRow"));
+    auto* rowLayout = new QVBoxLayout(row);
+    rowLayout->setContentsMargins(0, 6, 0, 6);
+    rowLayout->setSpacing(4);
+    auto* top = new QWidget(row);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(kColumnGap);
+
+    auto* merchants = new QWidget(row);
+    merchants->setObjectName(QStringLiteral("categoryMerchants"));
+    merchants->setVisible(false);
+    // Triangles of the text face: the symbol font's table has no chevrons.
+    auto* chevron = new QLabel(QStringLiteral("\u25B8"), top);
+    chevron->setFont(Theme::captionFont());
+    chevron->setForegroundRole(QPalette::PlaceholderText);
+    auto* toggle = new ClickableRow(
+        [merchants, chevron] {
+            merchants->setVisible(merchants->isHidden());
+            chevron->setText(merchants->isHidden() ? QStringLiteral("\u25B8") : QStringLiteral("\u25BE"));
+        },
+        top);
+    toggle->setObjectName(QStringLiteral("categoryToggle"));
+    toggle->content()->setContentsMargins(0, 0, 0, 0);
+    toggle->content()->setSpacing(6);
+    toggle->content()->addWidget(chevron);
+    toggle->content()->addWidget(new CategoryDot(line != nullptr ? static_cast<int>(line->colorIndex) : -1, toggle));
+    toggle->content()->addWidget(oneLineName(qs(change.name), toggle), 1);
+    toggle->setAccessibleName(qs(change.name));
+    topLayout->addWidget(toggle, 1);
+    topLayout->addWidget(amountLabel(context.money(change.current), kAmountWidth, top));
+    auto* before = amountLabel(context.money(change.previous), kAmountWidth, top);
+    before->setForegroundRole(QPalette::PlaceholderText);
+    topLayout->addWidget(before);
+    auto* delta = amountLabel(changeText(context, change.previous, change.current), kChangeWidth, top);
+    delta->setObjectName(QStringLiteral("categoryChange"));
+    if (change.current == change.previous) {
+        delta->setForegroundRole(QPalette::PlaceholderText);
+    } else {
+        QPalette deltaPalette = delta->palette();
+        deltaPalette.setColor(QPalette::WindowText, change.current > change.previous ? context.colors.warning
+                                                                                      : context.colors.accent);
+        delta->setPalette(deltaPalette);
+    }
+    topLayout->addWidget(delta);
+    rowLayout->addWidget(top);
+
+    auto* merchantLayout = new QVBoxLayout(merchants);
+    merchantLayout->setContentsMargins(0, 0, 0, 0);
+    merchantLayout->setSpacing(0);
+    if (line != nullptr) {
+        for (const auto& merchant : line->merchants) {
+            auto* merchantRow =
+                new ClickableRow(opener(context, qs(merchant.name) + kDot + qs(line->name), merchant.transactionIDs),
+                                 merchants);
+            merchantRow->setAccessibleName(qs(merchant.name));
+            auto* cells = merchantRow->content();
+            cells->setContentsMargins(34, 2, 0, 2);
+            cells->setSpacing(kColumnGap);
+            cells->addWidget(new MerchantReportIcon(*context.runtime, merchant.name, merchant.transactionIDs, 16,
+                                                    merchantRow));
+            cells->addWidget(oneLineName(qs(merchant.name), merchantRow, Theme::calloutFont()));
+            cells->addWidget(note(QString::number(merchant.count) + QStringLiteral("\u00D7"), merchantRow));
+            cells->addStretch(1);
+            cells->addWidget(amountLabel(context.money(merchant.amount), kAmountWidth, merchantRow));
+            // Where the category row has its "Before" and "Change" columns.
+            auto* gap = new QWidget(merchantRow);
+            gap->setFixedSize(kAmountWidth + kColumnGap + kChangeWidth, 1);
+            cells->addWidget(gap);
+            merchantLayout->addWidget(merchantRow);
+        }
+    }
+    rowLayout->addWidget(merchants);
+    return row;
+}
+
+// A charge of the Recurring tab: its icon, its title (with a badge when there is one) over a detail line, and its
+// amount (over a second amount when there is one); the whole row opens the charge's transactions.
+QWidget* chargeRow(const ReportContext& context, const std::string& merchant, const std::vector<UUID>& ids,
+                   const QString& title, const std::optional<QString>& badge, const QString& detail,
+                   const QString& amount, const QString& secondAmount, QWidget* parent) {
+    auto* row = new ClickableRow(opener(context, qs(merchant), ids), parent);
+    row->setObjectName(QStringLiteral("chargeRow"));
+    row->setAccessibleName(title);
+    auto* cells = row->content();
+    cells->addWidget(new MerchantReportIcon(*context.runtime, merchant, ids, 24, row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(oneLineName(title, row));
+    if (badge) titleRow->addWidget(new Badge(*badge, &Theme::orange, row));
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    texts->addWidget(note(detail, row));
+    cells->addLayout(texts, 1);
+    auto* amounts = new QVBoxLayout;
+    amounts->setSpacing(2);
+    amounts->addWidget(amountLabel(amount, 150, row));
+    if (!secondAmount.isEmpty()) {
+        auto* second = amountLabel(secondAmount, 150, row);
+        second->setFont(Theme::withMonospacedDigits(Theme::captionFont()));
+        second->setForegroundRole(QPalette::PlaceholderText);
+        amounts->addWidget(second);
+    }
+    cells->addLayout(amounts);
+    return row;
 }
 
 }  // namespace
@@ -181,21 +299,22 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
     grid->setSpacing(12);
     std::vector<QWidget*> cells;
     cells.push_back(tile(QStringLiteral("Income"), context.money(report.income - report.giftsReceived),
-                         QString::number(report.incomeSources.size()) + QStringLiteral(" sources"), tiles));
+                         QString::number(report.incomeSources.size()) + QStringLiteral(" sources"),
+                         "arrow.down.circle", context.colors.accent, tiles));
     if (report.giftsReceived >= 1) {
         cells.push_back(tile(QStringLiteral("Gifts received"), context.money(report.giftsReceived),
-                             QStringLiteral("Counted in net cash flow"), tiles));
+                             QStringLiteral("Counted in net cash flow"), "gift", context.colors.accent, tiles));
     }
     const auto change = Money::changeTenthsOfPercent(bundle.comparison.previous.spending, report.spending);
     cells.push_back(tile(QStringLiteral("Spending"), context.money(report.spending),
                          change ? qs(Money::percentText(*change, true)) + QStringLiteral(" vs previous period")
                                 : QStringLiteral("No earlier period to compare"),
-                         tiles));
+                         "arrow.up.circle", context.colors.spending, tiles));
     const auto rate = report.savingsRateTenths();
     cells.push_back(tile(QStringLiteral("Net cash flow"), context.money(report.income - report.spending),
                          rate ? qs(Money::percentText(*rate)) + QStringLiteral(" of income")
                               : QStringLiteral("No income recorded"),
-                         tiles));
+                         "banknote", context.colors.accent, tiles));
     const auto& filter = report.filter;
     if (filter.personIDs.size() == 1 && !filter.wholeHousehold && !filter.includeShared && !filter.includeUnassigned &&
         filter.peopleMode == PeopleMode::assigned && BudgetReport::coversWholeMonths(filter.span)) {
@@ -205,9 +324,10 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
             !__builtin_mul_overflow(*person->monthlyAllowance,
                                     static_cast<Cents>(filter.span.monthKeys().size()), &allowance)) {
             cells.push_back(tile(QStringLiteral("Spending allowance"), context.money(allowance),
-                                 QStringLiteral("For the selected period"), tiles));
+                                 QStringLiteral("For the selected period"), "wallet.bifold", context.colors.accent,
+                                 tiles));
             cells.push_back(tile(QStringLiteral("Allowance left"), context.money(allowance - report.spending),
-                                 qs(person->name), tiles));
+                                 qs(person->name), "checkmark.circle", context.colors.accent, tiles));
         }
     }
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -224,8 +344,10 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
     row->setSpacing(18);
     QVBoxLayout* spendingContent = nullptr;
     auto* spendingBox = panel(QStringLiteral("Spending over time"), charts, &spendingContent);
-    spendingContent->addWidget(makeSpendingBars(page.sixMonths.months, context.colors, spendingBox));
-    spendingContent->addWidget(caption(QStringLiteral("Monthly spending") + kDot + qs(report.scopeLabel), spendingBox));
+    spendingContent->addWidget(
+        makeSpendingBars(page.sixMonths.months, context.colors, report.filter.currency, spendingBox));
+    spendingContent->addWidget(
+        new Caption(QStringLiteral("Monthly spending") + kDot + qs(report.scopeLabel), spendingBox));
     spendingBox->setMinimumWidth(330);
     row->addWidget(spendingBox, 1);
     QVBoxLayout* whereContent = nullptr;
@@ -244,22 +366,20 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
             auto drill = context.drill;
             if (!household.sentIDs.empty()) {
                 const auto ids = household.sentIDs;
-                money->addWidget(linkRow(QStringLiteral("Sent to the household"), context.money(household.sent),
-                                         [drill, ids] { drill(DrillDown::make(QStringLiteral("Sent to the household"), ids)); },
-                                         box));
+                money->addWidget(linkRow(
+                    QStringLiteral("Sent to the household"), context.money(household.sent),
+                    [drill, ids] { drill(DrillDown::make(QStringLiteral("Sent to the household"), ids)); }, box));
             }
             if (!household.receivedIDs.empty()) {
                 const auto ids = household.receivedIDs;
-                money->addWidget(linkRow(QStringLiteral("Received from the household"),
-                                         context.money(household.received),
-                                         [drill, ids] {
-                                             drill(DrillDown::make(QStringLiteral("Received from the household"), ids));
-                                         },
-                                         box));
+                money->addWidget(linkRow(
+                    QStringLiteral("Received from the household"), context.money(household.received),
+                    [drill, ids] { drill(DrillDown::make(QStringLiteral("Received from the household"), ids)); }, box));
             }
-            money->addWidget(caption(QStringLiteral("Not counted as income or spending. Shown so these numbers line "
-                                                    "up with what happened in the accounts."),
-                                     box));
+            money->addWidget(
+                new Caption(QStringLiteral("Not counted as income or spending. Shown so these numbers line "
+                                           "up with what happened in the accounts."),
+                            box));
             layout->addWidget(box);
         }
     }
@@ -277,45 +397,7 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
     if (!report.categories.empty()) {
         QVBoxLayout* content = nullptr;
         auto* box = panel(QStringLiteral("Spending by category"), tab, &content);
-        auto* chart = new QChart;
-        chart->legend()->setVisible(false);
-        chart->setBackgroundVisible(false);
-        auto* series = new QHorizontalStackedBarSeries;
-        std::vector<std::string> names;
-        // Bars run top to bottom in the report's order: the chart draws its first category at the bottom.
-        for (auto line = report.categories.rbegin(); line != report.categories.rend(); ++line) names.push_back(line->name);
-        const QStringList labels = uniqueLabels(names);
-        // One set per category, holding only its own bar, so each bar takes its category's colour.
-        const int count = static_cast<int>(report.categories.size());
-        double high = 1;
-        int index = 0;
-        for (auto line = report.categories.rbegin(); line != report.categories.rend(); ++line, ++index) {
-            auto* set = new QBarSet(labels[index]);
-            for (int other = 0; other < count; ++other) {
-                *set << (other == index ? static_cast<double>(line->amount) / 100.0 : 0.0);
-            }
-            high = std::max(high, static_cast<double>(line->amount) / 100.0);
-            set->setColor(context.colors.slot(line->colorIndex));
-            set->setBorderColor(context.colors.slot(line->colorIndex));
-            series->append(set);
-        }
-        series->setBarWidth(0.7);
-        chart->addSeries(series);
-        auto* axis = new QBarCategoryAxis;
-        axis->append(labels);
-        axis->setLabelsColor(context.colors.text);
-        axis->setGridLineVisible(false);
-        axis->setTruncateLabels(false);
-        chart->addAxis(axis, Qt::AlignLeft);
-        series->attachAxis(axis);
-        auto* values = new QValueAxis;
-        values->setRange(0, high * 1.1);
-        values->setVisible(false);
-        chart->addAxis(values, Qt::AlignBottom);
-        series->attachAxis(values);
-        auto* view = new QChartView(chart, box);
-        view->setRenderHint(QPainter::Antialiasing);
-        view->setStyleSheet(QStringLiteral("background: transparent"));
+        auto* view = makeCategoryBars(report.categories, context.colors, report.filter.currency, box);
         view->setMinimumHeight(std::max<int>(160, static_cast<int>(report.categories.size()) * 30));
         view->setObjectName(QStringLiteral("categoryBars"));
         content->addWidget(view);
@@ -328,10 +410,19 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
     auto* header = new QWidget(box);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 6);
-    headerRow->addWidget(caption(QStringLiteral("Category"), header), 1);
-    headerRow->addWidget(amountLabel(QStringLiteral("This period"), 110, header));
-    headerRow->addWidget(amountLabel(QStringLiteral("Before"), 110, header));
-    headerRow->addWidget(amountLabel(QStringLiteral("Change"), 160, header));
+    headerRow->setSpacing(kColumnGap);
+    QFont headerFont = Theme::captionFont();
+    headerFont.setWeight(QFont::DemiBold);
+    const std::pair<QString, int> headings[] = {{QStringLiteral("Category"), 0},
+                                                {QStringLiteral("This period"), kAmountWidth},
+                                                {QStringLiteral("Before"), kAmountWidth},
+                                                {QStringLiteral("Change"), kChangeWidth}};
+    for (const auto& [text, width] : headings) {
+        QLabel* heading = width == 0 ? note(text, header) : amountLabel(text, width, header);
+        heading->setFont(headerFont);
+        heading->setForegroundRole(QPalette::PlaceholderText);
+        headerRow->addWidget(heading, width == 0 ? 1 : 0);
+    }
     content->addWidget(header);
     for (const auto& change : bundle.comparison.categoryChanges) {
         const CategoryLine* line = nullptr;
@@ -341,55 +432,7 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
                 break;
             }
         }
-        auto* row = new QWidget(box);
-        auto* rowLayout = new QVBoxLayout(row);
-        rowLayout->setContentsMargins(0, 6, 0, 6);
-        rowLayout->setSpacing(4);
-        auto* top = new QWidget(row);
-        auto* topLayout = new QHBoxLayout(top);
-        topLayout->setContentsMargins(0, 0, 0, 0);
-        auto* toggle = new QToolButton(top);
-        toggle->setText(QStringLiteral("\u25B8  ") + escaped(change.name));
-        toggle->setAutoRaise(true);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toggle->setStyleSheet(QStringLiteral("QToolButton { border-left: 6px solid %1; padding-left: 6px; }")
-                                  .arg(context.colors.slot(line ? line->colorIndex : -1).name()));
-        topLayout->addWidget(toggle, 1, Qt::AlignLeft);
-        topLayout->addWidget(amountLabel(context.money(change.current), 110, top));
-        auto* before = amountLabel(context.money(change.previous), 110, top);
-        before->setForegroundRole(QPalette::PlaceholderText);
-        topLayout->addWidget(before);
-        auto* delta = amountLabel(changeText(context, change.previous, change.current), 160, top);
-        QPalette deltaPalette = delta->palette();
-        deltaPalette.setColor(QPalette::WindowText, change.current > change.previous ? context.colors.warning
-                                                                                      : context.colors.accent);
-        delta->setPalette(deltaPalette);
-        topLayout->addWidget(delta);
-        rowLayout->addWidget(top);
-        if (line != nullptr) {
-            auto* merchants = new QWidget(row);
-            auto* merchantLayout = new QVBoxLayout(merchants);
-            merchantLayout->setContentsMargins(34, 0, 0, 0);
-            for (const auto& merchant : line->merchants) {
-                const auto title = qs(merchant.name);
-                const auto ids = merchant.transactionIDs;
-                auto drill = context.drill;
-                merchantLayout->addWidget(linkRow(title + kDot + QString::number(merchant.count) +
-                                                      (merchant.count == 1 ? QStringLiteral(" transaction")
-                                                                           : QStringLiteral(" transactions")),
-                                                  context.money(merchant.amount),
-                                                  [drill, title, ids] { drill(DrillDown::make(title, ids)); },
-                                                  merchants));
-            }
-            merchants->setVisible(false);
-            rowLayout->addWidget(merchants);
-            QObject::connect(toggle, &QToolButton::clicked, merchants, [toggle, merchants, change] {
-                merchants->setVisible(!merchants->isVisible());
-                toggle->setText((merchants->isVisible() ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
-                                escaped(change.name));
-            });
-        }
-        content->addWidget(row);
+        content->addWidget(categoryComparisonRow(context, change, line, box));
         content->addWidget(divider(box));
     }
     layout->addWidget(box);
@@ -399,42 +442,60 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
 
 namespace {
 
-QWidget* merchantRows(const ReportContext& context, const std::vector<MerchantLine>& lines, QWidget* parent) {
+// A tab of one titled panel of rows, placed at its top; the rows go into `content`.
+QGroupBox* listTab(const QString& name, const QString& title, QWidget* parent, QWidget** tab, QVBoxLayout** content) {
     QVBoxLayout* layout = nullptr;
-    auto* widget = column(parent, &layout, 0);
-    Cents largest = 1;
-    for (const auto& line : lines) largest = std::max(largest, line.amount);
-    QColor track = context.colors.accent;
-    track.setAlphaF(0.07f);
-    for (const auto& line : lines) {
-        const auto title = qs(line.name);
-        const auto ids = line.transactionIDs;
-        auto drill = context.drill;
-        auto* row = new BarRow(title + kDot + QString::number(line.count), line.amount, largest,
-                               context.money(line.amount), context.colors.spending, track, widget);
-        QObject::connect(row, &BarRow::clicked, widget, [drill, title, ids] { drill(DrillDown::make(title, ids)); });
-        layout->addWidget(row);
-        layout->addWidget(divider(widget));
-    }
-    return widget;
+    *tab = column(parent, &layout);
+    (*tab)->setObjectName(name);
+    auto* box = panel(title, *tab, content);
+    (*content)->setContentsMargins((*content)->contentsMargins() + QMargins(0, 4, 0, 4));
+    layout->addWidget(box);
+    layout->addStretch();
+    return box;
+}
+
+// The start of a row that opens a report line: its icon, then its name.
+ClickableRow* lineRow(const ReportContext& context, const MerchantLine& line, QWidget* parent) {
+    auto* row = new ClickableRow(opener(context, qs(line.name), line.transactionIDs), parent);
+    row->setObjectName(QStringLiteral("merchantRow"));
+    row->setAccessibleName(qs(line.name));
+    row->content()->addWidget(new MerchantReportIcon(*context.runtime, line.name, line.transactionIDs, 24, row));
+    return row;
 }
 
 }  // namespace
 
+double spendingShare(Cents amount, Cents spending) {
+    if (spending < 1) return 0;
+    return static_cast<double>(std::max<Cents>(amount, 0)) / static_cast<double>(spending);
+}
+
+QString transactionCount(int count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions"));
+}
+
 QWidget* makeMerchantsTab(const ReportContext& context, QWidget* parent) {
-    QVBoxLayout* layout = nullptr;
-    auto* tab = column(parent, &layout);
-    tab->setObjectName(QStringLiteral("merchantsTab"));
+    QWidget* tab = nullptr;
     QVBoxLayout* content = nullptr;
-    auto* box = panel(QStringLiteral("Top 15 merchants by spending"), tab, &content);
+    auto* box = listTab(QStringLiteral("merchantsTab"), QStringLiteral("Where the money went"), parent, &tab, &content);
     const auto& report = context.report();
-    if (report.topMerchants.empty()) {
-        content->addWidget(caption(QStringLiteral("No spending in this period."), box));
-    } else {
-        content->addWidget(merchantRows(context, report.topMerchants, box));
+    if (report.topMerchants.empty())
+        content->addWidget(new Caption(QStringLiteral("No spending in this period."), box));
+    for (const auto& line : report.topMerchants) {
+        auto* row = lineRow(context, line, box);
+        auto* cells = row->content();
+        cells->addWidget(oneLineName(qs(line.name), row));
+        cells->addWidget(note(transactionCount(static_cast<int>(line.count)), row));
+        cells->addStretch(1);
+        cells->addWidget(new ShareBar(spendingShare(line.amount, report.spending), row), 1);
+        cells->addWidget(amountLabel(context.money(line.amount), 110, row));
+        content->addWidget(row);
+        content->addWidget(divider(box));
     }
-    layout->addWidget(box);
-    layout->addStretch();
+    content->addWidget(new Caption(QStringLiteral("Top 15 merchants by spending, after refunds. Payment services such "
+                                                  "as PayPal are shown as the business behind them when the bank text "
+                                                  "says."),
+                                   box));
     return tab;
 }
 
@@ -446,12 +507,12 @@ QWidget* makeTrendsTab(const ReportContext& context, const ReportPage& page, QWi
     QVBoxLayout* content = nullptr;
     auto* box = panel(QStringLiteral("Twelve months to ") + qs(DateText::monthLabel(trend.filter.span.end.monthKey())),
                       tab, &content);
-    content->addWidget(makeMonthBars(trend.months, context.colors, box));
+    content->addWidget(makeMonthBars(trend.months, context.colors, trend.filter.currency, box));
     const Cents average = trend.months.empty() ? 0 : trend.spending / static_cast<Cents>(trend.months.size());
-    content->addWidget(caption(QStringLiteral("Average monthly spending over these 12 months: ") +
-                                   context.money(average) +
-                                   QStringLiteral(". Months before your first import show as zero."),
-                               box));
+    content->addWidget(new Caption(QStringLiteral("Average monthly spending over these 12 months: ") +
+                                       context.money(average) +
+                                       QStringLiteral(". Months before your first import show as zero."),
+                                   box));
     layout->addWidget(box);
 
     QVBoxLayout* table = nullptr;
@@ -488,29 +549,53 @@ QWidget* makeTrendsTab(const ReportContext& context, const ReportPage& page, QWi
 }
 
 QWidget* makeIncomeTab(const ReportContext& context, QWidget* parent) {
-    QVBoxLayout* layout = nullptr;
-    auto* tab = column(parent, &layout);
-    tab->setObjectName(QStringLiteral("incomeTab"));
-    const auto& report = context.report();
-    auto* tiles = new QWidget(tab);
-    auto* row = new QHBoxLayout(tiles);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(tile(QStringLiteral("Total income"), context.money(report.income), QString(), tiles));
-    if (report.giftsReceived >= 1) {
-        row->addWidget(tile(QStringLiteral("Gifts received"), context.money(report.giftsReceived), QString(), tiles));
-    }
-    row->addStretch();
-    layout->addWidget(tiles);
+    QWidget* tab = nullptr;
     QVBoxLayout* content = nullptr;
-    auto* box = panel(QStringLiteral("Income sources"), tab, &content);
+    auto* box = listTab(QStringLiteral("incomeTab"), QStringLiteral("Income sources"), parent, &tab, &content);
+    const auto& report = context.report();
     if (report.incomeSources.empty()) {
-        content->addWidget(caption(QStringLiteral("No income in this period."), box));
-    } else {
-        content->addWidget(merchantRows(context, report.incomeSources, box));
+        content->addWidget(new Caption(QStringLiteral("No income in this period. Paychecks are recognized "
+                                                      "automatically; other deposits wait in Review until you say "
+                                                      "what they are."),
+                                       box));
     }
-    layout->addWidget(box);
-    layout->addStretch();
+    for (const auto& line : report.incomeSources) {
+        auto* row = lineRow(context, line, box);
+        auto* cells = row->content();
+        // The count follows the name on its last line, and a long name wraps.
+        auto* name =
+            new QLabel(qs(line.name).toHtmlEscaped() +
+                           QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:%1px; color:%2\">%3\u00D7</span>")
+                               .arg(Theme::captionFont().pixelSize())
+                               .arg(context.colors.secondary.name())
+                               .arg(line.count),
+                       row);
+        name->setObjectName(QStringLiteral("sourceName"));
+        name->setTextFormat(Qt::RichText);
+        name->setWordWrap(true);
+        cells->addWidget(name, 1);
+        const auto share = Money::shareTenths(line.amount, report.income);
+        auto* shareText = amountLabel(share ? qs(Money::percentText(*share)) : QString(), 64, row);
+        shareText->setObjectName(QStringLiteral("incomeShare"));
+        shareText->setForegroundRole(QPalette::PlaceholderText);
+        cells->addWidget(shareText);
+        cells->addWidget(amountLabel(context.money(line.amount), 120, row));
+        content->addWidget(row);
+        content->addWidget(divider(box));
+    }
+    auto* total = new QWidget(box);
+    auto* totalRow = new QHBoxLayout(total);
+    totalRow->setContentsMargins(0, 4, 0, 4);
+    auto* totalTitle = new QLabel(QStringLiteral("Total income"), total);
+    QFont semibold = totalTitle->font();
+    semibold.setWeight(QFont::DemiBold);
+    totalTitle->setFont(semibold);
+    totalRow->addWidget(totalTitle, 1);
+    auto* totalAmount = amountLabel(context.money(report.income), 120, total);
+    totalAmount->setObjectName(QStringLiteral("totalIncome"));
+    totalAmount->setFont(Theme::withMonospacedDigits(semibold));
+    totalRow->addWidget(totalAmount);
+    content->addWidget(total);
     return tab;
 }
 
@@ -526,30 +611,33 @@ QWidget* makeRecurringTab(const ReportContext& context, QWidget* parent) {
     QVBoxLayout* content = nullptr;
     auto* box = panel(QStringLiteral("Recurring charges"), tab, &content);
     if (active.empty()) {
-        content->addWidget(caption(QStringLiteral("None found yet. A charge counts as recurring after at least three "
-                                                  "similar charges on a regular schedule."),
-                                   box));
+        content->addWidget(
+            new Caption(QStringLiteral("None found yet. A charge counts as recurring after at least three "
+                                       "similar charges on a regular schedule."),
+                        box));
     } else {
-        content->addWidget(strong(QStringLiteral("About ") + context.money(monthlyRecurringCost(bundle.recurring)) +
-                                      QStringLiteral(" a month") + kDot + QString::number(active.size()) +
-                                      QStringLiteral(" active"),
-                                  box));
+        auto* headline = new QLabel(QStringLiteral("About ") + context.money(monthlyRecurringCost(bundle.recurring)) +
+                                        QStringLiteral(" a month across ") + QString::number(active.size()) +
+                                        QStringLiteral(" active charges"),
+                                    box);
+        headline->setObjectName(QStringLiteral("recurringHeadline"));
+        headline->setFont(Theme::headlineFont());
+        content->addWidget(headline);
     }
     auto addCharge = [&](QVBoxLayout* into, QWidget* owner, const RecurringCharge& charge) {
         QString detail = qs(std::string(label(charge.cadence))) + QStringLiteral(" \u00B7 last ") +
                          qs(DateText::medium(charge.lastDate));
-        if (charge.isActive) detail += QStringLiteral(" \u00B7 next around ") + qs(DateText::medium(charge.nextExpected));
+        if (charge.isActive)
+            detail += QStringLiteral(" \u00B7 next around ") + qs(DateText::medium(charge.nextExpected));
         if (charge.priceChanged()) {
             detail += QStringLiteral(" \u00B7 was ") + context.money(charge.previousAmount) + QStringLiteral(", now ") +
                       context.money(charge.lastAmount);
         }
-        const auto title = qs(charge.merchantName);
-        const auto ids = charge.transactionIDs;
-        auto drill = context.drill;
-        into->addWidget(linkRow(title + QStringLiteral("\n") + detail,
-                                context.money(charge.typicalAmount) + QStringLiteral("\n") +
-                                    context.money(charge.yearlyCost()) + QStringLiteral(" a year"),
-                                [drill, title, ids] { drill(DrillDown::make(title, ids)); }, owner));
+        std::optional<QString> badge;
+        if (charge.priceChanged()) badge = QStringLiteral("Price changed");
+        into->addWidget(chargeRow(context, charge.merchantName, charge.transactionIDs, qs(charge.merchantName), badge,
+                                  detail, context.money(charge.typicalAmount),
+                                  context.money(charge.yearlyCost()) + QStringLiteral(" a year"), owner));
     };
     for (const auto* charge : active) {
         addCharge(content, box, *charge);
@@ -568,27 +656,24 @@ QWidget* makeRecurringTab(const ReportContext& context, QWidget* parent) {
         content->addWidget(list);
         QObject::connect(toggle, &QToolButton::toggled, list, &QWidget::setVisible);
     }
-    content->addWidget(caption(QStringLiteral("Found by arithmetic on your transactions (no AI): regular gaps between "
-                                              "charges and steady amounts."),
-                               box));
+    content->addWidget(
+        new Caption(QStringLiteral("Found by arithmetic on your transactions (no AI): regular gaps between "
+                                   "charges and steady amounts."),
+                    box));
     layout->addWidget(box);
 
     QVBoxLayout* unusual = nullptr;
     auto* unusualBox = panel(QStringLiteral("Unusual this period"), tab, &unusual);
     if (bundle.unusual.empty()) {
-        unusual->addWidget(caption(QStringLiteral("Nothing stands out: no charge was at least three times its "
-                                                  "merchant's usual amount, and no first-time charge was over ") +
-                                       context.whole(20000) + QStringLiteral("."),
-                                   unusualBox));
+        unusual->addWidget(new Caption(QStringLiteral("Nothing stands out: no charge was at least three times its "
+                                                      "merchant's usual amount, and no first-time charge was over ") +
+                                           context.whole(20000) + QStringLiteral("."),
+                                       unusualBox));
     }
     for (const auto& charge : bundle.unusual) {
-        const auto title = qs(charge.merchantName);
-        const std::vector<UUID> ids{charge.transactionID};
-        auto drill = context.drill;
-        unusual->addWidget(linkRow(title + kDot + qs(DateText::medium(charge.date)) + QStringLiteral("\n") +
-                                       qs(charge.reason),
-                                   context.money(charge.amount),
-                                   [drill, title, ids] { drill(DrillDown::make(title, ids)); }, unusualBox));
+        unusual->addWidget(chargeRow(context, charge.merchantName, {charge.transactionID},
+                                     qs(charge.merchantName) + kDot + qs(DateText::medium(charge.date)), std::nullopt,
+                                     qs(charge.reason), context.money(charge.amount), QString(), unusualBox));
     }
     layout->addWidget(unusualBox);
     layout->addStretch();

@@ -35,6 +35,12 @@ struct ReportPage {
 // The monthly cost of running recurring charges (weekly × 52 / 12, monthly, yearly / 12, each truncated).
 Cents monthlyRecurringCost(const std::vector<RecurringCharge>& charges);
 
+// A merchant's share of the period's spending for its bar: 0 when nothing was spent, a negative amount counting as
+// 0, and not capped at 1 (refunds elsewhere can leave one merchant above the net total).
+double spendingShare(Cents amount, Cents spending);
+// "1 transaction", "0 transactions", "2 transactions".
+QString transactionCount(int count);
+
 QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, QWidget* parent);
 QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent);
 QWidget* makeMerchantsTab(const ReportContext& context, QWidget* parent);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
+#include "Appearance/Theme.h"
 #include "Values/Money.h"
 
 namespace mossbridge {
@@ -22,18 +23,9 @@ QGroupBox* panel(const QString& title, QWidget* parent, QVBoxLayout** content) {
     return box;
 }
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 QLabel* amountLabel(const QString& text, int width, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setFont(Theme::withMonospacedDigits(label->font()));
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -55,32 +47,25 @@ QString changeText(const ReportContext& context, Cents from, Cents to) {
     return text;
 }
 
-namespace {
+ClickableRow::ClickableRow(std::function<void()> action, QWidget* parent)
+    : QWidget(parent), action_(std::move(action)), content_(new QHBoxLayout(this)) {
+    setCursor(Qt::PointingHandCursor);
+    content_->setContentsMargins(0, 4, 0, 4);
+}
 
-class ClickRow : public QWidget {
-public:
-    ClickRow(std::function<void()> action, QWidget* parent) : QWidget(parent), action_(std::move(action)) {
-        setCursor(Qt::PointingHandCursor);
-    }
+void ClickableRow::click() const {
+    if (action_) action_();
+}
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && action_) action_();
-    }
+void ClickableRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) click();
+}
 
-private:
-    std::function<void()> action_;
-};
-
-}  // namespace
-
-QWidget* linkRow(const QString& left, const QString& right, std::function<void()> action, QWidget* parent) {
-    auto* row = new ClickRow(std::move(action), parent);
+ClickableRow* linkRow(const QString& left, const QString& right, std::function<void()> action, QWidget* parent) {
+    auto* row = new ClickableRow(std::move(action), parent);
     row->setAccessibleName(left);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(new QLabel(left, row), 1);
-    layout->addWidget(amountLabel(right, 120, row));
+    row->content()->addWidget(new QLabel(left, row), 1);
+    row->content()->addWidget(amountLabel(right, 120, row));
     return row;
 }
 

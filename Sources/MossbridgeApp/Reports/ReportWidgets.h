@@ -1,7 +1,7 @@
 #pragma once
 
-// Small building blocks shared by the report tabs: titled panels, caption lines, amount labels, the tile of a
-// headline figure, and the context every tab is built from.
+// Small building blocks shared by the report tabs: titled panels, amount labels, clickable rows, and the context
+// every tab is built from. (Captions, tiles and badges are the shared styled views.)
 //
 // A tab is built whole from one bundle and thrown away at the next one; it never reads a ledger other than the
 // runtime's current one, and it opens transactions only by handing a `DrillDown` to the screen.
@@ -11,9 +11,11 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Appearance/StyledViews.h"
 #include "Intelligence/ReportBundle.h"
 #include "Reports/ReportColors.h"
 #include "Reports/ReportsModel.h"
@@ -37,12 +39,31 @@ struct ReportContext {
 
 // A titled panel whose content goes into the returned layout.
 QGroupBox* panel(const QString& title, QWidget* parent, QVBoxLayout** content);
-QLabel* caption(const QString& text, QWidget* parent);
+// A right-aligned amount in monospaced digits, `width` wide.
 QLabel* amountLabel(const QString& text, int width, QWidget* parent);
 QFrame* divider(QWidget* parent);
 // "+$12.00 (+12.5%)": the signed change, then its percentage when the earlier amount is not zero.
 QString changeText(const ReportContext& context, Cents from, Cents to);
+// A row whose whole rectangle, the empty stretch included, runs its action when clicked; its content goes into
+// `content()`.
+class ClickableRow : public QWidget {
+    Q_OBJECT
+
+public:
+    ClickableRow(std::function<void()> action, QWidget* parent);
+    QHBoxLayout* content() const { return content_; }
+    void click() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> action_;
+    QHBoxLayout* content_;
+};
+
 // A clickable whole row: `left` text, then the amount on the right.
-QWidget* linkRow(const QString& left, const QString& right, std::function<void()> action, QWidget* parent);
+ClickableRow* linkRow(const QString& left, const QString& right, std::function<void()> action, QWidget* parent);
+
 
 }  // namespace mossbridge

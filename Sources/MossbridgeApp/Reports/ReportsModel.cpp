@@ -34,10 +34,9 @@ std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts) {
 }
 
 ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
-                          const ReportPeople& people, LocalDate today) {
+                          const PeopleSelection& people, LocalDate today) {
     const DateSpan chosen = span(period, today, earliestTransactionDate(ledger), customStart, customEnd);
-    return ReportFilter(chosen, people.people, {}, ledger.settings->reportCurrency, people.wholeHousehold,
-                        people.shared, people.unassigned, people.mode);
+    return people.filter(chosen, {}, ledger.settings->reportCurrency);
 }
 
 QString reportSubtitle(const Report& report) {

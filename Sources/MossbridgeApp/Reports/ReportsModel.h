@@ -23,6 +23,7 @@
 
 #include "Intelligence/AIGrounding.h"
 #include "Intelligence/ReportBundle.h"
+#include "Reports/HouseholdScope.h"
 #include "Reports/ReportFilter.h"
 #include "Values/LocalDate.h"
 #include "Values/PeriodChoice.h"
@@ -40,16 +41,6 @@ inline constexpr std::array<ReportTab, 7> kAllReportTabs{ReportTab::overview, Re
                                                          ReportTab::recurring};
 QString title(ReportTab tab);
 
-// Whose money the report covers.
-struct ReportPeople {
-    bool wholeHousehold = true;
-    std::set<UUID> people;
-    bool shared = false;
-    bool unassigned = false;
-    PeopleMode mode = PeopleMode::assigned;
-    friend bool operator==(const ReportPeople&, const ReportPeople&) = default;
-};
-
 // A request to list transactions: a fresh identity each time, a title and the transactions once each.
 struct DrillDown {
     UUID id;
@@ -63,7 +54,7 @@ struct DrillDown {
 std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts);
 
 ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
-                          const ReportPeople& people, LocalDate today);
+                          const PeopleSelection& people, LocalDate today);
 
 // "Whole household · 3 accounts · USD · Mar 1, 2026 to Mar 31, 2026".
 QString reportSubtitle(const Report& report);

@@ -1,6 +1,5 @@
 #include "Reports/ReportsView.h"
 
-#include <QActionGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,9 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/DataNotesView.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Ledger/Ledger.h"
 #include "Reports/BudgetsTab.h"
@@ -20,7 +22,7 @@
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
-#include "Shell/ShellStyle.h"
+#include "Transactions/HouseholdControls.h"
 
 namespace mossbridge {
 
@@ -48,21 +50,13 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     scroll->setWidget(page);
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Reports"), page);
-    title->setFont(ShellStyle::serifFont(38));
-    titles->addWidget(title);
-    subtitle_ = new QLabel(page);
+    header->setSpacing(12);
+    auto* titles = new PageHeader(QStringLiteral("Reports"), QString(), page);
+    subtitle_ = titles->subtitleLabel();
     subtitle_->setObjectName(QStringLiteral("reportsSubtitle"));
-    QFont subtitleFont = subtitle_->font();
-    subtitleFont.setPixelSize(15);
-    subtitle_->setFont(subtitleFont);
-    subtitle_->setForegroundRole(QPalette::PlaceholderText);
-    titles->addWidget(subtitle_);
-    header->addLayout(titles);
-    header->addStretch();
+    header->addWidget(titles, 1);
     if (runtime_.isDemo()) {
-        auto* badge = new QLabel(QStringLiteral("Demo data"), page);
+        auto* badge = new Badge(QStringLiteral("Demo data"), &Theme::accent, page);
         badge->setObjectName(QStringLiteral("demoBadge"));
         header->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -82,10 +76,12 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     contentHolder_ = new QVBoxLayout;
     contentHolder_->setSpacing(24);
     column->addLayout(contentHolder_);
+    notes_ = new DataNotesView(runtime_, {}, page);
+    notes_->setObjectName(QStringLiteral("reportNotes"));
+    column->addWidget(notes_);
     column->addStretch();
 
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
-        refreshPeopleMenu();
         refreshCurrency();
         request();
     }, Qt::QueuedConnection);
@@ -111,12 +107,10 @@ void ReportsView::buildControls(QVBoxLayout* column) {
     connect(period_, &PeriodPicker::changed, this, &ReportsView::request);
     row->addWidget(period_);
 
-    peopleButton_ = new QToolButton(controls);
-    peopleButton_->setObjectName(QStringLiteral("peopleScope"));
-    peopleButton_->setPopupMode(QToolButton::InstantPopup);
-    peopleButton_->setMenu(new QMenu(peopleButton_));
-    row->addWidget(peopleButton_);
-    refreshPeopleMenu();
+    peoplePicker_ = new PeopleScopePicker(runtime_, controls);
+    peoplePicker_->setSelection(people_);
+    connect(peoplePicker_, &PeopleScopePicker::selectionChanged, this, &ReportsView::setPeople);
+    row->addWidget(peoplePicker_);
 
     row->addWidget(new PaymentServicesPicker(runtime_, controls));
 
@@ -128,7 +122,8 @@ void ReportsView::buildControls(QVBoxLayout* column) {
         const std::string code = currency_->itemText(index).toStdString();
         if (code == runtime_.ledger().settings->reportCurrency) return;
         Ledger copy = runtime_.ledger();
-        const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
+        const LedgerDelta delta =
+            copy.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
         runtime_.save(delta, copy);
     });
     row->addWidget(currency_);
@@ -167,63 +162,6 @@ void ReportsView::buildControls(QVBoxLayout* column) {
     column->addWidget(tabs_, 0, Qt::AlignLeft);
 }
 
-void ReportsView::refreshPeopleMenu() {
-    QMenu* menu = peopleButton_->menu();
-    menu->clear();
-    const auto& ledger = runtime_.ledger();
-    auto toggle = [&](const QString& text, bool on, std::function<void(ReportPeople&, bool)> apply) {
-        auto* action = menu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(on);
-        connect(action, &QAction::toggled, this, [this, apply](bool checked) {
-            ReportPeople next = people_;
-            apply(next, checked);
-            setPeople(next);
-        });
-    };
-    toggle(QStringLiteral("Whole household"), people_.wholeHousehold,
-           [](ReportPeople& people, bool on) { people.wholeHousehold = on; });
-    menu->addSeparator();
-    for (const auto& person : ledger.people) {
-        const UUID id = person.id;
-        toggle(qs(person.name).replace(QLatin1Char('&'), QStringLiteral("&&")), people_.people.count(id) != 0, [id](ReportPeople& people, bool on) {
-            if (on) {
-                people.people.insert(id);
-                people.wholeHousehold = false;
-            } else {
-                people.people.erase(id);
-            }
-        });
-    }
-    toggle(QStringLiteral("Shared household"), people_.shared, [](ReportPeople& people, bool on) {
-        people.shared = on;
-        if (on) people.wholeHousehold = false;
-    });
-    toggle(QStringLiteral("Unassigned"), people_.unassigned, [](ReportPeople& people, bool on) {
-        people.unassigned = on;
-        if (on) people.wholeHousehold = false;
-    });
-    menu->addSeparator();
-    auto* modes = new QActionGroup(menu);
-    for (const auto& [text, mode] : {std::pair{QStringLiteral("Spending assigned to them"), PeopleMode::assigned},
-                                     std::pair{QStringLiteral("Everything on their cards"), PeopleMode::cards}}) {
-        auto* action = menu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(people_.mode == mode);
-        modes->addAction(action);
-        const PeopleMode chosen = mode;
-        connect(action, &QAction::triggered, this, [this, chosen] {
-            ReportPeople next = people_;
-            next.mode = chosen;
-            setPeople(next);
-        });
-    }
-    peopleButton_->setText(people_.wholeHousehold ? QStringLiteral("Whole household")
-                                                  : QStringLiteral("People \u00B7 %1").arg(people_.people.size() +
-                                                                                      (people_.shared ? 1 : 0) +
-                                                                                      (people_.unassigned ? 1 : 0)));
-}
-
 void ReportsView::refreshCurrency() {
     std::set<std::string> codes{runtime_.ledger().settings->reportCurrency};
     for (const auto& account : runtime_.ledger().accounts) codes.insert(account.currency);
@@ -234,11 +172,10 @@ void ReportsView::refreshCurrency() {
     currency_->setVisible(codes.size() >= 2);
 }
 
-void ReportsView::setPeople(const ReportPeople& people) {
+void ReportsView::setPeople(const PeopleSelection& people) {
     if (people == people_) return;
     people_ = people;
-    // Rebuilt on the next turn: the menu that asked may still be delivering its signal.
-    QMetaObject::invokeMethod(this, &ReportsView::refreshPeopleMenu, Qt::QueuedConnection);
+    if (peoplePicker_->selection() != people) peoplePicker_->setSelection(people);
     request();
 }
 
@@ -321,20 +258,18 @@ void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
     } else {
         missing_->hide();
     }
+    notes_->setNotes(report.notes);
     rebuildContent();
     emit pageShown();
 }
 
 void ReportsView::rebuildContent() {
     if (!shown_) return;
-    for (auto* old : {content_, notes_}) {
-        if (old != nullptr) {
-            old->hide();
-            old->deleteLater();
-        }
+    if (content_ != nullptr) {
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
     }
-    content_ = nullptr;
-    notes_ = nullptr;
     ReportContext context;
     context.runtime = &runtime_;
     context.bundle = shown_->bundle;
@@ -369,18 +304,9 @@ void ReportsView::rebuildContent() {
             break;
         case ReportTab::recurring: content_ = makeRecurringTab(context, holder); break;
     }
+    // The tab takes the height it needs; the page's own stretch below the notes takes the rest.
+    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     contentHolder_->addWidget(content_);
-    const auto& notes = shown_->bundle->comparison.current.notes;
-    if (!notes.empty()) {
-        QVBoxLayout* layout = nullptr;
-        notes_ = panel(QStringLiteral("About these numbers"), holder, &layout);
-        for (const auto& note : notes) {
-            auto* line = new QLabel(QStringLiteral("\u2022 ") + qs(note.text), notes_);
-            line->setWordWrap(true);
-            layout->addWidget(line);
-        }
-        contentHolder_->addWidget(notes_);
-    }
 }
 
 DrillDownSheet* ReportsView::drillDownSheet() const { return drillSheet_.data(); }

@@ -27,7 +27,6 @@
 
 class QComboBox;
 class QLabel;
-class QMenu;
 class QScrollArea;
 class QTabBar;
 class QToolButton;
@@ -35,9 +34,11 @@ class QVBoxLayout;
 
 namespace mossbridge {
 
+class DataNotesView;
 class DrillDownSheet;
 class PDFExportSheet;
 class PeriodPicker;
+class PeopleScopePicker;
 
 class ReportsView : public QWidget {
     Q_OBJECT
@@ -48,8 +49,10 @@ public:
 
     // --- Controls (what the widgets set; tests drive them here or through the widgets) ---
     PeriodPicker* periodPicker() const { return period_; }
-    void setPeople(const ReportPeople& people);
-    const ReportPeople& people() const { return people_; }
+    // The people scope in force; the picker's "Apply" sets it, tests may set it here.
+    void setPeople(const PeopleSelection& people);
+    const PeopleSelection& people() const { return people_; }
+    PeopleScopePicker* peoplePicker() const { return peoplePicker_; }
     void setTab(ReportTab tab);
     ReportTab tab() const { return tab_; }
 
@@ -61,6 +64,7 @@ public:
     int buildsStarted() const { return buildsStarted_; }
     QWidget* tabContent() const { return content_; }
     QLabel* subtitleLabel() const { return subtitle_; }
+    DataNotesView* notesView() const { return notes_; }
 
     // --- Sheets and exports ---
     void showDrillDown(const DrillDown& drillDown);
@@ -83,7 +87,6 @@ private:
     };
 
     void buildControls(QVBoxLayout* column);
-    void refreshPeopleMenu();
     void refreshCurrency();
     void request();
     void startBuild(const Request& request);
@@ -93,20 +96,20 @@ private:
     std::shared_ptr<const ReportPage> cached(int revision, const ReportFilter& filter) const;
 
     LedgerRuntime& runtime_;
-    ReportPeople people_;
+    PeopleSelection people_;
     ReportTab tab_ = ReportTab::overview;
     ChooseFile choose_;
 
     QLabel* subtitle_ = nullptr;
     PeriodPicker* period_ = nullptr;
-    QToolButton* peopleButton_ = nullptr;
+    PeopleScopePicker* peoplePicker_ = nullptr;
     QComboBox* currency_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;
     QVBoxLayout* contentHolder_ = nullptr;
     QWidget* content_ = nullptr;
-    QWidget* notes_ = nullptr;
+    DataNotesView* notes_ = nullptr;
 
     std::optional<Request> wanted_;
     std::unique_ptr<QFutureWatcher<ReportPage>> watcher_;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
@@ -31,10 +32,10 @@ SavingsGoalSettings::SavingsGoalSettings(LedgerRuntime& runtime, QWidget* parent
     row->addWidget(button);
     row->addStretch();
     layout->addLayout(row);
-    layout->addWidget(caption(QStringLiteral("Optional: compare household income minus spending with a target for "
-                                             "complete months. Leave empty to hide. Each goal uses your current "
-                                             "report currency."),
-                              this));
+    layout->addWidget(new Caption(QStringLiteral("Optional: compare household income minus spending with a target for "
+                                                 "complete months. Leave empty to hide. Each goal uses your current "
+                                                 "report currency."),
+                                  this));
     connect(button, &QPushButton::clicked, this, &SavingsGoalSettings::save);
     load();
 }
@@ -62,10 +63,7 @@ QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
     auto* row = new QHBoxLayout;
     auto* saved = new QLabel(context.money(progress->saved), box);
     saved->setObjectName(QStringLiteral("savingsGoalSaved"));
-    QFont font = saved->font();
-    font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
-    font.setPixelSize(30);
-    saved->setFont(font);
+    saved->setFont(Theme::withMonospacedDigits(Theme::serifFont(30)));
     row->addWidget(saved);
     auto* target = new QLabel(QStringLiteral("of ") + context.money(progress->target), box);
     target->setForegroundRole(QPalette::PlaceholderText);
@@ -86,10 +84,10 @@ QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
                          static_cast<double>(progress->target);
     bar->setValue(static_cast<int>(share * 1000));
     layout->addWidget(bar);
-    layout->addWidget(caption(QStringLiteral("Filed, posted income minus spending for complete months. Pending and "
-                                             "review items are excluded. This is not a bank balance. Set your "
-                                             "monthly goal in Budgets."),
-                              box));
+    layout->addWidget(new Caption(QStringLiteral("Filed, posted income minus spending for complete months. Pending and "
+                                                 "review items are excluded. This is not a bank balance. Set your "
+                                                 "monthly goal in Budgets."),
+                                  box));
     return box;
 }
 

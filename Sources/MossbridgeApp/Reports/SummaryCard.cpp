@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -68,9 +69,7 @@ void SummaryCard::rebuild() {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QLabel(written ? QStringLiteral("Summary") : QStringLiteral("Key facts"), header);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
+    heading->setFont(Theme::headlineFont());
     heading->setObjectName(QStringLiteral("summaryHeading"));
     headerRow->addWidget(heading);
     headerRow->addStretch();
@@ -105,13 +104,13 @@ void SummaryCard::rebuild() {
 
     if (written) {
         for (const auto& bullet : bullets->second) addLine(layout, qs(bullet.text), bullet.facts);
-        layout->addWidget(caption(QStringLiteral("Written by ") + kModel +
-                                      QStringLiteral(" on this computer from Mossbridge's own figures. Every "
-                                                     "number was checked against the facts it cites."),
-                                  this));
+        layout->addWidget(new Caption(QStringLiteral("Written by ") + kModel +
+                                          QStringLiteral(" on this computer from Mossbridge's own figures. Every "
+                                                         "number was checked against the facts it cites."),
+                                      this));
         return;
     }
-    if (failed) layout->addWidget(caption(qs(failure->second), this));
+    if (failed) layout->addWidget(new Caption(qs(failure->second), this));
     for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) {
         addLine(layout, qs(bundle.facts[i].text), {bundle.facts[i]});
     }

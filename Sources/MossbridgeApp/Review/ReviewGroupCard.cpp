@@ -207,45 +207,22 @@ void ReviewGroupCard::build() {
     refresh();
 }
 
-void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
+void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder, int nameMinimum, int nameMaximum,
+                                     const std::function<void(QHBoxLayout& row)>& middle) {
     auto* row = new QHBoxLayout(editor);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     name_ = new QLineEdit(q(state_.merchantName), editor);
-    name_->setPlaceholderText(QStringLiteral("Merchant"));
-    name_->setMinimumWidth(180);
-    name_->setMaximumWidth(260);
+    name_->setPlaceholderText(placeholder);
+    name_->setMinimumWidth(nameMinimum);
+    name_->setMaximumWidth(nameMaximum);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         state_.merchantName = ReviewUI::s(text);
         markEdited();
     });
     row->addWidget(name_);
-
-    auto* segments = new QWidget(editor);
-    segments->setFixedWidth(240);
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    // The chosen kind reads as a filled segment, as the accent marks a choice elsewhere.
-    segments->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-radius: 4px; }")
-                                .arg(Theme::accent().name(), Theme::onAccent().name()));
-    kinds_ = new QButtonGroup(this);
-    kinds_->setExclusive(true);
-    for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {
-        auto* button = new QPushButton(q(label(kind)), segments);
-        button->setCheckable(true);
-        button->setChecked(state_.kind == kind);
-        kinds_->addButton(button, static_cast<int>(kind));
-        segmentRow->addWidget(button);
-    }
-    connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) {
-        setKind(static_cast<TransactionKind>(id));
-        markEdited();
-    });
-    row->addWidget(segments);
-
+    middle(*row);
     category_ = new QComboBox(editor);
-    category_->setMaximumWidth(220);
     connect(category_, &QComboBox::activated, this, [this](int index) {
         const QString text = category_->itemData(index).toString();
         state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ReviewUI::s(text));
@@ -257,50 +234,56 @@ void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
     fillCategories();
 }
 
+void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
+    buildEditorRow(editor, QStringLiteral("Merchant"), 180, 260, [this, editor](QHBoxLayout& row) {
+        auto* segments = new QWidget(editor);
+        segments->setFixedWidth(240);
+        auto* segmentRow = new QHBoxLayout(segments);
+        segmentRow->setContentsMargins(0, 0, 0, 0);
+        segmentRow->setSpacing(0);
+        // The chosen kind reads as a filled segment, as the accent marks a choice elsewhere.
+        segments->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-radius: 4px; }")
+                                    .arg(Theme::accent().name(), Theme::onAccent().name()));
+        kinds_ = new QButtonGroup(this);
+        kinds_->setExclusive(true);
+        for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {
+            auto* button = new QPushButton(q(label(kind)), segments);
+            button->setCheckable(true);
+            button->setChecked(state_.kind == kind);
+            kinds_->addButton(button, static_cast<int>(kind));
+            segmentRow->addWidget(button);
+        }
+        connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) {
+            setKind(static_cast<TransactionKind>(id));
+            markEdited();
+        });
+        row.addWidget(segments);
+    });
+    category_->setMaximumWidth(220);
+}
+
 void ReviewGroupCard::buildZelleEditor(QWidget* editor) {
-    auto* row = new QHBoxLayout(editor);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    name_ = new QLineEdit(q(state_.merchantName), editor);
-    name_->setPlaceholderText(QStringLiteral("Name"));
-    name_->setMinimumWidth(160);
-    name_->setMaximumWidth(220);
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        state_.merchantName = ReviewUI::s(text);
-        markEdited();
+    buildEditorRow(editor, QStringLiteral("Name"), 160, 220, [this, editor](QHBoxLayout& row) {
+        treatment_ = new QComboBox(editor);
+        treatment_->setFixedWidth(260);
+        treatment_->addItem(QStringLiteral("What was this for?"), -1);
+        for (ZelleChoice choice : zelleChoices(group_.isMoneyIn)) {
+            treatment_->addItem(q(label(choice)), static_cast<int>(choice));
+            if (state_.zelleChoice == choice) treatment_->setCurrentIndex(treatment_->count() - 1);
+        }
+        connect(treatment_, &QComboBox::activated, this, [this](int index) {
+            const int value = treatment_->itemData(index).toInt();
+            const std::optional<ZelleChoice> choice =
+                value < 0 ? std::nullopt : std::optional<ZelleChoice>(static_cast<ZelleChoice>(value));
+            if (choice != state_.zelleChoice) state_.categoryID.reset();
+            state_.zelleChoice = choice;
+            markEdited();
+            fillCategories();
+            refresh();
+        });
+        row.addWidget(treatment_);
     });
-    row->addWidget(name_);
-
-    treatment_ = new QComboBox(editor);
-    treatment_->setFixedWidth(260);
-    treatment_->addItem(QStringLiteral("What was this for?"), -1);
-    for (ZelleChoice choice : zelleChoices(group_.isMoneyIn)) {
-        treatment_->addItem(q(label(choice)), static_cast<int>(choice));
-        if (state_.zelleChoice == choice) treatment_->setCurrentIndex(treatment_->count() - 1);
-    }
-    connect(treatment_, &QComboBox::activated, this, [this](int index) {
-        const int value = treatment_->itemData(index).toInt();
-        const std::optional<ZelleChoice> choice =
-            value < 0 ? std::nullopt : std::optional<ZelleChoice>(static_cast<ZelleChoice>(value));
-        if (choice != state_.zelleChoice) state_.categoryID.reset();
-        state_.zelleChoice = choice;
-        markEdited();
-        fillCategories();
-        refresh();
-    });
-    row->addWidget(treatment_);
-
-    category_ = new QComboBox(editor);
     category_->setFixedWidth(200);
-    connect(category_, &QComboBox::activated, this, [this](int index) {
-        const QString text = category_->itemData(index).toString();
-        state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ReviewUI::s(text));
-        markEdited();
-        refresh();
-    });
-    row->addWidget(category_);
-    row->addStretch(1);
-    fillCategories();
 }
 
 void ReviewGroupCard::fillCategories() {

@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +80,10 @@ private:
     void build();
     void buildStandardEditor(QWidget* row);
     void buildZelleEditor(QWidget* row);
+    // The editor row both editors share: the name field (`placeholder`, between the two widths), what `middle`
+    // adds, then the category menu, filled.
+    void buildEditorRow(QWidget* editor, const QString& placeholder, int nameMinimum, int nameMaximum,
+                        const std::function<void(QHBoxLayout& row)>& middle);
     void fillCategories();
     void setKind(TransactionKind kind);
     void refresh();

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/LedgerStyle.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Reports/CashWallets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
@@ -24,43 +26,23 @@ CashWalletView::CashWalletView(LedgerRuntime& runtime, QWidget* parent) : QWidge
     setObjectName("cashWalletView");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 24, 28, 24);
-    column->setSpacing(24);
-    auto* title = new QLabel("Cash", page);
-    QFont serif = title->font();
-    serif.setFamilies({"Noto Serif", "DejaVu Serif", "serif"});
-    serif.setPixelSize(30);
-    title->setFont(serif);
-    auto* subtitle = new QLabel("Track money in your pocket, including cash that never reaches the bank.", page);
-    subtitle->setForegroundRole(QPalette::PlaceholderText);
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    column->addLayout(header);
+    auto* page = new Page("Cash", "Track money in your pocket, including cash that never reaches the bank.", this);
+    outer->addWidget(page);
+    QWidget* content = page->column();
     auto* buttons = new QHBoxLayout;
-    newWallet_ = new QPushButton("+  New Cash Wallet…", page);
+    buttons->setSpacing(10);
+    newWallet_ = new QPushButton("+  New Cash Wallet…", content);
     newWallet_->setObjectName("newWallet");
-    addEntry_ = new QPushButton(QString::fromUtf8("Add Cash Transaction…"), page);
+    addEntry_ = new QPushButton(QString::fromUtf8("Add Cash Transaction…"), content);
     addEntry_->setObjectName("addCashEntry");
-    addEntry_->setStyleSheet("QPushButton { font-weight: 600; background: palette(highlight); "
-                             "color: palette(highlighted-text); padding: 4px 12px; border-radius: 5px; }"
-                             "QPushButton:disabled { background: palette(mid); }");
+    AccentButtonStyle::apply(addEntry_);
     buttons->addWidget(newWallet_);
     buttons->addWidget(addEntry_);
     buttons->addStretch(1);
-    column->addLayout(buttons);
+    page->contentLayout()->addLayout(buttons);
     cards_ = new QVBoxLayout;
     cards_->setSpacing(16);
-    column->addLayout(cards_);
-    column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
+    page->contentLayout()->addLayout(cards_);
     connect(newWallet_, &QPushButton::clicked, this, &CashWalletView::newWallet);
     connect(addEntry_, &QPushButton::clicked, this, &CashWalletView::addEntry);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &CashWalletView::rebuild);
@@ -80,10 +62,7 @@ void CashWalletView::rebuild() {
         empty->setObjectName("cashEmptyState");
         auto* column = new QVBoxLayout(empty);
         auto* heading = new QLabel("Start a cash wallet", empty);
-        QFont font = heading->font();
-        font.setPixelSize(17);
-        font.setBold(true);
-        heading->setFont(font);
+        heading->setFont(Theme::interfaceFont(17, QFont::DemiBold));
         heading->setAlignment(Qt::AlignCenter);
         auto* description =
             new QLabel("Add a wallet for yourself or your household, then record cash received and spent.", empty);
@@ -100,15 +79,13 @@ void CashWalletView::rebuild() {
         auto* card = new QGroupBox(qt(wallet.name));
         card->setObjectName("walletCard");
         auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
         auto* balance = new QLabel(moneyText(ledger.cashBalance(wallet.id, today), wallet.currency), card);
         balance->setObjectName("walletBalance");
-        QFont big = balance->font();
-        big.setFamilies({"Noto Serif", "DejaVu Serif", "serif"});
-        big.setPixelSize(36);
-        balance->setFont(big);
+        balance->setFont(Theme::withMonospacedDigits(Theme::serifFont(36)));
         column->addWidget(balance);
-        column->addWidget(sheetCaption(QString::fromUtf8("Cash on hand through today · ") + qt(ledger.usersLabel(wallet)), card));
+        column->addWidget(new Caption(QString::fromUtf8("Cash on hand through today · ") + qt(ledger.usersLabel(wallet)), card));
         const std::vector<SharedTransaction> entries = CashWallets::entries(ledger, wallet.id);
         for (std::size_t i = 0; i < entries.size() && i < kRecentEntries; ++i) {
             const LedgerTransaction& t = *entries[i];
@@ -116,10 +93,10 @@ void CashWalletView::rebuild() {
             auto* date = new QLabel(qt(DateText::shortForm(t.date)), card);
             date->setForegroundRole(QPalette::PlaceholderText);
             date->setFixedWidth(60);
-            auto* description = new QLabel(qt(t.rawDescription), card);
+            // One line, cut at its end when the card is narrow.
+            auto* description = new ShrinkingLabel(qt(t.rawDescription), Theme::bodyFont(), 1.0, card);
             description->setObjectName("walletEntry");
-            auto* amount = new QLabel(moneyText(t.amount, wallet.currency), card);
-            if (t.amount > 0) amount->setForegroundRole(QPalette::Highlight);
+            auto* amount = new MoneyText(t.amount, qt(wallet.currency), true, card);
             row->addWidget(date);
             row->addWidget(description, 1);
             row->addWidget(amount);
@@ -136,7 +113,7 @@ void CashWalletView::rebuild() {
             if (runtime_.section() != AppSection::transactions) runtime_.setSection(AppSection::transactions);
         });
         column->addWidget(show, 0, Qt::AlignLeft);
-        column->addWidget(sheetCaption("Withdrawals and deposits move existing money. Opening cash is not income. Manage "
+        column->addWidget(new Caption("Withdrawals and deposits move existing money. Opening cash is not income. Manage "
                                        "wallet users and names in Settings.",
                                        card));
         cards_->addWidget(card);

@@ -6,19 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LedgerStyle.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
-
-QLabel* sheetCaption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* parent)
     : QDialog(parent), runtime_(runtime), guard_(runtime) {
@@ -32,10 +25,7 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     column_->setSpacing(16);
     auto* heading = new QLabel(title, this);
     heading->setObjectName("sheetTitle");
-    QFont font = heading->font();
-    font.setFamilies({"Noto Serif", "DejaVu Serif", "serif"});
-    font.setPixelSize(28);
-    heading->setFont(font);
+    heading->setFont(Theme::serifFont(28));
     column_->addWidget(heading);
     body_ = new QVBoxLayout;
     body_->setSpacing(16);
@@ -44,7 +34,7 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
 }
 
 void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidget* extraButton) {
-    if (!caption.isEmpty()) column_->addWidget(sheetCaption(caption, this));
+    if (!caption.isEmpty()) column_->addWidget(new Caption(caption, this));
     auto* row = new QHBoxLayout;
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("cancel");
@@ -55,22 +45,18 @@ void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidge
     save_ = new QPushButton(saveTitle, this);
     save_->setObjectName("save");
     save_->setAutoDefault(false);
-    save_->setStyleSheet("QPushButton { font-weight: 600; background: palette(highlight); "
-                         "color: palette(highlighted-text); padding: 4px 12px; border-radius: 5px; }");
+    AccentButtonStyle::apply(save_);
     row->addWidget(save_);
     column_->addLayout(row);
 
-    errorBox_ = new QFrame(this);
+    errorBox_ = new QWidget(this);
     errorBox_->setObjectName("sheetError");
-    errorBox_->setStyleSheet("#sheetError { background: rgba(198,40,40,0.10); border-radius: 6px; }");
     auto* errorColumn = new QVBoxLayout(errorBox_);
-    auto* errorTitle = new QLabel(QString::fromUtf8("\u26A0  Could not save this entry"), errorBox_);
-    QFont bold = errorTitle->font();
-    bold.setBold(true);
-    errorTitle->setFont(bold);
-    errorText_ = new QLabel(errorBox_);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    auto* errorTitle = new QLabel("Could not save this entry", errorBox_);
+    errorTitle->setFont(Theme::headlineFont());
+    errorText_ = new ErrorLabel(QString(), errorBox_);
     errorText_->setObjectName("sheetErrorText");
-    errorText_->setWordWrap(true);
     auto* ok = new QPushButton("OK", errorBox_);
     ok->setObjectName("dismissError");
     ok->setAutoDefault(false);
@@ -89,11 +75,11 @@ void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidge
 
 void EntrySheet::showError(const QString& text) {
     if (!errorBox_) return;
-    errorText_->setText(text);
+    errorText_->setMessage(text);
     errorBox_->setVisible(!text.isEmpty());
 }
 
-QString EntrySheet::shownError() const { return errorBox_ && errorBox_->isVisibleTo(this) ? errorText_->text() : QString(); }
+QString EntrySheet::shownError() const { return errorBox_ && errorBox_->isVisibleTo(this) ? errorText_->message() : QString(); }
 
 void EntrySheet::reject() {
     // Escape and the window's close button: the sheet closes only by its own buttons.

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace mossbridge {
 
+class ErrorLabel;
 class LedgerRuntime;
 
 class EntrySheet : public QDialog {
@@ -52,11 +53,8 @@ private:
     QVBoxLayout* body_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    QFrame* errorBox_ = nullptr;
-    QLabel* errorText_ = nullptr;
+    QWidget* errorBox_ = nullptr;
+    ErrorLabel* errorText_ = nullptr;
 };
-
-// A caption line of a sheet.
-QLabel* sheetCaption(const QString& text, QWidget* parent);
 
 }  // namespace mossbridge

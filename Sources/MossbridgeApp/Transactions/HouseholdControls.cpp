@@ -8,6 +8,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LedgerStyle.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/TransactionEdits.h"
 
@@ -15,21 +18,9 @@ namespace mossbridge {
 
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 QLabel* headline(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(Theme::headlineFont());
     return label;
 }
 
@@ -91,7 +82,7 @@ void PeopleScopePicker::buildPopover() {
     whole->setObjectName("wholeHousehold");
     whole->setFlat(true);
     column->addWidget(whole);
-    auto* wholeCaption = caption("Everyone, shared spending, and unassigned transactions", popover_);
+    auto* wholeCaption = new Caption("Everyone, shared spending, and unassigned transactions", popover_);
     wholeCaption->setObjectName("wholeHouseholdCaption");
     column->addWidget(wholeCaption);
     column->addWidget(divider(popover_));
@@ -139,16 +130,17 @@ void PeopleScopePicker::buildPopover() {
     });
     column->addWidget(assigned);
     column->addWidget(cards);
-    auto* modeCaption = caption(kAssignedCaption, popover_);
+    auto* modeCaption = new Caption(kAssignedCaption, popover_);
     modeCaption->setObjectName("modeCaption");
     column->addWidget(modeCaption);
     column->addWidget(divider(popover_));
     auto* row = new QHBoxLayout;
-    row->addWidget(caption("Choose one or more", popover_));
+    row->addWidget(new Caption("Choose one or more", popover_));
     row->addStretch(1);
     auto* apply = new QPushButton("Apply", popover_);
     apply->setObjectName("applyPeople");
     apply->setDefault(true);
+    AccentButtonStyle::apply(apply);
     row->addWidget(apply);
     column->addLayout(row);
 

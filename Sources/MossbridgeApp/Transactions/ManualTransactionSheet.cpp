@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/StyledViews.h"
 #include "Ledger/EntryError.h"
 #include "Reports/CashWallets.h"
 #include "Records/ZelleChoice.h"
@@ -70,7 +71,7 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     bankEntryPicker_->setObjectName("bankEntry");
     moveForm->addRow("Bank account", bankPicker_);
     moveForm->addRow("Bank entry", bankEntryPicker_);
-    moveForm->addRow(sheetCaption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
+    moveForm->addRow(new Caption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
                                   "date. Both sides are transfers, so money is counted once.",
                                   moveRows_));
     column->addWidget(moveRows_);
@@ -80,7 +81,7 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     entryForm->setContentsMargins(0, 0, 0, 0);
     description_ = new QLineEdit(entryRows_);
     description_->setObjectName("description");
-    giftCaption_ = sheetCaption("Gifts received are kept separate from earned income.", entryRows_);
+    giftCaption_ = new Caption("Gifts received are kept separate from earned income.", entryRows_);
     categoryPicker_ = new QComboBox(entryRows_);
     categoryPicker_->setObjectName("category");
     note_ = new QLineEdit(entryRows_);
@@ -90,7 +91,7 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     entryForm->addRow("Category", categoryPicker_);
     entryForm->addRow("Note (optional)", note_);
     column->addWidget(entryRows_);
-    preview_ = sheetCaption(QString(), content);
+    preview_ = new Caption(QString(), content);
     preview_->setObjectName("balancePreview");
     column->addWidget(preview_);
     column->addStretch(1);
@@ -320,7 +321,7 @@ NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
     form->addRow("Cash already on hand (optional)", opening_);
     form->addRow("Opening date (YYYY-MM-DD)", date_);
     body()->addLayout(form);
-    body()->addWidget(sheetCaption("Existing cash starts the wallet balance; it does not add income. Currency: " +
+    body()->addWidget(new Caption("Existing cash starts the wallet balance; it does not add income. Currency: " +
                                        qt(runtime.ledger().settings->reportCurrency) + ".",
                                    this));
     body()->addStretch(1);

@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LedgerStyle.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Reports/TransactionRows.h"
@@ -25,25 +28,19 @@ namespace mossbridge {
 
 namespace {
 
-QLabel* text(const QString& value, QWidget* parent, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
-             bool secondary = false) {
+QLabel* text(const QString& value, QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel(value, parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
-    if (pixelSize > 0) font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
+    label->setFont(Theme::interfaceFont(pixelSize, weight));
     return label;
 }
 
-QLabel* caption(const QString& value, QWidget* parent) { return text(value, parent, 11, QFont::Normal, true); }
-
+// A ledger panel: the style gives it its padding, title and surface.
 QGroupBox* group(const QString& title, QWidget* content, QWidget* parent) {
     auto* box = new QGroupBox(title, parent);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(10, 6, 10, 10);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     return box;
 }
@@ -81,7 +78,11 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
     }
     auto* remove = new QPushButton(transaction_.voided ? "Restore" : "Remove from Records", this);
     remove->setObjectName("removeOrRestore");
-    if (!transaction_.voided) remove->setStyleSheet("QPushButton { color: #C62828; }");
+    if (!transaction_.voided) {
+        QPalette red = remove->palette();
+        red.setColor(QPalette::ButtonText, Theme::red());
+        remove->setPalette(red);
+    }
     connect(remove, &QPushButton::clicked, this, &SingleTransactionDetail::removeOrRestore);
     column->addWidget(remove, 0, Qt::AlignLeft);
     readSourceLine(std::move(knownSourceLine));
@@ -126,9 +127,9 @@ QWidget* SingleTransactionDetail::header() {
     titleRow->addWidget(name, 1);
     column->addLayout(titleRow);
     // The amount in the transaction's own currency.
-    auto* amount = text(moneyText(transaction_.amount, transaction_.currency), box, 15);
+    auto* amount = new MoneyText(transaction_.amount, qt(transaction_.currency), true, box);
+    amount->setFont(Theme::withMonospacedDigits(Theme::interfaceFont(15)));
     amount->setObjectName("detailAmount");
-    if (transaction_.amount > 0) amount->setForegroundRole(QPalette::Highlight);
     column->addWidget(amount);
     QStringList parts{qt(DateText::medium(transaction_.date))};
     if (transaction_.postedDate && *transaction_.postedDate != transaction_.date) {
@@ -137,7 +138,7 @@ QWidget* SingleTransactionDetail::header() {
     const Account* account = ledger.account(transaction_.accountID);
     parts << (account ? qt(account->name) : QString());
     if (transaction_.status == TransactionStatus::pending) parts << "pending, not counted yet";
-    auto* subtitle = caption(parts.join(QString::fromUtf8(" · ")), box);
+    auto* subtitle = new Caption(parts.join(QString::fromUtf8(" · ")), box);
     subtitle->setObjectName("detailSubtitle");
     column->addWidget(subtitle);
     return box;
@@ -151,7 +152,7 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const QString who = suggestion.source == MatchMethod::ai ? QString(kModelName) + " suggests" : "Suggested";
-    auto* label = caption(QString::fromUtf8("\u2726 ") + who, box);
+    auto* label = new Caption(QString::fromUtf8("\u2726 ") + who, box);
     label->setForegroundRole(QPalette::Highlight);
     column->addWidget(label);
     const LedgerCategory* category = ledger.category(suggestion.categoryID);
@@ -159,7 +160,7 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     const QString headline =
         suggestion.merchantName ? qt(*suggestion.merchantName) + QString::fromUtf8(" · ") + target : target;
     column->addWidget(text(headline, box, 13, QFont::Medium));
-    column->addWidget(caption(qt(suggestion.reason), box));
+    column->addWidget(new Caption(qt(suggestion.reason), box));
     auto* approveButton = new QPushButton("Approve", box);
     approveButton->setObjectName("approve");
     connect(approveButton, &QPushButton::clicked, this, &SingleTransactionDetail::approve);
@@ -181,12 +182,12 @@ QWidget* SingleTransactionDetail::householdBox() {
     connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this,
             [this, id](const SpendingAssignment& picked) { TransactionEdits::assign(runtime_, picked, {id}); });
     column->addWidget(assignmentPicker_);
-    if (transaction_.cardIdentifier) column->addWidget(caption(qt(*transaction_.cardIdentifier), box));
+    if (transaction_.cardIdentifier) column->addWidget(new Caption(qt(*transaction_.cardIdentifier), box));
     const std::vector<std::string> users = ledger.cardUserNames(transaction_);
     if (!users.empty()) {
         QStringList names;
         for (const std::string& user : users) names << qt(user);
-        column->addWidget(caption("Card used by " + names.join(", "), box));
+        column->addWidget(new Caption("Card used by " + names.join(", "), box));
     }
     if (transaction_.spendingAssignment) {
         auto* imported = new QPushButton("Use Imported Assignment", box);
@@ -231,6 +232,7 @@ QWidget* SingleTransactionDetail::editBox() {
     row->addStretch(1);
     saveFiling_ = new QPushButton("Save", box);
     saveFiling_->setObjectName("saveFiling");
+    AccentButtonStyle::apply(saveFiling_);
     row->addWidget(saveFiling_);
     column->addLayout(row);
 

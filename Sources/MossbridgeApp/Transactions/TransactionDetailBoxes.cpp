@@ -9,10 +9,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/SingleTransactionDetail.h"
@@ -23,19 +27,38 @@ namespace mossbridge {
 
 namespace {
 
-QLabel* line(const QString& value, QWidget* parent, bool secondary = true, int pixelSize = 11, bool mono = false) {
+// The shared caption, selectable so that bank texts and reasons can be copied.
+QLabel* caption(const QString& value, QWidget* parent) {
+    auto* label = new Caption(value, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A selectable line of text in `font` that wraps as it needs.
+QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
     auto* label = new QLabel(value, parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    if (mono) {
-        font.setFamilies({"DejaVu Sans Mono", "monospace"});
-        font.setStyleHint(QFont::Monospace);
-    }
     label->setFont(font);
-    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+// Never narrower than its text with the style's padding: the symbol before the words comes from another face,
+// and the row it sits in must not squeeze it.
+void fitToText(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    button->setMinimumWidth(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width());
+}
+
+// Text as the bank's file held it, in a face whose characters are all one width.
+QFont fileFont(int pixelSize) {
+    QFont font = Theme::interfaceFont(pixelSize);
+    font.setFamilies({"DejaVu Sans Mono", "monospace"});
+    font.setStyleHint(QFont::Monospace);
+    return font;
 }
 
 QVBoxLayout* column(QWidget* box, int spacing) {
@@ -80,14 +103,14 @@ QWidget* SingleTransactionDetail::detailsBox() {
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
     QVBoxLayout* rows = column(box, 8);
-    if (t.isManualEntry()) rows->addWidget(line("Manually entered", box));
+    if (t.isManualEntry()) rows->addWidget(caption("Manually entered", box));
     correctButton_ = new QPushButton("Correct Date, Amount or Description…", box);
     correctButton_->setObjectName("correct");
     correctButton_->setEnabled(t.isActive() && !t.transferPairID && t.status == TransactionStatus::posted);
     connect(correctButton_, &QPushButton::clicked, this, &SingleTransactionDetail::openCorrection);
     rows->addWidget(correctButton_, 0, Qt::AlignLeft);
     if (t.transferPairID) {
-        rows->addWidget(line("Linked transfers keep their dates and amounts together. Remove the link by changing the "
+        rows->addWidget(caption("Linked transfers keep their dates and amounts together. Remove the link by changing the "
                              "filing before correcting.",
                              box));
     }
@@ -102,13 +125,12 @@ QWidget* SingleTransactionDetail::detailsBox() {
         for (const TransactionSplit& part : *t.splits) {
             auto* row = new QHBoxLayout;
             const LedgerCategory* category = ledger.category(part.categoryID);
-            row->addWidget(line(category ? qt(category->name) : "Uncategorized", box, false, 13));
+            row->addWidget(line(category ? qt(category->name) : "Uncategorized", box, Theme::bodyFont()));
             row->addStretch(1);
-            auto* amount = line(moneyText(part.amount, t.currency), box, false, 13, true);
-            if (part.amount > 0) amount->setForegroundRole(QPalette::Highlight);
+            auto* amount = new MoneyText(part.amount, qt(t.currency), true, box);
             row->addWidget(amount);
             rows->addLayout(row);
-            if (!part.note.empty()) rows->addWidget(line(qt(part.note), box));
+            if (!part.note.empty()) rows->addWidget(caption(qt(part.note), box));
         }
     }
     if (t.revisions && !t.revisions->empty()) {
@@ -127,10 +149,10 @@ QWidget* SingleTransactionDetail::detailsBox() {
             entryRows->setContentsMargins(0, 4, 0, 4);
             const QDateTime changed = QDateTime::fromSecsSinceEpoch(
                 static_cast<qint64>(revision.changedAt.secondsSinceReferenceDate) + 978307200);
-            entryRows->addWidget(line(QLocale().toString(changed, QLocale::ShortFormat), entry));
-            entryRows->addWidget(line(qt(revision.reason), entry, false));
-            entryRows->addWidget(line("Before: " + details(revision.before, t.currency), entry));
-            entryRows->addWidget(line("After: " + details(revision.after, t.currency), entry));
+            entryRows->addWidget(caption(QLocale().toString(changed, QLocale::ShortFormat), entry));
+            entryRows->addWidget(line(qt(revision.reason), entry, Theme::captionFont()));
+            entryRows->addWidget(caption("Before: " + details(revision.before, t.currency), entry));
+            entryRows->addWidget(caption("After: " + details(revision.after, t.currency), entry));
             entries->addWidget(entry);
         }
         history->setVisible(false);
@@ -149,23 +171,23 @@ QWidget* SingleTransactionDetail::whyBox() {
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
     QVBoxLayout* rows = column(box, 6);
-    auto* heading = line(QString::fromUtf8("\u24D8  ") + qt(label(t.method)), box, false, 13);
+    auto* heading = line(QString::fromUtf8("\u24D8  ") + qt(label(t.method)), box, Theme::interfaceFont(12, QFont::Medium));
     heading->setObjectName("whyHeading");
     rows->addWidget(heading);
-    rows->addWidget(line(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
+    rows->addWidget(caption(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
     if (t.method == MatchMethod::ai && t.review == ReviewState::automatic) {
         auto* row = new QHBoxLayout;
         auto* keep = new QPushButton("Looks Right", box);
         keep->setObjectName("looksRight");
         connect(keep, &QPushButton::clicked, this, &SingleTransactionDetail::looksRight);
         row->addWidget(keep);
-        row->addWidget(line("Keeps this filing and teaches Mossbridge. To change it, edit above.", box), 1);
+        row->addWidget(caption("Keeps this filing and teaches Mossbridge. To change it, edit above.", box), 1);
         rows->addLayout(row);
     }
     if (t.transferPairID) {
         if (const LedgerTransaction* other = ledger.transaction(t.transferPairID)) {
             const Account* account = ledger.account(other->accountID);
-            rows->addWidget(line("Other side: " + qt(other->rawDescription) + " in " +
+            rows->addWidget(caption("Other side: " + qt(other->rawDescription) + " in " +
                                      (account ? qt(account->name) : QString()) + " on " +
                                      qt(DateText::medium(other->date)) + ".",
                                  box));
@@ -178,13 +200,15 @@ QWidget* SingleTransactionDetail::explainBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = column(box, 8);
     IntelligenceController& model = IntelligenceController::of(runtime_);
-    auto* answer = line(QString(), box, false, 13);
+    auto* answer = line(QString(), box, Theme::calloutFont());
     answer->setObjectName("explanationText");
     auto* warning = line(QString::fromUtf8("\u26A0 It mentions a number that isn't on this charge, so treat it with care."),
-                         box, false, 11);
+                         box, Theme::captionFont());
     warning->setObjectName("explanationWarning");
-    warning->setStyleSheet("color: #E67E22;");
-    auto* unsure = line(QString(kModelName) + " isn't sure about this one. Check a receipt or your bank's app.", box);
+    QPalette orange = warning->palette();
+    orange.setColor(QPalette::WindowText, Theme::orange());
+    warning->setPalette(orange);
+    auto* unsure = caption(QString(kModelName) + " isn't sure about this one. Check a receipt or your bank's app.", box);
     unsure->setObjectName("explanationUnsure");
     rows->addWidget(answer);
     rows->addWidget(warning);
@@ -192,13 +216,13 @@ QWidget* SingleTransactionDetail::explainBox() {
     auto* buttonRow = new QHBoxLayout;
     explainButton_ = new QPushButton(box);
     explainButton_->setObjectName("askModel");
-    auto* working = line(QString::fromUtf8("\u2026"), box);
+    auto* working = caption(QString::fromUtf8("\u2026"), box);
     working->setObjectName("explaining");
     buttonRow->addWidget(explainButton_);
     buttonRow->addWidget(working);
     buttonRow->addStretch(1);
     rows->addLayout(buttonRow);
-    auto* explainCaption = line(QString(), box);
+    auto* explainCaption = caption(QString(), box);
     explainCaption->setObjectName("explainCaption");
     rows->addWidget(explainCaption);
 
@@ -218,6 +242,7 @@ QWidget* SingleTransactionDetail::explainBox() {
         working->setVisible(busy);
         const std::optional<QString> reason = chargeExplainer(runtime_).unavailableReason;
         explainButton_->setText(QString::fromUtf8("\u2726  ") + (has ? QString("Ask Again") : QString("Ask ") + kModelName));
+        fitToText(explainButton_);
         explainButton_->setEnabled(!reason && !busy);
         explainCaption->setText(reason ? *reason
                                        : QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
@@ -235,9 +260,9 @@ QWidget* SingleTransactionDetail::sourceBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = column(box, 6);
     const std::string& first = t.originalDetails ? t.originalDetails->description : t.rawDescription;
-    rows->addWidget(line(qt(first), box, false, 13, true));
+    rows->addWidget(line(qt(first), box, fileFont(13)));
     if (t.originalDetails) {
-        rows->addWidget(line("Original: " + qt(t.originalDetails->date.iso()) + QString::fromUtf8(" · ") +
+        rows->addWidget(caption("Original: " + qt(t.originalDetails->date.iso()) + QString::fromUtf8(" · ") +
                                  moneyText(t.originalDetails->amount, t.currency),
                              box));
     }
@@ -246,16 +271,17 @@ QWidget* SingleTransactionDetail::sourceBox() {
         if (batch) {
             const QDateTime imported = QDateTime::fromSecsSinceEpoch(
                 static_cast<qint64>(batch->importedAt.secondsSinceReferenceDate) + 978307200);
-            rows->addWidget(line(qt(batch->fileName) + ", line " + QString::number(t.sourceLine) + ", imported " +
+            rows->addWidget(caption(qt(batch->fileName) + ", line " + QString::number(t.sourceLine) + ", imported " +
                                      QLocale().toString(imported.date(), QLocale::ShortFormat),
                                  box));
         }
     }
-    sourceLine_ = line(QString(), box, true, 11, true);
+    sourceLine_ = line(QString(), box, fileFont(11));
+    sourceLine_->setForegroundRole(QPalette::PlaceholderText);
     sourceLine_->setObjectName("sourceLine");
     sourceLine_->setVisible(false);
     rows->addWidget(sourceLine_);
-    if (t.bankCategory) rows->addWidget(line("Bank's category: " + qt(*t.bankCategory), box));
+    if (t.bankCategory) rows->addWidget(caption("Bank's category: " + qt(*t.bankCategory), box));
     return box;
 }
 

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Ledger/MoneyEntries.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/TransactionEdits.h"
@@ -82,13 +84,11 @@ void TransactionCorrectionSheet::save() {
 TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID& transactionID, QWidget* parent)
     : EntrySheet(runtime, "Split between categories", parent), transactionID_(transactionID) {
     setObjectName("splitSheet");
-    body()->addWidget(sheetCaption(
+    body()->addWidget(new Caption(
         "Enter positive amounts for each part. The purchase stays one transaction; its categories share the total.", this));
     totals_ = new QLabel(this);
     totals_->setObjectName("splitTotals");
-    QFont mono = totals_->font();
-    mono.setFamilies({"DejaVu Sans Mono", "monospace"});
-    totals_->setFont(mono);
+    totals_->setFont(Theme::withMonospacedDigits(totals_->font()));
     body()->addWidget(totals_);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

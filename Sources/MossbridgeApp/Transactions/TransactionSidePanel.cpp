@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Reports/TransactionRows.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/TransactionActions.h"
@@ -48,15 +50,13 @@ void TransactionSidePanel::rebuild() {
         state_ = State::nothing;
         auto* title = new QLabel("No selection", content);
         title->setObjectName("emptyTitle");
-        QFont font = title->font();
-        font.setPixelSize(17);
-        font.setBold(true);
-        title->setFont(font);
+        title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
         title->setAlignment(Qt::AlignCenter);
         auto* description =
             new QLabel("Select a transaction to see where it came from and why it was filed that way.", content);
         description->setWordWrap(true);
         description->setAlignment(Qt::AlignCenter);
+        description->setFont(Theme::bodyFont());
         description->setForegroundRole(QPalette::PlaceholderText);
         column->addStretch(1);
         column->addWidget(title);
@@ -81,10 +81,7 @@ void TransactionSidePanel::rebuild() {
         state_ = State::several;
         auto* title = new QLabel(QString::number(found.size()) + " selected", content);
         title->setObjectName("selectedCount");
-        QFont font = title->font();
-        font.setPixelSize(17);
-        font.setWeight(QFont::DemiBold);
-        title->setFont(font);
+        title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
         column->addWidget(title);
         auto* totalRow = new QHBoxLayout;
         totalRow->addWidget(new QLabel("Total", content), 0, Qt::AlignTop);
@@ -92,17 +89,14 @@ void TransactionSidePanel::rebuild() {
         for (const CurrencyTotal& total : totalsByCurrency(ledger, ids_)) {
             const QString line = moneyText(total.cents, total.currency);
             totalLines_ << line;
-            auto* amount = new QLabel(line, content);
+            auto* amount = new MoneyText(total.cents, qt(total.currency), true, content);
             amount->setObjectName("totalLine");
             amount->setAlignment(Qt::AlignRight);
-            if (total.cents > 0) amount->setForegroundRole(QPalette::Highlight);
             totals->addWidget(amount);
         }
         totalRow->addLayout(totals, 1);
         column->addLayout(totalRow);
-        auto* hint = new QLabel("Use the actions below, or right-click in the table.", content);
-        hint->setWordWrap(true);
-        hint->setForegroundRole(QPalette::PlaceholderText);
+        auto* hint = new Caption("Use the actions below, or right-click in the table.", content);
         column->addWidget(hint);
         // The action list: the context menu's items, menus as buttons and commands as links.
         auto* actions = new QVBoxLayout;
@@ -116,10 +110,12 @@ void TransactionSidePanel::rebuild() {
                 button->setMenu(action->menu());
             } else {
                 button->setFlat(true);
-                button->setStyleSheet("QPushButton { text-align: left; color: palette(link); }");
+                QPalette link = button->palette();
+                link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
+                button->setPalette(link);
                 connect(button, &QPushButton::clicked, action, &QAction::trigger);
             }
-            actions->addWidget(button);
+            actions->addWidget(button, 0, action->menu() ? Qt::Alignment() : Qt::AlignLeft);
         }
         column->addLayout(actions);
         column->addStretch(1);

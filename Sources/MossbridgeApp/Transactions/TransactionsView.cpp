@@ -1,6 +1,9 @@
 #include "Transactions/TransactionsView.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDate>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -10,19 +13,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/Theme.h"
+#include "Appearance/WrappingFilterLayout.h"
+#include "Import/ImportLibraryView.h"
 #include "Reports/CSVExport.h"
+#include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/TransactionActions.h"
+#include "Transactions/TransactionColumnFit.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
@@ -34,6 +44,46 @@ MOSSBRIDGE_REGISTER_SCREEN(transactions, [](LedgerRuntime& runtime, QWidget* par
 })
 
 namespace {
+
+constexpr int kSearchMinimumWidth = 240;
+constexpr int kSearchMaximumWidth = 360;
+constexpr int kDockedPanelWidth = 330;
+constexpr int kFloatingPanelWidth = 320;
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// A plain area filled with a colour of the skin, read each time it paints so that it follows a change of skin
+// or appearance.
+class FilledBox : public QWidget {
+public:
+    FilledBox(std::function<QColor()> color, qreal radius, QWidget* parent)
+        : QWidget(parent), color_(std::move(color)), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_());
+        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    std::function<QColor()> color_;
+    qreal radius_;
+};
+
+// A symbol in the secondary colour; `fallback` where the symbol font has no glyph for it.
+QLabel* symbolLabel(std::string_view name, const QString& fallback, QWidget* parent) {
+    const QString glyph = Theme::symbolText(name);
+    auto* label = new QLabel(glyph.isEmpty() ? fallback : glyph, parent);
+    if (!glyph.isEmpty()) label->setFont(Theme::symbolFont(15));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
 
 QString defaultChooser(QWidget* parent, const QString& suggested) {
     QFileDialog dialog(parent);
@@ -53,7 +103,6 @@ TransactionsView::TransactionsView(LedgerRuntime& runtime, QWidget* parent) : QW
     watcher_ = new QFutureWatcher<TransactionTable>(this);
     chooser_ = [this](const QString& suggested) { return defaultChooser(this, suggested); };
     buildControls();
-    if (runtime_.transactionsFocus()) period_ = PeriodChoice::allTime;
     refreshPickers();
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
         refreshPickers();
@@ -75,96 +124,97 @@ void TransactionsView::buildControls() {
     column->setSpacing(0);
 
     // Filter bar: the search row, then the pickers.
-    auto* bar = new QWidget(listColumn_);
-    auto* barColumn = new QVBoxLayout(bar);
+    filterBar_ = new QWidget(listColumn_);
+    filterBar_->setObjectName("filterBar");
+    auto* barColumn = new QVBoxLayout(filterBar_);
     barColumn->setContentsMargins(16, 10, 16, 10);
     barColumn->setSpacing(8);
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(10);
-    auto* searchBox = new QFrame(bar);
-    searchBox->setObjectName("searchBox");
-    searchBox->setStyleSheet("#searchBox { background: rgba(128,128,128,0.12); border-radius: 7px; }");
-    auto* searchLine = new QHBoxLayout(searchBox);
+    searchRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    searchRow_->setSpacing(10);
+    searchBox_ = new FilledBox([] { return withAlpha(Theme::secondaryText(), 0.12); }, 7, filterBar_);
+    searchBox_->setObjectName("searchBox");
+    auto* searchLine = new QHBoxLayout(searchBox_);
     searchLine->setContentsMargins(8, 5, 8, 5);
     searchLine->setSpacing(6);
-    auto* glass = new QLabel(QString::fromUtf8("\u2315"), searchBox);
-    glass->setForegroundRole(QPalette::PlaceholderText);
-    searchField_ = new QLineEdit(searchBox);
+    auto* glass = symbolLabel("magnifyingglass", QString::fromUtf8("\u2315"), searchBox_);
+    searchField_ = new QLineEdit(searchBox_);
     searchField_->setObjectName("searchField");
     searchField_->setFrame(false);
+    // The rounded fill behind the row shows through the field.
+    QPalette clear = searchField_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    searchField_->setPalette(clear);
     searchField_->setPlaceholderText("Search merchants, bank text, notes");
-    clearSearch_ = new QToolButton(searchBox);
+    clearSearch_ = new QToolButton(searchBox_);
     clearSearch_->setObjectName("clearSearch");
-    clearSearch_->setText(QString::fromUtf8("\u2715"));
+    if (const QString glyph = Theme::symbolText("xmark.circle.fill"); !glyph.isEmpty()) {
+        clearSearch_->setText(glyph);
+        clearSearch_->setFont(Theme::symbolFont(14));
+    } else {
+        clearSearch_->setText(QString::fromUtf8("\u2715"));
+    }
     clearSearch_->setAutoRaise(true);
     clearSearch_->setToolTip("Clear search");
     clearSearch_->setVisible(false);
     searchLine->addWidget(glass);
     searchLine->addWidget(searchField_, 1);
     searchLine->addWidget(clearSearch_);
-    searchBox->setMinimumWidth(240);
-    searchBox->setMaximumWidth(360);
-    searchRow->addWidget(searchBox, 1);
-    searchRow->addStretch(0);
-    auto* addButton = new QPushButton("+  Add Transaction…", bar);
+    searchBox_->setMinimumWidth(kSearchMinimumWidth);
+    searchBox_->setMaximumWidth(kSearchMaximumWidth);
+    searchBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The entry actions keep their natural width at the trailing edge, in either arrangement of the row.
+    entryActions_ = new QWidget(filterBar_);
+    entryActions_->setObjectName("entryActions");
+    auto* actionsLine = new QHBoxLayout(entryActions_);
+    actionsLine->setContentsMargins(0, 0, 0, 0);
+    actionsLine->setSpacing(10);
+    actionsLine->addStretch(1);
+    auto* addButton = new QPushButton("+  Add Transaction…", entryActions_);
     addButton->setObjectName("addTransaction");
-    detailsButton_ = new QPushButton(bar);
+    detailsButton_ = new QPushButton(entryActions_);
     detailsButton_->setObjectName("detailsButton");
     detailsButton_->setToolTip("Show or hide transaction details");
-    searchRow->addWidget(addButton);
-    searchRow->addWidget(detailsButton_);
-    barColumn->addLayout(searchRow);
+    actionsLine->addWidget(addButton);
+    actionsLine->addWidget(detailsButton_);
+    searchRow_->addWidget(searchBox_, 1);
+    searchRow_->addWidget(entryActions_, 0);
+    barColumn->addLayout(searchRow_);
 
-    auto* pickers = new QHBoxLayout;
-    pickers->setSpacing(10);
-    periodPicker_ = new QComboBox(bar);
-    periodPicker_->setObjectName("periodPicker");
-    periodPicker_->setFixedWidth(190);
-    periodPicker_->setAccessibleName("Period");
-    for (PeriodChoice choice : kAllPeriodChoices) periodPicker_->addItem(qt(label(choice)), qt(rawValue(choice)));
-    customRow_ = new QWidget(bar);
-    auto* customLine = new QHBoxLayout(customRow_);
-    customLine->setContentsMargins(0, 0, 0, 0);
-    customFrom_ = new QLineEdit(customRow_);
-    customFrom_->setAccessibleName("From");
-    customFrom_->setFixedWidth(100);
-    customTo_ = new QLineEdit(customRow_);
-    customTo_->setAccessibleName("To");
-    customTo_->setFixedWidth(100);
-    customLine->addWidget(customFrom_);
-    customLine->addWidget(new QLabel("to", customRow_));
-    customLine->addWidget(customTo_);
-    peoplePicker_ = new PeopleScopePicker(runtime_, bar);
-    currencyPicker_ = new QComboBox(bar);
+    // The pickers keep their own widths and wrap onto further lines when the list is narrow.
+    auto* pickers = new WrappingFilterLayout(10);
+    periodPicker_ = new PeriodPicker(runtime_, runtime_.transactionsFocus() ? PeriodChoice::allTime : PeriodChoice::last3Months,
+                                     LocalDate{2026, 1, 1}, LocalDate{2026, 12, 31}, filterBar_);
+    peoplePicker_ = new PeopleScopePicker(runtime_, filterBar_);
+    currencyPicker_ = new ReportCurrencyPicker(runtime_, filterBar_);
     currencyPicker_->setObjectName("currencyPicker");
-    currencyPicker_->setFixedWidth(110);
-    currencyPicker_->setToolTip("Currencies are reported separately; amounts are not converted.");
-    accountPicker_ = new QComboBox(bar);
+    accountPicker_ = new QComboBox(filterBar_);
     accountPicker_->setObjectName("accountPicker");
     accountPicker_->setFixedWidth(210);
     accountPicker_->setAccessibleName("Account");
-    showPicker_ = new QComboBox(bar);
+    showPicker_ = new QComboBox(filterBar_);
     showPicker_->setObjectName("showPicker");
     showPicker_->setFixedWidth(210);
     showPicker_->setAccessibleName("Show");
     pickers->addWidget(periodPicker_);
-    pickers->addWidget(customRow_);
     pickers->addWidget(peoplePicker_);
     pickers->addWidget(currencyPicker_);
     pickers->addWidget(accountPicker_);
     pickers->addWidget(showPicker_);
-    pickers->addStretch(1);
     barColumn->addLayout(pickers);
-    column->addWidget(bar);
+    column->addWidget(filterBar_);
 
-    banner_ = new QFrame(listColumn_);
+    banner_ = new FilledBox([] { return withAlpha(Theme::accent(), 0.08); }, 0, listColumn_);
     banner_->setObjectName("focusBanner");
-    banner_->setStyleSheet("#focusBanner { background: rgba(46,125,50,0.08); }");
     auto* bannerLine = new QHBoxLayout(banner_);
     bannerLine->setContentsMargins(16, 8, 16, 8);
+    bannerLine->setSpacing(6);
     bannerLabel_ = new QLabel(banner_);
+    bannerLabel_->setObjectName("focusBannerText");
     auto* showAllButton = new QPushButton("Show All", banner_);
     showAllButton->setObjectName("showAll");
+    if (!Theme::symbolText("line.3.horizontal.decrease.circle").isEmpty()) {
+        bannerLine->addWidget(symbolLabel("line.3.horizontal.decrease.circle", QString(), banner_));
+    }
     bannerLine->addWidget(bannerLabel_);
     bannerLine->addStretch(1);
     bannerLine->addWidget(showAllButton);
@@ -187,6 +237,11 @@ void TransactionsView::buildControls() {
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table_->horizontalHeader()->setMinimumSectionSize(40);
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->viewport()->installEventFilter(this);
     column->addWidget(table_, 1);
 
     auto* footer = new QWidget(listColumn_);
@@ -195,6 +250,7 @@ void TransactionsView::buildControls() {
     footerLabel_ = new QLabel(footer);
     footerLabel_->setObjectName("footerSummary");
     footerLabel_->setForegroundRole(QPalette::PlaceholderText);
+    footerLabel_->setFont(Theme::withMonospacedDigits(Theme::calloutFont()));
     exportButton_ = new QPushButton("Export CSV…", footer);
     exportButton_->setObjectName("exportCSV");
     footerLine->addWidget(footerLabel_);
@@ -215,25 +271,8 @@ void TransactionsView::buildControls() {
     connect(clearSearch_, &QToolButton::clicked, this, [this] { searchField_->clear(); });
     connect(addButton, &QPushButton::clicked, this, &TransactionsView::addTransaction);
     connect(detailsButton_, &QPushButton::clicked, this, &TransactionsView::toggleDetails);
-    connect(periodPicker_, &QComboBox::activated, this, [this](int index) {
-        if (auto choice = periodChoiceFromRawValue(utf8(periodPicker_->itemData(index).toString()))) setPeriod(*choice);
-    });
-    auto customEdited = [this] {
-        auto from = LocalDate::fromISO(utf8(customFrom_->text()));
-        auto to = LocalDate::fromISO(utf8(customTo_->text()));
-        if (from && to) setCustomSpan(*from, *to);
-    };
-    connect(customFrom_, &QLineEdit::editingFinished, this, customEdited);
-    connect(customTo_, &QLineEdit::editingFinished, this, customEdited);
+    connect(periodPicker_, &PeriodPicker::changed, this, &TransactionsView::scheduleRebuild);
     connect(peoplePicker_, &PeopleScopePicker::selectionChanged, this, [this] { scheduleRebuild(); });
-    connect(currencyPicker_, &QComboBox::activated, this, [this](int index) {
-        const std::string code = utf8(currencyPicker_->itemText(index));
-        if (code == runtime_.ledger().settings->reportCurrency) return;
-        TransactionEdits::apply(runtime_, [&](Ledger& ledger) {
-            return ledger.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
-        });
-        refreshPickers();
-    });
     connect(accountPicker_, &QComboBox::activated, this, [this](int index) {
         setAccountID(UUID::parse(utf8(accountPicker_->itemData(index).toString())));
     });
@@ -289,21 +328,6 @@ void TransactionsView::buildControls() {
 
 void TransactionsView::refreshPickers() {
     const Ledger& ledger = runtime_.ledger();
-    periodPicker_->setCurrentIndex(periodPicker_->findData(qt(rawValue(period_))));
-    customRow_->setVisible(period_ == PeriodChoice::custom);
-    customFrom_->setText(qt(customStart_.iso()));
-    customTo_->setText(qt(customEnd_.iso()));
-    const DateSpan span = mossbridge::span(period_, runtime_.today(), TransactionRows::earliestDate(ledger),
-                                           customStart_, customEnd_);
-    periodPicker_->setToolTip(qt(DateText::medium(span.start) + " to " + DateText::medium(span.end)));
-
-    std::set<std::string> codes{ledger.settings->reportCurrency};
-    for (const Account& account : ledger.accounts) codes.insert(account.currency);
-    currencyPicker_->clear();
-    for (const std::string& code : codes) currencyPicker_->addItem(qt(code));
-    currencyPicker_->setCurrentText(qt(ledger.settings->reportCurrency));
-    currencyPicker_->setVisible(codes.size() >= 2);
-
     accountPicker_->clear();
     accountPicker_->addItem("All accounts", QString());
     for (const Account& account : ledger.accounts) accountPicker_->addItem(qt(account.name), qt(account.id.text()));
@@ -353,8 +377,8 @@ void TransactionsView::scheduleRebuild() {
     pending_ = false;
     TransactionQuery query;
     const Ledger& ledger = runtime_.ledger();
-    query.span = mossbridge::span(period_, runtime_.today(), TransactionRows::earliestDate(ledger), customStart_,
-                                  customEnd_);
+    query.span = mossbridge::span(periodPicker_->choice(), runtime_.today(), TransactionRows::earliestDate(ledger),
+                                  periodPicker_->customStart(), periodPicker_->customEnd());
     if (const auto& focus = runtime_.transactionsFocus()) query.focus = focus->ids;
     query.accountID = accountID_;
     query.people = peoplePicker_->selection();
@@ -384,6 +408,7 @@ void TransactionsView::adoptTable(quint64 generation, TransactionTable table) {
         select(keep);
     }
     table_->viewport()->update();
+    fitColumns();  // the widest amount may have changed
     updateFooter();
     emit rowsRebuilt();
 }
@@ -418,17 +443,14 @@ const std::vector<TransactionRow>& TransactionsView::rows() const { return model
 QString TransactionsView::search() const { return searchField_->text(); }
 void TransactionsView::setSearch(const QString& text) { searchField_->setText(text); }
 
-void TransactionsView::setPeriod(PeriodChoice period) {
-    period_ = period;
-    refreshPickers();
-    scheduleRebuild();
-}
+PeriodChoice TransactionsView::period() const { return periodPicker_->choice(); }
+
+// The picker tells the screen of each change (`PeriodPicker::changed`), which builds the rows again.
+void TransactionsView::setPeriod(PeriodChoice period) { periodPicker_->setChoice(period); }
 
 void TransactionsView::setCustomSpan(LocalDate start, LocalDate end) {
-    customStart_ = start;
-    customEnd_ = end;
-    refreshPickers();
-    scheduleRebuild();
+    periodPicker_->pickStart(QDate(start.year, start.month, start.day));
+    periodPicker_->pickEnd(QDate(end.year, end.month, end.day));
 }
 
 const PeopleSelection& TransactionsView::people() const { return peoplePicker_->selection(); }
@@ -462,7 +484,8 @@ void TransactionsView::setSortOrder(TransactionSort order) {
 
 void TransactionsView::focusChanged() {
     if (runtime_.transactionsFocus()) {
-        period_ = PeriodChoice::allTime;
+        const QSignalBlocker quiet(periodPicker_);  // one build for both changes, below
+        periodPicker_->setChoice(PeriodChoice::allTime);
         filter_ = TransactionFilter{};
     }
     refreshPickers();
@@ -520,33 +543,68 @@ void TransactionsView::resizeEvent(QResizeEvent* event) {
     layoutDetails();
 }
 
+bool TransactionsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        // The bar may have changed its height (a wrap, the custom dates, the banner): the floating panel follows.
+        if (!docked() && showFloatingDetails_) layoutDetails();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TransactionsView::searchRowStacked() const { return searchRow_->direction() == QBoxLayout::TopToBottom; }
+
+void TransactionsView::arrangeSearchRow(int listWidth) {
+    const QMargins margins = filterBar_->layout()->contentsMargins();
+    const int inner = listWidth - margins.left() - margins.right();
+    const bool oneRow = inner >= kSearchMinimumWidth + searchRow_->spacing() + entryActions_->sizeHint().width();
+    const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (searchRow_->direction() == direction) return;
+    searchRow_->setDirection(direction);
+    searchRow_->setSpacing(oneRow ? 10 : 8);
+    // Side by side the field grows to 360 at most; stacked it takes the whole width.
+    searchBox_->setMaximumWidth(oneRow ? kSearchMaximumWidth : QWIDGETSIZE_MAX);
+}
+
+void TransactionsView::fitColumns() {
+    // The viewport's resize (a scroll bar coming or going included) fits the columns again.
+    const TransactionColumnFit::Widths widths = TransactionColumnFit::fit(
+        TransactionTableColumns(listColumn_->width()), TransactionColumnFit::floors(*table_), table_->viewport()->width());
+    for (int c = 0; c < TransactionTableModel::columnCount_; ++c) {
+        if (table_->columnWidth(c) != widths[std::size_t(c)]) table_->setColumnWidth(c, widths[std::size_t(c)]);
+    }
+}
+
 void TransactionsView::layoutDetails() {
     const int w = width();
     const int h = height();
     const bool isDocked = docked();
     const bool dockedPanel = isDocked && showDetails_;
     const bool floatingPanel = !isDocked && showFloatingDetails_;
-    const int listWidth = std::max(0, dockedPanel ? w - 331 : w);
+    const int listWidth = std::max(0, dockedPanel ? w - kDockedPanelWidth - 1 : w);
+    arrangeSearchRow(listWidth);
     listColumn_->setGeometry(0, 0, listWidth, h);
-    const TransactionTableColumns widths(listWidth);
-    const double columns[] = {widths.date, widths.merchant, widths.category, widths.account, widths.amount};
-    for (int c = 0; c < TransactionTableModel::columnCount_; ++c) {
-        table_->setColumnWidth(c, static_cast<int>(columns[c]));
-    }
+    fitColumns();
     divider_->setVisible(dockedPanel || floatingPanel);
     inspector_->setVisible(dockedPanel || floatingPanel);
     if (dockedPanel) {
         inspector_->setGraphicsEffect(nullptr);
         divider_->setGeometry(listWidth, 0, 1, h);
-        inspector_->setGeometry(listWidth + 1, 0, 330, h);
+        inspector_->setGeometry(listWidth + 1, 0, kDockedPanelWidth, h);
     } else if (floatingPanel) {
-        auto* shadow = new QGraphicsDropShadowEffect;
-        shadow->setColor(QColor(0, 0, 0, 46));
-        shadow->setBlurRadius(10);
-        shadow->setOffset(-2, 0);
-        inspector_->setGraphicsEffect(shadow);
-        divider_->setGeometry(w - 321, 0, 1, h);
-        inspector_->setGeometry(w - 320, 0, 320, h);
+        if (!inspector_->graphicsEffect()) {
+            auto* shadow = new QGraphicsDropShadowEffect;
+            shadow->setColor(QColor(0, 0, 0, 46));
+            shadow->setBlurRadius(10);
+            shadow->setOffset(-2, 0);
+            inspector_->setGraphicsEffect(shadow);
+        }
+        // The panel floats over the table only: the filter bar and the banner stay whole above it, or the
+        // button that hides the panel (at the bar's trailing edge) would be under it, with no way to close it.
+        const int top = std::min(h, filterBar_->heightForWidth(listWidth) +
+                                        (banner_->isVisibleTo(listColumn_) ? banner_->sizeHint().height() : 0));
+        divider_->setGeometry(w - kFloatingPanelWidth - 1, top, 1, h - top);
+        inspector_->setGeometry(w - kFloatingPanelWidth, top, kFloatingPanelWidth, h - top);
         divider_->raise();
         inspector_->raise();
     }

@@ -9,8 +9,13 @@
 //     receives them whole. Painting never filters or sorts. A build that a newer one overtook is dropped.
 //  2. The table, the footer and the export use the same rows.
 //  3. The selection is kept by transaction id across rebuilds.
-//  4. The screen never changes the ledger itself; edits start in the context menu, the details panel and the
-//     entry sheet, which save through the runtime.
+//  4. The screen never changes the ledger itself; edits start in the context menu, the details panel, the
+//     entry sheet and the report-currency picker, which save through the runtime.
+//  5. Every control of the filter bar is whole on screen at any list width the controls fit in one by one: the
+//     search row stacks the search field over the buttons when they don't fit side by side, and the pickers
+//     wrap onto as many lines as they need.
+//  6. The table's columns fill the table without horizontal scrolling while their floors allow it; dates and
+//     amounts are never cut (TransactionColumnFit.h).
 
 #include <functional>
 #include <optional>
@@ -22,6 +27,7 @@
 #include "Reports/TransactionRows.h"
 #include "Values/PeriodChoice.h"
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -34,6 +40,8 @@ namespace mossbridge {
 
 class LedgerRuntime;
 class PeopleScopePicker;
+class PeriodPicker;
+class ReportCurrencyPicker;
 class TransactionSidePanel;
 class TransactionTableModel;
 
@@ -49,7 +57,7 @@ public:
     // --- State (tests read and set it the way the controls do) ---
     QString search() const;
     void setSearch(const QString& text);
-    PeriodChoice period() const { return period_; }
+    PeriodChoice period() const;
     void setPeriod(PeriodChoice period);
     void setCustomSpan(LocalDate start, LocalDate end);
     const PeopleSelection& people() const;
@@ -79,6 +87,12 @@ public:
     PeopleScopePicker* peoplePicker() const { return peoplePicker_; }
     QComboBox* showPicker() const { return showPicker_; }
     QComboBox* accountPicker() const { return accountPicker_; }
+    PeriodPicker* periodPicker() const { return periodPicker_; }
+    ReportCurrencyPicker* currencyPicker() const { return currencyPicker_; }
+    // The filter bar, with the search row and the pickers.
+    QWidget* filterBar() const { return filterBar_; }
+    // Whether the search row stacks the search field over the buttons (too narrow for one row).
+    bool searchRowStacked() const;
     // True while a build of the rows is under way.
     bool rebuilding() const;
 
@@ -102,6 +116,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -110,13 +125,12 @@ private:
     void adoptTable(quint64 generation, TransactionTable table);
     void syncSelectionToTable();
     void layoutDetails();
+    void arrangeSearchRow(int listWidth);
+    void fitColumns();
     void focusChanged();
     void updateFooter();
 
     LedgerRuntime& runtime_;
-    PeriodChoice period_ = PeriodChoice::last3Months;
-    LocalDate customStart_{2026, 1, 1};
-    LocalDate customEnd_{2026, 12, 31};
     std::optional<UUID> accountID_;
     TransactionFilter filter_;
     TransactionSort sort_;
@@ -132,17 +146,18 @@ private:
     QFutureWatcher<TransactionTable>* watcher_ = nullptr;
     bool pending_ = false;
 
+    QWidget* filterBar_ = nullptr;
+    QBoxLayout* searchRow_ = nullptr;
+    QWidget* searchBox_ = nullptr;
+    QWidget* entryActions_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QToolButton* clearSearch_ = nullptr;
-    QComboBox* periodPicker_ = nullptr;
-    QLineEdit* customFrom_ = nullptr;
-    QLineEdit* customTo_ = nullptr;
-    QWidget* customRow_ = nullptr;
+    PeriodPicker* periodPicker_ = nullptr;
     PeopleScopePicker* peoplePicker_ = nullptr;
-    QComboBox* currencyPicker_ = nullptr;
+    ReportCurrencyPicker* currencyPicker_ = nullptr;
     QComboBox* accountPicker_ = nullptr;
     QComboBox* showPicker_ = nullptr;
-    QFrame* banner_ = nullptr;
+    QWidget* banner_ = nullptr;
     QLabel* bannerLabel_ = nullptr;
     QTableView* table_ = nullptr;
     TransactionTableModel* model_ = nullptr;

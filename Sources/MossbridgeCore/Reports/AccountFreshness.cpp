@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Ledger/Ledger.h"
+#include "Reports/TransactionIndex.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -40,9 +41,11 @@ std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, Loca
     std::vector<std::optional<Date>> lastImport(ids.size() + 1);
     for (const ImportBatch& batch : ledger.batches) keepLatest(lastImport[slotOf(batch.accountID)], batch.importedAt);
     std::vector<std::optional<LocalDate>> latest(ids.size() + 1);
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) continue;
-        keepLatest(latest[slotOf(transaction.accountID)], transaction.date);
+    // Each account's latest posted date comes from the ledger's transaction index, read once per revision.
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+    for (std::size_t i = 0; i < index->accountIDs().size(); ++i) {
+        const std::optional<LocalDate>& date = index->accountLatestPosted()[i];
+        if (date) keepLatest(latest[slotOf(index->accountIDs()[i])], *date);
     }
 
     const LocalDate cutOff = LocalDate::fromDayNumber(today.dayNumber() - kRecentDays);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include "Ledger/Ledger.h"
 #include "Records/PaymentServiceModel.h"
 #include "Reports/ReportEngine.h"
+#include "Reports/TransactionIndex.h"
 
 namespace mossbridge {
 
@@ -26,13 +29,16 @@ bool startsFormula(std::string_view line) {
 void appendQuoted(std::string& out, std::string_view field) {
     if (field.empty()) return;
 
-    const bool needsQuotes = field.find_first_of(",\"\n\r") != std::string_view::npos || field.front() == ' ' ||
-                             field.back() == ' ';
+    auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
+    const bool needsQuotes =
+        std::any_of(field.begin(), field.end(), special) || field.front() == ' ' || field.back() == ' ';
     const char first = field.front();
     // Tab and carriage return start a formula in some spreadsheets after they trim the field; nothing the
     // program writes begins with either, so they are guarded without exception.
+    const bool mayStartFormula = first == '=' || first == '+' || first == '-' || first == '@';
     const bool firstLineReadsAsFormula =
-        first == '\t' || first == '\r' || startsFormula(field.substr(0, field.find_first_of("\r\n")));
+        first == '\t' || first == '\r' ||
+        (mayStartFormula && startsFormula(field.substr(0, field.find_first_of("\r\n"))));
 
     if (!needsQuotes && !firstLineReadsAsFormula) {
         out += field;
@@ -94,6 +100,23 @@ std::string joined(const std::vector<T>& items, Entry entry) {
     return text;
 }
 
+// Writes one record field by field, straight onto the end of the text.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::string& text) : text_(text) {}
+    RecordWriter& operator<<(std::string_view field) {
+        if (!first_) text_ += ',';
+        first_ = false;
+        appendQuoted(text_, field);
+        return *this;
+    }
+    ~RecordWriter() { text_ += '\n'; }
+
+private:
+    std::string& text_;
+    bool first_ = true;
+};
+
 void appendRecord(std::string& text, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) text += ',';
@@ -131,10 +154,37 @@ std::string CSVExport::transactions(const std::vector<UUID>& ids, const Ledger& 
     });
 
     std::string text;
+    text.reserve(160 * (chosen.size() + 1));
     appendRecord(text, {"Date", "Posted", "Account", "Owner", "Description", "Merchant", "Kind", "Category", "Amount",
                         "Currency", "Status", "Matched by", "Note", "Source", "Original date", "Original amount",
                         "Original description", "Split allocations", "Corrections"});
+    // The merchant names come from the ledger's transaction index, which holds the active rows in this same order:
+    // one walk beside the rows finds each row's entry (superseded and voided rows have none and are read afresh).
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+    IdentityNumbers identities(*index, ledger);
+    const std::span<const TransactionIndex::Entry> entries =
+        chosen.empty() ? std::span<const TransactionIndex::Entry>()
+                       : index->within(chosen.front()->date, chosen.back()->date);
+    std::size_t next = 0;
+    auto merchantName = [&](const LedgerTransaction* t) -> std::string {
+        const std::int64_t day = t->date.dayNumber();
+        while (next < entries.size() && (entries[next].day < day || (entries[next].day == day &&
+                                                                     entries[next].transaction->id < t->id))) {
+            ++next;
+        }
+        if (next < entries.size() && entries[next].transaction == t) {
+            return identities.identity(identities.of(entries[next])).name;
+        }
+        return ReportEngine::merchantIdentity(*t, ledger).name;
+    };
+    // Rows come in date order, so one date's text serves all of its rows.
+    std::optional<LocalDate> lastDate;
+    std::string dateText;
     for (const LedgerTransaction* t : chosen) {
+        if (lastDate != t->date) {
+            lastDate = t->date;
+            dateText = t->date.iso();
+        }
         const Account* account = ledger.account(t->accountID);
         const std::optional<TransactionDetails>& original = t->originalDetails;
         std::string splits;
@@ -151,27 +201,17 @@ std::string CSVExport::transactions(const std::vector<UUID>& ids, const Ledger& 
                 return utcStamp(revision.changedAt) + ": " + revision.reason;
             });
         }
-        appendRecord(text, {
-                               t->date.iso(),
-                               t->postedDate ? t->postedDate->iso() : std::string(),
-                               account ? account->name : std::string(),
-                               ledger.assignmentName(ledger.assignment(*t)),
-                               t->rawDescription,
-                               ReportEngine::merchantIdentity(*t, ledger).name,
-                               std::string(label(t->kind)),
-                               categoryName(ledger, t->categoryID),
-                               Money::decimalString(t->amount),
-                               t->currency,
-                               std::string(rawValue(t->status)),
-                               std::string(label(t->method)),
-                               t->note,
-                               t->isManualEntry() ? "Manual" : "Bank import",
-                               original ? original->date.iso() : std::string(),
-                               original ? Money::decimalString(original->amount) : std::string(),
-                               original ? original->description : std::string(),
-                               std::move(splits),
-                               std::move(corrections),
-                           });
+        const std::string none;
+        RecordWriter record(text);
+        record << dateText << (t->postedDate ? t->postedDate->iso() : none) << (account ? account->name : none)
+               << ledger.assignmentName(ledger.assignment(*t)) << t->rawDescription
+               << merchantName(t) << label(t->kind)
+               << categoryName(ledger, t->categoryID) << Money::decimalString(t->amount) << t->currency
+               << rawValue(t->status) << label(t->method) << t->note
+               << (t->isManualEntry() ? "Manual" : "Bank import") << (original ? original->date.iso() : none)
+               << (original ? Money::decimalString(original->amount) : none)
+               << (original ? std::string_view(original->description) : std::string_view()) << splits
+               << corrections;
     }
     return text;
 }

@@ -3,6 +3,7 @@
 // Both insights start from the same charge groups:
 //  1. keep posted, active spending with money going out, in the filter's scope (recurring: dated up to asOf);
 //  2. group by merchant identity and order each group by date, same-day charges by id text.
+// Both read the ledger's transaction index, which holds them in that order already.
 // Recurring then judges each group's latest twelve charges for a rhythm and its latest six for steady amounts;
 // unusual measures each charge of the period against the same merchant's charges of the 179 days before it.
 
@@ -11,13 +12,12 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "Ledger/Ledger.h"
-#include "Matching/MerchantText.h"
 #include "Reports/ReportEngine.h"
 #include "Reports/ReportFilter.h"
+#include "Reports/TransactionIndex.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -44,77 +44,49 @@ struct Charge {
 
 // A group is one merchant identity: the filed merchant while the ledger knows it, else the bank-text key.
 struct ChargeGroup {
-    const Merchant* merchant = nullptr;
-    std::string key;  // the bank-text key, when no filed merchant
-    std::vector<Charge> charges;
-
-    std::string id() const { return merchant ? merchant->id.text() : "key:" + key; }
+    std::uint32_t identity = 0;
+    std::vector<Charge> charges;  // in date order, same-day charges by id text: the index's order
+    bool hasOlder = false;        // an in-scope charge before the first one kept
 };
 
-// Sorts charges into groups. The identity depends only on the filed merchant (while the ledger knows it), else
-// on the bank-text key, so a filed charge needs one look-up of its merchant id and no text at all, and an
-// unfiled one only its key; the identity's texts are built only for the few groups and charges reported.
-class ChargeGrouper {
-public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-    explicit ChargeGrouper(const Ledger& ledger) : ledger_(ledger) {}
-
-    std::size_t groupOf(const LedgerTransaction& transaction) {
-        if (transaction.merchantID) {
-            auto [slot, inserted] = byMerchantID_.try_emplace(*transaction.merchantID, npos);
-            if (inserted) {
-                if (const Merchant* merchant = ledger_.merchant(transaction.merchantID)) {
-                    slot->second = groups_.size();
-                    groups_.push_back(ChargeGroup{merchant, {}, {}});
-                }
-            }
-            if (slot->second != npos) return slot->second;
+// The in-scope charges of `entries` by merchant identity; charges dated before `keptFrom` only mark their group.
+std::vector<ChargeGroup> chargeGroups(std::span<const TransactionIndex::Entry> entries, const IndexScope& scope,
+                                      IdentityNumbers& identities, std::int64_t keptFrom) {
+    std::vector<ChargeGroup> groups;
+    std::vector<std::size_t> groupOf;
+    constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    for (const TransactionIndex::Entry& entry : entries) {
+        if (!entry.isCharge || !scope.includes(entry)) continue;
+        const std::uint32_t identity = identities.of(entry);
+        if (identity >= groupOf.size()) groupOf.resize(identity + 1, npos);
+        std::size_t& group = groupOf[identity];
+        if (group == npos) {
+            group = groups.size();
+            groups.push_back(ChargeGroup{identity, {}, false});
         }
-        // Bank texts rarely repeat exactly (dates, references), and the reading cache already reads each
-        // distinct text once, so a memo of texts here would only add a second hash of every text.
-        std::string key = MerchantText::readKey(transaction.rawDescription);
-        auto [slot, inserted] = byKey_.try_emplace(std::move(key), groups_.size());
-        if (inserted) groups_.push_back(ChargeGroup{nullptr, slot->first, {}});
-        return slot->second;
-    }
-
-    // The group a transaction falls in, without making one or reading a text that no group can hold.
-    std::size_t existingGroupOf(const LedgerTransaction& transaction, bool anyTextGroup) {
-        if (transaction.merchantID) {
-            auto found = byMerchantID_.find(*transaction.merchantID);
-            if (found == byMerchantID_.end()) {
-                if (ledger_.merchant(transaction.merchantID)) return npos;  // a merchant with no group here
-            } else if (found->second != npos) {
-                return found->second;
-            }
+        if (entry.day < keptFrom) {
+            groups[group].hasOlder = true;
+            continue;
         }
-        if (!anyTextGroup) return npos;
-        auto keyFound = byKey_.find(MerchantText::readKey(transaction.rawDescription));
-        return keyFound == byKey_.end() ? npos : keyFound->second;
+        groups[group].charges.push_back(Charge{entry.transaction, entry.day, moneyOut(entry.amount)});
     }
-
-    std::vector<ChargeGroup>& groups() { return groups_; }
-
-private:
-    const Ledger& ledger_;
-    std::vector<ChargeGroup> groups_;
-    std::unordered_map<UUID, std::size_t> byMerchantID_;  // npos: no such merchant, so the text decides
-    std::unordered_map<std::string, std::size_t> byKey_;
-};
-
-bool chargeOrder(const Charge& a, const Charge& b) {
-    if (a.day != b.day) return a.day < b.day;
-    return a.transaction->id < b.transaction->id;  // a UUID's byte order is the order of its upper-case text
+    return groups;
 }
 
-bool isCharge(const LedgerTransaction& transaction) {
-    return transaction.isActive() && transaction.status == TransactionStatus::posted &&
-           transaction.kind == TransactionKind::expense && transaction.amount < 0;
+// The mean of two amounts, the fraction dropped, without overflowing.
+Cents meanOfTwo(Cents lower, Cents upper) {
+    Cents sum = 0;
+    if (!__builtin_add_overflow(lower, upper, &sum)) return sum / 2;
+    // Only two amounts of one sign can overflow; halving each first gives the same truncated mean.
+    return lower / 2 + upper / 2 + (lower % 2 + upper % 2) / 2;
 }
 
-void sortCharges(std::vector<ChargeGroup>& groups) {
-    for (ChargeGroup& group : groups) std::sort(group.charges.begin(), group.charges.end(), chargeOrder);
+// `Insights::median` of amounts already in ascending order.
+Cents medianOfSorted(const std::vector<Cents>& sorted) {
+    if (sorted.empty()) return 0;
+    const std::size_t middle = sorted.size() / 2;
+    if (sorted.size() % 2 == 1) return sorted[middle];
+    return meanOfTwo(sorted[middle - 1], sorted[middle]);
 }
 
 Cents absoluteDifference(Cents a, Cents b) {
@@ -128,7 +100,8 @@ bool isSteady(Cents amount, Cents typical) {
     return difference <= kSteadyDifference || difference <= typical / 4;
 }
 
-std::optional<RecurringCharge> recurringCharge(const ChargeGroup& group, LocalDate asOf, const Ledger& ledger) {
+std::optional<RecurringCharge> recurringCharge(const ChargeGroup& group, LocalDate asOf,
+                                               IdentityNumbers& identities) {
     const std::vector<Charge>& charges = group.charges;
     if (charges.size() < 3) return std::nullopt;
     const std::size_t recentCount = std::min(kRecentCharges, charges.size());
@@ -149,9 +122,9 @@ std::optional<RecurringCharge> recurringCharge(const ChargeGroup& group, LocalDa
     }
 
     RecurringCharge entry;
-    MerchantIdentity identity = ReportEngine::merchantIdentity(*latest.transaction, ledger);
-    entry.id = std::move(identity.id);
-    entry.merchantName = std::move(identity.name);
+    const MerchantIdentity& identity = identities.identity(group.identity);
+    entry.id = identity.id;
+    entry.merchantName = identity.name;
     entry.cadence = *cadence;
     entry.typicalAmount = typical;
     entry.lastAmount = latest.amount;
@@ -236,25 +209,18 @@ Cents Insights::median(std::vector<Cents> amounts) {
     const Cents upper = amounts[middle];
     if (amounts.size() % 2 == 1) return upper;
     const Cents lower = *std::max_element(amounts.begin(), amounts.begin() + static_cast<std::ptrdiff_t>(middle));
-    Cents sum = 0;
-    if (!__builtin_add_overflow(lower, upper, &sum)) return sum / 2;
-    // Only two amounts of one sign can overflow; halving each first gives the same truncated mean.
-    return lower / 2 + upper / 2 + (lower % 2 + upper % 2) / 2;
+    return meanOfTwo(lower, upper);
 }
 
 std::vector<RecurringCharge> Insights::recurring(const Ledger& ledger, const ReportFilter& filter, LocalDate asOf) {
-    ChargeGrouper grouper(ledger);
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!isCharge(transaction) || transaction.date > asOf || !filter.includes(transaction, ledger)) continue;
-        const std::size_t group = grouper.groupOf(transaction);
-        grouper.groups()[group].charges.push_back(
-            Charge{&transaction, transaction.date.dayNumber(), moneyOut(transaction.amount)});
-    }
-    std::vector<ChargeGroup>& groups = grouper.groups();
-    sortCharges(groups);
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+    const IndexScope scope(*index, ledger, filter);
+    IdentityNumbers identities(*index, ledger);
+    const std::vector<ChargeGroup> groups =
+        chargeGroups(index->through(asOf), scope, identities, std::numeric_limits<std::int64_t>::min());
     std::vector<RecurringCharge> entries;
     for (const ChargeGroup& group : groups) {
-        if (auto entry = recurringCharge(group, asOf, ledger)) entries.push_back(std::move(*entry));
+        if (auto entry = recurringCharge(group, asOf, identities)) entries.push_back(std::move(*entry));
     }
     std::sort(entries.begin(), entries.end(), [](const RecurringCharge& a, const RecurringCharge& b) {
         if (a.isActive != b.isActive) return a.isActive;
@@ -272,81 +238,52 @@ std::vector<RecurringCharge> Insights::recurring(const Ledger& ledger, const Rep
 
 std::vector<UnusualCharge> Insights::unusual(const Ledger& ledger, const ReportFilter& filter) {
     const std::int64_t spanStart = filter.span.start.dayNumber();
-    const std::int64_t spanEnd = filter.span.end.dayNumber();
     // A charge of the period looks back 179 days; charges after the period, or before its earliest window,
     // never count, except to tell whether a large charge is the merchant's first.
     const std::int64_t windowFloor = spanStart - kWindowDays + 1;
-    ChargeGrouper grouper(ledger);
-    std::vector<const LedgerTransaction*> older;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!isCharge(transaction)) continue;
-        const std::int64_t day = transaction.date.dayNumber();
-        if (day > spanEnd || !filter.includes(transaction, ledger)) continue;
-        if (day < windowFloor) {
-            older.push_back(&transaction);
-            continue;
-        }
-        const std::size_t group = grouper.groupOf(transaction);
-        grouper.groups()[group].charges.push_back(Charge{&transaction, day, moneyOut(transaction.amount)});
-    }
-    std::vector<ChargeGroup>& groups = grouper.groups();
-    sortCharges(groups);
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+    const IndexScope scope(*index, ledger, filter);
+    IdentityNumbers identities(*index, ledger);
+    const std::vector<ChargeGroup> groups =
+        chargeGroups(index->through(filter.span.end), scope, identities, windowFloor);
 
     std::vector<UnusualCharge> entries;
-    auto add = [&](const Charge& charge, std::optional<Cents> usual) {
-        const std::string name = ReportEngine::merchantIdentity(*charge.transaction, ledger).name;
+    auto add = [&](const ChargeGroup& group, const Charge& charge, std::optional<Cents> usual) {
+        const std::string& name = identities.identity(group.identity).name;
         std::string reason = usual ? "About " + std::to_string(charge.amount / *usual) + "\u00D7 your usual " +
                                          Money::format(*usual, filter.currency) + " at " + name + "."
                                    : "First charge at " + name + ", and a large one.";
         entries.push_back(UnusualCharge{charge.transaction->id, name, charge.transaction->date, charge.amount, usual,
                                         std::move(reason)});
     };
-    // Large charges with no earlier charge since the window floor: first charges unless an older one exists.
-    std::vector<std::pair<std::size_t, const Charge*>> maybeFirst;
+    // The window of a charge runs from 179 days before it to the day before it: same-day charges never count, in
+    // either direction. Charges come in date order, so both ends of the window only move forward; the window's
+    // amounts are kept sorted, so its median is read off the middle.
     std::vector<Cents> window;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::vector<Charge>& charges = groups[g].charges;
-        auto dayBelow = [](const Charge& charge, std::int64_t day) { return charge.day < day; };
-        auto first = std::lower_bound(charges.begin(), charges.end(), spanStart, dayBelow);
+    for (const ChargeGroup& group : groups) {
+        const std::vector<Charge>& charges = group.charges;
+        auto first = std::partition_point(charges.begin(), charges.end(),
+                                          [&](const Charge& charge) { return charge.day < spanStart; });
+        window.clear();
+        std::size_t windowStart = 0;
+        std::size_t windowEnd = 0;
         for (auto charge = first; charge != charges.end(); ++charge) {
-            // The window runs from 179 days before the charge to the day before it: same-day charges never
-            // count, in either direction.
-            const auto windowEnd = std::lower_bound(charges.begin(), charge, charge->day, dayBelow);
-            const auto windowStart = std::lower_bound(charges.begin(), windowEnd, charge->day - kWindowDays + 1,
-                                                      dayBelow);
-            const std::size_t windowCount = static_cast<std::size_t>(windowEnd - windowStart);
-            if (windowCount >= kWindowMinimum) {
-                window.clear();
-                for (auto in = windowStart; in != windowEnd; ++in) window.push_back(in->amount);
-                const Cents middle = median(window);
+            for (; windowEnd < charges.size() && charges[windowEnd].day < charge->day; ++windowEnd) {
+                const Cents amount = charges[windowEnd].amount;
+                window.insert(std::upper_bound(window.begin(), window.end(), amount), amount);
+            }
+            for (; windowStart < windowEnd && charges[windowStart].day < charge->day - kWindowDays + 1; ++windowStart) {
+                window.erase(std::lower_bound(window.begin(), window.end(), charges[windowStart].amount));
+            }
+            if (window.size() >= kWindowMinimum) {
+                const Cents middle = medianOfSorted(window);
                 // Amounts are at least one cent, so the median is too; `amount >= 3 × usual` without the product.
                 if (middle < 1 || middle > charge->amount / 3 || charge->amount - middle < kUnusualExcess) continue;
-                add(*charge, middle);
-            } else if (windowEnd == charges.begin() && charge->amount >= kLargeFirstCharge) {
-                maybeFirst.emplace_back(g, &*charge);
+                add(group, *charge, middle);
+            } else if (windowEnd == 0 && charge->amount >= kLargeFirstCharge && !group.hasOlder) {
+                // No earlier charge of the merchant at all, in the window or before it.
+                add(group, *charge, std::nullopt);
             }
-        }
-    }
-    if (!maybeFirst.empty()) {
-        std::vector<bool> hasOlder(groups.size(), false);
-        bool anyTextGroup = false;
-        std::size_t unresolved = 0;
-        std::vector<bool> wanted(groups.size(), false);
-        for (const auto& candidate : maybeFirst) {
-            if (wanted[candidate.first]) continue;
-            wanted[candidate.first] = true;
-            ++unresolved;
-            if (!groups[candidate.first].merchant) anyTextGroup = true;
-        }
-        for (const LedgerTransaction* transaction : older) {
-            if (unresolved == 0) break;
-            const std::size_t group = grouper.existingGroupOf(*transaction, anyTextGroup);
-            if (group == ChargeGrouper::npos || !wanted[group] || hasOlder[group]) continue;
-            hasOlder[group] = true;
-            --unresolved;
-        }
-        for (const auto& candidate : maybeFirst) {
-            if (!hasOlder[candidate.first]) add(*candidate.second, std::nullopt);
         }
     }
     std::sort(entries.begin(), entries.end(), [](const UnusualCharge& a, const UnusualCharge& b) {

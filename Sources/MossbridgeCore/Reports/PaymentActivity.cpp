@@ -15,6 +15,7 @@
 #include "Matching/PaymentServices.h"
 #include "Reports/ReportEngine.h"
 #include "Reports/ReportFilter.h"
+#include "Reports/TransactionIndex.h"
 #include "Reports/ZelleActivity.h"
 #include "Values/HashCombine.h"
 #include "Values/TextUtil.h"
@@ -42,17 +43,17 @@ PaymentActivity PaymentActivity::build(const Ledger& ledger, const ReportFilter&
     if (shown.empty()) return activity;
     const std::vector<std::string> phrases = ZelleActivity::householdPhrases(ledger);
 
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+    const IndexScope scope(*index, ledger, filter);
+    // Amounts are added without conversion, so a transaction held in another currency than the report's (one
+    // left over from an account whose currency was changed) stays out rather than being mixed in.
+    const std::uint32_t currency = index->currencySlot(filter.currency);
     std::vector<Counted> counted;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) continue;
-        if (!filter.span.contains(transaction.date)) continue;
-        // Amounts are added without conversion, so a transaction held in another currency than the report's
-        // (one left over from an account whose currency was changed) stays out rather than being mixed in.
-        if (transaction.currency != filter.currency) continue;
-        if (!filter.includes(transaction, ledger)) continue;
-        const std::optional<PaymentService> service = PaymentServices::detect(transaction.rawDescription);
+    for (const TransactionIndex::Entry& entry : index->within(filter.span.start, filter.span.end)) {
+        if (!entry.isPosted || entry.currency != currency || !scope.includes(entry)) continue;
+        const std::optional<PaymentService> service = index->paymentService(entry);
         if (!service || std::find(shown.begin(), shown.end(), *service) == shown.end()) continue;
-        counted.push_back(Counted{&transaction, *service});
+        counted.push_back(Counted{entry.transaction, *service});
     }
     std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
         return a.transaction->id < b.transaction->id;  // byte order of a UUID is the order of its upper-case text

@@ -1,9 +1,10 @@
 #include "Reports/ReportEngine.h"
 
 // Building a report, in this order:
-//  1. candidates: active transactions in the filter's scope, any date;
+//  1. candidates: active transactions in the filter's scope, any date, read from the ledger's transaction index
+//     (which holds them in report order);
 //  2. the accounts covered (for a people filter, only those holding a candidate);
-//  3. the period's candidates in report order;
+//  3. the period's candidates;
 //  4. one tally pass: pending apart, then by kind;
 //  5. lines from the tallies, sorted; one month line per month of the span, idle months included;
 //  6. the notes, with the model-filing note placed before the pending note.
@@ -19,6 +20,7 @@
 
 #include "Ledger/Ledger.h"
 #include "Matching/MerchantText.h"
+#include "Reports/TransactionIndex.h"
 #include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
@@ -31,47 +33,55 @@ Cents negated(Cents amount) {
 }
 
 struct MerchantTally {
-    std::string name;
+    std::uint32_t identity = 0;
     Cents amount = 0;
     std::int64_t count = 0;
     std::vector<UUID> ids;
-    // First-met order, so the lines come out the same however the map hashes.
-    std::size_t order = 0;
 };
 
+// Tallies by merchant identity number, kept in first-met order, so the lines come out the same whatever the
+// numbering.
 struct MerchantTallies {
-    std::unordered_map<std::string, MerchantTally> byID;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> slotOf;  // by identity number
+    std::vector<MerchantTally> tallies;
 
-    void add(const MerchantIdentity& identity, Cents amount, const UUID& transactionID) {
-        auto [slot, inserted] = byID.try_emplace(identity.id);
-        MerchantTally& tally = slot->second;
-        if (inserted) {
-            tally.name = identity.name;
-            tally.order = byID.size();
+    void add(std::uint32_t identity, Cents amount, const UUID& transactionID) {
+        if (identity >= slotOf.size()) slotOf.resize(identity + 1, npos);
+        std::size_t& slot = slotOf[identity];
+        if (slot == npos) {
+            slot = tallies.size();
+            tallies.push_back(MerchantTally{identity, 0, 0, {}});
         }
+        MerchantTally& tally = tallies[slot];
         addClamped(tally.amount, amount);
         tally.count += 1;
         tally.ids.push_back(transactionID);
     }
 
     // By amount descending, then name in text order; first-met order settles full ties.
-    std::vector<MerchantLine> lines(std::size_t limit = std::numeric_limits<std::size_t>::max()) && {
-        std::vector<std::pair<const std::string*, MerchantTally*>> entries;
-        entries.reserve(byID.size());
-        for (auto& [id, tally] : byID) entries.emplace_back(&id, &tally);
-        auto before = [](const auto& a, const auto& b) {
-            if (a.second->amount != b.second->amount) return a.second->amount > b.second->amount;
-            const int byName = TextUtil::compare(a.second->name, b.second->name);
+    std::vector<MerchantLine> lines(IdentityNumbers& identities,
+                                    std::size_t limit = std::numeric_limits<std::size_t>::max()) && {
+        std::vector<std::pair<const MerchantIdentity*, std::size_t>> entries;
+        entries.reserve(tallies.size());
+        for (std::size_t i = 0; i < tallies.size(); ++i) entries.emplace_back(nullptr, i);
+        // Texts are filled in place, so the pointers stay valid while no identity is added.
+        for (auto& entry : entries) entry.first = &identities.identity(tallies[entry.second].identity);
+        auto before = [&](const auto& a, const auto& b) {
+            const MerchantTally& tallyA = tallies[a.second];
+            const MerchantTally& tallyB = tallies[b.second];
+            if (tallyA.amount != tallyB.amount) return tallyA.amount > tallyB.amount;
+            const int byName = TextUtil::compare(a.first->name, b.first->name);
             if (byName != 0) return byName < 0;
-            return a.second->order < b.second->order;
+            return a.second < b.second;
         };
         const std::size_t kept = std::min(limit, entries.size());
         std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end(), before);
         std::vector<MerchantLine> result;
         result.reserve(kept);
         for (std::size_t i = 0; i < kept; ++i) {
-            MerchantTally& tally = *entries[i].second;
-            result.push_back(MerchantLine{*entries[i].first, std::move(tally.name), tally.amount, tally.count,
+            MerchantTally& tally = tallies[entries[i].second];
+            result.push_back(MerchantLine{entries[i].first->id, entries[i].first->name, tally.amount, tally.count,
                                           std::move(tally.ids)});
         }
         return result;
@@ -119,11 +129,6 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> words_;
     std::vector<UUID> ids_;
 };
-
-bool reportOrder(const LedgerTransaction* a, const LedgerTransaction* b) {
-    if (a->date != b->date) return a->date < b->date;
-    return a->id < b->id;  // byte order of a UUID is the order of its upper-case text
-}
 
 // Where the model-filing note goes: before the pending note, else second, else alone.
 void insertModelFilingNote(std::vector<DataNote>& notes, DataNote note) {
@@ -175,43 +180,47 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
     report.filter = filter;
     report.scopeLabel = filter.scopeLabel(ledger);
 
-    // 1. Candidates, and the accounts they sit on. The account and currency tests are settled once per
-    // account (the first account with an id is the one `Ledger::account` finds); only a people filter needs
-    // `includes` for each transaction.
+    // 1. Candidates, and the accounts they sit on, from the ledger's transaction index (active transactions in
+    // report order). The account and currency tests are settled once per account (the first account with an id
+    // is the one `Ledger::account` finds); only a people filter needs `includes` for each transaction.
     // The ledger's accounts by position (the first with an id wins, as in `Ledger::account`); a household has a
-    // handful, so a linear look-up beats hashing 100,000 ids.
+    // handful, so a linear look-up beats hashing.
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
     AccountSlots slots;
     std::vector<bool> slotInScope;
     for (const Account& account : ledger.accounts) {
         if (slots.add(account.id)) slotInScope.push_back(filter.includes(account));
     }
-    std::vector<std::optional<std::pair<LocalDate, LocalDate>>> slotRanges(slots.size());
-    std::vector<bool> slotHasCandidate(slots.size(), false);
-    std::vector<const LedgerTransaction*> period;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!transaction.isActive()) continue;
-        const std::size_t slot = slots.find(transaction.accountID);
-        if (slot == AccountSlots::npos) continue;  // no account: out of scope, and no account notes
-        auto& range = slotRanges[slot];
-        if (!range) {
-            range.emplace(transaction.date, transaction.date);
-        } else if (transaction.date < range->first) {
-            range->first = transaction.date;
-        } else if (range->second < transaction.date) {
-            range->second = transaction.date;
-        }
-        if (!slotInScope[slot]) continue;
-        const bool inPeriod = filter.span.contains(transaction.date);
-        // Outside the period a candidate only marks its account as covered, which matters for a people filter
-        // alone, and only until the account has one.
-        if (!inPeriod && (filter.wholeHousehold || slotHasCandidate[slot])) continue;
-        if (!filter.wholeHousehold && !filter.includes(transaction, ledger)) continue;
-        slotHasCandidate[slot] = true;
-        if (inPeriod) period.push_back(&transaction);
+    // Each of the index's accounts as a slot, npos for an account the ledger lacks (out of scope, no notes).
+    std::vector<std::size_t> slotOfAccount;
+    slotOfAccount.reserve(index->accountIDs().size());
+    AccountDateRanges dateRanges;  // for the notes
+    for (std::size_t i = 0; i < index->accountIDs().size(); ++i) {
+        const std::size_t slot = slots.find(index->accountIDs()[i]);
+        slotOfAccount.push_back(slot);
+        if (slot != AccountSlots::npos) dateRanges.emplace(index->accountIDs()[i], index->accountRanges()[i]);
     }
-    AccountDateRanges dateRanges;  // for the notes, gathered in the same pass
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slotRanges[i]) dateRanges.emplace(slots.id(i), *slotRanges[i]);
+    // The same account test as the slots', and the people test read once per scope and shared.
+    const IndexScope scope(*index, ledger, filter);
+    auto inScope = [&](const TransactionIndex::Entry& entry) { return scope.includes(entry); };
+    std::vector<const TransactionIndex::Entry*> period;
+    for (const TransactionIndex::Entry& entry : index->within(filter.span.start, filter.span.end)) {
+        if (inScope(entry)) period.push_back(&entry);
+    }
+    // For a people filter, an account is covered when it holds a candidate of any date; only the accounts with
+    // none in the period need a look outside it, and only until they have one.
+    std::vector<bool> slotHasCandidate(slots.size(), false);
+    if (!filter.wholeHousehold) {
+        for (const TransactionIndex::Entry* entry : period) slotHasCandidate[slotOfAccount[entry->account]] = true;
+        std::size_t open = 0;
+        for (std::size_t slot = 0; slot < slots.size(); ++slot) open += slotInScope[slot] && !slotHasCandidate[slot];
+        for (const TransactionIndex::Entry& entry : index->entries()) {
+            if (open == 0) break;
+            const std::size_t slot = slotOfAccount[entry.account];
+            if (slot == AccountSlots::npos || slotHasCandidate[slot] || !inScope(entry)) continue;
+            slotHasCandidate[slot] = true;
+            --open;
+        }
     }
 
     // 2. Accounts covered.
@@ -231,32 +240,34 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
     for (const auto& [id, category] : categoryIndex) {
         if (TextUtil::lowercased(category->name) == "gifts received") giftCategories.insert(id);
     }
-    auto categoryKey = [&](const std::optional<UUID>& id) -> std::string {
-        if (id && categoryIndex.contains(*id)) return id->text();
-        return CategoryLine::kUncategorizedID;
+    // A category line's key: the category, or null for uncategorized.
+    auto categoryKey = [&](const std::optional<UUID>& id) -> const LedgerCategory* {
+        if (!id) return nullptr;
+        const auto hit = categoryIndex.find(*id);
+        return hit == categoryIndex.end() ? nullptr : hit->second;
     };
 
-    // 4. The period in report order.
-    std::sort(period.begin(), period.end(), reportOrder);
-
+    // 4. The period is in report order already.
     const std::vector<std::string> monthKeys = filter.span.monthKeys();
     report.months.reserve(monthKeys.size());
     for (const std::string& key : monthKeys) report.months.push_back(MonthLine{key, 0, 0});
     const std::int64_t firstMonth = std::int64_t{filter.span.start.year} * 12 + filter.span.start.month;
     auto monthOf = [&](LocalDate date) -> MonthLine& {
-        const auto index = static_cast<std::size_t>(std::int64_t{date.year} * 12 + date.month - firstMonth);
-        assert(index < report.months.size());
-        return report.months[index];
+        const auto month = static_cast<std::size_t>(std::int64_t{date.year} * 12 + date.month - firstMonth);
+        assert(month < report.months.size());
+        return report.months[month];
     };
 
-    std::unordered_map<std::string, CategoryTally> categoryTallies;
+    std::unordered_map<const LedgerCategory*, CategoryTally> categoryTallies;
     MerchantTallies topMerchants;
     MerchantTallies incomeSources;
+    IdentityNumbers identities(*index, ledger);
     std::vector<const LedgerTransaction*> modelFiled;
-    std::vector<std::pair<std::string, Cents>> shares;
+    std::vector<std::pair<const LedgerCategory*, Cents>> shares;
 
     // 5. The tally.
-    for (const LedgerTransaction* transaction : period) {
+    for (const TransactionIndex::Entry* entry : period) {
+        const LedgerTransaction* transaction = entry->transaction;
         const Cents amount = transaction->amount;
         if (transaction->status == TransactionStatus::pending) {
             report.pendingCount += 1;
@@ -277,14 +288,14 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
                 addClamped(report.spending, negated(amount));
                 if (amount > 0) addClamped(report.refunds, amount);
                 addClamped(monthOf(transaction->date).spending, negated(amount));
-                const MerchantIdentity identity = merchantIdentity(*transaction, ledger);
+                const std::uint32_t identity = identities.of(*entry);
 
                 shares.clear();
-                auto share = [&](std::string key, Cents cents) {
+                auto share = [&](const LedgerCategory* key, Cents cents) {
                     auto hit = std::find_if(shares.begin(), shares.end(),
-                                            [&](const auto& entry) { return entry.first == key; });
+                                            [&](const auto& each) { return each.first == key; });
                     if (hit == shares.end()) {
-                        shares.emplace_back(std::move(key), cents);
+                        shares.emplace_back(key, cents);
                     } else {
                         addClamped(hit->second, cents);
                     }
@@ -314,7 +325,7 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
                     addClamped(report.giftsReceived, amount);
                 }
                 addClamped(monthOf(transaction->date).income, amount);
-                incomeSources.add(merchantIdentity(*transaction, ledger), amount, transaction->id);
+                incomeSources.add(identities.of(*entry), amount, transaction->id);
                 break;
             }
             case TransactionKind::transfer:
@@ -331,13 +342,9 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
 
     // 6. Category lines.
     report.categories.reserve(categoryTallies.size());
-    for (auto& [key, tally] : categoryTallies) {
+    for (auto& [category, tally] : categoryTallies) {
         CategoryLine line;
-        line.id = key;
-        const LedgerCategory* category = nullptr;
-        if (auto id = UUID::parse(key)) {
-            if (auto hit = categoryIndex.find(*id); hit != categoryIndex.end()) category = hit->second;
-        }
+        line.id = category ? category->id.text() : std::string(CategoryLine::kUncategorizedID);
         if (category) {
             line.categoryID = category->id;
             line.name = category->name;
@@ -350,7 +357,7 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
         line.refunds = tally.refunds;
         line.count = tally.count;
         line.transactionIDs = std::move(tally.ids);
-        line.merchants = std::move(tally.merchants).lines();
+        line.merchants = std::move(tally.merchants).lines(identities);
         report.categories.push_back(std::move(line));
     }
     std::sort(report.categories.begin(), report.categories.end(), [](const CategoryLine& a, const CategoryLine& b) {
@@ -361,8 +368,8 @@ Report ReportEngine::build(const Ledger& ledger, const ReportFilter& filter, Loc
     });
 
     // 7. Merchant lines.
-    report.incomeSources = std::move(incomeSources).lines();
-    report.topMerchants = std::move(topMerchants).lines(Report::kTopMerchantCount);
+    report.incomeSources = std::move(incomeSources).lines(identities);
+    report.topMerchants = std::move(topMerchants).lines(identities, Report::kTopMerchantCount);
 
     // 9. Notes.
     report.notes = dataNotes(ledger, filter, covered, dateRanges, today, report.unknownCount, report.unknownIn,

@@ -14,6 +14,7 @@
 
 #include "Ledger/Ledger.h"
 #include "Reports/ReportEngine.h"
+#include "Reports/TransactionIndex.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -109,12 +110,12 @@ std::vector<DataNote> ReportEngine::dataNotes(const Ledger& ledger, const Report
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Account* a, const Account* b) { return TextUtil::less(a->name, b->name); });
     // The full list of dates is gathered only for the few accounts whose data stops early.
+    // (The ledger's transaction index holds them; only the distinct dates matter.)
     auto datesOf = [&](const UUID& accountID) {
-        std::vector<LocalDate> dates;
-        for (const LedgerTransaction& transaction : ledger.transactions) {
-            if (transaction.isActive() && transaction.accountID == accountID) dates.push_back(transaction.date);
-        }
-        return dates;
+        const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+        const auto& ids = index->accountIDs();
+        const auto slot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), accountID) - ids.begin());
+        return slot < ids.size() ? index->accountDates()[slot] : std::vector<LocalDate>();
     };
 
     for (const Account* account : ordered) {

@@ -2,10 +2,10 @@
 
 // The summary is built in this order:
 //  1. the household phrases, once;
-//  2. the candidates: active, posted, in the span, in the filter's currency and scope;
-//  3. the candidates in summary order (date, then id text);
-//  4. one pass: household money first, then, for Zelle payments only, the counterparty tallies;
-//  5. the lines, sorted, and the totals.
+//  2. the candidates: active, posted, in the span, in the filter's currency and scope, in summary order (date,
+//     then id text) as the ledger's transaction index holds them;
+//  3. one pass: household money first, then, for Zelle payments only, the counterparty tallies;
+//  4. the lines, sorted, and the totals.
 
 #include <algorithm>
 #include <cassert>
@@ -17,6 +17,7 @@
 #include "Matching/MerchantText.h"
 #include "Reports/ReportEngine.h"
 #include "Reports/ReportFilter.h"
+#include "Reports/TransactionIndex.h"
 #include "Values/HashCombine.h"
 #include "Values/TextUtil.h"
 
@@ -97,27 +98,24 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
     ZelleSummary summary;
     const std::vector<std::string> phrases = householdPhrases(ledger);
 
-    std::vector<const LedgerTransaction*> candidates;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) continue;
-        if (!filter.span.contains(transaction.date)) continue;
-        // Amounts are added without conversion, so a transaction held in another currency than the report's
-        // (one left over from an account whose currency was changed) stays out rather than being mixed in.
-        if (transaction.currency != filter.currency) continue;
-        if (!filter.includes(transaction, ledger)) continue;
-        candidates.push_back(&transaction);
+    // The ledger's transaction index holds the active transactions in summary order already.
+    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
+    const IndexScope scope(*index, ledger, filter);
+    // Amounts are added without conversion, so a transaction held in another currency than the report's (one
+    // left over from an account whose currency was changed) stays out rather than being mixed in.
+    const std::uint32_t currency = index->currencySlot(filter.currency);
+    std::vector<const TransactionIndex::Entry*> candidates;
+    for (const TransactionIndex::Entry& entry : index->within(filter.span.start, filter.span.end)) {
+        if (!entry.isPosted || entry.currency != currency || !scope.includes(entry)) continue;
+        candidates.push_back(&entry);
     }
-    std::sort(candidates.begin(), candidates.end(), [](const LedgerTransaction* a, const LedgerTransaction* b) {
-        if (a->date != b->date) return a->date < b->date;
-        return a->id < b->id;  // byte order of a UUID is the order of its upper-case text
-    });
-
     std::unordered_map<std::string, std::size_t> tallyIndex;
     std::vector<Tally> tallies;
     HouseholdMoney& household = summary.household;
-    for (const LedgerTransaction* transaction : candidates) {
+    for (const TransactionIndex::Entry* entry : candidates) {
+        const LedgerTransaction* transaction = entry->transaction;
         const bool householdMoney =
-            transaction->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
+            entry->kind == TransactionKind::transfer && matchesHousehold(*transaction, phrases);
         if (householdMoney) {
             if (transaction->amount < 0) {
                 addClamped(household.sent, magnitudeCents(transaction->amount));
@@ -127,7 +125,7 @@ ZelleSummary ZelleActivity::build(const Ledger& ledger, const ReportFilter& filt
                 household.receivedIDs.push_back(transaction->id);
             }
         }
-        if (!isZelle(transaction->rawDescription)) continue;
+        if (!index->isZelle(*entry)) continue;
 
         MerchantIdentity identity = ReportEngine::merchantIdentity(*transaction, ledger);
         auto [slot, inserted] = tallyIndex.try_emplace(identity.id, tallies.size());

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include "Appearance/LedgerStyle.h"
@@ -25,6 +27,7 @@ private slots:
     void categoryDotsPickPaletteSlots();
     void accentButtonsFollowTheirControlSize();
     void disabledAccentButtonShowsNoAccent();
+    void menuToolButtonsLeaveRoomForTheArrow();
     void groupBoxesAreLedgerPanels();
     void pageKeepsItsColumnAtTheLeftAndAtMost1400();
     void metricTileShrinksItsValueThenCuts();
@@ -98,6 +101,23 @@ void StyledViewsTests::accentButtonsFollowTheirControlSize() {
     button.resize(button.sizeHint());
     const QImage picture = button.grab().toImage();
     QCOMPARE(picture.pixelColor(picture.width() / 2, 2).rgb(), Theme::accent().rgb());
+}
+
+void StyledViewsTests::menuToolButtonsLeaveRoomForTheArrow() {
+    // A button that opens a menu on a click gets the arrow's width on top of its text; other tool buttons do not.
+    const QString text = QStringLiteral("May need an import");
+    QToolButton plain;
+    plain.setText(text);
+    QToolButton withMenu;
+    withMenu.setText(text);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Used Only Occasionally"));
+    withMenu.setMenu(&menu);
+    withMenu.setPopupMode(QToolButton::InstantPopup);
+    const int arrow = withMenu.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, &withMenu);
+    QVERIFY(arrow > 0);
+    QCOMPARE(withMenu.sizeHint().width(), plain.sizeHint().width() + arrow);
+    QVERIFY(plain.sizeHint().width() >= QFontMetrics(plain.font()).horizontalAdvance(text));
 }
 
 void StyledViewsTests::disabledAccentButtonShowsNoAccent() {

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/StyledViews.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
@@ -181,8 +182,8 @@ void ColumnMappingSheetTests::layoutWithoutItsFileIsRefused() {
     QVERIFY(runtime->ledger().profiles.empty());
     QCOMPARE(sheet.result(), 0);
     bool shown = false;
-    for (QLabel* label : sheet.findChildren<QLabel*>("errorLabel")) {
-        shown = shown || label->text() == ImportModel::mappingProblem(ImportProfile{});
+    for (ErrorLabel* label : sheet.findChildren<ErrorLabel*>("errorLabel")) {
+        shown = shown || label->message() == ImportModel::mappingProblem(ImportProfile{});
     }
     QVERIFY(shown);
 }

@@ -9,6 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "FaultyVFS.h"
+#include "Appearance/StyledViews.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
@@ -404,9 +405,9 @@ void ImportScreenTests::passedOverFileStaysListedWithItsSentence() {
     QCOMPARE(screen.model().files().size(), std::size_t(1));
     ImportFileCard* left = screen.card("c05-schwab-checking.csv");
     QVERIFY(left);
-    auto* note = left->findChild<QLabel*>("commitNote");
+    auto* note = left->findChild<ErrorLabel*>("commitNote");
     QVERIFY(note && note->isVisibleTo(left));
-    QCOMPARE(note->text(), sentence);
+    QCOMPARE(note->message(), sentence);
     // Only the imported file was filed away, into its own batch's month.
     QVERIFY(QFile::exists(schwabPath));
     QVERIFY(!QFile::exists(ofxPath));

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "Appearance/SkinStore.h"
 #include "Import/ImportModel.h"
 
 namespace mossbridge::testing {
@@ -83,6 +84,8 @@ inline void saveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    // The application's own style and skin, as the appearance settings install them at start.
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     // Let queued layout and show requests run, as they would before the window is drawn.
     QTest::qWait(100);
     widget->grab().save(folder + "/" + name + ".png");

@@ -2,24 +2,33 @@
 // drill-downs, and screenshots of every tab in a light and a dark palette.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
+#include "Appearance/DataNotesView.h"
+#include "Appearance/MerchantIconChoice.h"
+#include "Appearance/MerchantIconView.h"
+#include "Appearance/SkinStore.h"
 #include "Reports/DrillDownSheet.h"
+#include "Reports/ReportCharts.h"
+#include "Reports/ReportTabs.h"
+#include "Reports/ReportWidgets.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/ReportsView.h"
 #include "Reports/SummaryCard.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/HouseholdControls.h"
 #include "Values/Money.h"
 
 using namespace mossbridge;
@@ -39,6 +48,16 @@ T* find(QWidget* root, const QString& name) {
     return root->findChild<T*>(name);
 }
 
+// The icons of the rows named `rowName` under `root`, in order.
+std::vector<MerchantReportIcon*> rowIcons(QWidget* root, const QString& rowName) {
+    std::vector<MerchantReportIcon*> icons;
+    for (auto* row : root->findChildren<ClickableRow*>(rowName)) {
+        auto* icon = row->findChild<MerchantReportIcon*>();
+        icons.push_back(icon);
+    }
+    return icons;
+}
+
 }  // namespace
 
 class ReportsViewTests : public QObject {
@@ -49,7 +68,15 @@ private slots:
     void customPeriodStartsInTheCurrentYear();
     void pickedDatesOutOfRangeAreRefused();
     void peopleChoicesMakeTheFilter();
+    void peoplePickerAppliesOnlyOnApply();
     void budgetsTabNeedsTheWholeHousehold();
+    void merchantRowsShowTheirIconsAndOpenTheirTransactions();
+    void categoryMerchantsListUnderTheirCategory();
+    void categoryBarsWriteTheirAmountsInsideTheChart();
+    void incomeAndRecurringRowsShowIcons();
+    void shareBarFill_data();
+    void shareBarFill();
+    void reportNotesUseTheSharedPanel();
     void pagesAreCachedByRevisionAndFilter();
     void summaryCardStates();
     void summaryDrillDownListsEachTransactionOnce();
@@ -117,7 +144,7 @@ void ReportsViewTests::peopleChoicesMakeTheFilter() {
     const UUID first = runtime->ledger().people[0].id;
     ReportsView view(*runtime, nullptr);
     QVERIFY(settle(view));
-    ReportPeople people;
+    PeopleSelection people;
     people.wholeHousehold = false;
     people.people = {first};
     view.setPeople(people);
@@ -141,6 +168,67 @@ void ReportsViewTests::peopleChoicesMakeTheFilter() {
     QVERIFY(find<QWidget>(&view, QStringLiteral("overviewTab"))->findChild<QGroupBox*>() != nullptr);
 }
 
+void ReportsViewTests::peoplePickerAppliesOnlyOnApply() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(runtime->ledger().people.size() >= 2);
+    const UUID second = runtime->ledger().people[1].id;
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    const int builds = view.buildsStarted();
+    PeopleScopePicker* picker = view.peoplePicker();
+    QVERIFY(picker != nullptr);
+
+    // Ticking a person edits the draft only; closing the popover another way keeps the whole household.
+    QTest::mouseClick(picker, Qt::LeftButton);
+    QTRY_VERIFY(picker->popover() != nullptr && picker->popover()->isVisible());
+    QCheckBox* person = nullptr;
+    for (auto* box : picker->popover()->findChildren<QCheckBox*>()) {
+        if (box->property("personID").toString() == QString::fromStdString(second.text())) person = box;
+    }
+    QVERIFY(person != nullptr);
+    // The popover's own buttons are pressed with click(): a popup window takes no synthesized mouse input here.
+    person->click();
+    QVERIFY(picker->draft().memberChecked(second));
+    QVERIFY(view.people().wholeHousehold);
+    picker->popover()->hide();
+    QVERIFY(view.people().wholeHousehold);
+    QCOMPARE(view.buildsStarted(), builds);
+
+    // "Apply" sets the screen's people and starts a build on a worker; the page follows when it is ready.
+    picker->openPopover();
+    for (auto* box : picker->popover()->findChildren<QCheckBox*>()) {
+        if (box->property("personID").toString() == QString::fromStdString(second.text())) person = box;
+    }
+    person->click();
+    picker->popover()->findChild<QPushButton*>(QStringLiteral("applyPeople"))->click();
+    QVERIFY(!view.people().wholeHousehold);
+    QVERIFY(view.isBuilding());
+    QCOMPARE(view.buildsStarted(), builds + 1);
+    QVERIFY(settle(view));
+    const ReportFilter filter = view.page()->bundle->filter;
+    QVERIFY(!filter.wholeHousehold);
+    QCOMPARE(filter.personIDs, (std::set<UUID>{second}));
+    QCOMPARE(filter.peopleMode, PeopleMode::assigned);
+    QVERIFY(!filter.includeShared && !filter.includeUnassigned);
+    QCOMPARE(view.subtitleLabel()->text().section(QStringLiteral(" \u00B7 "), 0, 0),
+             QString::fromStdString(filter.scopeLabel(runtime->ledger())));
+
+    // Back to the whole household: the page seen before comes from the cache.
+    picker->openPopover();
+    picker->popover()->findChild<QPushButton*>(QStringLiteral("wholeHousehold"))->click();
+    picker->popover()->findChild<QPushButton*>(QStringLiteral("applyPeople"))->click();
+    QVERIFY(settle(view));
+    QVERIFY(view.page()->bundle->filter.wholeHousehold);
+    QCOMPARE(view.buildsStarted(), builds + 1);
+    // Setting the people from the screen keeps the picker's label in step.
+    PeopleSelection one;
+    one.setMember(second, true);
+    view.setPeople(one);
+    QCOMPARE(picker->selection(), one);
+}
+
 void ReportsViewTests::budgetsTabNeedsTheWholeHousehold() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
@@ -148,16 +236,188 @@ void ReportsViewTests::budgetsTabNeedsTheWholeHousehold() {
     QVERIFY(settle(view));
     view.setTab(ReportTab::budgets);
     QVERIFY(find<QWidget>(&view, QStringLiteral("budgetsTab")) != nullptr);
-    ReportPeople one;
+    PeopleSelection one;
     one.wholeHousehold = false;
     one.people = {runtime->ledger().people[0].id};
     view.setPeople(one);
     QVERIFY(settle(view));
     QTRY_VERIFY(find<QWidget>(&view, QStringLiteral("householdBudgetsNotice")) != nullptr);
-    view.setPeople(ReportPeople{});
+    view.setPeople(PeopleSelection{});
     QVERIFY(settle(view));
     QTRY_VERIFY(find<QWidget>(&view, QStringLiteral("budgetsTab")) != nullptr);
     QCOMPARE(view.tab(), ReportTab::budgets);  // switching people keeps the tab
+}
+
+void ReportsViewTests::merchantRowsShowTheirIconsAndOpenTheirTransactions() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::merchants);
+    const auto& lines = view.page()->bundle->comparison.current.topMerchants;
+    QVERIFY(lines.size() >= 2);
+    const auto icons = rowIcons(view.tabContent(), QStringLiteral("merchantRow"));
+    QCOMPARE(icons.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QVERIFY(icons[i] != nullptr);
+        QCOMPARE(icons[i]->descriptor(),
+                 MerchantIconChoice::reportLine(lines[i].name, lines[i].transactionIDs, runtime->ledger()));
+        QCOMPARE(icons[i]->width(), 24);
+    }
+    // Clicking anywhere on a row opens that merchant's transactions.
+    auto rows = view.tabContent()->findChildren<ClickableRow*>(QStringLiteral("merchantRow"));
+    rows[1]->click();
+    QVERIFY(view.drillDownSheet() != nullptr);
+    QCOMPARE(view.drillDownSheet()->count(), static_cast<int>(distinctInOrder(lines[1].transactionIDs).size()));
+    // The sheet's rows carry the icons of their transactions.
+    auto* table = view.drillDownSheet()->findChild<QTableWidget*>(QStringLiteral("drillDownList"));
+    QVERIFY(table->rowCount() > 0);
+    for (int row = 0; row < table->rowCount(); ++row) QVERIFY(!table->item(row, 1)->icon().isNull());
+    view.drillDownSheet()->close();
+}
+
+void ReportsViewTests::categoryMerchantsListUnderTheirCategory() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::categories);
+    const auto& report = view.page()->bundle->comparison.current;
+    QVERIFY(!report.categories.empty());
+    const CategoryLine& line = report.categories.front();
+    QVERIFY(!line.merchants.empty());
+    // The row of the first category line, found by its name.
+    QWidget* row = nullptr;
+    for (auto* candidate : view.tabContent()->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+        if (candidate->findChild<ClickableRow*>(QStringLiteral("categoryToggle"))->accessibleName() ==
+            QString::fromStdString(line.name))
+            row = candidate;
+    }
+    QVERIFY(row != nullptr);
+    auto* merchants = row->findChild<QWidget*>(QStringLiteral("categoryMerchants"));
+    QVERIFY(merchants->isHidden());
+    row->findChild<ClickableRow*>(QStringLiteral("categoryToggle"))->click();
+    QVERIFY(!merchants->isHidden());
+    const auto merchantRows = merchants->findChildren<ClickableRow*>();
+    QCOMPARE(merchantRows.size(), static_cast<qsizetype>(line.merchants.size()));
+    for (qsizetype i = 0; i < merchantRows.size(); ++i) {
+        auto* icon = merchantRows[i]->findChild<MerchantReportIcon*>();
+        QVERIFY(icon != nullptr);
+        QCOMPARE(icon->width(), 16);
+        QCOMPARE(merchantRows[i]->accessibleName(), QString::fromStdString(line.merchants[std::size_t(i)].name));
+    }
+    merchantRows[0]->click();
+    QVERIFY(view.drillDownSheet() != nullptr);
+    auto* heading = view.drillDownSheet()->findChildren<QLabel*>().first();
+    QCOMPARE(heading->text(), QString::fromStdString(line.merchants[0].name + " \u00B7 " + line.name));
+    view.drillDownSheet()->close();
+    // A second click closes the list again.
+    row->findChild<ClickableRow*>(QStringLiteral("categoryToggle"))->click();
+    QVERIFY(merchants->isHidden());
+}
+
+void ReportsViewTests::categoryBarsWriteTheirAmountsInsideTheChart() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const std::string currency = runtime->ledger().settings->reportCurrency;
+    ReportsView view(*runtime, nullptr);
+    view.resize(900, 1200);
+    view.show();
+    QVERIFY(settle(view));
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::categories);
+    const auto& lines = view.page()->bundle->comparison.current.categories;
+    QVERIFY(lines.size() >= 3);
+    auto* chart = find<CategoryBarsView>(view.tabContent(), QStringLiteral("categoryBars"));
+    QVERIFY(chart != nullptr);
+    QCOMPARE(chart->amountTexts().size(), static_cast<qsizetype>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QCOMPARE(chart->amountTexts()[qsizetype(i)],
+                 QString::fromStdString(Money::formatWhole(lines[i].amount, currency)));
+    }
+    QTest::qWait(50);
+    // Every label, the one past the longest bar included, lies inside the chart and below the one above it.
+    const QRectF inside(QPointF(0, 0), QSizeF(chart->viewport()->size()));
+    for (int bar = 0; bar < chart->amountTexts().size(); ++bar) {
+        const QRectF rect = chart->amountRect(bar);
+        QVERIFY2(inside.contains(rect), qPrintable(chart->amountTexts()[bar]));
+        if (bar > 0) QVERIFY(rect.top() >= chart->amountRect(bar - 1).bottom() - 1);
+    }
+}
+
+void ReportsViewTests::incomeAndRecurringRowsShowIcons() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    QVERIFY(settle(view));
+    const auto& bundle = *view.page()->bundle;
+
+    view.setTab(ReportTab::income);
+    const auto& sources = bundle.comparison.current.incomeSources;
+    QVERIFY(!sources.empty());
+    const auto incomeIcons = rowIcons(view.tabContent(), QStringLiteral("merchantRow"));
+    QCOMPARE(incomeIcons.size(), sources.size());
+    QCOMPARE(incomeIcons[0]->descriptor(),
+             MerchantIconChoice::reportLine(sources[0].name, sources[0].transactionIDs, runtime->ledger()));
+    QCOMPARE(find<QLabel>(view.tabContent(), QStringLiteral("totalIncome"))->text(),
+             QString::fromStdString(Money::format(bundle.comparison.current.income, bundle.filter.currency)));
+
+    view.setTab(ReportTab::recurring);
+    QVERIFY(!bundle.recurring.empty());
+    const auto chargeIcons = rowIcons(view.tabContent(), QStringLiteral("chargeRow"));
+    QCOMPARE(chargeIcons.size(), bundle.recurring.size() + bundle.unusual.size());
+    for (auto* icon : chargeIcons) QVERIFY(icon != nullptr);
+    // Each row opens its own charge's transactions.
+    const auto& first = bundle.recurring.front();
+    view.tabContent()->findChildren<ClickableRow*>(QStringLiteral("chargeRow")).first()->click();
+    QVERIFY(view.drillDownSheet() != nullptr);
+    QCOMPARE(view.drillDownSheet()->count(), static_cast<int>(distinctInOrder(first.transactionIDs).size()));
+    view.drillDownSheet()->close();
+}
+
+void ReportsViewTests::shareBarFill_data() {
+    QTest::addColumn<qlonglong>("amount");
+    QTest::addColumn<qlonglong>("spending");
+    QTest::addColumn<double>("fill");  // of a 100-pixel bar
+    QTest::newRow("a quarter") << 2500LL << 10000LL << 25.0;
+    QTest::newRow("nothing spent shows a sliver") << 2500LL << 0LL << 2.0;
+    QTest::newRow("refunds above spending show a sliver") << 2500LL << -300LL << 2.0;
+    QTest::newRow("a refunded merchant shows a sliver") << -700LL << 10000LL << 2.0;
+    QTest::newRow("more than the net spending fills the bar") << 15000LL << 10000LL << 100.0;
+    QTest::newRow("a tiny share is raised to the sliver") << 1LL << 10000LL << 2.0;
+}
+
+void ReportsViewTests::shareBarFill() {
+    QFETCH(qlonglong, amount);
+    QFETCH(qlonglong, spending);
+    QFETCH(double, fill);
+    QCOMPARE(ShareBar::fillWidth(spendingShare(amount, spending), 100), fill);
+}
+
+void ReportsViewTests::reportNotesUseTheSharedPanel() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    // A long period reaches the months before the demo's first import, which the notes speak of.
+    view.periodPicker()->setChoice(PeriodChoice::allTime);
+    QVERIFY(settle(view));
+    const auto& notes = view.page()->bundle->comparison.current.notes;
+    DataNotesView* panel = view.notesView();
+    QVERIFY(panel != nullptr);
+    QCOMPARE(panel->notes().size(), notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) QCOMPARE(panel->notes()[i].text, notes[i].text);
+    QCOMPARE(panel->isHidden(), notes.empty());
+    // The panel stays below the tab when the tab changes.
+    view.setTab(ReportTab::trends);
+    QCOMPARE(panel->notes().size(), notes.size());
+    auto* column = panel->parentWidget();
+    QVERIFY(column->isAncestorOf(view.tabContent()));
 }
 
 void ReportsViewTests::pagesAreCachedByRevisionAndFilter() {
@@ -277,10 +537,10 @@ void ReportsViewTests::everyTabInLightAndDark() {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    // The skin's own light and dark palettes, as the appearance settings install them.
-    for (const auto& [name, palette] : {std::pair{QStringLiteral("light"), Theme::qtPalette(Skin::forest, false)},
-                                        std::pair{QStringLiteral("dark"), Theme::qtPalette(Skin::forest, true)}}) {
-        QApplication::setPalette(palette);
+    // The application's own style and the skin's light and dark palettes, as the appearance settings install them.
+    for (const auto& [name, mode] : {std::pair{QStringLiteral("light"), AppearanceMode::light},
+                                     std::pair{QStringLiteral("dark"), AppearanceMode::dark}}) {
+        SkinStore::shared().update({Skin::forest, mode, false});
         ReportsView view(*runtime, nullptr);
         view.resize(1280, 1500);
         view.show();
@@ -297,6 +557,22 @@ void ReportsViewTests::everyTabInLightAndDark() {
                 QDir().mkpath(folder);
                 image.save(folder + QStringLiteral("/reports-%1-%2.png").arg(title(tab).toLower(), name));
             }
+        }
+        // The drill-down sheet of the largest merchant, and the people popover with one person ticked.
+        const auto& top = view.page()->bundle->comparison.current.topMerchants.front();
+        view.showDrillDown(DrillDown::make(QString::fromStdString(top.name), top.transactionIDs));
+        QTest::qWait(100);
+        const QImage sheet = view.drillDownSheet()->grab().toImage();
+        view.drillDownSheet()->close();
+        view.peoplePicker()->openPopover();
+        view.peoplePicker()->popover()->findChildren<QCheckBox*>().first()->click();
+        QTest::qWait(100);
+        const QImage popover = view.peoplePicker()->popover()->grab().toImage();
+        view.peoplePicker()->popover()->hide();
+        QVERIFY(!sheet.isNull() && !popover.isNull());
+        if (!folder.isEmpty()) {
+            sheet.save(folder + QStringLiteral("/reports-drilldown-%1.png").arg(name));
+            popover.save(folder + QStringLiteral("/reports-people-%1.png").arg(name));
         }
     }
 }

@@ -13,7 +13,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScrollBar>
+
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Runtime/LedgerRuntime.h"
@@ -31,6 +34,8 @@ class TransactionSidePanelTests : public QObject {
     Q_OBJECT
 
 private slots:
+    // The application's style and palette, so that controls have the sizes they have on screen.
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
     void statesFollowTheFoundTransactions();
     void severalAreTotalledPerCurrency();
     void headerShowsTheTransactionsOwnCurrency();
@@ -41,6 +46,7 @@ private slots:
     void detailsWhyExplainAndNote();
     void removeRestoreAndAutomatic();
     void chargeExplanationThroughTheModel();
+    void dockedDetailShowsEveryControlWhole();
     void demoLedgerDetailReadsItsSource();
 };
 
@@ -174,6 +180,37 @@ void TransactionSidePanelTests::householdBoxAssigns() {
     QVERIFY(imported);
     imported->click();
     QVERIFY(!runtime->ledger().transaction(fixedID(T::kCoffee))->spendingAssignment);
+}
+
+void TransactionSidePanelTests::dockedDetailShowsEveryControlWhole() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    inspector.resize(330, 900);
+    inspector.show();
+    // A split part and a correction add their own rows; the coffee has neither, the groceries have a note.
+    for (const std::uint64_t n : {T::kCoffee, T::kGroceries, T::kCashSpent}) {
+        inspector.setIDs({fixedID(n)});
+        QTest::qWait(30);
+        QWidget* viewport = inspector.viewport();
+        QVERIFY(inspector.detail());
+        QVERIFY(!inspector.horizontalScrollBar()->isVisible());
+        for (QWidget* control : inspector.detail()->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&inspector)) continue;
+            if (!qobject_cast<QPushButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !qobject_cast<QLineEdit*>(control))
+                continue;
+            const QRect area(control->mapTo(viewport, QPoint(0, 0)), control->size());
+            QVERIFY2(area.left() >= 0 && area.right() < viewport->width(), qPrintable(control->objectName()));
+            if (auto* button = qobject_cast<QPushButton*>(control)) {
+                // The label is never clipped: the button is at least as wide as its text and the style's padding.
+                const int text = button->fontMetrics().horizontalAdvance(button->text());
+                QVERIFY2(button->width() >= text + 8, qPrintable(button->text()));
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            }
+        }
+    }
+    QVERIFY(inspector.detail()->explainButton()->text().endsWith("Ask On-Device AI"));
 }
 
 void TransactionSidePanelTests::detailsWhyExplainAndNote() {

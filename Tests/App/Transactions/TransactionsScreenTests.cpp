@@ -1,7 +1,9 @@
-// The Transactions screen on a real data file: the filters, search, focus, footer, export, layout, the people
-// picker and every context action with its undo.
+// The Transactions screen on a real data file: the filters, search, focus, footer, export, layout (the filter
+// bar and the table's columns at the widths the window takes), the shared pickers and every context action with
+// its undo.
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QFile>
@@ -12,11 +14,17 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QHeaderView>
+
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
+#include "Import/ImportLibraryView.h"
+#include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionActions.h"
+#include "Transactions/TransactionColumnFit.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
@@ -27,6 +35,8 @@
 using namespace mossbridge;
 using namespace mossbridge::testing;
 using T = TestHousehold;
+
+Q_DECLARE_METATYPE(mossbridge::TransactionColumnFit::Widths)
 
 namespace {
 
@@ -73,12 +83,20 @@ class TransactionsScreenTests : public QObject {
     Q_OBJECT
 
 private slots:
+    // The application's style and palette, so that controls have the sizes they have on screen.
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
     void startsOnTheLastThreeMonthsInTheReportCurrency();
     void filtersSearchAndAccount_data();
     void filtersSearchAndAccount();
     void footerAndExport();
     void focusBannerAndShowAll();
     void layoutDockedAndFloating();
+    void filterBarKeepsEveryControlWhole_data();
+    void filterBarKeepsEveryControlWhole();
+    void columnFit_data();
+    void columnFit();
+    void customPeriodFromTheSharedPicker();
+    void currencyPickerSavesTheReportCurrency();
     void peoplePickerDraftsAndApplies();
     void contextActionsAndUndo_data();
     void contextActionsAndUndo();
@@ -239,6 +257,11 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     view.toggleDetails();
     QVERIFY(view.inspectorVisible());
     QCOMPARE(view.inspector()->width(), 320);
+    // The floating panel lies over the table, never over the bar with the button that hides it.
+    QTest::qWait(20);
+    const QRect button(view.detailsButton()->mapTo(&view, QPoint(0, 0)), view.detailsButton()->size());
+    QVERIFY(!view.inspector()->geometry().intersects(button));
+    QCOMPARE(view.inspector()->geometry().top(), view.table()->mapTo(&view, QPoint(0, 0)).y());
     view.resize(925, 700);
     QVERIFY(view.inspectorVisible());  // docked again, showDetails kept its value
     QCOMPARE(view.inspector()->width(), 330);
@@ -249,6 +272,163 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     QVERIFY(view.inspectorVisible());
     QCOMPARE(view.selection(), ids({T::kCoffee}));
     QCOMPARE(view.inspector()->state(), TransactionSidePanel::State::one);
+}
+
+void TransactionsScreenTests::filterBarKeepsEveryControlWhole_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<bool>("pickersWrap");
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<bool>("noScrolling");
+    // The screen's width is the window's less the sidebar (about 210).
+    QTest::newRow("1160 window, docked details") << 950 << false << true << false << true;
+    QTest::newRow("1160 window, custom period") << 950 << true << true << false << true;
+    QTest::newRow("1680 window, docked details") << 1470 << false << false << false << true;
+    QTest::newRow("1000 window, no details") << 790 << false << true << false << true;
+    QTest::newRow("narrow") << 480 << false << true << true << false;
+}
+
+void TransactionsScreenTests::filterBarKeepsEveryControlWhole() {
+    QFETCH(int, width);
+    QFETCH(bool, custom);
+    QFETCH(bool, pickersWrap);
+    QFETCH(bool, stacked);
+    QFETCH(bool, noScrolling);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());  // two currencies: the currency picker shows too
+    TransactionsView view(*runtime);
+    view.resize(width, 820);
+    view.show();
+    if (custom) view.setPeriod(PeriodChoice::custom);
+    QVERIFY(waitForRows(view));
+    QTest::qWait(50);  // the layouts settle
+
+    QWidget* list = view.filterBar()->parentWidget();
+    QCOMPARE(list->width(), width >= TransactionsView::kDockedWidth ? width - 331 : width);
+    const QList<QWidget*> controls{view.findChild<QWidget*>("searchBox"),     view.findChild<QWidget*>("addTransaction"),
+                                   view.detailsButton(),                      view.periodPicker(),
+                                   view.peoplePicker(),                       view.currencyPicker(),
+                                   view.accountPicker(),                      view.showPicker()};
+    QList<QRect> placed;
+    for (QWidget* control : controls) {
+        QVERIFY(control);
+        QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+        const QRect area(control->mapTo(list, QPoint(0, 0)), control->size());
+        QVERIFY2(list->rect().contains(area), qPrintable(control->objectName()));
+        QVERIFY2(area.width() >= control->minimumSizeHint().width(), qPrintable(control->objectName()));
+        for (const QRect& other : placed) QVERIFY2(!area.intersects(other), qPrintable(control->objectName()));
+        placed << area;
+    }
+    if (custom) QVERIFY(view.periodPicker()->fromField()->isVisible());
+    QCOMPARE(view.showPicker()->mapTo(list, QPoint(0, 0)).y() > view.periodPicker()->mapTo(list, QPoint(0, 0)).y(),
+             pickersWrap);
+    QCOMPARE(view.searchRowStacked(), stacked);
+    // The bar ends above the table.
+    QVERIFY(view.filterBar()->geometry().bottom() < view.table()->geometry().top());
+
+    // Dates and amounts are never cut; the columns end inside the table where the width allows.
+    QTableView* table = view.table();
+    const QHeaderView* header = table->horizontalHeader();
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        for (int column : {int(TransactionTableModel::dateColumn), int(TransactionTableModel::amountColumn)}) {
+            const QModelIndex index = view.model()->index(row, column);
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            const int needed = QFontMetrics(font).horizontalAdvance(index.data().toString());
+            QVERIFY2(needed + 6 <= header->sectionSize(column), qPrintable(index.data().toString()));
+        }
+    }
+    if (noScrolling) {
+        QVERIFY(header->sectionPosition(4) + header->sectionSize(4) <= table->viewport()->width());
+        QVERIFY(header->sectionPosition(4) + header->sectionSize(4) >= table->viewport()->width() - 2);
+    }
+}
+
+void TransactionsScreenTests::columnFit_data() {
+    using Widths = TransactionColumnFit::Widths;
+    QTest::addColumn<int>("listWidth");
+    QTest::addColumn<Widths>("floors");
+    QTest::addColumn<int>("viewport");
+    const Widths base{84, 150, 100, 80, 84};
+    const Widths wideFigures{104, 150, 100, 80, 98};
+    QTest::newRow("base floors, room to spare") << 619 << base << 600;
+    QTest::newRow("wide dates and amounts") << 619 << wideFigures << 600;
+    QTest::newRow("proportional widths wider than the viewport") << 1200 << base << 900;
+    QTest::newRow("floors wider than the viewport") << 480 << wideFigures << 460;
+    QTest::newRow("wide window") << 1139 << wideFigures << 1120;
+}
+
+void TransactionsScreenTests::columnFit() {
+    using Widths = TransactionColumnFit::Widths;
+    QFETCH(int, listWidth);
+    QFETCH(Widths, floors);
+    QFETCH(int, viewport);
+    const TransactionTableColumns proportional(listWidth);
+    const Widths widths = TransactionColumnFit::fit(proportional, floors, viewport);
+    int sum = 0;
+    int floorSum = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        QVERIFY(widths[i] >= floors[i]);
+        sum += widths[i];
+        floorSum += floors[i];
+    }
+    // The columns fill the viewport exactly, unless their floors alone are wider.
+    QCOMPARE(sum, std::max(viewport, floorSum));
+    const double props[] = {proportional.date, proportional.merchant, proportional.category, proportional.account,
+                            proportional.amount};
+    const double grown = viewport - [&] {
+        double total = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) total += std::max(props[i], double(floors[i]));
+        return total;
+    }();
+    if (grown >= 0) {
+        // Room beyond the proportional widths goes to the names; dates and amounts keep theirs.
+        QCOMPARE(widths[0], std::max(int(props[0]), floors[0]));
+        QCOMPARE(widths[4], std::max(int(props[4]), floors[4]));
+        QVERIFY(widths[1] >= int(std::max(props[1], double(floors[1])) + 0.55 * grown) - 1);
+    } else if (floorSum <= viewport) {
+        // A shortfall is taken from the names first.
+        QVERIFY(widths[1] <= int(props[1]));
+    }
+}
+
+void TransactionsScreenTests::customPeriodFromTheSharedPicker() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.setPeriod(PeriodChoice::custom);
+    view.setCustomSpan(LocalDate{2026, 2, 3}, LocalDate{2026, 2, 5});
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.period(), PeriodChoice::custom);
+    QCOMPARE(listedIDs(view), ids({T::kCoffee, T::kGroceries}));
+    QCOMPARE(view.periodPicker()->menu()->toolTip(), QString("Feb 3, 2026 to Feb 5, 2026"));
+    // A date the ledger can't hold is refused and the span stays.
+    QVERIFY(!view.periodPicker()->pickStart(QDate(1800, 1, 1)));
+    QVERIFY(waitForRows(view));
+    QCOMPARE(listedIDs(view), ids({T::kCoffee, T::kGroceries}));
+}
+
+void TransactionsScreenTests::currencyPickerSavesTheReportCurrency() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    QComboBox* codes = view.currencyPicker()->picker();
+    QVERIFY(view.currencyPicker()->isVisibleTo(&view));
+    QCOMPARE(codes->count(), 2);
+    QCOMPARE(codes->itemText(0), QString("EUR"));
+    QCOMPARE(codes->currentText(), QString("USD"));
+    QCOMPARE(codes->toolTip(), QString("Currencies are reported separately; amounts are not converted."));
+
+    const int revision = runtime->revision();
+    codes->setCurrentIndex(0);
+    emit codes->activated(0);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("EUR"));
+    // The table lists the report currency's rows only, and the footer counts in it.
+    QVERIFY(waitForRows(view));
+    QCOMPARE(listedIDs(view), ids({T::kEuroCoffee}));
+    QCOMPARE(view.footerText(), QString::fromUtf8("1 transactions · money in EUR 0.00 · money out −EUR 7.00"));
 }
 
 void TransactionsScreenTests::peoplePickerDraftsAndApplies() {
@@ -432,6 +612,8 @@ void TransactionsScreenTests::demoLedgerListsRows() {
     QCOMPARE(view.showPicker()->itemText(6), QString("Zelle"));
     QCOMPARE(view.showPicker()->itemText(11), QString("Manual entries"));
     QCOMPARE(view.showPicker()->count(), 15 + static_cast<int>(runtime->ledger().categories.size()));
+    // One currency: no currency picker.
+    QVERIFY(!view.currencyPicker()->isVisibleTo(&view));
 }
 
 QTEST_MAIN(TransactionsScreenTests)
