@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(analysis.fileHash.size() == 64);
     require((analysis.problem && *analysis.problem == ImportAnalyzer::kEmptyFileProblem) == bytes.empty());
     std::set<std::int64_t> lines;
-    for (const auto& row : analysis.rows) lines.insert(row.line);
+    for (const ParsedRowView row : analysis.rows) lines.insert(row.line());
     for (const auto& issue : analysis.issues) lines.insert(issue.line);
     require(lines.size() == analysis.rows.size() + analysis.issues.size());
 
@@ -55,14 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     batch.accountID = account;
     ledger.batches.push_back(batch);
     std::uint64_t next = 3;
-    for (const auto& row : analysis.rows) {
+    for (const ParsedRowView row : analysis.rows) {
+        // Each row reads back as the value it was made from, wherever the store keeps its texts.
+        ParsedRows copied;
+        copied.push_back(row.value());
+        require(copied[0] == row && copied[0].value() == row.value());
         char id[37];
         std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012llu", static_cast<unsigned long long>(next++));
-        LedgerTransaction saved(*UUID::parse(id), account, batch.id, row.line, row.date, row.postedDate, row.amount,
-                                "USD", row.description, row.bankMerchant, row.bankCategory, row.checkNumber,
-                                row.status, row.fingerprint, row.occurrence);
-        saved.cardIdentifier = row.cardIdentifier;
-        saved.externalID = row.externalID;
+        LedgerTransaction saved(*UUID::parse(id), account, batch.id, row.line(), row.date(), row.postedDate(),
+                                row.amount(), "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                                ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
+                                row.fingerprint(), row.occurrence());
+        saved.cardIdentifier = ownedText(row.cardIdentifier());
+        saved.externalID = ownedText(row.externalID());
         ledger.transactions.put(saved);
     }
     const ImportPlan again = ImportPlanner::plan(analysis, account, ledger);
@@ -71,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(again == ImportPlanner::plan(analysis, account, ledger));
     // Every saved transaction answers for at most one row.
     std::set<UUID> matched;
-    for (const auto& planned : again.rows) {
+    for (const PlannedRow planned : again.rows) {
         if (planned.disposition.transactionID) require(matched.insert(*planned.disposition.transactionID).second);
     }
     return 0;

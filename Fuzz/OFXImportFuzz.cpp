@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(analysis.digitHints.size() <= 1);
         // Rows and issues share one numbering, 1 to n without gaps.
         std::set<std::int64_t> lines;
-        for (const auto& row : analysis.rows) {
-            require(row.occurrence >= 1);
-            require(row.fingerprint.starts_with(row.date.iso() + "|"));
-            require(!row.description.empty());
-            lines.insert(row.line);
+        for (const ParsedRowView row : analysis.rows) {
+            require(row.occurrence() >= 1);
+            require(row.fingerprint().starts_with(row.date().iso() + "|"));
+            require(!row.description().empty());
+            lines.insert(row.line());
         }
         for (const auto& issue : analysis.issues) lines.insert(issue.line);
         require(lines.size() == analysis.rows.size() + analysis.issues.size());

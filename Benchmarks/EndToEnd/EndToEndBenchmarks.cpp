@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -229,15 +230,33 @@ UUID cardAccount(const Ledger& ledger) {
 
 // ---------------------------------------------------------------- import
 
-// With MOSSBRIDGE_E2E_PHASES set, each import prints the time of each of its steps.
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS"); 0 where there is none.
+double statusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string text;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, text)) {
+        if (text.rfind(prefix, 0) == 0) return std::stod(text.substr(prefix.size())) / 1024.0;
+    }
+    return 0;
+}
+
+// With MOSSBRIDGE_E2E_PHASES set, each import prints the time of each of its steps, and the resident memory
+// after it and at its peak so far, in megabytes.
 struct Phases {
     bool print = std::getenv("MOSSBRIDGE_E2E_PHASES") != nullptr;
     Clock::time_point last = Clock::now();
     std::string line;
     void mark(const char* name) {
         const auto now = Clock::now();
-        line += std::string(name) + "=" + std::to_string(std::chrono::duration<double>(now - last).count()) + " ";
-        last = now;
+        line += std::string(name) + "=" + std::to_string(std::chrono::duration<double>(now - last).count());
+        if (print) {
+            char memory[64];
+            std::snprintf(memory, sizeof memory, "(%.0f/%.0f)", statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
+            line += memory;
+        }
+        line += " ";
+        last = Clock::now();
     }
     ~Phases() {
         if (print) std::fprintf(stderr, "phases: %s\n", line.c_str());
@@ -253,7 +272,8 @@ Measured importExport(const ImportFiles& files, const fs::path& folder) {
 
     std::vector<ImportCommitItem> items(1);
     {
-        const std::string bytes = readFile(files.exportFile);  // let go of once analysed, as the import screen does
+        // Shared with the analysis, whose rows point into them, as the import screen shares the bytes it read.
+        const auto bytes = std::make_shared<const std::string>(readFile(files.exportFile));
         items[0].analysis = ImportAnalyzer::analyze(kExportName, bytes, ledger.allProfiles(), false);
     }
     phases.mark("analyse");
@@ -263,10 +283,9 @@ Measured importExport(const ImportFiles& files, const fs::path& folder) {
     backups.makeBackup(store, "import", kNow);
     phases.mark("backup");
     Ledger next = ledger;
-    const ImportCommitResult result = next.commitImport(items, kNow);
+    // Handed over: the commit lets go of the analysis as soon as its rows are transactions.
+    const ImportCommitResult result = next.commitImport(std::move(items), kNow);
     phases.mark("commit");
-    items = {};  // the import screen lets go of the analysis once it is committed
-    phases.mark("release");
     store.save(result.delta, next);
     phases.mark("save");
     ledger = std::move(next);
@@ -352,11 +371,12 @@ Measured importFloor(const ImportFiles& files, const fs::path& folder) {
         const FileAnalysis analysis =
             ImportAnalyzer::analyze(kExportName, readFile(files.exportFile), ledger.allProfiles(), false);
         rows.reserve(analysis.rows.size());
-        for (const ParsedRow& row : analysis.rows) {
-            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line, row.rawText});
-            rows.emplace_back(UUID::random(), account, batch, row.line, row.date, row.postedDate, row.amount, "USD",
-                              row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.status,
-                              row.fingerprint, row.occurrence);
+        for (const ParsedRowView row : analysis.rows) {
+            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line(), std::string(row.rawText())});
+            rows.emplace_back(UUID::random(), account, batch, row.line(), row.date(), row.postedDate(), row.amount(),
+                              "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                              ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
+                              row.fingerprint(), row.occurrence());
         }
         // Written in key order, as any careful writer of a large batch would.
         std::sort(rows.begin(), rows.end(),

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "Import/BankFileAnalysis.h"
@@ -129,7 +130,8 @@ struct MemoryMeter {
 void analyseExport(benchmark::State& state, std::string (*makeExport)(std::int64_t), const char* fileName,
                    const char* layoutID) {
     MemoryMeter meter;
-    const std::string data = makeExport(state.range(0));
+    // Shared with the analysis, whose rows point into them, as the import screen shares the bytes it read.
+    const auto data = std::make_shared<const std::string>(makeExport(state.range(0)));
     const auto& profiles = ImportProfile::builtIns();
     std::size_t rows = 0;
     meter.start();
@@ -144,8 +146,8 @@ void analyseExport(benchmark::State& state, std::string (*makeExport)(std::int64
         benchmark::DoNotOptimize(analysis);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rows));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
-    meter.report(state, data.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data->size()));
+    meter.report(state, data->size());
 }
 
 // 200 MB of "1,1,1,…" on one line: refused with one sentence after one scan, never taken apart into fields.
@@ -176,8 +178,8 @@ void BM_AnalyseSchwabCheckingExport(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnalyseChaseCardExport)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-// 2,600,000 rows make an export of about 200 MB.
-BENCHMARK(BM_AnalyseChaseCardExport)->Arg(2'600'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 3,200,000 rows make an export of about 200 MB.
+BENCHMARK(BM_AnalyseChaseCardExport)->Arg(3'200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyseSchwabCheckingExport)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseOneLineOfShortFields)->Arg(200'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -69,17 +69,19 @@ const Ledger& halfImportedLedger() {
         batch.accountID = account();
         result.batches.push_back(batch);
         for (std::size_t i = 0; i < file.rows.size(); i += 2) {
-            const ParsedRow& row = file.rows[i];
-            LedgerTransaction saved(UUID::random(), account(), batch.id, row.line, row.date, row.postedDate,
-                                    row.amount, "USD", row.description, row.bankMerchant, row.bankCategory,
-                                    row.checkNumber, row.status, row.fingerprint, row.occurrence);
-            saved.externalID = row.externalID;
+            const ParsedRowView row = file.rows[i];
+            LedgerTransaction saved(UUID::random(), account(), batch.id, row.line(), row.date(), row.postedDate(),
+                                    row.amount(), "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                                    ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
+                                    row.fingerprint(), row.occurrence());
+            saved.externalID = ownedText(row.externalID());
             result.transactions.put(saved);
         }
         for (std::size_t i = 1; i < file.rows.size(); i += 200) {
-            const ParsedRow& row = file.rows[i];
-            LedgerTransaction pending(UUID::random(), account(), std::nullopt, 0, row.date.addingDays(-2),
-                                      std::nullopt, row.amount, "USD", row.description, std::nullopt, std::nullopt,
+            const ParsedRowView row = file.rows[i];
+            LedgerTransaction pending(UUID::random(), account(), std::nullopt, 0, row.date().addingDays(-2),
+                                      std::nullopt, row.amount(), "USD", std::string(row.description()),
+                                      std::nullopt, std::nullopt,
                                       std::nullopt, TransactionStatus::pending, "pending:" + std::to_string(i), 1);
             result.transactions.put(pending);
         }

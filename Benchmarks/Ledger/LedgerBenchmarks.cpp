@@ -180,10 +180,9 @@ void BM_CommitImportTenThousandRows(benchmark::State& state) {
         row.bankMerchant = t.bankMerchant;
         row.bankCategory = t.bankCategory;
         row.rawText = t.date.iso() + "," + std::to_string(t.amount) + "," + t.rawDescription;
-        row.fingerprint = t.fingerprint;
         item.analysis.rows.push_back(row);
-        item.plan.rows.push_back(PlannedRow{std::move(row), RowDisposition::newRow()});
     }
+    item.plan.rows = PlannedRows(item.analysis.rows, {});
     const std::vector<ImportCommitItem> items{item};
     for (auto _ : state) {
         Ledger copy = source;

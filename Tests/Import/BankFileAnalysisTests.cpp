@@ -106,7 +106,7 @@ TEST(BankFileAnalysisTest, StatementTest) {
     EXPECT_FALSE(flipped.problem.has_value());
     EXPECT_EQ(flipped.digitHints, std::vector<std::string>{"7766"});
     ASSERT_EQ(flipped.rows.size(), 1u);
-    EXPECT_EQ(flipped.rows[0].amount, 1250);
+    EXPECT_EQ(flipped.rows[0].amount(), 1250);
     EXPECT_EQ(flipped.fileHash, ImportAnalyzer::sha256(kStatement));
 }
 
@@ -120,8 +120,8 @@ TEST(BankFileAnalysisTest, ReadsCSVWithTheDetectedLayout) {
     EXPECT_EQ(analysis.sampleRecords.size(), 3u);
     EXPECT_EQ(analysis.digitHints, std::vector<std::string>{"1234"});
     ASSERT_EQ(analysis.rows.size(), 2u);
-    EXPECT_EQ(analysis.rows[0].amount, 450);  // flipped
-    EXPECT_EQ(analysis.rows[1].line, 4);
+    EXPECT_EQ(analysis.rows[0].amount(), 450);  // flipped
+    EXPECT_EQ(analysis.rows[1].line(), 4);
     EXPECT_EQ(analysis.accountedLines(), 4);
 
     // Every analysis is new, even of the same bytes.

@@ -255,7 +255,7 @@ TEST(ImportAnalyzerParse, DebitAndCredit) {
                                    debitCreditLayout());
         if (c.amount) {
             ASSERT_EQ(a.rows.size(), 1u);
-            EXPECT_EQ(a.rows[0].amount, *c.amount);
+            EXPECT_EQ(a.rows[0].amount(), *c.amount);
             EXPECT_TRUE(a.issues.empty());
         } else {
             ASSERT_EQ(a.issues.size(), 1u);
@@ -269,18 +269,18 @@ TEST(ImportAnalyzerParse, DebitAndCredit) {
     both.amountColumn = "Amount";
     const auto a = analyzeText("Date,Description,Amount,Debit,Credit\n01/02/2026,SHOP,-4.00,1.00,2.00\n", both);
     ASSERT_EQ(a.rows.size(), 1u);
-    EXPECT_EQ(a.rows[0].amount, -400);
+    EXPECT_EQ(a.rows[0].amount(), -400);
 }
 
 TEST(ImportAnalyzerParse, SignConventionAndFlip) {
     ImportProfile out = headerLayout();
     out.signConvention = SignConvention::positiveIsMoneyOut;
     const std::string text = "Date,Description,Amount\n01/02/2026,SHOP,25.00\n";
-    EXPECT_EQ(analyzeText(text, out).rows.at(0).amount, -2500);
-    EXPECT_EQ(analyzeText(text, out, true).rows.at(0).amount, 2500);
-    EXPECT_EQ(analyzeText(text, headerLayout(), true).rows.at(0).amount, -2500);
+    EXPECT_EQ(analyzeText(text, out).rows.at(0).amount(), -2500);
+    EXPECT_EQ(analyzeText(text, out, true).rows.at(0).amount(), 2500);
+    EXPECT_EQ(analyzeText(text, headerLayout(), true).rows.at(0).amount(), -2500);
     ImportProfile dc = debitCreditLayout();
-    EXPECT_EQ(analyzeText("Date,Description,Debit,Credit\n01/02/2026,SHOP,3.00,\n", dc, true).rows.at(0).amount, 300);
+    EXPECT_EQ(analyzeText("Date,Description,Debit,Credit\n01/02/2026,SHOP,3.00,\n", dc, true).rows.at(0).amount(), 300);
 }
 
 TEST(ImportAnalyzerParse, RowIssues) {
@@ -375,14 +375,14 @@ TEST(ImportAnalyzerParse, TextsStatusAndPostedDate) {
         "01/02/2026,,-2,COFFEE BAR,,soon,101,T-9\n",
         p);
     ASSERT_EQ(a.rows.size(), 2u);
-    const ParsedRow& first = a.rows[0];
+    const ParsedRow first = a.rows[0].value();
     EXPECT_EQ(first.description, "TWO LINES  here");
-    EXPECT_EQ(first.fingerprint, "2026-01-02|-100|TWO LINES HERE");
+    EXPECT_EQ(first.fingerprint(), "2026-01-02|-100|TWO LINES HERE");
     EXPECT_EQ(first.status, TransactionStatus::pending);
     EXPECT_EQ(first.postedDate, LocalDate::make(2026, 1, 3));
     EXPECT_EQ(first.rawText, "01/02/2026,\"TWO LINES  here\",-1,,Pending,01/03/2026,,");
     EXPECT_FALSE(first.bankMerchant || first.checkNumber || first.externalID);
-    const ParsedRow& second = a.rows[1];
+    const ParsedRow second = a.rows[1].value();
     EXPECT_EQ(second.line, 4);
     EXPECT_EQ(second.description, "COFFEE BAR");
     EXPECT_EQ(second.bankMerchant, "COFFEE BAR");
@@ -418,9 +418,9 @@ TEST(ImportAnalyzerParse, OccurrencesCardsAndHints) {
                      {"Cardholder: BOB", 1},      {std::nullopt, 3}};
     for (std::size_t i = 0; i < a.rows.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(a.rows[i].cardIdentifier, kExpected[i].card);
-        EXPECT_EQ(a.rows[i].occurrence, kExpected[i].occurrence);
-        EXPECT_EQ(a.rows[i].fingerprint, "2026-01-02|-300|COFFEE");
+        EXPECT_EQ(a.rows[i].cardIdentifier(), kExpected[i].card);
+        EXPECT_EQ(a.rows[i].occurrence(), kExpected[i].occurrence);
+        EXPECT_EQ(a.rows[i].fingerprint(), "2026-01-02|-300|COFFEE");
     }
     EXPECT_EQ(a.digitHints, (Texts{"1111", "9876", "4321"}));
 }
@@ -509,7 +509,7 @@ TEST(ImportAnalyzerFiles, BrokenInputNeverStops) {
         const auto a = analyzeCSV("a.csv", bytes, {headerLayout()});
         EXPECT_TRUE(a.problem || !a.rows.empty() || !a.issues.empty() || a.accountedLines() > 0);
     }
-    EXPECT_EQ(analyzeCSV("a.csv", giant, {headerLayout()}).rows.at(0).description.size(), 2'000'000u);
+    EXPECT_EQ(analyzeCSV("a.csv", giant, {headerLayout()}).rows.at(0).description().size(), 2'000'000u);
 }
 
 // --- Golden files ---------------------------------------------------------------
@@ -536,7 +536,8 @@ nlohmann::ordered_json describe(const FileAnalysis& a) {
     j["currencyHint"] = a.currencyHint ? nlohmann::ordered_json(*a.currencyHint) : nullptr;
     j["digitHints"] = a.digitHints;
     j["rows"] = nlohmann::ordered_json::array();
-    for (const ParsedRow& r : a.rows) {
+    for (const ParsedRowView view : a.rows) {
+        const ParsedRow r = view.value();
         nlohmann::ordered_json row;
         row["line"] = r.line;
         row["date"] = r.date.iso();
@@ -547,7 +548,7 @@ nlohmann::ordered_json describe(const FileAnalysis& a) {
         if (r.bankCategory) row["bankCategory"] = *r.bankCategory;
         row["status"] = std::string(rawValue(r.status));
         if (r.checkNumber) row["checkNumber"] = *r.checkNumber;
-        row["fingerprint"] = r.fingerprint;
+        row["fingerprint"] = r.fingerprint();
         row["occurrence"] = r.occurrence;
         if (r.cardIdentifier) row["cardIdentifier"] = *r.cardIdentifier;
         if (r.externalID) row["externalID"] = *r.externalID;

@@ -11,24 +11,38 @@ namespace {
 
 using Fixtures::id;
 
-PlannedRow planned(std::int64_t line, LocalDate date, Cents amount, RowDisposition disposition) {
-    ParsedRow row;
-    row.line = line;
-    row.date = date;
-    row.amount = amount;
-    return PlannedRow{row, disposition};
+struct TestRow {
+    std::int64_t line;
+    LocalDate date;
+    Cents amount;
+    RowDisposition disposition;
+};
+
+ImportPlan planOf(const std::vector<TestRow>& rows) {
+    ParsedRows parsed;
+    std::vector<RowDisposition> dispositions;
+    for (const TestRow& test : rows) {
+        ParsedRow row;
+        row.line = test.line;
+        row.date = test.date;
+        row.amount = test.amount;
+        parsed.push_back(row);
+        dispositions.push_back(test.disposition);
+    }
+    ImportPlan plan;
+    plan.rows = PlannedRows(std::move(parsed), std::move(dispositions));
+    return plan;
 }
 
 TEST(ImportPlanTests, CountsTotalsAndDatesFollowTheDispositions) {
-    ImportPlan plan;
-    plan.rows = {
-        planned(2, Fixtures::day(2025, 1, 10), -500, RowDisposition::newRow()),
-        planned(3, Fixtures::day(2024, 12, 31), 2000, RowDisposition::duplicate(id(1))),
-        planned(4, Fixtures::day(2025, 1, 2), 0, RowDisposition::newRow()),
-        planned(5, Fixtures::day(2025, 2, 1), -700, RowDisposition::replacesPending(id(2))),
-        planned(6, Fixtures::day(2025, 1, 5), 900, RowDisposition::possibleDuplicate(id(3))),
-        planned(7, Fixtures::day(2025, 1, 6), 1, RowDisposition::newRow()),
-    };
+    const ImportPlan plan = planOf({
+        {2, Fixtures::day(2025, 1, 10), -500, RowDisposition::newRow()},
+        {3, Fixtures::day(2024, 12, 31), 2000, RowDisposition::duplicate(id(1))},
+        {4, Fixtures::day(2025, 1, 2), 0, RowDisposition::newRow()},
+        {5, Fixtures::day(2025, 2, 1), -700, RowDisposition::replacesPending(id(2))},
+        {6, Fixtures::day(2025, 1, 5), 900, RowDisposition::possibleDuplicate(id(3))},
+        {7, Fixtures::day(2025, 1, 6), 1, RowDisposition::newRow()},
+    });
     EXPECT_EQ(plan.newCount(), 3u);
     EXPECT_EQ(plan.duplicateCount(), 1u);
     EXPECT_EQ(plan.replacesPendingCount(), 1u);
@@ -49,11 +63,12 @@ TEST(ImportPlanTests, CountsTotalsAndDatesFollowTheDispositions) {
 }
 
 TEST(ImportPlanTests, TotalsNeverWrap) {
-    ImportPlan plan;
+    std::vector<TestRow> rows;
     for (int line = 0; line < 3; ++line) {
-        plan.rows.push_back(planned(line, Fixtures::day(2025, 1, 1), INT64_MAX / 2, RowDisposition::newRow()));
-        plan.rows.push_back(planned(100 + line, Fixtures::day(2025, 1, 1), INT64_MIN / 2, RowDisposition::newRow()));
+        rows.push_back({line, Fixtures::day(2025, 1, 1), INT64_MAX / 2, RowDisposition::newRow()});
+        rows.push_back({100 + line, Fixtures::day(2025, 1, 1), INT64_MIN / 2, RowDisposition::newRow()});
     }
+    const ImportPlan plan = planOf(rows);
     const auto totals = plan.totals();
     EXPECT_GT(totals.moneyIn, 0);
     EXPECT_LT(totals.moneyOut, 0);

@@ -181,13 +181,13 @@ TEST(OFXImportTest, ReadsABankStatement) {
     ASSERT_EQ(analysis.rows.size(), 2u);
     EXPECT_TRUE(analysis.issues.empty());
 
-    const ParsedRow& first = analysis.rows[0];
+    const ParsedRow first = analysis.rows[0].value();
     EXPECT_EQ(first.line, 1);
     EXPECT_EQ(first.date, (LocalDate{2026, 3, 5}));
     EXPECT_EQ(first.postedDate, (LocalDate{2026, 3, 5}));
     EXPECT_EQ(first.amount, -4210);
     EXPECT_EQ(first.description, "COFFEE SHOP");
-    EXPECT_EQ(first.fingerprint, "2026-03-05|-4210|COFFEE SHOP");
+    EXPECT_EQ(first.fingerprint(), "2026-03-05|-4210|COFFEE SHOP");
     EXPECT_EQ(first.occurrence, 1);
     EXPECT_EQ(first.externalID, "A1");
     EXPECT_FALSE(first.checkNumber.has_value());
@@ -197,7 +197,7 @@ TEST(OFXImportTest, ReadsABankStatement) {
     EXPECT_EQ(first.rawText, "\n<TRNTYPE>DEBIT\n<DTPOSTED>20260305120000.000[-5:EST]\n<TRNAMT>-42.10\n<FITID>A1\n"
                              "<NAME>COFFEE SHOP\n");
 
-    const ParsedRow& second = analysis.rows[1];
+    const ParsedRow second = analysis.rows[1].value();
     EXPECT_EQ(second.line, 2);
     EXPECT_EQ(second.amount, 150000);
     EXPECT_EQ(second.description, "PAYROLL \u00B7 ACME INC");
@@ -220,13 +220,13 @@ TEST(OFXImportTest, SGMLAndXMLFormsGiveTheSameRows) {
     ASSERT_EQ(a.rows.size(), 2u);
     ASSERT_EQ(b.rows.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        auto left = a.rows[i];
-        auto right = b.rows[i];
+        auto left = a.rows[i].value();
+        auto right = b.rows[i].value();
         left.rawText.clear();
         right.rawText.clear();
         EXPECT_EQ(left, right);
     }
-    EXPECT_EQ(a.rows[0].description, "AT&T");
+    EXPECT_EQ(a.rows[0].description(), "AT&T");
     EXPECT_EQ(a.currencyHint, b.currencyHint);
     EXPECT_EQ(a.digitHints, b.digitHints);
     EXPECT_EQ(a.profile, b.profile);
@@ -292,7 +292,7 @@ TEST(OFXImportTest, StatementWithoutCurrencyIsReadWithoutAHint) {
         EXPECT_EQ(analysis.profile->id, "ofx-bank");
         EXPECT_EQ(analysis.digitHints, std::vector<std::string>{"6789"});
         ASSERT_EQ(analysis.rows.size(), 1u);
-        EXPECT_EQ(analysis.rows[0].amount, -100);
+        EXPECT_EQ(analysis.rows[0].amount(), -100);
     }
 }
 
@@ -388,8 +388,8 @@ TEST(OFXImportTest, TransactionIssuesAndDescriptions) {
         if (c.issue.empty()) {
             ASSERT_EQ(analysis.rows.size(), 1u);
             EXPECT_TRUE(analysis.issues.empty());
-            EXPECT_EQ(analysis.rows[0].description, c.description);
-            EXPECT_EQ(analysis.rows[0].amount, c.amount);
+            EXPECT_EQ(analysis.rows[0].description(), c.description);
+            EXPECT_EQ(analysis.rows[0].amount(), c.amount);
         } else {
             EXPECT_TRUE(analysis.rows.empty());
             ASSERT_EQ(analysis.issues.size(), 1u);
@@ -418,10 +418,10 @@ TEST(OFXImportTest, RepeatedIDsOccurrencesAndSignFlip) {
         const std::string expected = flip ? "2026-03-02|500|TEA" : "2026-03-02|-500|TEA";
         const std::int64_t lines[] = {2, 4, 5};
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(analysis.rows[i].line, lines[i]);
-            EXPECT_EQ(analysis.rows[i].fingerprint, expected);
-            EXPECT_EQ(analysis.rows[i].occurrence, static_cast<std::int64_t>(i + 1));
-            EXPECT_EQ(analysis.rows[i].amount, flip ? 500 : -500);
+            EXPECT_EQ(analysis.rows[i].line(), lines[i]);
+            EXPECT_EQ(analysis.rows[i].fingerprint(), expected);
+            EXPECT_EQ(analysis.rows[i].occurrence(), static_cast<std::int64_t>(i + 1));
+            EXPECT_EQ(analysis.rows[i].amount(), flip ? 500 : -500);
         }
     }
 }
@@ -441,7 +441,7 @@ TEST(OFXImportTest, IncompleteAndEmptyStatements) {
         const auto analysis = read(bankStatement("<STMTTRN><DTPOSTED>20260301<TRNAMT>-1<NAME>A\n" + complete));
         EXPECT_EQ(analysis.problem, std::string(OFXImport::kIncompleteTransactionProblem));
         ASSERT_EQ(analysis.rows.size(), 2u);
-        EXPECT_EQ(analysis.rows[0].description, "A");  // the first value of the swallowed pair wins
+        EXPECT_EQ(analysis.rows[0].description(), "A");  // the first value of the swallowed pair wins
     }
     {
         SCOPED_TRACE("no transactions");
@@ -466,7 +466,7 @@ TEST(OFXImportTest, DamagedInputNeverStopsTheReader) {
     const std::string giant(std::size_t{1} << 22, 'N');
     const auto analysis = read(bankStatement(sgmlTransaction("20260302", "-2.00", giant.c_str(), "2")));
     ASSERT_EQ(analysis.rows.size(), 1u);
-    EXPECT_EQ(analysis.rows[0].description.size(), giant.size());
+    EXPECT_EQ(analysis.rows[0].description().size(), giant.size());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -493,7 +493,8 @@ std::string summary(const FileAnalysis& analysis) {
     out << "digits:";
     for (const auto& d : analysis.digitHints) out << " " << d;
     out << "\n";
-    for (const auto& row : analysis.rows) {
+    for (const ParsedRowView view : analysis.rows) {
+        const ParsedRow row = view.value();
         out << "row " << row.line << " | " << row.date.iso() << " | " << row.amount << " | " << row.description
             << " | occurrence " << row.occurrence << " | id " << row.externalID.value_or("-") << " | check "
             << row.checkNumber.value_or("-") << "\n";

@@ -159,7 +159,7 @@ TEST(LayoutProposalCheck, ReversesSignsWhenAlmostEverythingIsMoneyIn) {
                                                  "in; check the preview."
                                         : base);
         if (c.flipped) {
-            EXPECT_LT(check.analysis.rows.front().amount, 0);
+            EXPECT_LT(check.analysis.rows.front().amount(), 0);
         }
     }
 }

@@ -128,9 +128,9 @@ TEST(ImportFilesTest, ChoosingAnAccountChecksCurrencyAndSigns) {
     // No currency hint: any account is accepted; its sign setting is taken over.
     EXPECT_EQ(ImportFiles::setChoice(file, ImportFile::AccountChoice::existing(id(11)), ledger), std::nullopt);
     EXPECT_TRUE(file.flipSigns);
-    EXPECT_EQ(file.analysis.rows.front().amount, 450);
+    EXPECT_EQ(file.analysis.rows.front().amount(), 450);
     ImportFiles::setFlip(file, false, ledger);
-    EXPECT_EQ(file.analysis.rows.front().amount, -450);
+    EXPECT_EQ(file.analysis.rows.front().amount(), -450);
 
     file.analysis.currencyHint = "USD";
     EXPECT_EQ(ImportFiles::setChoice(file, ImportFile::AccountChoice::existing(id(10)), ledger),

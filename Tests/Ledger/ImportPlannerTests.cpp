@@ -60,7 +60,6 @@ ParsedRow makeRow(const RowSpec& spec) {
     row.cardIdentifier = spec.card;
     row.externalID = spec.externalID;
     row.occurrence = spec.occurrence;
-    row.fingerprint = ImportAnalyzer::fingerprint(row.date, row.amount, row.description);
     return row;
 }
 
@@ -120,7 +119,7 @@ std::string describe(const RowDisposition& disposition) {
 
 std::vector<std::string> dispositions(const ImportPlan& plan) {
     std::vector<std::string> result;
-    for (const auto& planned : plan.rows) result.push_back(describe(planned.disposition));
+    for (const PlannedRow planned : plan.rows) result.push_back(describe(planned.disposition));
     return result;
 }
 
@@ -265,7 +264,7 @@ TEST(ImportPlannerTest, SameFileImportedAgain) {
 
     // An empty analysis carries its issues and line counts over.
     auto empty = analysis;
-    empty.rows.clear();
+    empty.rows = {};
     const auto emptyPlan = ImportPlanner::plan(empty, kAccount, ledger);
     EXPECT_TRUE(emptyPlan.rows.empty());
     EXPECT_EQ(emptyPlan.issues, analysis.issues);
@@ -302,7 +301,7 @@ std::vector<RowDisposition> referencePlan(const FileAnalysis& analysis, const Le
     };
     std::vector<std::optional<RowDisposition>> decided(analysis.rows.size());
     for (std::size_t r = 0; r < analysis.rows.size(); ++r) {
-        const ParsedRow& row = analysis.rows[r];
+        const ParsedRow row = analysis.rows[r].value();
         const bool posted = row.status == TransactionStatus::posted;
         if (row.externalID) {
             std::vector<const LedgerTransaction*> found;
@@ -313,14 +312,14 @@ std::vector<RowDisposition> referencePlan(const FileAnalysis& analysis, const Le
                 auto* t = found[0];
                 claimed.push_back(t);
                 decided[r] = t->status == TransactionStatus::pending && posted ? RowDisposition::replacesPending(t->id)
-                             : t->fingerprint == row.fingerprint            ? RowDisposition::duplicate(t->id)
+                             : t->fingerprint == row.fingerprint()           ? RowDisposition::duplicate(t->id)
                                                                             : RowDisposition::possibleDuplicate(t->id);
                 continue;
             }
         }
         std::vector<const LedgerTransaction*> found;
         for (auto* t : live) {
-            if (t->fingerprint != row.fingerprint || isClaimed(t) || t->occurrence != row.occurrence) continue;
+            if (t->fingerprint != row.fingerprint() || isClaimed(t) || t->occurrence != row.occurrence) continue;
             const bool agree = (row.cardIdentifier && t->cardIdentifier)
                                    ? equalIgnoringCase(*row.cardIdentifier, *t->cardIdentifier)
                                    : (!row.cardIdentifier && !t->cardIdentifier) || fromThisFile(t);
@@ -345,7 +344,7 @@ std::vector<RowDisposition> referencePlan(const FileAnalysis& analysis, const Le
     };
     for (std::size_t r = 0; r < analysis.rows.size(); ++r) {
         if (decided[r]) continue;
-        const ParsedRow& row = analysis.rows[r];
+        const ParsedRow row = analysis.rows[r].value();
         const auto rowDay = row.date.dayNumber();
         if (row.status == TransactionStatus::posted) {
             std::vector<const LedgerTransaction*> found;

@@ -461,7 +461,7 @@ TEST(LedgerCopyTests, EveryOperationLeavesACopyOfTheLedgerAsItWas) {
         row.description = "CORNER CAFE #12";
         item.analysis.rows = {row};
         item.plan.accountID = kCard;
-        item.plan.rows = {PlannedRow{row, RowDisposition::replacesPending(id(H::kFirstTransaction + 5))}};
+        item.plan.rows = PlannedRows(item.analysis.rows, {RowDisposition::replacesPending(id(H::kFirstTransaction + 5))});
         return l.commitImport({item}, Fixtures::now(9)).batches.at(0).id;
     };
     const struct {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Import/BankFileAnalysis.h"
+#include "Ledger/ImportPlanner.h"
 #include "Ledger/Ledger.h"
+#include "Ledger/Refiling.h"
 #include "LedgerFixtures.h"
 #include "LedgerSnapshot.h"
 
@@ -35,7 +39,6 @@ ParsedRow parsedRow(std::int64_t line, LocalDate date, Cents amount, std::string
     row.line = line;
     row.date = date;
     row.amount = amount;
-    row.fingerprint = date.iso() + "|" + std::to_string(amount) + "|" + description;
     row.rawText = date.iso() + "," + std::to_string(amount) + "," + description;
     row.description = std::move(description);
     return row;
@@ -48,10 +51,16 @@ ImportProfile layout(std::string profileID) {
     return profile;
 }
 
+// A row of a test file and what its plan does with it.
+struct TestRow {
+    ParsedRow row;
+    RowDisposition disposition;
+};
+
 struct TestFile {
     std::string fileName = "january.csv";
     UUID accountID = kChecking;
-    std::vector<PlannedRow> rows;
+    std::vector<TestRow> rows;
     std::vector<RowIssue> issues;
     std::set<std::int64_t> forcedLines;
     std::optional<std::string> profileID = "test-bank";
@@ -64,19 +73,23 @@ ImportCommitItem item(const TestFile& file) {
     result.analysis.fileName = file.fileName;
     result.analysis.fileHash = std::string(64, 'a');
     if (file.profileID) result.analysis.profile = layout(*file.profileID);
-    for (const PlannedRow& planned : file.rows) result.analysis.rows.push_back(planned.row);
+    std::vector<RowDisposition> dispositions;
+    for (const TestRow& row : file.rows) {
+        result.analysis.rows.push_back(row.row);
+        dispositions.push_back(row.disposition);
+    }
     result.analysis.issues = file.issues;
     result.analysis.blankLines = 2;
     result.analysis.currencyHint = file.currencyHint;
     result.plan.analysisID = result.analysis.id;
     result.plan.accountID = file.accountID;
-    result.plan.rows = file.rows;
+    result.plan.rows = PlannedRows(result.analysis.rows, std::move(dispositions));
     result.forcedLines = file.forcedLines;
     return result;
 }
 
-PlannedRow planned(ParsedRow row, RowDisposition disposition = RowDisposition::newRow()) {
-    return PlannedRow{std::move(row), disposition};
+TestRow planned(ParsedRow row, RowDisposition disposition = RowDisposition::newRow()) {
+    return TestRow{std::move(row), disposition};
 }
 
 const LedgerTransaction* savedFromLine(const Ledger& ledger, const UUID& batchID, std::int64_t line) {
@@ -90,6 +103,62 @@ std::size_t transactionsOfBatch(const Ledger& ledger, const UUID& batchID) {
     std::size_t count = 0;
     for (const LedgerTransaction& t : ledger.transactions) count += t.batchID == batchID ? 1 : 0;
     return count;
+}
+
+// A file handed over to the commit is let go of once its rows are transactions: the rows and the file's text
+// they point into are freed before the commit returns, and what was saved does not depend on them.
+TEST(CommitImportTests, AHandedOverFileIsLetGoOfOnceItsRowsAreSaved) {
+    Ledger ledger = importLedger();
+    ledger.settings.update([](LedgerSettings& settings) { settings.keepSourceText = true; });
+    auto bytes = std::make_shared<const std::string>("Date,Description,Amount\n02/03/2025,HARDWARE BARN 0042,-19.99\n");
+    const std::weak_ptr<const std::string> watch = bytes;
+    ImportProfile profile = layout("test-bank");
+    profile.requiredHeaders = {"Date", "Description", "Amount"};
+    profile.dateColumn = "Date";
+    profile.descriptionColumn = "Description";
+    profile.amountColumn = "Amount";
+    std::vector<ImportCommitItem> items(1);
+    items[0].analysis = ImportAnalyzer::analyze("february.csv", std::move(bytes), profile, false);
+    items[0].plan = ImportPlanner::plan(items[0].analysis, kCard, ledger);
+    ASSERT_EQ(items[0].plan.newCount(), 1u);
+
+    const ImportCommitResult result = ledger.commitImport(std::move(items), Fixtures::now());
+    EXPECT_TRUE(watch.expired());
+    ASSERT_EQ(result.batches.size(), 1u);
+    const LedgerTransaction* saved = savedFromLine(ledger, result.batches[0].id, 2);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->rawDescription, "HARDWARE BARN 0042");
+    EXPECT_EQ(saved->fingerprint, "2025-02-03|-1999|HARDWARE BARN 0042");
+    ASSERT_EQ(result.delta.sourceLines.size(), 1u);
+    EXPECT_EQ(result.delta.sourceLines[0].text, "02/03/2025,HARDWARE BARN 0042,-19.99");
+}
+
+// A long commit lets its matcher forget the descriptions it has read; what it files must not change.
+TEST(CommitImportTests, FilingThatForgetsItsReadingsFilesTheSame) {
+    const Ledger ledger = importLedger();
+    std::vector<LedgerTransaction> rows;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        LedgerTransaction fresh = t;
+        fresh.review = ReviewState::unresolved;
+        fresh.method = MatchMethod::none;
+        fresh.transferPairID.reset();
+        rows.push_back(fresh);
+        rows.push_back(fresh);  // read twice: once remembered, once read again after forgetting
+    }
+    ASSERT_GT(rows.size(), 10u);
+    auto fileAll = [&](bool forget) {
+        Ledger copy = ledger;
+        LedgerDelta delta;
+        std::vector<UUID> created;
+        Refiler refiler(copy, delta, created);
+        std::vector<LedgerTransaction> filed = rows;
+        for (LedgerTransaction& t : filed) {
+            refiler.refile(t);
+            if (forget) refiler.boundMemory(0);
+        }
+        return filed;
+    };
+    EXPECT_EQ(fileAll(true), fileAll(false));
 }
 
 TEST(CommitImportTests, EveryDispositionIsCountedAndOnlyTheImportedRowsAreSaved) {
@@ -188,7 +257,7 @@ TEST(CommitImportTests, ASavedRowCarriesTheRowsFactsInTheAccountsCurrency) {
     EXPECT_EQ(saved->bankCategory, "Home Improvement");
     EXPECT_EQ(saved->checkNumber, "1042");
     EXPECT_EQ(saved->status, TransactionStatus::pending);
-    EXPECT_EQ(saved->fingerprint, row.fingerprint);
+    EXPECT_EQ(saved->fingerprint, row.fingerprint());
     EXPECT_EQ(saved->occurrence, 2);
     EXPECT_EQ(saved->cardIdentifier, "Card ending 4321");
     EXPECT_EQ(saved->externalID, "FIT-77");

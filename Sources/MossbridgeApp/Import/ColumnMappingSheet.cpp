@@ -22,6 +22,7 @@ namespace mossbridge {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const AccountType kAccountTypes[] = {AccountType::checking, AccountType::savings, AccountType::creditCard,
                                      AccountType::other, AccountType::cash};
@@ -317,7 +318,7 @@ void ColumnMappingSheet::startPreview() {
         showPreview(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([fileName, bytes, profile] {
-        return ImportAnalyzer::analyze(fileName, bytes ? std::string_view(*bytes) : std::string_view(), profile, false);
+        return ImportAnalyzer::analyze(fileName, bytes ? bytes : std::make_shared<const std::string>(), profile, false);
     }));
 }
 
@@ -328,17 +329,17 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
     ImportStyle::clearLayout(rows);
     const std::size_t count = std::min<std::size_t>(4, analysis.rows.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const ParsedRow& row = analysis.rows[i];
+        const ParsedRowView row = analysis.rows[i];
         auto* line = new QWidget(previewRows_);
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* date = new QLabel(q(DateText::medium(row.date)), line);
+        auto* date = new QLabel(q(DateText::medium(row.date())), line);
         date->setFixedWidth(110);
-        auto* description = new QLabel(q(row.description), line);
+        auto* description = new QLabel(q(row.description()), line);
         description->setTextFormat(Qt::PlainText);
         layout->addWidget(date);
         layout->addWidget(description, 1);
-        layout->addWidget(ImportStyle::moneyLabel(row.amount, "USD", line));
+        layout->addWidget(ImportStyle::moneyLabel(row.amount(), "USD", line));
         rows->addWidget(line);
     }
     previewCaption_->setText(QString::number(analysis.rows.size()) + " rows read, " +

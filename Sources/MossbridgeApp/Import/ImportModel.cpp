@@ -185,7 +185,7 @@ void ImportModel::add(const QStringList& paths) {
         runInBackground<ImportFile>(
             this,
             [pathText, fileName, data, profiles, ledger]() {
-                FileAnalysis analysis = ImportAnalyzer::analyze(fileName, *data, profiles, false);
+                FileAnalysis analysis = ImportAnalyzer::analyze(fileName, data, profiles, false);
                 ImportFile file = ImportFiles::received(pathText, data, std::move(analysis), ledger);
                 ImportFiles::replan(file, ledger);
                 return file;

@@ -17,6 +17,7 @@ namespace mossbridge {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString importTime(Date when) {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(when.unixSeconds()));
@@ -124,11 +125,11 @@ QWidget* ImportPlanSummary::possibleDuplicates() {
                 break;
             }
             auto* line = new QHBoxLayout;
-            auto* toggle = new QCheckBox(q(DateText::medium(row.row.date)) + QString::fromUtf8(" \u00B7 ") +
-                                         q(row.row.description));
-            toggle->setObjectName("forced:" + QString::number(row.row.line));
-            toggle->setChecked(live && live->forcedLines.contains(row.row.line));
-            const std::int64_t lineNumber = row.row.line;
+            auto* toggle = new QCheckBox(q(DateText::medium(row.row.date())) + QString::fromUtf8(" \u00B7 ") +
+                                         q(row.row.description()));
+            toggle->setObjectName("forced:" + QString::number(row.row.line()));
+            toggle->setChecked(live && live->forcedLines.contains(row.row.line()));
+            const std::int64_t lineNumber = row.row.line();
             connect(toggle, &QCheckBox::toggled, this,
                     [this, lineNumber](bool on) { model_.setForced(fileID_, lineNumber, on); });
             auto* texts = new QVBoxLayout;
@@ -138,7 +139,7 @@ QWidget* ImportPlanSummary::possibleDuplicates() {
                 texts->addWidget(ImportStyle::caption(existing));
             }
             line->addLayout(texts, 1);
-            line->addWidget(ImportStyle::moneyLabel(row.row.amount, currency_), 0, Qt::AlignTop);
+            line->addWidget(ImportStyle::moneyLabel(row.row.amount(), currency_), 0, Qt::AlignTop);
             layout->addLayout(line);
         }
         return box;
@@ -190,22 +191,22 @@ QWidget* ImportPlanSummary::previewRows() {
         layout->setSpacing(4);
         const std::size_t count = std::min<std::size_t>(8, plan_.rows.size());
         for (std::size_t i = 0; i < count; ++i) {
-            const ParsedRow& row = plan_.rows[i].row;
+            const ParsedRowView row = plan_.rows[i].row;
             auto* line = new QHBoxLayout;
-            auto* date = new QLabel(q(DateText::medium(row.date)));
+            auto* date = new QLabel(q(DateText::medium(row.date())));
             date->setFixedWidth(110);
             line->addWidget(date);
-            auto* description = new QLabel(q(row.description));
+            auto* description = new QLabel(q(row.description()));
             description->setTextFormat(Qt::PlainText);
             line->addWidget(description, 1);
-            if (row.status == TransactionStatus::pending) {
+            if (row.status() == TransactionStatus::pending) {
                 auto* badge = new QLabel("Pending");
                 badge->setStyleSheet(QString("QLabel { color: %1; border: 1px solid %1; border-radius: 4px; "
                                              "padding: 0 4px; }")
                                          .arg(ImportStyle::orange().name()));
                 line->addWidget(badge);
             }
-            line->addWidget(ImportStyle::moneyLabel(row.amount, currency_));
+            line->addWidget(ImportStyle::moneyLabel(row.amount(), currency_));
             layout->addLayout(line);
         }
         return box;

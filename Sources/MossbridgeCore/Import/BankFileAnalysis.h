@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +20,19 @@ inline constexpr std::string_view kUnrecognizedLayoutProblem =
 /// recognises the CSV layout among `profiles` (tried in order; the order decides ties) and parses the rows.
 /// Pure, safe on any thread, and never throws: what stops the file is the analysis's `problem`, what stops
 /// a row is one of its `issues`.
+///
+/// The rows point into the file's text rather than copy it: the analysis shares `data` (or, for a file that
+/// had to be decoded, keeps the decoded text), so that a long file costs little more than its own bytes.
+FileAnalysis analyze(std::string_view fileName, std::shared_ptr<const std::string> data,
+                     const std::vector<ImportProfile>& profiles, bool flipSigns);
+/// The same over bytes the caller keeps: the analysis keeps a copy of them.
 FileAnalysis analyze(std::string_view fileName, std::string_view data, const std::vector<ImportProfile>& profiles,
                      bool flipSigns);
 
 /// The same with exactly one layout, whose file-name hints are cleared so that the file name cannot rule it
 /// out (the column-mapping sheet's preview and the applying of a mapping).
+FileAnalysis analyze(std::string_view fileName, std::shared_ptr<const std::string> data, const ImportProfile& profile,
+                     bool flipSigns);
 FileAnalysis analyze(std::string_view fileName, std::string_view data, const ImportProfile& profile, bool flipSigns);
 
 } // namespace mossbridge::ImportAnalyzer

@@ -127,6 +127,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
     if (position_ >= end) return false;
 
     record.line = line_;
+    record.offset = position_;
     record.fields.clear();
     record.rawText.clear();
     record.unclosedQuoteLine = 0;

@@ -22,6 +22,9 @@ struct CSVRecord {
     // The record as written, quotes and delimiters included, without its
     // ending line break; a line break inside quotes is written as one space.
     std::string rawText;
+    // Where the record begins in the text it was read from, in bytes. Where `rawText` is the same bytes as the
+    // text there (no line break inside quotes), readers may point into the text instead of copying it.
+    std::size_t offset = 0;
 
     // When the record ends inside a quote that is never closed: the line on
     // which that quote opened (0 otherwise), and how many physical lines after

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Import/ImportProfile.h"
+#include "Import/ParsedRows.h"
 #include "Records/FilingModels.h"
 #include "Records/HouseholdModels.h"
 #include "Values/DateLayout.h"
@@ -15,27 +16,6 @@
 #include "Values/UUID.h"
 
 namespace mossbridge {
-
-// One readable bank row. Money into the account is positive, money out
-// negative, in cents.
-struct ParsedRow {
-    std::int64_t line = 0;  // the record's line (CSV) or position (statements); distinct within a file
-    LocalDate date;
-    std::optional<LocalDate> postedDate;
-    std::int64_t amount = 0;
-    std::string description;  // line breaks made spaces
-    std::optional<std::string> bankMerchant;
-    std::optional<std::string> bankCategory;
-    TransactionStatus status = TransactionStatus::posted;
-    std::optional<std::string> checkNumber;
-    std::string rawText;
-    std::string fingerprint;  // "yyyy-MM-dd|cents|NORMALISED DESCRIPTION"
-    std::int64_t occurrence = 1;
-    std::optional<std::string> cardIdentifier;  // "Cardholder: …" or "Card ending 1234"
-    std::optional<std::string> externalID;
-
-    friend bool operator==(const ParsedRow&, const ParsedRow&) = default;
-};
 
 // One data record that cannot be read, with the sentence that says why.
 struct RowIssue {
@@ -56,7 +36,8 @@ struct FileAnalysis {
     char32_t delimiter = U',';
     std::vector<std::string> headers;
     std::int64_t skippedLines = 0;  // records before the header row, blank ones included
-    std::vector<ParsedRow> rows;
+    // The rows share the file's text and their store with every copy of the analysis and with its plans.
+    ParsedRows rows;
     std::vector<RowIssue> issues;
     std::int64_t blankLines = 0;
     std::optional<DateLayout> dateLayout;
@@ -81,10 +62,6 @@ struct FileAnalysis {
 
 }  // namespace mossbridge
 
-template <>
-struct std::hash<mossbridge::ParsedRow> {
-    std::size_t operator()(const mossbridge::ParsedRow& row) const noexcept;
-};
 template <>
 struct std::hash<mossbridge::RowIssue> {
     std::size_t operator()(const mossbridge::RowIssue& issue) const noexcept;

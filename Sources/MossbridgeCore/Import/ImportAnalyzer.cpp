@@ -129,11 +129,6 @@ std::optional<std::string_view> cellValue(const CSVRecord& record, std::optional
     return value;
 }
 
-std::optional<std::string> owned(std::optional<std::string_view> value) {
-    if (!value) return std::nullopt;
-    return std::string(*value);
-}
-
 // Joins texts with one allocation. (Chains of std::string `+` also trip a
 // false -Wrestrict warning of GCC 12 at -O2.)
 std::string concat(std::initializer_list<std::string_view> parts) {
@@ -157,62 +152,65 @@ struct TextSource {
     const CSVRecord* next() { return reader.next(record) ? &record : nullptr; }
 };
 
-// Counts equal rows. Each row links to the previous row whose fingerprint and
-// card hash alike, and an open-addressing table keeps the latest row of each
-// hash, so the count costs one probe and no copy of any key's text.
+// The card part of the key of equal rows: the card ignoring case, empty for none.
+std::string cardKey(std::optional<std::string_view> card) { return card ? lowercased(*card) : std::string(); }
+
+// Counts equal rows: rows with the same fingerprint and card. The rows whose keys hash to the same 32 bits form a
+// chain, each linking to the previous one, and an open-addressing table keeps the latest row of each chain: the
+// count costs one probe and a walk comparing the rows themselves, and keeps no key's text. (Row positions are
+// kept in 32 bits: a file of four billion rows could not be held.)
 class OccurrenceCounter {
 public:
-    explicit OccurrenceCounter(std::size_t expectedRows) {
-        std::size_t capacity = 1024;
-        while (capacity < expectedRows * 2) capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        previous_.reserve(expectedRows);
-    }
+    // The table starts small and grows with the rows, so that lines that never become rows cost nothing.
+    explicit OccurrenceCounter(std::size_t expectedRows) : slots_(1024) { previous_.reserve(expectedRows); }
 
-    // The occurrence of `rows.back()`, whose fingerprint and card are set.
-    std::int64_t count(const std::vector<ParsedRow>& rows) {
-        const std::size_t index = rows.size() - 1;
-        const ParsedRow& row = rows[index];
-        const std::string card = row.cardIdentifier ? lowercased(*row.cardIdentifier) : std::string();
-        std::uint64_t hash = std::hash<std::string_view>{}(row.fingerprint);
+    // The occurrence of the row about to be added at the end of `rows`.
+    std::int64_t count(const ParsedRows& rows, LocalDate date, std::int64_t amount, std::string_view description,
+                       std::string_view normalized, const std::string& card) {
+        const auto index = static_cast<std::uint32_t>(rows.size());
+        std::uint64_t hash = std::hash<std::string_view>{}(normalized);
+        hashCombine(hash, static_cast<std::uint64_t>(date.dayNumber()));
+        hashCombine(hash, static_cast<std::uint64_t>(amount));
         hashCombine(hash, std::hash<std::string_view>{}(card));
+        const auto check = static_cast<std::uint32_t>(hash ^ (hash >> 32));
 
-        if (used_ * 2 >= slots_.size()) grow();
-        Slot& slot = find(hash);
+        if ((used_ + 1) * 3 >= slots_.size() * 2) grow();
+        Slot& slot = find(check);
         std::int64_t occurrence = 1;
-        std::size_t link = kNone;
+        std::uint32_t link = kNone;
         if (slot.rowPlusOne != 0) {
             link = slot.rowPlusOne - 1;
-            for (std::size_t candidate = link; candidate != kNone; candidate = previous_[candidate]) {
-                const ParsedRow& other = rows[candidate];
-                if (other.fingerprint != row.fingerprint) continue;
-                const std::string otherCard = other.cardIdentifier ? lowercased(*other.cardIdentifier) : std::string();
-                if (otherCard != card) continue;
-                occurrence = other.occurrence + 1;
+            for (std::uint32_t candidate = link; candidate != kNone; candidate = previous_[candidate]) {
+                const ParsedRowView other = rows[candidate];
+                if (other.date() != date || other.amount() != amount) continue;
+                if (other.description() != description && MerchantText::normalize(other.description()) != normalized) {
+                    continue;
+                }
+                if (cardKey(other.cardIdentifier()) != card) continue;
+                occurrence = other.occurrence() + 1;
                 break;
             }
         } else {
-            slot.hash = hash;
+            slot.check = check;
             ++used_;
         }
         slot.rowPlusOne = index + 1;
-        previous_.resize(index + 1, kNone);
-        previous_[index] = link;
+        previous_.push_back(link);
         return occurrence;
     }
 
 private:
     struct Slot {
-        std::uint64_t hash = 0;
-        std::size_t rowPlusOne = 0;  // 0: empty
+        std::uint32_t check = 0;       // the chain's 32-bit hash, which also places the slot
+        std::uint32_t rowPlusOne = 0;  // the chain's latest row; 0: empty
     };
-    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-    Slot& find(std::uint64_t hash) {
+    Slot& find(std::uint32_t check) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = (check * std::size_t{0x9E3779B1}) & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
-            if (slot.rowPlusOne == 0 || slot.hash == hash) return slot;
+            if (slot.rowPlusOne == 0 || slot.check == check) return slot;
         }
     }
 
@@ -220,30 +218,14 @@ private:
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (slot.rowPlusOne != 0) find(slot.hash) = slot;
+            if (slot.rowPlusOne != 0) find(slot.check) = slot;
         }
     }
 
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
-    std::vector<std::size_t> previous_;
+    std::vector<std::uint32_t> previous_;
 };
-
-// "yyyy-MM-dd" without going through printf: this runs once per row.
-std::string isoText(LocalDate date) {
-    std::string text = "0000-00-00";
-    auto put = [&text](std::size_t end, int value, int digits) {
-        for (int i = 0; i < digits; ++i) {
-            text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-    };
-    if (date.year < 0 || date.year > 9999) return date.iso();
-    put(3, date.year, 4);
-    put(6, date.month, 2);
-    put(9, date.day, 2);
-    return text;
-}
 
 // What a data row is read into, or the sentence saying why it can't be.
 struct RowAmount {
@@ -323,16 +305,18 @@ std::optional<DateLayout> fileDateLayout(MakeSource& makeSource, const ImportPro
 // (card endings, the account-type markers, equal rows) for the finish.
 class RowReader {
 public:
+    // The rows point into `source` (which `sourceOwner` keeps alive) wherever it holds their bytes.
     RowReader(FileAnalysis& analysis, const ImportProfile& profile, const ColumnIndex& column, bool flipSigns,
-              std::size_t expectedRows)
+              std::size_t expectedRows, std::shared_ptr<const void> sourceOwner, std::string_view source)
         : analysis_(analysis),
           profile_(profile),
           column_(column),
           flipSigns_(flipSigns),
           guessType_(!profile.accountType.has_value()),
-          occurrences_(expectedRows) {
+          occurrences_(expectedRows),
+          source_(source) {
         for (const std::string& value : profile_.pendingValues) pendingValues_.insert(lowercased(value));
-        analysis_.rows.reserve(expectedRows);
+        analysis_.rows = ParsedRows(std::move(sourceOwner), source, expectedRows);
     }
 
     // A record before the first data record: a quote left open in a title line or in the header row swallows
@@ -387,7 +371,7 @@ public:
             analysis_.typeHint = sawCardMarker_ ? AccountType::creditCard : AccountType::checking;
         }
         // A file that turned out to be mostly issues gives back the room kept for rows.
-        if (analysis_.rows.size() < analysis_.rows.capacity() / 2) analysis_.rows.shrink_to_fit();
+        analysis_.rows.shrinkIfSparse();
     }
 
 private:
@@ -409,34 +393,45 @@ private:
         if (flipSigns_) amount.cents = -amount.cents;
 
         const auto merchant = cellValue(record, column_.merchant);
-        std::string description(cellValue(record, column_.description).value_or(std::string_view()));
-        if (description.empty() && merchant) description = std::string(*merchant);
+        std::string_view description = cellValue(record, column_.description).value_or(std::string_view());
+        if (description.empty() && merchant) description = *merchant;
         if (description.empty()) return "No description in this row.";
-        std::replace(description.begin(), description.end(), '\n', ' ');
+        if (description.find('\n') != std::string_view::npos) {
+            lineBreaksMadeSpaces_.assign(description);
+            std::replace(lineBreaksMadeSpaces_.begin(), lineBreaksMadeSpaces_.end(), '\n', ' ');
+            description = lineBreaksMadeSpaces_;
+        }
 
         TransactionStatus status = TransactionStatus::posted;
         if (const auto cell = cellValue(record, column_.status); cell && pendingValues_.contains(lowercased(*cell))) {
             status = TransactionStatus::pending;
         }
-        std::optional<std::string> cardIdentifier = readCard(record);
-        std::string normalized = MerchantText::normalize(description);
+        const std::optional<std::string> cardIdentifier = readCard(record);
+        const std::string normalized = MerchantText::normalize(description);
         noteAccountTypeMarkers(normalized);
 
-        ParsedRow& row = analysis_.rows.emplace_back();
+        ParsedRowParts row;
         row.line = record.line;
         row.date = *date;
         row.postedDate = postedDate;
         row.amount = amount.cents;
-        row.description = std::move(description);
-        row.bankMerchant = owned(merchant);
-        row.bankCategory = owned(cellValue(record, column_.category));
+        row.description = description;
+        row.bankMerchant = merchant;
+        row.bankCategory = cellValue(record, column_.category);
         row.status = status;
-        row.checkNumber = owned(cellValue(record, column_.checkNumber));
+        row.checkNumber = cellValue(record, column_.checkNumber);
+        // The record's own bytes in the file where they are the same (they differ only where a quoted field
+        // holds a line break), so that the rows point into the file rather than copy it.
         row.rawText = record.rawText;
-        row.fingerprint = concat({isoText(*date), "|", std::to_string(amount.cents), "|", normalized});
-        row.cardIdentifier = std::move(cardIdentifier);
-        row.externalID = owned(cellValue(record, column_.externalID));
-        row.occurrence = occurrences_.count(analysis_.rows);
+        if (record.offset <= source_.size() &&
+            source_.compare(record.offset, record.rawText.size(), record.rawText) == 0) {
+            row.rawText = source_.substr(record.offset, record.rawText.size());
+        }
+        if (cardIdentifier) row.cardIdentifier = *cardIdentifier;
+        row.externalID = cellValue(record, column_.externalID);
+        row.occurrence = occurrences_.count(analysis_.rows, *date, amount.cents, description, normalized,
+                                            cardKey(row.cardIdentifier));
+        analysis_.rows.add(row);
         return std::nullopt;
     }
 
@@ -496,6 +491,8 @@ private:
     std::unordered_set<std::string> pendingValues_;
     std::vector<std::string> cardEndings_;
     OccurrenceCounter occurrences_;
+    std::string_view source_;           // the text the rows may point into; empty when they copy
+    std::string lineBreaksMadeSpaces_;  // a description whose line breaks became spaces
     bool sawCardMarker_ = false;
     bool sawCheckingMarker_ = false;
     bool anyDataRecord_ = false;
@@ -505,7 +502,8 @@ private:
 // headers and the date order may each take a short pass before the one over the data.
 template <typename MakeSource>
 FileAnalysis parseRecords(MakeSource makeSource, std::size_t recordBound, const DetectedLayout& layout,
-                          FileAnalysis analysis, bool flipSigns) {
+                          FileAnalysis analysis, bool flipSigns, std::shared_ptr<const void> textOwner,
+                          std::string_view text) {
     const std::int64_t firstDataIndex = readHeaders(makeSource, layout, analysis);
     const ImportProfile& profile = layout.profile;
 
@@ -522,7 +520,8 @@ FileAnalysis parseRecords(MakeSource makeSource, std::size_t recordBound, const 
 
     const auto expectedRows = static_cast<std::size_t>(
         std::max<std::int64_t>(0, static_cast<std::int64_t>(recordBound) - firstDataIndex));
-    RowReader reader(analysis, profile, column, flipSigns, expectedRows);
+    // Room is kept for that many rows (a file of blank lines reserves address space, never memory it touches).
+    RowReader reader(analysis, profile, column, flipSigns, expectedRows, std::move(textOwner), text);
     auto source = makeSource();
     std::int64_t index = 0;
     while (const CSVRecord* record = source.next()) {
@@ -710,20 +709,24 @@ std::optional<DetectedLayout> detect(std::string_view text, char32_t delimiter,
 FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& layout, FileAnalysis analysis,
                    bool flipSigns) {
     return parseRecords([&records] { return VectorSource{&records}; }, records.size(), layout, std::move(analysis),
-                        flipSigns);
+                        flipSigns, nullptr, std::string_view());
 }
 
 FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
-                   bool flipSigns) {
-    const std::size_t bound = CSVReader::countLineBreaks(text) + 1;
+                   bool flipSigns, std::shared_ptr<const void> textOwner) {
+    // A bound on the records, for the room kept for rows: no more than the lines, nor than a row of the
+    // shortest date, description and amount could fill.
+    const std::size_t bound = std::min(CSVReader::countLineBreaks(text) + 1, text.size() / 8 + 1);
+    // Without an owner nothing keeps the text alive past this call: the rows copy their texts.
+    const std::string_view kept = textOwner ? text : std::string_view();
     return parseRecords([text, delimiter] {
         return TextSource{CSVRecordReader(text, delimiter, kMaxFieldsPerRecord), CSVRecord()};
     },
-                        bound, layout, std::move(analysis), flipSigns);
+                        bound, layout, std::move(analysis), flipSigns, std::move(textOwner), kept);
 }
 
 std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view description) {
-    return concat({isoText(date), "|", std::to_string(amount), "|", MerchantText::normalize(description)});
+    return rowFingerprint(date, amount, description);
 }
 
 std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char32_t delimiter) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,9 +83,11 @@ FileAnalysis parse(const std::vector<CSVRecord>& records, const DetectedLayout& 
 // The same straight from decoded text, one record at a time, so that a long
 // file is never held as records: the form to use for whole files. A record
 // with more than `kMaxFieldsPerRecord` fields refuses the file, and so do
-// more than `kMaxIssues` unreadable lines that outnumber the rows.
+// more than `kMaxIssues` unreadable lines that outnumber the rows. With
+// `textOwner`, which must keep `text` alive, the rows point into the text
+// instead of copying what they find there.
 FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayout& layout, FileAnalysis analysis,
-                   bool flipSigns);
+                   bool flipSigns, std::shared_ptr<const void> textOwner = nullptr);
 
 // "yyyy-MM-dd|cents|NORMALISED DESCRIPTION": the duplicate key of a row.
 std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view description);

@@ -2,12 +2,13 @@
 
 // The plan for importing one analysed bank file into one account: what each row would become. A plan is a plain
 // value, never stored; the import commit obeys its dispositions (new rows and posted forms of pending charges
-// are imported, duplicates skipped, possible duplicates held back unless the user turns them on).
+// are imported, duplicates skipped, possible duplicates held back unless the user turns them on). It shares the
+// analysis' rows rather than copying them: a plan of a million rows adds a disposition per row, nothing more.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,20 +47,72 @@ struct RowDisposition {
     friend bool operator==(const RowDisposition&, const RowDisposition&) = default;
 };
 
-// One parsed row and what the plan does with it; its identity is the row's line.
+// One parsed row and what the plan does with it; its identity is the row's line. The row is read in place in the
+// analysis' rows, so it is valid while the plan (or the analysis) it came from lives.
 struct PlannedRow {
-    ParsedRow row;
+    ParsedRowView row;
     RowDisposition disposition;
 
-    std::int64_t id() const { return row.line; }
+    std::int64_t id() const { return row.line(); }
 
     friend bool operator==(const PlannedRow&, const PlannedRow&) = default;
+};
+
+// The plan's rows: the analysis' rows, shared rather than copied, each with its disposition.
+class PlannedRows {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = PlannedRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = PlannedRow;
+
+        Iterator() = default;
+        PlannedRow operator*() const { return (*rows_)[index_]; }
+        Iterator& operator++() { ++index_; return *this; }
+        Iterator operator++(int) { Iterator was = *this; ++index_; return was; }
+        Iterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+    private:
+        friend class PlannedRows;
+        Iterator(const PlannedRows* rows, std::size_t index) : rows_(rows), index_(index) {}
+        const PlannedRows* rows_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    PlannedRows() = default;
+    // One disposition per row, in the rows' order.
+    PlannedRows(ParsedRows rows, std::vector<RowDisposition> dispositions)
+        : rows_(std::move(rows)), dispositions_(std::move(dispositions)) {
+        dispositions_.resize(rows_.size());
+    }
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    PlannedRow operator[](std::size_t index) const { return {rows_[index], dispositions_[index]}; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    const ParsedRows& parsedRows() const { return rows_; }
+    const std::vector<RowDisposition>& dispositions() const { return dispositions_; }
+
+    friend bool operator==(const PlannedRows&, const PlannedRows&) = default;
+
+private:
+    ParsedRows rows_;
+    std::vector<RowDisposition> dispositions_;
 };
 
 struct ImportPlan {
     UUID analysisID;
     UUID accountID;
-    std::vector<PlannedRow> rows;  // in the analysis's row order
+    PlannedRows rows;  // in the analysis's row order
     std::vector<RowIssue> issues;
     std::int64_t blankLines = 0;
     std::int64_t skippedLines = 0;
@@ -81,26 +134,27 @@ struct ImportPlan {
     // that would pass the 64-bit range stops at its bound rather than wrapping.
     Totals totals() const {
         Totals sums;
-        for (const PlannedRow& planned : rows) {
+        for (const PlannedRow planned : rows) {
             if (!planned.disposition.isNew() && !planned.disposition.isReplacesPending()) continue;
-            Cents& into = planned.row.amount >= 1 ? sums.moneyIn : sums.moneyOut;
-            const auto sum = Money::checkedAdd(into, planned.row.amount);
-            into = sum ? *sum : (planned.row.amount > 0 ? INT64_MAX : INT64_MIN);
+            const Cents amount = planned.row.amount();
+            Cents& into = amount >= 1 ? sums.moneyIn : sums.moneyOut;
+            const auto sum = Money::checkedAdd(into, amount);
+            into = sum ? *sum : (amount > 0 ? INT64_MAX : INT64_MIN);
         }
         return sums;
     }
     // Earliest and latest row dates over every planned row, whatever its disposition.
     std::optional<LocalDate> firstDate() const {
         std::optional<LocalDate> first;
-        for (const PlannedRow& planned : rows) {
-            if (!first || planned.row.date < *first) first = planned.row.date;
+        for (const ParsedRowView row : rows.parsedRows()) {
+            if (!first || row.date() < *first) first = row.date();
         }
         return first;
     }
     std::optional<LocalDate> lastDate() const {
         std::optional<LocalDate> last;
-        for (const PlannedRow& planned : rows) {
-            if (!last || planned.row.date > *last) last = planned.row.date;
+        for (const ParsedRowView row : rows.parsedRows()) {
+            if (!last || row.date() > *last) last = row.date();
         }
         return last;
     }
@@ -110,13 +164,13 @@ struct ImportPlan {
 private:
     std::size_t countWhere(bool (RowDisposition::*test)() const) const {
         std::size_t count = 0;
-        for (const PlannedRow& planned : rows) count += (planned.disposition.*test)() ? 1 : 0;
+        for (const RowDisposition& disposition : rows.dispositions()) count += (disposition.*test)() ? 1 : 0;
         return count;
     }
     std::vector<PlannedRow> rowsWhere(bool (RowDisposition::*test)() const) const {
         std::vector<PlannedRow> matching;
-        for (const PlannedRow& planned : rows) {
-            if ((planned.disposition.*test)()) matching.push_back(planned);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if ((rows.dispositions()[i].*test)()) matching.push_back(rows[i]);
         }
         return matching;
     }

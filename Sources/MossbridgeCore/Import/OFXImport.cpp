@@ -204,7 +204,8 @@ bool recognizes(std::string_view fileName, std::string_view text) {
     return OFXTags::containsTagMark("OFX", text);
 }
 
-FileAnalysis analyze(std::string_view fileName, std::string_view data, std::string_view text, bool flipSigns) {
+FileAnalysis analyze(std::string_view fileName, std::string_view data, std::string_view text, bool flipSigns,
+                     std::shared_ptr<const void> textOwner) {
     FileAnalysis analysis;
     analysis.id = UUID::random();
     analysis.fileName = std::string(fileName);
@@ -258,10 +259,11 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
     }
 
     const auto transactions = OFXTags::blocks("STMTTRN", statement);
-    // Both sets of keys point into the rows, which never move: there is room for every transaction.
-    analysis.rows.reserve(transactions.size());
-    std::unordered_map<std::string_view, std::int64_t> fingerprintCounts;
-    std::unordered_set<std::string_view> seenIDs;
+    // Without an owner nothing keeps the text alive past this call: the rows copy their texts.
+    const std::string_view kept = textOwner ? text : std::string_view();
+    analysis.rows = ParsedRows(std::move(textOwner), kept, transactions.size());
+    std::unordered_map<std::string, std::int64_t> fingerprintCounts;
+    std::unordered_set<std::string> seenIDs;
     fingerprintCounts.reserve(transactions.size());
     seenIDs.reserve(transactions.size());
     std::int64_t line = 0;
@@ -298,20 +300,20 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
             continue;
         }
 
-        ParsedRow row;
+        ParsedRowParts row;
         row.line = line;
         row.date = *posted;
         row.postedDate = *posted;
         row.amount = flipSigns ? -*amount : *amount;
-        row.fingerprint = ImportAnalyzer::fingerprint(row.date, row.amount, description);
-        row.description = std::move(description);
+        row.description = description;
         row.status = TransactionStatus::posted;
-        row.checkNumber = value("CHECKNUM", content);
-        row.rawText = std::string(content);
-        row.externalID = std::move(externalID);
-        const ParsedRow& added = analysis.rows.emplace_back(std::move(row));
-        analysis.rows.back().occurrence = ++fingerprintCounts[added.fingerprint];
-        if (added.externalID) seenIDs.insert(*added.externalID);
+        const auto checkNumber = value("CHECKNUM", content);
+        if (checkNumber) row.checkNumber = *checkNumber;
+        row.rawText = content;
+        if (externalID) row.externalID = *externalID;
+        row.occurrence = ++fingerprintCounts[rowFingerprint(row.date, row.amount, description)];
+        analysis.rows.add(row);
+        if (externalID) seenIDs.insert(std::move(*externalID));
     }
 
     if (OFXTags::countOpenings("STMTTRN", statement) != transactions.size()) {

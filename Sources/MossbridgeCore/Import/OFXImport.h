@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "Import/FileAnalysis.h"
@@ -32,6 +33,8 @@ bool recognizes(std::string_view fileName, std::string_view text);
 /// row issue numbered by its position among the statement's transactions. A statement that names no
 /// currency (no CURDEF, or an empty one) is read without a currency hint, as a CSV file is; one that names
 /// an invalid currency is refused.
-FileAnalysis analyze(std::string_view fileName, std::string_view data, std::string_view text, bool flipSigns);
+/// With `textOwner`, which must keep `text` alive, the rows point into the text instead of copying it.
+FileAnalysis analyze(std::string_view fileName, std::string_view data, std::string_view text, bool flipSigns,
+                     std::shared_ptr<const void> textOwner = nullptr);
 
 } // namespace mossbridge::OFXImport

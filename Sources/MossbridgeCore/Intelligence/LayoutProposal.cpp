@@ -147,10 +147,11 @@ std::optional<ImportProfile> LayoutProposal::makeProfile(const LayoutGuess& gues
     return profile;
 }
 
-bool LayoutProposal::mostlyMoneyIn(const std::vector<ParsedRow>& rows) {
+bool LayoutProposal::mostlyMoneyIn(const ParsedRows& rows) {
     if (rows.size() < 5) return false;
-    const auto moneyIn = std::count_if(rows.begin(), rows.end(), [](const ParsedRow& row) { return row.amount > 0; });
-    return 10 * static_cast<std::size_t>(moneyIn) >= 7 * rows.size();
+    std::size_t moneyIn = 0;
+    for (const ParsedRowView row : rows) moneyIn += row.amount() > 0 ? 1 : 0;
+    return 10 * moneyIn >= 7 * rows.size();
 }
 
 ImportProfile LayoutProposal::reversed(ImportProfile profile) {

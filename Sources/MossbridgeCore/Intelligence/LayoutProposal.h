@@ -68,7 +68,7 @@ LayoutCheck check(const ImportProfile& profile, std::string_view fileName, std::
 std::optional<AccountType> accountType(std::string_view text);
 
 // Whether at least 70 % of at least five rows read as money in.
-bool mostlyMoneyIn(const std::vector<ParsedRow>& rows);
+bool mostlyMoneyIn(const ParsedRows& rows);
 // The layout with its money direction the other way round.
 ImportProfile reversed(ImportProfile profile);
 

@@ -62,7 +62,7 @@ std::size_t totalToImport(const std::vector<ImportFile>& files) {
         if (!file.include || file.blocker() || !file.plan) continue;
         total += file.plan->newCount() + file.plan->replacesPendingCount();
         for (const PlannedRow& held : file.plan->possibleDuplicates()) {
-            if (file.forcedLines.contains(held.row.line)) ++total;
+            if (file.forcedLines.contains(held.row.line())) ++total;
         }
     }
     return total;
@@ -138,7 +138,7 @@ void applySuggestion(ImportFile& file, const Ledger& ledger) {
 }
 
 void reanalyse(ImportFile& file, const Ledger& ledger) {
-    const std::string_view data = file.data ? std::string_view(*file.data) : std::string_view();
+    const auto data = file.data ? file.data : std::make_shared<const std::string>();
     if (file.analysis.profile) {
         file.analysis = ImportAnalyzer::analyze(file.analysis.fileName, data, std::vector{*file.analysis.profile},
                                                 file.flipSigns);
@@ -156,7 +156,7 @@ void replan(ImportFile& file, const Ledger& ledger) {
     file.plan = ImportPlanner::plan(file.analysis, *target, ledger);
     std::set<std::int64_t> stillHeld;
     for (const PlannedRow& held : file.plan->possibleDuplicates()) {
-        if (file.forcedLines.contains(held.row.line)) stillHeld.insert(held.row.line);
+        if (file.forcedLines.contains(held.id())) stillHeld.insert(held.id());
     }
     file.forcedLines = std::move(stillHeld);
 }
@@ -189,7 +189,7 @@ void setFlip(ImportFile& file, bool flip, const Ledger& ledger) {
 void applyMapping(ImportFile& file, const ImportProfile& profile, const Ledger& ledger) {
     file.layoutHelp = {};
     file.savesProposedProfile = false;
-    const std::string_view data = file.data ? std::string_view(*file.data) : std::string_view();
+    const auto data = file.data ? file.data : std::make_shared<const std::string>();
     file.analysis = ImportAnalyzer::analyze(file.analysis.fileName, data, profile, file.flipSigns);
     file.draft.profileID = profile.id;
     applySuggestion(file, ledger);
@@ -265,8 +265,9 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
             result.delta.merge(ledger.upsertAccount(std::move(updated)));
         }
 
-        ImportCommitItem item{file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines};
-        ImportCommitResult committed = ledger.commitImport({std::move(item)}, now());
+        std::vector<ImportCommitItem> items;
+        items.push_back({file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines});
+        ImportCommitResult committed = ledger.commitImport(std::move(items), now());
         result.delta.merge(committed.delta);
         if (!committed.outcomes.empty() && !committed.outcomes.front().imported()) {
             outcome.skipMessage = committed.outcomes.front().message();

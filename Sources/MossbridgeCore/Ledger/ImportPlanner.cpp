@@ -46,6 +46,21 @@ std::optional<std::string> foldedCard(const std::optional<std::string>& card) {
     return foldedCase(*card);
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether a card equals one already folded, ignoring case; ASCII, as cards almost always are, folds without ICU.
+bool foldsTo(std::string_view card, const std::string& folded) {
+    if (!isAscii(card)) return foldedCase(card) == folded;
+    if (card.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        const char c = card[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != folded[i]) return false;
+    }
+    return true;
+}
+
 std::uint64_t magnitude(std::int64_t amount) {
     return amount < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
 }
@@ -63,21 +78,22 @@ struct LiveTransaction {
     }
 };
 
+// The row being matched. Its merchant key is built on first use.
 struct RowContext {
-    const ParsedRow* row = nullptr;
+    ParsedRowView row;
     std::int64_t day = 0;
-    std::optional<std::string> foldedCard;
     std::optional<std::string> merchantKey;
 
     const std::string& key() {
-        if (!merchantKey) merchantKey = MerchantText::read(row->description).key;
+        if (!merchantKey) merchantKey = MerchantText::read(row.description()).key;
         return *merchantKey;
     }
 };
 
 // Both carry a card and the two are equal ignoring case, or at least one carries none.
 bool cardsFit(const RowContext& row, const LiveTransaction& saved) {
-    return !row.foldedCard || !saved.foldedCard || *row.foldedCard == *saved.foldedCard;
+    const auto card = row.row.cardIdentifier();
+    return !card || !saved.foldedCard || foldsTo(*card, *saved.foldedCard);
 }
 
 // One entry of a sorted index: the sort key inline, so that searching never leaves the index.
@@ -106,10 +122,12 @@ public:
 
     ImportPlan run() {
         collectLiveTransactions();
-        collectRows();
-        for (std::size_t i = 0; i < rows_.size(); ++i) matchExactly(i);
+        const std::size_t rows = analysis_.rows.size();
+        dispositions_.resize(rows);
+        decided_.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i) matchExactly(i);
         orderForNearMatches();
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
+        for (std::size_t i = 0; i < rows; ++i) {
             if (!decided(i)) matchNearly(i);
         }
         return assemble();
@@ -152,14 +170,6 @@ private:
         return {first, last};
     }
 
-    void collectRows() {
-        decisions_.resize(analysis_.rows.size());
-        rows_.reserve(analysis_.rows.size());
-        for (const ParsedRow& row : analysis_.rows) {
-            rows_.push_back({&row, row.date.dayNumber(), foldedCard(row.cardIdentifier), std::nullopt});
-        }
-    }
-
     bool cameFromThisFile(const LedgerTransaction& transaction) const {
         if (!transaction.batchID) return false;
         const auto batch = firstBatchWithID_.find(*transaction.batchID);
@@ -168,10 +178,11 @@ private:
 
     // Decisions are kept by the row's position: the rows of one analysis carry distinct lines, so this is
     // the same as keeping them by line.
-    bool decided(std::size_t row) const { return decisions_[row].has_value(); }
+    bool decided(std::size_t row) const { return decided_[row]; }
     void decide(std::size_t row, LiveTransaction& saved, RowDisposition disposition) {
         saved.claimed = true;
-        decisions_[row] = std::move(disposition);
+        decided_[row] = true;
+        dispositions_[row] = std::move(disposition);
     }
 
     // The one unclaimed candidate of an index range that passes `test`; null when none or several do.
@@ -190,18 +201,18 @@ private:
 
     // Pass 1: the bank's id when exactly one unclaimed transaction carries it, else fingerprint and occurrence.
     void matchExactly(std::size_t rowIndex) {
-        const RowContext& row = rows_[rowIndex];
-        const ParsedRow& parsed = *row.row;
-        const bool rowPosted = parsed.status == TransactionStatus::posted;
-        if (parsed.externalID) {
-            LiveTransaction* only = single(sameHash(byExternalID_, *parsed.externalID), [&](const LiveTransaction& c) {
-                return c.transaction->externalID == parsed.externalID;
+        const ParsedRowView parsed = analysis_.rows[rowIndex];
+        const bool rowPosted = parsed.status() == TransactionStatus::posted;
+        const std::string fingerprint = parsed.fingerprint();
+        if (const auto externalID = parsed.externalID()) {
+            LiveTransaction* only = single(sameHash(byExternalID_, *externalID), [&](const LiveTransaction& c) {
+                return c.transaction->externalID == *externalID;
             });
             if (only) {
                 const LedgerTransaction& saved = *only->transaction;
                 if (saved.status == TransactionStatus::pending && rowPosted) {
                     decide(rowIndex, *only, RowDisposition::replacesPending(saved.id));
-                } else if (saved.fingerprint == parsed.fingerprint) {
+                } else if (saved.fingerprint == fingerprint) {
                     decide(rowIndex, *only, RowDisposition::duplicate(saved.id));
                 } else {
                     // The bank reworded or re-dated a row it had sent before: the user decides.
@@ -211,11 +222,12 @@ private:
             }
         }
 
-        LiveTransaction* only = single(sameHash(byFingerprint_, parsed.fingerprint), [&](const LiveTransaction& c) {
+        const auto card = parsed.cardIdentifier();
+        LiveTransaction* only = single(sameHash(byFingerprint_, fingerprint), [&](const LiveTransaction& c) {
             const LedgerTransaction& saved = *c.transaction;
-            if (saved.fingerprint != parsed.fingerprint || saved.occurrence != parsed.occurrence) return false;
-            if (row.foldedCard && c.foldedCard) return *row.foldedCard == *c.foldedCard;
-            if (!row.foldedCard && !c.foldedCard) return true;
+            if (saved.fingerprint != fingerprint || saved.occurrence != parsed.occurrence()) return false;
+            if (card && c.foldedCard) return foldsTo(*card, *c.foldedCard);
+            if (!card && !c.foldedCard) return true;
             // One side has a card and the other none: only the same file read again can say they agree.
             return cameFromThisFile(saved);
         });
@@ -248,9 +260,10 @@ private:
 
     // Pass 2: the posted form of one pending charge, else the first possible duplicate in walk order.
     void matchNearly(std::size_t rowIndex) {
-        RowContext& row = rows_[rowIndex];
-        const ParsedRow& parsed = *row.row;
-        if (parsed.status == TransactionStatus::posted) {
+        const ParsedRowView parsed = analysis_.rows[rowIndex];
+        RowContext row{parsed, parsed.date().dayNumber(), std::nullopt};
+        const Cents amount = parsed.amount();
+        if (parsed.status() == TransactionStatus::posted) {
             LiveTransaction* replaced = nullptr;
             int qualifying = 0;
             // The posted row is dated at most one day before and at most seven days after the pending charge.
@@ -259,7 +272,7 @@ private:
             for (; entry != pendingByDate_.end() && entry->day <= row.day + 1; ++entry) {
                 LiveTransaction& pending = live_[entry->index];
                 if (pending.claimed || !cardsFit(row, pending)) continue;
-                if (!postedAmountFits(parsed.amount, entry->amount)) continue;
+                if (!postedAmountFits(amount, entry->amount)) continue;
                 if (KeySimilarity::score(pending.key(), row.key(), 0) < 60) continue;
                 replaced = &pending;
                 if (++qualifying > 1) break;
@@ -274,19 +287,19 @@ private:
         const std::int64_t windowStart = std::max(row.day - 3, *firstDay_);
         const std::int64_t windowEnd = std::min(row.day + 3, *lastDay_);
         auto entry = std::lower_bound(byAmountAndDate_.begin(), byAmountAndDate_.end(),
-                                      std::pair{parsed.amount, windowStart},
+                                      std::pair{amount, windowStart},
                                       [](const WalkEntry& e, const std::pair<Cents, std::int64_t>& key) {
                                           return std::pair{e.amount, e.day} < key;
                                       });
-        for (; entry != byAmountAndDate_.end() && entry->amount == parsed.amount && entry->day <= windowEnd; ++entry) {
+        for (; entry != byAmountAndDate_.end() && entry->amount == amount && entry->day <= windowEnd; ++entry) {
             LiveTransaction& saved = live_[entry->index];
             if (saved.claimed || !cardsFit(row, saved)) continue;
             const bool savedPosted = saved.transaction->status == TransactionStatus::posted;
-            const bool rowPending = parsed.status == TransactionStatus::pending;
+            const bool rowPending = parsed.status() == TransactionStatus::pending;
             const bool skipSimilarity = saved.day == row.day || (savedPosted && rowPending);
             if (!skipSimilarity && KeySimilarity::score(saved.key(), row.key(), 0) < 50) continue;
             // The pending form of a posted transaction already saved, on the same card, adds nothing new.
-            if (rowPending && savedPosted && saved.transaction->cardIdentifier == parsed.cardIdentifier) {
+            if (rowPending && savedPosted && saved.transaction->cardIdentifier == parsed.cardIdentifier()) {
                 decide(rowIndex, saved, RowDisposition::duplicate(saved.transaction->id));
             } else {
                 decide(rowIndex, saved, RowDisposition::possibleDuplicate(saved.transaction->id));
@@ -305,14 +318,11 @@ private:
         return postedSize > pendingSize && UInt128{postedSize} * 10 <= UInt128{pendingSize} * 13;
     }
 
-    ImportPlan assemble() const {
+    ImportPlan assemble() {
         ImportPlan plan;
         plan.analysisID = analysis_.id;
         plan.accountID = accountID_;
-        plan.rows.reserve(analysis_.rows.size());
-        for (std::size_t i = 0; i < analysis_.rows.size(); ++i) {
-            plan.rows.push_back({analysis_.rows[i], decisions_[i].value_or(RowDisposition::newRow())});
-        }
+        plan.rows = PlannedRows(analysis_.rows, std::move(dispositions_));
         plan.issues = analysis_.issues;
         plan.blankLines = analysis_.blankLines;
         plan.skippedLines = analysis_.skippedLines;
@@ -330,11 +340,11 @@ private:
     const Ledger& ledger_;
 
     std::vector<LiveTransaction> live_;
-    std::vector<RowContext> rows_;
     std::vector<KeyEntry> byFingerprint_;  // by hash of the fingerprint
     std::vector<KeyEntry> byExternalID_;   // by hash of the bank's id
     std::unordered_map<UUID, const ImportBatch*> firstBatchWithID_;
-    std::vector<std::optional<RowDisposition>> decisions_;  // by row position
+    std::vector<RowDisposition> dispositions_;  // by row position; new until decided
+    std::vector<bool> decided_;                 // by row position
 
     std::vector<WalkEntry> pendingByDate_;    // pending live transactions in walk order
     std::vector<WalkEntry> byAmountAndDate_;  // every live transaction by amount, then in walk order

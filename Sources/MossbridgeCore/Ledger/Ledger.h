@@ -200,7 +200,9 @@ public:
     // Saves analysed, planned files, one batch per usable item: new rows, posted forms of pending charges
     // (which supersede them), forced possible duplicates; then re-files everything it saved and pairs transfers.
     // Records no undo step. Every item gets an outcome: imported with its batch, or passed over with the reason.
-    ImportCommitResult commitImport(const std::vector<ImportCommitItem>& items, Date importedAt);
+    // Each item is let go of as soon as its rows are made into transactions, so that items handed over (moved)
+    // free the file's text and rows before the filing of a large import needs the room.
+    ImportCommitResult commitImport(std::vector<ImportCommitItem> items, Date importedAt);
     // Takes one transaction out of its transfer pair (a pairing filing the user never confirmed goes back to
     // Review) and marks it changed in `delta`; the other side is left to the caller. Nothing for an unknown id.
     void unpair(const UUID& id, LedgerDelta& delta);

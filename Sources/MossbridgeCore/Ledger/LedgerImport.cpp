@@ -29,23 +29,26 @@ namespace mossbridge {
 namespace {
 
 constexpr std::string_view kBrokenPairEvidence = "Its matching transfer was removed.";
+// How many descriptions the filing of one commit remembers at most (some hundreds of bytes each): a file of a
+// million distinct rows would otherwise keep hundreds of megabytes of readings until the end of the commit.
+constexpr std::size_t kRememberedTexts = 100'000;
 
 bool isHandMade(const LedgerTransaction& t) {
     return t.entrySource == TransactionEntrySource::manual || t.entrySource == TransactionEntrySource::openingBalance;
 }
 
-LedgerTransaction transactionFromRow(const ParsedRow& row, const UUID& accountID, const UUID& batchID,
+LedgerTransaction transactionFromRow(const ParsedRowView& row, const UUID& accountID, const UUID& batchID,
                                      const std::string& currency) {
-    LedgerTransaction t(UUID::random(), accountID, batchID, row.line, row.date, row.postedDate, row.amount, currency,
-                        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.status,
-                        row.fingerprint, row.occurrence);
-    t.cardIdentifier = row.cardIdentifier;
-    t.externalID = row.externalID;
+    LedgerTransaction t(UUID::random(), accountID, batchID, row.line(), row.date(), row.postedDate(), row.amount(),
+                        currency, std::string(row.description()), ownedText(row.bankMerchant()), ownedText(row.bankCategory()),
+                        ownedText(row.checkNumber()), row.status(), row.fingerprint(), row.occurrence());
+    t.cardIdentifier = ownedText(row.cardIdentifier());
+    t.externalID = ownedText(row.externalID());
     return t;
 }
 
-SourceLine keptLine(const UUID& batchID, std::int64_t line, const std::string& text) {
-    return SourceLine{batchID, static_cast<int>(line), text};
+SourceLine keptLine(const UUID& batchID, std::int64_t line, std::string_view text) {
+    return SourceLine{batchID, static_cast<int>(line), std::string(text)};
 }
 
 }  // namespace
@@ -64,16 +67,18 @@ void Ledger::unpair(const UUID& id, LedgerDelta& delta) {
     if (found) delta.change(RecordKind::transaction, id);
 }
 
-ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& items, Date importedAt) {
+ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Date importedAt) {
     ImportCommitResult result;
     LedgerDelta& delta = result.delta;
     // The rows to save, filed and put after the last file.
     std::vector<std::shared_ptr<LedgerTransaction>> fresh;
     const bool keepLines = settings->keepSourceText;
 
-    for (const ImportCommitItem& item : items) {
-        const FileAnalysis& analysis = item.analysis;
-        const ImportPlan& plan = item.plan;
+    for (ImportCommitItem& item : items) {
+        // The rows are copied into the transactions below; the file's text and rows go with the item.
+        const ImportCommitItem released = std::exchange(item, ImportCommitItem{});
+        const FileAnalysis& analysis = released.analysis;
+        const ImportPlan& plan = released.plan;
         ImportItemOutcome outcome;
         outcome.fileName = analysis.fileName;
 
@@ -115,19 +120,19 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
         counts.errors = static_cast<std::int64_t>(analysis.issues.size());
         counts.blank = analysis.blankLines;
 
-        auto save = [&](LedgerTransaction t, const ParsedRow& row) {
+        auto save = [&](LedgerTransaction t, const ParsedRowView& row) {
             fresh.push_back(std::make_shared<LedgerTransaction>(std::move(t)));
-            if (keepLines) delta.sourceLines.push_back(keptLine(batch.id, row.line, row.rawText));
+            if (keepLines) delta.sourceLines.push_back(keptLine(batch.id, row.line(), row.rawText()));
         };
 
-        for (const PlannedRow& planned : plan.rows) {
-            const ParsedRow& row = planned.row;
+        for (const PlannedRow planned : plan.rows) {
+            const ParsedRowView row = planned.row;
             switch (planned.disposition.which) {
             case RowDisposition::Case::duplicate:
                 ++counts.duplicates;
                 continue;
             case RowDisposition::Case::possibleDuplicate:
-                if (item.forcedLines.count(row.line) == 0) {
+                if (released.forcedLines.count(row.line()) == 0) {
                     ++counts.heldDuplicates;
                     continue;
                 }
@@ -142,7 +147,7 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
             }
 
             LedgerTransaction posted = transactionFromRow(row, target.id, batch.id, target.currency);
-            posted.inheritedAssignment = defaultAssignment(target.id, row.cardIdentifier);
+            posted.inheritedAssignment = defaultAssignment(target.id, posted.cardIdentifier);
 
             const LedgerTransaction* pendingFound =
                 planned.disposition.isReplacesPending() ? transaction(planned.disposition.transactionID) : nullptr;
@@ -151,9 +156,9 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
                 posted.spendingAssignment = pending.spendingAssignment;
                 // A card the posted row names for the first time decides the default; otherwise the pending
                 // charge's own inherited assignment and card carry over.
-                if (pending.cardIdentifier || !row.cardIdentifier) {
+                if (pending.cardIdentifier || !posted.cardIdentifier) {
                     if (pending.inheritedAssignment) posted.inheritedAssignment = pending.inheritedAssignment;
-                    posted.cardIdentifier = row.cardIdentifier ? row.cardIdentifier : pending.cardIdentifier;
+                    if (!posted.cardIdentifier) posted.cardIdentifier = pending.cardIdentifier;
                 }
                 transactions.update(pending.id, [&](LedgerTransaction& t) { t.supersededBy = posted.id; });
                 delta.change(RecordKind::transaction, pending.id);
@@ -201,6 +206,7 @@ ImportCommitResult Ledger::commitImport(const std::vector<ImportCommitItem>& ite
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
         for (std::shared_ptr<LedgerTransaction>& row : fresh) {
             refiler.refile(*row);
+            refiler.boundMemory(kRememberedTexts);
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
             transactions.put(std::shared_ptr<const LedgerTransaction>(std::move(row)));

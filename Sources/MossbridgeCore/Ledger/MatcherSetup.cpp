@@ -288,6 +288,15 @@ Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
     return memo_->texts.emplace(std::string(rawDescription), std::move(fresh)).first->second;
 }
 
+void Matcher::forgetTexts() const {
+    memo_->texts.clear();
+    memo_->ruleTexts.clear();
+    memo_->bankNames.clear();
+    memo_->directoryHits.clear();
+    memo_->closest.clear();
+    memo_->similar.clear();
+}
+
 const MerchantText& Matcher::text(std::string_view rawDescription) const {
     return reading(rawDescription).text;
 }

@@ -12,6 +12,7 @@
 //  3. What the user filed or confirmed, and a superseded or removed transaction, is left alone; so is a pair
 //     made by transfer pairing when the matcher finds nothing. A model's suggestion survives.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,11 @@ public:
     bool refile(LedgerTransaction& transaction);
     // The transaction as the matcher files it; absent when it is to be left alone.
     std::optional<LedgerTransaction> refiled(const LedgerTransaction& current);
+    // Lets the matcher forget the texts it has read once it remembers more than `limit` of them, so that filing
+    // a very long import keeps its memory bounded; the filing is the same either way.
+    void boundMemory(std::size_t limit) {
+        if (matcher_.rememberedTexts() > limit) matcher_.forgetTexts();
+    }
 
 private:
     std::optional<UUID> resolveMerchant(const MatchResult& result);

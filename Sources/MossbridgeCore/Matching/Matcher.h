@@ -280,6 +280,12 @@ public:
     const TextMap<AIFiling>& aiFilingsByKey() const { return prepared_->aiFilingsByKey; }
     const std::vector<std::string>& aiPrefixKeys() const { return prepared_->aiPrefixKeys; }
     MatchMemo& memo() const { return *memo_; }
+    // The descriptions this pass has remembered, and forgetting them with every answer kept beside them (rule
+    // outcomes, directory and bank-name answers, suggestions), so that a very long pass keeps its memory
+    // bounded. What is forgotten is worked out again, with the same answers, when it is next needed; patterns
+    // given up stay given up. Only between two matches: nothing may hold a reference into the memo.
+    std::size_t rememberedTexts() const { return memo_->texts.size(); }
+    void forgetTexts() const;
 
     // Pattern rules given up in this pass because their searches ran out of
     // time (shared by every copy).

@@ -198,10 +198,10 @@ void ImportModelTests::signSwitchOnAndOffRestoresAmounts() {
     QVERIFY(model.isWorking(id));
     QVERIFY(model.blocker(*model.file(id)).has_value());
     QVERIFY(waitIdle(model));
-    QCOMPARE(model.file(id)->analysis.rows.front().amount, 450);
+    QCOMPARE(model.file(id)->analysis.rows.front().amount(), 450);
     model.setFlip(false, id);
     QVERIFY(waitIdle(model));
-    QCOMPARE(model.file(id)->analysis.rows.front().amount, -450);
+    QCOMPARE(model.file(id)->analysis.rows.front().amount(), -450);
 
     // An account in another currency than the file's is refused with its sentence.
     writeText(fixture.folder() + "/schwab.csv",

@@ -1,0 +1,308 @@
+#include "Import/ParsedRows.h"
+
+#include <array>
+#include <cassert>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "Matching/MerchantText.h"
+#include "Values/HashCombine.h"
+
+namespace mossbridge {
+
+using ParsedRowStorage::PackedDate;
+using ParsedRowStorage::Record;
+using ParsedRowStorage::Store;
+
+namespace {
+
+// A raw text longer than this is not searched for the row's other texts: they are copied instead, so that a
+// hostile record cannot make the search cost the square of its size.
+constexpr std::size_t kSearchedRawBytes = 4096;
+constexpr int kTexts = 6;
+
+void putVarint(std::string& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+std::uint64_t takeVarint(const char*& at) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+}
+
+// Whether `part` lies within `whole` in memory.
+bool liesWithin(std::string_view part, std::string_view whole) {
+    if (whole.empty() || part.data() == nullptr) return false;
+    const auto begin = reinterpret_cast<std::uintptr_t>(whole.data());
+    const auto end = begin + whole.size();
+    const auto partBegin = reinterpret_cast<std::uintptr_t>(part.data());
+    return partBegin >= begin && partBegin + part.size() <= end;
+}
+
+// "yyyy-MM-dd" without going through printf: this runs once per row.
+void appendISO(std::string& out, LocalDate date) {
+    if (date.year < 0 || date.year > 9999) {
+        out += date.iso();
+        return;
+    }
+    char text[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
+    auto put = [&text](int end, int value, int digits) {
+        for (int i = 0; i < digits; ++i) {
+            text[end - i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(3, date.year, 4);
+    put(6, date.month, 2);
+    put(9, date.day, 2);
+    out.append(text, sizeof text);
+}
+
+ParsedRowParts partsOf(const ParsedRow& row) {
+    auto view = [](const std::optional<std::string>& text) -> std::optional<std::string_view> {
+        if (!text) return std::nullopt;
+        return std::string_view(*text);
+    };
+    ParsedRowParts parts;
+    parts.line = row.line;
+    parts.date = row.date;
+    parts.postedDate = row.postedDate;
+    parts.amount = row.amount;
+    parts.description = row.description;
+    parts.bankMerchant = view(row.bankMerchant);
+    parts.bankCategory = view(row.bankCategory);
+    parts.status = row.status;
+    parts.checkNumber = view(row.checkNumber);
+    parts.rawText = row.rawText;
+    parts.occurrence = row.occurrence;
+    parts.cardIdentifier = view(row.cardIdentifier);
+    parts.externalID = view(row.externalID);
+    return parts;
+}
+
+}  // namespace
+
+std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view description) {
+    const std::string normalized = MerchantText::normalize(description);
+    const std::string cents = std::to_string(amount);
+    std::string key;
+    key.reserve(10 + 1 + cents.size() + 1 + normalized.size());
+    appendISO(key, date);
+    key.push_back('|');
+    key.append(cents);
+    key.push_back('|');
+    key.append(normalized);
+    return key;
+}
+
+// ---------------------------------------------------------------- reading
+
+std::string_view ParsedRowView::rawText() const {
+    const Record& row = record();
+    const char* parts = store_->buffer.data() + row.partsAt;
+    const auto length = static_cast<std::size_t>(takeVarint(parts));
+    const std::size_t offset = row.rawAt >> 1;
+    const char* start = (row.rawAt & 1) != 0 ? store_->buffer.data() + offset : store_->source.data() + offset;
+    return {start, length};
+}
+
+std::optional<std::string_view> ParsedRowView::text(int which) const {
+    const Record& row = record();
+    const char* parts = store_->buffer.data() + row.partsAt;
+    const auto rawLength = static_cast<std::size_t>(takeVarint(parts));
+    for (int k = 0;; ++k) {
+        const std::uint64_t tag = takeVarint(parts);
+        const std::uint64_t position = tag == 0 ? 0 : takeVarint(parts);
+        if (k != which) continue;
+        if (tag == 0) return std::nullopt;
+        const auto length = static_cast<std::size_t>((tag - 1) >> 1);
+        if (((tag - 1) & 1) != 0) return std::string_view(store_->buffer.data() + row.partsAt - position, length);
+        const std::size_t offset = row.rawAt >> 1;
+        const char* raw = (row.rawAt & 1) != 0 ? store_->buffer.data() + offset : store_->source.data() + offset;
+        assert(position + length <= rawLength);
+        (void)rawLength;
+        return std::string_view(raw + position, length);
+    }
+}
+
+ParsedRow ParsedRowView::value() const {
+    auto owned = [](std::optional<std::string_view> text) -> std::optional<std::string> {
+        if (!text) return std::nullopt;
+        return std::string(*text);
+    };
+    ParsedRow row;
+    row.line = line();
+    row.date = date();
+    row.postedDate = postedDate();
+    row.amount = amount();
+    row.description = std::string(description());
+    row.bankMerchant = owned(bankMerchant());
+    row.bankCategory = owned(bankCategory());
+    row.status = status();
+    row.checkNumber = owned(checkNumber());
+    row.rawText = std::string(rawText());
+    row.occurrence = occurrence();
+    row.cardIdentifier = owned(cardIdentifier());
+    row.externalID = owned(externalID());
+    return row;
+}
+
+bool operator==(const ParsedRowView& a, const ParsedRowView& b) {
+    return a.line() == b.line() && a.date() == b.date() && a.postedDate() == b.postedDate() &&
+           a.amount() == b.amount() && a.status() == b.status() && a.occurrence() == b.occurrence() &&
+           a.description() == b.description() && a.rawText() == b.rawText() && a.bankMerchant() == b.bankMerchant() &&
+           a.bankCategory() == b.bankCategory() && a.checkNumber() == b.checkNumber() &&
+           a.cardIdentifier() == b.cardIdentifier() && a.externalID() == b.externalID();
+}
+
+// ---------------------------------------------------------------- the store
+
+ParsedRows::ParsedRows(std::initializer_list<ParsedRow> rows) {
+    for (const ParsedRow& row : rows) push_back(row);
+}
+
+ParsedRows::ParsedRows(std::shared_ptr<const void> owner, std::string_view source, std::size_t expectedRows)
+    : store_(std::make_shared<Store>()) {
+    store_->sourceOwner = std::move(owner);
+    store_->source = source;
+    store_->records.reserve(expectedRows);
+}
+
+ParsedRowView ParsedRows::at(std::size_t index) const {
+    if (index >= size()) throw std::out_of_range("no such row");
+    return (*this)[index];
+}
+
+Store& ParsedRows::ownStore() {
+    if (!store_) {
+        store_ = std::make_shared<Store>();
+    } else if (store_.use_count() > 1) {
+        store_ = std::make_shared<Store>(*store_);
+    }
+    return *store_;
+}
+
+void ParsedRows::push_back(const ParsedRow& row) { add(partsOf(row)); }
+
+void ParsedRows::add(const ParsedRowParts& row) {
+    Store& store = ownStore();
+    std::string& buffer = store.buffer;
+    const std::string_view raw = row.rawText;
+
+    Record record;
+    record.line = row.line;
+    record.amount = row.amount;
+    record.occurrence = static_cast<std::uint32_t>(row.occurrence);
+    record.date = PackedDate::of(row.date);
+    if (row.postedDate) {
+        record.postedDate = PackedDate::of(*row.postedDate);
+        record.hasPostedDate = true;
+    }
+    record.status = static_cast<std::uint8_t>(row.status);
+    if (liesWithin(raw, store.source)) {
+        record.rawAt = static_cast<std::uint64_t>(raw.data() - store.source.data()) << 1;
+    } else {
+        record.rawAt = (static_cast<std::uint64_t>(buffer.size()) << 1) | 1;
+        buffer.append(raw);
+    }
+
+    // Each text: where it was found (in the raw text, or copied into the buffer at an absolute offset).
+    const std::array<std::optional<std::string_view>, kTexts> texts = {
+        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.cardIdentifier, row.externalID};
+    struct Placed {
+        bool present = false;
+        bool inBuffer = false;
+        std::size_t length = 0;
+        std::size_t position = 0;
+    };
+    std::array<Placed, kTexts> placed{};
+    const bool searchable = raw.size() <= kSearchedRawBytes;
+    for (int k = 0; k < kTexts; ++k) {
+        const auto& text = texts[static_cast<std::size_t>(k)];
+        Placed& place = placed[static_cast<std::size_t>(k)];
+        if (!text) continue;
+        place.present = true;
+        place.length = text->size();
+        if (liesWithin(*text, raw)) {
+            place.position = static_cast<std::size_t>(text->data() - raw.data());
+            continue;
+        }
+        if (searchable) {
+            if (const auto found = raw.find(*text); found != std::string_view::npos) {
+                place.position = found;
+                continue;
+            }
+        }
+        place.inBuffer = true;
+        place.position = buffer.size();
+        buffer.append(*text);
+    }
+
+    record.partsAt = buffer.size();
+    putVarint(buffer, raw.size());
+    for (const Placed& place : placed) {
+        if (!place.present) {
+            putVarint(buffer, 0);
+            continue;
+        }
+        putVarint(buffer, 1 + ((static_cast<std::uint64_t>(place.length) << 1) | (place.inBuffer ? 1 : 0)));
+        putVarint(buffer, place.inBuffer ? record.partsAt - place.position : place.position);
+    }
+    store.records.push_back(record);
+}
+
+void ParsedRows::shrinkIfSparse() {
+    if (!store_ || store_.use_count() > 1) return;
+    if (store_->records.size() < store_->records.capacity() / 2) store_->records.shrink_to_fit();
+    if (store_->buffer.size() < store_->buffer.capacity() / 2) store_->buffer.shrink_to_fit();
+}
+
+std::size_t ParsedRows::heldBytes() const {
+    if (!store_) return 0;
+    return store_->records.capacity() * sizeof(Record) + store_->buffer.capacity();
+}
+
+bool operator==(const ParsedRows& a, const ParsedRows& b) {
+    if (a.size() != b.size()) return false;
+    if (a.store_ == b.store_) return true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace mossbridge
+
+namespace {
+
+template <typename Value>
+std::size_t hashOptional(const std::optional<Value>& value) {
+    return value ? std::hash<Value>{}(*value) : 0x2545F4914F6CDD1DULL;
+}
+
+}  // namespace
+
+std::size_t std::hash<mossbridge::ParsedRow>::operator()(const mossbridge::ParsedRow& row) const noexcept {
+    std::size_t seed = std::hash<std::int64_t>{}(row.line);
+    mossbridge::hashCombine(seed, std::hash<mossbridge::LocalDate>{}(row.date));
+    mossbridge::hashCombine(seed, hashOptional(row.postedDate));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(row.amount));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(row.description));
+    mossbridge::hashCombine(seed, hashOptional(row.bankMerchant));
+    mossbridge::hashCombine(seed, hashOptional(row.bankCategory));
+    mossbridge::hashCombine(seed, static_cast<std::size_t>(row.status));
+    mossbridge::hashCombine(seed, hashOptional(row.checkNumber));
+    mossbridge::hashCombine(seed, std::hash<std::string>{}(row.rawText));
+    mossbridge::hashCombine(seed, std::hash<std::int64_t>{}(row.occurrence));
+    mossbridge::hashCombine(seed, hashOptional(row.cardIdentifier));
+    mossbridge::hashCombine(seed, hashOptional(row.externalID));
+    return seed;
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+// The readable rows of one bank file, held compactly.
+//
+// A long export is mostly rows, so what one row costs decides what analysing the file costs. The store keeps:
+//  1. One fixed-size record per row (line, dates, amount, status, occurrence) and, for its texts, a few bytes of
+//     lengths and offsets. A text lies in the row's raw text where the same bytes are there (as an unquoted
+//     field is), in the file's own text for the raw text itself, and only otherwise in the store's own buffer.
+//  2. The file's text is shared, never copied: the store keeps whoever owns it alive.
+//  3. The duplicate key ("yyyy-MM-dd|cents|NORMALISED DESCRIPTION") is not kept: it follows from the date, the
+//     amount and the description, and is made again when asked for.
+//  4. Copies share the store; adding a row to a shared store first makes it its own (so a plan that refers to an
+//     analysis' rows never sees them change).
+// Every row reads back exactly as it was added: the texts are the same bytes, wherever they are kept.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Records/FilingModels.h"
+#include "Values/LocalDate.h"
+
+namespace mossbridge {
+
+// "yyyy-MM-dd|cents|NORMALISED DESCRIPTION": the duplicate key of a row.
+std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view description);
+
+// An optional text of a row as an owned string.
+inline std::optional<std::string> ownedText(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+// One readable bank row as a value, for making rows one at a time (the statement reader, tests). Money into the
+// account is positive, money out negative, in cents.
+struct ParsedRow {
+    std::int64_t line = 0;  // the record's line (CSV) or position (statements); distinct within a file
+    LocalDate date;
+    std::optional<LocalDate> postedDate;
+    std::int64_t amount = 0;
+    std::string description;  // line breaks made spaces
+    std::optional<std::string> bankMerchant;
+    std::optional<std::string> bankCategory;
+    TransactionStatus status = TransactionStatus::posted;
+    std::optional<std::string> checkNumber;
+    std::string rawText;
+    std::int64_t occurrence = 1;
+    std::optional<std::string> cardIdentifier;  // "Cardholder: …" or "Card ending 1234"
+    std::optional<std::string> externalID;
+
+    std::string fingerprint() const { return rowFingerprint(date, amount, description); }
+
+    friend bool operator==(const ParsedRow&, const ParsedRow&) = default;
+};
+
+// The fields of a row being added, its texts as views. A text is copied into the store unless its bytes are
+// found where the store can point (see above); the views need only last for the call.
+struct ParsedRowParts {
+    std::int64_t line = 0;
+    LocalDate date;
+    std::optional<LocalDate> postedDate;
+    std::int64_t amount = 0;
+    std::string_view description;
+    std::optional<std::string_view> bankMerchant;
+    std::optional<std::string_view> bankCategory;
+    TransactionStatus status = TransactionStatus::posted;
+    std::optional<std::string_view> checkNumber;
+    std::string_view rawText;
+    std::int64_t occurrence = 1;
+    std::optional<std::string_view> cardIdentifier;
+    std::optional<std::string_view> externalID;
+};
+
+// How a store lays out its rows; only `ParsedRows` and `ParsedRowView` read these.
+namespace ParsedRowStorage {
+
+// A date in four bytes. Every date a row carries is a real one (years 1900 to 2200), which this holds exactly.
+struct PackedDate {
+    std::int16_t year = 1970;
+    std::uint8_t month = 1;
+    std::uint8_t day = 1;
+
+    static PackedDate of(LocalDate date) {
+        return {static_cast<std::int16_t>(date.year), static_cast<std::uint8_t>(date.month),
+                static_cast<std::uint8_t>(date.day)};
+    }
+    LocalDate value() const { return LocalDate{year, month, day}; }
+};
+
+// The fixed part of a row. Its texts are described at `partsAt` in the store's buffer: the raw text's length,
+// then for each other text a tag (0 when absent, else 1 + (length << 1 | where)) and, when present, a position:
+// for `where` 0 the text's offset in the row's raw text, for 1 how far before `partsAt` it starts.
+struct Record {
+    std::int64_t line = 0;
+    std::int64_t amount = 0;
+    std::uint64_t rawAt = 0;    // offset << 1 in the source text, or (offset << 1) | 1 in the buffer
+    std::uint64_t partsAt = 0;  // in the buffer
+    PackedDate date;
+    PackedDate postedDate;
+    std::uint32_t occurrence = 1;  // counts rows of one file, which cannot reach four billion
+    std::uint8_t status = 0;
+    bool hasPostedDate = false;
+};
+
+struct Store {
+    std::shared_ptr<const void> sourceOwner;  // keeps `source` alive
+    std::string_view source;                  // the file's text the rows were read from; may be empty
+    std::vector<Record> records;
+    std::string buffer;  // texts found nowhere else, and each row's lengths and positions
+};
+
+}  // namespace ParsedRowStorage
+
+// One row of a store, read in place. Valid while some `ParsedRows` sharing the store lives.
+class ParsedRowView {
+public:
+    std::int64_t line() const { return record().line; }
+    LocalDate date() const { return record().date.value(); }
+    std::optional<LocalDate> postedDate() const {
+        if (!record().hasPostedDate) return std::nullopt;
+        return record().postedDate.value();
+    }
+    std::int64_t amount() const { return record().amount; }
+    std::string_view description() const { return *text(0); }
+    std::optional<std::string_view> bankMerchant() const { return text(1); }
+    std::optional<std::string_view> bankCategory() const { return text(2); }
+    TransactionStatus status() const { return static_cast<TransactionStatus>(record().status); }
+    std::optional<std::string_view> checkNumber() const { return text(3); }
+    std::string_view rawText() const;
+    std::int64_t occurrence() const { return record().occurrence; }
+    std::optional<std::string_view> cardIdentifier() const { return text(4); }
+    std::optional<std::string_view> externalID() const { return text(5); }
+    // Made again from the date, amount and description on every call.
+    std::string fingerprint() const { return rowFingerprint(date(), amount(), description()); }
+
+    // The row as an owned value.
+    ParsedRow value() const;
+    std::size_t index() const { return index_; }
+
+    // Equal when every field is equal, wherever the two rows are kept.
+    friend bool operator==(const ParsedRowView& a, const ParsedRowView& b);
+
+private:
+    friend class ParsedRows;
+    ParsedRowView(const ParsedRowStorage::Store* store, std::size_t index) : store_(store), index_(index) {}
+    const ParsedRowStorage::Record& record() const { return store_->records[index_]; }
+    // 0 description, 1 merchant, 2 category, 3 check number, 4 card, 5 the bank's id.
+    std::optional<std::string_view> text(int which) const;
+
+    const ParsedRowStorage::Store* store_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+class ParsedRows {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ParsedRowView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ParsedRowView;
+
+        Iterator() = default;
+        ParsedRowView operator*() const { return ParsedRowView(store_, index_); }
+        ParsedRowView operator[](difference_type n) const {
+            return ParsedRowView(store_, index_ + static_cast<std::size_t>(n));
+        }
+        Iterator& operator++() { ++index_; return *this; }
+        Iterator operator++(int) { Iterator was = *this; ++index_; return was; }
+        Iterator& operator--() { --index_; return *this; }
+        Iterator operator--(int) { Iterator was = *this; --index_; return was; }
+        Iterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
+        Iterator& operator-=(difference_type n) { index_ -= static_cast<std::size_t>(n); return *this; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
+
+    private:
+        friend class ParsedRows;
+        Iterator(const ParsedRowStorage::Store* store, std::size_t index) : store_(store), index_(index) {}
+        const ParsedRowStorage::Store* store_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    ParsedRows() = default;
+    ParsedRows(std::initializer_list<ParsedRow> rows);
+    // An empty store whose rows will be read from `source`, which `owner` keeps alive; room is made for
+    // `expectedRows` rows.
+    ParsedRows(std::shared_ptr<const void> owner, std::string_view source, std::size_t expectedRows);
+
+    std::size_t size() const { return store_ ? store_->records.size() : 0; }
+    bool empty() const { return size() == 0; }
+    ParsedRowView operator[](std::size_t index) const { return ParsedRowView(store_.get(), index); }
+    // Throws std::out_of_range past the end.
+    ParsedRowView at(std::size_t index) const;
+    ParsedRowView front() const { return (*this)[0]; }
+    ParsedRowView back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return Iterator(store_.get(), 0); }
+    Iterator end() const { return Iterator(store_.get(), size()); }
+
+    void push_back(const ParsedRow& row);
+    void add(const ParsedRowParts& row);
+    // Gives back the room kept for rows that never came, when most of it is unused.
+    void shrinkIfSparse();
+
+    // Bytes held for the rows themselves (not the shared source text).
+    std::size_t heldBytes() const;
+
+    friend bool operator==(const ParsedRows& a, const ParsedRows& b);
+
+private:
+    ParsedRowStorage::Store& ownStore();
+
+    std::shared_ptr<ParsedRowStorage::Store> store_;
+};
+
+}  // namespace mossbridge
+
+template <>
+struct std::hash<mossbridge::ParsedRow> {
+    std::size_t operator()(const mossbridge::ParsedRow& row) const noexcept;
+};
