@@ -198,8 +198,7 @@ void LedgerStore::saveRecords(std::span<const StoredRecordChanges> kinds, const 
 void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
                                     std::span<const std::string> deletedSourceBatches,
                                     std::span<const StoredSourceLine> sourceLines) {
-    sqlite::execute(db_, "BEGIN IMMEDIATE");
-    try {
+    sqlite::inTransaction(db_, [&] {
         sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
         sqlite::Statement removal(db_, "DELETE FROM records WHERE kind = ? AND id = ?");
         auto remove = [&](std::string_view kind, const std::string& id) {
@@ -248,17 +247,7 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
                 keep.stepDone();
             }
         }
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    // The statements are finalized by now; a COMMIT that fails is rolled back too.
-    try {
-        sqlite::execute(db_, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 void LedgerStore::readRows(std::string_view kind, const std::function<void(std::string_view)>& each) {

@@ -122,8 +122,7 @@ std::vector<const RecordID*> inTextOrder(const std::set<RecordID>& ids) {
 void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
     if (delta.isEmpty()) return;
     std::lock_guard guard(lock_);
-    sqlite::execute(db_, "BEGIN IMMEDIATE");
-    try {
+    sqlite::inTransaction(db_, [&] {
         sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
         std::optional<sqlite::Statement> removal;
         auto remove = [&](std::string_view kind, std::string_view id) {
@@ -175,17 +174,7 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
                 keep.stepDone();
             }
         }
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    // The statements are finalized by now; a COMMIT that fails is rolled back too.
-    try {
-        sqlite::execute(db_, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 void LedgerStore::saveAll(const Ledger& ledger) {

@@ -22,6 +22,8 @@ void execute(sqlite3* db, const char* sql) {
     }
 }
 
+void rollBack(sqlite3* db) noexcept { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (db == nullptr) throw StoreError::sql(StoreError::kDatabaseClosed);
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);

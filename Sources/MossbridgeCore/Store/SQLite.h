@@ -16,6 +16,24 @@ std::string errorMessage(sqlite3* db);
 // Runs SQL text without parameters or used rows; throws StoreError::sql on failure.
 void execute(sqlite3* db, const char* sql);
 
+// Rolls back the open transaction, if any, keeping whatever error is already on its way.
+void rollBack(sqlite3* db) noexcept;
+
+// Runs `work` between BEGIN IMMEDIATE and COMMIT. A failure of the work or of the COMMIT rolls the transaction
+// back and goes on to the caller, so a save is whole or absent. The work's statements are finalized when it
+// returns, before the COMMIT.
+template <typename Work>
+void inTransaction(sqlite3* db, Work&& work) {
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        work();
+        execute(db, "COMMIT");
+    } catch (...) {
+        rollBack(db);
+        throw;
+    }
+}
+
 // One prepared statement, finalized when it goes out of scope, so that no
 // statement outlives the operation that prepared it, on any way out.
 class Statement {
