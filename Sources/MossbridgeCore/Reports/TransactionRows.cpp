@@ -542,13 +542,14 @@ void sort(std::vector<TransactionRow>& rows, TransactionSort order) {
 
     // `from[j]` is the position of the row that ends up at `j`.
     std::vector<std::uint32_t> from(n);
-    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-    const std::uint64_t range = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    const auto bounds = std::minmax_element(keys.begin(), keys.end());
+    const std::uint64_t low = static_cast<std::uint64_t>(*bounds.first);
+    const std::uint64_t range = static_cast<std::uint64_t>(*bounds.second) - low;
     if (range <= 4 * static_cast<std::uint64_t>(n) + 4096) {
         // Few distinct keys (days, ranks): counted into place.
         std::vector<std::uint32_t> start(range + 2, 0);
         auto bucket = [&](std::size_t i) {
-            const std::uint64_t offset = static_cast<std::uint64_t>(keys[i]) - static_cast<std::uint64_t>(*low);
+            const std::uint64_t offset = static_cast<std::uint64_t>(keys[i]) - low;
             return order.ascending ? offset : range - offset;
         };
         for (std::size_t i = 0; i < n; ++i) ++start[bucket(i) + 1];
