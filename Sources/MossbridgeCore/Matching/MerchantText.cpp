@@ -48,7 +48,7 @@ using icu::UnicodeString;
 // whenever the pattern is.
 struct Literals {
     std::vector<std::u16string_view> prefixes;  // the text begins with one of them
-    std::u16string_view inside;                           // the text holds it (when not empty)
+    std::u16string_view inside;                 // the text holds it (when not empty)
 
     bool allow(std::u16string_view text) const {
         if (!inside.empty() && text.find(inside) == std::u16string_view::npos) return false;
