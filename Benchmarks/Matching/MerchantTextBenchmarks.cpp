@@ -1,6 +1,7 @@
 #include "Matching/BuiltInKnowledge.h"
 #include "Matching/MerchantText.h"
 #include "Matching/PaymentServices.h"
+#include "SyntheticHousehold.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,38 @@ void BM_ReadUncached(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_ReadUncached)->Unit(benchmark::kMillisecond);
+
+// The same texts with every pattern run on every text: what the literal
+// checks in front of the patterns save.
+void BM_ReadUncachedEveryPattern(benchmark::State& state) {
+    const auto& texts = bankTexts();
+    for (auto _ : state)
+        for (const auto& text : texts) benchmark::DoNotOptimize(MerchantText::readWithEveryPattern(text));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ReadUncachedEveryPattern)->Unit(benchmark::kMillisecond);
+
+// The synthetic household's bank texts, read afresh. The run stops with an
+// error when any of them reads differently with every pattern run.
+void BM_ReadHouseholdTexts(benchmark::State& state) {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> list;
+        for (const auto& transaction : bench::makeSyntheticHousehold().transactions) {
+            list.push_back(transaction.rawDescription);
+            if (transaction.bankMerchant) list.push_back(*transaction.bankMerchant);
+        }
+        return list;
+    }();
+    for (const auto& text : texts)
+        if (!(MerchantText(text) == MerchantText::readWithEveryPattern(text))) {
+            state.SkipWithError(("reads differently with every pattern: " + text).c_str());
+            return;
+        }
+    for (auto _ : state)
+        for (const auto& text : texts) benchmark::DoNotOptimize(MerchantText(text));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ReadHouseholdTexts)->Unit(benchmark::kMillisecond);
 
 // After the first pass every reading comes from the process-wide cache.
 void BM_ReadCached(benchmark::State& state) {

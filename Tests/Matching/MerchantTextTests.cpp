@@ -1,8 +1,12 @@
+#include "Matching/BuiltInKnowledge.h"
 #include "Matching/MerchantText.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +235,124 @@ TEST(MerchantTextHelpers, TitleCase) {
         EXPECT_EQ(MerchantText::titleCase(c.input), c.expected);
     }
     EXPECT_EQ(MerchantText("POS DEBIT AT&T BILL PAYMENT").displayName(), "At&t Bill Payment");
+}
+
+// The reading skips a pattern when the text lacks the literal wording every
+// match of it needs. These texts sit on and around each wrapper's wording
+// (cut short, run together, spaced oddly, in lower case, with look-alike
+// and accented characters) so that a check stricter than its pattern shows
+// up as a reading that differs from running every pattern.
+std::vector<std::string> textsAroundEveryWrapper() {
+    const std::vector<std::string> heads = {
+        "PURCHASE AUTHORIZED ON 03/05 ", "PURCHASE INTL AUTHORIZED ON 3/5 ", "RECURRING PAYMENT AUTHORIZED ON 12/31 ",
+        "PURCHASE RETURN AUTHORIZED ON 1/1 ", "RETURN OF PURCHASE AUTHORIZED ON 11/9 ", "REFUND AUTHORIZED ON 01/02 ",
+        "MONEY TRANSFER AUTHORIZED ON 7/14 ", "AUTHORIZED ON 03/05 ", "PURCHASE AUTHORIZED ON 3/5/24 ",
+        "POS PURCHASE ", "POS DEBIT ", "POS ", "POS - ", "POSH ", "DEBIT CARD PURCHASE ", "DEBIT CARD ",
+        "DEBIT PURCHASE ", "DEBIT ", "DBT CRD 1234 ", "DBT CRD 12 ", "CHECKCARD 0305 ", "CHECKCARD ",
+        "CHECK CARD 0305 - ", "CHECK CARD ", "VISA DDA PUR ", "ACH DEBIT ", "ACH CREDIT ", "ACH ", "APLPAY ",
+        "APL*PAY ", "APPLE PAY ", "APPLE PAY - ", "POS DEBIT PURCHASE AUTHORIZED ON 03/05 ",
+        "PURCHASE AUTHORIZED ON 03/05 POS DEBIT ", "CHECKCARD 0305 POS ",
+        "SQ *", "SQ*", "SQ * ", "TST* ", "TST*", "SPO *", "PY *", "PAR*", "FSP * ", "BT*", "CKO*", "SMP *", "LS *",
+        "POY*", "CLR*", "SAQ*", "TOAST *", "TOAST*", "SUMUP *", "ZTL*", "HLU*", "EB *", "SP ", "SP", "SPX ",
+        "PAYPAL *", "PAYPAL*", "PAYPAL  *", "PP*", "PP *", "PP", "PAYPAL INST XFER ", "PAYPAL TRANSFER ", "PAYPAL ",
+        "VENMO *", "VENMO*", "VENMO PAYMENT ", "VENMO CASHOUT ", "VENMO ", "SQC*", "SQC *", "SQC ",
+        "CASH APP*", "CASH APP *", "CASH APP ", "CASHAPP*", "ZELLE TO ", "ZELLE FROM ", "ZELLE PAYMENT TO ",
+        "ZELLE PAYMENT FROM ", "ZELLE TRANSFER TO ", "ZELLE TRANSFER FROM ", "ZELLE ", "ZELLE PAYMENT ", "ZELLETO ",
+        "GOOGLE *", "GOOGLE*", "GOOGLE ", "APPLE CASH SENT TO ", "APPLE CASH SENT ", "APPLE CASH RECEIVED FROM ",
+        "APPLE CASH RECEIVED ", "APPLE CASH TRANSFER ", "APPLE CASH TRANSFER TO ", "APPLE CASH ", "APPLE CASHSENT ",
+        "POS DEBIT SQ *", "PURCHASE AUTHORIZED ON 03/05 PAYPAL *", "ACH DEBIT ZELLE TO ", "SQ *PAYPAL *",
+        "TST* VENMO *", "SP GOOGLE *", "",
+    };
+    const std::vector<std::string> bodies = {
+        "STARBUCKS STORE 12345", "TRADER JOE'S #552 OAKLAND CA", "AMAZON.COM*2K4AB12 AMZN.COM/BILL WA", "ANA RUIZ",
+        "", " ", "*", "JOHN SMITH 12345678901", "NETFLIX.COM", "CVS/PHARMACY #0123", "A", "7-ELEVEN 33441",
+        "CAF\xC3\x89 OL\xC3\x89", "STRA\xC3\x9F" "E", "E\xCC\x81" "COLE", "\xEF\xBC\x8A SHOP",
+        "\xE5\x92\x96\xE5\x95\xA1", "\xF0\x9F\x98\x80 EMOJI BAR",
+    };
+    const std::vector<std::string> tails = {
+        "", " S384123456789 CARD 1234", " P000000000 CARD 9999", " CARD 1234", " CARD 12", " ON 03/05",
+        " ON 3/5 SAN JOSE", " ON 03/05X", " PPD ID: 123456789", " WEB ID:99", " CCD ID: ", " TEL ID:A1", " IAT ID: X Y",
+        " ID: 12", " SAN FRANCISCO CA", " SEATTLE WA USA", " #12", " ONLINE", " CARDS 1234",
+    };
+    std::vector<std::string> texts;
+    for (const auto& head : heads)
+        for (const auto& body : bodies)
+            for (const auto& tail : tails) texts.push_back(head + body + tail);
+    // Every wrapper cut short at each length, alone and before a name.
+    for (const auto& head : heads)
+        for (std::size_t length = 0; length <= head.size(); ++length) {
+            texts.push_back(head.substr(0, length));
+            texts.push_back(head.substr(0, length) + "ANA");
+        }
+    // The same wording as people type it: lower case, spaced oddly, broken
+    // by tabs, line breaks and no-break spaces.
+    const std::size_t written = texts.size();
+    for (std::size_t i = 0; i < written; i += 7) {
+        std::string lower;
+        std::string spaced;
+        for (char c : texts[i]) {
+            lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            if (c == ' ')
+                spaced += (i / 7) % 3 == 0 ? "  " : (i / 7) % 3 == 1 ? "\t\n" : "\xC2\xA0";
+            else
+                spaced.push_back(c);
+        }
+        texts.push_back(" " + lower + " ");
+        texts.push_back(spaced);
+    }
+    return texts;
+}
+
+// Random strings of bank words, wrapper wording and stray characters.
+std::vector<std::string> jumbledTexts(std::size_t count) {
+    const std::vector<std::string> pieces = {
+        "PURCHASE", "AUTHORIZED", "ON", "03/05", "3/5", "POS", "DEBIT", "CARD", "1234", "S384123456789", "PPD",
+        "WEB", "ID:", "ID: 5", "SQ", "*", "SQ*", "TST*", "SP", "PAYPAL", "PP*", "VENMO", "CASH", "APP", "SQC*",
+        "ZELLE", "TO", "FROM", "PAYMENT", "TRANSFER", "GOOGLE", "APPLE", "SENT", "RECEIVED", "CHECKCARD", "ACH",
+        "CREDIT", "APLPAY", "APL*PAY", "PAY", "DBT", "CRD", "VISA", "DDA", "PUR", "REFUND", "INST", "XFER",
+        "CASHOUT", "AMAZON.COM", "#12", "STORE", "CA", "USA", "O'NEIL", "\xC3\x89", "\xCC\x81", "-", "", "tst",
+        "paypal", "\xC2\xA0",
+    };
+    std::mt19937 random(20261212);
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text;
+        const auto words = 1 + random() % 8;
+        for (std::uint32_t w = 0; w < words; ++w) {
+            if (w > 0 || random() % 5 == 0) text += random() % 6 == 0 ? "" : random() % 9 == 0 ? "  " : " ";
+            text += pieces[random() % pieces.size()];
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+TEST(MerchantTextShortcuts, ReadingEqualsRunningEveryPattern) {
+    std::vector<std::string> texts = textsAroundEveryWrapper();
+    const std::vector<std::string> jumbled = jumbledTexts(40000);
+    texts.insert(texts.end(), jumbled.begin(), jumbled.end());
+    for (const auto& entry : mossbridge::BuiltInKnowledge::merchants())
+        for (std::string phrase : entry.phrases) {
+            if (!phrase.empty() && phrase.back() == '~') phrase.pop_back();
+            for (const char* head : {"", "POS DEBIT ", "SQ *", "PAYPAL *", "PURCHASE AUTHORIZED ON 03/05 "})
+                texts.push_back(head + phrase + " #4411 SAN JOSE CA");
+        }
+
+    std::size_t unwrapped = 0;
+    std::size_t differing = 0;
+    for (const auto& text : texts) {
+        const MerchantText reading(text);
+        const MerchantText plain = MerchantText::readWithEveryPattern(text);
+        if (reading.via || reading.core != reading.normalized) ++unwrapped;
+        if (!(reading == plain) && ++differing <= 10) {
+            ADD_FAILURE() << "reading of \"" << text << "\" differs: key \"" << reading.key << "\" against \""
+                          << plain.key << "\", core \"" << reading.core << "\" against \"" << plain.core << "\"";
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    // The set must exercise the wrappers, not just pass by them.
+    EXPECT_GT(unwrapped, texts.size() / 4);
 }
 
 TEST(MerchantTextCache, GivesTheUncachedReadingFromManyThreads) {

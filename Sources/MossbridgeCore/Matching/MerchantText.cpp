@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@
 //  3. Patterns compile once per process; matching state is per thread.
 //  4. The reading cache changes no result: `read(raw)` is always equal to
 //     `MerchantText(raw)`.
+//  5. A pattern runs only on text that holds the literal wording every match
+//     of it needs (written beside the pattern). The check changes no result:
+//     `readWithEveryPattern`, which skips it, always gives the same reading.
 
 namespace mossbridge {
 
@@ -36,29 +40,63 @@ namespace {
 
 using icu::UnicodeString;
 
+// Literal text that every match of a pattern holds, read off the pattern
+// by hand: a pattern runs only on a text that has it. A text without it
+// cannot match, so the check changes no result; it only spares the regex
+// engine, which most bank texts would otherwise pass through for nothing.
+// Each pattern's check sits beside the pattern, and must be loosened
+// whenever the pattern is.
+struct Literals {
+    std::vector<std::u16string_view> prefixes;  // the text begins with one of them
+    std::u16string_view inside;                 // the text holds it (when not empty)
+
+    bool allow(std::u16string_view text) const {
+        if (!inside.empty() && text.find(inside) == std::u16string_view::npos) return false;
+        if (prefixes.empty()) return true;
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [text](std::u16string_view prefix) { return text.substr(0, prefix.size()) == prefix; });
+    }
+};
+
+struct ScreenedPattern {
+    CompiledPattern regex;
+    Literals needs;
+};
+
 struct ServicePattern {
     const char* name;
     CompiledPattern regex;
+    Literals needs;
 };
 
 struct Tables {
-    CompiledPattern leading1{
-        uR"(^(PURCHASE|PURCHASE INTL|RECURRING PAYMENT|PURCHASE RETURN|RETURN OF PURCHASE|REFUND|MONEY TRANSFER) AUTHORIZED ON \d{1,2}/\d{1,2} )"};
-    CompiledPattern leading2{
-        uR"(^(POS PURCHASE|POS DEBIT|POS|DEBIT CARD PURCHASE|DEBIT CARD|DEBIT PURCHASE|DBT CRD \d{4}|CHECKCARD( \d{4})?|CHECK CARD( \d{4})?|VISA DDA PUR|ACH DEBIT|ACH CREDIT|APLPAY|APL\*PAY|APPLE PAY)( -)? )"};
-    CompiledPattern trailing1{uR"( [SP]\d{9,} CARD \d{4}$)"};
-    CompiledPattern trailing2{uR"( CARD \d{4}$)"};
-    CompiledPattern trailing3{uR"( ON \d{1,2}/\d{1,2}\b.*$)"};
-    CompiledPattern trailing4{uR"( (WEB|PPD|CCD|TEL|IAT) ID: ?\S*$)"};
-    CompiledPattern facilitator{uR"(^(SQ|TST|SPO|PY|PAR|FSP|BT|CKO|SMP|LS|POY|CLR|SAQ|TOAST|SUMUP|ZTL|HLU|EB) ?\* ?)"};
-    CompiledPattern shopify{uR"(^SP (?=[A-Z0-9]))"};
+    ScreenedPattern leading1{
+        CompiledPattern(
+            uR"(^(PURCHASE|PURCHASE INTL|RECURRING PAYMENT|PURCHASE RETURN|RETURN OF PURCHASE|REFUND|MONEY TRANSFER) AUTHORIZED ON \d{1,2}/\d{1,2} )"),
+        {{}, u" AUTHORIZED ON "}};
+    ScreenedPattern leading2{
+        CompiledPattern(
+            uR"(^(POS PURCHASE|POS DEBIT|POS|DEBIT CARD PURCHASE|DEBIT CARD|DEBIT PURCHASE|DBT CRD \d{4}|CHECKCARD( \d{4})?|CHECK CARD( \d{4})?|VISA DDA PUR|ACH DEBIT|ACH CREDIT|APLPAY|APL\*PAY|APPLE PAY)( -)? )"),
+        {{u"POS", u"DEBIT", u"DBT CRD ", u"CHECKCARD", u"CHECK CARD", u"VISA DDA PUR", u"ACH DEBIT", u"ACH CREDIT",
+          u"APLPAY", u"APL*PAY", u"APPLE PAY"},
+         {}}};
+    ScreenedPattern trailing1{CompiledPattern(uR"( [SP]\d{9,} CARD \d{4}$)"), {{}, u" CARD "}};
+    ScreenedPattern trailing2{CompiledPattern(uR"( CARD \d{4}$)"), {{}, u" CARD "}};
+    ScreenedPattern trailing3{CompiledPattern(uR"( ON \d{1,2}/\d{1,2}\b.*$)"), {{}, u" ON "}};
+    ScreenedPattern trailing4{CompiledPattern(uR"( (WEB|PPD|CCD|TEL|IAT) ID: ?\S*$)"), {{}, u" ID:"}};
+    ScreenedPattern facilitator{
+        CompiledPattern(uR"(^(SQ|TST|SPO|PY|PAR|FSP|BT|CKO|SMP|LS|POY|CLR|SAQ|TOAST|SUMUP|ZTL|HLU|EB) ?\* ?)"),
+        {{}, u"*"}};
+    ScreenedPattern shopify{CompiledPattern(uR"(^SP (?=[A-Z0-9]))"), {{u"SP "}, {}}};
     ServicePattern services[6] = {
-        {"PayPal", CompiledPattern(uR"(^(?:PAYPAL ?\*|PP ?\*|PAYPAL INST XFER |PAYPAL TRANSFER )(.+)$)")},
-        {"Venmo", CompiledPattern(uR"(^(?:VENMO ?\*|VENMO PAYMENT |VENMO CASHOUT )(.+)$)")},
-        {"Cash App", CompiledPattern(uR"(^(?:SQC ?\*|CASH APP ?\*)(.+)$)")},
-        {"Zelle", CompiledPattern(uR"(^ZELLE (?:PAYMENT |TRANSFER )?(?:TO|FROM) (.+)$)")},
-        {"Google", CompiledPattern(uR"(^GOOGLE ?\*(.+)$)")},
-        {"Apple Cash", CompiledPattern(uR"(^APPLE CASH (?:SENT|RECEIVED|TRANSFER) (?:TO |FROM )?(.+)$)")},
+        {"PayPal", CompiledPattern(uR"(^(?:PAYPAL ?\*|PP ?\*|PAYPAL INST XFER |PAYPAL TRANSFER )(.+)$)"),
+         {{u"PAYPAL", u"PP"}, {}}},
+        {"Venmo", CompiledPattern(uR"(^(?:VENMO ?\*|VENMO PAYMENT |VENMO CASHOUT )(.+)$)"), {{u"VENMO"}, {}}},
+        {"Cash App", CompiledPattern(uR"(^(?:SQC ?\*|CASH APP ?\*)(.+)$)"), {{u"SQC", u"CASH APP"}, u"*"}},
+        {"Zelle", CompiledPattern(uR"(^ZELLE (?:PAYMENT |TRANSFER )?(?:TO|FROM) (.+)$)"), {{u"ZELLE "}, {}}},
+        {"Google", CompiledPattern(uR"(^GOOGLE ?\*(.+)$)"), {{u"GOOGLE"}, u"*"}},
+        {"Apple Cash", CompiledPattern(uR"(^APPLE CASH (?:SENT|RECEIVED|TRANSFER) (?:TO |FROM )?(.+)$)"),
+         {{u"APPLE CASH "}, {}}},
     };
     CompiledPattern referenceCode{uR"(\*[A-Z0-9]*[0-9][A-Z0-9]*.*$)"};
     CompiledPattern domainSuffix{uR"(\.(COM|NET|ORG|CO|IO|US)\b)"};
@@ -210,13 +248,24 @@ bool isReferenceTokenText(const UnicodeString& word) {
     return mayBeAddress && tables().webAddress.find(word);
 }
 
-UnicodeString stripWrappersText(const UnicodeString& text) {
+std::u16string_view viewOf(const UnicodeString& text) {
+    return {text.getBuffer(), static_cast<std::size_t>(text.length())};
+}
+
+// `text` less every match of `pattern`; with `screen`, the pattern runs
+// only when the text holds the literals every match needs.
+UnicodeString removeAll(const ScreenedPattern& pattern, const UnicodeString& text, bool screen) {
+    if (screen && !pattern.needs.allow(viewOf(text))) return text;
+    return pattern.regex.removeAll(text);
+}
+
+UnicodeString stripWrappersText(const UnicodeString& text, bool screen) {
     const Tables& t = tables();
     UnicodeString current = text;
     for (int pass = 0; pass < 3; ++pass) {
         bool changed = false;
-        for (const CompiledPattern* pattern : {&t.leading1, &t.leading2}) {
-            UnicodeString result = pattern->removeAll(current);
+        for (const ScreenedPattern* pattern : {&t.leading1, &t.leading2}) {
+            UnicodeString result = removeAll(*pattern, current, screen);
             if (result != current && !result.isEmpty()) {
                 current = std::move(result);
                 changed = true;
@@ -224,16 +273,17 @@ UnicodeString stripWrappersText(const UnicodeString& text) {
         }
         if (!changed) break;
     }
-    for (const CompiledPattern* pattern : {&t.trailing1, &t.trailing2, &t.trailing3, &t.trailing4}) {
-        UnicodeString result = pattern->removeAll(current);
+    for (const ScreenedPattern* pattern : {&t.trailing1, &t.trailing2, &t.trailing3, &t.trailing4}) {
+        UnicodeString result = removeAll(*pattern, current, screen);
         if (!result.isEmpty()) current = std::move(result);
     }
     return trimSpacesAndTabs(current);
 }
 
-UnicodeString stripFacilitatorText(const UnicodeString& text) {
+UnicodeString stripFacilitatorText(const UnicodeString& text, bool screen) {
     const Tables& t = tables();
-    UnicodeString result = trimSpacesAndTabs(t.shopify.removeAll(t.facilitator.removeAll(text)));
+    UnicodeString result =
+        trimSpacesAndTabs(removeAll(t.shopify, removeAll(t.facilitator, text, screen), screen));
     return result.isEmpty() ? text : result;
 }
 
@@ -333,28 +383,41 @@ private:
     std::array<Shard, shardCount> shards_;
 };
 
-}  // namespace
-
-MerchantText::MerchantText(std::string_view raw) : normalized(normalize(raw)) {
+// The whole reading of `raw` into `reading`. Without `screen` every pattern
+// runs on every text, which is what the literal checks must never differ
+// from.
+void readInto(MerchantText& reading, std::string_view raw, bool screen) {
     const Tables& t = tables();
-    const UnicodeString coreText = stripWrappersText(unicodeFromUtf8(normalized));
-    core = utf8FromUnicode(coreText);
+    reading.normalized = MerchantText::normalize(raw);
+    const UnicodeString coreText = stripWrappersText(unicodeFromUtf8(reading.normalized), screen);
+    reading.core = utf8FromUnicode(coreText);
 
-    UnicodeString working = stripFacilitatorText(coreText);
+    UnicodeString working = stripFacilitatorText(coreText, screen);
     for (const ServicePattern& service : t.services) {
+        if (screen && !service.needs.allow(viewOf(working))) continue;
         std::optional<UnicodeString> captured = service.regex.firstGroup(working, 1);
         if (!captured) continue;
         const UnicodeString named = trimSpacesAndTabs(*captured);
         if (!named.isEmpty()) {
-            counterpart = utf8FromUnicode(named);
-            via = service.name;
-            working = stripFacilitatorText(named);
+            reading.counterpart = utf8FromUnicode(named);
+            reading.via = service.name;
+            working = stripFacilitatorText(named, screen);
         }
         break;
     }
 
-    key = makeKeyText(working);
-    if (key.empty()) key = lettersOnly(normalized);
+    reading.key = makeKeyText(working);
+    if (reading.key.empty()) reading.key = MerchantText::lettersOnly(reading.normalized);
+}
+
+}  // namespace
+
+MerchantText::MerchantText(std::string_view raw) { readInto(*this, raw, true); }
+
+MerchantText MerchantText::readWithEveryPattern(std::string_view raw) {
+    MerchantText reading;
+    readInto(reading, raw, false);
+    return reading;
 }
 
 MerchantText MerchantText::read(std::string_view raw) { return ReadingCache::shared().read(raw); }
@@ -408,11 +471,11 @@ std::optional<std::string> MerchantText::normalizeName(const std::optional<std::
 }
 
 std::string MerchantText::stripWrappers(std::string_view normalizedText) {
-    return utf8FromUnicode(stripWrappersText(unicodeFromUtf8(normalizedText)));
+    return utf8FromUnicode(stripWrappersText(unicodeFromUtf8(normalizedText), true));
 }
 
 std::string MerchantText::stripFacilitator(std::string_view text) {
-    return utf8FromUnicode(stripFacilitatorText(unicodeFromUtf8(text)));
+    return utf8FromUnicode(stripFacilitatorText(unicodeFromUtf8(text), true));
 }
 
 std::string MerchantText::makeKey(std::string_view upperText) { return makeKeyText(unicodeFromUtf8(upperText)); }

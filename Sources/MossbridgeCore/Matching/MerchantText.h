@@ -33,6 +33,12 @@ struct MerchantText {
     // `read(raw).key`, copying only the key out of the cache.
     static std::string readKey(std::string_view raw);
 
+    // Reads `raw` afresh running every pattern on every text, where the
+    // reading above first checks that a text holds the literal wording a
+    // pattern needs. Always equal to `MerchantText(raw)`: it is kept as the
+    // reference the checks are held to.
+    static MerchantText readWithEveryPattern(std::string_view raw);
+
     // titleCase(key)
     std::string displayName() const;
 
