@@ -42,11 +42,15 @@ DateSpan allTime() {
     return DateSpan(*earliest, latest);
 }
 
-void runQuery(benchmark::State& state, const TransactionQuery& query) {
+// With `keptTexts`, the folded search texts are made once before timing, as the screen keeps them between builds.
+void runQuery(benchmark::State& state, const TransactionQuery& query, bool keptTexts = false) {
     const Ledger& ledger = household();
+    TransactionSearchIndex index;
+    TransactionSearchIndex* kept = keptTexts ? &index : nullptr;
+    if (kept) (void)TransactionRows::build(ledger, query, kept);
     std::size_t count = 0;
     for (auto _ : state) {
-        TransactionTable table = TransactionRows::build(ledger, query);
+        TransactionTable table = TransactionRows::build(ledger, query, kept);
         TransactionRows::sort(table.rows, {});
         count = table.rows.size();
         benchmark::DoNotOptimize(table.rows.data());
@@ -64,16 +68,7 @@ BENCHMARK(RowsAllTime)->Unit(benchmark::kMillisecond);
 void RowsAllTimeKeptTexts(benchmark::State& state) {
     TransactionQuery query;
     query.span = allTime();
-    TransactionSearchIndex index;
-    (void)TransactionRows::build(household(), query, &index);
-    std::size_t count = 0;
-    for (auto _ : state) {
-        TransactionTable table = TransactionRows::build(household(), query, &index);
-        TransactionRows::sort(table.rows, {});
-        count = table.rows.size();
-        benchmark::DoNotOptimize(table.rows.data());
-    }
-    state.counters["rows"] = static_cast<double>(count);
+    runQuery(state, query, true);
 }
 BENCHMARK(RowsAllTimeKeptTexts)->Unit(benchmark::kMillisecond);
 
@@ -98,16 +93,7 @@ void SearchAllTimeKeptTexts(benchmark::State& state) {
     TransactionQuery query;
     query.span = allTime();
     query.search = "coffee";
-    TransactionSearchIndex index;
-    (void)TransactionRows::build(household(), query, &index);
-    std::size_t count = 0;
-    for (auto _ : state) {
-        TransactionTable table = TransactionRows::build(household(), query, &index);
-        TransactionRows::sort(table.rows, {});
-        count = table.rows.size();
-        benchmark::DoNotOptimize(table.rows.data());
-    }
-    state.counters["rows"] = static_cast<double>(count);
+    runQuery(state, query, true);
 }
 BENCHMARK(SearchAllTimeKeptTexts)->Unit(benchmark::kMillisecond);
 
