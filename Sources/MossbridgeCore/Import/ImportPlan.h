@@ -61,31 +61,7 @@ struct PlannedRow {
 // The plan's rows: the analysis' rows, shared rather than copied, each with its disposition.
 class PlannedRows {
 public:
-    class Iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = PlannedRow;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = PlannedRow;
-
-        Iterator() = default;
-        PlannedRow operator*() const { return (*rows_)[index_]; }
-        Iterator& operator++() { ++index_; return *this; }
-        Iterator operator++(int) { Iterator was = *this; ++index_; return was; }
-        Iterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
-        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
-
-    private:
-        friend class PlannedRows;
-        Iterator(const PlannedRows* rows, std::size_t index) : rows_(rows), index_(index) {}
-        const PlannedRows* rows_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using Iterator = RowIterator<PlannedRows, PlannedRow>;
 
     PlannedRows() = default;
     // One disposition per row, in the rows' order.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <compare>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -158,42 +159,43 @@ private:
     std::size_t index_ = 0;
 };
 
+// A random-access iterator over a list of rows that hands out each row by value, as `rows[index]` does.
+template <typename Rows, typename Row>
+class RowIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Row;
+
+    RowIterator() = default;
+    RowIterator(const Rows* rows, std::size_t index) : rows_(rows), index_(index) {}
+    Row operator*() const { return (*rows_)[index_]; }
+    Row operator[](difference_type n) const { return (*rows_)[index_ + static_cast<std::size_t>(n)]; }
+    RowIterator& operator++() { ++index_; return *this; }
+    RowIterator operator++(int) { RowIterator was = *this; ++index_; return was; }
+    RowIterator& operator--() { --index_; return *this; }
+    RowIterator operator--(int) { RowIterator was = *this; --index_; return was; }
+    RowIterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
+    RowIterator& operator-=(difference_type n) { index_ -= static_cast<std::size_t>(n); return *this; }
+    friend RowIterator operator+(RowIterator it, difference_type n) { return it += n; }
+    friend RowIterator operator+(difference_type n, RowIterator it) { return it += n; }
+    friend RowIterator operator-(RowIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const RowIterator& a, const RowIterator& b) {
+        return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const RowIterator& a, const RowIterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const RowIterator& a, const RowIterator& b) { return a.index_ <=> b.index_; }
+
+private:
+    const Rows* rows_ = nullptr;
+    std::size_t index_ = 0;
+};
+
 class ParsedRows {
 public:
-    class Iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = ParsedRowView;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = ParsedRowView;
-
-        Iterator() = default;
-        ParsedRowView operator*() const { return ParsedRowView(store_, index_); }
-        ParsedRowView operator[](difference_type n) const {
-            return ParsedRowView(store_, index_ + static_cast<std::size_t>(n));
-        }
-        Iterator& operator++() { ++index_; return *this; }
-        Iterator operator++(int) { Iterator was = *this; ++index_; return was; }
-        Iterator& operator--() { --index_; return *this; }
-        Iterator operator--(int) { Iterator was = *this; --index_; return was; }
-        Iterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
-        Iterator& operator-=(difference_type n) { index_ -= static_cast<std::size_t>(n); return *this; }
-        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
-
-    private:
-        friend class ParsedRows;
-        Iterator(const ParsedRowStorage::Store* store, std::size_t index) : store_(store), index_(index) {}
-        const ParsedRowStorage::Store* store_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using Iterator = RowIterator<ParsedRows, ParsedRowView>;
 
     ParsedRows() = default;
     ParsedRows(std::initializer_list<ParsedRow> rows);
@@ -208,8 +210,8 @@ public:
     ParsedRowView at(std::size_t index) const;
     ParsedRowView front() const { return (*this)[0]; }
     ParsedRowView back() const { return (*this)[size() - 1]; }
-    Iterator begin() const { return Iterator(store_.get(), 0); }
-    Iterator end() const { return Iterator(store_.get(), size()); }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
 
     void push_back(const ParsedRow& row);
     void add(const ParsedRowParts& row);
