@@ -158,18 +158,17 @@ void BM_RematchAllFiled(benchmark::State& state) {
 }
 BENCHMARK(BM_RematchAllFiled)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Committing a 10,000-row file (new rows, in the household's own bank texts) into the 100,000-transaction ledger.
-void BM_CommitImportTenThousandRows(benchmark::State& state) {
-    const Ledger& source = filedHousehold(100'000);
+// One file of `rows` new rows in the household's own bank texts, planned as all new, into `account`.
+std::vector<ImportCommitItem> importOf(std::size_t rows, const UUID& account) {
     bench::SyntheticHouseholdShape shape;
-    shape.transactions = static_cast<std::size_t>(state.range(0));
+    shape.transactions = rows;
     shape.seed = 7;
     const bench::SyntheticHousehold fresh = bench::makeSyntheticHousehold(shape);
     ImportCommitItem item;
     item.analysis.fileName = "statement.csv";
     item.analysis.profile = ImportProfile{};
     item.analysis.profile->id = "bench-bank";
-    item.plan.accountID = source.accounts[0].id;
+    item.plan.accountID = account;
     std::int64_t line = 2;
     for (const LedgerTransaction& t : fresh.transactions) {
         ParsedRow row;
@@ -183,7 +182,13 @@ void BM_CommitImportTenThousandRows(benchmark::State& state) {
         item.analysis.rows.push_back(row);
     }
     item.plan.rows = PlannedRows(item.analysis.rows, {});
-    const std::vector<ImportCommitItem> items{item};
+    return {item};
+}
+
+// Committing a 10,000-row file (new rows, in the household's own bank texts) into the 100,000-transaction ledger.
+void BM_CommitImportTenThousandRows(benchmark::State& state) {
+    const Ledger& source = filedHousehold(100'000);
+    const std::vector<ImportCommitItem> items = importOf(static_cast<std::size_t>(state.range(0)), source.accounts[0].id);
     for (auto _ : state) {
         Ledger copy = source;
         ImportCommitResult result = copy.commitImport(items, Date{1.0e9});
@@ -191,6 +196,28 @@ void BM_CommitImportTenThousandRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommitImportTenThousandRows)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Committing a whole history at once: the household's rules and no transactions, a file of N rows (the first
+// import of a long export). Copying the items is outside the timing.
+void BM_CommitImportIntoEmptyHousehold(benchmark::State& state) {
+    Ledger source = filedHousehold(100'000);
+    source.transactions.clear();
+    source.pairingScan.reset();
+    const std::vector<ImportCommitItem> items = importOf(static_cast<std::size_t>(state.range(0)), source.accounts[0].id);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ImportCommitItem> handed = items;
+        Ledger copy = source;
+        state.ResumeTiming();
+        ImportCommitResult result = copy.commitImport(std::move(handed), Date{1.0e9});
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result = {};
+        copy = Ledger();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CommitImportIntoEmptyHousehold)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 }  // namespace mossbridge

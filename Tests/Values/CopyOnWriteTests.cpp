@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -136,6 +137,89 @@ TEST(CowMap, AWrittenShardGetsANewHandleAndTheOldOneKeepsItsRecords) {
     EXPECT_FALSE(map.shardHandle(0) == before);
     EXPECT_EQ(before->items.size(), 10u);
     for (const auto& item : before->items) EXPECT_EQ(item->value, "a");
+}
+
+// The records a whole walk meets, in its order, as the stored elements themselves.
+std::vector<const Entry*> walkOf(const Map& map) {
+    std::vector<const Entry*> walked;
+    for (const Entry& entry : map) walked.push_back(&entry);
+    return walked;
+}
+
+// A bulk put ends exactly as one put each in the same order: the same stored elements in the same walk order, the
+// same shard count, the same look-ups; copies taken before it keep what they held. The maps start from a history
+// of puts and erases (so shards hold records out of insertion order), and the batches mix stored keys, new keys
+// and keys named more than once, at sizes that double the table several times, not at all, or (once the repeats
+// are counted) fewer times than the batch's length alone would suggest.
+TEST(CowMap, BulkPutEqualsOnePutEach) {
+    const struct {
+        const char* name;
+        int history;            // random puts and erases before the batch
+        std::size_t batch;      // records in the batch
+        std::uint64_t keyRange;  // keys are drawn below this
+        bool keepCopy;          // a copy of the map is held while the batch goes in
+    } kCases[] = {
+        {"into an empty map, many doublings", 0, 5000, 1'000'000, false},
+        {"new keys over a history, copy held", 3000, 4000, 1'000'000, true},
+        {"mostly stored and repeated keys", 3000, 4000, 2500, true},
+        {"a batch smaller than a shard", 500, 7, 1000, false},
+        {"repeats only", 200, 300, 40, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(seed);
+            std::mt19937_64 random(seed);
+            Map start;
+            for (int step = 0; step < c.history; ++step) {
+                const std::uint64_t key = random() % c.keyRange;
+                if (random() % 4 == 0) {
+                    start.erase(key);
+                } else {
+                    start.put(Entry{key, "old" + std::to_string(step)});
+                }
+            }
+            std::vector<std::shared_ptr<const Entry>> batch;
+            for (std::size_t i = 0; i < c.batch; ++i) {
+                batch.push_back(std::make_shared<const Entry>(Entry{random() % c.keyRange, "new" + std::to_string(i)}));
+            }
+            const Map copy = start;
+            const std::vector<const Entry*> copyWalk = walkOf(copy);
+
+            Map single = start;
+            for (const auto& value : batch) single.put(value);
+            Map bulk = start;
+            if (!c.keepCopy) start = Map();
+            bulk.putAll(batch);
+
+            ASSERT_EQ(bulk.size(), single.size());
+            ASSERT_EQ(bulk.shardCount(), single.shardCount());
+            ASSERT_EQ(walkOf(bulk), walkOf(single));
+            for (const auto& value : batch) ASSERT_EQ(bulk.find(value->key), single.find(value->key));
+            ASSERT_EQ(walkOf(copy), copyWalk) << "a copy never sees the batch";
+        }
+    }
+}
+
+// The batch decides the growth by its distinct new keys: a batch whose length alone would double the table, but
+// whose repeats keep it within the current shards, leaves the table as one put each does.
+TEST(CowMap, BulkPutOfRepeatedKeysGrowsOnlyForDistinctOnes) {
+    Map single;
+    for (std::uint64_t key = 0; key < 60; ++key) single.put(Entry{key, "a"});
+    ASSERT_EQ(single.shardCount(), 1u);
+    Map bulk = single;
+    std::vector<std::shared_ptr<Entry>> batch;
+    for (std::uint64_t round = 0; round < 3; ++round) {
+        for (std::uint64_t key = 100; key < 104; ++key) batch.push_back(std::make_shared<Entry>(Entry{key, std::to_string(round)}));
+    }
+    for (const auto& value : batch) single.put(std::shared_ptr<const Entry>(value));
+    bulk.putAll(batch);
+
+    EXPECT_EQ(single.shardCount(), 1u);
+    EXPECT_EQ(bulk.shardCount(), 1u);
+    EXPECT_EQ(walkOf(bulk), walkOf(single));
+    ASSERT_NE(bulk.find(103), nullptr);
+    EXPECT_EQ(bulk.find(103)->value, "2") << "the later record of a repeated key wins";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "Values/UUID.h"
@@ -77,31 +79,30 @@ bool isKeyedByUUID(RecordKind kind);
 // Ordered UUIDs first, by bytes (the order of their upper-case texts), then texts by bytes.
 class RecordID {
 public:
-    RecordID(const UUID& uuid) : uuid_(uuid), isUUID_(true) {}  // NOLINT: a UUID is a record id
+    RecordID(const UUID& uuid) : id_(uuid) {}  // NOLINT: a UUID is a record id
     // The text as given; a kind keyed by UUID reads it as one when it can (`forKind`).
-    explicit RecordID(std::string_view text) : text_(text) {}
+    explicit RecordID(std::string_view text) : id_(std::in_place_type<std::string>, text) {}
     static RecordID forKind(RecordKind kind, std::string_view text);
 
-    bool isUUID() const { return isUUID_; }
+    bool isUUID() const { return std::holds_alternative<UUID>(id_); }
     // The UUID; only when `isUUID`.
-    const UUID& uuid() const { return uuid_; }
+    const UUID& uuid() const { return *std::get_if<UUID>(&id_); }
     // The stored text: a UUID's upper-case text, else the text itself.
-    std::string text() const { return isUUID_ ? uuid_.text() : text_; }
-    // The text itself, without a copy; only when not `isUUID`.
-    const std::string& plainText() const { return text_; }
+    std::string text() const { return isUUID() ? uuid().text() : plainText(); }
+    // The text itself, without a copy; only when not `isUUID` (empty for a UUID).
+    const std::string& plainText() const {
+        static const std::string none;
+        const std::string* text = std::get_if<std::string>(&id_);
+        return text ? *text : none;
+    }
 
-    friend bool operator==(const RecordID& a, const RecordID& b) {
-        return a.isUUID_ == b.isUUID_ && (a.isUUID_ ? a.uuid_ == b.uuid_ : a.text_ == b.text_);
-    }
-    friend bool operator<(const RecordID& a, const RecordID& b) {
-        if (a.isUUID_ != b.isUUID_) return a.isUUID_;
-        return a.isUUID_ ? a.uuid_ < b.uuid_ : a.text_ < b.text_;
-    }
+    friend bool operator==(const RecordID& a, const RecordID& b) { return a.id_ == b.id_; }
+    // UUIDs (the first alternative) before texts.
+    friend bool operator<(const RecordID& a, const RecordID& b) { return a.id_ < b.id_; }
 
 private:
-    UUID uuid_;
-    std::string text_;
-    bool isUUID_ = false;
+    // One or the other, never both: an import of a million rows marks a million ids, each a node of its own.
+    std::variant<UUID, std::string> id_;
 };
 
 struct LedgerDelta {

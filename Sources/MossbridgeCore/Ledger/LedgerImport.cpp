@@ -18,6 +18,8 @@
 // original lines; remember the layout on the account. After the last file: re-file what was saved and pair.
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -47,6 +49,40 @@ LedgerTransaction transactionFromRow(const ParsedRowView& row, const UUID& accou
     return t;
 }
 
+// A row's place in the id order, by the id's first eight bytes read as one number (the bytes' own order);
+// rows whose leading bytes tie compare their whole ids.
+struct IDOrder {
+    std::uint64_t leading = 0;
+    std::uint32_t index = 0;
+};
+
+std::uint64_t leadingBytes(const UUID& id) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | id.bytes[i];
+    return value;
+}
+
+// Puts `rows` in the order `order` gives: place i takes the row that stood at `order[i].index`. Follows each
+// cycle of the permutation in place, marking the places it has filled.
+void permute(std::vector<std::shared_ptr<LedgerTransaction>>& rows, std::vector<IDOrder>& order) {
+    constexpr std::uint32_t kFilled = static_cast<std::uint32_t>(-1);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (order[start].index == kFilled) continue;
+        std::shared_ptr<LedgerTransaction> held = std::move(rows[start]);
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t from = order[at].index;
+            order[at].index = kFilled;
+            if (from == start) {
+                rows[at] = std::move(held);
+                break;
+            }
+            rows[at] = std::move(rows[from]);
+            at = from;
+        }
+    }
+}
+
 SourceLine keptLine(const UUID& batchID, std::int64_t line, std::string_view text) {
     return SourceLine{batchID, static_cast<int>(line), std::string(text)};
 }
@@ -70,9 +106,23 @@ void Ledger::unpair(const UUID& id, LedgerDelta& delta) {
 ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Date importedAt) {
     ImportCommitResult result;
     LedgerDelta& delta = result.delta;
-    // The rows to save, filed and put after the last file.
+    // The rows to save, filed and put after the last file, and their places in the order of their ids. The sort
+    // key is taken while each row is being made: read back later, a million rows scattered over a gigabyte would
+    // miss the cache once each.
     std::vector<std::shared_ptr<LedgerTransaction>> fresh;
+    std::vector<IDOrder> order;
     const bool keepLines = settings->keepSourceText;
+    // Room for every row at once: a million rows grown by doubling would hold the old block and the new one at
+    // the commit's peak.
+    std::size_t rowCount = 0;
+    std::size_t lineCount = 0;
+    for (const ImportCommitItem& item : items) {
+        rowCount += item.plan.rows.size();
+        lineCount += item.plan.rows.size() + item.analysis.issues.size();
+    }
+    fresh.reserve(rowCount);
+    order.reserve(rowCount);
+    if (keepLines) delta.sourceLines.reserve(delta.sourceLines.size() + lineCount);
 
     for (ImportCommitItem& item : items) {
         // The rows are copied into the transactions below; the file's text and rows go with the item.
@@ -121,6 +171,7 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         counts.blank = analysis.blankLines;
 
         auto save = [&](LedgerTransaction t, const ParsedRowView& row) {
+            order.push_back(IDOrder{leadingBytes(t.id), static_cast<std::uint32_t>(fresh.size())});
             fresh.push_back(std::make_shared<LedgerTransaction>(std::move(t)));
             if (keepLines) delta.sourceLines.push_back(keptLine(batch.id, row.line(), row.rawText()));
         };
@@ -200,17 +251,25 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
     }
 
     if (!fresh.empty()) {
-        std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+        // Filed and put in the order of their ids.
+        std::sort(order.begin(), order.end(), [&](const IDOrder& a, const IDOrder& b) {
+            if (a.leading != b.leading) return a.leading < b.leading;
+            return fresh[a.index]->id < fresh[b.index]->id;
+        });
+        permute(fresh, order);
+        order = {};
+
         std::vector<UUID> createdMerchantIDs;
         Refiler refiler(*this, delta, createdMerchantIDs);
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
-        for (std::shared_ptr<LedgerTransaction>& row : fresh) {
+        for (const std::shared_ptr<LedgerTransaction>& row : fresh) {
             refiler.refile(*row);
             refiler.boundMemory(kRememberedTexts);
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
-            transactions.put(std::shared_ptr<const LedgerTransaction>(std::move(row)));
         }
+        // The commit holds the rows alone: they go into the map without a count being touched.
+        transactions.putAll(std::move(fresh));
         fresh = {};
     }
     delta.merge(pairTransfers());

@@ -90,7 +90,7 @@ using AmountIndex = CowMap<Cents, AmountBucket, MagnitudeOf>;
 
 Cents magnitudeOf(Cents amount) { return amount < 0 ? -amount : amount; }
 
-// Adds (or takes out) one candidate; returns the bucket's magnitude.
+// Adds one candidate; returns the bucket's magnitude.
 Cents addToIndex(AmountIndex& index, const SharedTransaction& shared) {
     const Cents magnitude = magnitudeOf(shared->amount);
     IndexEntry entry{shared, shared->date.dayNumber()};
@@ -105,20 +105,77 @@ Cents addToIndex(AmountIndex& index, const SharedTransaction& shared) {
     return magnitude;
 }
 
-Cents removeFromIndex(AmountIndex& index, const SharedTransaction& shared) {
-    const Cents magnitude = magnitudeOf(shared->amount);
-    bool empty = false;
-    index.update(magnitude, [&](AmountBucket& bucket) {
-        std::vector<IndexEntry>& list = shared->amount > 0 ? bucket.ins : bucket.outs;
-        const auto found = std::find_if(list.begin(), list.end(),
-                                        [&](const IndexEntry& e) { return e.transaction == shared; });
-        assert(found != list.end() && "a candidate leaves the index it entered");
-        if (found != list.end()) list.erase(found);
-        empty = bucket.ins.empty() && bucket.outs.empty();
-    });
-    if (empty) index.erase(magnitude);
-    return magnitude;
-}
+// Candidates coming into and leaving the index, gathered by amount so that each bucket is rewritten once however
+// many of its candidates changed: a bucket copied once per candidate costs its length squared. A candidate leaves
+// only the shard it is kept in and comes only from that shard, so the ones that leave and the ones that come are
+// never the same record, and a bucket ends the same whatever the order of the two.
+class IndexChanges {
+public:
+    void add(const SharedTransaction& shared) {
+        Change& change = changeOf(shared->amount);
+        (shared->amount > 0 ? change.ins : change.outs).push_back(IndexEntry{shared, shared->date.dayNumber()});
+    }
+    void remove(const SharedTransaction& shared) { changeOf(shared->amount).leaving.insert(shared.get()); }
+
+    // Applies every change; calls `touched` with each amount whose bucket changed, in the order first met.
+    template <typename Touched>
+    void applyTo(AmountIndex& index, Touched touched) {
+        std::vector<std::shared_ptr<AmountBucket>> created;
+        for (Change& change : changes_) {
+            const AmountBucket* stored = index.find(change.magnitude);
+            if (!stored) {
+                assert(change.leaving.empty() && "a candidate leaves the index it entered");
+                auto bucket = std::make_shared<AmountBucket>();
+                bucket->magnitude = change.magnitude;
+                bucket->ins = std::move(change.ins);
+                bucket->outs = std::move(change.outs);
+                created.push_back(std::move(bucket));
+            } else {
+                AmountBucket bucket = *stored;
+                if (!change.leaving.empty()) {
+                    std::size_t left = 0;
+                    for (std::vector<IndexEntry>* list : {&bucket.ins, &bucket.outs}) {
+                        left += static_cast<std::size_t>(std::erase_if(*list, [&](const IndexEntry& e) {
+                            return change.leaving.count(e.transaction.get()) > 0;
+                        }));
+                    }
+                    assert(left == change.leaving.size() && "a candidate leaves the index it entered");
+                    (void)left;
+                }
+                bucket.ins.insert(bucket.ins.end(), std::make_move_iterator(change.ins.begin()),
+                                  std::make_move_iterator(change.ins.end()));
+                bucket.outs.insert(bucket.outs.end(), std::make_move_iterator(change.outs.begin()),
+                                   std::make_move_iterator(change.outs.end()));
+                if (bucket.ins.empty() && bucket.outs.empty()) {
+                    index.erase(change.magnitude);
+                } else {
+                    index.put(std::move(bucket));
+                }
+            }
+            touched(change.magnitude);
+        }
+        index.putAll(std::move(created));
+        changes_.clear();
+        positions_.clear();
+    }
+
+private:
+    struct Change {
+        Cents magnitude = 0;
+        std::unordered_set<const LedgerTransaction*> leaving;
+        std::vector<IndexEntry> ins;
+        std::vector<IndexEntry> outs;
+    };
+    Change& changeOf(Cents amount) {
+        const Cents magnitude = magnitudeOf(amount);
+        auto [slot, fresh] = positions_.try_emplace(magnitude, changes_.size());
+        if (fresh) changes_.push_back(Change{magnitude, {}, {}, {}});
+        return changes_[slot->second];
+    }
+
+    std::vector<Change> changes_;
+    std::unordered_map<Cents, std::size_t> positions_;
+};
 
 // The money out of one amount that can reach a money in of its currency in another account within the day limit:
 // the only money out a run can link. Whatever else the walk met, it would pass over without a trace.
@@ -192,6 +249,7 @@ LedgerDelta Ledger::pairTransfers() {
     const bool incremental = previous != nullptr && previous->reachable != nullptr;
     if (incremental) scan->index = previous->index;
     std::set<Cents> touched;
+    IndexChanges indexChanges;
     // The links to judge: all of them on a first run; afterwards those of shards written since, and those whose
     // partner lies in such a shard. A link between two unwritten shards was intact when the last run ended, and
     // nothing it depends on has changed.
@@ -207,7 +265,7 @@ LedgerDelta Ledger::pairTransfers() {
             scan->shards[i] = before;
             if (!incremental) {
                 for (const auto& [id, partner] : before->linked) judge(id);
-                for (const SharedTransaction& shared : before->candidates) addToIndex(scan->index, shared);
+                for (const SharedTransaction& shared : before->candidates) indexChanges.add(shared);
             }
             continue;
         }
@@ -231,7 +289,7 @@ LedgerDelta Ledger::pairTransfers() {
                 if (now.count(shared.get()) > 0) {
                     kept.insert(shared.get());
                 } else {
-                    touched.insert(removeFromIndex(scan->index, shared));
+                    indexChanges.remove(shared);
                 }
             }
         }
@@ -240,10 +298,13 @@ LedgerDelta Ledger::pairTransfers() {
             if (incremental) judge(partner);
         }
         for (const SharedTransaction& shared : fresh->candidates) {
-            if (kept.count(shared.get()) == 0) touched.insert(addToIndex(scan->index, shared));
+            if (kept.count(shared.get()) == 0) indexChanges.add(shared);
         }
         scan->shards[i] = std::move(fresh);
     }
+    indexChanges.applyTo(scan->index, [&](Cents magnitude) {
+        if (incremental) touched.insert(magnitude);
+    });
     if (incremental && touched.empty()) {
         scan->reachable = previous->reachable;
     } else {

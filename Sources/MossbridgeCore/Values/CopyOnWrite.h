@@ -23,6 +23,7 @@
 //     (`std::shared_ptr::use_count()` is a relaxed read, which orders nothing.) `CowValue` never writes in
 //     place at all: it replaces its record.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -386,6 +388,127 @@ public:
             shard.probes[slot] = static_cast<std::uint32_t>(shard.items.size());
         }
     }
+    // Puts every record of `values`, in order: the map ends as one `put` each would leave it (the same records,
+    // shard count, shards and walk order), but the table grows at most once and each shard is written once, so
+    // a batch of a million records costs neither a million table checks nor a probe rebuild at every doubling.
+    // A key stored already is replaced where it stands; a key the batch names twice takes its later record, in
+    // the place its first one would have taken.
+    // `U` is `T` or `const T`: a batch its caller built and still holds alone need not be copied to be put.
+    template <typename U>
+    void putAll(std::vector<std::shared_ptr<U>> values) {
+        static_assert(std::is_same_v<std::remove_const_t<U>, T>, "a batch of the map's own records");
+        const std::size_t count = values.size();
+        if (count == 0) return;
+        std::vector<std::uint64_t> hashes(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            assert(values[i]);
+            hashes[i] = mixed(KeyOf{}(*values[i]));
+        }
+        // 1. Keys already stored are replaced in place; the others close up, in order, at the front.
+        std::size_t absent = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (table_) {
+                const std::size_t index = shardOf(hashes[i], table_->size());
+                const SharedBlock<Shard>& stored = (*table_)[index];
+                const std::size_t slot = stored ? probe(*stored, KeyOf{}(*values[i]), hashes[i]) : npos;
+                if (slot != npos && stored->probes[slot] != 0) {
+                    const std::size_t position = stored->probes[slot] - 1;
+                    detachShard(index).items[position] = std::move(values[i]);
+                    continue;
+                }
+            }
+            if (absent != i) {
+                values[absent] = std::move(values[i]);
+                hashes[absent] = hashes[i];
+            }
+            ++absent;
+        }
+        if (absent == 0) return;
+        values.resize(absent);
+        hashes.resize(absent);
+
+        // 2. The new keys by shard of the largest table they could need, each bucket in batch order. A key named
+        // twice falls in one bucket: its later record takes the first one's place and the later place empties.
+        const std::size_t upper = shardsFor(size_ + absent);
+        std::vector<std::uint32_t> starts(upper + 1, 0);
+        for (std::size_t i = 0; i < absent; ++i) ++starts[shardOf(hashes[i], upper) + 1];
+        for (std::size_t s = 0; s < upper; ++s) starts[s + 1] += starts[s];
+        std::vector<std::uint32_t> order(absent);
+        {
+            std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+            for (std::size_t i = 0; i < absent; ++i) order[next[shardOf(hashes[i], upper)]++] = static_cast<std::uint32_t>(i);
+        }
+        std::size_t repeats = 0;
+        std::vector<std::uint32_t> seen;
+        for (std::size_t s = 0; s < upper; ++s) {
+            const std::size_t first = starts[s];
+            const std::size_t last = starts[s + 1];
+            if (last - first < 2) continue;
+            std::size_t size = 8;
+            while (size < (last - first) * 2) size *= 2;
+            seen.assign(size, 0);
+            const std::size_t mask = size - 1;
+            for (std::size_t at = first; at < last; ++at) {
+                const std::uint32_t i = order[at];
+                const Key& key = KeyOf{}(*values[i]);
+                for (std::size_t slot = homeSlot(hashes[i], mask);; slot = (slot + 1) & mask) {
+                    if (seen[slot] == 0) {
+                        seen[slot] = i + 1;
+                        break;
+                    }
+                    const std::uint32_t earlier = seen[slot] - 1;
+                    if (hashes[earlier] == hashes[i] && KeyOf{}(*values[earlier]) == key) {
+                        values[earlier] = std::move(values[i]);
+                        ++repeats;
+                        break;
+                    }
+                }
+            }
+        }
+
+        // 3. Grow once, to what the distinct new keys need, then append each shard's new records in batch order.
+        // A table smaller than the buckets' gathers each shard from the buckets that fold onto it.
+        const std::size_t added = absent - repeats;
+        growFor(size_ + added);
+        const std::size_t shards = table_ ? table_->size() : MinimumShards;
+        assert(shards <= upper && upper % shards == 0);
+        std::vector<std::uint32_t> gathered;
+        for (std::size_t s = 0; s < shards; ++s) {
+            const std::uint32_t* first = nullptr;
+            const std::uint32_t* last = nullptr;
+            if (shards == upper) {
+                first = order.data() + starts[s];
+                last = order.data() + starts[s + 1];
+            } else {
+                gathered.clear();
+                for (std::size_t b = s; b < upper; b += shards) {
+                    gathered.insert(gathered.end(), order.begin() + starts[b], order.begin() + starts[b + 1]);
+                }
+                std::sort(gathered.begin(), gathered.end());
+                first = gathered.data();
+                last = gathered.data() + gathered.size();
+            }
+            std::size_t adding = 0;
+            for (const std::uint32_t* at = first; at != last; ++at) adding += values[*at] ? 1 : 0;
+            if (adding == 0) continue;
+            Shard& shard = detachShard(s);
+            const std::size_t before = shard.items.size();
+            const std::size_t total = before + adding;
+            shard.items.reserve(total);
+            if (total * 2 > shard.probes.size()) {
+                std::size_t size = 8;
+                while (size < total * 2) size *= 2;
+                shard.probes.assign(size, 0);
+                for (std::size_t i = 0; i < before; ++i) placeSlot(shard, mixed(KeyOf{}(*shard.items[i])), i);
+            }
+            for (const std::uint32_t* at = first; at != last; ++at) {
+                if (!values[*at]) continue;
+                placeSlot(shard, hashes[*at], shard.items.size());
+                shard.items.push_back(std::move(values[*at]));
+            }
+        }
+        size_ += added;
+    }
     // Runs `body` on a private copy of the record under `key` and stores the result; false when none is stored.
     // The body must not change the key.
     template <typename Body>
@@ -491,6 +614,13 @@ private:
         }
         shard.probes[hole] = 0;
     }
+    // Marks `position` as the record whose key hashes to `hash`, in the first free slot from its home.
+    static void placeSlot(Shard& shard, std::uint64_t hash, std::size_t position) {
+        const std::size_t mask = shard.probes.size() - 1;
+        std::size_t slot = homeSlot(hash, mask);
+        while (shard.probes[slot] != 0) slot = (slot + 1) & mask;
+        shard.probes[slot] = static_cast<std::uint32_t>(position + 1);
+    }
     static void rebuildSlots(Shard& shard) {
         std::size_t size = 8;
         while (size < shard.items.size() * 2) size *= 2;
@@ -513,12 +643,19 @@ private:
         return &shard->items[shard->probes[slot] - 1];
     }
 
+    // The shard count of a table grown until `count` records average no more than `kShardFill` a shard.
+    std::size_t shardsFor(std::size_t count) const {
+        std::size_t wanted = table_ ? table_->size() : MinimumShards;
+        while (count > wanted * kShardFill) wanted *= 2;
+        return wanted;
+    }
     // Doubles the table until `count` records average no more than `kShardFill` a shard. The grown table and
-    // its shards are new blocks of this copy's own; other copies keep the old ones.
+    // its shards are new blocks of this copy's own; other copies keep the old ones. Each new shard draws on one
+    // old shard, in that shard's order. A shard this copy alone holds gives up its references rather than
+    // copying them.
     void growFor(std::size_t count) {
         const std::size_t current = table_ ? table_->size() : MinimumShards;
-        std::size_t wanted = current;
-        while (count > wanted * kShardFill) wanted *= 2;
+        const std::size_t wanted = shardsFor(count);
         if (wanted == current) return;
         if (!table_) {
             table_ = SharedBlock<Table>::make(wanted);
@@ -526,11 +663,19 @@ private:
         }
         auto grown = SharedBlock<Table>::make(wanted);
         std::vector<Shard> shards(wanted);
-        for (const auto& old : *table_) {
+        const bool ownTable = table_.isUnique();
+        for (auto& old : *table_) {
             if (!old) continue;
-            for (const auto& item : old->items) {
-                shards[shardOf(mixed(KeyOf{}(*item)), wanted)].items.push_back(item);
+            const bool own = ownTable && old.isUnique();
+            for (auto& item : old->items) {
+                Shard& into = shards[shardOf(mixed(KeyOf{}(*item)), wanted)];
+                if (own) {
+                    into.items.push_back(std::move(item));
+                } else {
+                    into.items.push_back(item);
+                }
             }
+            if (own) old.reset();
         }
         for (std::size_t i = 0; i < wanted; ++i) {
             if (shards[i].items.empty()) continue;
