@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "Ledger/LedgerDelta.h"
 #include "Values/UUID.h"
@@ -149,6 +152,39 @@ TEST(LedgerDeltaTests, IdsAreExactTextPerKind) {
     delta.change(RecordKind::account, kSomeID);
     delta.remove(RecordKind::person, kSomeID);
     EXPECT_TRUE(delta.isChanged(RecordKind::account, kSomeID)) << "the same id under another kind is independent";
+}
+
+// Marking a batch for removal ends as removing each id in turn would: over earlier changes and removals of some of
+// the same ids, with repeats in the batch, for a kind keyed by UUID and for one keyed by text.
+TEST(LedgerDeltaTests, RemovingABatchEqualsRemovingEachId) {
+    std::mt19937_64 random(7);
+    std::vector<UUID> pool(200);
+    for (UUID& id : pool) {
+        for (auto& byte : id.bytes) byte = static_cast<std::uint8_t>(random());
+    }
+    for (RecordKind kind : {RecordKind::transaction, RecordKind::aiFiling}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        for (int round = 0; round < 20; ++round) {
+            LedgerDelta before;
+            for (int i = 0; i < 150; ++i) {
+                const UUID& id = pool[random() % pool.size()];
+                if (random() % 3 == 0) {
+                    before.remove(kind, id);
+                } else {
+                    before.change(kind, id);
+                }
+            }
+            std::vector<UUID> batch;
+            for (int i = 0; i < 120; ++i) batch.push_back(pool[random() % pool.size()]);
+
+            LedgerDelta each = before;
+            for (const UUID& id : batch) each.remove(kind, id);
+            LedgerDelta bulk = before;
+            bulk.removeAll(kind, batch);
+            ASSERT_EQ(bulk.changed, each.changed);
+            ASSERT_EQ(bulk.deleted, each.deleted);
+        }
+    }
 }
 
 TEST(RecordKindTests, RawValuesRoundTripExactly) {

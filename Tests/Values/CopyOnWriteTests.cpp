@@ -201,6 +201,54 @@ TEST(CowMap, BulkPutEqualsOnePutEach) {
     }
 }
 
+// A bulk erase ends exactly as one erase each in the same order: the same records in the same walk order (each gap
+// filled by its shard's last record), the same look-ups, and copies taken before it keep what they held. The
+// batches mix stored keys, keys named twice and keys never stored.
+TEST(CowMap, BulkEraseEqualsOneEraseEach) {
+    const struct {
+        const char* name;
+        std::size_t stored;
+        std::size_t batch;
+        std::uint64_t keyRange;
+    } kCases[] = {
+        {"most of a large map", 4000, 3500, 5000},
+        {"a few from a large map", 4000, 20, 5000},
+        {"repeats and absent keys", 300, 600, 600},
+        {"everything", 500, 2000, 500},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(seed);
+            std::mt19937_64 random(seed);
+            Map start;
+            for (std::size_t i = 0; i < c.stored; ++i) {
+                start.put(Entry{random() % c.keyRange, "v" + std::to_string(i)});
+                if (random() % 5 == 0) start.erase(random() % c.keyRange);
+            }
+            std::vector<std::uint64_t> batch;
+            for (std::size_t i = 0; i < c.batch; ++i) batch.push_back(random() % c.keyRange);
+            const Map copy = start;
+            const std::vector<const Entry*> copyWalk = walkOf(copy);
+
+            Map single = start;
+            std::size_t erasedOneByOne = 0;
+            for (std::uint64_t key : batch) erasedOneByOne += single.erase(key) ? 1 : 0;
+            Map bulk = start;
+            EXPECT_EQ(bulk.eraseAll(batch), erasedOneByOne);
+
+            ASSERT_EQ(bulk.size(), single.size());
+            ASSERT_EQ(walkOf(bulk), walkOf(single));
+            for (std::uint64_t key = 0; key < c.keyRange; ++key) ASSERT_EQ(bulk.find(key), single.find(key)) << key;
+            ASSERT_EQ(walkOf(copy), copyWalk) << "a copy never sees the erase";
+            // The map takes writes as before.
+            bulk.put(Entry{batch.front(), "again"});
+            ASSERT_NE(bulk.find(batch.front()), nullptr);
+            EXPECT_EQ(bulk.find(batch.front())->value, "again");
+        }
+    }
+}
+
 // The batch decides the growth by its distinct new keys: a batch whose length alone would double the table, but
 // whose repeats keep it within the current shards, leaves the table as one put each does.
 TEST(CowMap, BulkPutOfRepeatedKeysGrowsOnlyForDistinctOnes) {

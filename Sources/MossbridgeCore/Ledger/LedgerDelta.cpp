@@ -1,5 +1,6 @@
 #include "Ledger/LedgerDelta.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
@@ -82,6 +83,21 @@ void LedgerDelta::remove(RecordKind kind, std::string_view id) {
     mark(deleted, changed, kind, RecordID::forKind(kind, id));
 }
 void LedgerDelta::remove(RecordKind kind, const UUID& id) { mark(deleted, changed, kind, idFor(kind, id)); }
+
+void LedgerDelta::removeAll(RecordKind kind, std::vector<UUID> ids) {
+    if (ids.empty()) return;
+    if (!isKeyedByUUID(kind)) {
+        for (const UUID& id : ids) remove(kind, id);
+        return;
+    }
+    // Ascending, each mark is placed right after the last (a set given a hint that is wrong still places it).
+    std::sort(ids.begin(), ids.end());
+    std::set<RecordID>& into = deleted[kind];
+    for (const UUID& id : ids) into.insert(into.end(), RecordID(id));
+    if (auto other = changed.find(kind); other != changed.end() && !other->second.empty()) {
+        for (const UUID& id : ids) other->second.erase(RecordID(id));
+    }
+}
 
 void LedgerDelta::merge(const LedgerDelta& other) {
     // `other` may be this delta; iterate over copies so marking never walks a set it is changing.

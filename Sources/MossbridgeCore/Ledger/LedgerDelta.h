@@ -117,6 +117,8 @@ struct LedgerDelta {
     // Marks a record to be removed.
     void remove(RecordKind kind, std::string_view id);
     void remove(RecordKind kind, const UUID& id);
+    // `remove` for each id, for a batch of thousands: the marks go in in order rather than one search each.
+    void removeAll(RecordKind kind, std::vector<UUID> ids);
 
     // Folds `other` into this delta; `other`'s marks win.
     void merge(const LedgerDelta& other);

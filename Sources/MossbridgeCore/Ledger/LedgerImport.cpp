@@ -300,11 +300,16 @@ LedgerDelta Ledger::undoImport(const UUID& batchID) {
         removedIDs.insert(partner->id);
     }
 
+    // A partner that stays is no removed record, so unlinking it first and then removing the import in one
+    // batch leaves what unlinking and removing one record at a time would.
+    std::vector<UUID> gone;
+    gone.reserve(removed.size());
     for (const SharedTransaction& t : removed) {
         if (t->transferPairID && removedIDs.count(*t->transferPairID) == 0) unpair(*t->transferPairID, delta);
-        transactions.erase(t->id);
-        delta.remove(RecordKind::transaction, t->id);
+        gone.push_back(t->id);
     }
+    transactions.eraseAll(gone);
+    delta.removeAll(RecordKind::transaction, std::move(gone));
 
     std::vector<UUID> comingBack;
     for (const LedgerTransaction& t : transactions) {

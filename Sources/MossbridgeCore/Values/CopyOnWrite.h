@@ -542,6 +542,70 @@ public:
         --size_;
         return true;
     }
+    // Erases every key of `keys`, in order, and returns how many were stored: the map ends as one `erase` each
+    // would leave it (the same records in the same walk order, each gap filled by its shard's last record), but
+    // each shard is written once and its probes placed once, rather than shifted back at every erase.
+    std::size_t eraseAll(const std::vector<Key>& keys) {
+        if (!table_ || keys.empty()) return 0;
+        const std::size_t shards = table_->size();
+        std::vector<std::uint64_t> hashes(keys.size());
+        std::vector<std::uint32_t> starts(shards + 1, 0);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            hashes[i] = mixed(keys[i]);
+            ++starts[shardOf(hashes[i], shards) + 1];
+        }
+        for (std::size_t s = 0; s < shards; ++s) starts[s + 1] += starts[s];
+        std::vector<std::uint32_t> order(keys.size());
+        {
+            std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                order[next[shardOf(hashes[i], shards)]++] = static_cast<std::uint32_t>(i);
+            }
+        }
+        std::size_t erased = 0;
+        std::vector<std::uint32_t> doomed;  // the stored positions of one shard's keys, in the keys' order
+        std::vector<std::size_t> where;     // where each record that stood at a position stands now
+        std::vector<std::uint32_t> from;    // which position's record stands at each position now
+        for (std::size_t s = 0; s < shards; ++s) {
+            if (starts[s] == starts[s + 1] || !(*table_)[s]) continue;
+            doomed.clear();
+            {
+                const Shard& stored = *(*table_)[s];
+                for (std::size_t at = starts[s]; at < starts[s + 1]; ++at) {
+                    const std::size_t slot = probe(stored, keys[order[at]], hashes[order[at]]);
+                    if (slot != npos && stored.probes[slot] != 0) doomed.push_back(stored.probes[slot] - 1);
+                }
+            }
+            if (doomed.empty()) continue;
+            Shard& shard = detachShard(s);
+            const std::size_t count = shard.items.size();
+            where.resize(count);
+            from.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                where[i] = i;
+                from[i] = static_cast<std::uint32_t>(i);
+            }
+            for (const std::uint32_t original : doomed) {
+                if (where[original] == npos) continue;  // a key named twice goes once
+                const std::size_t position = where[original];
+                const std::size_t last = shard.items.size() - 1;
+                if (position != last) {
+                    const std::uint32_t moved = from[last];
+                    shard.items[position] = std::move(shard.items[last]);
+                    from[position] = moved;
+                    where[moved] = position;
+                }
+                shard.items.pop_back();
+                where[original] = npos;
+                ++erased;
+            }
+            // The probes keep their size, as erasing one at a time leaves it.
+            std::fill(shard.probes.begin(), shard.probes.end(), 0);
+            for (std::size_t i = 0; i < shard.items.size(); ++i) placeSlot(shard, mixed(KeyOf{}(*shard.items[i])), i);
+        }
+        size_ -= erased;
+        return erased;
+    }
     void clear() {
         table_.reset();
         size_ = 0;
