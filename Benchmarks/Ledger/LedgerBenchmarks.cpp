@@ -219,5 +219,26 @@ void BM_CommitImportIntoEmptyHousehold(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitImportIntoEmptyHousehold)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
+// Taking back a 100,000-row first import: the undo of the commit above.
+void BM_UndoImportOfWholeHistory(benchmark::State& state) {
+    Ledger source = filedHousehold(100'000);
+    source.transactions.clear();
+    source.pairingScan.reset();
+    ImportCommitResult committed =
+        source.commitImport(importOf(static_cast<std::size_t>(state.range(0)), source.accounts[0].id), Date{1.0e9});
+    const UUID batchID = committed.batches.front().id;
+    committed = {};
+    for (auto _ : state) {
+        Ledger copy = source;
+        LedgerDelta delta = copy.undoImport(batchID);
+        benchmark::DoNotOptimize(delta);
+        state.PauseTiming();
+        delta = {};
+        copy = Ledger();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoImportOfWholeHistory)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
 }  // namespace
 }  // namespace mossbridge

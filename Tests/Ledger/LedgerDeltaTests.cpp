@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Ledger/LedgerDelta.h"
@@ -183,6 +184,26 @@ TEST(LedgerDeltaTests, RemovingABatchEqualsRemovingEachId) {
             bulk.removeAll(kind, batch);
             ASSERT_EQ(bulk.changed, each.changed);
             ASSERT_EQ(bulk.deleted, each.deleted);
+        }
+    }
+}
+
+// The word-at-a-time order agrees with the ids' own order: on random ids, on ids that differ in one byte only (at
+// each place, both ways, including bytes with the high bit set), and on equal ids.
+TEST(LedgerDeltaTests, IdOrderAgreesWithTheIdsOwnOrder) {
+    std::mt19937_64 random(11);
+    auto randomID = [&] {
+        UUID id;
+        for (auto& byte : id.bytes) byte = static_cast<std::uint8_t>(random());
+        return id;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const UUID a = randomID();
+        UUID b = a;
+        const std::size_t place = static_cast<std::size_t>(random() % 16);
+        b.bytes[place] = static_cast<std::uint8_t>(random());
+        for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, randomID()}, std::pair{a, a}}) {
+            ASSERT_EQ(idBefore(x, y), x < y) << x << " " << y;
         }
     }
 }

@@ -91,7 +91,7 @@ void LedgerDelta::removeAll(RecordKind kind, std::vector<UUID> ids) {
         return;
     }
     // Ascending, each mark is placed right after the last (a set given a hint that is wrong still places it).
-    std::sort(ids.begin(), ids.end());
+    std::sort(ids.begin(), ids.end(), idBefore);
     std::set<RecordID>& into = deleted[kind];
     for (const UUID& id : ids) into.insert(into.end(), RecordID(id));
     if (auto other = changed.find(kind); other != changed.end() && !other->second.empty()) {

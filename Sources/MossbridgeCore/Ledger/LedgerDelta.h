@@ -18,6 +18,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -71,6 +72,21 @@ struct SourceLine {
     friend bool operator==(const SourceLine&, const SourceLine&) = default;
     friend auto operator<=>(const SourceLine&, const SourceLine&) = default;
 };
+
+// The byte order of two ids (the order of their upper-case texts), as `UUID`'s own `<` gives it, compared eight
+// bytes at a time: sorting a whole import's ids byte by byte costs a call per comparison.
+inline bool idBefore(const UUID& a, const UUID& b) {
+    for (std::size_t half = 0; half < 16; half += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            x = (x << 8) | a.bytes[half + i];
+            y = (y << 8) | b.bytes[half + i];
+        }
+        if (x != y) return x < y;
+    }
+    return false;
+}
 
 // Whether a kind's records are kept under a UUID (all but layouts, model filings and the settings).
 bool isKeyedByUUID(RecordKind kind);

@@ -280,24 +280,30 @@ LedgerDelta Ledger::undoImport(const UUID& batchID) {
     LedgerDelta delta;
 
     std::vector<SharedTransaction> removed;
-    std::unordered_set<UUID> removedIDs;
     transactions.forEachShared([&](const SharedTransaction& t) {
-        if (t->batchID == batchID) {
-            removed.push_back(t);
-            removedIDs.insert(t->id);
-        }
+        if (t->batchID == batchID) removed.push_back(t);
     });
+    // The removed ids, sorted, for the few look-ups below: a hash set of a whole import's ids would cost a node
+    // each. The wallet sides found below join them in a set of their own.
+    std::vector<UUID> importedIDs;
+    importedIDs.reserve(removed.size());
+    for (const SharedTransaction& t : removed) importedIDs.push_back(t->id);
+    std::sort(importedIDs.begin(), importedIDs.end(), idBefore);
+    std::unordered_set<UUID> walletIDs;
+    auto isRemoved = [&](const UUID& id) {
+        return std::binary_search(importedIDs.begin(), importedIDs.end(), id, idBefore) || walletIDs.count(id) > 0;
+    };
     // The wallet side of a cash move goes with the bank row it was paired with; any other partner stays.
     const std::size_t imported = removed.size();
     for (std::size_t i = 0; i < imported; ++i) {
         const LedgerTransaction& t = *removed[i];
         if (!t.transferPairID) continue;
         const SharedTransaction partner = transactions.shared(*t.transferPairID);
-        if (!partner || removedIDs.count(partner->id) > 0 || !isHandMade(*partner)) continue;
+        if (!partner || isRemoved(partner->id) || !isHandMade(*partner)) continue;
         const Account* wallet = account(partner->accountID);
         if (!wallet || wallet->type != AccountType::cash) continue;
         removed.push_back(partner);
-        removedIDs.insert(partner->id);
+        walletIDs.insert(partner->id);
     }
 
     // A partner that stays is no removed record, so unlinking it first and then removing the import in one
@@ -305,7 +311,7 @@ LedgerDelta Ledger::undoImport(const UUID& batchID) {
     std::vector<UUID> gone;
     gone.reserve(removed.size());
     for (const SharedTransaction& t : removed) {
-        if (t->transferPairID && removedIDs.count(*t->transferPairID) == 0) unpair(*t->transferPairID, delta);
+        if (t->transferPairID && !isRemoved(*t->transferPairID)) unpair(*t->transferPairID, delta);
         gone.push_back(t->id);
     }
     transactions.eraseAll(gone);
@@ -313,7 +319,7 @@ LedgerDelta Ledger::undoImport(const UUID& batchID) {
 
     std::vector<UUID> comingBack;
     for (const LedgerTransaction& t : transactions) {
-        if (t.supersededBy && removedIDs.count(*t.supersededBy) > 0) comingBack.push_back(t.id);
+        if (t.supersededBy && isRemoved(*t.supersededBy)) comingBack.push_back(t.id);
     }
     for (const UUID& id : comingBack) {
         transactions.update(id, [](LedgerTransaction& t) { t.supersededBy.reset(); });
@@ -327,11 +333,11 @@ LedgerDelta Ledger::undoImport(const UUID& batchID) {
     // A step that could put back one of the removed transactions is dropped whole.
     auto touchesImport = [&](const ChangeSet& step) {
         return std::any_of(step.before.begin(), step.before.end(),
-                           [&](const LedgerTransaction& t) { return removedIDs.count(t.id) > 0; }) ||
+                           [&](const LedgerTransaction& t) { return isRemoved(t.id); }) ||
                std::any_of(step.createdTransactionIDs.begin(), step.createdTransactionIDs.end(),
-                           [&](const UUID& id) { return removedIDs.count(id) > 0; });
+                           [&](const UUID& id) { return isRemoved(id); });
     };
-    if (!removedIDs.empty()) {
+    if (!removed.empty()) {
         for (const ChangeSet& step : changes) {
             if (touchesImport(step)) delta.remove(RecordKind::change, step.id);
         }
