@@ -204,13 +204,11 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         std::vector<UUID> createdMerchantIDs;
         Refiler refiler(*this, delta, createdMerchantIDs);
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
-        for (std::shared_ptr<LedgerTransaction>& row : fresh) {
-            refiler.refile(*row);
-            refiler.boundMemory(kRememberedTexts);
+        refiler.refileAll(fresh, kRememberedTexts, [&](std::shared_ptr<LedgerTransaction>& row) {
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
             transactions.put(std::shared_ptr<const LedgerTransaction>(std::move(row)));
-        }
+        });
         fresh = {};
     }
     delta.merge(pairTransfers());

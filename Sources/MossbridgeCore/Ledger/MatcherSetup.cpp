@@ -12,8 +12,13 @@
 #include "Matching/Matcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <unicode/parseerr.h>
@@ -47,7 +52,8 @@ bool prefixKeyBefore(const std::string& a, const std::string& b) {
     return TextUtil::less(a, b);
 }
 
-enum class SearchOutcome { found, notFound, timedOut };
+// Kept beside a text, one more than its value, as `RuleTexts::searchedAhead`.
+enum class SearchOutcome : std::uint8_t { found, notFound, timedOut };
 
 // One search of a user's pattern under the engine's limits. Running out of
 // time or stack is not a match.
@@ -282,19 +288,51 @@ Matcher::Matcher(const Ledger& ledger, const MerchantDirectory& directory)
 
 Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
     auto found = memo_->texts.find(rawDescription);
-    if (found != memo_->texts.end()) return found->second;
+    if (found != memo_->texts.end()) {
+        MemoReading& read = found->second;
+        if (read.waiting) {
+            read.waiting = false;
+            --memo_->waitingTexts;
+        }
+        return read;
+    }
     MemoReading fresh;
     fresh.text = MerchantText::read(rawDescription);
     return memo_->texts.emplace(std::string(rawDescription), std::move(fresh)).first->second;
 }
 
 void Matcher::forgetTexts() const {
-    memo_->texts.clear();
+    MatchMemo& memo = *memo_;
+    // What was read ahead and still waits stays, less its way into the directory answers forgotten below.
+    if (memo.waitingTexts == 0) {
+        memo.texts.clear();
+    } else {
+        std::erase_if(memo.texts, [](const auto& entry) { return !entry.second.waiting; });
+        for (auto& [raw, read] : memo.texts) read.coreHit = nullptr;
+    }
+    memo.aheadRows.clear();
+    memo.nextAheadRow = 0;
     memo_->ruleTexts.clear();
     memo_->bankNames.clear();
     memo_->directoryHits.clear();
     memo_->closest.clear();
     memo_->similar.clear();
+}
+
+Matcher::MemoReading& Matcher::reading(const LedgerTransaction& transaction) const {
+    MatchMemo& memo = *memo_;
+    if (memo.nextAheadRow < memo.aheadRows.size()) {
+        const MatchMemo::AheadRow& row = memo.aheadRows[memo.nextAheadRow];
+        if (row.transaction == &transaction && *row.raw == transaction.rawDescription) {
+            ++memo.nextAheadRow;
+            if (row.reading->waiting) {
+                row.reading->waiting = false;
+                --memo.waitingTexts;
+            }
+            return *row.reading;
+        }
+    }
+    return reading(transaction.rawDescription);
 }
 
 const MerchantText& Matcher::text(std::string_view rawDescription) const {
@@ -319,10 +357,16 @@ bool Matcher::textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::strin
     } else if (compiled.regex) {
         MatchMemo::RegexState& state = memo_->regexStates[ruleIndex];
         if (state.givenUp) return false;  // not remembered: another pass may try again
-        if (!state.matcher) state.matcher = limitedMatcher(*compiled.regex);
-        if (!state.matcher) return false;
-        if (!texts.searchable) texts.searchable = TextUtil::toUnicode(normalized);
-        switch (search(*state.matcher, *texts.searchable)) {
+        SearchOutcome searched{};
+        if (ruleIndex < texts.searchedAhead.size() && texts.searchedAhead[ruleIndex] != 0) {
+            searched = static_cast<SearchOutcome>(texts.searchedAhead[ruleIndex] - 1);
+        } else {
+            if (!state.matcher) state.matcher = limitedMatcher(*compiled.regex);
+            if (!state.matcher) return false;
+            if (!texts.searchable) texts.searchable = TextUtil::toUnicode(normalized);
+            searched = search(*state.matcher, *texts.searchable);
+        }
+        switch (searched) {
         case SearchOutcome::found:
             passes = true;
             break;
@@ -343,7 +387,11 @@ bool Matcher::textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::strin
 const CompiledRule* Matcher::firstMatching(const LedgerTransaction& transaction, RuleTexts& texts,
                                            std::string_view normalized) const {
     const auto& rules = prepared_->compiledRules;
+    // A text test remembered as failing fails whatever the rule's other tests say, so the rule is passed over
+    // without reading them.
+    const std::uint8_t* known = texts.outcomes.empty() ? nullptr : texts.outcomes.data();
     for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (known && known[i] == 2) continue;
         if (!ruleAdmits(rules[i].rule, transaction)) continue;
         if (textTestPasses(i, texts, normalized)) return &rules[i];
     }
@@ -354,6 +402,148 @@ const Rule* Matcher::firstMatchingRule(const LedgerTransaction& transaction, std
     if (prepared_->compiledRules.empty()) return nullptr;
     const CompiledRule* found = firstMatching(transaction, ruleTexts(normalized), normalized);
     return found ? &found->rule : nullptr;
+}
+
+// ---- reading ahead ----
+
+void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
+                           std::optional<MerchantDirectory::Hit>& coreHit,
+                           std::vector<std::unique_ptr<icu::RegexMatcher>>& searchers) const {
+    // The answers `match` would compute for `first`, each as it computes it; only the pattern searches depend on
+    // more than the text, so they are merely offered to the text tests (which skip a pattern given up by then).
+    const Prepared& p = *prepared_;
+    read.text = MerchantText(first.rawDescription);  // the memo keeps it: the process-wide cache need not
+    const std::string& normalized = read.text.normalized;
+
+    const auto& rules = p.compiledRules;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const CompiledRule& rule = rules[i];
+        if (!ruleAdmits(rule.rule, first)) continue;
+        if (rule.rule.match != TextMatch::regex) {
+            const bool passes = plainTextPasses(rule, normalized);
+            if (read.rules.outcomes.empty()) read.rules.outcomes.assign(rules.size(), 0);
+            read.rules.outcomes[i] = passes ? 1 : 2;
+            if (passes) break;
+            continue;
+        }
+        if (!rule.regex) continue;
+        if (!searchers[i]) searchers[i] = limitedMatcher(*rule.regex);
+        if (!searchers[i]) continue;
+        if (!read.rules.searchable) read.rules.searchable = TextUtil::toUnicode(normalized);
+        if (read.rules.searchedAhead.empty()) read.rules.searchedAhead.assign(rules.size(), 0);
+        const SearchOutcome outcome = search(*searchers[i], *read.rules.searchable);
+        read.rules.searchedAhead[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(outcome) + 1);
+        if (outcome == SearchOutcome::found) break;
+    }
+
+    read.householdIndex = -1;
+    for (std::size_t i = 0; i < p.household.size(); ++i) {
+        if (PhraseSearch::contains(normalized, p.household[i].phrase, false)) {
+            read.householdIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    read.learned = learnedMerchant(read.text.key);
+    read.learnedLooked = true;
+
+    std::optional<AccountType> accountType;
+    if (const auto account = p.accountsByID.find(first.accountID); account != p.accountsByID.end()) {
+        accountType = account->second.type;
+    }
+    const std::size_t slot = builtInSlot(first.amount, accountType);
+    read.builtIns[slot] = BuiltInRuleSet::match(normalized, first.amount, accountType, p.disabledBuiltIns);
+    read.builtInsLooked |= std::uint32_t{1} << slot;
+
+    coreHit = p.directory->match(read.text.core);
+    read.ai = aiFiling(read.text.key);
+    read.aiLooked = true;
+}
+
+void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transactions) const {
+    MatchMemo& memo = *memo_;
+    // What the last read-ahead made and filing never asked for goes.
+    if (memo.waitingTexts > 0) {
+        for (const std::string* raw : memo.aheadKeys) {
+            const auto found = memo.texts.find(*raw);
+            if (found != memo.texts.end() && found->second.waiting) {
+                memo.texts.erase(found);
+                --memo.waitingTexts;
+            }
+        }
+    }
+    assert(memo.waitingTexts == 0);
+    memo.aheadKeys.clear();
+    memo.aheadRows.clear();
+    memo.nextAheadRow = 0;
+
+    // Each row's entry, made here, in this thread, for the first row of each description not remembered yet.
+    std::vector<const LedgerTransaction*> firsts;
+    std::vector<MemoReading*> slots;
+    memo.texts.reserve(memo.texts.size() + transactions.size());
+    memo.aheadRows.reserve(transactions.size());
+    for (const LedgerTransaction* t : transactions) {
+        const std::string& raw = t->rawDescription;
+        auto found = memo.texts.find(raw);
+        if (found == memo.texts.end()) {
+            found = memo.texts.emplace(raw, MemoReading{}).first;
+            found->second.waiting = true;
+            ++memo.waitingTexts;
+            memo.aheadKeys.push_back(&found->first);
+            firsts.push_back(t);
+            slots.push_back(&found->second);
+        }
+        memo.aheadRows.push_back({t, &found->first, &found->second});
+    }
+    const std::size_t count = firsts.size();
+    std::vector<std::optional<MerchantDirectory::Hit>> coreHits(count);
+
+    // Threads take blocks of descriptions in turn; each keeps its own pattern searchers. A failure stops them all
+    // and leaves nothing half read behind.
+    constexpr std::size_t kBlock = 64;
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        std::vector<std::unique_ptr<icu::RegexMatcher>> searchers(prepared_->compiledRules.size());
+        try {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
+                if (begin >= count) return;
+                const std::size_t end = std::min(count, begin + kBlock);
+                for (std::size_t i = begin; i < end; ++i) readOneAhead(*firsts[i], *slots[i], coreHits[i], searchers);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            next.store(count, std::memory_order_relaxed);
+        }
+    };
+    // A thread costs more than reading a few hundred descriptions.
+    constexpr std::size_t kPerThread = 256;
+    const std::size_t threads = std::min<std::size_t>(
+        {kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()), (count + kPerThread - 1) / kPerThread});
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // fewer threads read the same
+            }
+        }
+        work();
+    }
+    if (failure) {
+        for (const std::string* raw : memo.aheadKeys) memo.texts.erase(std::string(*raw));
+        memo.waitingTexts = 0;
+        memo.aheadKeys.clear();
+        memo.aheadRows.clear();
+        std::rethrow_exception(failure);
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        slots[i]->coreHit = &memo.directoryHits.try_emplace(slots[i]->text.core, std::move(coreHits[i])).first->second;
+    }
 }
 
 }  // namespace mossbridge

@@ -35,16 +35,16 @@ struct ClassPick {
     std::string note;
 };
 
-std::size_t builtInSlot(Cents amount, std::optional<AccountType> type) {
+const std::string kBankMerchantNote = "bank's merchant name";
+
+}  // namespace
+
+std::size_t Matcher::builtInSlot(Cents amount, std::optional<AccountType> type) {
     const std::size_t sign = amount > 0 ? 0 : amount < 0 ? 1 : 2;
     const std::size_t typeIndex = type ? static_cast<std::size_t>(*type) + 1 : 0;
     static_assert(static_cast<std::size_t>(AccountType::cash) + 1 < 6);
     return sign * 6 + typeIndex;
 }
-
-const std::string kBankMerchantNote = "bank's merchant name";
-
-}  // namespace
 
 std::optional<UUID> Matcher::merchantNamed(std::string_view name) const {
     const auto found = prepared_->merchantIDByName.find(lowerCasedName(name));
@@ -110,7 +110,7 @@ Matcher::BankName& Matcher::bankName(const std::string& rawBankMerchant) const {
 
 MatchResult Matcher::match(const LedgerTransaction& t) const {
     const Prepared& p = *prepared_;
-    MemoReading& read = reading(t.rawDescription);
+    MemoReading& read = reading(t);
     const MerchantText& text = read.text;
 
     std::optional<AccountType> accountType;
