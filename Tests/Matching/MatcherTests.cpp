@@ -202,6 +202,53 @@ TEST(MatcherSetup, CatastrophicPatternCountsAsNoMatchAndIsGivenUp) {
     EXPECT_TRUE(fresh.timedOutRuleIDs().empty());
 }
 
+// A pattern's search is spared on a text that lacks the literal every match
+// holds; what is read off as that literal must never make a text test differ
+// from running the engine.
+TEST(MatcherSetup, PatternLiteralCheckAgreesWithTheEngine) {
+    const struct {
+        const char* pattern;
+        const char* literal;
+    } kPatterns[] = {
+        {"\\bcorner cafe\\b.*(wa|ca)", "CORNER CAFE"},
+        {"^shop 1[0-9]", "SHOP 1"},
+        {"abc+d", "AB"},
+        {"ab\\.com?", "AB.CO"},
+        {"x{2}y", ""},
+        {"ab\\d+", "AB"},
+        {"ab(c|d)", "AB"},
+        {"ab|cd", ""},
+        {"ab[|(]|x", ""},
+        {"ab[(]x|y", ""},
+        {"ab[^]x]|y", ""},
+        {"ab\\Q(\\E|z", ""},
+        {"ab(?#(|)x", ""},
+        {"ab(?x) |z", ""},
+        {"(?i)abc", ""},
+        {"[a]bc", ""},
+        {"ab)c", ""},
+        {"ab(c", ""},
+        {"\\bzelle\\b", "ZELLE"},
+    };
+    const std::vector<std::string> texts{
+        "AB",  "ABC", "XAB", "ABD", "CD", "X", "Y", "XXY", "Z", "CORNER CAFE SEATTLE WA", "CORNER CAF", "SHOP 17",
+        "SHOP 1", "AB.COM", "AB.C", "AB7", "AB(X", "(X", "ABX", "ABZ", "ZELLE TO MARIA", "ZELLEX", "ÀB CD", "AB ÀX",
+        std::string(3000, 'Q') + "Y", std::string(3000, 'Q') + " ZELLE"};
+    for (const auto& p : kPatterns) {
+        SCOPED_TRACE(p.pattern);
+        const Matcher matcher = rulesOnly({makeRule(1, "Pattern", TextMatch::regex, p.pattern)});
+        ASSERT_EQ(matcher.compiledRules().size(), 1u);
+        const CompiledRule& compiled = matcher.compiledRules()[0];
+        if (!compiled.regex) continue;  // does not compile: never matches, nothing to spare
+        EXPECT_EQ(compiled.requiredText, p.literal);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            const LedgerTransaction t = tx(text, -100);
+            EXPECT_EQ(matcher.firstMatchingRule(t, text) != nullptr, ruleMatches(compiled, t, text));
+        }
+    }
+}
+
 TEST(MatcherSetup, WordPrefixKeys) {
     const struct {
         const char* name;

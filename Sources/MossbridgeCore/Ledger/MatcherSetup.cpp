@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -83,6 +84,89 @@ std::shared_ptr<const icu::RegexPattern> compilePattern(const std::string& patte
         icu::RegexPattern::compile(TextUtil::toUnicode(pattern), UREGEX_CASE_INSENSITIVE, where, status));
     if (U_FAILURE(status) || !compiled) return nullptr;
     return std::shared_ptr<const icu::RegexPattern>(std::move(compiled));
+}
+
+bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The literal text every match of a user's pattern holds, read off its start: after an optional "^" and "\b",
+// the run of letters, digits, spaces and escaped punctuation, less a last character that a quantifier follows.
+// Empty when the pattern could match without it (an alternative at its top level) and wherever the pattern uses
+// syntax this reading does not follow (quoting, comments, inline flags, a set opening with "]", unbalanced
+// brackets): the answer only ever spares a search, so it stays on the safe side.
+std::string requiredLiteral(std::string_view p) {
+    std::size_t i = 0;
+    if (i < p.size() && p[i] == '^') ++i;
+    if (p.substr(i, 2) == "\\b") i += 2;
+    std::string literal;
+    while (i < p.size()) {
+        const char c = p[i];
+        if (isAsciiLetterOrDigit(c) || c == ' ') {
+            literal.push_back(asciiUpper(c));
+            ++i;
+        } else if (c == '\\' && i + 1 < p.size() && static_cast<unsigned char>(p[i + 1]) < 0x80 &&
+                   std::ispunct(static_cast<unsigned char>(p[i + 1]))) {
+            literal.push_back(p[i + 1]);
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    if (i < p.size() && std::string_view("*+?{").find(p[i]) != std::string_view::npos && !literal.empty()) {
+        literal.pop_back();
+    }
+    if (literal.empty()) return {};
+
+    int depth = 0;
+    for (std::size_t j = i; j < p.size(); ++j) {
+        const char c = p[j];
+        if (c == '\\') {
+            if (j + 1 < p.size() && p[j + 1] == 'Q') return {};
+            ++j;
+        } else if (c == '[') {
+            std::size_t k = j + 1;
+            if (k < p.size() && p[k] == '^') ++k;
+            if (k < p.size() && p[k] == ']') return {};
+            int sets = 1;
+            for (++j; j < p.size() && sets > 0; ++j) {
+                if (p[j] == '\\') {
+                    ++j;
+                } else if (p[j] == '[') {
+                    ++sets;
+                } else if (p[j] == ']') {
+                    --sets;
+                }
+            }
+            if (sets != 0) return {};
+            --j;
+        } else if (c == '(') {
+            if (j + 1 < p.size() && p[j + 1] == '?') {
+                const char kind = j + 2 < p.size() ? p[j + 2] : '\0';
+                if (std::string_view(":=!<>").find(kind) == std::string_view::npos) return {};
+            }
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0) return {};
+        } else if (c == '|' && depth == 0) {
+            return {};
+        }
+    }
+    return depth == 0 ? literal : std::string();
+}
+
+// Whether `normalized` is known not to hold a match of the rule's pattern without searching: an ASCII text
+// without the literal every match holds. Only for texts short enough that a search failing at every position
+// ends far within the engine's time limit, so that sparing it never turns a time-out into "no match".
+bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized) {
+    constexpr std::size_t kLongestSpared = 1024;
+    const std::string& needed = rule.requiredText;
+    if (needed.empty() || normalized.size() > kLongestSpared) return false;
+    if (!std::all_of(normalized.begin(), normalized.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    const auto found = std::search(normalized.begin(), normalized.end(), needed.begin(), needed.end(),
+                                   [](char a, char b) { return asciiUpper(a) == b; });
+    return found == normalized.end();
 }
 
 // The rule's accounts, direction and amount bounds: everything but the text.
@@ -180,8 +264,11 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
     // pattern of blanks is kept (and then matches only an empty text exactly).
     for (const Rule& rule : rules) {
         if (!rule.isEnabled || !rule.hasOutcome() || rule.pattern.empty()) continue;
-        CompiledRule compiled{rule, MerchantText::normalize(rule.pattern), nullptr};
-        if (rule.match == TextMatch::regex) compiled.regex = compilePattern(rule.pattern);
+        CompiledRule compiled{rule, MerchantText::normalize(rule.pattern), nullptr, {}};
+        if (rule.match == TextMatch::regex) {
+            compiled.regex = compilePattern(rule.pattern);
+            if (compiled.regex) compiled.requiredText = requiredLiteral(rule.pattern);
+        }
         prepared->compiledRules.push_back(std::move(compiled));
     }
 
@@ -360,6 +447,8 @@ bool Matcher::textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::strin
         SearchOutcome searched{};
         if (ruleIndex < texts.searchedAhead.size() && texts.searchedAhead[ruleIndex] != 0) {
             searched = static_cast<SearchOutcome>(texts.searchedAhead[ruleIndex] - 1);
+        } else if (lacksRequiredText(compiled, normalized)) {
+            searched = SearchOutcome::notFound;
         } else {
             if (!state.matcher) state.matcher = limitedMatcher(*compiled.regex);
             if (!state.matcher) return false;
@@ -427,6 +516,7 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
             continue;
         }
         if (!rule.regex) continue;
+        if (lacksRequiredText(rule, normalized)) continue;  // the text test finds that out as fast
         if (!searchers[i]) searchers[i] = limitedMatcher(*rule.regex);
         if (!searchers[i]) continue;
         if (!read.rules.searchable) read.rules.searchable = TextUtil::toUnicode(normalized);

@@ -87,6 +87,10 @@ struct CompiledRule {
     // Present only for a pattern rule whose pattern compiled (ICU syntax, case
     // ignored). Shared read-only; searches make their own matching state.
     std::shared_ptr<const icu::RegexPattern> regex;
+    // What every match of the pattern holds, read off the pattern's start
+    // (upper-case ASCII); empty when nothing is read off. A short ASCII text
+    // without it is known not to match without searching.
+    std::string requiredText;
 };
 
 // Whether `rule` applies to `transaction`, whose bank text in normal form is
