@@ -17,8 +17,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
-#include <mutex>
-#include <system_error>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -162,11 +161,12 @@ bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized) {
     constexpr std::size_t kLongestSpared = 1024;
     const std::string& needed = rule.requiredText;
     if (needed.empty() || normalized.size() > kLongestSpared) return false;
-    if (!std::all_of(normalized.begin(), normalized.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return false;
-    const auto found = std::search(normalized.begin(), normalized.end(), needed.begin(), needed.end(),
-                                   [](char a, char b) { return asciiUpper(a) == b; });
-    return found == normalized.end();
+    // Normal form is upper case; a text with anything else is searched, so that a byte search finds what a
+    // search ignoring case would.
+    for (const char c : normalized) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+    }
+    return normalized.find(needed) == std::string_view::npos;
 }
 
 // The rule's accounts, direction and amount bounds: everything but the text.
@@ -259,6 +259,9 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
                   if (prefixKeyBefore(b, a)) return false;
                   return a < b;
               });
+    for (std::size_t i = 0; i < prepared->aiPrefixKeys.size(); ++i) {
+        prepared->aiPrefixKeyRanks.try_emplace(prepared->aiPrefixKeys[i], i);
+    }
 
     // User rules. The emptiness test looks at the pattern as stored, so a
     // pattern of blanks is kept (and then matches only an empty text exactly).
@@ -292,6 +295,9 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
     }
     std::stable_sort(prepared->prefixKeys.begin(), prepared->prefixKeys.end(),
                      [](const KeyOwner& a, const KeyOwner& b) { return prefixKeyBefore(a.key, b.key); });
+    for (std::size_t i = 0; i < prepared->prefixKeys.size(); ++i) {
+        prepared->prefixKeyRanks.try_emplace(prepared->prefixKeys[i].key, i);
+    }
 
     // The similar-merchant search walks the claimed keys merchant by merchant,
     // in ascending id order; group them once here.
@@ -391,11 +397,15 @@ Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
 void Matcher::forgetTexts() const {
     MatchMemo& memo = *memo_;
     // What was read ahead and still waits stays, less its way into the directory answers forgotten below.
+    memo.aheadKeys.clear();
     if (memo.waitingTexts == 0) {
         memo.texts.clear();
     } else {
         std::erase_if(memo.texts, [](const auto& entry) { return !entry.second.waiting; });
-        for (auto& [raw, read] : memo.texts) read.coreHit = nullptr;
+        for (auto& [raw, read] : memo.texts) {
+            read.coreHit = nullptr;
+            memo.aheadKeys.push_back(&raw);
+        }
     }
     memo.aheadRows.clear();
     memo.nextAheadRow = 0;
@@ -587,14 +597,15 @@ void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transaction
     const std::size_t count = firsts.size();
     std::vector<std::optional<MerchantDirectory::Hit>> coreHits(count);
 
-    // Threads take blocks of descriptions in turn; each keeps its own pattern searchers. A failure stops them all
-    // and leaves nothing half read behind.
+    // Threads take blocks of descriptions in turn, each with its own pattern searchers. A failure stops them
+    // all and leaves nothing half read behind.
     constexpr std::size_t kBlock = 64;
+    // Below this, starting threads costs more than reading the descriptions on this one.
+    constexpr std::size_t kWorthThreads = 512;
     std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto work = [&] {
-        std::vector<std::unique_ptr<icu::RegexMatcher>> searchers(prepared_->compiledRules.size());
+    const std::function<void(std::size_t)> work = [&](std::size_t slot) {
+        auto& searchers = memo.aheadSearchers[slot];
+        if (searchers.empty()) searchers.resize(prepared_->compiledRules.size());
         try {
             for (;;) {
                 const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
@@ -603,25 +614,26 @@ void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transaction
                 for (std::size_t i = begin; i < end; ++i) readOneAhead(*firsts[i], *slots[i], coreHits[i], searchers);
             }
         } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure) failure = std::current_exception();
             next.store(count, std::memory_order_relaxed);
+            throw;
         }
     };
-    // A thread costs more than reading a few hundred descriptions.
-    constexpr std::size_t kPerThread = 256;
-    const std::size_t threads = std::min<std::size_t>(
-        {kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()), (count + kPerThread - 1) / kPerThread});
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // fewer threads read the same
-            }
+    std::exception_ptr failure;
+    try {
+        if (count >= kWorthThreads && !memo.crew) {
+            const std::size_t threads =
+                std::min<std::size_t>(kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
+            if (threads > 1) memo.crew = std::make_unique<ReadAheadCrew>(threads - 1);
         }
-        work();
+        const std::size_t slotCount = memo.crew ? memo.crew->size() : 1;
+        if (memo.aheadSearchers.size() < slotCount) memo.aheadSearchers.resize(slotCount);
+        if (count >= kWorthThreads && memo.crew) {
+            memo.crew->run(work);
+        } else if (count > 0) {
+            work(0);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (failure) {
         for (const std::string* raw : memo.aheadKeys) memo.texts.erase(std::string(*raw));

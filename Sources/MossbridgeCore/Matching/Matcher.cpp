@@ -65,26 +65,37 @@ std::optional<TransactionKind> Matcher::kindFor(const std::optional<UUID>& categ
     return found->second.group == CategoryGroup::income ? TransactionKind::income : TransactionKind::expense;
 }
 
+namespace {
+
+// The place, in `ranks`' list, of the first listed word-prefix key that `key` begins with followed by a space.
+// Those keys can only be the beginnings of `key` that end before one of its spaces, so each of these is looked up
+// instead of walking the whole list.
+std::optional<std::size_t> firstPrefixRank(std::string_view key, const Matcher::TextMap<std::size_t>& ranks) {
+    std::optional<std::size_t> first;
+    if (ranks.empty()) return first;
+    for (std::size_t space = key.find(' '); space != std::string_view::npos; space = key.find(' ', space + 1)) {
+        const auto found = ranks.find(key.substr(0, space));
+        if (found != ranks.end() && (!first || found->second < *first)) first = found->second;
+    }
+    return first;
+}
+
+}  // namespace
+
 std::optional<UUID> Matcher::learnedMerchant(std::string_view key) const {
     const auto found = prepared_->merchantIDByKey.find(key);
     if (found != prepared_->merchantIDByKey.end()) return found->second;
-    for (const KeyOwner& owner : prepared_->prefixKeys) {
-        if (key.size() > owner.key.size() && key.starts_with(owner.key) && key[owner.key.size()] == ' ') {
-            return owner.id;
-        }
-    }
+    if (const auto rank = firstPrefixRank(key, prepared_->prefixKeyRanks)) return prepared_->prefixKeys[*rank].id;
     return std::nullopt;
 }
 
 const AIFiling* Matcher::aiFiling(std::string_view key) const {
     const auto& filings = prepared_->aiFilingsByKey;
     if (const auto found = filings.find(key); found != filings.end()) return &found->second;
-    for (const std::string& prefix : prepared_->aiPrefixKeys) {
-        if (key.size() > prefix.size() && key.starts_with(prefix) && key[prefix.size()] == ' ') {
-            const auto found = filings.find(prefix);
-            assert(found != filings.end());
-            return &found->second;
-        }
+    if (const auto rank = firstPrefixRank(key, prepared_->aiPrefixKeyRanks)) {
+        const auto found = filings.find(prepared_->aiPrefixKeys[*rank]);
+        assert(found != filings.end());
+        return &found->second;
     }
     return nullptr;
 }

@@ -56,6 +56,7 @@
 
 #include "Matching/BuiltInKnowledge.h"
 #include "Matching/MerchantText.h"
+#include "Matching/ReadAheadCrew.h"
 #include "Records/Models.h"
 #include "Values/UUID.h"
 
@@ -215,6 +216,10 @@ public:
         std::size_t nextAheadRow = 0;
         std::size_t waitingTexts = 0;               // entries of `texts` still waiting
         std::vector<const std::string*> aheadKeys;  // the keys of the entries the last read-ahead made
+        // The pass's reading threads, made on the first read-ahead worth them,
+        // and each thread's searchers of the user's patterns, by slot.
+        std::unique_ptr<ReadAheadCrew> crew;
+        std::vector<std::vector<std::unique_ptr<icu::RegexMatcher>>> aheadSearchers;
         TextMap<BankName> bankNames;                // by raw bank merchant text
         // The ledger's category for a bank's category label, with the name the
         // bank-category map gives, by the label as stored.
@@ -229,6 +234,7 @@ public:
         TextMap<UUID> merchantIDByKey;
         TextMap<UUID> merchantIDByName;
         std::vector<KeyOwner> prefixKeys;
+        TextMap<std::size_t> prefixKeyRanks;  // each key of `prefixKeys` to its first place there
         std::unordered_map<UUID, LedgerCategory> categoriesByID;
         TextMap<UUID> categoryIDByName;
         std::unordered_map<UUID, Account> accountsByID;
@@ -238,6 +244,7 @@ public:
         const MerchantDirectory* directory = nullptr;
         TextMap<AIFiling> aiFilingsByKey;
         std::vector<std::string> aiPrefixKeys;
+        TextMap<std::size_t> aiPrefixKeyRanks;  // each of `aiPrefixKeys` to its place there
 
         // Per compiled rule: the merchant it names (trimmed; absent when blank)
         // and that merchant's id when one is learned under that name.
