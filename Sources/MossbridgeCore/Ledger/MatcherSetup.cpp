@@ -403,7 +403,7 @@ void Matcher::forgetTexts() const {
     } else {
         std::erase_if(memo.texts, [](const auto& entry) { return !entry.second.waiting; });
         for (auto& [raw, read] : memo.texts) {
-            read.coreHit = nullptr;
+            if (read.coreHit != &read.coreHitAhead) read.coreHit = nullptr;
             memo.aheadKeys.push_back(&raw);
         }
     }
@@ -506,7 +506,6 @@ const Rule* Matcher::firstMatchingRule(const LedgerTransaction& transaction, std
 // ---- reading ahead ----
 
 void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
-                           std::optional<MerchantDirectory::Hit>& coreHit,
                            std::vector<std::unique_ptr<icu::RegexMatcher>>& searchers) const {
     // The answers `match` would compute for `first`, each as it computes it; only the pattern searches depend on
     // more than the text, so they are merely offered to the text tests (which skip a pattern given up by then).
@@ -515,6 +514,7 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
     const std::string& normalized = read.text.normalized;
 
     const auto& rules = p.compiledRules;
+    if (searchers.size() < rules.size()) searchers.resize(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const CompiledRule& rule = rules[i];
         if (!ruleAdmits(rule.rule, first)) continue;
@@ -554,9 +554,37 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
     read.builtIns[slot] = BuiltInRuleSet::match(normalized, first.amount, accountType, p.disabledBuiltIns);
     read.builtInsLooked |= std::uint32_t{1} << slot;
 
-    coreHit = p.directory->match(read.text.core);
+    // Kept with the reading rather than among the directory answers, which only this thread's caller may change.
+    read.coreHitAhead = p.directory->match(read.text.core);
+    read.coreHit = &read.coreHitAhead;
     read.ai = aiFiling(read.text.key);
     read.aiLooked = true;
+}
+
+template <typename Each>
+void Matcher::forEachAhead(std::size_t count, const Each& each) const {
+    // Threads take blocks of items in turn; the first failure stops them all and is rethrown here.
+    constexpr std::size_t kBlock = 64;
+    MatchMemo& memo = *memo_;
+    std::atomic<std::size_t> next{0};
+    const std::function<void(std::size_t)> work = [&](std::size_t slot) {
+        try {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
+                if (begin >= count) return;
+                const std::size_t end = std::min(count, begin + kBlock);
+                for (std::size_t i = begin; i < end; ++i) each(slot, i);
+            }
+        } catch (...) {
+            next.store(count, std::memory_order_relaxed);
+            throw;
+        }
+    };
+    if (memo.crew && count >= kBlock * 4) {
+        memo.crew->run(work);
+    } else if (count > 0) {
+        work(0);
+    }
 }
 
 void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transactions) const {
@@ -576,76 +604,82 @@ void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transaction
     memo.aheadRows.clear();
     memo.nextAheadRow = 0;
 
-    // Each row's entry, made here, in this thread, for the first row of each description not remembered yet.
+    const std::size_t rows = transactions.size();
+    if (rows == 0) return;
+    if (rows >= kRowsWorthThreads && !memo.crew) {
+        const std::size_t threads =
+            std::min<std::size_t>(kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
+        if (threads > 1) memo.crew = std::make_unique<ReadAheadCrew>(threads - 1);
+    }
+    const std::size_t slotCount = memo.crew ? memo.crew->size() : 1;
+    if (memo.aheadSearchers.size() < slotCount) memo.aheadSearchers.resize(slotCount);
+    memo.texts.reserve(memo.texts.size() + rows);
+
+    // 1. On every thread: each row's hash, and its remembered reading if there is one.
+    struct Row {
+        std::size_t hash = 0;
+        const std::string* raw = nullptr;  // the key of the row's entry of `texts`
+        MemoReading* reading = nullptr;
+    };
+    std::vector<Row> found(rows);
+    forEachAhead(rows, [&](std::size_t, std::size_t i) {
+        const std::string& raw = transactions[i]->rawDescription;
+        found[i].hash = TextHash{}(raw);
+        const auto entry = memo.texts.find(HashedText{raw, found[i].hash});
+        if (entry != memo.texts.end()) found[i] = {found[i].hash, &entry->first, &entry->second};
+    });
+
+    // 2. Here: an entry for each description not remembered, made for the first row that has it. Rows of one
+    //    description meet in a small table of row numbers by hash.
     std::vector<const LedgerTransaction*> firsts;
     std::vector<MemoReading*> slots;
-    memo.texts.reserve(memo.texts.size() + transactions.size());
-    memo.aheadRows.reserve(transactions.size());
-    for (const LedgerTransaction* t : transactions) {
-        const std::string& raw = t->rawDescription;
-        auto found = memo.texts.find(raw);
-        if (found == memo.texts.end()) {
-            found = memo.texts.emplace(raw, MemoReading{}).first;
-            found->second.waiting = true;
-            ++memo.waitingTexts;
-            memo.aheadKeys.push_back(&found->first);
-            firsts.push_back(t);
-            slots.push_back(&found->second);
-        }
-        memo.aheadRows.push_back({t, &found->first, &found->second});
-    }
-    const std::size_t count = firsts.size();
-    std::vector<std::optional<MerchantDirectory::Hit>> coreHits(count);
-
-    // Threads take blocks of descriptions in turn, each with its own pattern searchers. A failure stops them
-    // all and leaves nothing half read behind.
-    constexpr std::size_t kBlock = 64;
-    // Below this, starting threads costs more than reading the descriptions on this one.
-    constexpr std::size_t kWorthThreads = 512;
-    std::atomic<std::size_t> next{0};
-    const std::function<void(std::size_t)> work = [&](std::size_t slot) {
-        auto& searchers = memo.aheadSearchers[slot];
-        if (searchers.empty()) searchers.resize(prepared_->compiledRules.size());
-        try {
-            for (;;) {
-                const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
-                if (begin >= count) return;
-                const std::size_t end = std::min(count, begin + kBlock);
-                for (std::size_t i = begin; i < end; ++i) readOneAhead(*firsts[i], *slots[i], coreHits[i], searchers);
+    {
+        std::size_t size = 16;
+        while (size < 2 * rows) size *= 2;
+        constexpr std::uint32_t kEmpty = UINT32_MAX;
+        std::vector<std::uint32_t> table(size, kEmpty);
+        for (std::size_t i = 0; i < rows; ++i) {
+            Row& row = found[i];
+            if (row.reading) continue;
+            const std::string& raw = transactions[i]->rawDescription;
+            std::size_t at = row.hash & (size - 1);
+            while (table[at] != kEmpty) {
+                const Row& other = found[table[at]];
+                if (other.hash == row.hash && *other.raw == raw) break;
+                at = (at + 1) & (size - 1);
             }
-        } catch (...) {
-            next.store(count, std::memory_order_relaxed);
-            throw;
+            if (table[at] != kEmpty) {
+                row.raw = found[table[at]].raw;
+                row.reading = found[table[at]].reading;
+                continue;
+            }
+            table[at] = static_cast<std::uint32_t>(i);
+            const auto entry = memo.texts.emplace(raw, MemoReading{}).first;
+            entry->second.waiting = true;
+            ++memo.waitingTexts;
+            memo.aheadKeys.push_back(&entry->first);
+            row.raw = &entry->first;
+            row.reading = &entry->second;
+            firsts.push_back(transactions[i]);
+            slots.push_back(&entry->second);
         }
-    };
-    std::exception_ptr failure;
-    try {
-        if (count >= kWorthThreads && !memo.crew) {
-            const std::size_t threads =
-                std::min<std::size_t>(kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
-            if (threads > 1) memo.crew = std::make_unique<ReadAheadCrew>(threads - 1);
-        }
-        const std::size_t slotCount = memo.crew ? memo.crew->size() : 1;
-        if (memo.aheadSearchers.size() < slotCount) memo.aheadSearchers.resize(slotCount);
-        if (count >= kWorthThreads && memo.crew) {
-            memo.crew->run(work);
-        } else if (count > 0) {
-            work(0);
-        }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (failure) {
+    memo.aheadRows.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) memo.aheadRows.push_back({transactions[i], found[i].raw, found[i].reading});
+
+    // 3. On every thread: the readings.
+    try {
+        forEachAhead(firsts.size(),
+                     [&](std::size_t slot, std::size_t i) { readOneAhead(*firsts[i], *slots[i], memo.aheadSearchers[slot]); });
+    } catch (...) {
+        // Nothing half read stays behind.
         for (const std::string* raw : memo.aheadKeys) memo.texts.erase(std::string(*raw));
         memo.waitingTexts = 0;
         memo.aheadKeys.clear();
         memo.aheadRows.clear();
-        std::rethrow_exception(failure);
-    }
-
-    for (std::size_t i = 0; i < count; ++i) {
-        slots[i]->coreHit = &memo.directoryHits.try_emplace(slots[i]->text.core, std::move(coreHits[i])).first->second;
+        throw;
     }
 }
+
 
 }  // namespace mossbridge

@@ -117,9 +117,17 @@ public:
     // string_view. Deliberately not noexcept: the standard library then keeps
     // each node's hash, so long bank texts are neither hashed again on growth
     // nor compared in full against every key of a bucket.
+    struct TextHash;
+    // A text with its hash worked out already (on another thread, say).
+    struct HashedText {
+        std::string_view text;
+        std::size_t hash;
+        friend bool operator==(const HashedText& a, const std::string& b) { return a.text == b; }
+    };
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(const HashedText& text) const { return text.hash; }
     };
     template <typename Value>
     using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
@@ -168,6 +176,9 @@ public:
 
         // Read ahead and not yet asked for: not one of the remembered texts.
         bool waiting = false;
+        // The directory hit of the core text, when it was worked out while
+        // reading ahead (`coreHit` then points here).
+        std::optional<MerchantDirectory::Hit> coreHitAhead;
     };
 
     // A bank's merchant text: trimmed of spaces and tabs (absent when nothing
@@ -351,9 +362,13 @@ private:
     MemoReading& reading(std::string_view rawDescription) const;
     MemoReading& reading(const LedgerTransaction& transaction) const;
     void readOneAhead(const LedgerTransaction& first, MemoReading& read,
-                      std::optional<MerchantDirectory::Hit>& coreHit,
                       std::vector<std::unique_ptr<icu::RegexMatcher>>& searchers) const;
     static std::size_t builtInSlot(Cents amount, std::optional<AccountType> accountType);
+    // Calls `each(slot, i)` for every i below `count`, spread over the pass's reading threads.
+    template <typename Each>
+    void forEachAhead(std::size_t count, const Each& each) const;
+    // Below this many rows, reading ahead starts no threads: they would cost more than they spare.
+    static constexpr std::size_t kRowsWorthThreads = 1024;
     RuleTexts& ruleTexts(std::string_view normalized) const;
     BankName& bankName(const std::string& rawBankMerchant) const;
     bool textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::string_view normalized) const;
