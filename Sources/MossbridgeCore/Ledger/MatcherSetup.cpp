@@ -157,16 +157,22 @@ std::string requiredLiteral(std::string_view p) {
 // Whether `normalized` is known not to hold a match of the rule's pattern without searching: an ASCII text
 // without the literal every match holds. Only for texts short enough that a search failing at every position
 // ends far within the engine's time limit, so that sparing it never turns a time-out into "no match".
-bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized) {
+// Whether the literal check may answer for `normalized` at all. Normal form is upper case; a text with anything
+// else is searched, so that a byte search finds what a search ignoring case would.
+bool mayBeSpared(std::string_view normalized) {
     constexpr std::size_t kLongestSpared = 1024;
-    const std::string& needed = rule.requiredText;
-    if (needed.empty() || normalized.size() > kLongestSpared) return false;
-    // Normal form is upper case; a text with anything else is searched, so that a byte search finds what a
-    // search ignoring case would.
-    for (const char c : normalized) {
-        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z')) return false;
-    }
-    return normalized.find(needed) == std::string_view::npos;
+    if (normalized.size() > kLongestSpared) return false;
+    return std::none_of(normalized.begin(), normalized.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized, bool spareable) {
+    return spareable && !rule.requiredText.empty() && normalized.find(rule.requiredText) == std::string_view::npos;
+}
+
+bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized) {
+    return !rule.requiredText.empty() && lacksRequiredText(rule, normalized, mayBeSpared(normalized));
 }
 
 // The rule's accounts, direction and amount bounds: everything but the text.
@@ -515,18 +521,23 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
 
     const auto& rules = p.compiledRules;
     if (searchers.size() < rules.size()) searchers.resize(rules.size());
+    if (!rules.empty()) read.rules.outcomes.assign(rules.size(), 0);
+    const bool spareable = mayBeSpared(normalized);
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const CompiledRule& rule = rules[i];
         if (!ruleAdmits(rule.rule, first)) continue;
         if (rule.rule.match != TextMatch::regex) {
             const bool passes = plainTextPasses(rule, normalized);
-            if (read.rules.outcomes.empty()) read.rules.outcomes.assign(rules.size(), 0);
             read.rules.outcomes[i] = passes ? 1 : 2;
             if (passes) break;
             continue;
         }
         if (!rule.regex) continue;
-        if (lacksRequiredText(rule, normalized)) continue;  // the text test finds that out as fast
+        if (lacksRequiredText(rule, normalized, spareable)) {
+            // The text test would answer the same without searching, and a given-up pattern answers no as well.
+            read.rules.outcomes[i] = 2;
+            continue;
+        }
         if (!searchers[i]) searchers[i] = limitedMatcher(*rule.regex);
         if (!searchers[i]) continue;
         if (!read.rules.searchable) read.rules.searchable = TextUtil::toUnicode(normalized);
@@ -613,7 +624,6 @@ void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transaction
     }
     const std::size_t slotCount = memo.crew ? memo.crew->size() : 1;
     if (memo.aheadSearchers.size() < slotCount) memo.aheadSearchers.resize(slotCount);
-    memo.texts.reserve(memo.texts.size() + rows);
 
     // 1. On every thread: each row's hash, and its remembered reading if there is one.
     struct Row {
