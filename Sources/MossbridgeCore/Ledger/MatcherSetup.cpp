@@ -513,8 +513,9 @@ const Rule* Matcher::firstMatchingRule(const LedgerTransaction& transaction, std
 
 void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
                            std::vector<std::unique_ptr<icu::RegexMatcher>>& searchers) const {
-    // The answers `match` would compute for `first`, each as it computes it; only the pattern searches depend on
-    // more than the text, so they are merely offered to the text tests (which skip a pattern given up by then).
+    // The answers `match` would compute for `first`, each as it computes it (the built-in rules only when no
+    // earlier source seems to decide); only the pattern searches depend on more than the text, so they are
+    // merely offered to the text tests (which skip a pattern given up by then).
     const Prepared& p = *prepared_;
     read.text = MerchantText(first.rawDescription);  // the memo keeps it: the process-wide cache need not
     const std::string& normalized = read.text.normalized;
@@ -523,13 +524,19 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
     if (searchers.size() < rules.size()) searchers.resize(rules.size());
     if (!rules.empty()) read.rules.outcomes.assign(rules.size(), 0);
     const bool spareable = mayBeSpared(normalized);
+    // Whether a source before the built-in rules most likely decides the class, so that they need not be asked.
+    // A wrong guess costs only time: filing asks what was not worked out here.
+    bool classed = false;
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const CompiledRule& rule = rules[i];
         if (!ruleAdmits(rule.rule, first)) continue;
         if (rule.rule.match != TextMatch::regex) {
             const bool passes = plainTextPasses(rule, normalized);
             read.rules.outcomes[i] = passes ? 1 : 2;
-            if (passes) break;
+            if (passes) {
+                classed = rule.rule.kind || rule.rule.categoryID;
+                break;
+            }
             continue;
         }
         if (!rule.regex) continue;
@@ -544,7 +551,10 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
         if (read.rules.searchedAhead.empty()) read.rules.searchedAhead.assign(rules.size(), 0);
         const SearchOutcome outcome = search(*searchers[i], *read.rules.searchable);
         read.rules.searchedAhead[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(outcome) + 1);
-        if (outcome == SearchOutcome::found) break;
+        if (outcome == SearchOutcome::found) {
+            classed = rule.rule.kind || rule.rule.categoryID;
+            break;
+        }
     }
 
     read.householdIndex = -1;
@@ -556,14 +566,22 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
     }
     read.learned = learnedMerchant(read.text.key);
     read.learnedLooked = true;
-
-    std::optional<AccountType> accountType;
-    if (const auto account = p.accountsByID.find(first.accountID); account != p.accountsByID.end()) {
-        accountType = account->second.type;
+    classed = classed || read.householdIndex >= 0;
+    if (!classed && read.learned) {
+        if (const auto m = p.merchantsByID.find(*read.learned); m != p.merchantsByID.end()) {
+            classed = m->second.kind || m->second.categoryID;
+        }
     }
-    const std::size_t slot = builtInSlot(first.amount, accountType);
-    read.builtIns[slot] = BuiltInRuleSet::match(normalized, first.amount, accountType, p.disabledBuiltIns);
-    read.builtInsLooked |= std::uint32_t{1} << slot;
+
+    if (!classed) {
+        std::optional<AccountType> accountType;
+        if (const auto account = p.accountsByID.find(first.accountID); account != p.accountsByID.end()) {
+            accountType = account->second.type;
+        }
+        const std::size_t slot = builtInSlot(first.amount, accountType);
+        read.builtIns[slot] = BuiltInRuleSet::match(normalized, first.amount, accountType, p.disabledBuiltIns);
+        read.builtInsLooked |= std::uint32_t{1} << slot;
+    }
 
     // Kept with the reading rather than among the directory answers, which only this thread's caller may change.
     read.coreHitAhead = p.directory->match(read.text.core);
