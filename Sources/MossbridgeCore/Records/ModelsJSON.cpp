@@ -1,5 +1,6 @@
 #include "Records/ModelsJSON.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -145,6 +146,45 @@ void JSONTextWriter::appendInteger(std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void JSONTextWriter::appendUnsigned(std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void JSONTextWriter::appendNumber(double value) {
+    // The tree writer's own steps: null for what JSON cannot hold, else its shortest round-trip digits.
+    if (!std::isfinite(value)) {
+        out_.append("null");
+        return;
+    }
+    std::array<char, 64> digits{};
+    const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+void JSONTextWriter::appendLocalDate(const LocalDate& date) {
+    // The common case ("2025-03-05") without building the text; anything else as `iso()` spells it.
+    if (date.year < 0 || date.year > 9999 || date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
+        appendString(date.iso());
+        return;
+    }
+    const auto digit = [](std::int32_t value) { return static_cast<char>('0' + value % 10); };
+    const char text[] = {'"',
+                         digit(date.year / 1000),
+                         digit(date.year / 100),
+                         digit(date.year / 10),
+                         digit(date.year),
+                         '-',
+                         digit(date.month / 10),
+                         digit(date.month),
+                         '-',
+                         digit(date.day / 10),
+                         digit(date.day),
+                         '"'};
+    out_.append(text, sizeof text);
 }
 
 void JSONTextWriter::appendUUID(const UUID& uuid) {
