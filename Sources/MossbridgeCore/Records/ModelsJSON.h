@@ -19,7 +19,9 @@
 // `fromJSON<T>(const Json&)`; `encodeRecord` and `decodeRecord<T>` wrap them
 // with the text form the store keeps.
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -303,13 +305,13 @@ public:
     void finish() { out_.push_back('}'); }
 
 private:
+    // Member names are this program's own identifiers, which JSON writes as they are.
     void openMember(std::string_view key) {
-        if (!first_) {
-            out_.push_back(',');
-        }
+        assert(std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c != '"' && c != '\\'; }));
+        out_.append(first_ ? "\"" : ",\"", first_ ? 1 : 2);
         first_ = false;
-        appendString(key);
-        out_.push_back(':');
+        out_.append(key);
+        out_.append("\":", 2);
     }
 
     template <typename T>
