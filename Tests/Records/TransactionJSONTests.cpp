@@ -200,6 +200,9 @@ ChangeSet randomChangeSet(std::mt19937_64& random) {
 }
 
 // Every value a transaction or an undo step nests is written as text too; each must give the tree's bytes.
+static_assert(WritesJSONText<ChangeSet> && WritesJSONText<LedgerTransaction> && WritesJSONText<Suggestion> &&
+              WritesJSONText<SpendingAssignment> && WritesJSONText<TransactionRevision> && WritesJSONText<Merchant> &&
+              WritesJSONText<AIFiling>);
 TEST(TransactionJSONTests, NestedValuesAndUndoStepsWriteTheTreesBytes) {
     std::mt19937_64 random(20261213);
     const auto textOf = [](const auto& value) {
