@@ -8,12 +8,17 @@
 //  - SameMatcherAgain: the same matcher over the same transactions again, every
 //    answer in its memo.
 //  - SetUpOnly: preparing a matcher from the household.
+//  - ReadAheadPerPass: a new matcher that reads each stretch of the
+//    transactions ahead on several threads before filing it, as the import
+//    commit does; CPU time is the whole process's, every thread's.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Matching/Matcher.h"
 #include "SyntheticHousehold.h"
@@ -90,6 +95,25 @@ void SameMatcherAgain(benchmark::State& state) {
     state.counters["unresolved"] = unresolved;
 }
 BENCHMARK(SameMatcherAgain)->Unit(benchmark::kMillisecond);
+
+void ReadAheadPerPass(benchmark::State& state) {
+    const SyntheticHousehold& h = household();
+    constexpr std::size_t kStretch = 16384;
+    std::vector<const LedgerTransaction*> ahead;
+    for (auto _ : state) {
+        const Matcher matcher = prepare(h);
+        for (std::size_t start = 0; start < h.transactions.size(); start += kStretch) {
+            const std::size_t end = std::min(h.transactions.size(), start + kStretch);
+            ahead.clear();
+            for (std::size_t i = start; i < end; ++i) ahead.push_back(&h.transactions[i]);
+            matcher.readAhead(ahead);
+            for (std::size_t i = start; i < end; ++i) benchmark::DoNotOptimize(matcher.match(h.transactions[i]));
+        }
+        state.SetItemsProcessed(state.items_processed() + static_cast<std::int64_t>(h.transactions.size()));
+    }
+    describe(state, h);
+}
+BENCHMARK(ReadAheadPerPass)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void SetUpOnly(benchmark::State& state) {
     const SyntheticHousehold& h = household();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,53 @@ TEST(MatcherSetup, CatastrophicPatternCountsAsNoMatchAndIsGivenUp) {
     EXPECT_TRUE(fresh.timedOutRuleIDs().empty());
 }
 
+// A pattern's search is spared on a text that lacks the literal every match
+// holds; what is read off as that literal must never make a text test differ
+// from running the engine.
+TEST(MatcherSetup, PatternLiteralCheckAgreesWithTheEngine) {
+    const struct {
+        const char* pattern;
+        const char* literal;
+    } kPatterns[] = {
+        {"\\bcorner cafe\\b.*(wa|ca)", "CORNER CAFE"},
+        {"^shop 1[0-9]", "SHOP 1"},
+        {"abc+d", "AB"},
+        {"ab\\.com?", "AB.CO"},
+        {"x{2}y", ""},
+        {"ab\\d+", "AB"},
+        {"ab(c|d)", "AB"},
+        {"ab|cd", ""},
+        {"ab[|(]|x", ""},
+        {"ab[(]x|y", ""},
+        {"ab[^]x]|y", ""},
+        {"ab\\Q(\\E|z", ""},
+        {"ab(?#(|)x", ""},
+        {"ab(?x) |z", ""},
+        {"(?i)abc", ""},
+        {"[a]bc", ""},
+        {"ab)c", ""},
+        {"ab(c", ""},
+        {"\\bzelle\\b", "ZELLE"},
+    };
+    const std::vector<std::string> texts{
+        "AB",  "ABC", "XAB", "ABD", "CD", "X", "Y", "XXY", "Z", "CORNER CAFE SEATTLE WA", "CORNER CAF", "SHOP 17",
+        "SHOP 1", "AB.COM", "AB.C", "AB7", "AB(X", "(X", "ABX", "ABZ", "ZELLE TO MARIA", "ZELLEX", "ÀB CD", "AB ÀX",
+        std::string(3000, 'Q') + "Y", std::string(3000, 'Q') + " ZELLE"};
+    for (const auto& p : kPatterns) {
+        SCOPED_TRACE(p.pattern);
+        const Matcher matcher = rulesOnly({makeRule(1, "Pattern", TextMatch::regex, p.pattern)});
+        ASSERT_EQ(matcher.compiledRules().size(), 1u);
+        const CompiledRule& compiled = matcher.compiledRules()[0];
+        if (!compiled.regex) continue;  // does not compile: never matches, nothing to spare
+        EXPECT_EQ(compiled.requiredText, p.literal);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            const LedgerTransaction t = tx(text, -100);
+            EXPECT_EQ(matcher.firstMatchingRule(t, text) != nullptr, ruleMatches(compiled, t, text));
+        }
+    }
+}
+
 TEST(MatcherSetup, WordPrefixKeys) {
     const struct {
         const char* name;
@@ -271,6 +319,65 @@ TEST(MatcherSetup, LearnedMerchantForAKey) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(matcher.learnedMerchant(c.key), c.merchant);
     }
+}
+
+// Word-prefix keys are found by looking up a key's beginnings; the answer must
+// be the first listed prefix key, as a walk of the whole list finds it.
+TEST(MatcherSetup, PrefixKeysFoundAsByWalkingTheList) {
+    const std::vector<std::string> words{"MAPLE", "ST", "DELI", "CAFÉ", "A", "7", "NORTH", "MAPLE ST", ""};
+    std::mt19937 draw(7);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(draw); };
+    const auto randomKey = [&] {
+        std::string key;
+        const std::size_t count = 1 + pick(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) key += pick(6) == 0 ? "  " : " ";
+            key += words[pick(words.size())];
+        }
+        return key;
+    };
+    std::vector<Merchant> merchants;
+    std::vector<AIFiling> filings;
+    for (std::uint64_t n = 0; n < 60; ++n) {
+        // Names repeat, so that several merchants list the same key and the name order decides.
+        std::string name = "M";
+        name.append(std::to_string(n % 7));
+        merchants.push_back(Fixtures::merchant(id(100 + n), std::move(name), {randomKey(), randomKey()}));
+        filings.push_back(Fixtures::aiFiling(randomKey(), TransactionKind::expense, std::nullopt, n % 9 == 0));
+    }
+    const Matcher matcher(std::vector<Rule>{}, merchants, {}, {}, {}, {}, filings, MerchantDirectory::shared());
+    ASSERT_GT(matcher.prefixKeys().size(), 20u);
+    ASSERT_GT(matcher.aiPrefixKeys().size(), 10u);
+
+    const auto walkedMerchant = [&](const std::string& key) -> std::optional<UUID> {
+        if (const auto found = matcher.merchantIDByKey().find(key); found != matcher.merchantIDByKey().end())
+            return found->second;
+        for (const auto& owner : matcher.prefixKeys()) {
+            if (key.size() > owner.key.size() && key.starts_with(owner.key) && key[owner.key.size()] == ' ')
+                return owner.id;
+        }
+        return std::nullopt;
+    };
+    const auto walkedFiling = [&](const std::string& key) -> const AIFiling* {
+        const auto& byKey = matcher.aiFilingsByKey();
+        if (const auto found = byKey.find(key); found != byKey.end()) return &found->second;
+        for (const std::string& prefix : matcher.aiPrefixKeys()) {
+            if (key.size() > prefix.size() && key.starts_with(prefix) && key[prefix.size()] == ' ')
+                return &byKey.find(prefix)->second;
+        }
+        return nullptr;
+    };
+    std::size_t byPrefix = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string key = randomKey();
+        if (pick(3) == 0) key.append(" 0425");
+        SCOPED_TRACE(key);
+        const std::optional<UUID> merchant = walkedMerchant(key);
+        ASSERT_EQ(matcher.learnedMerchant(key), merchant);
+        ASSERT_EQ(matcher.aiFiling(key), walkedFiling(key));
+        if (merchant && !matcher.merchantIDByKey().contains(key)) ++byPrefix;
+    }
+    EXPECT_GT(byPrefix, 500u) << "the keys must reach the prefix keys";
 }
 
 TEST(MatcherSetup, ModelFilingsByKey) {

@@ -262,13 +262,11 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         std::vector<UUID> createdMerchantIDs;
         Refiler refiler(*this, delta, createdMerchantIDs);
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
-        for (const std::shared_ptr<LedgerTransaction>& row : fresh) {
-            refiler.refile(*row);
-            refiler.boundMemory(kRememberedTexts);
+        refiler.refileAll(fresh, kRememberedTexts, [&](const std::shared_ptr<LedgerTransaction>& row) {
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
-        }
-        // The commit holds the rows alone: they go into the map without a count being touched.
+        });
+        // The commit holds the rows alone: they go into the map in one batch, without a count being touched.
         transactions.putAll(std::move(fresh));
         fresh = {};
     }

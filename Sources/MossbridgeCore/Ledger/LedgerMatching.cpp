@@ -77,7 +77,7 @@ std::optional<UUID> Refiler::resolveMerchant(const MatchResult& result) {
 }
 
 bool Refiler::refile(LedgerTransaction& transaction) {
-    if (!transaction.isActive() || transaction.review == ReviewState::confirmed) return false;
+    if (leavesAlone(transaction)) return false;
 
     const MatchResult result = matcher_.match(transaction);
     bool keepsModelSuggestion = false;

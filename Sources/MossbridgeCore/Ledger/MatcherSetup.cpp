@@ -12,8 +12,13 @@
 #include "Matching/Matcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cctype>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include <unicode/parseerr.h>
@@ -47,7 +52,8 @@ bool prefixKeyBefore(const std::string& a, const std::string& b) {
     return TextUtil::less(a, b);
 }
 
-enum class SearchOutcome { found, notFound, timedOut };
+// Kept beside a text, one more than its value, as `RuleTexts::searchedAhead`.
+enum class SearchOutcome : std::uint8_t { found, notFound, timedOut };
 
 // One search of a user's pattern under the engine's limits. Running out of
 // time or stack is not a match.
@@ -77,6 +83,96 @@ std::shared_ptr<const icu::RegexPattern> compilePattern(const std::string& patte
         icu::RegexPattern::compile(TextUtil::toUnicode(pattern), UREGEX_CASE_INSENSITIVE, where, status));
     if (U_FAILURE(status) || !compiled) return nullptr;
     return std::shared_ptr<const icu::RegexPattern>(std::move(compiled));
+}
+
+bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The literal text every match of a user's pattern holds, read off its start: after an optional "^" and "\b",
+// the run of letters, digits, spaces and escaped punctuation, less a last character that a quantifier follows.
+// Empty when the pattern could match without it (an alternative at its top level) and wherever the pattern uses
+// syntax this reading does not follow (quoting, comments, inline flags, a set opening with "]", unbalanced
+// brackets): the answer only ever spares a search, so it stays on the safe side.
+std::string requiredLiteral(std::string_view p) {
+    std::size_t i = 0;
+    if (i < p.size() && p[i] == '^') ++i;
+    if (p.substr(i, 2) == "\\b") i += 2;
+    std::string literal;
+    while (i < p.size()) {
+        const char c = p[i];
+        if (isAsciiLetterOrDigit(c) || c == ' ') {
+            literal.push_back(asciiUpper(c));
+            ++i;
+        } else if (c == '\\' && i + 1 < p.size() && static_cast<unsigned char>(p[i + 1]) < 0x80 &&
+                   std::ispunct(static_cast<unsigned char>(p[i + 1]))) {
+            literal.push_back(p[i + 1]);
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    if (i < p.size() && std::string_view("*+?{").find(p[i]) != std::string_view::npos && !literal.empty()) {
+        literal.pop_back();
+    }
+    if (literal.empty()) return {};
+
+    int depth = 0;
+    for (std::size_t j = i; j < p.size(); ++j) {
+        const char c = p[j];
+        if (c == '\\') {
+            if (j + 1 < p.size() && p[j + 1] == 'Q') return {};
+            ++j;
+        } else if (c == '[') {
+            std::size_t k = j + 1;
+            if (k < p.size() && p[k] == '^') ++k;
+            if (k < p.size() && p[k] == ']') return {};
+            int sets = 1;
+            for (++j; j < p.size() && sets > 0; ++j) {
+                if (p[j] == '\\') {
+                    ++j;
+                } else if (p[j] == '[') {
+                    ++sets;
+                } else if (p[j] == ']') {
+                    --sets;
+                }
+            }
+            if (sets != 0) return {};
+            --j;
+        } else if (c == '(') {
+            if (j + 1 < p.size() && p[j + 1] == '?') {
+                const char kind = j + 2 < p.size() ? p[j + 2] : '\0';
+                if (std::string_view(":=!<>").find(kind) == std::string_view::npos) return {};
+            }
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0) return {};
+        } else if (c == '|' && depth == 0) {
+            return {};
+        }
+    }
+    return depth == 0 ? literal : std::string();
+}
+
+// Whether `normalized` is known not to hold a match of the rule's pattern without searching: an ASCII text
+// without the literal every match holds. Only for texts short enough that a search failing at every position
+// ends far within the engine's time limit, so that sparing it never turns a time-out into "no match".
+// Whether the literal check may answer for `normalized` at all. Normal form is upper case; a text with anything
+// else is searched, so that a byte search finds what a search ignoring case would.
+bool mayBeSpared(std::string_view normalized) {
+    constexpr std::size_t kLongestSpared = 1024;
+    if (normalized.size() > kLongestSpared) return false;
+    return std::none_of(normalized.begin(), normalized.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized, bool spareable) {
+    return spareable && !rule.requiredText.empty() && normalized.find(rule.requiredText) == std::string_view::npos;
+}
+
+bool lacksRequiredText(const CompiledRule& rule, std::string_view normalized) {
+    return !rule.requiredText.empty() && lacksRequiredText(rule, normalized, mayBeSpared(normalized));
 }
 
 // The rule's accounts, direction and amount bounds: everything but the text.
@@ -169,13 +265,19 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
                   if (prefixKeyBefore(b, a)) return false;
                   return a < b;
               });
+    for (std::size_t i = 0; i < prepared->aiPrefixKeys.size(); ++i) {
+        prepared->aiPrefixKeyRanks.try_emplace(prepared->aiPrefixKeys[i], i);
+    }
 
     // User rules. The emptiness test looks at the pattern as stored, so a
     // pattern of blanks is kept (and then matches only an empty text exactly).
     for (const Rule& rule : rules) {
         if (!rule.isEnabled || !rule.hasOutcome() || rule.pattern.empty()) continue;
-        CompiledRule compiled{rule, MerchantText::normalize(rule.pattern), nullptr};
-        if (rule.match == TextMatch::regex) compiled.regex = compilePattern(rule.pattern);
+        CompiledRule compiled{rule, MerchantText::normalize(rule.pattern), nullptr, {}};
+        if (rule.match == TextMatch::regex) {
+            compiled.regex = compilePattern(rule.pattern);
+            if (compiled.regex) compiled.requiredText = requiredLiteral(rule.pattern);
+        }
         prepared->compiledRules.push_back(std::move(compiled));
     }
 
@@ -199,6 +301,9 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
     }
     std::stable_sort(prepared->prefixKeys.begin(), prepared->prefixKeys.end(),
                      [](const KeyOwner& a, const KeyOwner& b) { return prefixKeyBefore(a.key, b.key); });
+    for (std::size_t i = 0; i < prepared->prefixKeys.size(); ++i) {
+        prepared->prefixKeyRanks.try_emplace(prepared->prefixKeys[i].key, i);
+    }
 
     // The similar-merchant search walks the claimed keys merchant by merchant,
     // in ascending id order; group them once here.
@@ -282,19 +387,55 @@ Matcher::Matcher(const Ledger& ledger, const MerchantDirectory& directory)
 
 Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
     auto found = memo_->texts.find(rawDescription);
-    if (found != memo_->texts.end()) return found->second;
+    if (found != memo_->texts.end()) {
+        MemoReading& read = found->second;
+        if (read.waiting) {
+            read.waiting = false;
+            --memo_->waitingTexts;
+        }
+        return read;
+    }
     MemoReading fresh;
     fresh.text = MerchantText::read(rawDescription);
     return memo_->texts.emplace(std::string(rawDescription), std::move(fresh)).first->second;
 }
 
 void Matcher::forgetTexts() const {
-    memo_->texts.clear();
+    MatchMemo& memo = *memo_;
+    // What was read ahead and still waits stays, less its way into the directory answers forgotten below.
+    memo.aheadKeys.clear();
+    if (memo.waitingTexts == 0) {
+        memo.texts.clear();
+    } else {
+        std::erase_if(memo.texts, [](const auto& entry) { return !entry.second.waiting; });
+        for (auto& [raw, read] : memo.texts) {
+            if (read.coreHit != &read.coreHitAhead) read.coreHit = nullptr;
+            memo.aheadKeys.push_back(&raw);
+        }
+    }
+    memo.aheadRows.clear();
+    memo.nextAheadRow = 0;
     memo_->ruleTexts.clear();
     memo_->bankNames.clear();
     memo_->directoryHits.clear();
     memo_->closest.clear();
     memo_->similar.clear();
+}
+
+Matcher::MemoReading& Matcher::reading(const LedgerTransaction& transaction) const {
+    MatchMemo& memo = *memo_;
+    if (memo.nextAheadRow < memo.aheadRows.size()) {
+        const MatchMemo::AheadRow& row = memo.aheadRows[memo.nextAheadRow];
+        if (row.transaction == &transaction && *row.raw == transaction.rawDescription) {
+            ++memo.nextAheadRow;
+            if (row.reading->waiting) {
+                row.reading->waiting = false;
+                --memo.waitingTexts;
+            }
+            return *row.reading;
+        }
+    }
+    return reading(transaction.rawDescription);
 }
 
 const MerchantText& Matcher::text(std::string_view rawDescription) const {
@@ -319,10 +460,18 @@ bool Matcher::textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::strin
     } else if (compiled.regex) {
         MatchMemo::RegexState& state = memo_->regexStates[ruleIndex];
         if (state.givenUp) return false;  // not remembered: another pass may try again
-        if (!state.matcher) state.matcher = limitedMatcher(*compiled.regex);
-        if (!state.matcher) return false;
-        if (!texts.searchable) texts.searchable = TextUtil::toUnicode(normalized);
-        switch (search(*state.matcher, *texts.searchable)) {
+        SearchOutcome searched{};
+        if (ruleIndex < texts.searchedAhead.size() && texts.searchedAhead[ruleIndex] != 0) {
+            searched = static_cast<SearchOutcome>(texts.searchedAhead[ruleIndex] - 1);
+        } else if (lacksRequiredText(compiled, normalized)) {
+            searched = SearchOutcome::notFound;
+        } else {
+            if (!state.matcher) state.matcher = limitedMatcher(*compiled.regex);
+            if (!state.matcher) return false;
+            if (!texts.searchable) texts.searchable = TextUtil::toUnicode(normalized);
+            searched = search(*state.matcher, *texts.searchable);
+        }
+        switch (searched) {
         case SearchOutcome::found:
             passes = true;
             break;
@@ -343,7 +492,11 @@ bool Matcher::textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::strin
 const CompiledRule* Matcher::firstMatching(const LedgerTransaction& transaction, RuleTexts& texts,
                                            std::string_view normalized) const {
     const auto& rules = prepared_->compiledRules;
+    // A text test remembered as failing fails whatever the rule's other tests say, so the rule is passed over
+    // without reading them.
+    const std::uint8_t* known = texts.outcomes.empty() ? nullptr : texts.outcomes.data();
     for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (known && known[i] == 2) continue;
         if (!ruleAdmits(rules[i].rule, transaction)) continue;
         if (textTestPasses(i, texts, normalized)) return &rules[i];
     }
@@ -355,5 +508,206 @@ const Rule* Matcher::firstMatchingRule(const LedgerTransaction& transaction, std
     const CompiledRule* found = firstMatching(transaction, ruleTexts(normalized), normalized);
     return found ? &found->rule : nullptr;
 }
+
+// ---- reading ahead ----
+
+void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
+                           std::vector<std::unique_ptr<icu::RegexMatcher>>& searchers) const {
+    // The answers `match` would compute for `first`, each as it computes it (the built-in rules only when no
+    // earlier source seems to decide); only the pattern searches depend on more than the text, so they are
+    // merely offered to the text tests (which skip a pattern given up by then).
+    const Prepared& p = *prepared_;
+    read.text = MerchantText(first.rawDescription);  // the memo keeps it: the process-wide cache need not
+    const std::string& normalized = read.text.normalized;
+
+    const auto& rules = p.compiledRules;
+    if (searchers.size() < rules.size()) searchers.resize(rules.size());
+    if (!rules.empty()) read.rules.outcomes.assign(rules.size(), 0);
+    const bool spareable = mayBeSpared(normalized);
+    // Whether a source before the built-in rules most likely decides the class, so that they need not be asked.
+    // A wrong guess costs only time: filing asks what was not worked out here.
+    bool classed = false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const CompiledRule& rule = rules[i];
+        if (!ruleAdmits(rule.rule, first)) continue;
+        if (rule.rule.match != TextMatch::regex) {
+            const bool passes = plainTextPasses(rule, normalized);
+            read.rules.outcomes[i] = passes ? 1 : 2;
+            if (passes) {
+                classed = rule.rule.kind || rule.rule.categoryID;
+                break;
+            }
+            continue;
+        }
+        if (!rule.regex) continue;
+        if (lacksRequiredText(rule, normalized, spareable)) {
+            // The text test would answer the same without searching, and a given-up pattern answers no as well.
+            read.rules.outcomes[i] = 2;
+            continue;
+        }
+        if (!searchers[i]) searchers[i] = limitedMatcher(*rule.regex);
+        if (!searchers[i]) continue;
+        if (!read.rules.searchable) read.rules.searchable = TextUtil::toUnicode(normalized);
+        if (read.rules.searchedAhead.empty()) read.rules.searchedAhead.assign(rules.size(), 0);
+        const SearchOutcome outcome = search(*searchers[i], *read.rules.searchable);
+        read.rules.searchedAhead[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(outcome) + 1);
+        if (outcome == SearchOutcome::found) {
+            classed = rule.rule.kind || rule.rule.categoryID;
+            break;
+        }
+    }
+
+    read.householdIndex = -1;
+    for (std::size_t i = 0; i < p.household.size(); ++i) {
+        if (PhraseSearch::contains(normalized, p.household[i].phrase, false)) {
+            read.householdIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    read.learned = learnedMerchant(read.text.key);
+    read.learnedLooked = true;
+    classed = classed || read.householdIndex >= 0;
+    if (!classed && read.learned) {
+        if (const auto m = p.merchantsByID.find(*read.learned); m != p.merchantsByID.end()) {
+            classed = m->second.kind || m->second.categoryID;
+        }
+    }
+
+    if (!classed) {
+        std::optional<AccountType> accountType;
+        if (const auto account = p.accountsByID.find(first.accountID); account != p.accountsByID.end()) {
+            accountType = account->second.type;
+        }
+        const std::size_t slot = builtInSlot(first.amount, accountType);
+        read.builtIns[slot] = BuiltInRuleSet::match(normalized, first.amount, accountType, p.disabledBuiltIns);
+        read.builtInsLooked |= std::uint32_t{1} << slot;
+    }
+
+    // Kept with the reading rather than among the directory answers, which only this thread's caller may change.
+    read.coreHitAhead = p.directory->match(read.text.core);
+    read.coreHit = &read.coreHitAhead;
+    read.ai = aiFiling(read.text.key);
+    read.aiLooked = true;
+}
+
+template <typename Each>
+void Matcher::forEachAhead(std::size_t count, const Each& each) const {
+    // Threads take blocks of items in turn; the first failure stops them all and is rethrown here.
+    constexpr std::size_t kBlock = 64;
+    MatchMemo& memo = *memo_;
+    std::atomic<std::size_t> next{0};
+    const std::function<void(std::size_t)> work = [&](std::size_t slot) {
+        try {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
+                if (begin >= count) return;
+                const std::size_t end = std::min(count, begin + kBlock);
+                for (std::size_t i = begin; i < end; ++i) each(slot, i);
+            }
+        } catch (...) {
+            next.store(count, std::memory_order_relaxed);
+            throw;
+        }
+    };
+    if (memo.crew && count >= kBlock * 4) {
+        memo.crew->run(work);
+    } else if (count > 0) {
+        work(0);
+    }
+}
+
+void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transactions) const {
+    MatchMemo& memo = *memo_;
+    // What the last read-ahead made and filing never asked for goes.
+    if (memo.waitingTexts > 0) {
+        for (const std::string* raw : memo.aheadKeys) {
+            const auto found = memo.texts.find(*raw);
+            if (found != memo.texts.end() && found->second.waiting) {
+                memo.texts.erase(found);
+                --memo.waitingTexts;
+            }
+        }
+    }
+    assert(memo.waitingTexts == 0);
+    memo.aheadKeys.clear();
+    memo.aheadRows.clear();
+    memo.nextAheadRow = 0;
+
+    const std::size_t rows = transactions.size();
+    if (rows == 0) return;
+    if (rows >= kRowsWorthThreads && !memo.crew) {
+        const std::size_t threads =
+            std::min<std::size_t>(kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
+        if (threads > 1) memo.crew = std::make_unique<ReadAheadCrew>(threads - 1);
+    }
+    const std::size_t slotCount = memo.crew ? memo.crew->size() : 1;
+    if (memo.aheadSearchers.size() < slotCount) memo.aheadSearchers.resize(slotCount);
+
+    // 1. On every thread: each row's hash, and its remembered reading if there is one.
+    struct Row {
+        std::size_t hash = 0;
+        const std::string* raw = nullptr;  // the key of the row's entry of `texts`
+        MemoReading* reading = nullptr;
+    };
+    std::vector<Row> found(rows);
+    forEachAhead(rows, [&](std::size_t, std::size_t i) {
+        const std::string& raw = transactions[i]->rawDescription;
+        found[i].hash = TextHash{}(raw);
+        const auto entry = memo.texts.find(HashedText{raw, found[i].hash});
+        if (entry != memo.texts.end()) found[i] = {found[i].hash, &entry->first, &entry->second};
+    });
+
+    // 2. Here: an entry for each description not remembered, made for the first row that has it. Rows of one
+    //    description meet in a small table of row numbers by hash.
+    std::vector<const LedgerTransaction*> firsts;
+    std::vector<MemoReading*> slots;
+    {
+        std::size_t size = 16;
+        while (size < 2 * rows) size *= 2;
+        constexpr std::uint32_t kEmpty = UINT32_MAX;
+        std::vector<std::uint32_t> table(size, kEmpty);
+        for (std::size_t i = 0; i < rows; ++i) {
+            Row& row = found[i];
+            if (row.reading) continue;
+            const std::string& raw = transactions[i]->rawDescription;
+            std::size_t at = row.hash & (size - 1);
+            while (table[at] != kEmpty) {
+                const Row& other = found[table[at]];
+                if (other.hash == row.hash && *other.raw == raw) break;
+                at = (at + 1) & (size - 1);
+            }
+            if (table[at] != kEmpty) {
+                row.raw = found[table[at]].raw;
+                row.reading = found[table[at]].reading;
+                continue;
+            }
+            table[at] = static_cast<std::uint32_t>(i);
+            const auto entry = memo.texts.emplace(raw, MemoReading{}).first;
+            entry->second.waiting = true;
+            ++memo.waitingTexts;
+            memo.aheadKeys.push_back(&entry->first);
+            row.raw = &entry->first;
+            row.reading = &entry->second;
+            firsts.push_back(transactions[i]);
+            slots.push_back(&entry->second);
+        }
+    }
+    memo.aheadRows.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) memo.aheadRows.push_back({transactions[i], found[i].raw, found[i].reading});
+
+    // 3. On every thread: the readings.
+    try {
+        forEachAhead(firsts.size(),
+                     [&](std::size_t slot, std::size_t i) { readOneAhead(*firsts[i], *slots[i], memo.aheadSearchers[slot]); });
+    } catch (...) {
+        // Nothing half read stays behind.
+        for (const std::string* raw : memo.aheadKeys) memo.texts.erase(std::string(*raw));
+        memo.waitingTexts = 0;
+        memo.aheadKeys.clear();
+        memo.aheadRows.clear();
+        throw;
+    }
+}
+
 
 }  // namespace mossbridge

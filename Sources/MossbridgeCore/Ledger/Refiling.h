@@ -11,8 +11,12 @@
 //     letter case share it. A merchant is created only for a transaction that takes it.
 //  3. What the user filed or confirmed, and a superseded or removed transaction, is left alone; so is a pair
 //     made by transfer pairing when the matcher finds nothing. A model's suggestion survives.
+//  4. Filing a list at once reads its bank texts ahead, a stretch of rows at a time, on several threads; the
+//     rows end exactly as filing them one by one would leave them, merchants and memory bound included.
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,8 +32,19 @@ public:
     // Created merchants are put into `ledger`, marked in `delta` and appended to `createdMerchantIDs`.
     Refiler(Ledger& ledger, LedgerDelta& delta, std::vector<UUID>& createdMerchantIDs);
 
+    // Whether the transaction is never re-filed: a removed or superseded one, or one the user confirmed.
+    static bool leavesAlone(const LedgerTransaction& transaction) {
+        return !transaction.isActive() || transaction.review == ReviewState::confirmed;
+    }
     // Files the transaction in place; false, with the transaction untouched, when it is to be left alone.
     bool refile(LedgerTransaction& transaction);
+    // Files `rows` in their order as `refile` would, each followed by `boundMemory(memoryLimit)` and then by
+    // `filed(row)`, which may take the row away.
+    template <typename Filed>
+    void refileAll(std::vector<std::shared_ptr<LedgerTransaction>>& rows, std::size_t memoryLimit, Filed filed);
+    // Rows read ahead at a time: enough to keep the threads busy, few enough that the readings waiting to be
+    // filed stay small beside the rows themselves.
+    static constexpr std::size_t kReadAheadRows = 16384;
     // The transaction as the matcher files it; absent when it is to be left alone.
     std::optional<LedgerTransaction> refiled(const LedgerTransaction& current);
     // Lets the matcher forget the texts it has read once it remembers more than `limit` of them, so that filing
@@ -48,5 +63,24 @@ private:
     std::unordered_map<std::string, UUID> createdByName_;  // lower-cased name -> merchant made here
     std::optional<std::unordered_map<std::string, UUID>> existingByName_;
 };
+
+template <typename Filed>
+void Refiler::refileAll(std::vector<std::shared_ptr<LedgerTransaction>>& rows, std::size_t memoryLimit,
+                        Filed filed) {
+    std::vector<const LedgerTransaction*> ahead;
+    for (std::size_t start = 0; start < rows.size(); start += kReadAheadRows) {
+        const std::size_t end = std::min(rows.size(), start + kReadAheadRows);
+        ahead.clear();
+        for (std::size_t i = start; i < end; ++i) {
+            if (!leavesAlone(*rows[i])) ahead.push_back(rows[i].get());
+        }
+        matcher_.readAhead(ahead);
+        for (std::size_t i = start; i < end; ++i) {
+            refile(*rows[i]);
+            boundMemory(memoryLimit);
+            filed(rows[i]);
+        }
+    }
+}
 
 }  // namespace mossbridge

@@ -35,16 +35,16 @@ struct ClassPick {
     std::string note;
 };
 
-std::size_t builtInSlot(Cents amount, std::optional<AccountType> type) {
+const std::string kBankMerchantNote = "bank's merchant name";
+
+}  // namespace
+
+std::size_t Matcher::builtInSlot(Cents amount, std::optional<AccountType> type) {
     const std::size_t sign = amount > 0 ? 0 : amount < 0 ? 1 : 2;
     const std::size_t typeIndex = type ? static_cast<std::size_t>(*type) + 1 : 0;
     static_assert(static_cast<std::size_t>(AccountType::cash) + 1 < 6);
     return sign * 6 + typeIndex;
 }
-
-const std::string kBankMerchantNote = "bank's merchant name";
-
-}  // namespace
 
 std::optional<UUID> Matcher::merchantNamed(std::string_view name) const {
     const auto found = prepared_->merchantIDByName.find(lowerCasedName(name));
@@ -65,26 +65,37 @@ std::optional<TransactionKind> Matcher::kindFor(const std::optional<UUID>& categ
     return found->second.group == CategoryGroup::income ? TransactionKind::income : TransactionKind::expense;
 }
 
+namespace {
+
+// The place, in `ranks`' list, of the first listed word-prefix key that `key` begins with followed by a space.
+// Those keys can only be the beginnings of `key` that end before one of its spaces, so each of these is looked up
+// instead of walking the whole list.
+std::optional<std::size_t> firstPrefixRank(std::string_view key, const Matcher::TextMap<std::size_t>& ranks) {
+    std::optional<std::size_t> first;
+    if (ranks.empty()) return first;
+    for (std::size_t space = key.find(' '); space != std::string_view::npos; space = key.find(' ', space + 1)) {
+        const auto found = ranks.find(key.substr(0, space));
+        if (found != ranks.end() && (!first || found->second < *first)) first = found->second;
+    }
+    return first;
+}
+
+}  // namespace
+
 std::optional<UUID> Matcher::learnedMerchant(std::string_view key) const {
     const auto found = prepared_->merchantIDByKey.find(key);
     if (found != prepared_->merchantIDByKey.end()) return found->second;
-    for (const KeyOwner& owner : prepared_->prefixKeys) {
-        if (key.size() > owner.key.size() && key.starts_with(owner.key) && key[owner.key.size()] == ' ') {
-            return owner.id;
-        }
-    }
+    if (const auto rank = firstPrefixRank(key, prepared_->prefixKeyRanks)) return prepared_->prefixKeys[*rank].id;
     return std::nullopt;
 }
 
 const AIFiling* Matcher::aiFiling(std::string_view key) const {
     const auto& filings = prepared_->aiFilingsByKey;
     if (const auto found = filings.find(key); found != filings.end()) return &found->second;
-    for (const std::string& prefix : prepared_->aiPrefixKeys) {
-        if (key.size() > prefix.size() && key.starts_with(prefix) && key[prefix.size()] == ' ') {
-            const auto found = filings.find(prefix);
-            assert(found != filings.end());
-            return &found->second;
-        }
+    if (const auto rank = firstPrefixRank(key, prepared_->aiPrefixKeyRanks)) {
+        const auto found = filings.find(prepared_->aiPrefixKeys[*rank]);
+        assert(found != filings.end());
+        return &found->second;
     }
     return nullptr;
 }
@@ -110,7 +121,7 @@ Matcher::BankName& Matcher::bankName(const std::string& rawBankMerchant) const {
 
 MatchResult Matcher::match(const LedgerTransaction& t) const {
     const Prepared& p = *prepared_;
-    MemoReading& read = reading(t.rawDescription);
+    MemoReading& read = reading(t);
     const MerchantText& text = read.text;
 
     std::optional<AccountType> accountType;

@@ -18,6 +18,15 @@
 //     regular-expression engine's time and stack limits, a search that runs
 //     out counts as no match, and a pattern that runs out repeatedly is given
 //     up for the rest of the pass (`timedOutRuleIDs` names it).
+//  5. Reading ahead changes no filing. The pure part of filing a
+//     description (its reading, the directory hit of its core text, its
+//     household phrase, learned merchant, model filing and built-in rule, and
+//     the text tests its first transaction meets) may be worked out ahead on
+//     several threads; filing then takes those answers where it would have
+//     computed them, in its own order. Everything that depends on that order
+//     stays sequential: a pattern given up makes no use of an answer searched
+//     ahead, and a reading waiting to be asked for is not remembered, so the
+//     memo remembers and forgets exactly as without reading ahead.
 //
 // The sources, in order, each filling only what an earlier one left open (the
 // merchant and the class, that is the kind and category, are decided apart):
@@ -47,6 +56,7 @@
 
 #include "Matching/BuiltInKnowledge.h"
 #include "Matching/MerchantText.h"
+#include "Matching/ReadAheadCrew.h"
 #include "Records/Models.h"
 #include "Values/UUID.h"
 
@@ -78,6 +88,10 @@ struct CompiledRule {
     // Present only for a pattern rule whose pattern compiled (ICU syntax, case
     // ignored). Shared read-only; searches make their own matching state.
     std::shared_ptr<const icu::RegexPattern> regex;
+    // What every match of the pattern holds, read off the pattern's start
+    // (upper-case ASCII); empty when nothing is read off. A short ASCII text
+    // without it is known not to match without searching.
+    std::string requiredText;
 };
 
 // Whether `rule` applies to `transaction`, whose bank text in normal form is
@@ -103,9 +117,17 @@ public:
     // string_view. Deliberately not noexcept: the standard library then keeps
     // each node's hash, so long bank texts are neither hashed again on growth
     // nor compared in full against every key of a bucket.
+    struct TextHash;
+    // A text with its hash worked out already (on another thread, say).
+    struct HashedText {
+        std::string_view text;
+        std::size_t hash;
+        friend bool operator==(const HashedText& a, const std::string& b) { return a.text == b; }
+    };
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(const HashedText& text) const { return text.hash; }
     };
     template <typename Value>
     using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
@@ -128,6 +150,10 @@ public:
     struct RuleTexts {
         std::vector<std::uint8_t> outcomes;
         std::optional<icu::UnicodeString> searchable;
+        // Pattern searches made ahead, per compiled rule (0 not searched, 1
+        // found, 2 not found, 3 out of the engine's limits): a text test
+        // takes one in place of the search it would make.
+        std::vector<std::uint8_t> searchedAhead;
     };
 
     // One bank text read in this pass, with the answers derived from it that
@@ -147,6 +173,12 @@ public:
         const AIFiling* ai = nullptr;
         std::uint32_t builtInsLooked = 0;
         std::array<const BuiltInRule*, 18> builtIns{};
+
+        // Read ahead and not yet asked for: not one of the remembered texts.
+        bool waiting = false;
+        // The directory hit of the core text, when it was worked out while
+        // reading ahead (`coreHit` then points here).
+        std::optional<MerchantDirectory::Hit> coreHitAhead;
     };
 
     // A bank's merchant text: trimmed of spaces and tabs (absent when nothing
@@ -161,7 +193,8 @@ public:
     // searched twice; entries are never removed.
     class MatchMemo {
     public:
-        // Readings by raw description.
+        // Readings by raw description, those read ahead and still waiting
+        // included.
         TextMap<MemoReading> texts;
         // Directory answers by searched text (a core text, or a bank merchant
         // name in normal form).
@@ -182,7 +215,23 @@ public:
             bool givenUp = false;
         };
         TextMap<RuleTexts> ruleTexts;  // by normalised text
-        TextMap<BankName> bankNames;   // by raw bank merchant text
+        // The rows last read ahead, in their order, each with its entry of
+        // `texts`, so that filing them in that order finds each reading
+        // without a search. Emptied when the texts are forgotten.
+        struct AheadRow {
+            const LedgerTransaction* transaction;
+            const std::string* raw;  // the entry's key
+            MemoReading* reading;
+        };
+        std::vector<AheadRow> aheadRows;
+        std::size_t nextAheadRow = 0;
+        std::size_t waitingTexts = 0;               // entries of `texts` still waiting
+        std::vector<const std::string*> aheadKeys;  // the keys of the entries the last read-ahead made
+        // The pass's reading threads, made on the first read-ahead worth them,
+        // and each thread's searchers of the user's patterns, by slot.
+        std::unique_ptr<ReadAheadCrew> crew;
+        std::vector<std::vector<std::unique_ptr<icu::RegexMatcher>>> aheadSearchers;
+        TextMap<BankName> bankNames;                // by raw bank merchant text
         // The ledger's category for a bank's category label, with the name the
         // bank-category map gives, by the label as stored.
         TextMap<std::optional<std::pair<std::string, UUID>>> bankCategories;
@@ -196,6 +245,7 @@ public:
         TextMap<UUID> merchantIDByKey;
         TextMap<UUID> merchantIDByName;
         std::vector<KeyOwner> prefixKeys;
+        TextMap<std::size_t> prefixKeyRanks;  // each key of `prefixKeys` to its first place there
         std::unordered_map<UUID, LedgerCategory> categoriesByID;
         TextMap<UUID> categoryIDByName;
         std::unordered_map<UUID, Account> accountsByID;
@@ -205,6 +255,7 @@ public:
         const MerchantDirectory* directory = nullptr;
         TextMap<AIFiling> aiFilingsByKey;
         std::vector<std::string> aiPrefixKeys;
+        TextMap<std::size_t> aiPrefixKeyRanks;  // each of `aiPrefixKeys` to its place there
 
         // Per compiled rule: the merchant it names (trimmed; absent when blank)
         // and that merchant's id when one is learned under that name.
@@ -232,6 +283,15 @@ public:
     // --- Filing ---
 
     MatchResult match(const LedgerTransaction& transaction) const;
+
+    // Works out ahead, on up to `kReadAheadThreads` threads, what filing
+    // `transactions` in this order will ask of their descriptions, so that
+    // matching them afterwards spends its time on what must stay in order.
+    // The results of `match` are the same with or without it. Replaces what
+    // an earlier call read ahead and filing has not used yet; only between two
+    // matches. The transactions need only live for the call.
+    void readAhead(const std::vector<const LedgerTransaction*>& transactions) const;
+    static constexpr unsigned kReadAheadThreads = 8;
 
     // The reading of a raw bank description, read once per pass. The reference
     // stays valid as long as a copy of this matcher lives.
@@ -284,7 +344,7 @@ public:
     // outcomes, directory and bank-name answers, suggestions), so that a very long pass keeps its memory
     // bounded. What is forgotten is worked out again, with the same answers, when it is next needed; patterns
     // given up stay given up. Only between two matches: nothing may hold a reference into the memo.
-    std::size_t rememberedTexts() const { return memo_->texts.size(); }
+    std::size_t rememberedTexts() const { return memo_->texts.size() - memo_->waitingTexts; }
     void forgetTexts() const;
 
     // Pattern rules given up in this pass because their searches ran out of
@@ -300,6 +360,15 @@ public:
 
 private:
     MemoReading& reading(std::string_view rawDescription) const;
+    MemoReading& reading(const LedgerTransaction& transaction) const;
+    void readOneAhead(const LedgerTransaction& first, MemoReading& read,
+                      std::vector<std::unique_ptr<icu::RegexMatcher>>& searchers) const;
+    static std::size_t builtInSlot(Cents amount, std::optional<AccountType> accountType);
+    // Calls `each(slot, i)` for every i below `count`, spread over the pass's reading threads.
+    template <typename Each>
+    void forEachAhead(std::size_t count, const Each& each) const;
+    // Below this many rows, reading ahead starts no threads: they would cost more than they spare.
+    static constexpr std::size_t kRowsWorthThreads = 1024;
     RuleTexts& ruleTexts(std::string_view normalized) const;
     BankName& bankName(const std::string& rawBankMerchant) const;
     bool textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::string_view normalized) const;
