@@ -11,6 +11,7 @@
 #include "Records/FilingModels.h"
 #include "Records/ModelsJSON.h"
 #include "Records/SpendingAssignment.h"
+#include "Values/HeapOptional.h"
 #include "Values/LocalDate.h"
 #include "Values/Money.h"
 #include "Values/UUID.h"
@@ -29,7 +30,7 @@ struct LedgerTransaction {
     std::string rawDescription;
     std::optional<std::string> bankMerchant;
     std::optional<std::string> bankCategory;
-    std::optional<std::string> checkNumber;
+    HeapOptional<std::string> checkNumber;
     TransactionStatus status = TransactionStatus::posted;
     std::string fingerprint;
     std::int64_t occurrence = 0;
@@ -39,7 +40,7 @@ struct LedgerTransaction {
     MatchMethod method = MatchMethod::none;
     std::string evidence;
     ReviewState review = ReviewState::unresolved;
-    std::optional<Suggestion> suggestion;
+    HeapOptional<Suggestion> suggestion;
     std::optional<UUID> transferPairID;
     std::optional<UUID> supersededBy;
     bool voided = false;
@@ -48,9 +49,9 @@ struct LedgerTransaction {
     std::optional<SpendingAssignment> inheritedAssignment;
     std::optional<std::string> cardIdentifier;
     std::optional<TransactionEntrySource> entrySource;
-    std::optional<TransactionDetails> originalDetails;
-    std::optional<std::vector<TransactionRevision>> revisions;
-    std::optional<std::vector<TransactionSplit>> splits;
+    HeapOptional<TransactionDetails> originalDetails;
+    HeapOptional<std::vector<TransactionRevision>> revisions;
+    HeapOptional<std::vector<TransactionSplit>> splits;
     std::optional<std::string> externalID;
 
     LedgerTransaction() = default;
