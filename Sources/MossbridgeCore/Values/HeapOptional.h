@@ -25,14 +25,35 @@
 namespace mossbridge {
 
 template <typename T>
+class HeapOptional;
+
+namespace heap_optional {
+template <typename T>
+inline constexpr bool isOptional = false;
+template <typename T>
+inline constexpr bool isOptional<std::optional<T>> = true;
+template <typename T>
+inline constexpr bool isOptional<HeapOptional<T>> = true;
+}  // namespace heap_optional
+
+template <typename T>
 class HeapOptional {
+    // The types with constructors, assignments and comparisons of their own.
+    template <typename U>
+    static constexpr bool isSpecial =
+        heap_optional::isOptional<std::remove_cvref_t<U>> || std::same_as<std::remove_cvref_t<U>, std::nullopt_t> ||
+        std::same_as<std::remove_cvref_t<U>, std::in_place_t>;
+
 public:
     using value_type = T;
 
     HeapOptional() noexcept = default;
     HeapOptional(std::nullopt_t) noexcept {}
-    HeapOptional(const T& value) : value_(std::make_unique<T>(value)) {}
-    HeapOptional(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+    // From anything a `T` is made from, explicit where the conversion to `T` is, as std::optional's.
+    template <typename U = T>
+        requires(!isSpecial<U> && std::constructible_from<T, U>)
+    explicit(!std::is_convertible_v<U, T>) HeapOptional(U&& value)
+        : value_(std::make_unique<T>(std::forward<U>(value))) {}
     HeapOptional(const std::optional<T>& value) {
         if (value) value_ = std::make_unique<T>(*value);
     }
@@ -67,10 +88,7 @@ public:
     }
     // Any value a `T` can be assigned from and made from (a `T`, a string literal for a text).
     template <typename U = T>
-        requires(!std::same_as<std::remove_cvref_t<U>, HeapOptional> &&
-                 !std::same_as<std::remove_cvref_t<U>, std::nullopt_t> &&
-                 !std::same_as<std::remove_cvref_t<U>, std::optional<T>> && std::constructible_from<T, U> &&
-                 std::assignable_from<T&, U>)
+        requires(!isSpecial<U> && std::constructible_from<T, U> && std::assignable_from<T&, U>)
     HeapOptional& operator=(U&& value) {
         assign(std::forward<U>(value));
         return *this;
@@ -122,7 +140,11 @@ public:
         if (a.has_value() != b.has_value()) return false;
         return !a.has_value() || *a == *b;
     }
-    friend bool operator==(const HeapOptional& a, const T& b) { return a.has_value() && *a == b; }
+    template <typename U>
+        requires(!isSpecial<U>)
+    friend bool operator==(const HeapOptional& a, const U& b) {
+        return a.has_value() && *a == b;
+    }
 
 private:
     T* checked() const {
