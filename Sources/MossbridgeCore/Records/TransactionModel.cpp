@@ -23,8 +23,8 @@ LedgerTransaction::LedgerTransaction(UUID id_, UUID accountID_, std::optional<UU
       currency(std::move(currency_)),
       rawDescription(std::move(rawDescription_)),
       fingerprint(std::move(fingerprint_)),
-      bankMerchant(std::move(bankMerchant_)),
       bankCategory(std::move(bankCategory_)),
+      bankMerchant(std::move(bankMerchant_)),
       checkNumber(std::move(checkNumber_)) {}
 
 namespace {

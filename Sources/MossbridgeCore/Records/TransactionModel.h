@@ -47,9 +47,9 @@ struct LedgerTransaction {
     std::string fingerprint;
     std::string evidence;
     std::string note;
-    std::optional<std::string> bankMerchant;
     std::optional<std::string> bankCategory;
     std::optional<std::string> externalID;
+    HeapOptional<std::string> bankMerchant;
     HeapOptional<std::string> checkNumber;
     HeapOptional<std::string> cardIdentifier;
     HeapOptional<Suggestion> suggestion;
