@@ -7,7 +7,10 @@
 //  - Load: opening the data file the 100,000-row import left and loading the ledger, in a fresh process.
 //    Floor: selecting every stored row and parsing its JSON (plain nlohmann DOM), nothing else.
 //  - Edit/N: one `classify` with its save on a filed, paired household of N transactions (mean of 40 edits, each a
-//    copy, one engine call, a save and adopting the copy). Floor: the bare write of one record row.
+//    copy, one engine call, a save and adopting the copy). Floor: the bare write of one record row. Apart:
+//    `one_ms`, the mean of the edits that changed one transaction, and `refiling_ms`, the mean of those that
+//    rejected a model filing and so filed again every other transaction the model filed under that bank text
+//    (`refiled` of them in all): that work grows with the ledger by its nature.
 //  - Bundle: everything the Reports screen computes for twelve months of the 100,000-transaction household:
 //    report and comparison (notes included), budgets, missing imports, recurring, unusual, Zelle and payment
 //    services, both CSV files. No floor; the goal is 60 ms. `first_ms` is the first bundle on a freshly loaded
@@ -76,6 +79,9 @@ double secondsSince(Clock::time_point start) {
 struct Measured {
     double seconds = 0;
     double other = 0;  // a second figure some runs report
+    // The edits apart: those that changed one transaction, and those that filed others again too.
+    double oneRecordSeconds = 0;
+    double refilingSeconds = 0;
 };
 
 struct ChildRun {
@@ -504,8 +510,13 @@ void Edit(benchmark::State& state) {
             LedgerStore store(dataFile, kNow);
             Ledger ledger = store.load();
             const std::vector<UUID> targets = editTargets(ledger);
+            double oneRecord = 0;
+            double refiling = 0;
+            int oneRecordEdits = 0;
+            std::size_t refiled = 0;
             const auto start = Clock::now();
             for (int i = 0; i < kEdits; ++i) {
+                const auto editStart = Clock::now();
                 Ledger copy = ledger;
                 const UUID category = copy.categories[static_cast<std::size_t>(i) % copy.categories.size()].id;
                 const LedgerDelta delta = copy.classify({targets[static_cast<std::size_t>(i) * 7 % targets.size()]},
@@ -513,8 +524,20 @@ void Edit(benchmark::State& state) {
                                                         "Edit", kNow);
                 store.save(delta, copy);
                 ledger = std::move(copy);
+                const double seconds = secondsSince(editStart);
+                const std::size_t changed = delta.changedCount(RecordKind::transaction);
+                if (changed <= 1) {
+                    oneRecord += seconds;
+                    ++oneRecordEdits;
+                } else {
+                    refiling += seconds;
+                    refiled += changed - 1;
+                }
             }
-            return Measured{secondsSince(start) / kEdits, 0};
+            const int refilingEdits = kEdits - oneRecordEdits;
+            return Measured{secondsSince(start) / kEdits, static_cast<double>(refiled),
+                            oneRecordEdits > 0 ? oneRecord / oneRecordEdits : 0,
+                            refilingEdits > 0 ? refiling / refilingEdits : 0};
         });
         const ChildRun floor = inChild([&] {
             const fs::path dataFile = freshCopy(original, original.parent_path() / "floor");
@@ -532,6 +555,9 @@ void Edit(benchmark::State& state) {
             return Measured{secondsSince(start) / kEdits, 0};
         });
         reportAgainstFloor(state, run, floor);
+        state.counters["one_ms"] = run.measured.oneRecordSeconds * 1000;
+        state.counters["refiling_ms"] = run.measured.refilingSeconds * 1000;
+        state.counters["refiled"] = run.measured.other;
     }
 }
 BENCHMARK(Edit)

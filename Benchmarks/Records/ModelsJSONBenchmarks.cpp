@@ -53,6 +53,34 @@ void BM_EncodeTransactions(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeTransactions);
 
+// The undo step of an edit that rejects a model filing: every transaction the model filed under that bank text,
+// as it was (filed by the model, with its suggestion), about 555 KB of text.
+void BM_EncodeUndoStep(benchmark::State& state) {
+    ChangeSet step;
+    step.id = UUID::random();
+    step.date = Date{7.5e8 + 0.125};
+    step.label = "Filing";
+    for (std::size_t i = 0; i < 1064; ++i) {
+        LedgerTransaction t = sampleTransaction(i);
+        t.method = MatchMethod::ai;
+        t.evidence = "Filed by the on-device model: a coffee shop.";
+        t.suggestion = Suggestion{std::string("Blue Bottle"), t.categoryID, TransactionKind::expense, MatchMethod::ai,
+                                  "A coffee shop."};
+        t.spendingAssignment = SpendingAssignment::person(UUID::random());
+        step.before.push_back(std::move(t));
+    }
+    step.aiFilingsBefore.push_back(AIFiling{"BLUE BOTTLE", std::string("Blue Bottle"), UUID::random(),
+                                            TransactionKind::expense, "A coffee shop.", Date{7.4e8}, false});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = encodeRecord(step);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeUndoStep)->Unit(benchmark::kMillisecond);
+
 // The engine compares every re-filed transaction with its earlier value.
 void BM_CompareEqualTransactions(benchmark::State& state) {
     std::vector<LedgerTransaction> a;

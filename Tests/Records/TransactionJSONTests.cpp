@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <variant>
@@ -131,6 +132,124 @@ TEST(TransactionJSONTests, StoredTextOfRandomRecordsKeepsItsBytesAndReadsBackEqu
     texts.push_back(encodeRecord(fullTransaction()));
     texts.push_back(encodeRecord(LedgerTransaction{}));
     EXPECT_EQ(testing::storedTextDigest(texts), 0xc41c4f22d48f2b22ULL);
+}
+
+// Points in time as the tree writes them: whole, fractional, tiny, huge, negative, not finite.
+Date randomMoment(std::mt19937_64& random) {
+    static const std::vector<double> kSeconds = {
+        0.0, -0.0, 7.5e8, 7.5e8 + 0.25, 1.0 / 3.0, -86400.5, 1e21, 1e-7, 123456789.123456789, 5e-324,
+        1.7976931348623157e308, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    if (random() % 3 == 0) return Date{static_cast<double>(random() % 2000000000) / 1000.0};
+    return Date{kSeconds[random() % kSeconds.size()]};
+}
+
+// Dates within and beyond what a stored date normally holds (years the fast form does not write itself).
+LocalDate randomDay(std::mt19937_64& random) {
+    static const std::vector<LocalDate> kOdd = {{1900, 1, 1}, {2200, 12, 31}, {999, 1, 2}, {12345, 6, 7}, {-44, 3, 15}};
+    if (random() % 5 == 0) return kOdd[random() % kOdd.size()];
+    return LocalDate::fromDayNumber(static_cast<std::int64_t>(random() % 80000) - 20000);
+}
+
+TransactionDetails randomDetails(std::mt19937_64& random) {
+    return {randomDay(random), static_cast<Cents>(random()), awkwardText(random)};
+}
+
+// A transaction whose nested values (suggestion, assignments, details, revisions, splits) are random as well.
+LedgerTransaction randomNestedTransaction(std::mt19937_64& random) {
+    LedgerTransaction t = randomTransaction(random);
+    auto maybe = [&random] { return random() % 2 == 0; };
+    t.date = randomDay(random);
+    if (maybe()) t.postedDate = randomDay(random); else t.postedDate.reset();
+    if (t.suggestion) {
+        t.suggestion->merchantName = maybe() ? std::optional<std::string>(awkwardText(random)) : std::nullopt;
+        t.suggestion->categoryID = maybe() ? std::optional<UUID>(randomID(random)) : std::nullopt;
+        t.suggestion->kind = allCases<TransactionKind>()[random() % allCases<TransactionKind>().size()];
+        t.suggestion->source = allCases<MatchMethod>()[random() % allCases<MatchMethod>().size()];
+        t.suggestion->reason = awkwardText(random);
+    }
+    const auto assignment = [&]() {
+        switch (random() % 3) {
+            case 0: return SpendingAssignment::person(randomID(random));
+            case 1: return SpendingAssignment::shared();
+            default: return SpendingAssignment::unassigned();
+        }
+    };
+    if (t.spendingAssignment) t.spendingAssignment = assignment();
+    if (t.inheritedAssignment) t.inheritedAssignment = assignment();
+    if (t.originalDetails) t.originalDetails = randomDetails(random);
+    if (t.revisions) {
+        t.revisions->clear();
+        for (std::uint64_t n = random() % 3; n > 0; --n) {
+            t.revisions->push_back({randomID(random), randomMoment(random), randomDetails(random),
+                                    randomDetails(random), awkwardText(random)});
+        }
+    }
+    if (t.splits) {
+        t.splits->clear();
+        for (std::uint64_t n = random() % 4; n > 0; --n) {
+            t.splits->push_back({randomID(random), randomID(random), static_cast<Cents>(random()), awkwardText(random)});
+        }
+    }
+    return t;
+}
+
+ChangeSet randomChangeSet(std::mt19937_64& random) {
+    ChangeSet change;
+    change.id = randomID(random);
+    change.date = randomMoment(random);
+    change.label = awkwardText(random);
+    for (std::uint64_t n = random() % 4; n > 0; --n) change.before.push_back(randomNestedTransaction(random));
+    for (std::uint64_t n = random() % 3; n > 0; --n) {
+        Merchant merchant{randomID(random), awkwardText(random), std::nullopt, std::nullopt, {}, random() % 2 == 0};
+        if (random() % 2 == 0) merchant.categoryID = randomID(random);
+        if (random() % 2 == 0) merchant.kind = TransactionKind::income;
+        for (std::uint64_t k = random() % 3; k > 0; --k) merchant.keys.push_back(awkwardText(random));
+        change.merchantsBefore.push_back(std::move(merchant));
+    }
+    for (std::uint64_t n = random() % 3; n > 0; --n) change.createdMerchantIDs.push_back(randomID(random));
+    for (std::uint64_t n = random() % 2; n > 0; --n) change.createdRuleIDs.push_back(randomID(random));
+    for (std::uint64_t n = random() % 3; n > 0; --n) change.createdAIFilingKeys.push_back(awkwardText(random));
+    for (std::uint64_t n = random() % 3; n > 0; --n) {
+        AIFiling filing{awkwardText(random), std::nullopt, std::nullopt, TransactionKind::transfer,
+                        awkwardText(random), randomMoment(random), random() % 2 == 0};
+        if (random() % 2 == 0) filing.merchantName = awkwardText(random);
+        if (random() % 2 == 0) filing.categoryID = randomID(random);
+        change.aiFilingsBefore.push_back(std::move(filing));
+    }
+    for (std::uint64_t n = random() % 3; n > 0; --n) change.createdTransactionIDs.push_back(randomID(random));
+    return change;
+}
+
+// Every value a transaction or an undo step nests is written as text too; each must give the tree's bytes.
+static_assert(WritesJSONText<ChangeSet> && WritesJSONText<LedgerTransaction> && WritesJSONText<Suggestion> &&
+              WritesJSONText<SpendingAssignment> && WritesJSONText<TransactionRevision> && WritesJSONText<Merchant> &&
+              WritesJSONText<AIFiling>);
+TEST(TransactionJSONTests, NestedValuesAndUndoStepsWriteTheTreesBytes) {
+    std::mt19937_64 random(20261213);
+    const auto textOf = [](const auto& value) {
+        std::string text = "[";  // appending, not overwriting
+        appendJSON(text, value);
+        return text.substr(1);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const LedgerTransaction t = randomNestedTransaction(random);
+        ASSERT_EQ(encodeRecord(t), dumpJSON(toJSON(t))) << "case " << i;
+        if (t.suggestion) ASSERT_EQ(textOf(*t.suggestion), dumpJSON(toJSON(*t.suggestion))) << "case " << i;
+        if (t.spendingAssignment) {
+            ASSERT_EQ(textOf(*t.spendingAssignment), dumpJSON(toJSON(*t.spendingAssignment))) << "case " << i;
+        }
+        if (t.originalDetails) ASSERT_EQ(textOf(*t.originalDetails), dumpJSON(toJSON(*t.originalDetails)));
+    }
+    for (int i = 0; i < 500; ++i) {
+        const ChangeSet change = randomChangeSet(random);
+        const std::string text = encodeRecord(change);
+        ASSERT_EQ(text, dumpJSON(toJSON(change))) << "case " << i;
+        for (const Merchant& merchant : change.merchantsBefore) ASSERT_EQ(textOf(merchant), dumpJSON(toJSON(merchant)));
+        for (const AIFiling& filing : change.aiFilingsBefore) ASSERT_EQ(textOf(filing), dumpJSON(toJSON(filing)));
+    }
+    // The samples with every member present, and an empty step.
+    EXPECT_EQ(encodeRecord(testing::fullChangeSet()), dumpJSON(toJSON(testing::fullChangeSet())));
+    EXPECT_EQ(encodeRecord(ChangeSet{}), dumpJSON(toJSON(ChangeSet{})));
 }
 
 TEST(TransactionJSONTests, FullRecordRoundTripsExactly) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -593,6 +594,47 @@ TEST(LedgerStoreLedger, TransactionRowsOfTheTreeWriterAndTheStoreAreTheSameBytes
             EXPECT_EQ(*loadedAfter.transactions.find(t.id), t);
         }
     }
+}
+
+// A long run of changes is encoded ahead of the writer, a batch at a time. Every row must still be the record the
+// ledger holds, under its own id, whatever batch it fell in, and an id the ledger no longer holds must still lose
+// its row in the middle of a run.
+TEST(LedgerStoreLedger, LongRunOfChangesWritesEachHeldRecordAndRemovesTheRest) {
+    TempFolder temp;
+    Ledger ledger = richLedger();
+    const UUID account = id(Fixtures::HouseholdIDs::kChecking);
+    for (int i = 0; i < 5000; ++i) {
+        ledger.transactions.put(Fixtures::transaction(id(10'000 + i), account, LocalDate{2025, 1 + i % 12, 1 + i % 28},
+                                                      -(100 + i), "SHOP " + std::to_string(i)));
+    }
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    store.saveAll(ledger);
+
+    // Every seventh goes, every other one changes, and a few ids were never stored at all.
+    Ledger next = ledger;
+    LedgerDelta delta;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 5000; ++i) {
+        const UUID transactionID = id(10'000 + i);
+        delta.change(RecordKind::transaction, transactionID);
+        if (i % 7 == 3) {
+            next.transactions.erase(transactionID);
+            continue;
+        }
+        next.transactions.update(transactionID, [i](LedgerTransaction& t) { t.note = "run " + std::to_string(i); });
+    }
+    for (int i = 0; i < 40; ++i) delta.change(RecordKind::transaction, id(90'000 + i));
+    store.save(delta, next);
+
+    for (const LedgerTransaction& t : next.transactions) expected[t.id.text()] = dumpJSON(toJSON(t));
+    const std::optional<std::string> rows = testing::querySQL(
+        store.url(), "SELECT group_concat(id || '=' || CAST(data AS TEXT), char(10)) FROM "
+                     "(SELECT id, data FROM records WHERE kind = 'transaction' ORDER BY id)");
+    std::string want;
+    for (const auto& [rowID, data] : expected) want += (want.empty() ? "" : "\n") + rowID + "=" + data;
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(testing::rowCount(store.url(), "records WHERE kind = 'transaction'"),
+              static_cast<std::int64_t>(next.transactions.size()));
 }
 
 TEST(LedgerStoreLedger, KeptLinesTravelWithTheDelta) {

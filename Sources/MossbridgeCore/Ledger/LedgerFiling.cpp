@@ -250,12 +250,15 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
         const std::shared_ptr<const ModelFiledScan> scan = scanModelFiled();
         for (const auto& shard : scan->shards) {
             for (const ModelFiledScan::Entry& entry : shard->entries) {
+                // The key test first: it rules out nearly every entry without a lookup in a table.
+                if (!coveredByAny(rejectedKeys, entry.key)) continue;
                 const UUID& id = entry.transaction->id;
                 if (listed.count(id) > 0 || !original.contains(id)) continue;
-                if (!coveredByAny(rejectedKeys, entry.key)) continue;
                 modelFiled.insert(id);
             }
         }
+        before.reserve(before.size() + modelFiled.size());
+        inBefore.reserve(inBefore.size() + modelFiled.size());
         for (const UUID& id : modelFiled) enterBefore(id);
         delta.merge(rematch(modelFiled, createdMerchantIDs));
     }

@@ -2,31 +2,76 @@
 
 namespace mossbridge {
 
-Json toJSON(const TransactionDetails& details) {
-    return JSONObjectWriter()
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeTransactionDetailsMembers(Writer& writer, const TransactionDetails& details) {
+    return writer
         .put("date", details.date)
         .put("amount", details.amount)
-        .put("description", details.description)
-        .take();
+        .put("description", details.description);
 }
 
-Json toJSON(const TransactionRevision& revision) {
-    return JSONObjectWriter()
+}  // namespace
+
+Json toJSON(const TransactionDetails& details) {
+    JSONObjectWriter writer;
+    return writeTransactionDetailsMembers(writer, details).take();
+}
+
+void appendJSON(std::string& out, const TransactionDetails& details) {
+    JSONTextWriter writer(out);
+    writeTransactionDetailsMembers(writer, details).finish();
+}
+
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeTransactionRevisionMembers(Writer& writer, const TransactionRevision& revision) {
+    return writer
         .put("id", revision.id)
         .put("changedAt", revision.changedAt)
         .put("before", revision.before)
         .put("after", revision.after)
-        .put("reason", revision.reason)
-        .take();
+        .put("reason", revision.reason);
 }
 
-Json toJSON(const TransactionSplit& split) {
-    return JSONObjectWriter()
+}  // namespace
+
+Json toJSON(const TransactionRevision& revision) {
+    JSONObjectWriter writer;
+    return writeTransactionRevisionMembers(writer, revision).take();
+}
+
+void appendJSON(std::string& out, const TransactionRevision& revision) {
+    JSONTextWriter writer(out);
+    writeTransactionRevisionMembers(writer, revision).finish();
+}
+
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeTransactionSplitMembers(Writer& writer, const TransactionSplit& split) {
+    return writer
         .put("id", split.id)
         .put("categoryID", split.categoryID)
         .put("amount", split.amount)
-        .put("note", split.note)
-        .take();
+        .put("note", split.note);
+}
+
+}  // namespace
+
+Json toJSON(const TransactionSplit& split) {
+    JSONObjectWriter writer;
+    return writeTransactionSplitMembers(writer, split).take();
+}
+
+void appendJSON(std::string& out, const TransactionSplit& split) {
+    JSONTextWriter writer(out);
+    writeTransactionSplitMembers(writer, split).finish();
 }
 
 template <>

@@ -63,6 +63,10 @@ struct TransactionSplit {
 Json toJSON(const TransactionDetails& details);
 Json toJSON(const TransactionRevision& revision);
 Json toJSON(const TransactionSplit& split);
+// The same objects as text, appended to `out`: exactly `dumpJSON(toJSON(value))`.
+void appendJSON(std::string& out, const TransactionDetails& details);
+void appendJSON(std::string& out, const TransactionRevision& revision);
+void appendJSON(std::string& out, const TransactionSplit& split);
 template <>
 TransactionDetails fromJSON<TransactionDetails>(const Json& json);
 template <>

@@ -49,14 +49,29 @@ std::string_view label(MatchMethod method) {
     return {};
 }
 
-Json toJSON(const Suggestion& suggestion) {
-    return JSONObjectWriter()
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeSuggestionMembers(Writer& writer, const Suggestion& suggestion) {
+    return writer
         .put("merchantName", suggestion.merchantName)
         .put("categoryID", suggestion.categoryID)
         .put("kind", suggestion.kind)
         .put("source", suggestion.source)
-        .put("reason", suggestion.reason)
-        .take();
+        .put("reason", suggestion.reason);
+}
+
+}  // namespace
+
+Json toJSON(const Suggestion& suggestion) {
+    JSONObjectWriter writer;
+    return writeSuggestionMembers(writer, suggestion).take();
+}
+
+void appendJSON(std::string& out, const Suggestion& suggestion) {
+    JSONTextWriter writer(out);
+    writeSuggestionMembers(writer, suggestion).finish();
 }
 
 template <>

@@ -105,6 +105,8 @@ struct Suggestion {
 };
 
 Json toJSON(const Suggestion& suggestion);
+// Exactly `dumpJSON(toJSON(suggestion))`, appended to `out`.
+void appendJSON(std::string& out, const Suggestion& suggestion);
 template <>
 Suggestion fromJSON<Suggestion>(const Json& json);
 

@@ -41,27 +41,57 @@ bool Rule::hasOutcome() const {
     return kind.has_value() || categoryID.has_value();
 }
 
-Json toJSON(const Merchant& merchant) {
-    return JSONObjectWriter()
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeMerchantMembers(Writer& writer, const Merchant& merchant) {
+    return writer
         .put("id", merchant.id)
         .put("name", merchant.name)
         .put("categoryID", merchant.categoryID)
         .put("kind", merchant.kind)
         .put("keys", merchant.keys)
-        .put("nameLocked", merchant.nameLocked)
-        .take();
+        .put("nameLocked", merchant.nameLocked);
 }
 
-Json toJSON(const AIFiling& filing) {
-    return JSONObjectWriter()
+}  // namespace
+
+Json toJSON(const Merchant& merchant) {
+    JSONObjectWriter writer;
+    return writeMerchantMembers(writer, merchant).take();
+}
+
+void appendJSON(std::string& out, const Merchant& merchant) {
+    JSONTextWriter writer(out);
+    writeMerchantMembers(writer, merchant).finish();
+}
+
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeAIFilingMembers(Writer& writer, const AIFiling& filing) {
+    return writer
         .put("key", filing.key)
         .put("merchantName", filing.merchantName)
         .put("categoryID", filing.categoryID)
         .put("kind", filing.kind)
         .put("reason", filing.reason)
         .put("date", filing.date)
-        .put("rejected", filing.rejected)
-        .take();
+        .put("rejected", filing.rejected);
+}
+
+}  // namespace
+
+Json toJSON(const AIFiling& filing) {
+    JSONObjectWriter writer;
+    return writeAIFilingMembers(writer, filing).take();
+}
+
+void appendJSON(std::string& out, const AIFiling& filing) {
+    JSONTextWriter writer(out);
+    writeAIFilingMembers(writer, filing).finish();
 }
 
 Json toJSON(const Rule& rule) {

@@ -124,6 +124,9 @@ struct Rule {
 
 Json toJSON(const Merchant& merchant);
 Json toJSON(const AIFiling& filing);
+// Exactly `dumpJSON(toJSON(value))`, appended to `out`.
+void appendJSON(std::string& out, const Merchant& merchant);
+void appendJSON(std::string& out, const AIFiling& filing);
 Json toJSON(const Rule& rule);
 // Tolerant: only "id" and "name" are required.
 template <>

@@ -37,8 +37,12 @@ Json toJSON(const Budget& budget) {
         .take();
 }
 
-Json toJSON(const ChangeSet& change) {
-    return JSONObjectWriter()
+namespace {
+
+// The one list of the stored members, in stored order, for the tree and the text writer alike.
+template <typename Writer>
+Writer& writeChangeSetMembers(Writer& writer, const ChangeSet& change) {
+    return writer
         .put("id", change.id)
         .put("date", change.date)
         .put("label", change.label)
@@ -48,8 +52,19 @@ Json toJSON(const ChangeSet& change) {
         .put("createdRuleIDs", change.createdRuleIDs)
         .put("createdAIFilingKeys", change.createdAIFilingKeys)
         .put("aiFilingsBefore", change.aiFilingsBefore)
-        .put("createdTransactionIDs", change.createdTransactionIDs)
-        .take();
+        .put("createdTransactionIDs", change.createdTransactionIDs);
+}
+
+}  // namespace
+
+Json toJSON(const ChangeSet& change) {
+    JSONObjectWriter writer;
+    return writeChangeSetMembers(writer, change).take();
+}
+
+void appendJSON(std::string& out, const ChangeSet& change) {
+    JSONTextWriter writer(out);
+    writeChangeSetMembers(writer, change).finish();
 }
 
 template <>

@@ -89,6 +89,11 @@ Json toJSON(const ImportCounts& counts);
 Json toJSON(const ImportBatch& batch);
 Json toJSON(const Budget& budget);
 Json toJSON(const ChangeSet& change);
+// Exactly `dumpJSON(toJSON(change))`, appended to `out`: an undo step holds every transaction it put back.
+void appendJSON(std::string& out, const ChangeSet& change);
+// A transaction's stored text appended to `out`, for the records that nest transactions (written with the
+// transaction's record, TransactionModel.cpp).
+void appendJSON(std::string& out, const LedgerTransaction& transaction);
 // Strict: all eight counts required.
 template <>
 ImportCounts fromJSON<ImportCounts>(const Json& json);

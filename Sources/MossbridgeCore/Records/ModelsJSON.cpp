@@ -1,5 +1,6 @@
 #include "Records/ModelsJSON.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,43 +46,6 @@ bool isASCII(std::string_view text) {
     return true;
 }
 
-// Well-formed UTF-8 as the JSON writer judges it: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isWellFormedUTF8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char c = bytes[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > size) return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 RecordReadError RecordReadError::inside(std::string_view key) const {
@@ -109,18 +73,84 @@ std::string dumpJSON(const Json& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void JSONTextWriter::appendString(std::string_view text) {
-    if (!isWellFormedUTF8(text)) {
-        // The tree's writer decides how bad bytes are replaced; let it.
-        out_.append(dumpJSON(Json(std::string(text))));
-        return;
+namespace {
+
+// How the text writer treats each byte: written as it is, escaped, or the start of a multi-byte sequence.
+enum class ByteClass : unsigned char { plain, escaped, multiByte };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == '"' || c == '\\') {
+            classes[c] = ByteClass::escaped;
+        } else if (c >= 0x80) {
+            classes[c] = ByteClass::multiByte;
+        } else {
+            classes[c] = ByteClass::plain;
+        }
     }
+    return classes;
+}();
+
+// The length of the well-formed UTF-8 sequence at `bytes` (lead byte 0x80 or above), as the JSON writer judges
+// it (no overlong forms, no surrogates, nothing past U+10FFFF); 0 when it is not one.
+std::size_t sequenceLength(const unsigned char* bytes, std::size_t available) {
+    const unsigned char c = bytes[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (length > available) return 0;
+    if (bytes[1] < low || bytes[1] > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (bytes[k] < 0x80 || bytes[k] > 0xBF) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+void JSONTextWriter::appendString(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const std::size_t start = out_.size();
+    out_.reserve(start + size + 2);
     out_.push_back('"');
     std::size_t plainFrom = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char c = bytes[i];
+        switch (kByteClasses[c]) {
+        case ByteClass::plain:
+            ++i;
+            continue;
+        case ByteClass::multiByte: {
+            const std::size_t length = sequenceLength(bytes + i, size - i);
+            if (length == 0) {
+                // The tree's writer decides how bad bytes are replaced; let it write the whole text.
+                out_.resize(start);
+                out_.append(dumpJSON(Json(std::string(text))));
+                return;
+            }
+            i += length;
+            continue;
+        }
+        case ByteClass::escaped:
+            break;
+        }
         out_.append(text.data() + plainFrom, i - plainFrom);
         plainFrom = i + 1;
         switch (c) {
@@ -136,8 +166,9 @@ void JSONTextWriter::appendString(std::string_view text) {
                 out_.append(escaped, sizeof escaped);
             }
         }
+        ++i;
     }
-    out_.append(text.data() + plainFrom, text.size() - plainFrom);
+    out_.append(text.data() + plainFrom, size - plainFrom);
     out_.push_back('"');
 }
 
@@ -145,6 +176,45 @@ void JSONTextWriter::appendInteger(std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void JSONTextWriter::appendUnsigned(std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void JSONTextWriter::appendNumber(double value) {
+    // The tree writer's own steps: null for what JSON cannot hold, else its shortest round-trip digits.
+    if (!std::isfinite(value)) {
+        out_.append("null");
+        return;
+    }
+    std::array<char, 64> digits{};
+    const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+void JSONTextWriter::appendLocalDate(const LocalDate& date) {
+    // The common case ("2025-03-05") without building the text; anything else as `iso()` spells it.
+    if (date.year < 0 || date.year > 9999 || date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
+        appendString(date.iso());
+        return;
+    }
+    const auto digit = [](std::int32_t value) { return static_cast<char>('0' + value % 10); };
+    const char text[] = {'"',
+                         digit(date.year / 1000),
+                         digit(date.year / 100),
+                         digit(date.year / 10),
+                         digit(date.year),
+                         '-',
+                         digit(date.month / 10),
+                         digit(date.month),
+                         '-',
+                         digit(date.day / 10),
+                         digit(date.day),
+                         '"'};
+    out_.append(text, sizeof text);
 }
 
 void JSONTextWriter::appendUUID(const UUID& uuid) {

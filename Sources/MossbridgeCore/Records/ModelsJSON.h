@@ -19,7 +19,10 @@
 // `fromJSON<T>(const Json&)`; `encodeRecord` and `decodeRecord<T>` wrap them
 // with the text form the store keeps.
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -236,6 +239,13 @@ Json encode(const T& value) {
 
 }  // namespace json_coding
 
+// A value that may be absent (std::optional and its kin): written only when it holds a value.
+template <typename T>
+concept OptionalValue = requires(const T& value) {
+    { value.has_value() } -> std::convertible_to<bool>;
+    *value;
+};
+
 // Writes a record's object member by member, in the order of the calls.
 class JSONObjectWriter {
 public:
@@ -243,21 +253,15 @@ public:
 
     // A non-optional field: always written, empty text and lists included.
     template <typename T>
+        requires(!OptionalValue<T>)
     JSONObjectWriter& put(std::string_view key, const T& value) {
         object_[std::string(key)] = json_coding::encode(value);
         return *this;
     }
     // An optional field: written only when it holds a value, never as null.
-    template <typename T>
-    JSONObjectWriter& put(std::string_view key, const std::optional<T>& value) {
-        if (value) {
-            put(key, *value);
-        }
-        return *this;
-    }
-    template <typename T>
-    JSONObjectWriter& put(std::string_view key, const HeapOptional<T>& value) {
-        if (value) {
+    template <OptionalValue T>
+    JSONObjectWriter& put(std::string_view key, const T& value) {
+        if (value.has_value()) {
             put(key, *value);
         }
         return *this;
@@ -269,45 +273,30 @@ private:
     Json object_;
 };
 
+// A record or nested value that writes its own text: `appendJSON(out, value)` appends exactly
+// `dumpJSON(toJSON(value))`. Each such type declares it beside its `toJSON`.
+template <typename T>
+concept WritesJSONText = requires(std::string& out, const T& value) { appendJSON(out, value); };
+
 // Writes a record's object as text straight into one buffer, member by member, with the very bytes
-// `dumpJSON` gives for the object `JSONObjectWriter` builds from the same calls (nested values go through
-// the tree and `dumpJSON`). For records written by the hundred thousand, where building a tree per record
-// costs more than the text itself.
+// `dumpJSON` gives for the object `JSONObjectWriter` builds from the same calls. Nested records and lists
+// are written the same way when their type writes its own text (WritesJSONText), else through the tree.
+// For records written by the hundred thousand, where building a tree per record costs more than the text.
 class JSONTextWriter {
 public:
     // Appends to `out`, which the caller may reuse from record to record.
     explicit JSONTextWriter(std::string& out) : out_(out) { out_.push_back('{'); }
 
     template <typename T>
+        requires(!OptionalValue<T>)
     JSONTextWriter& put(std::string_view key, const T& value) {
         openMember(key);
-        if constexpr (std::is_same_v<T, std::string>) {
-            appendString(value);
-        } else if constexpr (std::is_same_v<T, bool>) {
-            out_.append(value ? "true" : "false");
-        } else if constexpr (std::is_integral_v<T>) {
-            appendInteger(static_cast<std::int64_t>(value));
-        } else if constexpr (std::is_same_v<T, UUID>) {
-            appendUUID(value);
-        } else if constexpr (std::is_same_v<T, LocalDate>) {
-            appendString(value.iso());
-        } else if constexpr (std::is_enum_v<T>) {
-            appendString(rawValue(value));
-        } else {
-            out_.append(dumpJSON(json_coding::encode(value)));
-        }
+        appendValue(value);
         return *this;
     }
-    template <typename T>
-    JSONTextWriter& put(std::string_view key, const std::optional<T>& value) {
-        if (value) {
-            put(key, *value);
-        }
-        return *this;
-    }
-    template <typename T>
-    JSONTextWriter& put(std::string_view key, const HeapOptional<T>& value) {
-        if (value) {
+    template <OptionalValue T>
+    JSONTextWriter& put(std::string_view key, const T& value) {
+        if (value.has_value()) {
             put(key, *value);
         }
         return *this;
@@ -317,17 +306,69 @@ public:
     void finish() { out_.push_back('}'); }
 
 private:
+    // Member names are this program's own identifiers, which JSON writes as they are.
     void openMember(std::string_view key) {
-        if (!first_) {
-            out_.push_back(',');
-        }
+        assert(std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c != '"' && c != '\\'; }));
+        out_.append(first_ ? "\"" : ",\"", first_ ? 1 : 2);
         first_ = false;
-        appendString(key);
-        out_.push_back(':');
+        out_.append(key);
+        out_.append("\":", 2);
     }
+
+    template <typename T>
+    void appendValue(const T& value) {
+        if constexpr (std::is_same_v<T, std::string>) {
+            appendString(value);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            out_.append(value ? "true" : "false");
+        } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+            appendUnsigned(static_cast<std::uint64_t>(value));
+        } else if constexpr (std::is_integral_v<T>) {
+            appendInteger(static_cast<std::int64_t>(value));
+        } else if constexpr (std::is_same_v<T, UUID>) {
+            appendUUID(value);
+        } else if constexpr (std::is_same_v<T, LocalDate>) {
+            appendLocalDate(value);
+        } else if constexpr (std::is_same_v<T, Date>) {
+            appendNumber(value.secondsSinceReferenceDate);
+        } else if constexpr (std::is_enum_v<T>) {
+            appendString(rawValue(value));
+        } else if constexpr (json_coding::IsVector<T>::value) {
+            out_.push_back('[');
+            bool firstElement = true;
+            for (const auto& element : value) {
+                if (!firstElement) out_.push_back(',');
+                firstElement = false;
+                appendValue(static_cast<const typename T::value_type&>(element));
+            }
+            out_.push_back(']');
+        } else if constexpr (json_coding::IsTextMap<T>::value) {
+            // The tree keeps a map's keys in the map's own order, as written here.
+            out_.push_back('{');
+            bool firstElement = true;
+            for (const auto& [key, element] : value) {
+                if (!firstElement) out_.push_back(',');
+                firstElement = false;
+                appendString(key);
+                out_.push_back(':');
+                appendValue(element);
+            }
+            out_.push_back('}');
+        } else if constexpr (WritesJSONText<T>) {
+            appendJSON(out_, value);
+        } else {
+            out_.append(dumpJSON(json_coding::encode(value)));
+        }
+    }
+
     void appendString(std::string_view text);
     void appendInteger(std::int64_t value);
+    void appendUnsigned(std::uint64_t value);
+    // A floating-point number in the tree writer's shortest round-trip form ("12.5", "1.0", "1e+21"; null
+    // when not finite).
+    void appendNumber(double value);
     void appendUUID(const UUID& uuid);
+    void appendLocalDate(const LocalDate& date);
 
     std::string& out_;
     bool first_ = true;
@@ -389,7 +430,13 @@ private:
 // The text a record is stored as, and back.
 template <typename T>
 std::string encodeRecord(const T& record) {
-    return dumpJSON(toJSON(record));
+    if constexpr (WritesJSONText<T>) {
+        std::string text;
+        appendJSON(text, record);
+        return text;
+    } else {
+        return dumpJSON(toJSON(record));
+    }
 }
 
 template <typename T>

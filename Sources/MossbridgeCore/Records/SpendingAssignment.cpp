@@ -20,6 +20,25 @@ Json toJSON(const SpendingAssignment& assignment) {
     return json;
 }
 
+void appendJSON(std::string& out, const SpendingAssignment& assignment) {
+    switch (assignment.which()) {
+    case SpendingAssignment::Case::person: {
+        // A UUID's text never needs escaping.
+        out.append(R"({"person":{"_0":")");
+        out.append(assignment.personID()->text());
+        out.append(R"("}})");
+        return;
+    }
+    case SpendingAssignment::Case::shared:
+        out.append(R"({"shared":{}})");
+        return;
+    case SpendingAssignment::Case::unassigned:
+        out.append(R"({"unassigned":{}})");
+        return;
+    }
+    assert(false && "unknown SpendingAssignment case");
+}
+
 template <>
 SpendingAssignment fromJSON<SpendingAssignment>(const Json& json) {
     if (!json.is_object()) {

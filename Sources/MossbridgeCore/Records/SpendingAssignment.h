@@ -46,6 +46,8 @@ private:
 
 // {"person":{"_0":"<UUID>"}}, {"shared":{}} or {"unassigned":{}}.
 Json toJSON(const SpendingAssignment& assignment);
+// Exactly `dumpJSON(toJSON(assignment))`, appended to `out`.
+void appendJSON(std::string& out, const SpendingAssignment& assignment);
 // Of the object's members only "person", "shared" and "unassigned" count;
 // anything but exactly one of them fails with "Invalid number of keys found,
 // expected one.".

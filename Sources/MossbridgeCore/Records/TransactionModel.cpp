@@ -1,5 +1,7 @@
 #include "Records/TransactionModel.h"
 
+#include "Records/ImportRecords.h"
+
 #include <utility>
 
 namespace mossbridge {
@@ -86,6 +88,10 @@ std::string encodeRecord<LedgerTransaction>(const LedgerTransaction& transaction
 
 void encodeRecordInto(std::string& out, const LedgerTransaction& transaction) {
     out.clear();
+    appendJSON(out, transaction);
+}
+
+void appendJSON(std::string& out, const LedgerTransaction& transaction) {
     JSONTextWriter writer(out);
     writeMembers(writer, transaction).finish();
 }

@@ -5,10 +5,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <future>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Ledger/Ledger.h"
@@ -114,6 +119,77 @@ std::vector<const RecordID*> inTextOrder(const std::set<RecordID>& ids) {
     return ordered;
 }
 
+// The encoded records of a run of ids: their bytes back to back, where each one ends, and for an id the ledger
+// holds no record under, no bytes and a mark.
+struct EncodedRun {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    std::vector<bool> held;
+
+    void encode(RecordKind kind, std::span<const RecordID* const> ids, const Ledger& ledger) {
+        std::string one;
+        one.reserve(1024);
+        bytes.reserve(ids.size() * 1024);
+        ends.reserve(ids.size());
+        held.reserve(ids.size());
+        for (const RecordID* id : ids) {
+            const bool present = encodedValue(one, kind, *id, ledger);
+            if (present) bytes.append(one);
+            ends.push_back(bytes.size());
+            held.push_back(present);
+        }
+    }
+    std::string_view record(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+};
+
+// Hands `write` each id of `ids` in order with its encoded record, or nothing when the ledger holds none. A long
+// run is encoded on helper threads a few batches ahead of the writer, which only binds and steps: encoding reads
+// the ledger and nothing else, and the ledger does not change while it is saved. At most a few batches are held
+// at once, so memory stays bounded whatever the run's length.
+template <typename Write>
+void forEachEncoded(RecordKind kind, const std::vector<const RecordID*>& ids, const Ledger& ledger, Write write) {
+    constexpr std::size_t kBatch = 1024;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (ids.size() < 2 * kBatch || threads < 2) {
+        std::string data;
+        data.reserve(1024);
+        for (const RecordID* id : ids) {
+            const bool present = encodedValue(data, kind, *id, ledger);
+            write(*id, present ? std::optional<std::string_view>(data) : std::nullopt);
+        }
+        return;
+    }
+    const std::span<const RecordID* const> all(ids);
+    std::size_t launched = 0;
+    // Declared after everything the helper threads read, so that on any way out their futures wait for them
+    // before what they read goes.
+    std::deque<std::future<EncodedRun>> ahead;
+    auto launch = [&] {
+        const std::size_t from = launched * kBatch;
+        if (from >= all.size()) return;
+        const auto batch = all.subspan(from, std::min(kBatch, all.size() - from));
+        ahead.push_back(std::async(std::launch::async, [kind, batch, &ledger] {
+            EncodedRun run;
+            run.encode(kind, batch, ledger);
+            return run;
+        }));
+        ++launched;
+    };
+    for (std::size_t i = 0; i < threads; ++i) launch();
+    std::size_t next = 0;
+    while (!ahead.empty()) {
+        const EncodedRun run = ahead.front().get();
+        ahead.pop_front();
+        launch();
+        for (std::size_t i = 0; i < run.ends.size(); ++i, ++next) {
+            write(*ids[next], run.held[i] ? std::optional<std::string_view>(run.record(i)) : std::nullopt);
+        }
+    }
+}
+
 }  // namespace
 
 // The delta's records go straight from the ledger to the statements: ids are bound as the file keeps them, each
@@ -132,23 +208,22 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
             removal->bindTextInPlace(2, id);
             removal->stepDone();
         };
-        std::string data;
-        data.reserve(1024);
         for (RecordKind kind : kAllRecordKinds) {
             const std::string_view kindText = rawValue(kind);
             if (auto changed = delta.changed.find(kind); changed != delta.changed.end()) {
-                for (const RecordID* id : inTextOrder(changed->second)) {
-                    const IDText idText(*id);
-                    if (!encodedValue(data, kind, *id, ledger)) {
-                        remove(kindText, idText.view());
-                        continue;
-                    }
-                    upsert.rewind();
-                    upsert.bindTextInPlace(1, kindText);
-                    upsert.bindTextInPlace(2, idText.view());
-                    upsert.bindBlobInPlace(3, data);
-                    upsert.stepDone();
-                }
+                forEachEncoded(kind, inTextOrder(changed->second), ledger,
+                               [&](const RecordID& id, std::optional<std::string_view> data) {
+                                   const IDText idText(id);
+                                   if (!data) {
+                                       remove(kindText, idText.view());
+                                       return;
+                                   }
+                                   upsert.rewind();
+                                   upsert.bindTextInPlace(1, kindText);
+                                   upsert.bindTextInPlace(2, idText.view());
+                                   upsert.bindBlobInPlace(3, *data);
+                                   upsert.stepDone();
+                               });
             }
             if (auto deleted = delta.deleted.find(kind); deleted != delta.deleted.end()) {
                 for (const RecordID* id : inTextOrder(deleted->second)) remove(kindText, IDText(*id).view());
