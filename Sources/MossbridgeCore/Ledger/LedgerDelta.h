@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Values/HeapOptional.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
@@ -77,31 +78,32 @@ bool isKeyedByUUID(RecordKind kind);
 // Ordered UUIDs first, by bytes (the order of their upper-case texts), then texts by bytes.
 class RecordID {
 public:
-    RecordID(const UUID& uuid) : uuid_(uuid), isUUID_(true) {}  // NOLINT: a UUID is a record id
+    RecordID(const UUID& uuid) : uuid_(uuid) {}  // NOLINT: a UUID is a record id
     // The text as given; a kind keyed by UUID reads it as one when it can (`forKind`).
-    explicit RecordID(std::string_view text) : text_(text) {}
+    explicit RecordID(std::string_view text) : text_(std::string(text)) {}
     static RecordID forKind(RecordKind kind, std::string_view text);
 
-    bool isUUID() const { return isUUID_; }
+    bool isUUID() const { return !text_.has_value(); }
     // The UUID; only when `isUUID`.
     const UUID& uuid() const { return uuid_; }
     // The stored text: a UUID's upper-case text, else the text itself.
-    std::string text() const { return isUUID_ ? uuid_.text() : text_; }
+    std::string text() const { return isUUID() ? uuid_.text() : *text_; }
     // The text itself, without a copy; only when not `isUUID`.
-    const std::string& plainText() const { return text_; }
+    const std::string& plainText() const { return *text_; }
 
     friend bool operator==(const RecordID& a, const RecordID& b) {
-        return a.isUUID_ == b.isUUID_ && (a.isUUID_ ? a.uuid_ == b.uuid_ : a.text_ == b.text_);
+        return a.isUUID() == b.isUUID() && (a.isUUID() ? a.uuid_ == b.uuid_ : *a.text_ == *b.text_);
     }
     friend bool operator<(const RecordID& a, const RecordID& b) {
-        if (a.isUUID_ != b.isUUID_) return a.isUUID_;
-        return a.isUUID_ ? a.uuid_ < b.uuid_ : a.text_ < b.text_;
+        if (a.isUUID() != b.isUUID()) return a.isUUID();
+        return a.isUUID() ? a.uuid_ < b.uuid_ : *a.text_ < *b.text_;
     }
 
 private:
-    UUID uuid_;
-    std::string text_;
-    bool isUUID_ = false;
+    // An import marks every row it adds, so a mark is kept small: the text, which only the few kinds not
+    // keyed by a UUID use, lives on the heap, and its presence is what says the id is a text.
+    UUID uuid_{};
+    HeapOptional<std::string> text_;
 };
 
 struct LedgerDelta {
