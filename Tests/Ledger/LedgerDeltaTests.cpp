@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <random>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -206,6 +207,31 @@ TEST(LedgerDeltaTests, IdOrderAgreesWithTheIdsOwnOrder) {
             ASSERT_EQ(idBefore(x, y), x < y) << x << " " << y;
         }
     }
+}
+
+// A record id is a UUID or a text, never both: UUIDs order first by their bytes, then texts by theirs, and an
+// empty text is still a text. Copies keep their own text.
+TEST(RecordIDTests, UUIDsAndTextsKeepTheirOrderAndTheirText) {
+    const UUID low = *UUID::parse("00000000-0000-4000-8000-000000000001");
+    const RecordID ids[] = {RecordID(low), RecordID(kSomeID), RecordID(std::string_view()), RecordID("a"),
+                            RecordID("b")};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        for (std::size_t j = 0; j < std::size(ids); ++j) {
+            SCOPED_TRACE(std::to_string(i) + " against " + std::to_string(j));
+            EXPECT_EQ(ids[i] < ids[j], i < j);
+            EXPECT_EQ(ids[i] == ids[j], i == j);
+        }
+    }
+    EXPECT_TRUE(ids[1].isUUID());
+    EXPECT_EQ(ids[1].text(), kSomeID.text());
+    EXPECT_FALSE(ids[2].isUUID());
+    EXPECT_EQ(ids[2].text(), "");
+    EXPECT_FALSE(RecordID(kSomeID) == RecordID(kSomeID.text())) << "a UUID and its text are told apart here";
+
+    RecordID copy = ids[3];
+    copy = ids[4];
+    EXPECT_EQ(copy.plainText(), "b");
+    EXPECT_EQ(ids[3].plainText(), "a");
 }
 
 TEST(RecordKindTests, RawValuesRoundTripExactly) {

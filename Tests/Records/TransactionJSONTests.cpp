@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ModelSamples.h"
+#include "RandomStoredTransactions.h"
 #include "Records/Models.h"
 
 namespace mossbridge {
@@ -111,6 +112,26 @@ TEST(TransactionJSONTests, TextWriterGivesTheTreeWritersBytesAndReadsBackAsTheTr
         ASSERT_EQ(describe(fast), describe(tree)) << "case " << i;
         ASSERT_TRUE(std::holds_alternative<LedgerTransaction>(fast));
     }
+}
+
+// The stored bytes of thousands of random transactions, every optional member absent, empty or set, against the
+// digest the format has always given for them: how a transaction is held in memory never shows in its file.
+// Each text reads back, on both roads, as the very record that wrote it.
+TEST(TransactionJSONTests, StoredTextOfRandomRecordsKeepsItsBytesAndReadsBackEqual) {
+    std::mt19937_64 random(20261213);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i) {
+        const LedgerTransaction t = testing::randomStoredTransaction(random);
+        texts.push_back(encodeRecord(t));
+        ASSERT_EQ(decodeRecord<LedgerTransaction>(texts.back()), t) << "case " << i << ": " << texts.back();
+        ASSERT_EQ(fromJSON<LedgerTransaction>(parseJSON(texts.back())), t) << "case " << i;
+        ASSERT_EQ(std::hash<LedgerTransaction>{}(decodeRecord<LedgerTransaction>(texts.back())),
+                  std::hash<LedgerTransaction>{}(t))
+            << "case " << i;
+    }
+    texts.push_back(encodeRecord(fullTransaction()));
+    texts.push_back(encodeRecord(LedgerTransaction{}));
+    EXPECT_EQ(testing::storedTextDigest(texts), 0xc41c4f22d48f2b22ULL);
 }
 
 // Points in time as the tree writes them: whole, fractional, tiny, huge, negative, not finite.

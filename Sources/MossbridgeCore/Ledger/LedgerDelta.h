@@ -25,9 +25,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "Values/HeapOptional.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
@@ -95,30 +95,32 @@ bool isKeyedByUUID(RecordKind kind);
 // Ordered UUIDs first, by bytes (the order of their upper-case texts), then texts by bytes.
 class RecordID {
 public:
-    RecordID(const UUID& uuid) : id_(uuid) {}  // NOLINT: a UUID is a record id
+    RecordID(const UUID& uuid) : uuid_(uuid) {}  // NOLINT: a UUID is a record id
     // The text as given; a kind keyed by UUID reads it as one when it can (`forKind`).
-    explicit RecordID(std::string_view text) : id_(std::in_place_type<std::string>, text) {}
+    explicit RecordID(std::string_view text) : text_(std::string(text)) {}
     static RecordID forKind(RecordKind kind, std::string_view text);
 
-    bool isUUID() const { return std::holds_alternative<UUID>(id_); }
+    bool isUUID() const { return !text_.has_value(); }
     // The UUID; only when `isUUID`.
-    const UUID& uuid() const { return *std::get_if<UUID>(&id_); }
+    const UUID& uuid() const { return uuid_; }
     // The stored text: a UUID's upper-case text, else the text itself.
-    std::string text() const { return isUUID() ? uuid().text() : plainText(); }
-    // The text itself, without a copy; only when not `isUUID` (empty for a UUID).
-    const std::string& plainText() const {
-        static const std::string none;
-        const std::string* text = std::get_if<std::string>(&id_);
-        return text ? *text : none;
+    std::string text() const { return isUUID() ? uuid_.text() : *text_; }
+    // The text itself, without a copy; only when not `isUUID`.
+    const std::string& plainText() const { return *text_; }
+
+    friend bool operator==(const RecordID& a, const RecordID& b) {
+        return a.isUUID() == b.isUUID() && (a.isUUID() ? a.uuid_ == b.uuid_ : *a.text_ == *b.text_);
+    }
+    friend bool operator<(const RecordID& a, const RecordID& b) {
+        if (a.isUUID() != b.isUUID()) return a.isUUID();
+        return a.isUUID() ? a.uuid_ < b.uuid_ : *a.text_ < *b.text_;
     }
 
-    friend bool operator==(const RecordID& a, const RecordID& b) { return a.id_ == b.id_; }
-    // UUIDs (the first alternative) before texts.
-    friend bool operator<(const RecordID& a, const RecordID& b) { return a.id_ < b.id_; }
-
 private:
-    // One or the other, never both: an import of a million rows marks a million ids, each a node of its own.
-    std::variant<UUID, std::string> id_;
+    // An import marks every row it adds, so a mark is kept small: the text, which only the few kinds not
+    // keyed by a UUID use, lives on the heap, and its presence is what says the id is a text.
+    UUID uuid_{};
+    HeapOptional<std::string> text_;
 };
 
 struct LedgerDelta {

@@ -39,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Values/HashCombine.h"
+#include "Values/HeapOptional.h"
 #include "Values/LocalDate.h"
 #include "Values/UUID.h"
 
@@ -476,6 +477,24 @@ struct Field<std::optional<T>> {
         return !a.has_value() || Field<T>::equal(*a, *b);
     }
     static std::size_t hash(const std::optional<T>& value) {
+        std::size_t seed = value.has_value() ? 1 : 0;
+        if (value) {
+            combine(seed, Field<T>::hash(*value));
+        }
+        return seed;
+    }
+};
+
+// The same equality and hash as the std::optional of the same value.
+template <typename T>
+struct Field<HeapOptional<T>> {
+    static bool equal(const HeapOptional<T>& a, const HeapOptional<T>& b) {
+        if (a.has_value() != b.has_value()) {
+            return false;
+        }
+        return !a.has_value() || Field<T>::equal(*a, *b);
+    }
+    static std::size_t hash(const HeapOptional<T>& value) {
         std::size_t seed = value.has_value() ? 1 : 0;
         if (value) {
             combine(seed, Field<T>::hash(*value));

@@ -330,7 +330,8 @@ private:
         into = std::move(text);
         return mark();
     }
-    bool takeOptional(std::string& text, std::optional<std::string>& into) {
+    template <typename Optional>
+    bool takeOptional(std::string& text, Optional& into) {
         into = std::move(text);
         return true;
     }

@@ -16,18 +16,18 @@ LedgerTransaction::LedgerTransaction(UUID id_, UUID accountID_, std::optional<UU
     : id(id_),
       accountID(accountID_),
       batchID(batchID_),
-      sourceLine(sourceLine_),
       date(date_),
       postedDate(postedDate_),
+      status(status_),
+      sourceLine(sourceLine_),
       amount(amount_),
+      occurrence(occurrence_),
       currency(std::move(currency_)),
       rawDescription(std::move(rawDescription_)),
-      bankMerchant(std::move(bankMerchant_)),
-      bankCategory(std::move(bankCategory_)),
-      checkNumber(std::move(checkNumber_)),
-      status(status_),
       fingerprint(std::move(fingerprint_)),
-      occurrence(occurrence_) {}
+      bankCategory(std::move(bankCategory_)),
+      bankMerchant(std::move(bankMerchant_)),
+      checkNumber(std::move(checkNumber_)) {}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "Records/FilingModels.h"
 #include "Records/ModelsJSON.h"
 #include "Records/SpendingAssignment.h"
+#include "Values/HeapOptional.h"
 #include "Values/LocalDate.h"
 #include "Values/Money.h"
 #include "Values/UUID.h"
@@ -18,40 +19,43 @@
 namespace mossbridge {
 
 struct LedgerTransaction {
+    // Declared by size rather than in the stored order (which `fields()` and the writers keep), so that the
+    // members of byte and word alignment sit together without padding. The members nearly every transaction
+    // leaves empty are held on the heap: a household keeps its transactions by the hundred thousand.
     UUID id;
     UUID accountID;
     std::optional<UUID> batchID;
-    std::int64_t sourceLine = 0;
-    LocalDate date;
-    std::optional<LocalDate> postedDate;
-    Cents amount = 0;
-    std::string currency;
-    std::string rawDescription;
-    std::optional<std::string> bankMerchant;
-    std::optional<std::string> bankCategory;
-    std::optional<std::string> checkNumber;
-    TransactionStatus status = TransactionStatus::posted;
-    std::string fingerprint;
-    std::int64_t occurrence = 0;
-    TransactionKind kind = TransactionKind::unknown;
     std::optional<UUID> categoryID;
     std::optional<UUID> merchantID;
-    MatchMethod method = MatchMethod::none;
-    std::string evidence;
-    ReviewState review = ReviewState::unresolved;
-    std::optional<Suggestion> suggestion;
     std::optional<UUID> transferPairID;
     std::optional<UUID> supersededBy;
     bool voided = false;
-    std::string note;
+    LocalDate date;
+    std::optional<LocalDate> postedDate;
+    TransactionStatus status = TransactionStatus::posted;
+    TransactionKind kind = TransactionKind::unknown;
+    MatchMethod method = MatchMethod::none;
+    ReviewState review = ReviewState::unresolved;
+    std::optional<TransactionEntrySource> entrySource;
     std::optional<SpendingAssignment> spendingAssignment;
     std::optional<SpendingAssignment> inheritedAssignment;
-    std::optional<std::string> cardIdentifier;
-    std::optional<TransactionEntrySource> entrySource;
-    std::optional<TransactionDetails> originalDetails;
-    std::optional<std::vector<TransactionRevision>> revisions;
-    std::optional<std::vector<TransactionSplit>> splits;
+    std::int64_t sourceLine = 0;
+    Cents amount = 0;
+    std::int64_t occurrence = 0;
+    std::string currency;
+    std::string rawDescription;
+    std::string fingerprint;
+    std::string evidence;
+    std::string note;
+    std::optional<std::string> bankCategory;
     std::optional<std::string> externalID;
+    HeapOptional<std::string> bankMerchant;
+    HeapOptional<std::string> checkNumber;
+    HeapOptional<std::string> cardIdentifier;
+    HeapOptional<Suggestion> suggestion;
+    HeapOptional<TransactionDetails> originalDetails;
+    HeapOptional<std::vector<TransactionRevision>> revisions;
+    HeapOptional<std::vector<TransactionSplit>> splits;
 
     LedgerTransaction() = default;
     // A new, unfiled transaction: the given facts, every other field at its
