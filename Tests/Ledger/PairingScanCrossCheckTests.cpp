@@ -116,6 +116,45 @@ TEST(PairingScanCrossCheck, RunsThatReuseShardsMatchRunsThatReadEverything) {
     }
 }
 
+// A loaded ledger reads what pairing needs before any edit. A file may hold links that no longer hold (a side
+// removed, a partner naming another, a pair whose amounts differ): the first pass after that reading must judge
+// every one of them, as a pass that reads everything does, whichever shards the edit wrote.
+TEST(PairingScanCrossCheck, APassAfterThePreparedReadingJudgesEveryStoredLink) {
+    std::mt19937 random(9090);
+    for (int ledgerCase = 0; ledgerCase < 20; ++ledgerCase) {
+        SCOPED_TRACE("ledger " + std::to_string(ledgerCase));
+        std::uint64_t next = 1000;
+        Ledger stored = randomLedger(random, next);
+        const std::vector<LedgerTransaction> all = sortedTransactions(stored);
+        for (int link = 0; link < 40; ++link) {
+            const LedgerTransaction& a = all[random() % all.size()];
+            const LedgerTransaction& b = all[random() % all.size()];
+            const UUID partner = random() % 5 == 0 ? id(999'999) : b.id;  // some name nothing
+            stored.transactions.update(a.id, [&](LedgerTransaction& t) { t.transferPairID = partner; });
+            if (random() % 3 != 0 && partner == b.id) {  // most answer back; some do not
+                stored.transactions.update(b.id, [&](LedgerTransaction& t) { t.transferPairID = a.id; });
+            }
+        }
+        stored.pairingScan.reset();
+
+        Ledger warm = stored;
+        warm.preparePairing();
+        Ledger cold = stored;
+        cold.pairingScan.reset();
+        if (ledgerCase % 2 == 1) randomEdit(random, next, warm, cold);
+        cold.pairingScan.reset();
+        const LedgerDelta warmDelta = warm.pairTransfers();
+        const LedgerDelta coldDelta = cold.pairTransfers();
+        ASSERT_EQ(warmDelta.changed, coldDelta.changed);
+        ASSERT_EQ(sortedTransactions(warm), sortedTransactions(cold));
+        // and the pass after it reads on from there
+        randomEdit(random, next, warm, cold);
+        cold.pairingScan.reset();
+        ASSERT_EQ(warm.pairTransfers().changed, cold.pairTransfers().changed);
+        ASSERT_EQ(sortedTransactions(warm), sortedTransactions(cold));
+    }
+}
+
 // The transactions' table doubles once the ledger passes a size, which moves every record to another shard: the
 // run after that reads everything again and must find what a run without any kept scan finds.
 TEST(PairingScanCrossCheck, ARunAfterTheTableGrewMatchesARunThatReadsEverything) {

@@ -193,6 +193,10 @@ public:
 
     // The transfer-pairing pass over the whole ledger.
     LedgerDelta pairTransfers();
+    // Reads what the pairing pass needs (the candidates by amount, the links) without changing anything, so that
+    // the first edit after a load does not read the whole ledger. The next pass still judges every stored link,
+    // as a pass without it would. Does nothing when a pass has already read the ledger.
+    void preparePairing();
 
     // --- Import commit and undo, re-matching, user filing (LedgerImport.cpp, LedgerMatching.cpp,
     //     LedgerFiling.cpp) ---
@@ -346,6 +350,11 @@ public:
     LedgerDelta classifyZelle(const std::vector<UUID>& ids, const std::optional<std::string>& merchantName,
                               ZelleChoice choice, const std::optional<UUID>& categoryID, bool remember,
                               std::string label, Date now);
+
+private:
+    // The pairing pass's reading of the ledger, from what the last one read; keeps it in `pairingScan` and puts
+    // in `linked` the links the pass must judge.
+    std::shared_ptr<const PairingScan> readPairingScan(std::vector<UUID>& linked);
 };
 
 }  // namespace mossbridge

@@ -232,11 +232,13 @@ struct PairingScan {
     // Every shard's candidates by amount, and by amount the money out that can reach a money in.
     AmountIndex index;
     std::shared_ptr<const ReachableOuts> reachable;
+    // False for a scan read ahead of any pass: no pass has judged the stored links yet, so the next one judges
+    // them all.
+    bool linksJudged = true;
 };
 
-LedgerDelta Ledger::pairTransfers() {
-    LedgerDelta delta;
-
+// The pass's reading of the ledger, shard by shard; `linked` gets the links the pass must judge.
+std::shared_ptr<const PairingScan> Ledger::readPairingScan(std::vector<UUID>& linked) {
     // Read the linked transactions and the candidates shard by shard. A shard not written since the last run
     // gives back what that run read from it; the others are read again and their candidates replace the old ones
     // in the amount index.
@@ -247,13 +249,13 @@ LedgerDelta Ledger::pairTransfers() {
     auto scan = std::make_shared<PairingScan>();
     scan->shards.resize(shardCount);
     const bool incremental = previous != nullptr && previous->reachable != nullptr;
+    const bool judgeAll = !incremental || !previous->linksJudged;
     if (incremental) scan->index = previous->index;
     std::set<Cents> touched;
     IndexChanges indexChanges;
     // The links to judge: all of them on a first run; afterwards those of shards written since, and those whose
     // partner lies in such a shard. A link between two unwritten shards was intact when the last run ended, and
     // nothing it depends on has changed.
-    std::vector<UUID> linked;
     std::unordered_set<UUID> linkedSeen;
     auto judge = [&](const UUID& id) {
         if (linkedSeen.insert(id).second) linked.push_back(id);
@@ -263,8 +265,10 @@ LedgerDelta Ledger::pairTransfers() {
         const std::shared_ptr<const PairingScan::Shard> before = previous ? previous->shards[i] : nullptr;
         if (before && handle && before->handle == handle) {
             scan->shards[i] = before;
-            if (!incremental) {
+            if (judgeAll) {
                 for (const auto& [id, partner] : before->linked) judge(id);
+            }
+            if (!incremental) {
                 for (const SharedTransaction& shared : before->candidates) indexChanges.add(shared);
             }
             continue;
@@ -321,6 +325,22 @@ LedgerDelta Ledger::pairTransfers() {
     }
     // The scan describes the ledger as the run found it; it also keeps every candidate record alive for the run.
     pairingScan = scan;
+    return scan;
+}
+
+void Ledger::preparePairing() {
+    if (pairingScan) return;
+    std::vector<UUID> linked;
+    const std::shared_ptr<const PairingScan> read = readPairingScan(linked);
+    auto unjudged = std::make_shared<PairingScan>(*read);
+    unjudged->linksJudged = false;
+    pairingScan = std::move(unjudged);
+}
+
+LedgerDelta Ledger::pairTransfers() {
+    LedgerDelta delta;
+    std::vector<UUID> linked;
+    const std::shared_ptr<const PairingScan> scan = readPairingScan(linked);
 
     // 1. Drop the links that no longer hold. Each side is judged against its partner as it is now, so a broken
     // pair loses both links whichever side comes first. A side unlinked here may be a candidate again in this

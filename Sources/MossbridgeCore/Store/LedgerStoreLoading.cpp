@@ -106,6 +106,8 @@ Ledger LedgerStore::load() {
     // Index the unchecked model filings with their keys while loading, so that rejecting one later reads only
     // what was written since instead of the whole ledger in the middle of an edit.
     ledger.scanModelFiled();
+    // The same for transfer pairing, which every edit ends with.
+    ledger.preparePairing();
     return ledger;
 }
 
