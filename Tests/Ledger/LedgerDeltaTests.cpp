@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <random>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -120,6 +120,43 @@ TEST(LedgerDeltaTests, MergingADeltaIntoItselfKeepsItsMarks) {
     EXPECT_TRUE(delta.isChanged(RecordKind::rule, "A"));
     EXPECT_TRUE(delta.isDeleted(RecordKind::rule, "B"));
     EXPECT_EQ(delta.sourceLines.size(), 2u);
+}
+
+// Taking a delta over must leave exactly what copying it leaves, whichever kinds, marks and lines the two share.
+TEST(LedgerDeltaTests, MergingByMoveEqualsMergingACopy) {
+    std::mt19937 random(31);
+    const RecordKind kinds[] = {RecordKind::transaction, RecordKind::merchant, RecordKind::rule};
+    auto randomDelta = [&] {
+        LedgerDelta delta;
+        const int marks = static_cast<int>(random() % 12);
+        for (int i = 0; i < marks; ++i) {
+            const RecordKind kind = kinds[random() % 3];
+            const std::string id = std::to_string(random() % 6);
+            if (random() % 3 == 0) {
+                delta.remove(kind, id);
+            } else {
+                delta.change(kind, id);
+            }
+        }
+        for (int i = static_cast<int>(random() % 3); i > 0; --i) {
+            delta.sourceLines.push_back(SourceLine{kSomeID, static_cast<int>(random() % 5), "line"});
+        }
+        if (random() % 4 == 0) delta.deletedSourceBatches.push_back(kSomeID);
+        return delta;
+    };
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        const LedgerDelta own = randomDelta();
+        LedgerDelta other = randomDelta();
+        LedgerDelta copied = own;
+        copied.merge(other);
+        LedgerDelta moved = own;
+        moved.merge(std::move(other));
+        EXPECT_EQ(moved.changed, copied.changed);
+        EXPECT_EQ(moved.deleted, copied.deleted);
+        EXPECT_EQ(moved.sourceLines, copied.sourceLines);
+        EXPECT_EQ(moved.deletedSourceBatches, copied.deletedSourceBatches);
+    }
 }
 
 TEST(LedgerDeltaTests, EmptinessIgnoresKindsLeftWithEmptySets) {

@@ -268,7 +268,7 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
         std::vector<ImportCommitItem> items;
         items.push_back({file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines});
         ImportCommitResult committed = ledger.commitImport(std::move(items), now());
-        result.delta.merge(committed.delta);
+        result.delta.merge(std::move(committed.delta));
         if (!committed.outcomes.empty() && !committed.outcomes.front().imported()) {
             outcome.skipMessage = committed.outcomes.front().message();
         } else if (!committed.batches.empty()) {

@@ -128,6 +128,30 @@ void LedgerDelta::merge(const LedgerDelta& other) {
                                 other.deletedSourceBatches.end());
 }
 
+void LedgerDelta::merge(LedgerDelta&& other) {
+    if (&other == this) {
+        merge(static_cast<const LedgerDelta&>(other));
+        return;
+    }
+    for (auto& [kind, ids] : other.changed) {
+        if (ids.empty()) continue;
+        if (const auto mine = changed.find(kind); mine != changed.end() && !mine->second.empty()) continue;
+        const auto outOf = deleted.find(kind);
+        if (outOf != deleted.end() && !outOf->second.empty()) continue;
+        changed[kind] = std::move(ids);
+        ids.clear();
+    }
+    if (sourceLines.empty()) {
+        sourceLines = std::move(other.sourceLines);
+    } else {
+        sourceLines.insert(sourceLines.end(), std::make_move_iterator(other.sourceLines.begin()),
+                           std::make_move_iterator(other.sourceLines.end()));
+    }
+    other.sourceLines.clear();
+    // What is left (marks of kinds this delta holds already, deletions, dropped batches) goes as a copy would.
+    merge(static_cast<const LedgerDelta&>(other));
+}
+
 bool LedgerDelta::isEmpty() const {
     for (const auto& [kind, ids] : changed) {
         if (!ids.empty()) return false;

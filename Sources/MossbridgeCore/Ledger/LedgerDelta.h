@@ -140,6 +140,9 @@ struct LedgerDelta {
 
     // Folds `other` into this delta; `other`'s marks win.
     void merge(const LedgerDelta& other);
+    // The same, taking over what this delta does not hold yet (a kind's whole set of marks, the kept lines)
+    // instead of copying it: an import's delta holds a mark and a line per row.
+    void merge(LedgerDelta&& other);
 
     // True when the delta asks the store for nothing.
     bool isEmpty() const;
