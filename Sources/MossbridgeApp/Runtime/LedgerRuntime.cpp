@@ -114,12 +114,14 @@ void LedgerRuntime::fillDemo() {
     ledger_ = std::move(demo);
     setSection(AppSection::reports);
     ++revision_;
+    lastChange_ = LedgerChange::everything();
     emit ledgerChanged();
 }
 
 void LedgerRuntime::adoptLedger(Ledger ledger) {
     ledger_ = std::move(ledger);
     ++revision_;
+    lastChange_ = LedgerChange::everything();
     emit ledgerChanged();
 }
 

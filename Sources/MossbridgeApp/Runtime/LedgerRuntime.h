@@ -45,6 +45,7 @@
 
 #include "Ledger/Ledger.h"
 #include "Runtime/AppSection.h"
+#include "Runtime/LedgerChange.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
 #include "Updates/UpdatePolicy.h"
@@ -95,6 +96,9 @@ public:
     const Ledger& ledger() const { return ledger_; }
     // Goes up by one after every load, demo fill and successful save; use it as a change counter.
     int revision() const { return revision_; }
+    // What the newest load or save changed: everything after a load, a restore, the demo fill or an undo, else
+    // the saved records. Screens read it in their `ledgerChanged` slot to update only what the save touched.
+    const LedgerChange& lastChange() const { return lastChange_; }
     bool isDemo() const { return demo_; }
     const QString& dataFolder() const { return dataFolder_; }
     QString dataFile() const;
@@ -175,7 +179,8 @@ public:
     static void openDemoWindow(const QString& program = {}, qint64* pid = nullptr);
 
 signals:
-    // After every successful save or load: screens rebuild from `ledger()`.
+    // After every successful save or load. Screens update from `ledger()` what `lastChange()` names, and keep
+    // everything else the user holds (typed text, expanded rows, selection, scroll position, focus).
     void ledgerChanged();
     void sectionChanged(mossbridge::AppSection section);
     void errorMessageChanged(const QString& text);
@@ -192,6 +197,8 @@ private:
     bool openStore();
     void fillDemo();
     void adoptLedger(Ledger ledger);
+    // `save`, reporting the change as `everything` when asked (an undo).
+    bool write(const LedgerDelta& delta, const Ledger& edited, bool everything);
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
 
@@ -204,6 +211,7 @@ private:
     std::unique_ptr<LedgerStore> store_;
     Ledger ledger_;
     int revision_ = 0;
+    LedgerChange lastChange_ = LedgerChange::everything();
     AppSection section_ = AppSection::importFiles;
     QString errorMessage_;
     QString statusMessage_;

@@ -12,11 +12,10 @@
 
 #include <filesystem>
 
-#include <QDateTime>
-#include <QLocale>
 #include <QProcess>
 #include <QCoreApplication>
 
+#include "Appearance/DateTimeText.h"
 #include "Ledger/EntryError.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -26,15 +25,11 @@ namespace {
 
 constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because its data file couldn't be opened.";
 
-// The platform's abbreviated date and short time, in English: "Dec 12, 2026 at 3:04 PM".
-QString restoreDateText(Date date) {
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixSeconds() * 1000.0));
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(moment, "MMM d, yyyy 'at' h:mm AP");
-}
-
 }  // namespace
 
-bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) {
+bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return write(delta, edited, false); }
+
+bool LedgerRuntime::write(const LedgerDelta& delta, const Ledger& edited, bool everything) {
     if (!store_) {
         setErrorMessage(QString::fromUtf8(kNoStoreSentence));
         return false;
@@ -47,6 +42,7 @@ bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) {
     }
     ledger_ = edited;
     ++revision_;
+    lastChange_ = everything ? LedgerChange::everything() : LedgerChange::of(delta);
     if (delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule)) {
         emit reportSummariesInvalidated();
     }
@@ -80,7 +76,8 @@ bool LedgerRuntime::undoLastChange() {
     Ledger copy = ledger_;
     std::optional<LedgerDelta> delta = copy.undoLastChange();
     if (!delta) return false;
-    if (!save(*delta, copy)) return false;
+    // An undo can put back any record: screens read the whole ledger again.
+    if (!write(*delta, copy, true)) return false;
     setStatusMessage("Undone.");
     return true;
 }
@@ -126,7 +123,7 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         openStore();
         return;
     }
-    if (openStore()) setStatusMessage("Restored the backup from " + restoreDateText(backup.date) + ".");
+    if (openStore()) setStatusMessage("Restored the backup from " + DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date)) + ".");
 }
 
 void LedgerRuntime::setKeepSourceText(bool on) {

@@ -45,6 +45,7 @@ private slots:
     void fullDiskLosesNothing();
     void summariesDropOnlyForSettingsOrRules();
     void undoShowsUndoneOnlyWhenSaved();
+    void lastChangeNamesWhatTheSaveWrote();
     void entryNeedsItsBackupAndAStore();
     void entryWithoutStoreStillReportsItsOwnReason();
     void keepingBankLinesOffDeletesThemOnlyAfterTheSave();
@@ -231,6 +232,36 @@ void RuntimeSaveTests::summariesDropOnlyForSettingsOrRules() {
     rule.pattern = "coffee";
     QVERIFY(runtime->save(copy.addRule(rule, true, false), copy));
     QCOMPARE(dropped.count(), 2);
+}
+
+void RuntimeSaveTests::lastChangeNamesWhatTheSaveWrote() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(runtime->lastChange().isEverything());
+
+    Ledger copy = runtime->ledger();
+    const LedgerDelta delta = mossbridge::testing::addNote(copy, "kept", fixture.now());
+    QCOMPARE(delta.changedCount(RecordKind::transaction), std::size_t(1));
+    const UUID noted = delta.changed.at(RecordKind::transaction).begin()->uuid();
+    std::optional<UUID> other;
+    for (const auto& transaction : copy.activeTransactions()) {
+        if (transaction->id != noted) other = transaction->id;
+    }
+    QVERIFY(other);
+    QVERIFY(runtime->save(delta, copy));
+    const LedgerChange change = runtime->lastChange();
+    QVERIFY(!change.isEverything());
+    QVERIFY(change.touches(RecordKind::transaction));
+    QVERIFY(change.touches(RecordKind::transaction, noted));
+    QVERIFY(!change.touches(RecordKind::transaction, *other));
+    QVERIFY(!change.touchesAny({RecordKind::person, RecordKind::account, RecordKind::category}));
+
+    // An undo and a reopen touch everything.
+    QVERIFY(runtime->undoLastChange());
+    QVERIFY(runtime->lastChange().isEverything());
+    QVERIFY(change.touches(RecordKind::transaction, noted));  // a copy keeps the change it was given
+    auto reopened = fixture.runtime();
+    QVERIFY(reopened->lastChange().isEverything());
 }
 
 void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {

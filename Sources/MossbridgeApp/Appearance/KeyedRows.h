@@ -1,0 +1,98 @@
+#pragma once
+
+// A column of row widgets kept by record id, for pages that update in place.
+//
+// `sync` is given the ids to show, in order. A row whose id stays is kept — with its typed text, its expanded or
+// folded state and its focus — and updated; a new id gets a new row; a row whose id went away is removed. Rows are
+// moved only when the order changed. A page calls it on every `ledgerChanged` that touches its records, so the
+// user keeps what they were doing through saves made elsewhere.
+//
+//     KeyedRows<PersonRow> rows(layout);
+//     rows.sync(ids, [&](const QString& id) { return new PersonRow(id); },
+//               [&](const QString& id, PersonRow* row) { row->show(person(id)); });
+//
+// What it keeps true:
+//  1. After `sync`, the layout holds exactly one row per id, in the order given, from `firstIndex` on; other items
+//     of the layout (a heading before, a stretch after) keep their places around them.
+//  2. `update` runs for every kept row and for every new row right after `make`, so a row is never shown stale.
+//  3. A removed row is hidden at once and deleted later, so a slot of that very row may still be running.
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <QBoxLayout>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace mossbridge {
+
+template <class Row>
+class KeyedRows {
+public:
+    using Make = std::function<Row*(const QString& id)>;
+    using Update = std::function<void(const QString& id, Row* row)>;
+
+    explicit KeyedRows(QBoxLayout* layout, int firstIndex = 0) : layout_(layout), first_(firstIndex) {}
+
+    void sync(const QStringList& ids, const Make& make, const Update& update) {
+        QHash<QString, QPointer<Row>> old;
+        for (auto& [id, row] : rows_) {
+            if (row) old.insert(id, row);
+        }
+        std::vector<std::pair<QString, QPointer<Row>>> kept;
+        kept.reserve(static_cast<std::size_t>(ids.size()));
+        for (const QString& id : ids) {
+            Row* row = old.take(id);
+            if (!row) row = make(id);
+            if (update) update(id, row);
+            kept.emplace_back(id, row);
+        }
+        for (QPointer<Row>& row : old) discard(row);
+        rows_ = std::move(kept);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            Row* row = rows_[i].second;
+            const int wanted = first_ + static_cast<int>(i);
+            if (layout_->indexOf(row) == wanted) continue;
+            if (layout_->indexOf(row) >= 0) layout_->removeWidget(row);
+            layout_->insertWidget(wanted, row);
+            row->show();
+        }
+    }
+
+    // Removes every row.
+    void clear() {
+        for (auto& [id, row] : rows_) discard(row);
+        rows_.clear();
+    }
+
+    Row* row(const QString& id) const {
+        for (const auto& [key, row] : rows_) {
+            if (key == id) return row;
+        }
+        return nullptr;
+    }
+    QStringList ids() const {
+        QStringList list;
+        for (const auto& [key, row] : rows_) list << key;
+        return list;
+    }
+    int count() const { return static_cast<int>(rows_.size()); }
+
+private:
+    void discard(QPointer<Row>& row) {
+        if (!row) return;
+        layout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+
+    QBoxLayout* layout_;
+    int first_;
+    std::vector<std::pair<QString, QPointer<Row>>> rows_;
+};
+
+}  // namespace mossbridge
