@@ -3,7 +3,7 @@
 # then for a short bounded time. A crash, a leak or a time-out fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-fuzz"
+build="${MOSSBRIDGE_BUILDS:-$(dirname "$root")/mossbridge-builds}/fuzz"
 # A fixed seed and a fixed number of runs keep CI repeatable; the time cap only guards a slow machine.
 runs="${FUZZ_RUNS:-20000}"
 seed="${FUZZ_SEED:-1}"

@@ -49,12 +49,15 @@ void quitOnTermination(QApplication& application) {
 
 int main(int argc, char* argv[]) {
     if (!hasDisplay()) {
-        // The self-check renders into files and needs no screen.
-        bool selfCheck = false;
-        for (int i = 1; i < argc; ++i) selfCheck = selfCheck || std::string_view(argv[i]) == "--check-package";
-        if (!selfCheck) {
+        // The self-check renders into files and the desktop icon command writes one: neither needs a screen.
+        bool headless = false;
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument(argv[i]);
+            headless = headless || argument == "--check-package" || argument == "--show-finder-icon";
+        }
+        if (!headless) {
             std::fputs("There is no display here, so Mossbridge can't show its window; to run it headless, run its "
-                       "self-check: Mossbridge --check-package --check-output <folder>\n",
+                       "self-check: mossbridge --check-package --check-output <folder>\n",
                        stderr);
             return 1;
         }
@@ -63,7 +66,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Mossbridge");
     QApplication::setApplicationVersion(QStringLiteral(MOSSBRIDGE_VERSION));
-    QApplication::setDesktopFileName("mossbridge");
+    QApplication::setDesktopFileName(QStringLiteral(MOSSBRIDGE_DESKTOP_ID));
 
     const QStringList arguments = QApplication::arguments();
     if (std::optional<int> status = mossbridge::ShellExtensions::runEarlyCommands(arguments)) return *status;

@@ -15,13 +15,18 @@ QString& chosen() {
     return folder;
 }
 
+// The installed folder and the build tree's, in the order they are tried.
 QStringList candidates() {
-    QStringList folders;
-    QDir dir(QCoreApplication::applicationDirPath());
-    while (true) {
-        folders << dir.filePath(QStringLiteral("Resources")) << dir.filePath(QStringLiteral("share/mossbridge"));
-        if (!dir.cdUp()) break;
-    }
+    const QDir programs(QCoreApplication::applicationDirPath());
+    QStringList folders{QDir::cleanPath(programs.filePath(QStringLiteral("../share/mossbridge")))};
+#if defined(MOSSBRIDGE_SOURCE_RESOURCES) && defined(MOSSBRIDGE_BUILD_TREE)
+    // Only a program that still lies in its build folder uses the source tree: an installed copy must find its
+    // own artwork, or its self-check would pass on files the package does not hold.
+    const QString buildTree = QDir(QStringLiteral(MOSSBRIDGE_BUILD_TREE)).canonicalPath();
+    const QString here = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    if (!buildTree.isEmpty() && (here == buildTree || here.startsWith(buildTree + QLatin1Char('/'))))
+        folders << QStringLiteral(MOSSBRIDGE_SOURCE_RESOURCES);
+#endif
     return folders;
 }
 
@@ -41,12 +46,7 @@ void AppResources::setDirectory(const QString& folder) { chosen() = folder; }
 std::vector<std::filesystem::path> AppResources::searchDirectories() {
     std::vector<std::filesystem::path> directories;
     if (const QString folder = directory(); !folder.isEmpty()) directories.emplace_back(folder.toStdString());
-    QDir dir(QCoreApplication::applicationDirPath());
-    while (true) {
-        directories.emplace_back(dir.absolutePath().toStdString());
-        directories.emplace_back(dir.filePath(QStringLiteral("share/mossbridge")).toStdString());
-        if (!dir.cdUp()) break;
-    }
+    for (const QString& folder : candidates()) directories.emplace_back(folder.toStdString());
     return directories;
 }
 

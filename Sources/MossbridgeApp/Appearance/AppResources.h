@@ -1,11 +1,14 @@
 #pragma once
 
-// Where the application's artwork lies: the "Resources" folder of an installed copy or of the build tree.
+// Where the application's artwork lies.
 //
-// An installed copy keeps it beside the program ("<bin>/Resources") or in "<prefix>/share/mossbridge"; the build
-// tree keeps one at its top, which the programs under it find by walking up from their own folder. The folder
-// holds the application's "SkinIcons", its own icon "mossbridge.png", the core's artwork bundle
-// "Mossbridge_MossbridgeCore.bundle" and the manifest "artwork.json" that lists all of them.
+// The folder holds the application's "SkinIcons", its own icon "mossbridge.png", the core's artwork bundle
+// "Mossbridge_MossbridgeCore.bundle" and the manifest "artwork.json" that lists all of them. It is looked for in
+// this order, and the first that holds "SkinIcons" wins:
+//  1. the folder `MOSSBRIDGE_RESOURCES` names;
+//  2. "../share/mossbridge" beside the program, as installed (`cmake --install`, the package);
+//  3. for a program inside its build folder, the source tree's "Resources", whose place is compiled in, so a
+//     build folder anywhere runs with its artwork without installing. An installed copy never looks there.
 
 #include <filesystem>
 #include <vector>

@@ -19,8 +19,6 @@ namespace {
 
 using PackagedAppCheck::CheckFailed;
 
-const QString kCatalogText =
-    QStringLiteral("The installed app did not load its bundled merchant catalog from Contents/Resources.");
 const QString kMissingArtworkText = QStringLiteral("The installed app is missing consumer artwork.");
 const QString kRenderText = QStringLiteral("Merchant artwork did not render.");
 const QString kPreparedText = QStringLiteral("The installed app could not load prepared merchant artwork.");
@@ -50,11 +48,11 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 class Manifest {
 public:
     explicit Manifest(const QString& folder) : folder_(folder) {
-        if (folder.isEmpty()) throw CheckFailed(kCatalogText);
+        if (folder.isEmpty()) throw CheckFailed(ArtworkCheck::catalogSentence());
         QFile file(QDir(folder).filePath(QStringLiteral("artwork.json")));
-        if (!file.open(QIODevice::ReadOnly)) throw CheckFailed(kCatalogText);
+        if (!file.open(QIODevice::ReadOnly)) throw CheckFailed(ArtworkCheck::catalogSentence());
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        if (!document.isObject()) throw CheckFailed(kCatalogText);
+        if (!document.isObject()) throw CheckFailed(ArtworkCheck::catalogSentence());
         root_ = document.object();
     }
 
@@ -67,25 +65,25 @@ public:
     }
     QString string(const char* key) const {
         const QJsonValue value = root_.value(QLatin1String(key));
-        if (!value.isString()) throw CheckFailed(kCatalogText);
+        if (!value.isString()) throw CheckFailed(ArtworkCheck::catalogSentence());
         return value.toString();
     }
     QStringList list(const char* key) const {
         const QJsonValue value = root_.value(QLatin1String(key));
-        if (!value.isArray()) throw CheckFailed(kCatalogText);
+        if (!value.isArray()) throw CheckFailed(ArtworkCheck::catalogSentence());
         QStringList result;
         for (const QJsonValue& item : value.toArray()) {
-            if (!item.isString()) throw CheckFailed(kCatalogText);
+            if (!item.isString()) throw CheckFailed(ArtworkCheck::catalogSentence());
             result.append(item.toString());
         }
         return result;
     }
     QStringList values(const char* key) const {
         const QJsonValue value = root_.value(QLatin1String(key));
-        if (!value.isObject()) throw CheckFailed(kCatalogText);
+        if (!value.isObject()) throw CheckFailed(ArtworkCheck::catalogSentence());
         QStringList result;
         for (const QJsonValue& item : value.toObject()) {
-            if (!item.isString()) throw CheckFailed(kCatalogText);
+            if (!item.isString()) throw CheckFailed(ArtworkCheck::catalogSentence());
             result.append(item.toString());
         }
         return result;
@@ -93,9 +91,9 @@ public:
     // The number of entries of a listed brand list (a JSON array).
     qsizetype brandListSize(const char* key) const {
         QFile file(path(string(key)));
-        if (!file.open(QIODevice::ReadOnly)) throw CheckFailed(kCatalogText);
+        if (!file.open(QIODevice::ReadOnly)) throw CheckFailed(ArtworkCheck::catalogSentence());
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        if (!document.isArray()) throw CheckFailed(kCatalogText);
+        if (!document.isArray()) throw CheckFailed(ArtworkCheck::catalogSentence());
         return document.array().size();
     }
 
@@ -123,6 +121,12 @@ MerchantIconDescriptor expenseIcon(const std::string& name) {
 
 }  // namespace
 
+const QString& ArtworkCheck::catalogSentence() {
+    static const QString sentence =
+        QStringLiteral("The installed app did not load its bundled merchant catalog from share/mossbridge.");
+    return sentence;
+}
+
 int ArtworkCheck::run(const QString& resourcesFolder) {
     const Manifest manifest(resourcesFolder);
 
@@ -131,11 +135,11 @@ int ArtworkCheck::run(const QString& resourcesFolder) {
     const QString bundle = manifest.path(manifest.string("coreBundle"));
     if (!catalog.bundle() || QDir::cleanPath(QFileInfo(text(catalog.bundle()->string())).absoluteFilePath()) !=
                                  QDir::cleanPath(QFileInfo(bundle).absoluteFilePath()))
-        throw CheckFailed(kCatalogText);
+        throw CheckFailed(ArtworkCheck::catalogSentence());
     const auto brandCount = static_cast<qsizetype>(catalog.brands().size());
     if (brandCount == 0 ||
         brandCount != manifest.brandListSize("brandCatalog") + manifest.brandListSize("preparedCatalog"))
-        throw CheckFailed(kCatalogText);
+        throw CheckFailed(ArtworkCheck::catalogSentence());
 
     // Every shipped picture is whole.
     checkPicture(manifest, manifest.string("applicationIcon"), kIconSide);

@@ -18,6 +18,9 @@
 
 namespace mossbridge::ArtworkCheck {
 
+// The failure when the merchant catalog was not read from the installed resources folder.
+const QString& catalogSentence();
+
 // Runs every test above against the artwork in `resourcesFolder` (empty: none was found). Returns the number
 // of brands in the merchant catalog.
 int run(const QString& resourcesFolder);

@@ -41,8 +41,6 @@ namespace {
 
 using PackagedAppCheck::CheckFailed;
 
-const QString kCatalogText =
-    QStringLiteral("The installed app did not load its bundled merchant catalog from Contents/Resources.");
 const QString kReportText = QStringLiteral("The installed app could not export its fictional merchant report.");
 const QString kBordeauxText = QStringLiteral("The PDF report did not take the Bordeaux skin's colours.");
 
@@ -108,7 +106,7 @@ public:
 
     void go() {
         if (runtime_.section() != AppSection::transactions || !runtime_.errorMessage().isEmpty())
-            throw CheckFailed(kCatalogText);
+            throw CheckFailed(ArtworkCheck::catalogSentence());
         const int brands = ArtworkCheck::run(AppResources::directory());
 
         QPointer<QWidget> window = firstVisibleWindow();
@@ -319,14 +317,14 @@ QJsonObject PackagedAppCheck::checkTransactionViewport(QWidget* window, int widt
                           .arg(formatDouble(visibleMinX), formatDouble(visibleMaxX), formatDouble(amountMaxX)));
 }
 
-void PackagedAppCheck::run(LedgerRuntime& runtime) { run(runtime, QCoreApplication::arguments()); }
+std::optional<bool> PackagedAppCheck::run(LedgerRuntime& runtime) { return run(runtime, QCoreApplication::arguments()); }
 
-void PackagedAppCheck::run(LedgerRuntime& runtime, const QStringList& arguments) {
+std::optional<bool> PackagedAppCheck::run(LedgerRuntime& runtime, const QStringList& arguments) {
     const std::optional<QString> folder = outputFolder(arguments);
-    if (!folder || !runtime.isDemo()) return;
+    if (!folder || !runtime.isDemo()) return std::nullopt;
     if (!QDir().mkpath(*folder)) {
         std::fprintf(stderr, "Self-check: can't create the folder %s\n", folder->toLocal8Bit().constData());
-        return;
+        return false;
     }
     QString failure;
     try {
@@ -347,6 +345,7 @@ void PackagedAppCheck::run(LedgerRuntime& runtime, const QStringList& arguments)
         std::fprintf(stdout, "Self-check failed: %s\n", failure.toLocal8Bit().constData());
     }
     std::fflush(stdout);
+    return failure.isEmpty();
 }
 
 }  // namespace mossbridge

@@ -53,10 +53,10 @@ private:
 };
 
 // Runs the whole check when the arguments ask for it (see `outputFolder`) and the runtime is the demo
-// workspace; otherwise returns at once and writes nothing. Never throws.
-void run(LedgerRuntime& runtime);
+// workspace, and says whether it passed; otherwise returns absent at once and writes nothing. Never throws.
+std::optional<bool> run(LedgerRuntime& runtime);
 // As `run`, with the arguments given (the program's name first).
-void run(LedgerRuntime& runtime, const QStringList& arguments);
+std::optional<bool> run(LedgerRuntime& runtime, const QStringList& arguments);
 
 // The folder after the first "--check-output", as an absolute path, when the arguments also hold
 // "--check-package"; absent otherwise (or when "--check-output" is last).

@@ -48,7 +48,7 @@ void editManifest(const QDir& folder, const std::function<void(QJsonObject&)>& e
     overwrite(folder.filePath("artwork.json"), QJsonDocument(manifest).toJson());
 }
 
-const QString kCatalogText = "The installed app did not load its bundled merchant catalog from Contents/Resources.";
+const QString kCatalogText = "The installed app did not load its bundled merchant catalog from share/mossbridge.";
 
 }  // namespace
 

@@ -192,14 +192,14 @@ private slots:
         const QStringList arguments{"Mossbridge", "--check-package", "--check-output", out};
 
         app.runtime().setErrorMessage("Something went wrong.");
-        PackagedAppCheck::run(app.runtime(), arguments);
+        QCOMPARE(PackagedAppCheck::run(app.runtime(), arguments), std::optional<bool>(false));
         QCOMPARE(readAll(out + "/failed.txt"),
-                 QByteArray("The installed app did not load its bundled merchant catalog from Contents/Resources."));
+                 QByteArray("The installed app did not load its bundled merchant catalog from share/mossbridge."));
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"failed.txt"});
 
         auto notDemo = fixture.runtime();
         const QString elsewhere = fixture.folder() + "/elsewhere";
-        PackagedAppCheck::run(*notDemo, {"Mossbridge", "--check-package", "--check-output", elsewhere});
+        QVERIFY(!PackagedAppCheck::run(*notDemo, {"Mossbridge", "--check-package", "--check-output", elsewhere}));
         QVERIFY(!QDir(elsewhere).exists());
     }
 
@@ -223,12 +223,12 @@ private slots:
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(MOSSBRIDGE_APP_EXECUTABLE, {"--check-package", "--check-output", out});
         QVERIFY(process.waitForStarted());
-        // The stale results go first; then one of the two final files appears, and the application keeps running.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(out + "/failed.txt") || !QFile::exists(out + "/completed.json"), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out + "/failed.txt") || QFile::exists(out + "/completed.json"), 180000);
-        QCOMPARE(process.state(), QProcess::Running);
-        process.terminate();
-        QVERIFY(process.waitForFinished(30000));
+        // The stale results go first; then one of the two final files appears, and the application ends with the
+        // check's verdict as its exit status.
+        QVERIFY(process.waitForFinished(180000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), QFile::exists(out + "/completed.json") ? 0 : 1);
+        QVERIFY(QFile::exists(out + "/failed.txt") != QFile::exists(out + "/completed.json"));
         QCOMPARE(readAll(out + "/keep.txt"), QByteArray("mine"));
 
         if (!ScreenRegistry::has(AppSection::transactions)) {
