@@ -39,13 +39,7 @@ TEST(BankFileAnalysisTest, FileLevelOutcomes) {
         EXPECT_TRUE(analysis.rows.empty());
         EXPECT_FALSE(analysis.profile.has_value());
     }
-    {
-        SCOPED_TRACE("only a byte-order mark: empty text, read as CSV without a layout");
-        const auto analysis = ImportAnalyzer::analyze("bom.csv", "\xEF\xBB\xBF", builtIns(), false);
-        EXPECT_EQ(analysis.problem, std::string(ImportAnalyzer::kUnrecognizedLayoutProblem));
-        EXPECT_TRUE(analysis.headers.empty());
-        EXPECT_TRUE(analysis.sampleRecords.empty());
-    }
+
     {
         SCOPED_TRACE("bytes the decoder refuses");
         // Which bytes no decoding accepts is the decoder's choice; whatever it refuses reads as this problem.
@@ -75,6 +69,48 @@ TEST(BankFileAnalysisTest, FileLevelOutcomes) {
         EXPECT_TRUE(analysis.rows.empty());
         EXPECT_TRUE(analysis.issues.empty());
     }
+}
+
+// A file with nothing to read, or with no text at all, is refused with its sentence and offers no column
+// mapping; only a file of text whose layout is unknown does.
+TEST(BankFileAnalysisTest, EmptyAndNonTextFilesOfferNothingToMap) {
+    const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1F\x15\xC4\x89"
+                          "\0\0\0\rIDATx\x9C" "c\xF8\x0F\0\0\x01\x01\x01\0\x18\xDD\x8D\xB0\0\0\0\0IEND\xAE" "B`\x82",
+                          68);
+    // Bytes without a NUL whose every line holds control characters.
+    const std::string controls = "\x01\x02\x7F\x1B[2J\n\x05\x06\x07\r\n\x10\x11";
+    const struct {
+        const char* name;
+        std::string data;
+        std::string_view problem;
+    } kCases[] = {
+        {"no bytes", "", ImportAnalyzer::kEmptyFileProblem},
+        {"only a byte-order mark", "\xEF\xBB\xBF", ImportAnalyzer::kEmptyFileProblem},
+        {"only blank lines", "\r\n  \n\t\n\n", ImportAnalyzer::kEmptyFileProblem},
+        {"a picture renamed .csv", png, ImportAnalyzer::kNotTextProblem},
+        {"a picture renamed .ofx", png, ImportAnalyzer::kNotTextProblem},
+        {"control characters on every line", controls, ImportAnalyzer::kNotTextProblem},
+        {"a NUL inside bank rows", kChaseChecking + std::string("\0", 1), ImportAnalyzer::kNotTextProblem},
+        {"unknown columns of text", "When,What,How much\n2026-01-02,Thing,1.00\n",
+         ImportAnalyzer::kUnrecognizedLayoutProblem},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const char* fileName = std::string_view(c.name).ends_with(".ofx") ? "picture.ofx" : "picture.csv";
+        const auto analysis = ImportAnalyzer::analyze(fileName, c.data, builtIns(), false);
+        EXPECT_EQ(analysis.problem, std::string(c.problem));
+        EXPECT_EQ(analysis.fileHash, ImportAnalyzer::sha256(c.data));
+        EXPECT_TRUE(analysis.rows.empty());
+        const bool mappable = c.problem == ImportAnalyzer::kUnrecognizedLayoutProblem;
+        EXPECT_EQ(ImportAnalyzer::offersColumnMapping(analysis), mappable);
+        EXPECT_EQ(analysis.sampleRecords.empty(), !mappable);
+    }
+
+    // One line of control characters among bank rows is the row's trouble, not the file's.
+    const auto mixed = ImportAnalyzer::analyze("Chase1234.csv", kChaseChecking + "\x01\x02\n", builtIns(), false);
+    EXPECT_FALSE(mixed.problem.has_value());
+    EXPECT_EQ(mixed.rows.size(), 2u);
+    EXPECT_FALSE(ImportAnalyzer::offersColumnMapping(mixed));
 }
 
 TEST(BankFileAnalysisTest, StatementTest) {

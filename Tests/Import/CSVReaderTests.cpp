@@ -193,6 +193,58 @@ TEST(CSVReaderParse, FieldLimitBoundsOneRecordAndKeepsTheRest) {
     EXPECT_EQ(record.fields.size(), 3u);
 }
 
+// Past its byte bound a record keeps nothing at all, not even the field under way, yet the reader still finds
+// where it ends (quotes and the line breaks inside them included), and the records after it read as usual.
+TEST(CSVReaderParse, ByteBoundStopsOneRecordAndKeepsTheRest) {
+    const std::string longQuoted = "\"" + std::string(5000, 'x') + "\ny,\"\"z\"";
+    const struct {
+        const char* name;
+        std::string record;
+        std::int64_t nextLine;
+    } kCases[] = {
+        {"one long unquoted field", "1," + std::string(5000, 'x') + ",3", 3},
+        {"a long quoted field with a line break and a quote", "1," + longQuoted + ",3", 4},
+        {"a quote after the bound inside an unquoted field is a character", std::string(2000, 'x') + "\"a,b", 3},
+        {"a quoted field opening after the bound", std::string(2000, ',') + "\"a\nb\",c", 4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "a,b\n" + c.record + "\nd,e\n";
+        CSVRecordReader reader(text, U',', CSVRecordReader::kUnlimited, 1024);
+        CSVRecord record;
+        ASSERT_TRUE(reader.next(record));
+        EXPECT_FALSE(record.tooLong);
+        ASSERT_TRUE(reader.next(record));
+        EXPECT_TRUE(record.tooLong);
+        EXPECT_FALSE(record.isBlank());
+        EXPECT_EQ(record.line, 2);
+        EXPECT_TRUE(record.fields.empty());
+        EXPECT_LE(record.rawText.size(), 1024u + 2);
+        EXPECT_EQ(record.rawText, text.substr(4, record.rawText.size()));
+        ASSERT_TRUE(reader.next(record));
+        EXPECT_FALSE(record.tooLong);
+        EXPECT_EQ(record.line, c.nextLine);
+        EXPECT_EQ(record.fields, (std::vector<std::string>{"d", "e"}));
+        EXPECT_FALSE(reader.next(record));
+
+        // Unbounded, the same text reads the same records with their fields.
+        const auto whole = CSVReader::parse(text, U',');
+        ASSERT_EQ(whole.size(), 3u);
+        EXPECT_EQ(whole[2].line, c.nextLine);
+    }
+
+    // Exactly at the bound is no overflow; a last record past it still comes back.
+    CSVRecordReader exact("12345", U',', CSVRecordReader::kUnlimited, 5);
+    CSVRecord record;
+    ASSERT_TRUE(exact.next(record));
+    EXPECT_FALSE(record.tooLong);
+    EXPECT_EQ(record.fields, std::vector<std::string>{"12345"});
+    CSVRecordReader over("123456", U',', CSVRecordReader::kUnlimited, 5);
+    ASSERT_TRUE(over.next(record));
+    EXPECT_TRUE(record.tooLong);
+    EXPECT_FALSE(over.next(record));
+}
+
 TEST(CSVReaderParse, CountsLineBreaks) {
     EXPECT_EQ(CSVReader::countLineBreaks("a\r\nb\rc\nd"), 3u);
     EXPECT_EQ(CSVReader::countLineBreaks(""), 0u);

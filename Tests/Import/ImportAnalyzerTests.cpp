@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Import/BankFileAnalysis.h"
 #include "Import/CSVReader.h"
 #include "Import/ImportAnalyzer.h"
 #include "Import/ImportProfile.h"
@@ -496,20 +497,125 @@ TEST(ImportAnalyzerFiles, FileLevelProblems) {
 
 TEST(ImportAnalyzerFiles, BrokenInputNeverStops) {
     // Garbage of every kind ends in issues or a problem, never a crash.
-    std::string giant = "Date,Description,Amount\n01/02/2026,\"" + std::string(2'000'000, 'x') + "\",1\n";
     const std::string cases[] = {
         std::string("\xFF\xFE\x00\xD8\x00\xDC", 6),
         std::string("Date,Description,Amount\n\x00\x01\x02,\xC3,\n", 30),
         "Date;Description;Amount\n01/02/2026;A;1\n",
         "Date,Description,Amount\n01/02/2026,A,1\n01/02/2026,\"",
         "\"",
-        giant,
     };
     for (const std::string& bytes : cases) {
         const auto a = analyzeCSV("a.csv", bytes, {headerLayout()});
         EXPECT_TRUE(a.problem || !a.rows.empty() || !a.issues.empty() || a.accountedLines() > 0);
     }
-    EXPECT_EQ(analyzeCSV("a.csv", giant, {headerLayout()}).rows.at(0).description().size(), 2'000'000u);
+}
+
+// Reading a whole file bounds every record as it goes: a line past 1 MB is an issue without being taken apart,
+// a text past its bound is cut with a note, and the raw texts kept are cut too. The records of a file held whole
+// are not bounded, so these go through the file entry.
+TEST(ImportAnalyzerFiles, RowsAndTextsAreBoundedWhileReading) {
+    const std::string header = "Date,Description,Amount\n";
+    const std::string giant(2'000'000, 'x');
+    std::string accented;
+    for (int i = 0; i < 5000; ++i) accented += "\xC3\xA9";  // 5,000 characters of two bytes each
+    const std::string unclosed = "01/04/2026,\"" + std::string(3'000'000, 'q') + "\n";
+    const struct {
+        const char* name;
+        std::string data;
+        std::size_t rows;
+        std::vector<std::string> issueReasons;
+        std::vector<std::int64_t> cutLines;
+    } kCases[] = {
+        {"a 2 MB description is an issue", header + "01/02/2026,\"" + giant + "\",1\n01/03/2026,TEA,-2\n", 1,
+         {std::string(RowBounds::kRowTooLongReason)}, {}},
+        {"a 2 MB unquoted line is an issue", header + "01/02/2026," + giant + ",1\n01/03/2026,TEA,-2\n", 1,
+         {std::string(RowBounds::kRowTooLongReason)}, {}},
+        {"a long description is cut", header + "01/02/2026," + std::string(10'000, 'd') + ",1\n", 1, {}, {2}},
+        {"cut at a character, not a byte", header + "01/02/2026," + accented + ",1\n", 1, {}, {2}},
+        {"a long date is quoted short", header + "01/03/2026,TEA,-2\n" + std::string(300'000, '1') + ",A,1\n", 1,
+         {"The date \u201C" + std::string(80, '1') + "\u201D isn't a date Mossbridge can read."}, {}},
+        {"an unclosed quote over 1 MB keeps its sentence", header + "01/03/2026,TEA,-2\n" + unclosed + "more\n", 1,
+         {std::string(ImportAnalyzer::kUnclosedQuoteReason)}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const FileAnalysis a = ImportAnalyzer::analyze("export.csv", c.data, headerLayout(), false);
+        EXPECT_FALSE(a.problem.has_value());
+        EXPECT_EQ(a.rows.size(), c.rows);
+        std::vector<std::string> reasons;
+        for (const RowIssue& issue : a.issues) {
+            reasons.push_back(issue.reason);
+            EXPECT_LE(issue.rawText.size(), RowBounds::kMaxRawBytes);
+        }
+        EXPECT_EQ(reasons, c.issueReasons);
+        EXPECT_EQ(a.cutTextLines, c.cutLines);
+        for (const ParsedRowView row : a.rows) {
+            EXPECT_LE(row.description().size(), 2 * RowBounds::kMaxTextCharacters);
+            EXPECT_LE(row.rawText().size(), RowBounds::kMaxRawBytes);
+        }
+        // What the rows hold never grows with the line that was too long.
+        EXPECT_LT(a.rows.heldBytes(), 64u * 1024);
+    }
+
+    const FileAnalysis cut =
+        ImportAnalyzer::analyze("export.csv", header + "01/02/2026," + accented + ",1\n", headerLayout(), false);
+    ASSERT_EQ(cut.rows.size(), 1u);
+    EXPECT_EQ(cut.rows[0].description(), accented.substr(0, 8000));
+    EXPECT_EQ(cut.cutTextNote(),
+              "A text on line 2 is longer than 4,000 characters, so only its first 4,000 are kept.");
+}
+
+TEST(ImportAnalyzerFiles, CutTextNoteNamesTheLines) {
+    FileAnalysis a;
+    EXPECT_EQ(a.cutTextNote(), std::nullopt);
+    a.cutTextLines = {4, 9};
+    EXPECT_EQ(a.cutTextNote(), "Texts on 2 rows are longer than 4,000 characters, so only their first 4,000 are kept "
+                               "(lines 4 and 9).");
+    a.cutTextLines = {2, 3, 5, 7, 11, 13, 17};
+    EXPECT_EQ(a.cutTextNote(), "Texts on 7 rows are longer than 4,000 characters, so only their first 4,000 are kept "
+                               "(lines 2, 3, 5, 7, 11 and 2 more).");
+}
+
+// A Bank of America checking export opens its rows with the bank's own "Beginning balance as of" row: dated,
+// no amount, a running balance. In that layout it is a summary line; elsewhere, or with an amount, it is not.
+TEST(ImportAnalyzerParse, BankOfAmericaBeginningBalanceIsASummaryLine) {
+    const std::string summary = "Description,,Summary Amt.\n"
+                                "Beginning balance as of 01/01/2026,,\"1,000.00\"\n"
+                                "Total credits,,\"500.00\"\n"
+                                "Total debits,,\"-200.00\"\n"
+                                "Ending balance as of 01/31/2026,,\"1,300.00\"\n"
+                                "\n";
+    const std::string rows = "Date,Description,Amount,Running Bal.\n"
+                             "01/01/2026,Beginning balance as of 01/01/2026,,\"1,000.00\"\n"
+                             "01/02/2026,\"ACME PAYROLL DES:PAYROLL ID:XXXXX\",\"500.00\",\"1,500.00\"\n"
+                             "01/03/2026,\"SAFEWAY #1234 SAN JOSE CA\",\"-200.00\",\"1,300.00\"\n";
+    const struct {
+        const char* name;
+        std::string data;
+        std::vector<ImportProfile> layouts;
+        std::size_t rows;
+        std::size_t issues;
+        std::int64_t summaryLines;
+    } kCases[] = {
+        {"the bank's export", summary + rows, ImportProfile::builtIns(), 2, 0, 7},
+        {"the rows alone", rows, ImportProfile::builtIns(), 2, 0, 1},
+        {"with an amount it is a row", "Date,Description,Amount,Running Bal.\n"
+                                       "01/01/2026,Beginning balance as of 01/01/2026,5.00,\"1,000.00\"\n",
+         ImportProfile::builtIns(), 1, 0, 0},
+        {"another layout keeps its issue", "Date,Description,Amount\n"
+                                           "01/01/2026,Beginning balance as of 01/01/2026,\n"
+                                           "01/02/2026,TEA,-2.00\n",
+         {headerLayout()}, 1, 1, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const FileAnalysis a = ImportAnalyzer::analyze("stmt.csv", c.data, c.layouts, false);
+        EXPECT_FALSE(a.problem.has_value()) << a.problem.value_or("");
+        EXPECT_EQ(a.rows.size(), c.rows);
+        EXPECT_EQ(a.issues.size(), c.issues);
+        EXPECT_EQ(a.skippedLines, c.summaryLines);
+        EXPECT_EQ(a.accountedLines(), static_cast<std::int64_t>(CSVReader::parse(c.data, U',').size()));
+    }
 }
 
 // --- Golden files ---------------------------------------------------------------

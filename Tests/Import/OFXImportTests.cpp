@@ -400,6 +400,26 @@ TEST(OFXImportTest, TransactionIssuesAndDescriptions) {
     }
 }
 
+// A transaction past 1 MB is an issue; a name or memo past its bound is cut, and the statement notes it.
+TEST(OFXImportTest, TransactionsAndTheirTextsAreBounded) {
+    const std::string longName(6000, 'n');
+    const std::string statement =
+        bankStatement(transaction("<DTPOSTED>20260305<TRNAMT>-1<NAME>" + longName + "\n") +
+                      transaction("<DTPOSTED>20260306<TRNAMT>-2<NAME>A<MEMO>" + std::string(2'000'000, 'm') + "\n") +
+                      transaction("<DTPOSTED>20260307<TRNAMT>-3<NAME>TEA\n"));
+    const auto analysis = read(statement);
+    EXPECT_FALSE(analysis.problem.has_value());
+    ASSERT_EQ(analysis.rows.size(), 2u);
+    EXPECT_EQ(analysis.rows[0].description(), longName.substr(0, RowBounds::kMaxTextCharacters));
+    EXPECT_EQ(analysis.rows[1].description(), "TEA");
+    ASSERT_EQ(analysis.issues.size(), 1u);
+    EXPECT_EQ(analysis.issues[0].line, 2);
+    EXPECT_EQ(analysis.issues[0].reason, RowBounds::kRowTooLongReason);
+    EXPECT_LE(analysis.issues[0].rawText.size(), RowBounds::kMaxRawBytes);
+    EXPECT_EQ(analysis.cutTextLines, std::vector<std::int64_t>{1});
+    for (const ParsedRowView row : analysis.rows) EXPECT_LE(row.rawText().size(), RowBounds::kMaxRawBytes);
+}
+
 TEST(OFXImportTest, RepeatedIDsOccurrencesAndSignFlip) {
     const auto text = bankStatement(sgmlTransaction("2026XX01", "-5.00", "Bad date", "ID1") +
                                     sgmlTransaction("20260302", "-5.00", "Tea", "ID1") +
@@ -463,10 +483,13 @@ TEST(OFXImportTest, DamagedInputNeverStopsTheReader) {
         EXPECT_LE(analysis.rows.size() + analysis.issues.size(), 2u);
         EXPECT_TRUE(analysis.problem.has_value() || analysis.rows.size() + analysis.issues.size() == 2u);
     }
+    // A giant value makes its transaction too long to read: an issue, bounded like every issue.
     const std::string giant(std::size_t{1} << 22, 'N');
     const auto analysis = read(bankStatement(sgmlTransaction("20260302", "-2.00", giant.c_str(), "2")));
-    ASSERT_EQ(analysis.rows.size(), 1u);
-    EXPECT_EQ(analysis.rows[0].description().size(), giant.size());
+    EXPECT_TRUE(analysis.rows.empty());
+    ASSERT_EQ(analysis.issues.size(), 1u);
+    EXPECT_EQ(analysis.issues[0].reason, RowBounds::kRowTooLongReason);
+    EXPECT_LE(analysis.issues[0].rawText.size(), RowBounds::kMaxRawBytes);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -162,8 +162,9 @@ TEST(MerchantTextKey, FollowsTheKeyRule) {
         {"first word beginning with #", "#12 TACOS", "12 TACOS"},
         {"star code with digits removes the rest", "ETSY*AB12 PLANTS", "ETSY"},
         {"star word without digits stays", "UBER *EATS", "UBER EATS"},
-        {"accented letter splits a word", "CAF\xC3\x89 ROMA", "CAF ROMA"},
-        {"a combining accent makes the same split", "CAFE\xCC\x81 ROMA", "CAF ROMA"},
+        {"accented letter keeps its base letter", "CAF\xC3\x89 ROMA", "CAFE ROMA"},
+        {"a combining accent is folded the same way", "CAFE\xCC\x81 ROMA", "CAFE ROMA"},
+        {"a letter of another script still splits", "CAF\xD0\x96 ROMA", "CAF ROMA"},
         {"lower-case letters separate", "ABcDE", "AB DE"},
         {"reference token stops the key", "PEETS 0123 BERKELEY", "PEETS"},
         {"long mixed word stops the key", "KAISER AB12CD PERM", "KAISER"},
@@ -195,7 +196,8 @@ TEST(MerchantTextKey, ReferenceTokens) {
 TEST(MerchantTextHelpers, LettersOnly) {
     EXPECT_EQ(MerchantText::lettersOnly("#12-AB.CD//9 E"), "AB CD E");
     EXPECT_EQ(MerchantText::lettersOnly("123 *"), "");
-    EXPECT_EQ(MerchantText::lettersOnly("CAF\xC3\x89X"), "CAF X");
+    EXPECT_EQ(MerchantText::lettersOnly("CAF\xC3\x89X"), "CAFEX");
+    EXPECT_EQ(MerchantText::lettersOnly("CAF\xD0\x96X"), "CAF X");
 }
 
 TEST(MerchantTextHelpers, StripWrappersAndFacilitator) {
@@ -208,6 +210,40 @@ TEST(MerchantTextHelpers, StripWrappersAndFacilitator) {
     EXPECT_EQ(MerchantText::stripFacilitator("SP 2GO"), "2GO");
     EXPECT_EQ(MerchantText::stripFacilitator("SP -GO"), "SP -GO");
     EXPECT_EQ(MerchantText::stripFacilitator("TST* "), "TST* ");
+}
+
+// Bank text with accented Latin letters keys and reads as the same words without their accents, so that "CAFÉ
+// RÉMY" and "CAFE REMY" are one merchant with a readable name; every key of plain ASCII text is what it was.
+TEST(MerchantTextKey, AccentedLatinLettersFoldToTheirBaseLetters) {
+    const struct {
+        const char* raw;
+        const char* key;
+        const char* name;
+    } kCases[] = {
+        {"CAF\xC3\x89 R\xC3\x89MY", "CAFE REMY", "Cafe Remy"},
+        {"CR\xC3\x8APERIE \xC3\x80LA", "CREPERIE ALA", "Creperie Ala"},
+        {"M\xC3\x9CNCHNER STRA\xC3\x9F" "E", "MUNCHNER STRASSE", "Munchner Strasse"},
+        {"caf\xC3\xA9 r\xC3\xA9my", "CAFE REMY", "Cafe Remy"},
+        {"POS DEBIT A\xC3\x87" "A\xC3\x8D BOWL #12 SAN JOS\xC3\x89 CA", "ACAI BOWL", "Acai Bowl"},
+        {"SQ *PE\xC3\x91" "A CAF\xC3\x89", "PENA CAFE", "Pena Cafe"},
+        {"S\xC3\x98REN \xC5\x81\xC3\x93" "D\xC5\xB9 STRA\xE1\xBA\x9E" "E", "SOREN LODZ STRASSE", "Soren Lodz Strasse"},
+        {"CAFE\xCC\x81 RE\xCC\x81MY", "CAFE REMY", "Cafe Remy"},
+        // Plain ASCII keeps its key exactly.
+        {"CAFE REMY", "CAFE REMY", "Cafe Remy"},
+        {"STARBUCKS STORE 10423", "STARBUCKS STORE", "Starbucks Store"},
+        {"AMZN Mktp US*2K4LM81Q2", "AMZN MKTP", "Amzn Mktp"},
+        {"TST* NOODLE BAR", "NOODLE BAR", "Noodle Bar"},
+        {"MACY'S #0412 SAN JOSE CA", "MACYS", "Macys"},
+        {"CHICK-FIL-A #01234", "CHICK FIL A", "Chick Fil A"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.raw);
+        const MerchantText reading(c.raw);
+        EXPECT_EQ(reading.key, c.key);
+        EXPECT_EQ(reading.displayName(), c.name);
+        EXPECT_EQ(MerchantText::read(c.raw), reading);
+        EXPECT_EQ(MerchantText::readWithEveryPattern(c.raw), reading);
+    }
 }
 
 TEST(MerchantTextHelpers, TitleCase) {

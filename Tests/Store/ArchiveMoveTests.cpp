@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Import/ImportAnalyzer.h"
 #include "StoreTestSupport.h"
@@ -114,6 +115,10 @@ TEST(ArchiveMoveTest, UnusableArchiveLeavesEveryFileInPlace) {
                                           temp / "locked" / "Archive");
     ASSERT_EQ(report.failures.size(), 2u);
     EXPECT_EQ(report.failures.back().fileName, "two.csv");
+    // The sentence ends with the system's own description of the failure, nothing after it.
+    const std::string system = std::make_error_code(std::errc::not_a_directory).message();
+    EXPECT_EQ(ArchiveMove::failureText(report.failures.back()),
+              "Imported, but couldn't move two.csv to your archive folder: " + system);
     EXPECT_TRUE(fs::exists(temp / "one.csv"));
     EXPECT_TRUE(fs::exists(temp / "two.csv"));
 }

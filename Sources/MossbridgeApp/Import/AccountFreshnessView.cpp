@@ -1,17 +1,21 @@
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/DateTimeText.h"
+#include "Appearance/Theme.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Reports/AccountFreshness.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -24,88 +28,142 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // --- Account freshness ---
 
-AccountFreshnessView::AccountFreshnessView(LedgerRuntime& runtime, QWidget* parent)
-    : QGroupBox("Account freshness", parent), runtime_(runtime) {
-    setObjectName("accountFreshness");
-    new QVBoxLayout(this);
-    rebuild();
+AccountFreshnessRow::AccountFreshnessRow(QWidget* parent)
+    : QWidget(parent), symbol_(ImportStyle::symbolLabel("building.columns", 16, ImportStyle::Ink::accent, this)),
+      name_(new QLabel(this)), lastImport_(ImportStyle::caption({}, this)), confirmation_(ImportStyle::caption({}, this)),
+      status_(new QLabel(this)), menuButton_(new QToolButton(this)) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(symbol_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    name_->setTextFormat(Qt::PlainText);
+    name_->setFont(ImportStyle::textFont(13, QFont::Medium));
+    texts->addWidget(name_);
+    texts->addWidget(lastImport_);
+    texts->addWidget(confirmation_);
+    line->addLayout(texts, 1);
+
+    status_->setObjectName("status");
+    status_->setFont(Theme::captionFont());
+    line->addWidget(status_, 0, Qt::AlignTop);
+    menuButton_->setObjectName("status");
+    menuButton_->setFont(Theme::captionFont());
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(menuButton_);
+    menu->addAction(QString::fromUtf8("I\u2019ve Checked \u2014 Current Through Today"), this,
+                    [this] { emit confirmCurrent(accountID_); });
+    menu->addAction("Used Only Occasionally", this, [this] { emit confirmRarelyUsed(accountID_); });
+    menuButton_->setMenu(menu);
+    line->addWidget(menuButton_, 0, Qt::AlignTop);
 }
 
-void AccountFreshnessView::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    ImportStyle::clearLayout(layout);
-    layout->setSpacing(12);
-    const Ledger& ledger = runtime_.ledger();
-    for (const AccountFreshness& entry : AccountFreshness::build(ledger, runtime_.today())) {
-        auto* row = new QWidget(this);
-        row->setObjectName("freshness:" + q(entry.account.id.text()));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(ImportStyle::symbolLabel(symbol(entry.account.type), 16, ImportStyle::accent(this)), 0,
-                        Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        auto* name = new QLabel(q(entry.account.name), row);
-        name->setFont(ImportStyle::textFont(13, QFont::Medium));
-        texts->addWidget(name);
-        QString lastImport = "Never";
-        if (entry.lastImportedAt) {
-            const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(entry.lastImportedAt->unixSeconds()));
-            lastImport = QLocale().toString(when.toLocalTime().date(), QLocale::ShortFormat);
-        }
-        const QString latest = entry.latestTransaction ? q(DateText::medium(*entry.latestTransaction)) : "None";
-        texts->addWidget(ImportStyle::caption("Last import: " + lastImport + QString::fromUtf8(" \u00B7 ") +
-                                                  "Latest transaction: " + latest,
-                                              row));
-        if (entry.account.upToDateThrough) {
-            texts->addWidget(ImportStyle::caption(
-                "You confirmed complete through " + q(DateText::medium(*entry.account.upToDateThrough)) + ".", row));
-        }
-        line->addLayout(texts, 1);
+void AccountFreshnessRow::setEntry(const AccountFreshness& entry) {
+    accountID_ = q(entry.account.id.text());
+    setObjectName("freshness:" + accountID_);
+    symbol_->setText(ImportStyle::glyph(symbol(entry.account.type)));
+    symbol_->setAccessibleName(QString::fromUtf8(symbol(entry.account.type).data(),
+                                                 static_cast<qsizetype>(symbol(entry.account.type).size())));
+    name_->setText(q(entry.account.name));
+    const QString lastImport =
+        entry.lastImportedAt ? DateTimeText::date(DateTimeText::localMoment(*entry.lastImportedAt)) : "Never";
+    const QString latest = entry.latestTransaction ? DateTimeText::date(*entry.latestTransaction) : "None";
+    lastImport_->setText("Last import: " + lastImport + QString::fromUtf8(" \u00B7 ") + "Latest transaction: " + latest);
+    confirmation_->setVisible(entry.account.upToDateThrough.has_value());
+    confirmation_->setText(entry.account.upToDateThrough
+                               ? "You confirmed complete through " +
+                                     DateTimeText::date(*entry.account.upToDateThrough) + "."
+                               : QString());
 
-        const QString accountID = q(entry.account.id.text());
-        auto statusText = [&](const QString& text, const QColor& color) {
-            auto* label = new QLabel(text, row);
-            label->setObjectName("status");
-            label->setFont(ImportStyle::textFont(12));
-            ImportStyle::setTextColor(label, color);
-            line->addWidget(label, 0, Qt::AlignTop);
-        };
-        auto statusMenu = [&](const QString& title) {
-            auto* button = new QToolButton(row);
-            button->setObjectName("status");
-            button->setText(title);
-            button->setPopupMode(QToolButton::InstantPopup);
-            auto* menu = new QMenu(button);
-            menu->addAction(QString::fromUtf8("I\u2019ve Checked \u2014 Current Through Today"), this,
-                            [this, accountID] { confirmCurrent(accountID); });
-            menu->addAction("Used Only Occasionally", this, [this, accountID] { confirmRarelyUsed(accountID); });
-            button->setMenu(menu);
-            line->addWidget(button, 0, Qt::AlignTop);
-        };
-        switch (entry.state) {
+    QString text;
+    std::optional<ImportStyle::Ink> ink;
+    QString menuTitle;
+    switch (entry.state) {
         case AccountFreshness::State::manual:
-            statusText("Tracked manually", ImportStyle::secondary(this));
+            text = "Tracked manually";
+            ink = ImportStyle::Ink::secondary;
             break;
         case AccountFreshness::State::neverImported:
-            statusMenu("No imports yet");
+            menuTitle = "No imports yet";
             break;
         case AccountFreshness::State::recent:
-            statusText("Recent activity", ImportStyle::accent(this));
+            text = "Recent activity";
+            ink = ImportStyle::Ink::accent;
             break;
         case AccountFreshness::State::mayNeedImport:
-            statusMenu("May need an import");
+            menuTitle = "May need an import";
             break;
         case AccountFreshness::State::rarelyUsed:
-            statusText("Occasional use", ImportStyle::secondary(this));
+            text = "Occasional use";
+            ink = ImportStyle::Ink::secondary;
             break;
-        }
-        layout->addWidget(row);
     }
-    layout->addWidget(ImportStyle::caption("A quiet account may be complete. Transaction dates do not prove statement "
-                                           "coverage. Review account notes in Settings to reset a confirmation.",
-                                           this));
+    status_->setVisible(ink.has_value());
+    status_->setText(text);
+    if (ink) ImportStyle::setInk(status_, *ink);
+    menuButton_->setVisible(!menuTitle.isEmpty());
+    menuButton_->setText(menuTitle);
 }
+
+QString AccountFreshnessRow::name() const { return name_->text(); }
+QString AccountFreshnessRow::lastImportText() const { return lastImport_->text(); }
+QString AccountFreshnessRow::confirmationText() const {
+    return confirmation_->isVisibleTo(this) ? confirmation_->text() : QString();
+}
+QString AccountFreshnessRow::statusText() const {
+    return status_->isVisibleTo(this) ? status_->text() : menuButton_->text();
+}
+QToolButton* AccountFreshnessRow::statusMenu() const { return menuButton_->isVisibleTo(this) ? menuButton_ : nullptr; }
+
+namespace {
+
+QVBoxLayout* freshnessLayout(QGroupBox* box) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(12);
+    return layout;
+}
+
+}  // namespace
+
+AccountFreshnessView::AccountFreshnessView(LedgerRuntime& runtime, QWidget* parent)
+    : QGroupBox("Account freshness", parent), runtime_(runtime), rows_(freshnessLayout(this)) {
+    setObjectName("accountFreshness");
+    layout()->addWidget(ImportStyle::caption("A quiet account may be complete. Transaction dates do not prove "
+                                             "statement coverage. Review account notes in Settings to reset a "
+                                             "confirmation.",
+                                             this));
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        // What a row shows comes from the accounts, their transactions, their imports and the ledger's time zone.
+        const LedgerChange& change = runtime_.lastChange();
+        if (change.isEverything() || change.touchesAny({RecordKind::account, RecordKind::transaction,
+                                                        RecordKind::batch, RecordKind::settings})) {
+            refresh();
+        }
+    });
+    refresh();
+}
+
+void AccountFreshnessView::refresh() {
+    const std::vector<AccountFreshness> entries = AccountFreshness::build(runtime_.ledger(), runtime_.today());
+    QStringList ids;
+    std::map<QString, const AccountFreshness*> byID;
+    for (const AccountFreshness& entry : entries) {
+        const QString id = q(entry.account.id.text());
+        ids << id;
+        byID[id] = &entry;
+    }
+    rows_.sync(
+        ids,
+        [this](const QString&) {
+            auto* row = new AccountFreshnessRow(this);
+            connect(row, &AccountFreshnessRow::confirmCurrent, this, &AccountFreshnessView::confirmCurrent);
+            connect(row, &AccountFreshnessRow::confirmRarelyUsed, this, &AccountFreshnessView::confirmRarelyUsed);
+            return row;
+        },
+        [&byID](const QString& id, AccountFreshnessRow* row) { row->setEntry(*byID.at(id)); });
+}
+
+AccountFreshnessRow* AccountFreshnessView::row(const QString& accountID) const { return rows_.row(accountID); }
 
 void AccountFreshnessView::confirmCurrent(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
@@ -140,7 +198,10 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
         const LedgerDelta delta = copy.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
         if (!runtime_.save(delta, std::move(copy))) rebuild();
     });
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] { rebuild(); });
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        const LedgerChange& change = runtime_.lastChange();
+        if (change.isEverything() || change.touchesAny({RecordKind::account, RecordKind::settings})) rebuild();
+    });
     rebuild();
 }
 

@@ -11,6 +11,7 @@
 
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
+#include "Appearance/DateTimeText.h"
 #include "Appearance/StyledViews.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
@@ -50,17 +51,9 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
 
-    auto* title = new QLabel("Choose columns", this);
-    title->setFont(ImportStyle::serifFont(28));
-    auto* subtitle = new QLabel("Tell Mossbridge which column holds what. It remembers this layout for next time.", this);
-    subtitle->setWordWrap(true);
-    subtitle->setFont(ImportStyle::textFont(15));
-    ImportStyle::setTextColor(subtitle, ImportStyle::secondary(this));
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    layout->addLayout(header);
+    header_ = new PageHeader("Choose columns",
+                             "Tell Mossbridge which column holds what. It remembers this layout for next time.", this);
+    layout->addWidget(header_);
 
     name_ = new QLineEdit(this);
     name_->setPlaceholderText("e.g. Credit union checking");
@@ -333,7 +326,7 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
         auto* line = new QWidget(previewRows_);
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* date = new QLabel(q(DateText::medium(row.date())), line);
+        auto* date = new QLabel(DateTimeText::date(row.date()), line);
         date->setFixedWidth(110);
         auto* description = new QLabel(q(row.description()), line);
         description->setTextFormat(Qt::PlainText);

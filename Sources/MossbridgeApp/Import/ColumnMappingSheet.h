@@ -32,6 +32,7 @@
 namespace mossbridge {
 
 class ErrorLabel;
+class PageHeader;
 class ImportModel;
 class LedgerRuntime;
 
@@ -65,6 +66,8 @@ public:
     QComboBox* cardNumberPicker() const { return cardNumber_; }
     QPushButton* saveButton() const { return save_; }
     QGroupBox* previewBox() const { return preview_; }
+    // The sheet's title and subtitle, in the header every page has.
+    PageHeader* header() const { return header_; }
     // The preview's caption ("N rows read, M couldn't be read. …"); empty without a preview.
     QString previewCaption() const;
     // How many previews were computed: the sheet never reads the file while it only redraws.
@@ -88,6 +91,7 @@ private:
     LedgerRuntime& runtime_;
     ImportModel& model_;
     UUID fileID_;
+    PageHeader* header_;
     QLineEdit* name_;
     QComboBox* accountType_;
     QComboBox* date_;

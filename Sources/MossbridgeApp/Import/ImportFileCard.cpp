@@ -1,10 +1,12 @@
 #include "Import/ImportFileCard.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
 #include "Appearance/StyledViews.h"
@@ -33,6 +35,22 @@ void setLineText(QLineEdit* field, const QString& text) {
 }
 
 }  // namespace
+
+// --- The model's layout note ---
+
+TintedPanel::TintedPanel(QWidget* parent) : QFrame(parent) {}
+
+void TintedPanel::paintEvent(QPaintEvent* event) {
+    // The accent is read while painting, so the panel follows the skin and the appearance as they change.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlphaF(0.08f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    QFrame::paintEvent(event);
+}
 
 // --- New account form ---
 
@@ -134,7 +152,7 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     // Header.
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::accent(this)), 0, Qt::AlignTop);
+    header->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::Ink::accent, this), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     fileName_ = new QLabel(this);
@@ -171,16 +189,12 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     workingRow->addWidget(workingText_, 1);
     layout->addWidget(working_);
 
-    helpDone_ = new QFrame(this);
+    helpDone_ = new TintedPanel(this);
     helpDone_->setObjectName("layoutHelpDone");
-    helpDone_->setStyleSheet(QString("#layoutHelpDone { background: rgba(%1, %2, %3, 20); border-radius: 8px; }")
-                                 .arg(ImportStyle::accent(this).red())
-                                 .arg(ImportStyle::accent(this).green())
-                                 .arg(ImportStyle::accent(this).blue()));
     auto* doneRow = new QHBoxLayout(helpDone_);
     doneRow->setContentsMargins(10, 10, 10, 10);
     doneRow->setSpacing(8);
-    doneRow->addWidget(ImportStyle::symbolLabel("sparkles", 14, ImportStyle::accent(this)));
+    doneRow->addWidget(ImportStyle::symbolLabel("sparkles", 14, ImportStyle::Ink::accent, helpDone_));
     helpDoneText_ = new QLabel(helpDone_);
     helpDoneText_->setWordWrap(true);
     doneRow->addWidget(helpDoneText_, 1);
@@ -247,10 +261,10 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     blocker_ = new QWidget(decisions_);
     auto* blockerRow = new QHBoxLayout(blocker_);
     blockerRow->setContentsMargins(0, 0, 0, 0);
-    blockerRow->addWidget(ImportStyle::symbolLabel("hand.raised", 14, ImportStyle::orange()));
+    blockerRow->addWidget(ImportStyle::symbolLabel("hand.raised", 14, ImportStyle::Ink::orange, blocker_));
     blockerText_ = new QLabel(blocker_);
     blockerText_->setWordWrap(true);
-    ImportStyle::setTextColor(blockerText_, ImportStyle::orange());
+    ImportStyle::setInk(blockerText_, ImportStyle::Ink::orange);
     blockerRow->addWidget(blockerText_, 1);
     decisions->addWidget(blocker_);
     layout->addWidget(decisions_);
@@ -335,9 +349,11 @@ void ImportFileCard::refresh() {
     problem_->setVisible(showProblem);
     if (showProblem) {
         problemText_->setMessage(q(*file.analysis.problem));
-        const bool unknownLayout = !file.analysis.profile;
-        chooseColumns_->setVisible(unknownLayout);
-        askModel_->setVisible(unknownLayout && model_.modelCanHelp());
+        // Only an unknown layout of text can be helped by choosing columns; an empty file or one that is no
+        // text has nothing to map.
+        const bool mappable = ImportAnalyzer::offersColumnMapping(file.analysis);
+        chooseColumns_->setVisible(mappable);
+        askModel_->setVisible(mappable && model_.modelCanHelp());
     }
 
     decisions_->setVisible(!modelWorking && !file.analysis.problem);

@@ -29,6 +29,17 @@ class ImportModel;
 class ImportPlanSummary;
 class LedgerRuntime;
 
+// A panel on a light wash of the accent colour, drawn from the palette at every paint.
+class TintedPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit TintedPanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The new account's name, owner, type and last four digits, edited in the file's draft as typed.
 class NewAccountForm : public QFrame {
     Q_OBJECT
@@ -84,7 +95,7 @@ private:
     QToolButton* remove_;
     QWidget* working_;
     QLabel* workingText_;
-    QWidget* helpDone_;
+    TintedPanel* helpDone_;
     QLabel* helpDoneText_;
     QLabel* helpFailed_;
     QWidget* problem_;

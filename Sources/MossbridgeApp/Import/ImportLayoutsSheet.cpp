@@ -1,5 +1,8 @@
 #include <exception>
+#include <map>
+#include <set>
 
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,9 +13,11 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "Appearance/SaveDialog.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Import/LayoutFile.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -60,16 +65,20 @@ ImportLayoutsSheet::ImportLayoutsSheet(LedgerRuntime& runtime, QWidget* parent)
     layout->addLayout(buttons);
 
     chooseSave_ = [](QWidget* owner, const QString& suggested) {
-        return QFileDialog::getSaveFileName(owner, "Export Layout", suggested, "JSON (*.json)");
+        return SaveDialog::choose(owner, "Export Layout", suggested, "JSON (*.json)", "json");
     };
     chooseOpen_ = [](QWidget* owner, const QString&) {
         return QFileDialog::getOpenFileName(owner, "Import Saved Layout", QString(), "JSON (*.json)");
     };
-    connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { sync(); });
     connect(importButton, &QPushButton::clicked, this, [this] { importLayout(); });
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] { rebuild(); });
-    rebuild();
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        // Only saved layouts change with the ledger; the built-in ones never do.
+        const LedgerChange& change = runtime_.lastChange();
+        if (change.isEverything() || change.touches(RecordKind::profile)) sync();
+    });
+    sync();
 }
 
 QStringList ImportLayoutsSheet::listedNames() const {
@@ -78,41 +87,108 @@ QStringList ImportLayoutsSheet::listedNames() const {
     return names;
 }
 
-void ImportLayoutsSheet::rebuild() {
-    list_->clear();
-    const QString search = search_->text();
-    for (const ImportProfile& profile : runtime_.ledger().allProfiles()) {
-        const QString name = q(profile.name);
-        if (!search.isEmpty() && !name.contains(search, Qt::CaseInsensitive)) continue;
-        auto* item = new QTreeWidgetItem(list_, {name, profile.isBuiltIn ? "Built in" : "Saved by you"});
-        item->setForeground(1, ImportStyle::secondary(this));
-        item->setData(0, Qt::UserRole, q(profile.id));
-        auto* detailItem = new QTreeWidgetItem(item);
-        detailItem->setFirstColumnSpanned(true);
-        auto* detail = new QWidget;
-        auto* rows = new QVBoxLayout(detail);
-        rows->setContentsMargins(0, 6, 0, 6);
-        rows->setSpacing(8);
-        QString recognised = "Recognized by its headerless row structure.";
-        if (profile.hasHeader) {
-            QStringList headers;
-            for (const std::string& header : profile.requiredHeaders) headers << q(header);
-            recognised = "Recognized columns: " + headers.join(", ");
-        }
-        auto* columns = ImportStyle::caption(recognised, detail);
-        columns->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        rows->addWidget(columns);
-        rows->addWidget(ImportStyle::caption(q(std::string(label(profile.signConvention))), detail));
-        if (profile.currency) rows->addWidget(ImportStyle::caption("Account currency: " + q(*profile.currency), detail));
-        if (!profile.isBuiltIn) {
-            auto* exportButton = new QPushButton("Export Layout…", detail);
-            exportButton->setObjectName("export:" + q(profile.id));
-            connect(exportButton, &QPushButton::clicked, this, [this, profile] { exportLayout(profile); });
-            rows->addWidget(exportButton, 0, Qt::AlignLeft);
-        }
-        list_->setItemWidget(detailItem, 0, detail);
-        detailItem->setSizeHint(0, detail->sizeHint());
+QTreeWidgetItem* ImportLayoutsSheet::item(const QString& profileID) const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = list_->topLevelItem(i);
+        if (entry->data(0, Qt::UserRole).toString() == profileID) return entry;
     }
+    return nullptr;
+}
+
+void ImportLayoutsSheet::sync() {
+    const QString search = search_->text();
+    std::vector<ImportProfile> wanted;
+    for (const ImportProfile& profile : runtime_.ledger().allProfiles()) {
+        if (!search.isEmpty() && !q(profile.name).contains(search, Qt::CaseInsensitive)) continue;
+        wanted.push_back(profile);
+    }
+    std::map<QString, QTreeWidgetItem*> kept;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = list_->topLevelItem(i);
+        kept[entry->data(0, Qt::UserRole).toString()] = entry;
+    }
+    std::set<QString> wantedIDs;
+    for (const ImportProfile& profile : wanted) wantedIDs.insert(q(profile.id));
+    for (const auto& [id, entry] : kept) {
+        if (wantedIDs.contains(id)) continue;
+        shown_.erase(id);
+        delete entry;
+    }
+    // Entries keep their place, their expansion and their selection; only a new or changed layout is drawn again,
+    // and an entry moves only when the order of the layouts changed.
+    for (std::size_t position = 0; position < wanted.size(); ++position) {
+        const ImportProfile& profile = wanted[position];
+        const QString id = q(profile.id);
+        QTreeWidgetItem* entry = item(id);
+        if (!entry) {
+            entry = new QTreeWidgetItem;
+            entry->setData(0, Qt::UserRole, id);
+            list_->insertTopLevelItem(static_cast<int>(position), entry);
+        } else if (list_->indexOfTopLevelItem(entry) != static_cast<int>(position)) {
+            const bool expanded = entry->isExpanded();
+            // Taking an entry out drops the widget of its detail row, which is made again below.
+            list_->takeTopLevelItem(list_->indexOfTopLevelItem(entry));
+            list_->insertTopLevelItem(static_cast<int>(position), entry);
+            shown_.erase(id);
+            entry->setExpanded(expanded);
+        }
+        const auto drawn = shown_.find(id);
+        if (drawn != shown_.end() && drawn->second == profile) continue;
+        shown_[id] = profile;
+        entry->setText(0, q(profile.name));
+        entry->setText(1, profile.isBuiltIn ? "Built in" : "Saved by you");
+        fillDetail(entry, profile);
+    }
+    recolor();
+}
+
+void ImportLayoutsSheet::fillDetail(QTreeWidgetItem* entry, const ImportProfile& profile) {
+    QTreeWidgetItem* detailItem = entry->childCount() > 0 ? entry->child(0) : new QTreeWidgetItem(entry);
+    detailItem->setFirstColumnSpanned(true);
+    auto* detail = new QWidget;
+    auto* rows = new QVBoxLayout(detail);
+    rows->setContentsMargins(0, 6, 0, 6);
+    rows->setSpacing(8);
+    QString recognised = "Recognized by its headerless row structure.";
+    if (profile.hasHeader) {
+        QStringList headers;
+        for (const std::string& header : profile.requiredHeaders) headers << q(header);
+        recognised = "Recognized columns: " + headers.join(", ");
+    }
+    auto* columns = ImportStyle::caption(recognised, detail);
+    columns->setTextFormat(Qt::PlainText);
+    columns->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rows->addWidget(columns);
+    rows->addWidget(ImportStyle::caption(q(std::string(label(profile.signConvention))), detail));
+    if (profile.currency) rows->addWidget(ImportStyle::caption("Account currency: " + q(*profile.currency), detail));
+    if (!profile.isBuiltIn) {
+        auto* exportButton = new QPushButton("Export Layout\u2026", detail);
+        exportButton->setObjectName("export:" + q(profile.id));
+        const QString id = q(profile.id);
+        connect(exportButton, &QPushButton::clicked, this, [this, id] {
+            // The layout as it is now, not as it was when the button was made.
+            for (const ImportProfile& saved : runtime_.ledger().allProfiles()) {
+                if (q(saved.id) == id) {
+                    exportLayout(saved);
+                    return;
+                }
+            }
+        });
+        rows->addWidget(exportButton, 0, Qt::AlignLeft);
+    }
+    // Setting a new widget deletes the one the row held.
+    list_->setItemWidget(detailItem, 0, detail);
+    detailItem->setSizeHint(0, detail->sizeHint());
+}
+
+void ImportLayoutsSheet::recolor() {
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) list_->topLevelItem(i)->setForeground(1, secondary);
+}
+
+void ImportLayoutsSheet::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) recolor();
 }
 
 void ImportLayoutsSheet::exportLayout(const ImportProfile& profile) {
@@ -123,8 +199,9 @@ void ImportLayoutsSheet::exportLayout(const ImportProfile& profile) {
         runtime_.setErrorMessage(QString::fromUtf8(error.what()));
         return;
     }
-    const QString path = chooseSave_(this, q(LayoutFile::suggestedFileName(profile.name)));
-    if (path.isEmpty()) return;
+    const QString chosen = chooseSave_(this, q(LayoutFile::suggestedFileName(profile.name)));
+    if (chosen.isEmpty()) return;
+    const QString path = SaveDialog::withSuffix(chosen, "json");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||

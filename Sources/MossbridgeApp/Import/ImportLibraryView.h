@@ -3,11 +3,14 @@
 // The Import screen's library views: the bank file layouts sheet (browse, search, export and import layouts),
 // the account freshness panel, and the report currency picker that the Transactions and Reports screens share.
 //
-// Each reads the runtime's ledger and changes it only by saving an edited copy through the runtime. Files the
-// user picks are checked (size, then content) before anything of them is used; a layout's name becomes a safe
-// file name before it is offered for saving.
+// Each reads the runtime's ledger and changes it only by saving an edited copy through the runtime, and updates
+// in place when a save touches what it shows: rows are kept by record id, so an open menu, an expanded layout,
+// the selection and the scroll position survive saves made elsewhere. Files the user picks are checked (size,
+// then content) before anything of them is used; a layout's name becomes a safe file name before it is offered
+// for saving.
 
 #include <functional>
+#include <map>
 
 #include <QComboBox>
 #include <QDialog>
@@ -15,10 +18,16 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include "Appearance/KeyedRows.h"
+#include "Import/ImportProfile.h"
+#include "Reports/AccountFreshness.h"
+
+class QLabel;
+class QToolButton;
+
 namespace mossbridge {
 
 class LedgerRuntime;
-struct ImportProfile;
 
 class ImportLayoutsSheet : public QDialog {
     Q_OBJECT
@@ -38,18 +47,59 @@ public:
     // The names of the listed layouts, in order.
     QStringList listedNames() const;
 
+    // The list's entry of a layout, by its id; null when it is not listed.
+    QTreeWidgetItem* item(const QString& profileID) const;
+
     void exportLayout(const ImportProfile& profile);
     void importLayoutFile(const QString& path);
     void importLayout();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    void rebuild();
+    // Brings the list in line with the ledger's layouts and the search text: entries are kept by the layout's
+    // id and changed only where their layout changed.
+    void sync();
+    void fillDetail(QTreeWidgetItem* item, const ImportProfile& profile);
+    void recolor();
 
     LedgerRuntime& runtime_;
     QLineEdit* search_;
     QTreeWidget* list_;
     FileChooser chooseSave_;
     FileChooser chooseOpen_;
+    std::map<QString, ImportProfile> shown_;  // the layout each entry was last drawn from, by id
+};
+
+// One account's row of the freshness panel.
+class AccountFreshnessRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AccountFreshnessRow(QWidget* parent = nullptr);
+    // Shows the account's freshness; the two confirmations call back with the account's id.
+    void setEntry(const AccountFreshness& entry);
+
+    QString name() const;
+    QString lastImportText() const;
+    QString confirmationText() const;  // empty when hidden
+    QString statusText() const;
+    // The status menu's button, null while the status is plain text.
+    QToolButton* statusMenu() const;
+
+signals:
+    void confirmCurrent(const QString& accountID);
+    void confirmRarelyUsed(const QString& accountID);
+
+private:
+    QString accountID_;
+    QLabel* symbol_;
+    QLabel* name_;
+    QLabel* lastImport_;
+    QLabel* confirmation_;
+    QLabel* status_;
+    QToolButton* menuButton_;
 };
 
 class AccountFreshnessView : public QGroupBox {
@@ -57,7 +107,12 @@ class AccountFreshnessView : public QGroupBox {
 
 public:
     explicit AccountFreshnessView(LedgerRuntime& runtime, QWidget* parent = nullptr);
-    void rebuild();
+    // Works the rows out again from the ledger and today, keeping every row whose account is still listed.
+    void refresh();
+
+    // The row of an account, by its id; null when it has none.
+    AccountFreshnessRow* row(const QString& accountID) const;
+    QStringList accountIDs() const { return rows_.ids(); }
 
     // The two confirmations of a row's menu.
     void confirmCurrent(const QString& accountID);
@@ -65,6 +120,7 @@ public:
 
 private:
     LedgerRuntime& runtime_;
+    KeyedRows<AccountFreshnessRow> rows_;
 };
 
 class ReportCurrencyPicker : public QWidget {

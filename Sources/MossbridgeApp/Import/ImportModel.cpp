@@ -1,5 +1,6 @@
 #include "Import/ImportModel.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -164,22 +165,40 @@ void ImportModel::add(const QStringList& paths) {
             runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
             continue;
         }
-        // Read no more than the limit allows, even if the file grew since it was checked.
-        const QByteArray bytes = input.read(kMaxFileBytes + 1);
-        if (input.error() != QFileDevice::NoError) {
+        // Read straight into the one buffer the analysis shares (never a second copy of the file), and no more
+        // than the limit allows, even if the file grew since it was checked.
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(std::min(info.size(), kMaxFileBytes) + 1));
+        std::size_t got = 0;
+        bool failed = false;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (got > static_cast<std::size_t>(kMaxFileBytes)) break;
+                bytes.resize(std::min(bytes.size() * 2, static_cast<std::size_t>(kMaxFileBytes) + 1));
+            }
+            const qint64 n = input.read(bytes.data() + got, static_cast<qint64>(bytes.size() - got));
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (failed || input.error() != QFileDevice::NoError) {
             runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
             continue;
         }
-        if (bytes.size() > kMaxFileBytes) {
+        if (got > static_cast<std::size_t>(kMaxFileBytes)) {
             runtime_.setErrorMessage("Mossbridge couldn't read " + name +
                                      ": it is larger than 200 MB, which is too large for a bank file.");
             continue;
         }
+        bytes.resize(got);
 
         const quint64 ticket = nextTicket_++;
         pending_.push_back({ticket, name});
         emit pendingChanged();
-        auto data = std::make_shared<const std::string>(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        auto data = std::make_shared<const std::string>(std::move(bytes));
         const Ledger ledger = runtime_.ledger();
         const std::string fileName = name.toStdString();
         runInBackground<ImportFile>(
@@ -197,7 +216,9 @@ void ImportModel::add(const QStringList& paths) {
 void ImportModel::receive(quint64 ticket, ImportFile file) {
     const bool shared = ImportFiles::shareDraft(file, files_);
     const UUID id = file.id;
-    const bool unrecognised = !file.analysis.profile;
+    // Only a file of text whose columns are unknown is worth asking the model about; an empty file or a
+    // picture is refused as it is.
+    const bool unrecognised = ImportAnalyzer::offersColumnMapping(file.analysis);
     files_.push_back(std::move(file));
     ++planRevision_[id];
     std::erase_if(pending_, [ticket](const Pending& pending) { return pending.ticket == ticket; });

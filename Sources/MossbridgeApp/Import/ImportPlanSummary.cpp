@@ -1,14 +1,15 @@
 #include "Import/ImportPlanSummary.h"
 
-#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
+#include "Appearance/DateTimeText.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Import/ImportModel.h"
-#include "Import/ImportStyle.h"
+#include "Import/ImportRowLists.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
 
@@ -19,11 +20,6 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString importTime(Date when) {
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(when.unixSeconds()));
-    return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
-}
-
 QWidget* stat(const QString& title, const QString& value) {
     auto* box = new QWidget;
     box->setObjectName("stat:" + title);
@@ -33,7 +29,7 @@ QWidget* stat(const QString& title, const QString& value) {
     auto* titleLabel = ImportStyle::caption(title);
     auto* valueLabel = new QLabel(value);
     valueLabel->setObjectName("value");
-    valueLabel->setFont(ImportStyle::textFont(14, QFont::Medium));
+    valueLabel->setFont(Theme::withMonospacedDigits(ImportStyle::textFont(13, QFont::Medium)));
     layout->addWidget(titleLabel);
     layout->addWidget(valueLabel);
     return box;
@@ -50,14 +46,23 @@ ImportPlanSummary::ImportPlanSummary(LedgerRuntime& runtime, ImportModel& model,
     layout->setSpacing(12);
     if (plan_.previousImport) {
         auto* row = new QHBoxLayout;
-        row->addWidget(ImportStyle::symbolLabel("clock.arrow.circlepath", 14, ImportStyle::secondary(this)));
-        auto* text = ImportStyle::caption("You imported this exact file on " + importTime(plan_.previousImport->importedAt) +
-                                          ". Rows already saved are skipped.");
-        text->setObjectName("previousImport");
-        row->addWidget(text, 1);
+        row->addWidget(ImportStyle::symbolLabel("clock.arrow.circlepath", 14, ImportStyle::Ink::secondary, this));
+        const QDateTime when = DateTimeText::localMoment(plan_.previousImport->importedAt);
+        previousImport_ = ImportStyle::caption("You imported this exact file on " + DateTimeText::dateAndTime(when) +
+                                               ". Rows already saved are skipped.");
+        previousImport_->setObjectName("previousImport");
+        previousImport_->setFont(Theme::bodyFont());
+        row->addWidget(previousImport_, 1);
         layout->addLayout(row);
     }
     layout->addWidget(statsGrid());
+    if (const ImportFile* live = model_.file(fileID_)) {
+        if (const auto note = live->analysis.cutTextNote()) {
+            cutTextNote_ = ImportStyle::caption(q(*note), this);
+            cutTextNote_->setObjectName("cutTextNote");
+            layout->addWidget(cutTextNote_);
+        }
+    }
     if (!plan_.possibleDuplicates().empty()) layout->addWidget(possibleDuplicates());
     if (!plan_.issues.empty()) layout->addWidget(issues());
     layout->addWidget(previewRows());
@@ -74,7 +79,7 @@ QWidget* ImportPlanSummary::statsGrid() {
     const auto count = [](std::size_t n) { return QString::number(n); };
     QString dates = QString::fromUtf8("\u2014");
     if (const auto first = plan_.firstDate(), last = plan_.lastDate(); first && last) {
-        dates = q(DateText::medium(*first)) + QString::fromUtf8(" \u2013 ") + q(DateText::medium(*last));
+        dates = DateTimeText::date(*first) + QString::fromUtf8(" \u2013 ") + DateTimeText::date(*last);
     }
     layout->addWidget(stat("Rows in file", count(plan_.rows.size() + plan_.issues.size())), 0, 0);
     layout->addWidget(stat("New", count(plan_.newCount())), 0, 1);
@@ -99,16 +104,16 @@ QString ImportPlanSummary::figure(const QString& title) const {
 
 QString ImportPlanSummary::existingText(const PlannedRow& row) const {
     if (!row.disposition.isPossibleDuplicate() || !row.disposition.transactionID) return {};
-    const LedgerTransaction* saved = runtime_.ledger().transaction(row.disposition.transactionID);
+    const LedgerTransaction* saved = runtime_.ledger().transaction(*row.disposition.transactionID);
     if (!saved) return {};
-    return "Already saved: " + q(DateText::medium(saved->date)) + QString::fromUtf8(" \u00B7 ") +
+    return "Already saved: " + DateTimeText::date(saved->date) + QString::fromUtf8(" \u00B7 ") +
            q(saved->rawDescription);
 }
 
 QWidget* ImportPlanSummary::possibleDuplicates() {
-    const std::vector<PlannedRow> held = plan_.possibleDuplicates();
+    std::vector<PlannedRow> held = plan_.possibleDuplicates();
     const QString title = "Possible duplicates held back (" + QString::number(held.size()) + ")";
-    return new ImportStyle::Disclosure(title, [this, held]() {
+    heldBackGroup_ = new ImportStyle::Disclosure(title, [this, held = std::move(held)]() mutable {
         auto* box = new QWidget;
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 6, 0, 0);
@@ -116,71 +121,49 @@ QWidget* ImportPlanSummary::possibleDuplicates() {
         layout->addWidget(ImportStyle::caption(
             "These look like transactions you already have, but aren't exact matches (the bank may have reworded "
             "them). They're not imported unless you turn them on."));
-        const ImportFile* live = model_.file(fileID_);
-        int shown = 0;
-        for (const PlannedRow& row : held) {
-            if (shown++ == kListedRows) {
-                layout->addWidget(ImportStyle::caption("Showing the first " + QString::number(kListedRows) + " of " +
-                                                       QString::number(held.size()) + "."));
-                break;
-            }
-            auto* line = new QHBoxLayout;
-            auto* toggle = new QCheckBox(q(DateText::medium(row.row.date())) + QString::fromUtf8(" \u00B7 ") +
-                                         q(row.row.description()));
-            toggle->setObjectName("forced:" + QString::number(row.row.line()));
-            toggle->setChecked(live && live->forcedLines.contains(row.row.line()));
-            const std::int64_t lineNumber = row.row.line();
-            connect(toggle, &QCheckBox::toggled, this,
-                    [this, lineNumber](bool on) { model_.setForced(fileID_, lineNumber, on); });
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            texts->addWidget(toggle);
-            if (const QString existing = existingText(row); !existing.isEmpty()) {
-                texts->addWidget(ImportStyle::caption(existing));
-            }
-            line->addLayout(texts, 1);
-            line->addWidget(ImportStyle::moneyLabel(row.row.amount(), currency_), 0, Qt::AlignTop);
-            layout->addLayout(line);
-        }
+        HeldBackRowsModel::Hooks hooks;
+        hooks.isForced = [this](std::int64_t line) {
+            const ImportFile* live = model_.file(fileID_);
+            return live && live->forcedLines.contains(line);
+        };
+        hooks.setForced = [this](std::int64_t line, bool forced) { model_.setForced(fileID_, line, forced); };
+        hooks.existingText = [this](const PlannedRow& row) { return existingText(row); };
+        hooks.money = [this](Cents cents) { return ImportStyle::money(cents, currency_); };
+        heldBackList_ = new ImportRowList(kVisibleListRows, box);
+        heldBackList_->setObjectName("heldBackList");
+        heldBackList_->setSelectionMode(QAbstractItemView::NoSelection);
+        heldBackRows_ = new HeldBackRowsModel(std::move(held), std::move(hooks), heldBackList_);
+        heldBackList_->setItemDelegate(new HeldBackRowDelegate(heldBackList_));
+        heldBackList_->setModel(heldBackRows_);
+        layout->addWidget(heldBackList_);
         return box;
     });
+    return heldBackGroup_;
 }
 
 QWidget* ImportPlanSummary::issues() {
     const QString title = "Rows Mossbridge couldn't read (" + QString::number(plan_.issues.size()) + ")";
-    auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(new ImportStyle::Disclosure(title, [this]() {
+    issuesGroup_ = new ImportStyle::Disclosure(title, [this]() {
         auto* box = new QWidget;
-        auto* list = new QVBoxLayout(box);
-        list->setContentsMargins(0, 6, 0, 0);
-        list->setSpacing(8);
-        int shown = 0;
-        for (const RowIssue& issue : plan_.issues) {
-            if (shown++ == kListedRows) {
-                list->addWidget(ImportStyle::caption("Showing the first " + QString::number(kListedRows) + " of " +
-                                                     QString::number(plan_.issues.size()) + "."));
-                break;
-            }
-            auto* reason = new QLabel("Line " + QString::number(issue.line) + ": " + q(issue.reason));
-            reason->setWordWrap(true);
-            auto* raw = ImportStyle::caption(q(issue.rawText));
-            raw->setFont(QFont("DejaVu Sans Mono", 11));
-            raw->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            raw->setMaximumHeight(raw->fontMetrics().lineSpacing() * 2 + 2);
-            list->addWidget(reason);
-            list->addWidget(raw);
-        }
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 6, 0, 0);
+        layout->setSpacing(8);
+        issuesList_ = new ImportRowList(kVisibleListRows, box);
+        issuesList_->setObjectName("issuesList");
+        issuesList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        issuesList_->setItemDelegate(new RowIssueDelegate(issuesList_));
+        issuesList_->setModel(new RowIssuesModel(plan_.issues, issuesList_));
+        layout->addWidget(issuesList_);
+        skipSwitch_ = new QCheckBox("Import the other rows and skip these", box);
+        skipSwitch_->setObjectName("skipProblemRows");
+        connect(skipSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setSkipProblemRows(fileID_, on); });
+        layout->addWidget(skipSwitch_);
+        const ImportFile* live = model_.file(fileID_);
+        const QSignalBlocker block(skipSwitch_);
+        skipSwitch_->setChecked(live && live->skipProblemRows);
         return box;
-    }));
-    // The switch stays in reach without opening the list: the file is blocked until it is on.
-    skipSwitch_ = new QCheckBox("Import the other rows and skip these");
-    skipSwitch_->setObjectName("skipProblemRows");
-    connect(skipSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setSkipProblemRows(fileID_, on); });
-    layout->addWidget(skipSwitch_);
-    return section;
+    });
+    return issuesGroup_;
 }
 
 QWidget* ImportPlanSummary::previewRows() {
@@ -193,18 +176,16 @@ QWidget* ImportPlanSummary::previewRows() {
         for (std::size_t i = 0; i < count; ++i) {
             const ParsedRowView row = plan_.rows[i].row;
             auto* line = new QHBoxLayout;
-            auto* date = new QLabel(q(DateText::medium(row.date())));
+            auto* date = new QLabel(DateTimeText::date(row.date()));
+            date->setFont(Theme::calloutFont());
             date->setFixedWidth(110);
             line->addWidget(date);
             auto* description = new QLabel(q(row.description()));
             description->setTextFormat(Qt::PlainText);
+            description->setFont(Theme::calloutFont());
             line->addWidget(description, 1);
             if (row.status() == TransactionStatus::pending) {
-                auto* badge = new QLabel("Pending");
-                badge->setStyleSheet(QString("QLabel { color: %1; border: 1px solid %1; border-radius: 4px; "
-                                             "padding: 0 4px; }")
-                                         .arg(ImportStyle::orange().name()));
-                line->addWidget(badge);
+                line->addWidget(new Badge("Pending", [] { return Theme::orange(); }));
             }
             line->addWidget(ImportStyle::moneyLabel(row.amount(), currency_));
             layout->addLayout(line);
@@ -219,12 +200,7 @@ void ImportPlanSummary::refresh() {
         const QSignalBlocker block(skipSwitch_);
         skipSwitch_->setChecked(live && live->skipProblemRows);
     }
-    for (QCheckBox* toggle : findChildren<QCheckBox*>()) {
-        if (!toggle->objectName().startsWith("forced:")) continue;
-        const std::int64_t line = toggle->objectName().mid(7).toLongLong();
-        const QSignalBlocker block(toggle);
-        toggle->setChecked(live && live->forcedLines.contains(line));
-    }
+    if (heldBackRows_) heldBackRows_->refreshSwitches();
 }
 
 }  // namespace mossbridge

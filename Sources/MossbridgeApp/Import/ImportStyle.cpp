@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "Appearance/LedgerStyle.h"
+#include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -27,6 +29,45 @@ QColor secondary(const QWidget* widget) {
 QColor orange() { return Theme::orange(); }
 QColor red() { return Theme::red(); }
 
+void setInk(QWidget* widget, Ink ink) {
+    if (!widget) return;
+    // Palette roles follow the palette by themselves; the orange is no role, so it is asked for again after
+    // every change. Every role text may be drawn in is inked, for labels, buttons and check boxes alike.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        switch (ink) {
+            case Ink::primary:
+                clearInk(widget, role);
+                break;
+            case Ink::accent:
+                mossbridge::setInk(widget, [widget] { return QApplication::palette(widget).color(QPalette::Highlight); },
+                                   role);
+                break;
+            case Ink::secondary:
+                mossbridge::setInk(
+                    widget, [widget] { return QApplication::palette(widget).color(QPalette::PlaceholderText); }, role);
+                break;
+            case Ink::orange:
+                mossbridge::setInk(widget, [] { return Theme::orange(); }, role);
+                break;
+        }
+    }
+}
+
+QColor inkColor(const QWidget* widget, Ink ink) {
+    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    switch (ink) {
+        case Ink::primary:
+            return palette.color(QPalette::WindowText);
+        case Ink::accent:
+            return palette.color(QPalette::Highlight);
+        case Ink::secondary:
+            return palette.color(QPalette::PlaceholderText);
+        case Ink::orange:
+            return Theme::orange();
+    }
+    return palette.color(QPalette::WindowText);
+}
+
 QString glyph(std::string_view symbolName) {
     static const std::pair<std::string_view, const char*> kGlyphs[] = {
         {"tray.and.arrow.down", "move_to_inbox"},
@@ -47,22 +88,14 @@ QString glyph(std::string_view symbolName) {
     return {};
 }
 
-QLabel* symbolLabel(std::string_view symbolName, int pixelSize, const QColor& color, QWidget* parent) {
+QLabel* symbolLabel(std::string_view symbolName, int pixelSize, Ink ink, QWidget* parent) {
     auto* label = new QLabel(glyph(symbolName), parent);
     QFont font("Material Icons");
     font.setPixelSize(pixelSize);
     label->setFont(font);
-    setTextColor(label, color);
+    setInk(label, ink);
     label->setAccessibleName(QString::fromLatin1(symbolName.data(), static_cast<int>(symbolName.size())));
     return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
 }
 
 void discard(QWidget* widget) {

@@ -4,7 +4,9 @@
 // accent button, money texts, symbols and a disclosure group that builds its content only when first opened.
 //
 // They are the shared styled views and theme under the names these screens use, so that the import screens follow
-// the skin as every other screen does. Sizes are logical pixels.
+// the skin as every other screen does. No widget here keeps a copy of a colour: text is coloured by a palette
+// role or by a colour that is asked for again after every skin or light/dark change (`Ink`), and what is drawn
+// by hand reads the palette while painting. Sizes are logical pixels.
 
 #include <functional>
 #include <string_view>
@@ -28,19 +30,26 @@ namespace mossbridge::ImportStyle {
 QFont serifFont(int pixelSize);
 QFont textFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
+// Colours read at the moment they are asked for, for drawing by hand.
 QColor accent(const QWidget* widget);
 QColor secondary(const QWidget* widget);
 QColor orange();
 QColor red();
 
+// The colours these screens give text and symbols.
+enum class Ink { primary, accent, secondary, orange };
+// Colours the widget's text with `ink`, now and after every skin or light/dark change.
+void setInk(QWidget* widget, Ink ink);
+// The colour an ink stands for in a widget's current palette.
+QColor inkColor(const QWidget* widget, Ink ink);
+
 // The Material Icons glyph name of a symbol of these screens; empty for none.
 QString glyph(std::string_view symbolName);
-QLabel* symbolLabel(std::string_view symbolName, int pixelSize, const QColor& color, QWidget* parent = nullptr);
+QLabel* symbolLabel(std::string_view symbolName, int pixelSize, Ink ink, QWidget* parent = nullptr);
 
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
 ErrorLabel* errorLabel(const QString& text, QWidget* parent = nullptr);
 QPushButton* accentButton(const QString& text, QWidget* parent = nullptr);
-void setTextColor(QWidget* widget, const QColor& color);
 // Takes a widget off the screen now and deletes it once control is back in the event loop, so that a widget whose
 // own signal caused the change is never deleted while it is still emitting.
 void discard(QWidget* widget);

@@ -19,6 +19,7 @@
 #include "Import/ImportModel.h"
 #include "Import/ImportStyle.h"
 #include "Import/RecentImportsSection.h"
+#include "Appearance/StyledViews.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/PlatformWords.h"
@@ -51,7 +52,7 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(24, 28, 24, 28);
     layout->setSpacing(12);
     layout->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(ImportStyle::symbolLabel("tray.and.arrow.down", 34, ImportStyle::accent(this)), 0,
+    layout->addWidget(ImportStyle::symbolLabel("tray.and.arrow.down", 34, ImportStyle::Ink::accent, this), 0,
                       Qt::AlignHCenter);
     auto* headline = new QLabel("Drop CSV, OFX or QFX files here", this);
     headline->setFont(ImportStyle::textFont(15, QFont::DemiBold));
@@ -109,19 +110,10 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(20);
 
-    auto* title = new QLabel("Import", page_);
-    title->setFont(ImportStyle::serifFont(38));
-    auto* subtitle = new QLabel("Add bank CSV, OFX or QFX files. Mossbridge shows exactly what it found, and nothing "
-                                "is saved until you choose Import.",
-                                page_);
-    subtitle->setWordWrap(true);
-    subtitle->setFont(ImportStyle::textFont(15));
-    ImportStyle::setTextColor(subtitle, ImportStyle::secondary(page_));
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    layout->addLayout(header);
+    layout->addWidget(new PageHeader("Import",
+                                     "Add bank CSV, OFX or QFX files. Mossbridge shows exactly what it found, and "
+                                     "nothing is saved until you choose Import.",
+                                     page_));
 
     dropZone_ = new ImportDropZone(page_);
     layout->addWidget(dropZone_);
@@ -137,9 +129,10 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     result_ = new QWidget(page_);
     auto* resultRow = new QHBoxLayout(result_);
     resultRow->setContentsMargins(0, 0, 0, 0);
-    resultRow->addWidget(ImportStyle::symbolLabel("checkmark.circle.fill", 16, ImportStyle::accent(page_)));
+    resultRow->addWidget(ImportStyle::symbolLabel("checkmark.circle.fill", 16, ImportStyle::Ink::accent, result_));
     resultText_ = new QLabel(result_);
-    ImportStyle::setTextColor(resultText_, ImportStyle::accent(page_));
+    resultText_->setObjectName("lastResult");
+    ImportStyle::setInk(resultText_, ImportStyle::Ink::accent);
     resultRow->addWidget(resultText_, 1);
     layout->addWidget(result_);
 
@@ -177,11 +170,8 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     layout->addStretch(1);
     setWidget(page_);
 
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
-        freshness_->rebuild();
-        history_->rebuild();
-        refresh();
-    });
+    // The freshness panel and the history follow the ledger themselves, updating in place.
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::filesChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::pendingChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::lastResultChanged, this, [this] { refresh(); });
@@ -216,7 +206,7 @@ void ImportView::syncCards() {
         auto* line = new QFrame(pendingBox_);
         line->setFrameShape(QFrame::StyledPanel);
         auto* row = new QHBoxLayout(line);
-        row->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::accent(line)));
+        row->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::Ink::accent, line));
         auto* label = new QLabel(name, line);
         label->setTextFormat(Qt::PlainText);
         label->setFont(ImportStyle::textFont(15, QFont::DemiBold));

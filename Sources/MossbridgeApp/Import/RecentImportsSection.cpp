@@ -1,25 +1,69 @@
 #include "Import/RecentImportsSection.h"
 
 #include <algorithm>
+#include <map>
 
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/DateTimeText.h"
 #include "Import/ImportStyle.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
 
+namespace {
+
+QVBoxLayout* historyLayout(QGroupBox* box) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(10);
+    layout->setContentsMargins(layout->contentsMargins().left(), 4, layout->contentsMargins().right(), 4);
+    return layout;
+}
+
+}  // namespace
+
+RecentImportEntry::RecentImportEntry(QWidget* parent)
+    : QWidget(parent), name_(new QLabel(this)), detail_(ImportStyle::caption({}, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    name_->setTextFormat(Qt::PlainText);
+    detail_->setTextFormat(Qt::PlainText);
+    texts->addWidget(name_);
+    texts->addWidget(detail_);
+    row->addLayout(texts, 1);
+    auto* undo = new QPushButton("Undo Import", this);
+    row->addWidget(undo, 0, Qt::AlignTop);
+    column->addLayout(row);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+    connect(undo, &QPushButton::clicked, this, [this] { emit undoRequested(batch_); });
+}
+
+void RecentImportEntry::setBatch(const ImportBatch& batch, const QString& detail) {
+    batch_ = batch;
+    setObjectName("batch:" + QString::fromStdString(batch.id.text()));
+    name_->setText(QString::fromStdString(batch.fileName));
+    detail_->setText(detail);
+}
+
 RecentImportsSection::RecentImportsSection(LedgerRuntime& runtime, QWidget* parent)
-    : QGroupBox("Import history", parent), runtime_(runtime) {
+    : QGroupBox("Import history", parent), runtime_(runtime), entries_(historyLayout(this)) {
     setObjectName("recentImports");
-    new QVBoxLayout(this);
-    rebuild();
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        const LedgerChange& change = runtime_.lastChange();
+        if (change.isEverything() || change.touchesAny({RecordKind::batch, RecordKind::account})) refresh();
+    });
+    refresh();
 }
 
 QString RecentImportsSection::batchDetail(const ImportBatch& batch) const {
@@ -31,42 +75,35 @@ QString RecentImportsSection::batchDetail(const ImportBatch& batch) const {
     parts << QString::number(c.duplicates) + " already saved";
     if (c.heldDuplicates >= 1) parts << QString::number(c.heldDuplicates) + " held back";
     if (c.errors >= 1) parts << QString::number(c.errors) + " skipped rows";
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(batch.importedAt.unixSeconds()));
-    parts << QLocale().toString(when.toLocalTime(), QLocale::ShortFormat);
+    parts << DateTimeText::dateAndTime(DateTimeText::localMoment(batch.importedAt));
     return parts.join(QString::fromUtf8(" \u00B7 "));
 }
 
-void RecentImportsSection::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    ImportStyle::clearLayout(layout);
+void RecentImportsSection::refresh() {
     std::vector<ImportBatch> batches = runtime_.ledger().batches.values();
     setVisible(!batches.empty());
     std::stable_sort(batches.begin(), batches.end(), [](const ImportBatch& a, const ImportBatch& b) {
         return a.importedAt.secondsSinceReferenceDate > b.importedAt.secondsSinceReferenceDate;
     });
     if (batches.size() > kListed) batches.resize(kListed);
-    layout->setSpacing(10);
+    QStringList ids;
+    std::map<QString, const ImportBatch*> byID;
     for (const ImportBatch& batch : batches) {
-        auto* entry = new QWidget(this);
-        entry->setObjectName("batch:" + QString::fromStdString(batch.id.text()));
-        auto* row = new QHBoxLayout(entry);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = new QLabel(QString::fromStdString(batch.fileName), entry);
-        name->setTextFormat(Qt::PlainText);
-        texts->addWidget(name);
-        texts->addWidget(ImportStyle::caption(batchDetail(batch), entry));
-        row->addLayout(texts, 1);
-        auto* undo = new QPushButton("Undo Import", entry);
-        row->addWidget(undo, 0, Qt::AlignTop);
-        connect(undo, &QPushButton::clicked, this, [this, batch] { emit undoRequested(batch); });
-        layout->addWidget(entry);
-        auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(divider);
+        const QString id = QString::fromStdString(batch.id.text());
+        ids << id;
+        byID[id] = &batch;
     }
+    entries_.sync(
+        ids,
+        [this](const QString&) {
+            auto* entry = new RecentImportEntry(this);
+            connect(entry, &RecentImportEntry::undoRequested, this, &RecentImportsSection::undoRequested);
+            return entry;
+        },
+        [this, &byID](const QString& id, RecentImportEntry* entry) {
+            const ImportBatch& batch = *byID.at(id);
+            entry->setBatch(batch, batchDetail(batch));
+        });
 }
 
 }  // namespace mossbridge

@@ -3,14 +3,38 @@
 // The import history on the Import screen: the 30 newest imported files, newest first, each with its account,
 // what it added and left out, when it ran, and "Undo Import". The panel only names the import to undo; the
 // Import screen asks for confirmation and undoes it.
+//
+// Entries are kept by batch id and updated in place after a save that touches imports or accounts, so focus on
+// an "Undo Import" button survives saves made elsewhere.
 
 #include <QGroupBox>
+#include <QLabel>
 
+#include "Appearance/KeyedRows.h"
 #include "Records/ImportRecords.h"
 
 namespace mossbridge {
 
 class LedgerRuntime;
+
+// One imported file of the history.
+class RecentImportEntry : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RecentImportEntry(QWidget* parent = nullptr);
+    void setBatch(const ImportBatch& batch, const QString& detail);
+    const ImportBatch& batch() const { return batch_; }
+    QString detail() const { return detail_->text(); }
+
+signals:
+    void undoRequested(const mossbridge::ImportBatch& batch);
+
+private:
+    ImportBatch batch_;
+    QLabel* name_;
+    QLabel* detail_;
+};
 
 class RecentImportsSection : public QGroupBox {
     Q_OBJECT
@@ -19,16 +43,18 @@ public:
     static constexpr int kListed = 30;
 
     explicit RecentImportsSection(LedgerRuntime& runtime, QWidget* parent = nullptr);
-    // Lists the batches of the runtime's ledger again.
-    void rebuild();
+    // Lists the batches of the runtime's ledger again, keeping the entries of batches still listed.
+    void refresh();
     // The second line of a batch's entry.
     QString batchDetail(const ImportBatch& batch) const;
+    RecentImportEntry* entry(const QString& batchID) const { return entries_.row(batchID); }
 
 signals:
     void undoRequested(const mossbridge::ImportBatch& batch);
 
 private:
     LedgerRuntime& runtime_;
+    KeyedRows<RecentImportEntry> entries_;
 };
 
 }  // namespace mossbridge

@@ -10,6 +10,61 @@
 
 namespace mossbridge::ImportAnalyzer {
 
+namespace {
+
+// What a line of a text file may hold: no control character but the tab (the line breaks end lines), no DEL,
+// and none of the C1 controls (U+0080 to U+009F), which Windows-1252 decoding gives for bytes that are no text.
+enum class LineKind { blank, text, control };
+
+LineKind kindOf(std::string_view line) {
+    bool visible = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\t' || c == ' ') continue;
+        if (c < 0x20 || c == 0x7F) return LineKind::control;
+        if (c == 0xC2 && i + 1 < line.size()) {
+            const auto next = static_cast<unsigned char>(line[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return LineKind::control;
+        }
+        visible = true;
+    }
+    return visible ? LineKind::text : LineKind::blank;
+}
+
+// Whether the text holds nothing but white space and line breaks.
+bool isBlankText(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool isBinary(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return true;
+    bool anyLine = false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        switch (kindOf(text.substr(start, end - start))) {
+            case LineKind::text:
+                return false;
+            case LineKind::control:
+                anyLine = true;
+                break;
+            case LineKind::blank:
+                break;
+        }
+        start = end + 1;
+    }
+    return anyLine;
+}
+
+bool offersColumnMapping(const FileAnalysis& analysis) {
+    if (analysis.profile || !analysis.problem) return false;
+    return *analysis.problem != kEmptyFileProblem && *analysis.problem != kUnreadableTextProblem &&
+           *analysis.problem != kNotTextProblem;
+}
+
 FileAnalysis analyze(std::string_view fileName, std::shared_ptr<const std::string> data,
                      const std::vector<ImportProfile>& profiles, bool flipSigns) {
     if (!data) data = std::make_shared<const std::string>();
@@ -28,6 +83,15 @@ FileAnalysis analyze(std::string_view fileName, std::shared_ptr<const std::strin
     } catch (const CSVReaderError& error) {
         analysis.problem = std::string(error.kind() == CSVReaderError::Kind::empty ? kEmptyFileProblem
                                                                                     : kUnreadableTextProblem);
+        return analysis;
+    }
+    // A file of nothing but blank lines is as empty as one of no bytes; a file of no text at all is no export.
+    if (isBlankText(text)) {
+        analysis.problem = std::string(kEmptyFileProblem);
+        return analysis;
+    }
+    if (isBinary(text)) {
+        analysis.problem = std::string(kNotTextProblem);
         return analysis;
     }
     std::shared_ptr<const void> textOwner = data;
@@ -49,7 +113,7 @@ FileAnalysis analyze(std::string_view fileName, std::shared_ptr<const std::strin
     const auto layout = detect(head.records, profiles, fileName);
     for (CSVRecord& record : head.records) {
         if (analysis.sampleRecords.size() == 8) break;
-        if (!record.isBlank()) analysis.sampleRecords.push_back(std::move(record.fields));
+        if (!record.isBlank() && !record.tooLong) analysis.sampleRecords.push_back(std::move(record.fields));
     }
     head.records.clear();
     if (!layout) {

@@ -103,6 +103,7 @@ CSVRecord::CSVRecord(std::int64_t lineNumber, std::vector<std::string> recordFie
     : line(lineNumber), fields(std::move(recordFields)), rawText(std::move(raw)) {}
 
 bool CSVRecord::isBlank() const {
+    if (tooLong) return false;
     for (const std::string& field : fields) {
         if (!TextUtil::trimmedSpaces(field).empty()) return false;
     }
@@ -112,8 +113,9 @@ bool CSVRecord::isBlank() const {
 CSVReaderError::CSVReaderError(Kind kind)
     : std::runtime_error(kind == Kind::empty ? "empty" : "unreadableEncoding"), kind_(kind) {}
 
-CSVRecordReader::CSVRecordReader(std::string_view text, char32_t delimiter, std::size_t maxFields)
-    : maxFields_(maxFields), text_(text), delimiter_(encodeUTF8(delimiter)) {
+CSVRecordReader::CSVRecordReader(std::string_view text, char32_t delimiter, std::size_t maxFields,
+                                 std::size_t maxRecordBytes)
+    : maxFields_(maxFields), maxRecordBytes_(maxRecordBytes), text_(text), delimiter_(encodeUTF8(delimiter)) {
     if (delimiter_.empty()) delimiter_.push_back(',');
     // Bytes that need a decision; everything else is copied in runs. UTF-8
     // continuation bytes never equal an ASCII byte or a lead byte, so a byte
@@ -133,14 +135,20 @@ bool CSVRecordReader::next(CSVRecord& record) {
     record.unclosedQuoteLine = 0;
     record.swallowedLines = 0;
     record.tooManyFields = false;
+    record.tooLong = false;
 
     const auto& special = special_;
+    const std::size_t start = position_;
     std::string field;
     bool inQuotes = false;
     bool quotedField = false;
     std::int64_t quoteLine = 0;
     // Once the record holds `maxFields_` fields, nothing more of it is kept: the scan only finds its end.
     bool keeping = true;
+    // Once the record is longer than `maxRecordBytes_`, not even the field under way grows: the scan notes
+    // only whether that field has begun (which decides how a quote reads) and where the record ends.
+    bool tooLong = false;
+    bool fieldBegun = false;
     std::string& raw = record.rawText;
     auto endField = [&] {
         if (!keeping) {
@@ -154,11 +162,38 @@ bool CSVRecordReader::next(CSVRecord& record) {
         }
         field.clear();
         quotedField = false;
+        fieldBegun = false;
     };
-    // The field under way is kept even past the limit (one field at a time), so that quotes are read as
+    auto becomeTooLong = [&] {
+        tooLong = true;
+        keeping = false;
+        record.tooLong = true;
+        fieldBegun = !TextUtil::trimmedSpaces(field).empty();
+        std::string().swap(field);
+        std::vector<std::string>().swap(record.fields);
+    };
+    // The field under way is kept even past the field limit (one field at a time), so that quotes are read as
     // they would be; only the record's fields and raw text stop growing.
     auto keep = [&](std::string_view text) {
+        if (tooLong) {
+            fieldBegun = fieldBegun || !TextUtil::trimmedSpaces(text).empty();
+            return;
+        }
         field.append(text);
+        if (keeping) raw.append(text);
+    };
+    // Keeps the text from `from` to `to`, up to the record's byte bound.
+    auto keepRun = [&](std::size_t from, std::size_t to) {
+        if (!tooLong && to - start > maxRecordBytes_) {
+            const std::size_t allowed = start + maxRecordBytes_ > from ? start + maxRecordBytes_ - from : 0;
+            keep(text_.substr(from, allowed));
+            becomeTooLong();
+            keep(text_.substr(from + allowed, to - from - allowed));
+            return;
+        }
+        keep(text_.substr(from, to - from));
+    };
+    auto keepRaw = [&](std::string_view text) {
         if (keeping) raw.append(text);
     };
     auto lineBreakLength = [&](std::size_t at) -> std::size_t {
@@ -167,25 +202,29 @@ bool CSVRecordReader::next(CSVRecord& record) {
 
     std::size_t i = position_;
     while (i < end) {
+        if (!tooLong && i - start > maxRecordBytes_) becomeTooLong();
         if (!inQuotes) {
             std::size_t run = i;
             while (run < end && !special[static_cast<unsigned char>(text_[run])]) ++run;
             if (run > i) {
-                keep(text_.substr(i, run - i));
+                keepRun(i, run);
                 i = run;
                 continue;
             }
             const char c = text_[i];
             if (c == '"') {
-                if (TextUtil::trimmedSpaces(field).empty()) {
+                const bool begun = tooLong ? fieldBegun : !TextUtil::trimmedSpaces(field).empty();
+                if (!begun) {
                     field.clear();
                     inQuotes = true;
                     quotedField = true;
                     quoteLine = line_;
+                } else if (tooLong) {
+                    fieldBegun = true;
                 } else {
                     field.push_back('"');
                 }
-                if (keeping) raw.push_back('"');
+                keepRaw("\"");
                 ++i;
             } else if (c == '\n' || c == '\r') {
                 endField();
@@ -195,41 +234,49 @@ bool CSVRecordReader::next(CSVRecord& record) {
                 return true;
             } else if (text_.compare(i, delimiter_.size(), delimiter_) == 0) {
                 endField();
-                if (keeping) raw.append(delimiter_);
+                keepRaw(delimiter_);
                 i += delimiter_.size();
             } else {
-                keep(text_.substr(i, 1));
+                keepRun(i, i + 1);
                 ++i;
             }
         } else {
             std::size_t run = i;
             while (run < end && text_[run] != '"' && text_[run] != '\n' && text_[run] != '\r') ++run;
             if (run > i) {
-                keep(text_.substr(i, run - i));
+                keepRun(i, run);
                 i = run;
                 continue;
             }
             if (text_[i] == '"') {
                 if (i + 1 < end && text_[i + 1] == '"') {
-                    field.push_back('"');
-                    if (keeping) raw.append("\"\"");
+                    if (tooLong) {
+                        fieldBegun = true;
+                    } else {
+                        field.push_back('"');
+                    }
+                    keepRaw("\"\"");
                     i += 2;
                 } else {
                     inQuotes = false;
-                    if (keeping) raw.push_back('"');
+                    keepRaw("\"");
                     ++i;
                 }
             } else {
                 i += lineBreakLength(i);
                 ++line_;
-                field.push_back('\n');
-                if (keeping) raw.push_back(' ');
+                if (tooLong) {
+                    fieldBegun = true;
+                } else {
+                    field.push_back('\n');
+                }
+                keepRaw(" ");
             }
         }
     }
 
     position_ = end;
-    if (field.empty() && record.fields.empty() && !quotedField) return false;
+    if (field.empty() && record.fields.empty() && !quotedField && !tooLong) return false;
     if (inQuotes) {
         // The quote took every line after its own; a final line break only
         // ends the last line and starts none.

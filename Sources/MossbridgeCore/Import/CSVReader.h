@@ -35,12 +35,15 @@ struct CSVRecord {
     // The record held more fields than the reader keeps (see `CSVRecordReader`): `fields` and `rawText` stop
     // at the limit, and the rest of the record was passed over.
     bool tooManyFields = false;
+    // The record ran on past the reader's byte bound (see `CSVRecordReader`): from there on nothing of it was
+    // kept. Its `fields` are empty and its `rawText` holds only its beginning.
+    bool tooLong = false;
 
     CSVRecord() = default;
     CSVRecord(std::int64_t line, std::vector<std::string> fields, std::string rawText);
 
     // Every field is empty once tabs and space separators are trimmed; a
-    // record without fields is blank too.
+    // record without fields is blank too, unless it was too long to keep.
     bool isBlank() const;
 
     friend bool operator==(const CSVRecord& a, const CSVRecord& b) {
@@ -71,14 +74,18 @@ public:
     static constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 
     // `maxFields` bounds what one record may hold: past it, the record's fields are no longer kept (nor its raw
-    // text), so a hostile line of millions of fields costs a scan, not memory.
-    CSVRecordReader(std::string_view text, char32_t delimiter, std::size_t maxFields = kUnlimited);
+    // text), so a hostile line of millions of fields costs a scan, not memory. `maxRecordBytes` bounds the
+    // record's length in the text: past it, neither its fields nor the field under way grow any further, so
+    // one endless field costs a scan too (the record comes back marked `tooLong`).
+    CSVRecordReader(std::string_view text, char32_t delimiter, std::size_t maxFields = kUnlimited,
+                    std::size_t maxRecordBytes = kUnlimited);
 
     // The next record in file order; false at the end of the text.
     bool next(CSVRecord& record);
 
 private:
     std::size_t maxFields_;
+    std::size_t maxRecordBytes_;
     std::string_view text_;
     std::string delimiter_;  // the delimiter's UTF-8 bytes
     std::array<bool, 256> special_{};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Import/ImportProfile.h"
@@ -16,6 +17,28 @@
 #include "Values/UUID.h"
 
 namespace mossbridge {
+
+// What one row of a bank file may hold, checked while the file is read and before its rows are made. No bank
+// row comes near these bounds; they keep a broken or hostile file (one description of hundreds of megabytes)
+// from costing more than its own size on the way to the ledger, and from staying in the data file.
+namespace RowBounds {
+
+// A record longer than this is not taken apart: it becomes a row issue.
+inline constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;
+inline constexpr std::string_view kRowTooLongReason =
+    "This row is longer than 1 MB, which no bank row is, so it couldn't be read.";
+// A description, merchant name, memo or other text of a row longer than this many characters keeps only its
+// first ones; the file's note says so.
+inline constexpr std::size_t kMaxTextCharacters = 4000;
+// The most of a row's or an issue's raw text that is kept.
+inline constexpr std::size_t kMaxRawBytes = 16 * 1024;
+
+// The first `kMaxTextCharacters` characters (Unicode scalars) of UTF-8 text; the text itself when shorter.
+std::string_view cutText(std::string_view text);
+// At most `kMaxRawBytes` of UTF-8 text, ending on a character boundary.
+std::string_view cutRaw(std::string_view text);
+
+}  // namespace RowBounds
 
 // One data record that cannot be read, with the sentence that says why.
 struct RowIssue {
@@ -50,12 +73,17 @@ struct FileAnalysis {
     // into its field. They are not records, but the issue on the quote's line
     // answers for them, so they count as accounted for.
     std::int64_t swallowedLines = 0;
+    // Rows (their lines, in order) one of whose texts was longer than `RowBounds::kMaxTextCharacters` and was
+    // cut to that length.
+    std::vector<std::int64_t> cutTextLines;
 
     std::optional<LocalDate> firstDate() const;
     std::optional<LocalDate> lastDate() const;
     // Records the analysis answers for: skipped lines, the header row, rows,
     // issues, blank lines, and lines an unclosed quote swallowed.
     std::int64_t accountedLines() const;
+    // The sentence telling which rows' texts were cut; absent when none was.
+    std::optional<std::string> cutTextNote() const;
 
     friend bool operator==(const FileAnalysis&, const FileAnalysis&) = default;
 };

@@ -11,6 +11,13 @@
 //     layout's sign convention is applied first, the user's sign flip second.
 //  3. A row's occurrence counts the earlier rows of the same file with the
 //     same fingerprint and card, so identical charges stay distinct.
+//  4. Every record is bounded while it is read (`RowBounds`): one longer than
+//     1 MB is never taken apart and becomes an issue; a text of a row longer
+//     than its bound is cut before the row is made, and the file notes it;
+//     raw texts kept for rows and issues are cut to their bound. What a file
+//     costs therefore never depends on the length of one line of it.
+//  5. In the Bank of America checking layout, the bank's own "Beginning
+//     balance as of" row (no amount) is a summary line, not an issue.
 //
 // Steps of parsing: find the columns; settle the date order (the layout's, or
 // one detected from at most 200 sample dates); then one pass over the data
@@ -140,11 +147,39 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
+// A cell as a sentence quotes it: a cell far longer than any date or amount is shown by its beginning.
+std::string_view quotedCell(std::string_view cell) {
+    constexpr std::size_t kShown = 80;
+    if (cell.size() <= kShown) return cell;
+    std::size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) --end;
+    return cell.substr(0, end);
+}
+
 struct VectorSource {
     const std::vector<CSVRecord>* records;
     std::size_t next_ = 0;
     const CSVRecord* next() { return next_ < records->size() ? &(*records)[next_++] : nullptr; }
 };
+
+// A reader of the records of a whole file, with both of its bounds.
+CSVRecordReader boundedReader(std::string_view text, char32_t delimiter) {
+    return CSVRecordReader(text, delimiter, kMaxFieldsPerRecord, RowBounds::kMaxRowBytes);
+}
+
+// An issue of one record, its raw text cut to what is kept.
+RowIssue issueOf(std::int64_t line, std::string reason, std::string_view rawText) {
+    return RowIssue{line, std::move(reason), std::string(RowBounds::cutRaw(rawText))};
+}
+
+bool startsWithIgnoringASCIICase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    }
+    return true;
+}
 
 struct TextSource {
     CSVRecordReader reader;
@@ -239,7 +274,9 @@ RowAmount readAmount(const CSVRecord& record, const ColumnIndex& column, const I
         const auto cell = cellValue(record, column.amount);
         if (!cell) return {0, "No amount in this row."};
         const auto cents = Money::parseCents(*cell);
-        if (!cents) return {0, concat({"The amount \u201C", *cell, "\u201D isn't an exact dollar amount."})};
+        if (!cents) {
+            return {0, concat({"The amount \u201C", quotedCell(*cell), "\u201D isn't an exact dollar amount."})};
+        }
         return {profile.signConvention == SignConvention::positiveIsMoneyOut ? -*cents : *cents, std::nullopt};
     }
     const auto debitCell = cellValue(record, column.debit);
@@ -249,12 +286,16 @@ RowAmount readAmount(const CSVRecord& record, const ColumnIndex& column, const I
     std::int64_t credit = 0;
     if (debitCell) {
         const auto cents = Money::parseCents(*debitCell);
-        if (!cents) return {0, concat({"The debit \u201C", *debitCell, "\u201D isn't an exact dollar amount."})};
+        if (!cents) {
+            return {0, concat({"The debit \u201C", quotedCell(*debitCell), "\u201D isn't an exact dollar amount."})};
+        }
         debit = *cents;
     }
     if (creditCell) {
         const auto cents = Money::parseCents(*creditCell);
-        if (!cents) return {0, concat({"The credit \u201C", *creditCell, "\u201D isn't an exact dollar amount."})};
+        if (!cents) {
+            return {0, concat({"The credit \u201C", quotedCell(*creditCell), "\u201D isn't an exact dollar amount."})};
+        }
         credit = *cents;
     }
     // Only magnitudes count: banks write money out as 12.34 or -12.34 alike.
@@ -325,7 +366,7 @@ public:
     void readLeadingRecord(const CSVRecord& record) {
         if (record.unclosedQuoteLine > 0 && record.swallowedLines > 0) {
             analysis_.issues.push_back(
-                RowIssue{record.unclosedQuoteLine, std::string(kUnclosedQuoteReason), record.rawText});
+                issueOf(record.unclosedQuoteLine, std::string(kUnclosedQuoteReason), record.rawText));
             analysis_.swallowedLines += record.swallowedLines - 1;
         }
     }
@@ -338,12 +379,20 @@ public:
         }
         if (record.unclosedQuoteLine > 0 && record.swallowedLines > 0) {
             analysis_.issues.push_back(
-                RowIssue{record.unclosedQuoteLine, std::string(kUnclosedQuoteReason), record.rawText});
+                issueOf(record.unclosedQuoteLine, std::string(kUnclosedQuoteReason), record.rawText));
             analysis_.swallowedLines += record.swallowedLines;
             return;
         }
+        if (record.tooLong) {
+            analysis_.issues.push_back(issueOf(record.line, std::string(RowBounds::kRowTooLongReason), record.rawText));
+            return;
+        }
+        if (isBeginningBalance(record)) {
+            ++analysis_.skippedLines;
+            return;
+        }
         if (auto reason = readRow(record)) {
-            analysis_.issues.push_back(RowIssue{record.line, std::move(*reason), record.rawText});
+            analysis_.issues.push_back(issueOf(record.line, std::move(*reason), record.rawText));
         }
     }
 
@@ -375,13 +424,39 @@ public:
     }
 
 private:
+    // The bank's opening-balance row of a Bank of America checking export: a description that begins with
+    // "Beginning balance as of" and no amount.
+    bool isBeginningBalance(const CSVRecord& record) const {
+        if (profile_.id != kBankOfAmericaLayoutID || !profile_.isBuiltIn) return false;
+        const auto description = cellValue(record, column_.description);
+        if (!description || !startsWithIgnoringASCIICase(*description, kBeginningBalancePrefix)) return false;
+        if (column_.amount) return !cellValue(record, column_.amount);
+        return !cellValue(record, column_.debit) && !cellValue(record, column_.credit);
+    }
+
+    // A text of the row cut to its bound; notes the row's line once when anything of it was cut.
+    std::string_view bounded(std::string_view text, std::int64_t line) {
+        const std::string_view cut = RowBounds::cutText(text);
+        if (cut.size() != text.size() &&
+            (analysis_.cutTextLines.empty() || analysis_.cutTextLines.back() != line)) {
+            analysis_.cutTextLines.push_back(line);
+        }
+        return cut;
+    }
+    std::optional<std::string_view> bounded(std::optional<std::string_view> text, std::int64_t line) {
+        if (!text) return std::nullopt;
+        return bounded(*text, line);
+    }
+
     // Reads one non-blank data record into a row; answers the issue's sentence instead when it can't.
     std::optional<std::string> readRow(const CSVRecord& record) {
         const auto dateCell = cellValue(record, column_.date);
         if (!dateCell) return "No date in this row (it may be a summary line).";
         const std::optional<LocalDate> date =
             analysis_.dateLayout ? parseDate(*analysis_.dateLayout, *dateCell) : std::nullopt;
-        if (!date) return concat({"The date \u201C", *dateCell, "\u201D isn't a date Mossbridge can read."});
+        if (!date) {
+            return concat({"The date \u201C", quotedCell(*dateCell), "\u201D isn't a date Mossbridge can read."});
+        }
         if (auto reason = checkCurrency(record)) return reason;
 
         std::optional<LocalDate> postedDate;
@@ -392,8 +467,9 @@ private:
         if (amount.issue) return amount.issue;
         if (flipSigns_) amount.cents = -amount.cents;
 
-        const auto merchant = cellValue(record, column_.merchant);
-        std::string_view description = cellValue(record, column_.description).value_or(std::string_view());
+        const auto merchant = bounded(cellValue(record, column_.merchant), record.line);
+        std::string_view description =
+            bounded(cellValue(record, column_.description).value_or(std::string_view()), record.line);
         if (description.empty() && merchant) description = *merchant;
         if (description.empty()) return "No description in this row.";
         if (description.find('\n') != std::string_view::npos) {
@@ -417,18 +493,18 @@ private:
         row.amount = amount.cents;
         row.description = description;
         row.bankMerchant = merchant;
-        row.bankCategory = cellValue(record, column_.category);
+        row.bankCategory = bounded(cellValue(record, column_.category), record.line);
         row.status = status;
-        row.checkNumber = cellValue(record, column_.checkNumber);
+        row.checkNumber = bounded(cellValue(record, column_.checkNumber), record.line);
         // The record's own bytes in the file where they are the same (they differ only where a quoted field
         // holds a line break), so that the rows point into the file rather than copy it.
-        row.rawText = record.rawText;
-        if (record.offset <= source_.size() &&
-            source_.compare(record.offset, record.rawText.size(), record.rawText) == 0) {
-            row.rawText = source_.substr(record.offset, record.rawText.size());
+        const std::string_view raw = RowBounds::cutRaw(record.rawText);
+        row.rawText = raw;
+        if (record.offset <= source_.size() && source_.compare(record.offset, raw.size(), raw) == 0) {
+            row.rawText = source_.substr(record.offset, raw.size());
         }
         if (cardIdentifier) row.cardIdentifier = *cardIdentifier;
-        row.externalID = cellValue(record, column_.externalID);
+        row.externalID = bounded(cellValue(record, column_.externalID), record.line);
         row.occurrence = occurrences_.count(analysis_.rows, *date, amount.cents, description, normalized,
                                             cardKey(row.cardIdentifier));
         analysis_.rows.add(row);
@@ -466,7 +542,9 @@ private:
                 }
             }
         }
-        if (const auto holder = cellValue(record, column_.cardholder)) return concat({"Cardholder: ", *holder});
+        if (const auto holder = bounded(cellValue(record, column_.cardholder), record.line)) {
+            return concat({"Cardholder: ", *holder});
+        }
         if (cardDigits.size() >= 4) {
             return concat({"Card ending ", std::string_view(cardDigits).substr(cardDigits.size() - 4)});
         }
@@ -675,7 +753,7 @@ FileHead readHead(std::string_view text, char32_t delimiter) {
     // eight non-blank ones; nothing further is read.
     FileHead head;
     std::size_t nonBlank = 0;
-    CSVRecordReader reader(text, delimiter, kMaxFieldsPerRecord);
+    CSVRecordReader reader = boundedReader(text, delimiter);
     CSVRecord record;
     while ((head.records.size() < 12 || nonBlank < 8) && reader.next(record)) {
         if (record.tooManyFields) {
@@ -720,7 +798,7 @@ FileAnalysis parse(std::string_view text, char32_t delimiter, const DetectedLayo
     // Without an owner nothing keeps the text alive past this call: the rows copy their texts.
     const std::string_view kept = textOwner ? text : std::string_view();
     return parseRecords([text, delimiter] {
-        return TextSource{CSVRecordReader(text, delimiter, kMaxFieldsPerRecord), CSVRecord()};
+        return TextSource{boundedReader(text, delimiter), CSVRecord()};
     },
                         bound, layout, std::move(analysis), flipSigns, std::move(textOwner), kept);
 }
@@ -731,10 +809,10 @@ std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view de
 
 std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char32_t delimiter) {
     std::vector<std::vector<std::string>> samples;
-    CSVRecordReader reader(text, delimiter, kMaxFieldsPerRecord);
+    CSVRecordReader reader = boundedReader(text, delimiter);
     CSVRecord record;
     while (samples.size() < 8 && reader.next(record)) {
-        if (!record.isBlank()) samples.push_back(std::move(record.fields));
+        if (!record.isBlank() && !record.tooLong) samples.push_back(std::move(record.fields));
     }
     return samples;
 }

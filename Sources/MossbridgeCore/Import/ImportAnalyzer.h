@@ -43,7 +43,8 @@ inline constexpr std::string_view kMostlyUnreadableProblem =
     "its columns are chosen right.";
 
 // The first records of a file, read once for both layout detection and the samples: the first 12 and at least
-// the first eight non-blank ones. Reading stops at a record with more than `kMaxFieldsPerRecord` fields.
+// the first eight non-blank ones. Reading stops at a record with more than `kMaxFieldsPerRecord` fields. A
+// record longer than `RowBounds::kMaxRowBytes` comes back without its fields.
 struct FileHead {
     std::vector<CSVRecord> records;
     bool tooManyFields = false;
@@ -94,6 +95,11 @@ std::string fingerprint(LocalDate date, std::int64_t amount, std::string_view de
 
 // The fields of the first eight non-blank records of decoded text.
 std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char32_t delimiter);
+
+// Bank of America checking exports open their rows with the bank's own "Beginning balance as of <date>" row,
+// dated, with no amount and a running balance. In that layout such a row counts as a summary line.
+inline constexpr std::string_view kBankOfAmericaLayoutID = "bank-of-america";
+inline constexpr std::string_view kBeginningBalancePrefix = "Beginning balance as of";
 
 // The reason given on the line where a quote opens that is never closed.
 inline constexpr std::string_view kUnclosedQuoteReason =

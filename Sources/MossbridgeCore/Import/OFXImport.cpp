@@ -19,6 +19,9 @@
 //  2. Every tag lookup is one forward pass over the text (OFXTags), so a damaged file of any size ends in a
 //     row issue or a file problem in time linear in its length.
 //  3. Rows and issues share one numbering: a transaction's position among the statement's transactions.
+//  4. Every transaction is bounded before its row is made (`RowBounds`): one longer than 1 MB is an issue,
+//     a description or another text longer than its bound is cut (and the file notes it), and raw texts kept
+//     for rows and issues are cut to theirs.
 //
 // Steps: refuse declarations, find the one statement, read its currency, kind of account and account
 // number, then read each transaction, and finally compare the complete transactions with the opening tags.
@@ -270,7 +273,18 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
     for (const std::string_view content : transactions) {
         ++line;
         auto addIssue = [&](std::string_view reason) {
-            analysis.issues.push_back(RowIssue{line, std::string(reason), std::string(content)});
+            analysis.issues.push_back(RowIssue{line, std::string(reason), std::string(RowBounds::cutRaw(content))});
+        };
+        if (content.size() > RowBounds::kMaxRowBytes) {
+            addIssue(RowBounds::kRowTooLongReason);
+            continue;
+        }
+        bool cut = false;
+        auto bounded = [&cut](std::string whole) {
+            const std::string_view first = RowBounds::cutText(whole);
+            if (first.size() == whole.size()) return whole;
+            cut = true;
+            return std::string(first);
         };
 
         const auto postedText = value("DTPOSTED", content);
@@ -294,7 +308,9 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
             addIssue(kDescriptionIssue);
             continue;
         }
+        description = bounded(std::move(description));
         auto externalID = value("FITID", content);
+        if (externalID) externalID = bounded(std::move(*externalID));
         if (externalID && seenIDs.contains(*externalID)) {
             addIssue(kRepeatedIDIssue);
             continue;
@@ -307,12 +323,16 @@ FileAnalysis analyze(std::string_view fileName, std::string_view data, std::stri
         row.amount = flipSigns ? -*amount : *amount;
         row.description = description;
         row.status = TransactionStatus::posted;
-        const auto checkNumber = value("CHECKNUM", content);
-        if (checkNumber) row.checkNumber = *checkNumber;
-        row.rawText = content;
+        auto checkNumber = value("CHECKNUM", content);
+        if (checkNumber) {
+            checkNumber = bounded(std::move(*checkNumber));
+            row.checkNumber = *checkNumber;
+        }
+        row.rawText = RowBounds::cutRaw(content);
         if (externalID) row.externalID = *externalID;
         row.occurrence = ++fingerprintCounts[rowFingerprint(row.date, row.amount, description)];
         analysis.rows.add(row);
+        if (cut) analysis.cutTextLines.push_back(line);
         if (externalID) seenIDs.insert(std::move(*externalID));
     }
 

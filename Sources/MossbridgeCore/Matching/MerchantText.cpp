@@ -4,13 +4,17 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -33,6 +37,10 @@
 //  5. A pattern runs only on text that holds the literal wording every match
 //     of it needs (written beside the pattern). The check changes no result:
 //     `readWithEveryPattern`, which skips it, always gives the same reading.
+//  6. Before a key keeps its A-Z letters, Latin letters that carry accents
+//     are folded to their base letters ("CAF\u00C9" keys as "CAFE", "STRA\u1E9EE"
+//     as "STRASSE"), so that accented bank text keys as a reader would spell
+//     it. Text of plain ASCII never reaches the fold: its keys are unchanged.
 
 namespace mossbridge {
 
@@ -187,6 +195,61 @@ std::vector<UnicodeString> splitAtSpaces(const UnicodeString& text) {
     return words;
 }
 
+// A Latin letter that does not decompose into a base letter and an accent,
+// and the letters it reads as.
+struct LatinFold {
+    UChar32 letter;
+    const char16_t* base;
+};
+constexpr LatinFold kLatinFolds[] = {
+    {0x00DF, u"SS"}, {0x1E9E, u"SS"},                  // sharp s, small and capital
+    {0x00D8, u"O"},  {0x00F8, u"o"},                    // O with stroke
+    {0x0141, u"L"},  {0x0142, u"l"},                    // L with stroke
+    {0x0110, u"D"},  {0x0111, u"d"},                    // D with stroke
+    {0x00D0, u"D"},  {0x00F0, u"d"},                    // eth
+    {0x0126, u"H"},  {0x0127, u"h"},                    // H with stroke
+    {0x0166, u"T"},  {0x0167, u"t"},                    // T with stroke
+};
+
+bool isLatinLetter(UChar32 c) {
+    UErrorCode status = U_ZERO_ERROR;
+    return u_isalpha(c) && uscript_getScript(c, &status) == USCRIPT_LATIN && U_SUCCESS(status);
+}
+
+// `text` with the accents of Latin letters taken off (canonical decomposition, then the
+// nonspacing marks that follow a Latin letter dropped) and the letters of `kLatinFolds`
+// spelled by their base letters. Marks on letters of other scripts stay, so such a letter
+// still splits a key as before.
+UnicodeString foldLatinAccents(const UnicodeString& text) {
+    bool ascii = true;
+    for (int32_t i = 0; i < text.length() && ascii; ++i) ascii = text.charAt(i) < 0x80;
+    if (ascii) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || !nfd) std::abort();
+    const UnicodeString decomposed = nfd->normalize(text, status);
+    if (U_FAILURE(status)) std::abort();
+    UnicodeString folded;
+    bool afterLatin = false;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_charType(c) == U_NON_SPACING_MARK) {
+            if (!afterLatin) folded.append(c);
+            continue;
+        }
+        const auto fold = std::find_if(std::begin(kLatinFolds), std::end(kLatinFolds),
+                                       [c](const LatinFold& entry) { return entry.letter == c; });
+        if (fold != std::end(kLatinFolds)) {
+            folded.append(UnicodeString(fold->base));
+        } else {
+            folded.append(c);
+        }
+        afterLatin = isLatinLetter(c);
+    }
+    return folded;
+}
+
 // Maps every character of `text`: `keep` decides which plain characters
 // stay, `drop` which vanish; any other character (and any character that
 // carries an accent) splits the text. Appends the pieces to `tokens`.
@@ -306,7 +369,7 @@ std::string makeKeyText(const UnicodeString& text) {
         UnicodeString word = words[i];
         if (word.indexOf(u'.') >= 0) word = t.domainSuffix.removeAll(word);
         appendTokens(
-            word, [](UChar32 c) { return isAsciiUpper(c) || isAsciiDigit(c) || c == '&'; },
+            foldLatinAccents(word), [](UChar32 c) { return isAsciiUpper(c) || isAsciiDigit(c) || c == '&'; },
             [](UChar32 c) { return c == 0x27 || c == 0x2019; }, tokens);
     }
 
@@ -318,7 +381,7 @@ std::string makeKeyText(const UnicodeString& text) {
 
 std::string lettersOnlyText(const UnicodeString& text) {
     std::vector<std::string> tokens;
-    appendTokens(text, isAsciiUpper, [](UChar32) { return false; }, tokens);
+    appendTokens(foldLatinAccents(text), isAsciiUpper, [](UChar32) { return false; }, tokens);
     return joinWithSpaces(tokens, tokens.size());
 }
 

@@ -80,17 +80,17 @@ Report move(const std::vector<Item>& items, const fs::path& folder) {
         const std::string fileName = item.file.filename().string();
         auto fail = [&](std::string reason) { report.failures.push_back({fileName, std::move(reason)}); };
         if (!folder.is_absolute()) {
-            fail("the archive folder isn\u2019t a full path");
+            fail("the archive folder isn\u2019t a full path.");
             continue;
         }
         try {
             const std::optional<std::string> bytes = readWhole(item.file);
             if (!bytes) {
-                fail("it couldn\u2019t be read any more");
+                fail("it couldn\u2019t be read any more.");
                 continue;
             }
             if (ImportAnalyzer::sha256(*bytes) != item.expectedHash) {
-                fail("it has changed since it was imported, so it was left where it is");
+                fail("it has changed since it was imported, so it was left where it is.");
                 continue;
             }
             const fs::path destination = folder / monthFolderName(item.lastDate);
@@ -104,7 +104,7 @@ Report move(const std::vector<Item>& items, const fs::path& folder) {
                 }
             }
             if (!moved) {
-                fail("every name for it is taken in " + destination.string());
+                fail("every name for it is taken in " + destination.string() + ".");
                 continue;
             }
             try {
@@ -122,7 +122,7 @@ Report move(const std::vector<Item>& items, const fs::path& folder) {
 }
 
 std::string failureText(const Failure& failure) {
-    return "Imported, but couldn't move " + failure.fileName + " to your archive folder: " + failure.reason + ".";
+    return "Imported, but couldn't move " + failure.fileName + " to your archive folder: " + failure.reason;
 }
 
 }  // namespace mossbridge::ArchiveMove

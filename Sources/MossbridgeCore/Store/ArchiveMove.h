@@ -33,7 +33,9 @@ struct Item {
 
 struct Failure {
     std::string fileName;  // the file's own name, not the numbered target
-    std::string reason;    // a plain description without a final full stop
+    // What ends the sentence, as it is: the system's own description of a failure, with nothing added, or a
+    // sentence of ours with its full stop.
+    std::string reason;
 };
 
 struct Report {
@@ -53,7 +55,7 @@ std::string candidateName(const std::string& fileName, std::size_t n);
 // Moves each item into its month folder under `folder` (which must be absolute).
 Report move(const std::vector<Item>& items, const std::filesystem::path& folder);
 
-// "Imported, but couldn't move <name> to your archive folder: <reason>."
+// "Imported, but couldn't move <name> to your archive folder: " and the reason; nothing follows it.
 std::string failureText(const Failure& failure);
 
 }  // namespace mossbridge::ArchiveMove

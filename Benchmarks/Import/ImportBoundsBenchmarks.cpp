@@ -1,0 +1,141 @@
+// What a bank file costs on its whole way into the ledger: analysis, the account suggestion and plan, and the
+// commit into a working copy of the ledger, as the Import screen runs them.
+//
+// - A Chase checking export of ordinary rows with one description of N MB among them (20 MB, and 190 MB, close
+//   to the 200 MB a bank file may be): the long row is bounded while it is read, so the cost is that of the
+//   file's own bytes.
+// - Ordinary Chase checking exports of 10,000 and 100,000 rows, for comparison.
+//
+// Each run happens in a forked child so it starts cold; `peakMB` is the child's peak resident memory, `workMB`
+// that peak less what the child held before it made the file, and `workPerFileByte` that figure over the file's
+// size (the goal: under 3).
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Import/BankFileAnalysis.h"
+#include "Import/ImportProfile.h"
+#include "Ledger/ImportFiles.h"
+#include "Ledger/Ledger.h"
+#include "Values/Clock.h"
+
+namespace {
+
+using namespace mossbridge;
+
+double statusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+    }
+    return 0;
+}
+
+std::string chaseChecking(int rows, std::size_t longDescriptionBytes) {
+    std::string text = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    text.reserve(static_cast<std::size_t>(rows) * 70 + longDescriptionBytes + 100);
+    for (int i = 0; i < rows; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "DEBIT,%02d/%02d/2025,SHOP %d SAN JOSE CA,-%d.%02d,DEBIT_CARD,100.00,,\n",
+                      1 + i % 12, 1 + i % 28, i, 1 + i % 300, i % 100);
+        text += line;
+        if (i == rows / 2 && longDescriptionBytes > 0) {
+            text += "DEBIT,06/15/2025,\"";
+            text.append(longDescriptionBytes, 'x');
+            text += "\",-1.00,DEBIT_CARD,100.00,,\n";
+        }
+    }
+    return text;
+}
+
+struct Measured {
+    double fileMB = 0;
+    double beforeMB = 0;
+    double peakMB = 0;
+    long imported = 0;
+    long issues = 0;
+    bool ok = false;
+};
+
+// Makes the file, analyses, plans and commits it in a child process; reports through a pipe.
+Measured measure(int rows, std::size_t longDescriptionBytes) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        Measured m;
+        m.beforeMB = statusMegabytes("VmRSS");
+        {
+            auto data = std::make_shared<const std::string>(chaseChecking(rows, longDescriptionBytes));
+            m.fileMB = static_cast<double>(data->size()) / (1024.0 * 1024.0);
+            const Ledger start = Ledger::starter();
+            FileAnalysis analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", data, start.allProfiles(), false);
+            ImportFile file = ImportFiles::received("/tmp/Chase1234_Activity.CSV", data, std::move(analysis), start);
+            ImportFiles::replan(file, start);
+            file.skipProblemRows = true;
+            m.issues = static_cast<long>(file.analysis.issues.size());
+            Ledger working = start;
+            const ImportFiles::CommitResult result =
+                ImportFiles::commit(working, ImportFiles::readyFiles({file}), fixedClock(Date{800'000'000}));
+            m.imported = static_cast<long>(result.imported);
+            m.ok = !result.batches.empty();
+            benchmark::DoNotOptimize(working);
+        }
+        m.peakMB = statusMegabytes("VmHWM");
+        const auto written = ::write(pipeEnds[1], &m, sizeof m);
+        ::_exit(written == static_cast<ssize_t>(sizeof m) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    Measured m;
+    const auto got = ::read(pipeEnds[0], &m, sizeof m);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof m)) return {};
+    return m;
+}
+
+void report(benchmark::State& state, const Measured& m) {
+    state.counters["fileMB"] = m.fileMB;
+    state.counters["peakMB"] = m.peakMB;
+    state.counters["workMB"] = m.peakMB - m.beforeMB;
+    state.counters["workPerFileByte"] = (m.peakMB - m.beforeMB) / m.fileMB;
+    state.counters["imported"] = static_cast<double>(m.imported);
+    state.counters["issues"] = static_cast<double>(m.issues);
+}
+
+// Ordinary rows around one description of `state.range(0)` MB.
+void BM_LongDescriptionThroughCommit(benchmark::State& state) {
+    Measured m;
+    for (auto _ : state) {
+        m = measure(1000, static_cast<std::size_t>(state.range(0)) * 1024 * 1024);
+        if (!m.ok || m.issues != 1) state.SkipWithError("the long row was not bounded into one issue");
+    }
+    report(state, m);
+}
+
+void BM_OrdinaryExportThroughCommit(benchmark::State& state) {
+    Measured m;
+    for (auto _ : state) {
+        m = measure(static_cast<int>(state.range(0)), 0);
+        if (!m.ok || m.issues != 0) state.SkipWithError("the export did not read cleanly");
+    }
+    report(state, m);
+}
+
+BENCHMARK(BM_LongDescriptionThroughCommit)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrdinaryExportThroughCommit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
