@@ -161,7 +161,7 @@ TEST(ReportFacts, RecurringTotalTurnsEachCadenceIntoAMonth) {
 
 // MARK: - Reading figures
 
-TEST(GroundingNumbers, ReadsMoneyPercentagesAndFiguresWithTheirSigns) {
+TEST(GroundingNumbers, ReadsMoneyAndPercentagesWithoutSigns) {
     using N = Grounding::Number;
     const struct {
         const char* name;
@@ -170,23 +170,26 @@ TEST(GroundingNumbers, ReadsMoneyPercentagesAndFiguresWithTheirSigns) {
     } kCases[] = {
         {"percent then money", "up 12% to $1,234.56", {{Kind::percent, 120, false}, {Kind::money, 123'456, true}}},
         {"fact ids are words", "F12", {}},
-        {"a year is a figure", "in 2026", {{Kind::figure, 202'600, false}}},
+        {"a year is no figure", "in 2026", {}},
         {"a comma before two digits groups them", "$12,34", {{Kind::money, 123'400, false}}},
-        {"a point without decimals ends the figure", "12.%", {{Kind::figure, 1'200, false}}},
-        {"minus sign before the dollar", "\u2212$80.00", {{Kind::money, -8'000, true}}},
-        {"hyphen as a minus", "net -$5", {{Kind::money, -500, false}}},
-        {"negative percent", "\u22125.0%", {{Kind::percent, -50, true}}},
-        {"plus is positive", "+12.5%", {{Kind::percent, 125, true}}},
+        {"a point without decimals ends the digits", "12.%", {}},
+        {"minus sign before the dollar", "\u2212$80.00", {{Kind::money, 8'000, true}}},
+        {"hyphen as a minus", "net -$5", {{Kind::money, 500, false}}},
+        {"negative percent", "\u22125.0%", {{Kind::percent, 50, true}}},
+        {"plus sign", "+12.5%", {{Kind::percent, 125, true}}},
         {"one decimal is tens of cents", "$5.5", {{Kind::money, 550, true}}},
         {"third decimal dropped", "$1.999", {{Kind::money, 199, true}}},
         {"k ignored", "$1.2k", {{Kind::money, 120, true}}},
-        {"no digits after the dollar", "$.50 and $ 12", {{Kind::figure, 1'200, false}}},
-        {"bare figures count", "across 7 transactions, 1,234 in all",
-         {{Kind::figure, 700, false}, {Kind::figure, 123'400, false}}},
-        {"ordinals and codes are words", "the 5th and W2", {}},
-        {"dates and times are not figures", "on 2026-09-01 at 10:30 or 03/04", {}},
-        {"a grouped percentage", "1,234.5%", {{Kind::percent, 12'345, true}}},
+        {"no digits after the dollar", "$.50 and $ 12", {}},
+        {"bare numbers are no figures", "across 7 transactions, 1,234 in all", {}},
+        {"ordinals, codes and day counts are words", "the 5th, W2 and a 3-day trial", {}},
+        {"dates and times", "on 2026-09-01 at 10:30 or 03/04, Mar 5, 2026", {}},
+        {"a percentage with a thousands separator", "1,234.5%", {}},
         {"too long for 64 bits, scan goes on", "$99999999999999999999 then 5%", {{Kind::percent, 50, false}}},
+        {"amounts in another currency", "EUR 1,234.50, \u2212GBP 3.00, \u20AC12, \u00A35.50",
+         {{Kind::money, 123'450, true}, {Kind::money, 300, true}, {Kind::money, 1'200, false},
+          {Kind::money, 550, true}}},
+        {"three capitals that name no currency", "ATM 20 and THE 3", {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +197,60 @@ TEST(GroundingNumbers, ReadsMoneyPercentagesAndFiguresWithTheirSigns) {
     }
 }
 
-TEST(GroundingIsGrounded, MatchesWithSignsAndTolerances) {
+TEST(GroundingFigures, ReadsStatedDirectionsAndSourceChanges) {
+    using D = Grounding::Direction;
+    const struct {
+        const char* text;
+        std::vector<std::pair<D, D>> expected;  // (stated, change) per figure
+    } kCases[] = {
+        {"Dining rose by $120.00 (from $300.00 to $420.00), +40.0%.",
+         {{D::up, D::up}, {D::none, D::none}, {D::none, D::none}, {D::none, D::up}}},
+        {"Travel fell by $200.00 (from $800.00 to $600.00), \u221225.0%.",
+         {{D::down, D::down}, {D::none, D::none}, {D::none, D::none}, {D::none, D::down}}},
+        {"Spending: $500.00 then $450.00 (change \u2212$50.00)", {{D::none, D::none}, {D::none, D::none},
+                                                                    {D::none, D::down}}},
+        {"Dining $300.00 \u2192 $420.00 (+$120.00); Travel $800.00 \u2192 $600.00 (\u2212$200.00)",
+         {{D::none, D::none}, {D::none, D::none}, {D::none, D::up}, {D::none, D::none}, {D::none, D::none},
+          {D::none, D::down}}},
+        {"Spending in March 2026 was $900.00, compared with $1,000.00 in February 2026 (\u221210.0%).",
+         {{D::none, D::none}, {D::none, D::none}, {D::none, D::down}}},
+        {"Savings in March 2026 were \u2212$50.00, \u22125.0% of income.", {{D::none, D::none}, {D::none, D::none}}},
+        {"Savings: \u2212$50.00 (\u22125.0% of income)", {{D::none, D::none}, {D::none, D::none}}},
+        {"Mar 5, 2026 \u00B7 Best Buy \u00B7 Electronics \u00B7 \u2212$1,299.99", {{D::none, D::none}}},
+        {"2 matching transactions, net \u2212$500.00.", {{D::none, D::none}}},
+        {"spent $50.00 less, then 12% more, down about 3%, up to $80", {{D::down, D::none}, {D::up, D::none},
+                                                                       {D::down, D::down}, {D::none, D::none}}},
+        {"Spending fell. $50.00 went to rent, more than last year", {{D::none, D::none}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<D, D>> read;
+        for (const Grounding::Figure& figure : Grounding::figures(c.text)) read.emplace_back(figure.stated, figure.change);
+        EXPECT_EQ(read, c.expected);
+    }
+}
+
+TEST(GroundingCounts, WrittenCountsAndTheCountsSourcesState) {
+    const struct {
+        const char* text;
+        std::vector<std::int64_t> written, stated;
+    } kCases[] = {
+        {"across 7 transactions, 1 charge and 1,204 Transactions", {7, 1, 1'204}, {7, 1, 1'204}},
+        {"3 active recurring charges, appears 2 times", {}, {3, 2}},
+        {"Active recurring charges (3):", {}, {3}},
+        {"Pending (not counted): 1 charges, \u2212$12.00.", {1}, {1}},
+        {"in 2026, a 3-day trial, the 5th transaction, 2.5 charges, $7 charges, #4 charges", {}, {}},
+        {"7transactions and 7 transactional and 7 items", {}, {}},
+        {"in 2026 there were 4 transactions", {4}, {4}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Grounding::writtenCounts(c.text), c.written);
+        EXPECT_EQ(Grounding::statedCounts(c.text), c.stated);
+    }
+}
+
+TEST(GroundingIsGrounded, MagnitudesMatchWithinTheirTolerances) {
     const struct {
         const char* name;
         const char* text;
@@ -209,17 +265,80 @@ TEST(GroundingIsGrounded, MatchesWithSignsAndTolerances) {
         {"decimal percent must be equal", "12.4%", {"12.5%"}, false},
         {"whole percent within half", "12%", {"12.5%"}, true},
         {"money never matches a percent", "$12", {"12%"}, false},
-        {"a sign is part of the figure", "Saved $50.00", {"Savings were \u2212$50.00"}, false},
+        {"signs never matter", "Saved $50.00", {"Savings were \u2212$50.00"}, true},
         {"the same sign matches", "Savings were \u2212$50.00", {"were \u2212$50.00"}, true},
         {"a fall quoted as the fact wrote it", "fell by $50.00", {"fell by $50.00 (from $80.00 to $30.00)"}, true},
-        {"a bare count must stand in the sources", "across 9 transactions", {"across 7 transactions."}, false},
-        {"a bare count that does", "7 transactions", {"$5.00 across 7 transactions."}, true},
-        {"a bare figure may quote an amount", "spent 1,234.56 dollars", {"$1,234.56"}, true},
+        {"a count must stand in the sources", "across 9 transactions", {"across 7 transactions."}, false},
+        {"a count that does", "7 transactions", {"$5.00 across 7 transactions."}, true},
+        {"a bare number is no figure", "spent 1,234.56 dollars", {"$1,234.56"}, true},
         {"one unmatched figure spoils the text", "$10.00 and $11.00", {"$10.00"}, false},
+        {"another currency", "Dining cost EUR 12.00, then \u20AC13", {"EUR 12.00"}, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Grounding::isGrounded(c.text, c.sources), c.expected);
+    }
+}
+
+// Replies as a model writes them against the texts the lookups and facts give: the verdict each must get.
+TEST(GroundingIsGrounded, RepliesAgainstLookupsAndFacts) {
+    const std::string purchase = "Oct 2, 2026 \u00B7 Best Buy \u00B7 Electronics \u00B7 \u2212$1,299.99";
+    const std::string compare =
+        "Spending: $1,100.00 then $1,020.00 (change \u2212$80.00)\nIncome: $5,000.00 then $5,000.00 (change $0.00)\n"
+        "Biggest category changes: Travel $800.00 \u2192 $600.00 (\u2212$200.00); Dining $300.00 \u2192 $420.00 "
+        "(+$120.00)";
+    const std::string pets = "Pets fell by $1.50 (from $1.50 to $0.00), \u2212100.0%.";
+    const std::string spendingFact =
+        "Spending in March 2026 was $2,345.67, compared with $2,100.00 in February 2026 (+11.7%).";
+    const std::string savingsFact = "Savings in March 2026 were \u2212$50.00, \u22125.0% of income.";
+    const std::string merchant = "Period: Jan 1, 2026 to Dec 31, 2026 (Sam)\nSpending at Amazon: $212.48 in 3 transactions.";
+    const std::string matching = "2 matching transactions, net \u2212$1,386.39. Largest first:\n" + purchase;
+    const std::string recurring = "Active recurring charges (2):\nStreamCo: monthly, about $15.49, last Sep 20, 2026";
+    const struct {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> sources;
+        bool expected;
+    } kCases[] = {
+        // Signed lookups: a purchase or a total written with a minus is no change.
+        {"a purchase quoted without its minus", "Your biggest purchase was $1,299.99 at Best Buy.", {purchase}, true},
+        {"a purchase with a direction beside it", "You spent $1,299.99 more at Best Buy than anywhere else.",
+         {purchase}, true},
+        {"a net total", "Those came to $1,386.39.", {matching}, true},
+        {"a negative savings total", "Savings fell by $50.00.", {savingsFact}, true},
+        {"a negative savings rate", "You saved 5% less than you earned.", {savingsFact}, true},
+        // Falls and rises.
+        {"a fall told as a fall", "Spending fell by $80.00 to $1,020.00.", {compare}, true},
+        {"a fall told as a rise", "Spending rose by $80.00 to $1,020.00.", {compare}, false},
+        {"a fall as less", "You spent $80.00 less than in August.", {compare}, true},
+        {"a fall as more", "You spent $80.00 more than in August.", {compare}, false},
+        {"a rise told as a rise", "Dining went up by $120.00 while Travel dropped $200.00.", {compare}, true},
+        {"a rise told as a fall", "Dining went down by about $120.", {compare}, false},
+        {"a level next to a direction word", "Dining rose to $420.00.", {compare}, true},
+        {"a level with no change of that size", "Dining rose by $420.00.", {compare}, true},
+        // Percents.
+        {"a whole percent fall", "Pets fell 100%.", {pets}, true},
+        {"a decimal percent fall", "Pets fell 100.0%.", {pets}, true},
+        {"a percent fall told as a rise", "Pets rose 100.0%.", {pets}, false},
+        {"a bracketed rise", "Spending was up 11.7% on February.", {spendingFact}, true},
+        {"a bracketed rise told as a fall", "Spending dropped 12% from February.", {spendingFact}, false},
+        {"a percent that stands nowhere", "Spending rose 11.8%.", {spendingFact}, false},
+        // Years, day counts, ordinals, dates.
+        {"a year", "In 2026 Sam spent $212.48 at Amazon.", {merchant}, true},
+        {"a day count", "It looks like a 3-day trial that now costs $15.49 a month.", {recurring}, true},
+        {"an ordinal", "Your 2nd largest purchase was $86.40.", {"Oct 3, 2026 \u00B7 Fresh Market \u00B7 \u2212$86.40"},
+         true},
+        {"a date", "The last charge was on Sep 20, 2026 for $15.49.", {recurring}, true},
+        // Counts.
+        {"a count a lookup states", "Sam spent $212.48 at Amazon over 3 transactions.", {merchant}, true},
+        {"a count no lookup states", "Sam spent $212.48 at Amazon over 4 transactions.", {merchant}, false},
+        {"a count in brackets", "You have 2 charges that recur: StreamCo at about $15.49.", {recurring}, true},
+        {"a count of something else", "You have 3 streaming services.", {recurring}, true},
+        {"a count with no lookup at all", "You made 3 transactions.", {}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Grounding::isGrounded(c.reply, c.sources), c.expected) << c.reply;
     }
 }
 
@@ -246,6 +365,11 @@ TEST(GroundingCheckBullets, KeepsOnlyBulletsGroundedInTheFactsTheyCite) {
     EXPECT_EQ(kept[1].id, 1);
     EXPECT_EQ(kept[1].facts, (std::vector<ReportFact>{facts[1], facts[0], facts[0]}));
     EXPECT_EQ(Grounding::checkBullets({{std::string(400, 'a'), {"F1"}}}, facts).size(), 1u);
+
+    // A fall the fact writes with its minus, told in words: kept; told as a rise: dropped.
+    const std::vector<ReportFact> pets = {{"F7", "Pets fell by $1.50 (from $1.50 to $0.00), \u2212100.0%.", {}}};
+    EXPECT_EQ(Grounding::checkBullets({{"Pets fell 100.0%.", {"F7"}}}, pets).size(), 1u);
+    EXPECT_EQ(Grounding::checkBullets({{"Pets rose 100.0%.", {"F7"}}}, pets).size(), 0u);
 }
 
 // MARK: - Merchant-guess material and checks

@@ -434,7 +434,12 @@ TEST(AskTask, GroundsRepliesInTheLookupsAndKeepsLookupsOfFailures) {
     ASSERT_EQ(answer.lookups.size(), 1u);
     EXPECT_TRUE(answer.isGrounded) << answer.lookups[0].result;
 
-    Reply wrong = Reply::plain("$12.00 is pending.");  // the result says \u2212$12.00
+    Reply unsigned_ = Reply::plain("$12.00 is pending.");  // the result says \u2212$12.00: signs never matter
+    unsigned_.toolCalls = {{"spendingSummary", summary}};
+    model->enqueue(unsigned_);
+    EXPECT_TRUE(IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {}).isGrounded);
+
+    Reply wrong = Reply::plain("$13.00 is pending.");
     wrong.toolCalls = {{"spendingSummary", summary}};
     model->enqueue(wrong);
     EXPECT_FALSE(IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {}).isGrounded);
@@ -451,6 +456,119 @@ TEST(AskTask, GroundsRepliesInTheLookupsAndKeepsLookupsOfFailures) {
     model->enqueue(Reply::failure("tool crashed"));
     EXPECT_EQ(IntelligenceTasks::ask("q", ledger, day(2025, 1, 20), gateway, {}).text,
               "On-Device AI couldn't answer that (tool crashed).");
+}
+
+// A household for the question box's five examples, asked on Oct 5, 2026: Travel and Dining in July to
+// September, a subscription whose price went up in October, October's purchases, and Sam's Amazon orders.
+Ledger exampleLedger() {
+    using K = TransactionKind;
+    constexpr std::uint64_t kAlex = 1, kSam = 2, kChecking = 10, kSamCard = 11;
+    constexpr std::uint64_t kDining = 20, kTravel = 21, kSubscriptions = 22, kElectronics = 23, kGroceries = 24,
+                            kShopping = 25;
+    constexpr std::uint64_t kCafe = 30, kAir = 31, kStream = 32, kBestBuy = 33, kMarket = 34, kAmazon = 35;
+    Fixtures::LedgerBuilder b;
+    b.add(Fixtures::person(id(kAlex), "Alex"))
+        .add(Fixtures::person(id(kSam), "Sam"))
+        .add(Fixtures::account(id(kChecking), "Joint Checking", AccountType::checking, {id(kAlex), id(kSam)}))
+        .add(Fixtures::account(id(kSamCard), "Sam's Card", AccountType::creditCard, {id(kSam)}))
+        .add(Fixtures::category(id(kDining), "Dining"))
+        .add(Fixtures::category(id(kTravel), "Travel"))
+        .add(Fixtures::category(id(kSubscriptions), "Subscriptions"))
+        .add(Fixtures::category(id(kElectronics), "Electronics"))
+        .add(Fixtures::category(id(kGroceries), "Groceries"))
+        .add(Fixtures::category(id(kShopping), "Shopping"))
+        .add(Fixtures::merchant(id(kCafe), "Corner Cafe"))
+        .add(Fixtures::merchant(id(kAir), "Air Co"))
+        .add(Fixtures::merchant(id(kStream), "StreamCo"))
+        .add(Fixtures::merchant(id(kBestBuy), "Best Buy"))
+        .add(Fixtures::merchant(id(kMarket), "Fresh Market"))
+        .add(Fixtures::merchant(id(kAmazon), "Amazon"));
+    std::uint64_t next = 100;
+    const auto filed = [&](std::uint64_t account, LocalDate date, Cents amount, const char* raw, std::uint64_t category,
+                           std::uint64_t merchant) {
+        LedgerTransaction t = Fixtures::transaction(id(next++), id(account), date, amount, raw);
+        t.kind = K::expense;
+        t.categoryID = id(category);
+        t.merchantID = id(merchant);
+        b.add(t);
+    };
+    filed(kChecking, day(2026, 7, 18), -10'000, "CORNER CAFE", kDining, kCafe);
+    filed(kChecking, day(2026, 8, 8), -15'000, "CORNER CAFE", kDining, kCafe);
+    filed(kChecking, day(2026, 8, 22), -15'000, "CORNER CAFE", kDining, kCafe);
+    for (int d : {5, 15, 25}) filed(kChecking, day(2026, 9, d), -14'000, "CORNER CAFE", kDining, kCafe);
+    filed(kChecking, day(2026, 8, 10), -80'000, "AIR CO 1234", kTravel, kAir);
+    filed(kChecking, day(2026, 9, 12), -60'000, "AIR CO 1234", kTravel, kAir);
+    for (int m : {7, 8, 9}) filed(kChecking, day(2026, m, 1), -1'299, "STREAMCO", kSubscriptions, kStream);
+    filed(kChecking, day(2026, 10, 1), -1'549, "STREAMCO", kSubscriptions, kStream);
+    filed(kChecking, day(2026, 10, 2), -129'999, "BEST BUY 00412", kElectronics, kBestBuy);
+    filed(kChecking, day(2026, 10, 3), -8'640, "FRESH MKT", kGroceries, kMarket);
+    filed(kSamCard, day(2026, 2, 10), -4'599, "AMZN MKTP", kShopping, kAmazon);
+    filed(kSamCard, day(2026, 5, 3), -12'050, "AMZN MKTP", kShopping, kAmazon);
+    filed(kSamCard, day(2026, 6, 14), -4'599, "AMZN MKTP", kShopping, kAmazon);
+    return b.build();
+}
+
+// The five example questions, each answered by a model that looks its figures up and copies them as a model
+// does (without their signs, with the direction in words, with counts): every answer is accepted. The same
+// answers with one figure, direction or count wrong are flagged.
+TEST(AskTask, TheFiveExamplesAnsweredWithCorrectFiguresAreAccepted) {
+    const Ledger ledger = exampleLedger();
+    const LocalDate today = day(2026, 10, 5);
+    auto model = std::make_shared<ScriptedModel>();
+    const ModelGateway gateway(model, limits(2'000ms));
+    const struct {
+        const char* question;
+        ScriptedModel::ToolCall lookup;
+        const char* expectedLine;  // a line the lookup gives, so the reply's figures are known to be right
+        const char* reply;
+        const char* wrongReply;
+    } kCases[] = {
+        {"What changed in my spending last month?",
+         {"comparePeriods",
+          {{"firstStart", "2026-08"}, {"firstEnd", "2026-08"}, {"secondStart", "2026-09"}, {"secondEnd", "2026-09"},
+           {"person", "everyone"}}},
+         "Spending: $1,112.99 then $1,032.99 (change \u2212$80.00)",
+         "Your spending fell by $80.00 last month, to $1,032.99. Travel dropped $200.00 (from $800.00 to $600.00), "
+         "while Dining rose by $120.00 to $420.00.",
+         "Your spending rose by $80.00 last month, to $1,032.99."},
+        {"How much did we spend on dining in the last three months?",
+         {"categorySpending", {{"category", "Dining"}, {"start", "2026-07"}, {"end", "2026-09"}, {"person", "everyone"}}},
+         "Dining: $820.00 spent in 6 transactions.",
+         "You spent $820.00 on dining from July through September, across 6 transactions, all of it at Corner Cafe.",
+         "You spent $820.00 on dining from July through September, across 7 transactions."},
+        {"What subscriptions do I have?",
+         {"recurringCharges", {{"person", "everyone"}}},
+         "StreamCo: monthly, about $12.99, last Oct 1, 2026 (changed from $12.99 to $15.49)",
+         "You have one subscription: StreamCo, usually about $12.99 a month. Its price went up from $12.99 to "
+         "$15.49 on Oct 1, 2026.",
+         "You have one subscription: StreamCo, about $13.99 a month."},
+        {"What were the biggest purchases this month?",
+         {"findTransactions",
+          {{"start", "2026-10-01"}, {"end", "2026-10-31"}, {"text", ""}, {"category", ""}, {"minimumDollars", 0},
+           {"person", "everyone"}}},
+         "Oct 2, 2026 \u00B7 Best Buy \u00B7 Electronics \u00B7 \u2212$1,299.99",
+         "The biggest purchase this month was $1,299.99 at Best Buy on Oct 2, then $86.40 at Fresh Market. That's "
+         "3 transactions so far, $1,401.88 in all.",
+         "The biggest purchase this month was $1,299.00 at Best Buy on Oct 2."},
+        {"How much did Sam spend at Amazon this year?",
+         {"merchantSpending", {{"merchant", "Amazon"}, {"start", "2026-01-01"}, {"end", "2026-12-31"}, {"person", "Sam"}}},
+         "Spending at Amazon: $212.48 in 3 transactions.",
+         "Sam spent $212.48 at Amazon in 2026, over 3 transactions.",
+         "Sam spent $212.48 at Amazon in 2026, over 4 transactions."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.question);
+        for (const bool right : {true, false}) {
+            Reply reply = Reply::plain(right ? c.reply : c.wrongReply);
+            reply.toolCalls = {c.lookup};
+            model->enqueue(reply);
+            const AskAnswer answer = IntelligenceTasks::ask(c.question, ledger, today, gateway, {});
+            ASSERT_EQ(answer.lookups.size(), 1u) << answer.text;
+            EXPECT_NE(answer.lookups[0].result.find(c.expectedLine), std::string::npos) << answer.lookups[0].result;
+            EXPECT_FALSE(answer.failed);
+            EXPECT_EQ(answer.isGrounded, right) << answer.text << "\n--- against ---\n" << answer.lookups[0].result;
+        }
+    }
 }
 
 TEST(AskTask, RefusalsSayWhy) {

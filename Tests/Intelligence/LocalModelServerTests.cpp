@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <variant>
@@ -56,8 +57,91 @@ TEST(LocalModelServerEndpoint, OnlyLoopbackAddressesAreUsed) {
               "so nothing is sent to it.");
 }
 
+TEST(LocalModelServerEndpoint, NamesTheOriginAndTheModelsListBesideTheChat) {
+    const struct {
+        const char* address;
+        const char* origin;
+        const char* models;
+    } kCases[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080", "http://127.0.0.1:8080/v1/models"},
+        {"http://localhost:11434/v1/", "http://localhost:11434", "http://localhost:11434/v1/models"},
+        {"HTTP://LocalHost:11434/v1/chat/completions", "http://localhost:11434", "http://localhost:11434/v1/models"},
+        {"https://[::1]:8443/api", "https://[::1]:8443", "https://[::1]:8443/api/v1/models"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.address);
+        const auto endpoint = std::get<LMS::Endpoint>(LMS::endpoint(c.address, ""));
+        EXPECT_EQ(endpoint.origin, c.origin);
+        EXPECT_EQ(endpoint.modelsURL, c.models);
+    }
+}
+
+TEST(LocalModelServerSentences, EveryFailureIsASentenceNamingTheAddress) {
+    const auto endpoint = std::get<LMS::Endpoint>(LMS::endpoint("http://127.0.0.1:8080/v1", ""));
+    EXPECT_EQ(LMS::noServerSentence(endpoint),
+              "No model server answers at http://127.0.0.1:8080. Start one there, or set MOSSBRIDGE_MODEL_URL to the "
+              "address of yours; Mossbridge asks again a minute later.");
+    EXPECT_EQ(LMS::checkingSentence(endpoint), "On-Device AI is looking for the model server at http://127.0.0.1:8080\u2026");
+    EXPECT_EQ(LMS::notAModelServerSentence(endpoint, 404),
+              "The server at http://127.0.0.1:8080 doesn't answer as a model server (status 404). Check "
+              "MOSSBRIDGE_MODEL_URL; Mossbridge asks again a minute later.");
+    using F = LMS::Failure;
+    const struct {
+        F failure;
+        const char* detail;
+        const char* expected;
+    } kCases[] = {
+        {F::noServer, "", "no model server answers at http://127.0.0.1:8080"},
+        {F::closed, "", "the model server at http://127.0.0.1:8080 closed the connection before answering"},
+        {F::timedOut, "", "the model server at http://127.0.0.1:8080 stopped answering"},
+        {F::secure, "", "no secure connection could be made to the model server at http://127.0.0.1:8080"},
+        {F::status, "500 (no model loaded)", "the model server at http://127.0.0.1:8080 answered with status 500 (no model loaded)"},
+        {F::other, "Protocol \"gopher\" is unknown",
+         "the connection to the model server at http://127.0.0.1:8080 failed (Protocol \"gopher\" is unknown)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(LMS::failureSentence(c.failure, endpoint, c.detail), c.expected);
+    }
+    EXPECT_EQ(LMS::errorMessage(R"({"error":{"message":"no model loaded"}})"), "no model loaded");
+    EXPECT_EQ(LMS::errorMessage(R"({"error":"model 'local' not found"})"), "model 'local' not found");
+    EXPECT_EQ(LMS::errorMessage("<html>Not Found</html>"), std::nullopt);
+    EXPECT_EQ(LMS::errorMessage(R"({"error":{"code":7}})"), std::nullopt);
+    const ModelJson oneToken = ModelJson::parse(LMS::oneTokenBody(endpoint));
+    EXPECT_EQ(oneToken["max_tokens"], 1);
+    EXPECT_EQ(oneToken["model"], "local");
+}
+
+// Whether the server answers, over a made-up clock: available only after an answer, asked again at the first
+// use a minute after the last answer, at once when forced, never twice at the same time.
+TEST(LocalModelServerWatch, AvailableOnlyAfterAnAnswerAndAskedAgainAfterAMinute) {
+    using namespace std::chrono_literals;
+    const auto endpoint = std::get<LMS::Endpoint>(LMS::endpoint("http://127.0.0.1:8080", ""));
+    LMS::ServerWatch watch(endpoint, 60s);
+    const LMS::ServerWatch::Clock::time_point start{};
+
+    EXPECT_EQ(watch.status().availability, ModelAvailability::otherReason);
+    EXPECT_EQ(watch.status().detail, LMS::checkingSentence(endpoint));
+    ASSERT_TRUE(watch.begin(start, false));      // never asked: asks
+    EXPECT_FALSE(watch.begin(start, true));      // one question at a time, even forced
+    watch.failed(LMS::noServerSentence(endpoint), start + 3s);
+    watch.finished();
+    EXPECT_EQ(watch.status().detail, LMS::noServerSentence(endpoint));
+    EXPECT_FALSE(watch.begin(start + 62s, false));  // 59 seconds after the answer
+    ASSERT_TRUE(watch.begin(start + 63s, false));   // a minute after it
+    watch.answered(start + 64s);
+    watch.finished();
+    EXPECT_EQ(watch.status().availability, ModelAvailability::available);
+    EXPECT_FALSE(watch.begin(start + 90s, false));
+    ASSERT_TRUE(watch.begin(start + 90s, true));  // the switch was turned on
+    watch.failed(LMS::noServerSentence(endpoint), start + 91s);  // an exchange found no server meanwhile
+    watch.finished();
+    EXPECT_EQ(watch.status().availability, ModelAvailability::otherReason);
+}
+
 TEST(LocalModelServerRequests, StructuredOutputsGoAsSchemasAndToolsAsFunctions) {
-    const LMS::Endpoint endpoint{"http://127.0.0.1:1/v1/chat/completions", "qwen"};
+    const LMS::Endpoint endpoint{"http://127.0.0.1:1/v1/chat/completions", "qwen", "http://127.0.0.1:1",
+                                 "http://127.0.0.1:1/v1/models"};
     ModelRequest request{"Instructions.", "Prompt.", ModelOutput::nameDraft, {}};
     const ModelJson body = LMS::requestBody(request, LMS::openingMessages(request), endpoint);
     EXPECT_EQ(body["model"], "qwen");
@@ -104,7 +188,8 @@ TEST(LocalModelServerConverse, AnswersToolCallsThenReadsTheAnswer) {
             default: return message({{"role", "assistant"}, {"content", "Nothing was spent."}});
         }
     };
-    const LMS::Endpoint endpoint{"http://127.0.0.1:1/v1/chat/completions", "local"};
+    const LMS::Endpoint endpoint{"http://127.0.0.1:1/v1/chat/completions", "local", "http://127.0.0.1:1",
+                                 "http://127.0.0.1:1/v1/models"};
     const ModelResponse response = LMS::converse(question, endpoint, post, {});
     EXPECT_EQ(response.text, "Nothing was spent.");
     ASSERT_EQ(sent.size(), 2u);
@@ -118,7 +203,8 @@ TEST(LocalModelServerConverse, AnswersToolCallsThenReadsTheAnswer) {
 }
 
 TEST(LocalModelServerConverse, StructuredAnswersAreParsedAndBrokenOnesFail) {
-    const LMS::Endpoint endpoint{"http://127.0.0.1:1/v1/chat/completions", "local"};
+    const LMS::Endpoint endpoint{"http://127.0.0.1:1/v1/chat/completions", "local", "http://127.0.0.1:1",
+                                 "http://127.0.0.1:1/v1/models"};
     const ModelRequest request{"I.", "P.", ModelOutput::nameDraft, {}};
     const auto answering = [](std::string reply) {
         return LMS::Transport([reply](const std::string&, const std::string&) { return reply; });

@@ -1,14 +1,20 @@
 #include "Intelligence/AskView.h"
 
-#include <QGridLayout>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
+#include <algorithm>
+
+#include <QEnterEvent>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 
+#include "Appearance/LiveInk.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/IntelligenceStatusBadge.h"
 #include "Runtime/LedgerRuntime.h"
@@ -22,6 +28,10 @@ namespace mossbridge {
 namespace {
 
 constexpr int kMaximumWidth = 900;
+constexpr int kExampleSpacing = 14;
+constexpr int kExamplePadding = 12;
+constexpr int kExampleSymbol = 16;
+constexpr int kExampleSymbolGap = 8;
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -30,21 +40,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-void setTextColor(QWidget* widget, QPalette::ColorRole role) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, palette.color(role));
-    widget->setPalette(palette);
-}
-
-// A symbol of the Material Icons font drawn as an icon, so it can stand beside a button's text.
-QIcon symbolIcon(const QString& glyph, const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(ShellStyle::symbolFont(28));
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(alpha);
+    return color;
 }
 
 QString lookupTitle(std::size_t count) {
@@ -52,6 +50,24 @@ QString lookupTitle(std::size_t count) {
         .arg(count)
         .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
+
+// The composer's panel: the surface colour in a rounded rectangle outlined in the accent, both read while
+// painting.
+class ComposerFrame : public QFrame {
+public:
+    explicit ComposerFrame(QWidget* parent) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(shape, Theme::surface());
+        painter.setPen(QPen(withAlpha(Theme::accent(), 0.18), 1));
+        painter.drawPath(shape);
+    }
+};
 
 }  // namespace
 
@@ -61,28 +77,29 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* question = plainLabel(QString::fromStdString(answer.question), this);
-    question->setFont(ShellStyle::interfaceFont(15, QFont::DemiBold));
-    column->addWidget(question);
+    question_ = plainLabel(QString::fromStdString(answer.question), this);
+    question_->setFont(Theme::headlineFont());
+    question_->setObjectName(QStringLiteral("askQuestion"));
+    column->addWidget(question_);
 
     auto* box = new QGroupBox(this);
     auto* inside = new QVBoxLayout(box);
     inside->setSpacing(10);
     inside->setContentsMargins(12, 8, 12, 8);
     text_ = plainLabel(QString::fromStdString(answer.text), box);
+    text_->setObjectName(QStringLiteral("askAnswerText"));
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text_->setFont(ShellStyle::interfaceFont(13));
-    if (answer.failed) setTextColor(text_, QPalette::PlaceholderText);
+    text_->setFont(Theme::bodyFont());
+    if (answer.failed) text_->setForegroundRole(QPalette::PlaceholderText);
     inside->addWidget(text_);
 
     if (!answer.isGrounded) {
         warning_ = plainLabel(QStringLiteral("\u26A0 Some numbers here don't match Mossbridge's calculations. Check "
                                              "the lookups below or the Reports screen."),
                               box);
-        warning_->setFont(ShellStyle::interfaceFont(11));
-        QPalette palette = warning_->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xE6, 0x7E, 0x22));
-        warning_->setPalette(palette);
+        warning_->setObjectName(QStringLiteral("askWarning"));
+        warning_->setFont(Theme::captionFont());
+        setInk(warning_, [] { return Theme::orange(); });
         inside->addWidget(warning_);
     }
 
@@ -94,7 +111,7 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
         disclosure_->setArrowType(Qt::RightArrow);
         disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         disclosure_->setAutoRaise(true);
-        disclosure_->setFont(ShellStyle::interfaceFont(11));
+        disclosure_->setFont(Theme::captionFont());
         inside->addWidget(disclosure_);
 
         lookups_ = new QWidget(box);
@@ -105,14 +122,16 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
             auto* block = new QVBoxLayout;
             block->setSpacing(3);
             auto* title = plainLabel(QString::fromStdString(entry.tool + ": " + entry.arguments), lookups_);
-            title->setFont(ShellStyle::interfaceFont(11, QFont::DemiBold));
+            QFont titleFont = Theme::captionFont();
+            titleFont.setWeight(QFont::DemiBold);
+            title->setFont(titleFont);
             auto* result = plainLabel(QString::fromStdString(entry.result), lookups_);
             QFont mono(QStringLiteral("DejaVu Sans Mono"));
             mono.setStyleHint(QFont::Monospace);
             mono.setPixelSize(11);
             result->setFont(mono);
             result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            setTextColor(result, QPalette::PlaceholderText);
+            result->setForegroundRole(QPalette::PlaceholderText);
             block->addWidget(title);
             block->addWidget(result);
             blocks->addLayout(block);
@@ -127,11 +146,83 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
     column->addWidget(box);
 }
 
+// MARK: - Example button
+
+ExampleButton::ExampleButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setFont(Theme::bodyFont());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QRect ExampleButton::textRect(int width) const {
+    const int left = kExamplePadding + kExampleSymbol + kExampleSymbolGap;
+    const int textWidth = std::max(1, width - left - kExamplePadding);
+    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100'000), Qt::TextWordWrap, text());
+    return QRect(left, kExamplePadding, textWidth, std::max(bounds.height(), kExampleSymbol));
+}
+
+int ExampleButton::heightForWidth(int width) const { return textRect(width).height() + 2 * kExamplePadding; }
+
+QSize ExampleButton::sizeHint() const {
+    const int width = kExamplePadding * 2 + kExampleSymbol + kExampleSymbolGap +
+                      fontMetrics().horizontalAdvance(text()) + 2;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize ExampleButton::minimumSizeHint() const {
+    const int width = kExamplePadding * 2 + kExampleSymbol + kExampleSymbolGap + fontMetrics().averageCharWidth() * 8;
+    return QSize(width, heightForWidth(width));
+}
+
+void ExampleButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ExampleButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ExampleButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const QColor accent = Theme::accent();
+    const qreal tint = !enabled ? 0.04 : isDown() ? 0.16 : hovered_ ? 0.11 : 0.06;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, withAlpha(enabled ? accent : palette().color(QPalette::PlaceholderText), tint));
+    if (hasFocus()) {
+        painter.setPen(QPen(accent, 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
+
+    const QRect words = textRect(width());
+    const QColor ink = enabled ? palette().color(QPalette::WindowText) : palette().color(QPalette::PlaceholderText);
+    painter.setPen(enabled ? accent : ink);
+    painter.setFont(ShellStyle::symbolFont(kExampleSymbol));
+    painter.drawText(QRect(kExamplePadding, kExamplePadding + (fontMetrics().height() - kExampleSymbol) / 2,
+                           kExampleSymbol, kExampleSymbol),
+                     Qt::AlignCenter, QStringLiteral("chat_bubble_outline"));
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(words, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+}
+
 // MARK: - The screen
 
 AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     : QWidget(parent), runtime_(runtime), controller_(IntelligenceController::of(runtime)) {
     setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -140,6 +231,7 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll_);
     auto* centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 0, 0, 0);
@@ -154,43 +246,32 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     scroll_->setWidget(page);
     root->addWidget(scroll_, 1);
 
-    auto* title = new QLabel(QStringLiteral("Ask Mossbridge"), content);
-    title->setFont(ShellStyle::serifFont(28, QFont::DemiBold));
-    auto* subtitle = plainLabel(QStringLiteral("Ask about your spending in plain words. ") + QString::fromUtf8(kModelName) +
-                                    QStringLiteral(" looks up the answer with Mossbridge's own calculations, entirely "
-                                                   "on this computer."),
-                                content);
-    subtitle->setFont(ShellStyle::interfaceFont(13));
-    setTextColor(subtitle, QPalette::PlaceholderText);
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    column_->addLayout(header);
+    column_->addWidget(new PageHeader(QStringLiteral("Ask Mossbridge"),
+                                      QStringLiteral("Ask about your spending in plain words. ") +
+                                          QString::fromUtf8(kModelName) +
+                                          QStringLiteral(" looks up the answer with Mossbridge's own calculations, "
+                                                         "entirely on this computer."),
+                                      content));
 
     notice_ = new QGroupBox(content);
+    notice_->setObjectName(QStringLiteral("askNotice"));
     auto* noticeRow = new QHBoxLayout(notice_);
-    auto* noticeSymbol = new QLabel(notice_);
-    noticeSymbol->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
+    noticeSymbol_ = new QLabel(notice_);
     noticeText_ = plainLabel(QString(), notice_);
-    noticeRow->addWidget(noticeSymbol, 0, Qt::AlignTop);
+    noticeText_->setObjectName(QStringLiteral("askNoticeText"));
+    noticeRow->addWidget(noticeSymbol_, 0, Qt::AlignTop);
     noticeRow->addWidget(noticeText_, 1);
     column_->addWidget(notice_);
+    paintNoticeSymbol();
 
-    composer_ = new QFrame(content);
+    composer_ = new ComposerFrame(content);
     composer_->setObjectName(QStringLiteral("askComposer"));
-    const QColor accent = palette().color(QPalette::Highlight);
-    composer_->setStyleSheet(QStringLiteral("QFrame#askComposer { border: 1px solid rgba(%1, %2, %3, 0.18); "
-                                            "border-radius: 12px; background: palette(base); }")
-                                 .arg(accent.red())
-                                 .arg(accent.green())
-                                 .arg(accent.blue()));
     auto* row = new QHBoxLayout(composer_);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(10);
     field_ = new QLineEdit(composer_);
     field_->setPlaceholderText(QStringLiteral("Ask about your money\u2026"));
-    field_->setFont(ShellStyle::interfaceFont(14));
+    field_->setFont(Theme::interfaceFont(14));
     field_->setMinimumHeight(32);
     ask_ = new QPushButton(QStringLiteral("Ask"), composer_);
     ask_->setDefault(true);
@@ -206,11 +287,22 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     column_->addLayout(topComposerSlot_);
 
     suggestions_ = new QGroupBox(QStringLiteral("Try asking"), content);
+    suggestions_->setObjectName(QStringLiteral("askSuggestions"));
+    examplesGrid_ = new QGridLayout(suggestions_);
+    examplesGrid_->setHorizontalSpacing(kExampleSpacing);
+    examplesGrid_->setVerticalSpacing(kExampleSpacing);
+    examplesCaption_ = plainLabel(QStringLiteral("Answers only use your imported transactions. Anything still "
+                                                 "waiting in Review is pointed out rather than guessed."),
+                                  suggestions_);
+    examplesCaption_->setFont(Theme::captionFont());
+    examplesCaption_->setForegroundRole(QPalette::PlaceholderText);
+    suggestions_->installEventFilter(this);
     column_->addWidget(suggestions_);
 
     cardsColumn_ = new QVBoxLayout;
     cardsColumn_->setSpacing(20);
     column_->addLayout(cardsColumn_);
+    cards_ = std::make_unique<KeyedRows<AnswerCard>>(cardsColumn_);
 
     progress_ = new QWidget(content);
     auto* progressRow = new QHBoxLayout(progress_);
@@ -248,7 +340,6 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &AskView::refresh);
 
     shownAnswers_ = controller_.answers().size();
-    rebuildCards();
     refresh();
 }
 
@@ -267,14 +358,15 @@ QStringList AskView::examples() const {
     return list;
 }
 
-bool AskView::isUsable() const { return !controller_.modelUnavailableReason(); }
+bool AskView::isBlank() const { return TextUtil::trimSpaces(field_->text().toStdString()).empty(); }
 
-bool AskView::isBlank() const {
-    return TextUtil::trimSpaces(field_->text().toStdString()).empty();
+bool AskView::composerIsBelow() const { return bottomComposerSlot_->indexOf(composer_) >= 0; }
+
+QList<AnswerCard*> AskView::cards() const {
+    QList<AnswerCard*> list;
+    for (const QString& id : cards_->ids()) list << cards_->row(id);
+    return list;
 }
-
-bool AskView::composerIsBelow() const { return composer_->parentWidget() != nullptr &&
-                                               bottomComposerSlot_->indexOf(composer_) >= 0; }
 
 void AskView::send() {
     if (isBlank()) return;
@@ -283,71 +375,100 @@ void AskView::send() {
     controller_.ask(question);
 }
 
+void AskView::paintNoticeSymbol() {
+    noticeSymbol_->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
+}
+
 void AskView::rebuildExamples() {
     const QStringList list = examples();
     if (list == shownExamples_ && !exampleButtons_.isEmpty()) return;
     shownExamples_ = list;
-    delete suggestions_->layout();
-    qDeleteAll(suggestions_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    for (QAbstractButton* button : exampleButtons_) {
+        examplesGrid_->removeWidget(button);
+        button->deleteLater();
+    }
     exampleButtons_.clear();
-    auto* grid = new QGridLayout(suggestions_);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(14);
-    int index = 0;
     for (const QString& example : list) {
-        auto* button = new QPushButton(example, suggestions_);
-        button->setIcon(symbolIcon(QStringLiteral("chat_bubble_outline"), palette().color(QPalette::Highlight)));
-        button->setIconSize(QSize(16, 16));
-        button->setFlat(true);
-        button->setMinimumWidth(280);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border-radius: 8px; "
-                                             "background: rgba(127, 127, 127, 0.10); }"));
-        connect(button, &QPushButton::clicked, this, [this, example] {
+        auto* button = new ExampleButton(example, suggestions_);
+        connect(button, &QAbstractButton::clicked, this, [this, example] {
             field_->setText(example);
             send();
         });
-        grid->addWidget(button, index / 2, index % 2);
         exampleButtons_ << button;
-        ++index;
     }
-    auto* caption = plainLabel(QStringLiteral("Answers only use your imported transactions. Anything still waiting in "
-                                              "Review is pointed out rather than guessed."),
-                               suggestions_);
-    caption->setFont(ShellStyle::interfaceFont(11));
-    setTextColor(caption, QPalette::PlaceholderText);
-    grid->addWidget(caption, (index + 1) / 2, 0, 1, 2);
+    layoutExamples(true);
 }
 
-void AskView::rebuildCards() {
-    for (AnswerCard* card : cards_) card->deleteLater();
-    cards_.clear();
-    for (const AskAnswer& answer : controller_.answers()) {
-        auto* card = new AnswerCard(answer, column_->parentWidget());
-        cardsColumn_->addWidget(card);
-        cards_ << card;
+void AskView::layoutExamples(bool force) {
+    const QMargins margins = examplesGrid_->contentsMargins();
+    const int width = suggestions_->contentsRect().width() - margins.left() - margins.right();
+    const int columns = std::max(1, (width + kExampleSpacing) / (kExampleColumnWidth + kExampleSpacing));
+    if (!force && columns == exampleColumns_) return;
+    for (QAbstractButton* button : exampleButtons_) examplesGrid_->removeWidget(button);
+    examplesGrid_->removeWidget(examplesCaption_);
+    for (int column = 0; column < std::max(columns, exampleColumns_); ++column) {
+        examplesGrid_->setColumnStretch(column, column < columns ? 1 : 0);
     }
+    exampleColumns_ = columns;
+    int index = 0;
+    for (QAbstractButton* button : exampleButtons_) {
+        examplesGrid_->addWidget(button, index / columns, index % columns);
+        ++index;
+    }
+    examplesGrid_->addWidget(examplesCaption_, (index + columns - 1) / columns, 0, 1, columns);
+}
+
+bool AskView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == suggestions_ && event->type() == QEvent::Resize) layoutExamples(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AskView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        paintNoticeSymbol();
+        update();
+    }
+}
+
+void AskView::syncCards() {
+    QStringList ids;
+    for (const AskAnswer& answer : controller_.answers()) ids << QString::fromStdString(answer.id.text());
+    const std::vector<AskAnswer>& answers = controller_.answers();
+    QWidget* content = column_->parentWidget();
+    cards_->sync(
+        ids,
+        [&](const QString& id) -> AnswerCard* {
+            const auto found = std::find_if(answers.begin(), answers.end(), [&](const AskAnswer& answer) {
+                return QString::fromStdString(answer.id.text()) == id;
+            });
+            return new AnswerCard(*found, content);
+        },
+        // An answer never changes once made, so a kept card has nothing to update.
+        nullptr);
 }
 
 void AskView::refresh() {
-    const bool usable = isUsable();
     const auto reason = controller_.modelUnavailableReason();
+    const bool usable = !reason;
     notice_->setVisible(!usable);
     noticeText_->setText(reason ? QString::fromStdString(*reason) : QString());
 
-    const bool hasAnswers = !controller_.answers().empty();
-    if (controller_.answers().size() != shownAnswers_ || static_cast<std::size_t>(cards_.size()) != shownAnswers_) {
-        const bool grew = controller_.answers().size() != shownAnswers_;
-        shownAnswers_ = controller_.answers().size();
-        rebuildCards();
-        if (grew) {
-            QTimer::singleShot(0, this, [this] {
-                scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
-            });
-        }
+    syncCards();
+    const std::size_t count = controller_.answers().size();
+    if (count != shownAnswers_) {
+        shownAnswers_ = count;
+        QTimer::singleShot(0, this, [this] {
+            scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+        });
     }
+    const bool hasAnswers = count > 0;
     if (hasAnswers && topComposerSlot_->indexOf(composer_) >= 0) {
+        topComposerSlot_->removeWidget(composer_);
         bottomComposerSlot_->addWidget(composer_);
     } else if (!hasAnswers && bottomComposerSlot_->indexOf(composer_) >= 0) {
+        bottomComposerSlot_->removeWidget(composer_);
         topComposerSlot_->addWidget(composer_);
     }
     divider_->setVisible(hasAnswers);
@@ -356,7 +477,7 @@ void AskView::refresh() {
 
     rebuildExamples();
     suggestions_->setVisible(!hasAnswers);
-    for (QPushButton* button : exampleButtons_) button->setEnabled(usable);
+    for (QAbstractButton* button : exampleButtons_) button->setEnabled(usable);
 
     const bool answering = controller_.isAnswering();
     field_->setEnabled(!answering);

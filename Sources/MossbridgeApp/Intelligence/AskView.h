@@ -7,9 +7,22 @@
 // text being typed. It has four looks that combine: the notice when the model cannot be used (Ask and the
 // examples disabled, the field still editable), the empty look with the examples, the answering look ("Looking
 // it up…", the field and Ask disabled) and the answers look, where the composer moves below the answers and
-// gains Clear. Questions, answers and lookups are shown as plain text, never read as markup.
+// gains Clear.
+//
+// What it keeps true:
+//  1. Questions, answers, lookups and the system's sentences are shown as plain text, never read as markup.
+//  2. The screen updates in place: an answer's card is made once and kept by the answer's id, so a new answer,
+//     a save or a change of availability leaves every earlier card as the user left it (lookups folded or
+//     unfolded, text selected); Clear removes them.
+//  3. Its accents (the composer's outline, the examples' tint and symbols) are the skin's accent, read while
+//     painting, so a skin or light/dark change shows at once.
+//  4. The examples stand in as many columns as fit, each at least 280 points wide.
 
+#include <memory>
+
+#include <QAbstractButton>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Appearance/KeyedRows.h"
 #include "Intelligence/IntelligenceTasks.h"
 
 namespace mossbridge {
@@ -35,6 +49,7 @@ class AnswerCard : public QWidget {
 public:
     explicit AnswerCard(const AskAnswer& answer, QWidget* parent = nullptr);
 
+    QLabel* questionLabel() const { return question_; }
     QLabel* textLabel() const { return text_; }
     // Null when the answer's figures are grounded.
     QLabel* warning() const { return warning_; }
@@ -43,16 +58,43 @@ public:
     QWidget* lookups() const { return lookups_; }
 
 private:
+    QLabel* question_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* warning_ = nullptr;
     QToolButton* disclosure_ = nullptr;
     QWidget* lookups_ = nullptr;
 };
 
+// An example question: its text beside a speech-bubble symbol, on a tint of the accent; the text wraps to the
+// width of its column.
+class ExampleButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ExampleButton(const QString& text, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRect textRect(int width) const;
+    bool hovered_ = false;
+};
+
 class AskView : public QWidget {
     Q_OBJECT
 
 public:
+    // The narrowest an example column may be.
+    static constexpr int kExampleColumnWidth = 280;
+
     explicit AskView(LedgerRuntime& runtime, QWidget* parent = nullptr);
 
     // The example questions, in order (a fifth names the household's last person).
@@ -64,17 +106,27 @@ public:
     QPushButton* askButton() const { return ask_; }
     QPushButton* clearButton() const { return clear_; }
     QGroupBox* notice() const { return notice_; }
+    QLabel* noticeText() const { return noticeText_; }
     QGroupBox* suggestions() const { return suggestions_; }
-    QList<QPushButton*> exampleButtons() const { return exampleButtons_; }
-    QList<AnswerCard*> cards() const { return cards_; }
+    QList<QAbstractButton*> exampleButtons() const { return exampleButtons_; }
+    // How many columns the examples stand in now.
+    int exampleColumns() const { return exampleColumns_; }
+    QFrame* composer() const { return composer_; }
+    QList<AnswerCard*> cards() const;
     QWidget* progress() const { return progress_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     bool composerIsBelow() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void rebuildExamples();
-    void rebuildCards();
-    bool isUsable() const;
+    void layoutExamples(bool force);
+    void syncCards();
+    void paintNoticeSymbol();
     bool isBlank() const;
 
     LedgerRuntime& runtime_;
@@ -82,6 +134,7 @@ private:
     QScrollArea* scroll_;
     QVBoxLayout* column_;
     QGroupBox* notice_;
+    QLabel* noticeSymbol_;
     QLabel* noticeText_;
     QVBoxLayout* topComposerSlot_;
     QFrame* composer_;
@@ -89,10 +142,13 @@ private:
     QPushButton* ask_;
     QPushButton* clear_;
     QGroupBox* suggestions_;
-    QList<QPushButton*> exampleButtons_;
+    QGridLayout* examplesGrid_;
+    QLabel* examplesCaption_;
+    QList<QAbstractButton*> exampleButtons_;
     QStringList shownExamples_;
+    int exampleColumns_ = 0;
     QVBoxLayout* cardsColumn_;
-    QList<AnswerCard*> cards_;
+    std::unique_ptr<KeyedRows<AnswerCard>> cards_;
     QWidget* progress_;
     QFrame* divider_;
     QWidget* bottomBar_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
@@ -16,6 +17,9 @@ namespace mossbridge {
 namespace {
 
 std::mutex gDefaultGatewayLock;
+
+// How often the controller looks at the main switch.
+constexpr int kSwitchWatchMilliseconds = 1'000;
 
 ModelGateway& defaultGatewayStorage() {
     static ModelGateway gateway(std::make_shared<UnavailableModel>());
@@ -93,6 +97,18 @@ IntelligenceController::IntelligenceController(LedgerRuntime& runtime, ModelGate
     QPointer<IntelligenceController> self(this);
     runtime_.setBusyProbe(BusySource::modelFiling, [self] { return self && self->isFilingTransactions_; });
     runtime_.setBusyProbe(BusySource::merchantTidying, [self] { return self && self->isTidying_; });
+
+    std::shared_ptr<QObject> relay = relay_;
+    statusSubscription_ = gateway_.onStatusChange([relay, self] {
+        QMetaObject::invokeMethod(
+            relay.get(), [self] { if (self) emit self->changed(); }, Qt::QueuedConnection);
+    });
+    switchWasOn_ = switchAnnounced_ = flag(kEnabledKey);
+    if (switchWasOn_) gateway_.checkAvailability(true);
+    auto* switchWatch = new QTimer(this);
+    switchWatch->setInterval(kSwitchWatchMilliseconds);
+    connect(switchWatch, &QTimer::timeout, this, &IntelligenceController::watchSwitch);
+    switchWatch->start();
 }
 
 IntelligenceController::~IntelligenceController() { life_.cancel(); }
@@ -144,8 +160,26 @@ bool IntelligenceController::flag(const char* key) const {
 }
 
 std::optional<std::string> IntelligenceController::modelUnavailableReason() const {
-    if (!flag(kEnabledKey)) return IntelligenceTexts::turnedOff();
+    if (!flag(kEnabledKey)) {
+        switchWasOn_ = false;
+        return IntelligenceTexts::turnedOff();
+    }
+    gateway_.checkAvailability(!switchWasOn_);
+    switchWasOn_ = true;
     return gateway_.unavailableReason();
+}
+
+void IntelligenceController::watchSwitch() {
+    const bool on = flag(kEnabledKey);
+    if (on == switchAnnounced_) return;
+    switchAnnounced_ = on;
+    if (on && !switchWasOn_) {
+        switchWasOn_ = true;
+        gateway_.checkAvailability(true);
+    } else if (!on) {
+        switchWasOn_ = false;
+    }
+    emit changed();
 }
 
 void IntelligenceController::invalidate() {
@@ -162,7 +196,7 @@ void IntelligenceController::invalidate() {
 // MARK: - Filing suggestions and names
 
 void IntelligenceController::afterImport() {
-    if (!flag(kEnabledKey) || gateway_.unavailableReason() || !flag(kAutoSuggestKey)) return;
+    if (modelUnavailableReason() || !flag(kAutoSuggestKey)) return;
     std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(runtime_.ledger());
     auto child = childOf(life_);
     const CancellationToken token = child.first;
@@ -342,7 +376,7 @@ void IntelligenceController::writeNarrative(const std::string& key, std::vector<
 void IntelligenceController::ask(const std::string& typed) {
     const std::string question = TextUtil::trimWhiteSpace(typed);
     if (question.empty() || isAnswering_) return;
-    if (!flag(kEnabledKey) || gateway_.unavailableReason()) {
+    if (modelUnavailableReason()) {
         answers_.push_back(IntelligenceTasks::refusal(question, flag(kEnabledKey), gateway_.unavailableReason()));
         emit changed();
         return;

@@ -10,6 +10,9 @@
 // What the controller keeps true:
 //  1. `modelUnavailableReason` is the one test of whether the model may be used: the switch
 //     "Mossbridge.aiEnabled" first (the backend is not asked while it is off), then the backend's availability.
+//     The backend is asked whether its model answers when the controller is made and whenever the switch is
+//     turned on; every reading with the switch on is a use, after which the backend asks again once its last
+//     answer is a minute old. A change of availability, or of the switch, is announced through `changed`.
 //  2. No task runs twice for the same subject: one suggestion run, one tidying run, one explanation per
 //     transaction, one summary per key, one question at a time.
 //  3. `stopLooking` cancels the running suggestion task, the exchange in flight included; what the run gathered
@@ -127,8 +130,18 @@ private:
     template <typename T>
     void assign(T& property, T value);
 
+    // Looks at the switch, which the user defaults store without telling anyone: a change is announced, and
+    // turning it on asks the backend again at once.
+    void watchSwitch();
+
     LedgerRuntime& runtime_;
     ModelGateway gateway_;
+    // The backend's news about its availability, relayed to the GUI thread as `changed`.
+    std::shared_ptr<void> statusSubscription_;
+    // The switch as last read by `modelUnavailableReason` (to ask at once when it was turned on) and as last
+    // announced by `watchSwitch`.
+    mutable bool switchWasOn_ = false;
+    bool switchAnnounced_ = false;
     // A QObject on the GUI thread through which work hands results back; shared with the work so that it
     // outlives a controller deleted while work is still running.
     std::shared_ptr<QObject> relay_;

@@ -1,9 +1,11 @@
 #include "Intelligence/IntelligenceStatusBadge.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPalette>
 
+#include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ShellStyle.h"
@@ -17,6 +19,7 @@ IntelligenceStatusBadge::IntelligenceStatusBadge(LedgerRuntime& runtime, QWidget
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     label_->setFont(ShellStyle::interfaceFont(11));
+    label_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -33,7 +36,7 @@ QPixmap IntelligenceStatusBadge::symbol(bool available, const QPalette& palette,
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = available ? palette.color(QPalette::Highlight) : palette.color(QPalette::PlaceholderText);
+    const QColor color = available ? Theme::accent() : palette.color(QPalette::PlaceholderText);
     painter.setPen(color);
     painter.setFont(ShellStyle::symbolFont(size));
     const QRectF box(0, 0, size, size);
@@ -48,16 +51,21 @@ QPixmap IntelligenceStatusBadge::symbol(bool available, const QPalette& palette,
 
 QString IntelligenceStatusBadge::text() const { return label_->text(); }
 
+QPixmap IntelligenceStatusBadge::shownSymbol() const { return symbol_->pixmap(); }
+
+void IntelligenceStatusBadge::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        symbol_->setPixmap(symbol(available_, palette(), 14));
+    }
+}
+
 void IntelligenceStatusBadge::refresh() {
     const auto reason = IntelligenceController::of(runtime_).modelUnavailableReason();
     available_ = !reason;
     const QString model = QString::fromUtf8(kModelName);
     label_->setText(available_ ? model + QStringLiteral(" on this computer") : model + QStringLiteral(" off"));
-    const QPalette& base = palette();
-    symbol_->setPixmap(symbol(available_, base, 14));
-    QPalette labelPalette = label_->palette();
-    labelPalette.setColor(QPalette::WindowText, base.color(QPalette::PlaceholderText));
-    label_->setPalette(labelPalette);
+    symbol_->setPixmap(symbol(available_, palette(), 14));
     setToolTip(reason ? QString::fromStdString(*reason) : QStringLiteral("On-device only. Nothing is sent anywhere."));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The sidebar's note of whether the model features can run: the sparkle symbol in the accent colour and
+// The sidebar's note of whether the model features can run: the sparkle symbol in the skin's accent colour and
 // "On-Device AI on this computer", or the symbol struck through and "On-Device AI off" with the reason as hover
-// help. It reads the controller again whenever the controller or the ledger changes.
+// help. It reads the controller again whenever the controller or the ledger changes, and draws the symbol again
+// after every skin or light/dark change.
 
 #include <QLabel>
 #include <QPalette>
@@ -24,8 +25,13 @@ public:
     QString text() const;
     bool isAvailable() const { return available_; }
 
-    // The sparkle symbol at `size` pixels: in the accent colour, or struck through in the secondary colour.
+    // The sparkle symbol at `size` pixels: in the skin's accent colour, or struck through in the palette's
+    // secondary colour.
     static QPixmap symbol(bool available, const QPalette& palette, int size);
+    QPixmap shownSymbol() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     LedgerRuntime& runtime_;

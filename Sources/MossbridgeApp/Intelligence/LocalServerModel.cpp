@@ -1,5 +1,9 @@
 #include "Intelligence/LocalServerModel.h"
 
+#include <optional>
+#include <thread>
+#include <utility>
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -13,66 +17,167 @@ namespace mossbridge {
 
 namespace {
 
-// How often a waiting exchange looks at its token.
+using LocalModelServer::Endpoint;
+using LocalModelServer::Failure;
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting request looks at its token.
 constexpr int kCancelPollMilliseconds = 20;
+
+// What became of one HTTP request.
+struct HttpOutcome {
+    int status = 0;  // 0: no HTTP answer at all
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    QByteArray body;
+    bool cancelled = false;
+    bool timedOut = false;
+
+    bool succeeded() const { return status >= 200 && status < 300; }
+};
+
+// One request on the calling thread, with a manager and event loop of its own: a GET when `body` is null, else
+// a POST of JSON. It ends at the answer, at the token's cancellation, or when `limit` passes (zero: no limit).
+HttpOutcome send(const std::string& url, const std::string* body, const CancellationToken* cancel,
+                 std::chrono::milliseconds limit) {
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request{QUrl(QString::fromStdString(url), QUrl::StrictMode)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(0);  // the caller's limit, or the gateway's race, decides how long it may take
+    QNetworkReply* reply = nullptr;
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = manager.post(request, QByteArray::fromStdString(*body));
+    } else {
+        reply = manager.get(request);
+    }
+
+    HttpOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancel && cancel->isCancelled()) {
+            outcome.cancelled = true;
+            reply->abort();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        outcome.timedOut = true;
+        reply->abort();
+    });
+    if (cancel) poll.start(kCancelPollMilliseconds);
+    if (limit.count() > 0) deadline.start(static_cast<int>(limit.count()));
+    if (!reply->isFinished()) loop.exec();
+    poll.stop();
+    deadline.stop();
+
+    outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    outcome.error = reply->error();
+    outcome.errorText = reply->errorString();
+    outcome.body = reply->readAll();
+    return outcome;
+}
+
+// The failure an outcome that did not succeed stands for, with its detail.
+std::pair<Failure, std::string> failureOf(const HttpOutcome& outcome) {
+    if (outcome.timedOut) return {Failure::timedOut, {}};
+    if (outcome.status != 0) {
+        std::string detail = std::to_string(outcome.status);
+        if (const auto message = LocalModelServer::errorMessage(outcome.body.left(4'000).toStdString())) {
+            detail += " (" + *message + ")";
+        }
+        return {Failure::status, detail};
+    }
+    switch (outcome.error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::UnknownNetworkError: return {Failure::noServer, {}};
+        case QNetworkReply::RemoteHostClosedError: return {Failure::closed, {}};
+        case QNetworkReply::TimeoutError: return {Failure::timedOut, {}};
+        case QNetworkReply::SslHandshakeFailedError: return {Failure::secure, {}};
+        default: return {Failure::other, outcome.errorText.toStdString()};
+    }
+}
+
+// Asks the server whether it is there: the models list, then, when the server has none, a one-token chat.
+void probe(const Endpoint& endpoint, std::chrono::milliseconds limit, LocalModelServer::ServerWatch& watch) {
+    const HttpOutcome list = send(endpoint.modelsURL, nullptr, nullptr, limit);
+    if (list.succeeded()) {
+        watch.answered(Clock::now());
+        return;
+    }
+    if (list.status == 0) {
+        watch.failed(LocalModelServer::noServerSentence(endpoint), Clock::now());
+        return;
+    }
+    const std::string body = LocalModelServer::oneTokenBody(endpoint);
+    const HttpOutcome chat = send(endpoint.url, &body, nullptr, limit);
+    if (chat.succeeded()) {
+        watch.answered(Clock::now());
+    } else if (chat.status != 0) {
+        watch.failed(LocalModelServer::notAModelServerSentence(endpoint, chat.status), Clock::now());
+    } else {
+        watch.failed(LocalModelServer::noServerSentence(endpoint), Clock::now());
+    }
+}
 
 }  // namespace
 
-LocalServerModel::LocalServerModel(const std::string& address, const std::string& model)
-    : endpoint_(LocalModelServer::endpoint(address, model)) {}
+LocalServerModel::LocalServerModel(const std::string& address, const std::string& model,
+                                   std::chrono::milliseconds probeLimit, std::chrono::milliseconds askAgainAfter)
+    : endpoint_(LocalModelServer::endpoint(address, model)), probeLimit_(probeLimit) {
+    if (const auto* endpoint = std::get_if<Endpoint>(&endpoint_)) {
+        watch_ = std::make_shared<LocalModelServer::ServerWatch>(*endpoint, askAgainAfter);
+    }
+}
 
 ModelStatus LocalServerModel::status() const {
     if (const auto* refusal = std::get_if<std::string>(&endpoint_)) {
         return {ModelAvailability::otherReason, *refusal};
     }
-    return {ModelAvailability::available, {}};
+    return watch_->status();
+}
+
+void LocalServerModel::recheck(bool force) {
+    const auto* endpoint = std::get_if<Endpoint>(&endpoint_);
+    if (!endpoint || !watch_->begin(Clock::now(), force)) return;
+    std::thread([watch = watch_, listeners = statusListeners(), endpoint = *endpoint, limit = probeLimit_] {
+        probe(endpoint, limit, *watch);
+        watch->finished();
+        listeners->announce();
+    }).detach();
 }
 
 ModelResponse LocalServerModel::respond(const ModelRequest& request, const CancellationToken& cancel) {
-    const auto* endpoint = std::get_if<LocalModelServer::Endpoint>(&endpoint_);
+    const auto* endpoint = std::get_if<Endpoint>(&endpoint_);
     if (!endpoint) throw ModelError(std::get<std::string>(endpoint_));
-    return LocalModelServer::converse(
-        request, *endpoint,
-        [&cancel](const std::string& url, const std::string& body) { return post(url, body, cancel); }, cancel);
-}
-
-std::string LocalServerModel::post(const std::string& url, const std::string& body, const CancellationToken& cancel) {
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request{QUrl(QString::fromStdString(url), QUrl::StrictMode)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);  // the gateway's race decides how long an exchange may take
-
-    QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(body));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer poll;
-    bool cancelled = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (cancel.isCancelled()) {
-            cancelled = true;
-            reply->abort();
+    const std::shared_ptr<LocalModelServer::ServerWatch> watch = watch_;
+    const std::shared_ptr<StatusListeners> listeners = statusListeners();
+    const Endpoint where = *endpoint;
+    const auto post = [&](const std::string& url, const std::string& body) -> std::string {
+        const HttpOutcome outcome = send(url, &body, &cancel, std::chrono::milliseconds(0));
+        if (outcome.cancelled) throw ModelCancelled();
+        if (outcome.succeeded()) {
+            const bool wasUnavailable = watch->status().availability != ModelAvailability::available;
+            watch->answered(Clock::now());
+            if (wasUnavailable) listeners->announce();
+            return outcome.body.toStdString();
         }
-    });
-    poll.start(kCancelPollMilliseconds);
-    if (!reply->isFinished()) loop.exec();
-    poll.stop();
-
-    if (cancelled) throw ModelCancelled();
-    const QByteArray data = reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    if (status >= 300 || (error != QNetworkReply::NoError && status == 0)) {
-        if (status == 0) {
-            throw ModelError("couldn't reach the model server at " + url + ": " + errorText.toStdString());
+        const auto [failure, detail] = failureOf(outcome);
+        if (failure == Failure::noServer) {
+            // The server went away: say so wherever the availability shows, not only in this answer.
+            watch->failed(LocalModelServer::noServerSentence(where), Clock::now());
+            listeners->announce();
         }
-        std::string excerpt = data.left(200).toStdString();
-        throw ModelError("the model server answered with status " + std::to_string(status) +
-                         (excerpt.empty() ? std::string() : ": " + excerpt));
-    }
-    return data.toStdString();
+        throw ModelError(LocalModelServer::failureSentence(failure, where, detail));
+    };
+    return LocalModelServer::converse(request, where, post, cancel);
 }
 
 std::shared_ptr<OnDeviceModel> makeModelBackend() {

@@ -9,9 +9,16 @@
 //  1. Nothing leaves this computer: an address that is not loopback is refused when the backend is made (its
 //     status then carries the refusal sentence and no request is ever sent), requests bypass any configured
 //     proxy, and redirects are not followed.
-//  2. Each exchange runs on the calling thread with a network manager and event loop of its own, so exchanges
+//  2. The model is available only once the server has answered: `recheck` asks it (the models list, or a
+//     one-token chat when there is no list) on a thread of its own under a short limit, and tells the status
+//     listeners when the answer is in. A refusal or a time-out makes the status a sentence naming the address;
+//     an exchange that finds no server there does the same. Asking again waits a minute after an answer,
+//     unless forced.
+//  3. Each exchange runs on the calling thread with a network manager and event loop of its own, so exchanges
 //     share nothing; cancelling the exchange's token aborts the request in flight within a few milliseconds.
+//  4. Every network failure becomes a sentence of this system (see `LocalModelServer::failureSentence`).
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <variant>
@@ -26,20 +33,22 @@ namespace mossbridge {
 class LocalServerModel final : public OnDeviceModel {
 public:
     // `address` as MOSSBRIDGE_MODEL_URL gives it; `model` the model name to ask for (may be empty).
-    LocalServerModel(const std::string& address, const std::string& model);
+    LocalServerModel(const std::string& address, const std::string& model,
+                     std::chrono::milliseconds probeLimit = LocalModelServer::kProbeLimit,
+                     std::chrono::milliseconds askAgainAfter = LocalModelServer::kAskAgainAfter);
 
     ModelStatus status() const override;
+    void recheck(bool force) override;
     ModelResponse respond(const ModelRequest& request, const CancellationToken& cancel) override;
 
     // The endpoint in use, or the sentence that refused the address.
     const std::variant<LocalModelServer::Endpoint, std::string>& endpoint() const { return endpoint_; }
 
-    // One HTTP POST of a JSON body to a checked loopback address; the response body, or ModelError /
-    // ModelCancelled.
-    static std::string post(const std::string& url, const std::string& body, const CancellationToken& cancel);
-
 private:
     std::variant<LocalModelServer::Endpoint, std::string> endpoint_;
+    std::chrono::milliseconds probeLimit_;
+    // Shared with the question in flight, which may outlive the backend.
+    std::shared_ptr<LocalModelServer::ServerWatch> watch_;
 };
 
 // The backend named by the environment: a local server when MOSSBRIDGE_MODEL_URL is set, else none.

@@ -50,6 +50,7 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
     auto* heading = new QLabel(drillDown_.title, this);
+    heading->setTextFormat(Qt::PlainText);  // the title may be a model's summary bullet
     QFont font = heading->font();
     font.setPixelSize(20);
     font.setBold(true);

@@ -31,6 +31,7 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
     line->setSpacing(8);
     line->addWidget(new QLabel(QStringLiteral("\u2022"), row), 0, Qt::AlignTop);
     auto* label = new QLabel(text, row);
+    label->setTextFormat(Qt::PlainText);  // a bullet is the model's words, a fact holds bank text: never markup
     label->setWordWrap(true);
     line->addWidget(label, 1);
     const auto ids = factTransactionIDs(facts);
@@ -110,7 +111,11 @@ void SummaryCard::rebuild() {
                                       this));
         return;
     }
-    if (failed) layout->addWidget(new Caption(qs(failure->second), this));
+    if (failed) {
+        auto* failureText = new Caption(qs(failure->second), this);
+        failureText->setTextFormat(Qt::PlainText);  // may quote the model server's own message
+        layout->addWidget(failureText);
+    }
     for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) {
         addLine(layout, qs(bundle.facts[i].text), {bundle.facts[i]});
     }

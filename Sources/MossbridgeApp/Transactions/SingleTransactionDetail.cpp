@@ -160,7 +160,9 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     const QString headline =
         suggestion.merchantName ? qt(*suggestion.merchantName) + QString::fromUtf8(" · ") + target : target;
     column->addWidget(text(headline, box, 13, QFont::Medium));
-    column->addWidget(new Caption(qt(suggestion.reason), box));
+    auto* reason = new Caption(qt(suggestion.reason), box);
+    reason->setTextFormat(Qt::PlainText);  // a model's reason, never markup
+    column->addWidget(reason);
     auto* approveButton = new QPushButton("Approve", box);
     approveButton->setObjectName("approve");
     connect(approveButton, &QPushButton::clicked, this, &SingleTransactionDetail::approve);

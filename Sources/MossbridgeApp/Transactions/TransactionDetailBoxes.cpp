@@ -202,6 +202,7 @@ QWidget* SingleTransactionDetail::explainBox() {
     IntelligenceController& model = IntelligenceController::of(runtime_);
     auto* answer = line(QString(), box, Theme::calloutFont());
     answer->setObjectName("explanationText");
+    answer->setTextFormat(Qt::PlainText);  // the model's words (or a failure sentence holding a server's), never markup
     auto* warning = line(QString::fromUtf8("\u26A0 It mentions a number that isn't on this charge, so treat it with care."),
                          box, Theme::captionFont());
     warning->setObjectName("explanationWarning");

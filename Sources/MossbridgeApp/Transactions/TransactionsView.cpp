@@ -209,6 +209,7 @@ void TransactionsView::buildControls() {
     bannerLine->setContentsMargins(16, 8, 16, 8);
     bannerLine->setSpacing(6);
     bannerLabel_ = new QLabel(banner_);
+    bannerLabel_->setTextFormat(Qt::PlainText);  // the title may be a model's summary bullet
     bannerLabel_->setObjectName("focusBannerText");
     auto* showAllButton = new QPushButton("Show All", banner_);
     showAllButton->setObjectName("showAll");

@@ -340,7 +340,7 @@ std::string IntelligenceTasks::askInstructions(const Ledger& ledger, LocalDate t
 }
 
 bool IntelligenceTasks::answerIsGrounded(const std::string& reply, const std::vector<ToolCallLog::Entry>& lookups) {
-    if (Grounding::numbers(reply).empty()) return true;
+    if (!Grounding::hasFigures(reply)) return true;
     if (lookups.empty()) return false;
     std::vector<std::string> results;
     for (const ToolCallLog::Entry& entry : lookups) results.push_back(entry.result);

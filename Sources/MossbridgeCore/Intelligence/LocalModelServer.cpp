@@ -120,9 +120,101 @@ std::variant<LocalModelServer::Endpoint, std::string> LocalModelServer::endpoint
         path += "/v1/chat/completions";
     }
     Endpoint result;
-    result.url = scheme + "://" + lower(host) + (port.empty() ? "" : ":" + port) + path;
+    result.origin = scheme + "://" + lower(host) + (port.empty() ? "" : ":" + port);
+    result.url = result.origin + path;
+    result.modelsURL = result.origin + path.substr(0, path.size() - std::string_view("/chat/completions").size()) +
+                       "/models";
     result.model = model.empty() ? std::string("local") : std::string(model);
     return result;
+}
+
+std::string LocalModelServer::checkingSentence(const Endpoint& endpoint) {
+    return std::string(kModelName) + " is looking for the model server at " + endpoint.origin + "\u2026";
+}
+
+std::string LocalModelServer::noServerSentence(const Endpoint& endpoint) {
+    return "No model server answers at " + endpoint.origin + ". Start one there, or set " + std::string(kURLVariable) +
+           " to the address of yours; Mossbridge asks again a minute later.";
+}
+
+std::string LocalModelServer::notAModelServerSentence(const Endpoint& endpoint, int status) {
+    return "The server at " + endpoint.origin + " doesn't answer as a model server (status " + std::to_string(status) +
+           "). Check " + std::string(kURLVariable) + "; Mossbridge asks again a minute later.";
+}
+
+std::string LocalModelServer::failureSentence(Failure failure, const Endpoint& endpoint, const std::string& detail) {
+    switch (failure) {
+        case Failure::noServer: return "no model server answers at " + endpoint.origin;
+        case Failure::closed: return "the model server at " + endpoint.origin + " closed the connection before answering";
+        case Failure::timedOut: return "the model server at " + endpoint.origin + " stopped answering";
+        case Failure::secure: return "no secure connection could be made to the model server at " + endpoint.origin;
+        case Failure::status: return "the model server at " + endpoint.origin + " answered with status " + detail;
+        case Failure::other: break;
+    }
+    return "the connection to the model server at " + endpoint.origin + " failed" +
+           (detail.empty() ? std::string() : " (" + detail + ")");
+}
+
+std::optional<std::string> LocalModelServer::errorMessage(std::string_view body) {
+    ModelJson parsed;
+    try {
+        parsed = ModelJson::parse(body);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    if (!parsed.is_object() || !parsed.contains("error")) return std::nullopt;
+    const ModelJson& error = parsed["error"];
+    if (error.is_string()) return error.get<std::string>();
+    if (error.is_object() && error.contains("message") && error["message"].is_string()) {
+        return error["message"].get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::string LocalModelServer::oneTokenBody(const Endpoint& endpoint) {
+    const ModelJson body = {{"model", endpoint.model},
+                            {"messages", {{{"role", "user"}, {"content", "Hi"}}}},
+                            {"max_tokens", 1},
+                            {"stream", false}};
+    return body.dump();
+}
+
+// MARK: - Whether the server answers
+
+LocalModelServer::ServerWatch::ServerWatch(Endpoint endpoint, std::chrono::milliseconds askAgainAfter)
+    : endpoint_(std::move(endpoint)), askAgainAfter_(askAgainAfter) {}
+
+ModelStatus LocalModelServer::ServerWatch::status() const {
+    std::lock_guard lock(mutex_);
+    if (failure_) return {ModelAvailability::otherReason, *failure_};
+    if (everAnswered_) return {ModelAvailability::available, {}};
+    return {ModelAvailability::otherReason, checkingSentence(endpoint_)};
+}
+
+bool LocalModelServer::ServerWatch::begin(Clock::time_point now, bool force) {
+    std::lock_guard lock(mutex_);
+    if (asking_) return false;
+    if (!force && lastAnswer_ && now - *lastAnswer_ < askAgainAfter_) return false;
+    asking_ = true;
+    return true;
+}
+
+void LocalModelServer::ServerWatch::answered(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    lastAnswer_ = now;
+    failure_.reset();
+    everAnswered_ = true;
+}
+
+void LocalModelServer::ServerWatch::failed(std::string sentence, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    lastAnswer_ = now;
+    failure_ = std::move(sentence);
+}
+
+void LocalModelServer::ServerWatch::finished() {
+    std::lock_guard lock(mutex_);
+    asking_ = false;
 }
 
 std::vector<ModelJson> LocalModelServer::openingMessages(const ModelRequest& request) {

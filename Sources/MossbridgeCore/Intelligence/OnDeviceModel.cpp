@@ -67,6 +67,40 @@ std::shared_ptr<void> CancellationToken::onCancel(std::function<void()> callback
 
 // MARK: - Availability
 
+struct StatusListeners::State {
+    mutable std::mutex mutex;
+    std::uint64_t nextID = 0;
+    std::map<std::uint64_t, std::function<void()>> listeners;
+};
+
+StatusListeners::StatusListeners() : state_(std::make_shared<State>()) {}
+
+std::shared_ptr<void> StatusListeners::add(std::function<void()> listener) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = ++state_->nextID;
+        state_->listeners.emplace(id, std::move(listener));
+    }
+    std::weak_ptr<State> weak = state_;
+    return std::shared_ptr<void>(nullptr, [weak, id](void*) {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->mutex);
+            state->listeners.erase(id);
+        }
+    });
+}
+
+void StatusListeners::announce() const {
+    std::map<std::uint64_t, std::function<void()>> copy;
+    {
+        std::lock_guard lock(state_->mutex);
+        copy = state_->listeners;
+    }
+    // Outside the lock, so a listener may register or drop another.
+    for (auto& [id, listener] : copy) listener();
+}
+
 ModelResponse UnavailableModel::respond(const ModelRequest&, const CancellationToken&) {
     throw ModelError("this computer has no on-device model");
 }

@@ -109,15 +109,43 @@ struct ModelStatus {
     std::string detail;
 };
 
+// Who wants to hear that a backend's availability may have changed. Copies of the shared pointer outlive the
+// backend, so an answer that arrives late still has somewhere to go.
+class StatusListeners {
+public:
+    StatusListeners();
+    // Runs `listener` (on whatever thread the news comes from) at every announcement; dropping the returned
+    // handle unregisters it.
+    std::shared_ptr<void> add(std::function<void()> listener);
+    void announce() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 // A model backend. Implementations are safe to call from any thread and hold no state between requests.
 class OnDeviceModel {
 public:
     virtual ~OnDeviceModel() = default;
-    // Asked afresh at every read; must not block.
+    // Read afresh at every call; must not block.
     virtual ModelStatus status() const = 0;
+    // Asks again whether the model can be used when that is due, or at once with `force`, without blocking:
+    // the news comes through `onStatusChange`. A backend with nothing to ask does nothing.
+    virtual void recheck(bool force) { (void)force; }
     // One exchange; throws ModelError (or ModelOutputError for content that does not fit), ModelCancelled when
     // it noticed the token.
     virtual ModelResponse respond(const ModelRequest& request, const CancellationToken& cancel) = 0;
+
+    std::shared_ptr<void> onStatusChange(std::function<void()> listener) const {
+        return listeners_->add(std::move(listener));
+    }
+
+protected:
+    const std::shared_ptr<StatusListeners>& statusListeners() const { return listeners_; }
+
+private:
+    std::shared_ptr<StatusListeners> listeners_ = std::make_shared<StatusListeners>();
 };
 
 // The default backend: no model on this computer.
@@ -193,8 +221,14 @@ class ModelGateway {
 public:
     explicit ModelGateway(std::shared_ptr<OnDeviceModel> backend, ModelTimeLimits limits = {});
 
-    // Absent when the backend's model can be used; otherwise the sentence to show.
+    // Absent when the backend's model can be used; otherwise the sentence to show. Asks nothing.
     std::optional<std::string> unavailableReason() const;
+    // Asks the backend again whether its model can be used, when that is due (`force`: now). Never blocks.
+    void checkAvailability(bool force) const { backend_->recheck(force); }
+    // `listener` runs, on any thread, whenever the availability may have changed; keep the handle.
+    std::shared_ptr<void> onStatusChange(std::function<void()> listener) const {
+        return backend_->onStatusChange(std::move(listener));
+    }
     const ModelTimeLimits& limits() const { return limits_; }
     const std::shared_ptr<OnDeviceModel>& backend() const { return backend_; }
 

@@ -7,8 +7,11 @@ namespace mossbridge {
 ScriptedModel::ScriptedModel(ModelStatus status) : status_(std::move(status)) {}
 
 void ScriptedModel::setStatus(ModelStatus status) {
-    std::lock_guard lock(mutex_);
-    status_ = std::move(status);
+    {
+        std::lock_guard lock(mutex_);
+        status_ = std::move(status);
+    }
+    statusListeners()->announce();
 }
 
 void ScriptedModel::enqueue(Reply reply) {

@@ -57,6 +57,7 @@ public:
 
     explicit ScriptedModel(ModelStatus status = {ModelAvailability::available, {}});
 
+    // Sets the availability and tells the status listeners.
     void setStatus(ModelStatus status);
     void enqueue(Reply reply);
     // Answers every request that finds the queue empty.
