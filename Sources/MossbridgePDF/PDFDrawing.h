@@ -94,9 +94,20 @@ struct IconCommand {
 
 using PDFCommand = std::variant<TextCommand, FillCommand, ArcCommand, IconCommand>;
 
+// What a page holds, block by block, in order: the layout notes each block it places, so that how a report
+// breaks over pages can be checked without reading the drawing back. `run` names the table or list a header or
+// row belongs to (its section's title) and the title of a heading or total.
+struct PDFBlock {
+    enum class Kind { heading, header, row, total, text };
+    Kind kind = Kind::text;
+    std::string run;
+    friend bool operator==(const PDFBlock&, const PDFBlock&) = default;
+};
+
 struct PDFPage {
     std::string title;  // shown in the header after the style's name
     std::vector<PDFCommand> commands;
+    std::vector<PDFBlock> blocks;
 };
 
 }  // namespace mossbridge

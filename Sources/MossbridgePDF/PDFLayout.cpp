@@ -73,10 +73,14 @@ PDFPage& PDFLayout::current() {
     return pages_.back();
 }
 
+void PDFLayout::mark(PDFBlock::Kind kind, std::string_view run) {
+    current().blocks.push_back(PDFBlock{kind, std::string(run)});
+}
+
 std::string PDFLayout::money(Cents amount) const { return Money::format(amount, content_.report.filter.currency); }
 
 void PDFLayout::newPage(std::string title) {
-    pages_.push_back(PDFPage{std::move(title), {}});
+    pages_.push_back(PDFPage{std::move(title), {}, {}});
     y_ = kTop;
 }
 
@@ -159,20 +163,57 @@ std::string PDFLayout::fittingPrefix(std::string_view text, double width, const 
 
 void PDFLayout::paragraph(std::string_view text, std::optional<PDFFont> font, std::optional<PDFColor> color,
                           double gap, std::string_view continuation) {
-    const PDFFont face = font.value_or(PDFFont::system(10));
+    flow(text, font.value_or(PDFFont::system(10)), color.value_or(ink), gap, continuation, PDFBlock{});
+}
+
+void PDFLayout::flow(std::string_view text, const PDFFont& face, PDFColor color, double gap,
+                     std::string_view continuation, const PDFBlock& block) {
     std::string_view remaining = text;
     while (!remaining.empty()) {
         ensure(24, continuation);
         std::string piece = fittingPrefix(remaining, kWidth, face, kBottom - y_);
         const double h = textHeight(piece, kWidth, face);
         const std::size_t used = piece.size();
-        this->text(std::move(piece), PDFRect{kLeft, y_, kWidth, h}, face, color.value_or(ink), PDFAlignment::left);
+        this->text(std::move(piece), PDFRect{kLeft, y_, kWidth, h}, face, color, PDFAlignment::left);
+        current().blocks.push_back(block);
         y_ += h;
         remaining.remove_prefix(used);
         if (remaining.empty()) break;
         newPage(std::string(continuation));
     }
     y_ += gap;
+}
+
+std::vector<double> PDFLayout::rowKeeps(const std::vector<double>& heights, std::vector<bool> joined, double trailer) {
+    const std::size_t n = heights.size();
+    std::vector<double> keeps(n, 0);
+    if (n == 0) return keeps;
+    joined.resize(n, false);
+    if (n >= 2) {
+        joined[0] = true;
+        joined[n - 2] = true;
+    }
+    const auto capped = [&](std::size_t i, double keep) { return std::min(keep, std::max(0.0, kRowRoom - heights[i])); };
+    keeps[n - 1] = capped(n - 1, trailer);
+    for (std::size_t i = n - 1; i-- > 0;) {
+        keeps[i] = joined[i] ? capped(i, heights[i + 1] + keeps[i + 1]) : 0;
+    }
+    return keeps;
+}
+
+double PDFLayout::paragraphHeight(std::string_view text, const PDFFont& font, double gap) {
+    // A paragraph starts on the page only with 24 points left, whatever its height.
+    return text.empty() ? gap : std::max(textHeight(text, kWidth, font), 24.0) + gap;
+}
+
+void PDFLayout::listItem(std::string_view run, std::string_view text, const PDFFont& font, PDFColor color,
+                         double gap, std::string_view continuation, double keep) {
+    const double height = paragraphHeight(text, font, 0);
+    if (height + keep <= kBottom - kTop) {
+        ensure(height + keep, continuation);
+    }
+    // The item is a row of its list on every page it reaches.
+    flow(text, font, color, gap, continuation, PDFBlock{PDFBlock::Kind::row, std::string(run)});
 }
 
 void PDFLayout::section(std::string_view title, double reserve) {
@@ -188,6 +229,7 @@ void PDFLayout::section(std::string_view title, double reserve) {
     fill(PDFRect{kLeft, y_, kWidth, 0.6}, ruleColor, 0);
     y_ += 14;
     text(std::move(label), PDFRect{kLeft, y_, kWidth, h}, font, green, PDFAlignment::left);
+    mark(PDFBlock::Kind::heading, title);
     y_ += h + 12;
 }
 

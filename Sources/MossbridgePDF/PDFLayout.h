@@ -12,6 +12,11 @@
 //  4. Heights of wrapped text are the measured height rounded up to a whole point, plus 2; figures shrink in steps
 //     of 0.5 points from their start size until they fit their box, to 7 points at the least.
 //  5. Measuring goes through a `TextMeasurer`, so the pagination can be tested without fonts.
+//  6. No page holds a table's or a list's only row: a section heading keeps its table header and first two rows
+//     with it (or the whole table when it has three rows or fewer), a table never leaves its last row alone on a
+//     continuation page, a category keeps its first merchant, and a total or closing note keeps the last row.
+//     Each row asks, before it is drawn, for room for itself and what it keeps (`rowKeeps`).
+//  7. The ring's total stands centred in the ring's hole and shrinks until it fits inside it, at any amount.
 
 #include <cstddef>
 #include <optional>
@@ -75,15 +80,38 @@ public:
     void paragraph(std::string_view text, std::optional<PDFFont> font, std::optional<PDFColor> color, double gap,
                    std::string_view continuation);
 
+    // --- Keeping rows together ---
+
+    // The room, in points, below the repeated header of a continuation page: what a row and its keep may ask for.
+    static constexpr double kRowRoom = kBottom - kTop - 28;
+    // What each row of a run (table rows, list items, chart bars) must have below it on its own page, so that no
+    // page holds a run's only row: the first row keeps the second, the second-to-last keeps the last, the last
+    // keeps `trailer` (a total band or a closing note; 0 for none), and a row marked in `joined` keeps the row
+    // after it; a kept row brings what it keeps in turn. A row and its keep never ask for more than `kRowRoom`.
+    static std::vector<double> rowKeeps(const std::vector<double>& heights, std::vector<bool> joined, double trailer);
+    // The room `paragraph` needs for a text that fits one page: its text height (at least the 24 points a
+    // paragraph asks for before it starts) plus the gap.
+    double paragraphHeight(std::string_view text, const PDFFont& font, double gap);
+    // An item of the list `run`: a paragraph kept whole on one page together with `keep` points below it, when
+    // that much fits a page.
+    void listItem(std::string_view run, std::string_view text, const PDFFont& font, PDFColor color, double gap,
+                  std::string_view continuation, double keep);
+
     // --- Blocks: tiles and tables ---
 
     void metrics();
     void tableHeader(std::string_view heading);
     void tableSpace(double height, std::string_view heading);
+    // The height of a table row for a name (the first of its rows when the name runs over several).
+    double rowHeight(std::string_view name, bool bold, double indent, bool hasIcon);
+    // One row; `keep` is the room its last part keeps below it on its page (see `rowKeeps`).
     void tableRow(std::string_view name, std::string count, std::string value, std::string shareText,
-                  std::string_view heading, bool bold, double indent, const std::optional<PDFMerchantIcon>& icon);
+                  std::string_view heading, bool bold, double indent, const std::optional<PDFMerchantIcon>& icon,
+                  double keep = 0);
     void totalRow(std::string_view title, Cents value);
     void monthHeader();
+    // The room `totalRow` asks for.
+    static constexpr double kTotalHeight = 38;
 
     // --- Blocks: charts ---
 
@@ -99,6 +127,12 @@ public:
     bool canUseRing();
     void ring();
     void categoryBars();
+    // What the chart of "Spending by category" keeps with its section heading: the ring and its note, or the first
+    // bars as `rowKeeps` asks, or the sentence of an empty report.
+    double categoryChartReserve();
+    // The size the ring's total is drawn at for an amount's text: the largest, from 16 down in steps of 0.5, whose
+    // line fits inside the hole (radius 53, less 4 of margin) at its height; at least 1.
+    double ringTotalSize(std::string_view text, double lineTop);
     // The colour of the ring's segment at a position.
     PDFColor segmentColor(std::size_t index) const;
 
@@ -112,6 +146,13 @@ public:
 
 private:
     PDFPage& current();
+    void mark(PDFBlock::Kind kind, std::string_view run);
+    // `paragraph`, noting each of its pieces as `block`.
+    void flow(std::string_view text, const PDFFont& face, PDFColor color, double gap, std::string_view continuation,
+              const PDFBlock& block);
+    // The rows of the category bars: their heights and what each keeps, the closing note included.
+    std::vector<double> barHeights();
+    double barsNoteHeight();
     std::string money(Cents amount) const;
     void composeOverview();
     void composeCategories();

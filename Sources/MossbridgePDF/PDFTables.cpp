@@ -58,6 +58,7 @@ void PDFLayout::tableHeader(std::string_view heading) {
     text("AMOUNT", PDFRect{392, y_ + 6, 104, 16}, PDFFont::system(8, true), muted, PDFAlignment::right);
     text(std::string(titles.share), PDFRect{508, y_ + 6, 56, 16}, PDFFont::system(8, true), muted,
          PDFAlignment::right);
+    mark(PDFBlock::Kind::header, heading);
     y_ += 28;
 }
 
@@ -68,9 +69,15 @@ void PDFLayout::tableSpace(double height, std::string_view heading) {
     }
 }
 
+double PDFLayout::rowHeight(std::string_view name, bool bold, double indent, bool hasIcon) {
+    const double nameWidth = 280 - indent - (hasIcon ? 22 : 0);
+    const PDFFont font = PDFFont::system(10, bold);
+    return std::max(textHeight(fittingPrefix(name, nameWidth, font, 160), nameWidth, font) + 12, 25.0);
+}
+
 void PDFLayout::tableRow(std::string_view name, std::string count, std::string value, std::string shareText,
                          std::string_view heading, bool bold, double indent,
-                         const std::optional<PDFMerchantIcon>& icon) {
+                         const std::optional<PDFMerchantIcon>& icon, double keep) {
     const double iconSpace = icon ? 22 : 0;
     const double nameWidth = 280 - indent - iconSpace;
     const double nameX = 48 + indent + iconSpace;
@@ -80,7 +87,8 @@ void PDFLayout::tableRow(std::string_view name, std::string count, std::string v
     do {
         std::string piece = fittingPrefix(remaining, nameWidth, font, 160);
         const double rowH = std::max(textHeight(piece, nameWidth, font) + 12, 25.0);
-        tableSpace(rowH, heading);
+        const bool last = piece.size() == remaining.size();
+        tableSpace(rowH + (last ? keep : 0), heading);
         if (bold) fill(PDFRect{kLeft, y_, kWidth, rowH}, pale, style_ == PDFReportStyle::everyday ? 3 : 0);
         const std::size_t used = piece.size();
         text(std::move(piece), PDFRect{nameX, y_ + 6, nameWidth, rowH - 8}, font, ink, PDFAlignment::left);
@@ -90,6 +98,7 @@ void PDFLayout::tableRow(std::string_view name, std::string count, std::string v
             fittedNumber(value, 392, y_ + 6, 104, 10, bold, ink);
             fittedNumber(shareText, 508, y_ + 6, 56, 10, false, ink);
         }
+        mark(PDFBlock::Kind::row, heading);
         y_ += rowH;
         fill(PDFRect{kLeft, y_, kWidth, 0.6}, ruleColor, 0);
         remaining.remove_prefix(used);
@@ -98,11 +107,12 @@ void PDFLayout::tableRow(std::string_view name, std::string count, std::string v
 }
 
 void PDFLayout::totalRow(std::string_view title, Cents value) {
-    ensure(38, title);
+    ensure(kTotalHeight, title);
     y_ += 4;
     fill(PDFRect{kLeft, y_, kWidth, 28}, pale, 0);
     text(std::string(title), PDFRect{48, y_ + 7, 280, 20}, PDFFont::system(10, true), ink);
     fittedNumber(money(value), 392, y_ + 7, 104, 10, true, ink);
+    mark(PDFBlock::Kind::total, title);
     y_ += 40;
 }
 
@@ -113,6 +123,7 @@ void PDFLayout::monthHeader() {
         text(std::string(titles[i]), PDFRect{234 + 112.0 * static_cast<double>(i), y_, 108, 20},
              PDFFont::system(8, true), muted, PDFAlignment::right);
     }
+    mark(PDFBlock::Kind::header, "Month by month");
     y_ += 23;
     fill(PDFRect{kLeft, y_ - 3, kWidth, 0.6}, ruleColor, 0);
 }

@@ -23,6 +23,11 @@ namespace mossbridge {
 
 PDFExportError::PDFExportError() : std::runtime_error("The PDF file couldn't be created at that location.") {}
 
+PDFExportError::PDFExportError(const std::string& sentence) : std::runtime_error(sentence) {}
+
+PDFWriteError::PDFWriteError(std::error_code code, const std::filesystem::path& path)
+    : PDFExportError(ReportPDF::writeFailureSentence(code, path)), code_(code) {}
+
 namespace {
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -164,7 +169,7 @@ struct SurfaceGuard {
     }
 };
 
-// A name for the new file beside the chosen one, not taken yet.
+// Opens a new file beside the chosen one under a name not taken yet; -1 with errno set when none can be made.
 int createBeside(const std::filesystem::path& path, std::filesystem::path& temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -177,18 +182,21 @@ int createBeside(const std::filesystem::path& path, std::filesystem::path& tempo
     return -1;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
+// 0, or the errno of the first write that failed.
+int writeAll(int fd, const std::string& bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
         written += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
+
+std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
 
 }  // namespace
 
@@ -233,23 +241,64 @@ std::string data(const PDFReportContent& content, PDFReportStyle style, const PD
     return bytes;
 }
 
-void write(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette,
-           const std::filesystem::path& path) {
-    const std::string bytes = data(content, style, palette);
+std::string writeFailureSentence(std::error_code code, const std::filesystem::path& path) {
+    const std::string name = quoted(path.filename().string());
+    std::error_code ignored;
+    std::filesystem::path parent = std::filesystem::absolute(path, ignored).parent_path();
+    if (parent.empty()) parent = path.parent_path();
+    const std::string folder = quoted(parent.has_filename() ? parent.filename().string() : parent.string());
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        switch (code.value()) {
+            case EACCES:
+            case EPERM:
+                return "You don't have permission to save the file " + name + " in the folder " + folder + ".";
+            case EROFS:
+                return "The folder " + folder + " is on a read-only disk, so the file " + name +
+                       " couldn't be saved there.";
+            case ENOSPC:
+                return "There isn't enough space on the disk to save the file " + name + ".";
+            case EDQUOT:
+                return "Your disk quota is used up, so the file " + name + " couldn't be saved.";
+            case EFBIG:
+                return "The file " + name + " is too large for the disk it is being saved on.";
+            case ENOENT:
+            case ENOTDIR:
+                return "The folder " + folder + " doesn't exist.";
+            case EISDIR:
+                return "A folder named " + name + " is already in that location.";
+            case ENAMETOOLONG:
+                return "The name " + name + " is too long.";
+            default:
+                break;
+        }
+    }
+    std::string reason = code.message();
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return reason;
+}
+
+void writeBytes(const std::string& bytes, const std::filesystem::path& path) {
     std::filesystem::path temporary;
     const int fd = createBeside(path, temporary);
-    if (fd < 0) throw PDFExportError();
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (fd < 0) throw PDFWriteError(std::error_code(errno, std::generic_category()), path);
+    int failure = writeAll(fd, bytes);
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
         durable::removeIfPresent(temporary);
-        throw PDFExportError();
+        throw PDFWriteError(std::error_code(failure, std::generic_category()), path);
     }
     try {
         durable::syncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
     } catch (const std::exception&) {
         // The file is complete under its name; only the folder's flush failed, which a later one repairs.
     }
+}
+
+void write(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette,
+           const std::filesystem::path& path) {
+    writeBytes(data(content, style, palette), path);
 }
 
 PDFReportContent contentFor(const Ledger& ledger, const ReportFilter& filter, LocalDate today, Date now,

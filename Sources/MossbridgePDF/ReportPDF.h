@@ -14,12 +14,15 @@
 //     content and style give the same bytes.
 //  3. `write` never leaves a half-written file at the chosen path: the bytes go to a new file beside it, are
 //     flushed, and only then take the chosen name; a failure removes that file and leaves what was there before.
-//  4. Every failure reaches the caller as `PDFExportError`, whose `what()` is the sentence the user reads.
+//  4. Every failure reaches the caller as a `PDFExportError`, whose `what()` is the sentence the user reads: the
+//     fixed sentence when no PDF could be drawn, and for a file that could not be written a `PDFWriteError` that
+//     says the system's reason (no permission, a full disk, a read-only disk, a missing folder).
 
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "MossbridgePDF/PDFPalette.h"
@@ -31,6 +34,20 @@ namespace mossbridge {
 class PDFExportError : public std::runtime_error {
 public:
     PDFExportError();
+
+protected:
+    explicit PDFExportError(const std::string& sentence);
+};
+
+// A PDF that was drawn but could not be written to its file. `what()` is the user's sentence with the system's
+// reason; `code()` is the system's error.
+class PDFWriteError : public PDFExportError {
+public:
+    PDFWriteError(std::error_code code, const std::filesystem::path& path);
+    std::error_code code() const { return code_; }
+
+private:
+    std::error_code code_;
 };
 
 namespace ReportPDF {
@@ -44,10 +61,18 @@ std::string headerScopeLabel(std::string_view scopeLabel);
 // The PDF bytes of a report in a style and palette. Throws `PDFExportError` when no PDF can be made.
 std::string data(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette);
 
-// The same, written to `path` atomically. Throws `PDFExportError` when the file cannot be written (no such
-// folder, no rights, a full disk); the file at `path` is then as it was.
+// The same, written to `path` atomically. Throws `PDFExportError` when no PDF can be drawn and `PDFWriteError`
+// when the file cannot be written (no such folder, no rights, a full disk); the file at `path` is then as it was.
 void write(const PDFReportContent& content, PDFReportStyle style, const PDFPalette& palette,
            const std::filesystem::path& path);
+
+// Writes finished bytes to `path` the same atomic way; throws `PDFWriteError`.
+void writeBytes(const std::string& bytes, const std::filesystem::path& path);
+
+// The sentence for a file that could not be written at `path` for the system's reason `code`: "You don't have
+// permission to save the file “x.pdf” in the folder “Reports”.", "There isn't enough space on the disk to save
+// the file “x.pdf”." and so on; the system's own description for a reason without a sentence of its own.
+std::string writeFailureSentence(std::error_code code, const std::filesystem::path& path);
 
 // The content of the report the Reports screen shows for `filter`: the report on `today`, the running recurring
 // charges found as of `today`, generated at `now`. The summary is `summary` when given (the model's checked

@@ -4,12 +4,23 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -218,29 +229,108 @@ TEST(ReportPDFIcons, ALogoPictureIsDrawnAndAnUnreadableOneFallsBack) {
 
 // --- Writing the file ---
 
-TEST(ReportPDFWrite, AFolderWithoutRightsGivesTheSentenceAndNoFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: folder rights are not enforced";
-    TemporaryFolder folder;
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const fs::path file = folder.path() / "report.pdf";
+std::string quotedName(const fs::path& path) { return "\u201C" + path.filename().string() + "\u201D"; }
+
+TEST(ReportPDFWrite, FailureSentencesGiveTheSystemsReason) {
+    const fs::path file = "/home/alex/Reports/March.pdf";
+    const struct {
+        int error;
+        std::string sentence;
+    } kCases[] = {
+        {EACCES, "You don't have permission to save the file \u201CMarch.pdf\u201D in the folder \u201CReports\u201D."},
+        {EPERM, "You don't have permission to save the file \u201CMarch.pdf\u201D in the folder \u201CReports\u201D."},
+        {EROFS, "The folder \u201CReports\u201D is on a read-only disk, so the file \u201CMarch.pdf\u201D couldn't be "
+                "saved there."},
+        {ENOSPC, "There isn't enough space on the disk to save the file \u201CMarch.pdf\u201D."},
+        {EDQUOT, "Your disk quota is used up, so the file \u201CMarch.pdf\u201D couldn't be saved."},
+        {EFBIG, "The file \u201CMarch.pdf\u201D is too large for the disk it is being saved on."},
+        {ENOENT, "The folder \u201CReports\u201D doesn't exist."},
+        {EISDIR, "A folder named \u201CMarch.pdf\u201D is already in that location."},
+        {EIO, std::error_code(EIO, std::generic_category()).message() + "."},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ReportPDF::writeFailureSentence(std::error_code(c.error, std::generic_category()), file), c.sentence)
+            << std::strerror(c.error);
+    }
+}
+
+// Writes the demo report to `file`; the error it threw, or none.
+std::optional<PDFWriteError> failureWriting(const fs::path& file) {
     try {
         ReportPDF::write(demoContent(), PDFReportStyle::signature, PDFPalette::standard(), file);
-        FAIL() << "write succeeded in a read-only folder";
-    } catch (const PDFExportError& error) {
-        EXPECT_STREQ(error.what(), "The PDF file couldn't be created at that location.");
+    } catch (const PDFWriteError& error) {
+        return error;
     }
+    return std::nullopt;
+}
+
+// Runs `work` in a forked child process and returns its answer (the child ends without returning here).
+std::string inChild(const std::function<std::string()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0) return "skip: no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string answer;
+        try {
+            answer = work();
+        } catch (const std::exception& error) {
+            answer = std::string("threw: ") + error.what();
+        }
+        (void)!::write(channel[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, std::size_t(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return answer;
+}
+
+// The error number, sentence and number of files in the folder after writing `bytes` to `file`; "wrote" when
+// the write succeeded.
+std::string writeAnswer(const std::string& bytes, const fs::path& file) {
+    try {
+        ReportPDF::writeBytes(bytes, file);
+    } catch (const PDFWriteError& error) {
+        return std::to_string(error.code().value()) + "\n" + error.what() + "\n" +
+               std::to_string(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()));
+    }
+    return "wrote";
+}
+
+TEST(ReportPDFWrite, AFolderWithoutRightsSaysSoAndLeavesNoFile) {
+    const std::string bytes = ReportPDF::data(demoContent(), PDFReportStyle::signature, PDFPalette::standard());
+    TemporaryFolder folder;
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path file = folder.path() / "report.pdf";
+    // The superuser ignores folder rights: the write is made as an ordinary user.
+    const std::string answer = inChild([&] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            return std::string("skip: cannot become an ordinary user");
+        }
+        return writeAnswer(bytes, file);
+    });
+    if (answer.starts_with("skip")) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, std::to_string(EACCES) + "\nYou don't have permission to save the file \u201Creport.pdf\u201D "
+                                               "in the folder " + quotedName(folder.path()) + ".\n0");
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(ReportPDFWrite, AMissingFolderOrAFolderInTheWayFails) {
+TEST(ReportPDFWrite, AMissingFolderOrAFolderInTheWaySaysWhich) {
     TemporaryFolder folder;
-    EXPECT_THROW(ReportPDF::write(demoContent(), PDFReportStyle::everyday, PDFPalette::standard(),
-                                  folder.path() / "missing" / "report.pdf"),
-                 PDFExportError);
+    const auto missing = failureWriting(folder.path() / "missing" / "report.pdf");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(std::string(missing->what()), "The folder \u201Cmissing\u201D doesn't exist.");
+
     fs::create_directory(folder.path() / "taken.pdf");
-    EXPECT_THROW(ReportPDF::write(demoContent(), PDFReportStyle::everyday, PDFPalette::standard(),
-                                  folder.path() / "taken.pdf"),
-                 PDFExportError);
+    const auto taken = failureWriting(folder.path() / "taken.pdf");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(std::string(taken->what()), "A folder named \u201Ctaken.pdf\u201D is already in that location.");
     EXPECT_TRUE(fs::is_directory(folder.path() / "taken.pdf"));
     // A file system where nothing may be created, whoever runs the test.
     EXPECT_THROW(ReportPDF::write(demoContent(), PDFReportStyle::everyday, PDFPalette::standard(),
@@ -250,30 +340,76 @@ TEST(ReportPDFWrite, AMissingFolderOrAFolderInTheWayFails) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
-TEST(ReportPDFWrite, AFullDiskLeavesTheEarlierFileAndNoTemporaryOne) {
+TEST(ReportPDFWrite, AFileSizeLimitLeavesTheEarlierFileAndNoTemporaryOne) {
     TemporaryFolder folder;
     const fs::path file = folder.path() / "report.pdf";
     std::ofstream(file) << "the earlier report";
 
-    // A file-size limit makes writes fail as a full disk does.
+    // A file-size limit makes writes fail part-way, as a full disk does.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool threw = false;
-    try {
-        ReportPDF::write(demoContent(), PDFReportStyle::precision, PDFPalette::standard(), file);
-    } catch (const PDFExportError&) {
-        threw = true;
-    }
+    const auto failure = failureWriting(file);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_TRUE(threw);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(std::string(failure->what()),
+              "The file \u201Creport.pdf\u201D is too large for the disk it is being saved on.");
     EXPECT_EQ(readFile(file), "the earlier report");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+#ifdef __linux__
+bool writeText(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+TEST(ReportPDFWrite, AFullDiskSaysSoAndLeavesNoTemporaryFile) {
+    const std::string bytes = ReportPDF::data(demoContent(), PDFReportStyle::signature, PDFPalette::standard());
+    ASSERT_GT(bytes.size(), 64u * 1024) << "the report must not fit the small disk";
+    TemporaryFolder folder;
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    // A 64 KiB memory disk over the folder, in a child with its own user and mount namespaces.
+    const std::string answer = inChild([&] {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("skip: no user namespaces here");
+        writeText("/proc/self/setgroups", "deny");
+        if (!writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return std::string("skip: no identity mapping");
+        }
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return std::string("skip: no memory disk");
+        }
+        return writeAnswer(bytes, folder.path() / "report.pdf");
+    });
+    if (answer.starts_with("skip")) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, std::to_string(ENOSPC) +
+                          "\nThere isn't enough space on the disk to save the file \u201Creport.pdf\u201D.\n0");
+}
+#endif
+
+// --- Text from a model ---
+
+TEST(ReportPDFText, SummaryLinesAreDrawnAsWrittenNeverAsMarkup) {
+    if (!haveTool("pdftotext")) GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+    PDFReportContent content = PDFTesting::contentOf(PDFTesting::emptyReport());
+    content.summary = {"<b>Dining</b> & <i>travel</i> rose &amp; <span foreground=\"red\">fell</span>"};
+    content.summaryIsAI = true;
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "summary.pdf";
+    ReportPDF::write(content, PDFReportStyle::signature, PDFPalette::standard(), file);
+    const std::string text = run("pdftotext -raw '" + file.string() + "' -");
+    EXPECT_NE(text.find("<b>Dining</b> & <i>travel</i> rose &amp; <span foreground=\"red\">fell</span>"),
+              std::string::npos)
+        << text;
 }
 
 TEST(ReportPDFWrite, ReplacesAnEarlierFileWhole) {
