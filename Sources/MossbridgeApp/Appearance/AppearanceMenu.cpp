@@ -34,6 +34,25 @@ void choose(Change change) {
 
 constexpr AppearanceMode kSegments[] = {AppearanceMode::followMac, AppearanceMode::light, AppearanceMode::dark};
 
+// The panel's popup. A press outside it closes it, and the platform hands that press on to the widget under the
+// pointer, so a click elsewhere still does what it says; but a press on the button that opened it must not come
+// back to the button, which would open the panel again at once: that click closes the panel.
+class AppearancePopup : public QFrame {
+public:
+    AppearancePopup(QWidget* opener) : QFrame(opener, Qt::Popup), opener_(opener) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint global = event->globalPosition().toPoint();
+        const bool onOpener = opener_ && QRect(opener_->mapToGlobal(QPoint(0, 0)), opener_->size()).contains(global);
+        setAttribute(Qt::WA_NoMouseReplay, onOpener);
+        QFrame::mousePressEvent(event);
+    }
+
+private:
+    QPointer<QWidget> opener_;
+};
+
 }  // namespace
 
 // --- Skin dot -----------------------------------------------------------------------------------------------
@@ -331,7 +350,7 @@ void AppearanceButton::toggle() {
         return;
     }
     if (!popup_) {
-        popup_ = new QFrame(this, Qt::Popup);
+        popup_ = new AppearancePopup(this);
         popup_->setAttribute(Qt::WA_DeleteOnClose, false);
         popup_->setFrameShape(QFrame::StyledPanel);
         popup_->setBackgroundRole(QPalette::Base);

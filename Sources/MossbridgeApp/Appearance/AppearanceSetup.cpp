@@ -4,7 +4,8 @@
 //    on the runtime's settings (managing the desktop icon except in the demo workspace), and its appearance and
 //    icons are applied before the window is made;
 //  - the sidebar gets the mark and the "Appearance" button, and keeps its own background in the skin's sidebar
-//    colour, its selected row in the selection colour and its demo tag in the accent, through every change.
+//    colour and its selected row in the selection colour through every change (its demo tag reads the accent
+//    while painting).
 
 #include <QApplication>
 #include <QPointer>
@@ -32,11 +33,6 @@ void paintSidebar(QWidget* sidebar) {
     palette.setColor(QPalette::Highlight, Theme::selection());
     palette.setColor(QPalette::HighlightedText, Theme::color(Skins::textColors(Theme::isDark()).onSelection));
     sidebar->setPalette(palette);
-    if (auto* tag = sidebar->findChild<QWidget*>(QStringLiteral("demoTag"))) {
-        QPalette tagPalette = tag->palette();
-        tagPalette.setColor(QPalette::WindowText, Theme::accent());
-        tag->setPalette(tagPalette);
-    }
 }
 
 const bool kInstalled = [] {

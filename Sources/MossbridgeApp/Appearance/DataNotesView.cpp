@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
@@ -91,17 +92,18 @@ void DataNotesView::rebuild() {
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
         const bool warning = note.severity == DataNote::Severity::warning;
-        QPalette ink = palette();
-        ink.setColor(QPalette::WindowText, warning ? Theme::orange() : Theme::secondaryText());
+        // The colour is asked for again after every skin or light/dark change.
+        const InkSource ink = warning ? InkSource(&Theme::orange) : InkSource(&Theme::secondaryText);
         auto* symbol = new QLabel(Theme::symbolText(warning ? "exclamationmark.circle" : "info.circle"), this);
         symbol->setObjectName(warning ? QStringLiteral("warningSymbol") : QStringLiteral("infoSymbol"));
         symbol->setFont(Theme::symbolFont(14));
-        symbol->setPalette(ink);
+        setInk(symbol, ink);
         auto* text = new QLabel(fromUtf8(note.text), this);
         text->setObjectName(QStringLiteral("noteText"));
         text->setFont(Theme::calloutFont());
+        text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
-        text->setPalette(ink);
+        setInk(text, ink);
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         row->addWidget(symbol, 0, Qt::AlignTop);
         row->addWidget(text, 1);

@@ -1,20 +1,24 @@
 #include "Review/ReviewGroupCard.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/LiveInk.h"
+#include "Appearance/ScreenParts.h"
+#include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
-#include "Review/ReviewWidgets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
 #include "Values/PlatformWords.h"
 
 namespace mossbridge {
 
-using ReviewUI::q;
+using ScreenParts::q;
 
 namespace {
 
@@ -26,6 +30,44 @@ CategoryGroup groupFor(TransactionKind kind) {
 }
 
 QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
+
+// One segment of the kind chooser: the chosen one is filled with the accent, read at every paint.
+class KindSegment : public QPushButton {
+public:
+    KindSegment(const QString& text, QWidget* parent) : QPushButton(text, parent) { setCheckable(true); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!isChecked()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.fillPath(shape, Theme::accent());
+        painter.setPen(Theme::onAccent());
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(Theme::onAccent(), 1, Qt::DotLine));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+        }
+    }
+};
+
+QString bannerHeadline(const Suggestion& suggestion, const Ledger& ledger) {
+    QString target;
+    if (const LedgerCategory* category = ledger.category(suggestion.categoryID)) {
+        target = q(category->name);
+    } else {
+        target = q(label(suggestion.kind));
+    }
+    const QString prefix = suggestion.merchantName ? q(*suggestion.merchantName) + QStringLiteral(" \u00B7 ") : QString();
+    const QString title = suggestion.source == MatchMethod::ai ? modelWords("%1 suggests") : QStringLiteral("Suggested");
+    return title + QStringLiteral(": ") + prefix + target;
+}
 
 }  // namespace
 
@@ -49,6 +91,26 @@ QString ReviewGroupCard::detailText(const ReviewGroup& group) {
     return q(std::to_string(group.count())) + (group.count() == 1 ? QStringLiteral(" transaction")
                                                                    : QStringLiteral(" transactions")) +
            QStringLiteral(" \u00B7 ") + dates + QStringLiteral(" \u00B7 ") + accounts.join(QStringLiteral(", "));
+}
+
+void ReviewGroupCard::showGroup() {
+    title_->setText(q(group_.displayName));
+    example_->setText(q(group_.example));
+    detail_->setText(detailText(group_));
+    total_->setAmount(group_.total, q(group_.currency));
+    if (headline_ && group_.suggestion) headline_->setText(bannerHeadline(*group_.suggestion, runtime_.ledger()));
+}
+
+void ReviewGroupCard::setGroup(ReviewGroup group, bool categoriesChanged) {
+    const bool same = group == group_;
+    group_ = std::move(group);
+    if (!same || categoriesChanged) showGroup();
+    if (categoriesChanged) {
+        // A chosen category that is gone is no choice any more.
+        if (state_.categoryID && !runtime_.ledger().category(state_.categoryID)) state_.categoryID.reset();
+        fillCategories();
+        refresh();
+    }
 }
 
 void ReviewGroupCard::load() {
@@ -90,63 +152,56 @@ void ReviewGroupCard::build() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(ReviewUI::textLine(q(group_.displayName), 14, true, this));
-    auto* example = ReviewUI::secondary(q(group_.example), this);
-    QFont mono = example->font();
+    title_ = ScreenParts::textLine(QString(), 14, true, this);
+    title_->setObjectName(QStringLiteral("groupTitle"));
+    titles->addWidget(title_);
+    example_ = ScreenParts::secondary(QString(), this);
+    QFont mono = example_->font();
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    example->setFont(mono);
-    example->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    example->setWordWrap(true);
-    titles->addWidget(example);
-    titles->addWidget(ReviewUI::secondary(detailText(group_), this));
+    example_->setFont(mono);
+    example_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    example_->setWordWrap(true);
+    titles->addWidget(example_);
+    detail_ = ScreenParts::secondary(QString(), this);
+    detail_->setObjectName(QStringLiteral("groupDetail"));
+    titles->addWidget(detail_);
     header->addLayout(titles, 1);
-    auto* total = ReviewUI::money(group_.total, group_.currency, true, this);
-    QFont totalFont = total->font();
+    total_ = new MoneyText(0, QString(), true, this);
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont totalFont = total_->font();
     totalFont.setPixelSize(18);
     totalFont.setWeight(QFont::DemiBold);
-    total->setFont(totalFont);
-    total->setObjectName(QStringLiteral("groupTotal"));
-    header->addWidget(total, 0, Qt::AlignTop);
+    total_->setFont(totalFont);
+    total_->setObjectName(QStringLiteral("groupTotal"));
+    header->addWidget(total_, 0, Qt::AlignTop);
     column->addLayout(header);
 
     // Suggestion banner.
     if (showsSuggestion_ && group_.suggestion) {
         const Suggestion& suggestion = *group_.suggestion;
         const bool fromModel = suggestion.source == MatchMethod::ai;
-        auto* banner = new QFrame(this);
+        auto* banner = new ScreenParts::TintedPanel(&Theme::accent, 0.08, 8, this);
         banner->setObjectName(QStringLiteral("suggestionBanner"));
-        const QColor accent = Theme::accent();
-        banner->setStyleSheet(QStringLiteral("#suggestionBanner { background: rgba(%1,%2,%3,20); border-radius: 8px; }")
-                                  .arg(accent.red())
-                                  .arg(accent.green())
-                                  .arg(accent.blue()));
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(10, 10, 10, 10);
         row->setSpacing(10);
-        auto* symbol = ReviewUI::symbol(fromModel ? "sparkles" : "lightbulb", 16,
-                                        QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
-        symbol->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+        auto* symbol = ScreenParts::symbol(fromModel ? "sparkles" : "lightbulb", 16,
+                                           QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
+        setInk(symbol, &Theme::accent);
         row->addWidget(symbol, 0, Qt::AlignTop);
-        QString target;
-        if (const LedgerCategory* category = runtime_.ledger().category(suggestion.categoryID)) {
-            target = q(category->name);
-        } else {
-            target = q(label(suggestion.kind));
-        }
-        const QString prefix = suggestion.merchantName ? q(*suggestion.merchantName) + QStringLiteral(" \u00B7 ") : QString();
-        const QString title = fromModel ? modelWords("%1 suggests") : QStringLiteral("Suggested");
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        auto* headline = ReviewUI::textLine(title + QStringLiteral(": ") + prefix + target, 13, true, banner);
-        headline->setObjectName(QStringLiteral("suggestionHeadline"));
-        lines->addWidget(headline);
-        lines->addWidget(ReviewUI::caption(q(suggestion.reason), banner));
+        headline_ = ScreenParts::textLine(QString(), 13, true, banner);
+        headline_->setObjectName(QStringLiteral("suggestionHeadline"));
+        lines->addWidget(headline_);
+        lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));
         row->addLayout(lines, 1);
         approve_ = new QPushButton(QStringLiteral("Approve"), banner);
         connect(approve_, &QPushButton::clicked, this, [this] { approveSuggestion(); });
         row->addWidget(approve_, 0, Qt::AlignTop);
         column->addWidget(banner);
     }
+    showGroup();
 
     // Editor.
     auto* editor = new QWidget(this);
@@ -197,12 +252,12 @@ void ReviewGroupCard::build() {
         actions->addWidget(ask_);
     }
     save_ = new QPushButton(QStringLiteral("Save"), this);
-    ReviewUI::accent(save_);
+    ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveFiling(); });
     actions->addWidget(save_);
     column->addLayout(actions);
 
-    rememberCaption_ = ReviewUI::caption(QString(), this);
+    rememberCaption_ = ScreenParts::caption(QString(), this);
     column->addWidget(rememberCaption_);
     refresh();
 }
@@ -217,7 +272,7 @@ void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder
     name_->setMinimumWidth(nameMinimum);
     name_->setMaximumWidth(nameMaximum);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        state_.merchantName = ReviewUI::s(text);
+        state_.merchantName = ScreenParts::s(text);
         markEdited();
     });
     row->addWidget(name_);
@@ -225,7 +280,7 @@ void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder
     category_ = new QComboBox(editor);
     connect(category_, &QComboBox::activated, this, [this](int index) {
         const QString text = category_->itemData(index).toString();
-        state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ReviewUI::s(text));
+        state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ScreenParts::s(text));
         markEdited();
         refresh();
     });
@@ -242,13 +297,10 @@ void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
         segmentRow->setContentsMargins(0, 0, 0, 0);
         segmentRow->setSpacing(0);
         // The chosen kind reads as a filled segment, as the accent marks a choice elsewhere.
-        segments->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-radius: 4px; }")
-                                    .arg(Theme::accent().name(), Theme::onAccent().name()));
         kinds_ = new QButtonGroup(this);
         kinds_->setExclusive(true);
         for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {
-            auto* button = new QPushButton(q(label(kind)), segments);
-            button->setCheckable(true);
+            auto* button = new KindSegment(ScreenParts::literal(q(label(kind))), segments);
             button->setChecked(state_.kind == kind);
             kinds_->addButton(button, static_cast<int>(kind));
             segmentRow->addWidget(button);

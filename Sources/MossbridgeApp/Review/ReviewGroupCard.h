@@ -5,9 +5,9 @@
 // What the card keeps true:
 //  1. It never changes the ledger in place: "Approve" and "Save" each copy the runtime's ledger, run one engine
 //     operation and hand the copy to the runtime's save.
-//  2. The typed state survives anything but the card's own successful save: a failed save keeps it, and the
-//     Review screen hands it over to the card that replaces this one when the group is redrawn (a model run
-//     storing a suggestion included), once the user has touched it.
+//  2. The typed state survives anything but the card's own successful save: a save elsewhere updates the card in
+//     place (`setGroup`), a failed save keeps it, and when the group's suggestion changes (a model run storing
+//     one) the Review screen hands it over to the card that replaces this one, once the user has touched it.
 //  3. `onSave` runs only after a save that went through.
 //  4. Amounts are shown in the group's own currency.
 
@@ -30,6 +30,7 @@
 namespace mossbridge {
 
 class LedgerRuntime;
+class MoneyText;
 
 // What the user has entered on a card.
 struct ReviewCardState {
@@ -53,6 +54,9 @@ public:
                     std::optional<ReviewCardState> state = std::nullopt, QWidget* parent = nullptr);
 
     const ReviewGroup& group() const { return group_; }
+    // Shows the group as it is now (its members, dates and total may have changed; its suggestion has not).
+    // `categoriesChanged` fills the category menu again, keeping the choice while its category exists.
+    void setGroup(ReviewGroup group, bool categoriesChanged = false);
     const ReviewCardState& state() const { return state_; }
     bool isPaymentServiceGroup() const;
     bool canSave() const;
@@ -78,6 +82,7 @@ public:
 private:
     void load();
     void build();
+    void showGroup();
     void buildStandardEditor(QWidget* row);
     void buildZelleEditor(QWidget* row);
     // The editor row both editors share: the name field (`placeholder`, between the two widths), what `middle`
@@ -96,6 +101,11 @@ private:
     ReviewCardState state_;
     bool filling_ = false;
 
+    QLabel* title_ = nullptr;
+    QLabel* example_ = nullptr;
+    QLabel* detail_ = nullptr;
+    MoneyText* total_ = nullptr;
+    QLabel* headline_ = nullptr;
     QLineEdit* name_ = nullptr;
     QButtonGroup* kinds_ = nullptr;
     QComboBox* category_ = nullptr;

@@ -1,16 +1,18 @@
 #include "Review/ReviewView.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiveInk.h"
+#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
-#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/LocalDate.h"
@@ -18,11 +20,15 @@
 
 namespace mossbridge {
 
-using ReviewUI::q;
+using ScreenParts::q;
 
 namespace {
 
 constexpr const char* kStars = "\u2726";
+// What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
+constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
+                                      RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
+                                      RecordKind::settings,    RecordKind::batch};
 
 QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
 
@@ -31,18 +37,63 @@ QString plural(std::size_t count, const char* noun) {
            (count == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString money(Cents cents, const std::string& currency) {
+    return QString::number(cents) + QLatin1Char(' ') + q(currency);
+}
+
 }  // namespace
 
 ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName(QStringLiteral("reviewView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    page_ = new ReviewUI::PageFrame(QString::fromUtf8(kTitle), QString::fromUtf8(kSubtitle), this);
+    page_ = new ScreenParts::PageFrame(QString::fromUtf8(kTitle), QString::fromUtf8(kSubtitle), this);
     layout->addWidget(page_);
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReviewView::rebuild);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("reviewContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(16);
+    emptyState_ = makeEmptyState(content);
+    column->addWidget(emptyState_);
+    bar_ = makeModelBar(content);
+    column->addWidget(bar_);
+    cardsHolder_ = new QWidget(content);
+    cardsHolder_->setObjectName(QStringLiteral("groupCards"));
+    auto* cardColumn = new QVBoxLayout(cardsHolder_);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(16);
+    cards_ = std::make_unique<KeyedRows<ReviewGroupCard>>(cardColumn);
+    column->addWidget(cardsHolder_);
+    filingsBox_ = makeModelFilingsBox(content);
+    filingRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(filingsBox_), 2);
+    column->addWidget(filingsBox_);
+
+    staleBox_ = ScreenParts::sectionBox(QStringLiteral("Pending charges that may never have posted"), 10, content);
+    staleBox_->setObjectName(QStringLiteral("stalePending"));
+    ScreenParts::columnOf(staleBox_)->addWidget(ScreenParts::caption(
+        QStringLiteral("These are still pending, but newer files for the same account don't include them (or they're "
+                       "over two weeks old). Pending charges never count in totals. Remove the ones that disappeared."),
+        staleBox_));
+    staleRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(staleBox_), 1);
+    column->addWidget(staleBox_);
+
+    suggestionsBox_ = ScreenParts::sectionBox(QStringLiteral("Suggested rules"), 12, content);
+    suggestionsBox_->setObjectName(QStringLiteral("suggestedRules"));
+    ScreenParts::columnOf(suggestionsBox_)->addWidget(ScreenParts::caption(
+        QStringLiteral("You've corrected these the same way more than once. A rule would do it for you, including in "
+                       "future imports."),
+        suggestionsBox_));
+    suggestionRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(suggestionsBox_), 1);
+    column->addWidget(suggestionsBox_);
+    column->addStretch(1);
+    page_->setContent(content);
+
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReviewView::ledgerChanged);
     connect(&ModelHooks::notifier(), &ModelHooksNotifier::changed, this, &ReviewView::refreshBar);
     connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this, &ReviewView::refreshBar);
-    rebuild();
+    showLedger(false);
 }
 
 QString ReviewView::countLine(std::size_t transactions, std::size_t groups) {
@@ -71,80 +122,91 @@ QString ReviewView::suggestionDetail(const RuleSuggestion& suggestion) {
     return detail;
 }
 
+QString ReviewView::cardKey(const ReviewGroup& group) {
+    // A group without a suggestion and one whose suggestion gives no reason are told apart.
+    return q(group.id) + (group.suggestion ? QStringLiteral("|") + q(group.suggestion->reason) : QStringLiteral("#"));
+}
+
 QList<ReviewGroupCard*> ReviewView::cards() const {
     QList<ReviewGroupCard*> result;
-    if (!page_->content()) return result;
-    for (ReviewGroupCard* card : page_->content()->findChildren<ReviewGroupCard*>()) {
-        if (card != openModelCard_) result << card;
+    for (const QString& key : cards_->ids()) {
+        if (ReviewGroupCard* card = cards_->row(key)) result << card;
     }
     return result;
 }
 
-void ReviewView::rebuild() {
-    // Keep what the user typed into cards that are about to be replaced.
-    for (ReviewGroupCard* card : cards()) {
-        if (card->state().edited) cardStates_[card->group().id] = card->state();
-    }
-    openModelCard_ = nullptr;
+void ReviewView::ledgerChanged() {
+    const LedgerChange& change = runtime_.lastChange();
+    bool shown = change.isEverything();
+    for (RecordKind kind : kShownKinds) shown = shown || change.touches(kind);
+    if (!shown) return;
+    showLedger(change.touches(RecordKind::category));
+}
+
+void ReviewView::showLedger(bool categoriesChanged) {
     const Ledger& ledger = runtime_.ledger();
     groups_ = ReviewQueue::groups(ledger);
-    const std::vector<ReviewGroup> modelFilings = ReviewQueue::aiFiledGroups(ledger);
-    const std::vector<LedgerTransaction> stale = ReviewQueue::stalePending(ledger, runtime_.today());
-    const std::vector<RuleSuggestion> suggestions = RuleSuggester::suggestions(ledger);
+    modelFilings_ = ReviewQueue::aiFiledGroups(ledger);
+    stale_ = ReviewQueue::stalePending(ledger, runtime_.today());
+    suggestions_ = RuleSuggester::suggestions(ledger);
 
-    // States of groups that are gone are dropped.
-    std::map<std::string, ReviewCardState> kept;
-    for (const ReviewGroup& group : groups_) {
-        if (auto it = cardStates_.find(group.id); it != cardStates_.end()) kept.insert(*it);
-    }
-    cardStates_ = std::move(kept);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(16);
-
-    if (groups_.empty() && modelFilings.empty() && stale.empty() && suggestions.empty()) {
-        column->addWidget(emptyState(content));
-    }
+    const bool nothing = groups_.empty() && modelFilings_.empty() && stale_.empty() && suggestions_.empty();
+    emptyState_->setVisible(nothing);
+    bar_->setVisible(!groups_.empty());
     if (!groups_.empty()) {
         std::size_t total = 0;
         for (const ReviewGroup& group : groups_) total += group.count();
-        column->addWidget(modelBar(content, total, groups_.size()));
-        for (const ReviewGroup& group : groups_) {
-            std::optional<ReviewCardState> state;
-            if (auto it = cardStates_.find(group.id); it != cardStates_.end()) state = it->second;
-            const std::string id = group.id;
-            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, content);
-            column->addWidget(card);
-        }
+        countLine_->setText(countLine(total, groups_.size()));
     }
-    if (!modelFilings.empty()) column->addWidget(modelFilingsSection(content, modelFilings));
-    if (!stale.empty()) column->addWidget(stalePendingSection(content, stale));
-    if (!suggestions.empty()) column->addWidget(suggestionsSection(content, suggestions));
-    column->addStretch(1);
-    page_->setContent(content);
+    showCards(categoriesChanged);
+    showModelFilings();
+    showStalePending();
+    showSuggestions();
     refreshBar();
 }
 
-QWidget* ReviewView::emptyState(QWidget* parent) {
-    auto* frame = new QFrame(parent);
+void ReviewView::showCards(bool categoriesChanged) {
+    // Typed state of cards that may be replaced, by group id: a card whose group keeps its id but changes its
+    // suggestion is made anew and takes it over.
+    std::map<std::string, ReviewCardState> typed;
+    for (ReviewGroupCard* card : cards()) {
+        if (card->state().edited) typed[card->group().id] = card->state();
+    }
+    QStringList keys;
+    std::map<QString, const ReviewGroup*> byKey;
+    for (const ReviewGroup& group : groups_) {
+        const QString key = cardKey(group);
+        keys << key;
+        byKey[key] = &group;
+    }
+    cards_->sync(
+        keys,
+        [&](const QString& key) {
+            const ReviewGroup& group = *byKey.at(key);
+            std::optional<ReviewCardState> state;
+            if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
+            return new ReviewGroupCard(runtime_, group, true, nullptr, state, cardsHolder_);
+        },
+        [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key), categoriesChanged); });
+    cardsHolder_->setVisible(!groups_.empty());
+}
+
+QWidget* ReviewView::makeEmptyState(QWidget* parent) {
+    auto* frame = new ScreenParts::TintedPanel(&Theme::surface, 1.0, 12, parent);
     frame->setObjectName(QStringLiteral("emptyState"));
     frame->setMinimumHeight(300);
-    frame->setStyleSheet(QStringLiteral("#emptyState { background: %1; border-radius: 12px; }")
-                             .arg(Theme::surface().name()));
     auto* column = new QVBoxLayout(frame);
     column->setSpacing(18);
     column->setAlignment(Qt::AlignCenter);
-    auto* symbol = ReviewUI::symbol("checkmark.seal.fill", 48, QStringLiteral("\u2714"), frame);
-    symbol->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::accent().name()));
+    auto* symbol = ScreenParts::symbol("checkmark.seal.fill", 48, QStringLiteral("\u2714"), frame);
+    setInk(symbol, &Theme::accent);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
-    auto* title = ReviewUI::textLine(QStringLiteral("All caught up"), 28, false, frame);
+    auto* title = ScreenParts::textLine(QStringLiteral("All caught up"), 28, false, frame);
     title->setFont(Theme::serifFont(28));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* line = ReviewUI::caption(
+    auto* line = ScreenParts::caption(
         QStringLiteral("Your transactions are ready to explore. New imports that need you will appear here."), frame);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
@@ -152,7 +214,7 @@ QWidget* ReviewView::emptyState(QWidget* parent) {
     buttons->setSpacing(12);
     buttons->addStretch(1);
     auto* reports = new QPushButton(QStringLiteral("View Reports"), frame);
-    ReviewUI::accent(reports);
+    ScreenParts::accent(reports);
     connect(reports, &QPushButton::clicked, this, [this] { runtime_.setSection(AppSection::reports); });
     auto* import = new QPushButton(QStringLiteral("Import Files"), frame);
     connect(import, &QPushButton::clicked, this, [this] { runtime_.setSection(AppSection::importFiles); });
@@ -163,17 +225,17 @@ QWidget* ReviewView::emptyState(QWidget* parent) {
     return frame;
 }
 
-QWidget* ReviewView::modelBar(QWidget* parent, std::size_t total, std::size_t groupCount) {
-    auto* box = ReviewUI::sectionBox(QString(), 0, parent);
+QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
+    auto* box = ScreenParts::sectionBox(QString(), 0, parent);
     box->setObjectName(QStringLiteral("modelBar"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
-    auto* count = ReviewUI::textLine(countLine(total, groupCount), 14, true, box);
-    count->setObjectName(QStringLiteral("countLine"));
-    lines->addWidget(count);
-    barCaption_ = ReviewUI::caption(QString(), box);
+    countLine_ = ScreenParts::textLine(QString(), 14, true, box);
+    countLine_->setObjectName(QStringLiteral("countLine"));
+    lines->addWidget(countLine_);
+    barCaption_ = ScreenParts::caption(QString(), box);
     barCaption_->setObjectName(QStringLiteral("modelCaption"));
     lines->addWidget(barCaption_);
     row->addLayout(lines, 1);
@@ -189,7 +251,7 @@ QWidget* ReviewView::modelBar(QWidget* parent, std::size_t total, std::size_t gr
     barButton_->setObjectName(QStringLiteral("modelButton"));
     connect(barButton_, &QPushButton::clicked, this, &ReviewView::startModelRun);
     row->addWidget(barButton_);
-    ReviewUI::columnOf(box)->addLayout(row);
+    ScreenParts::columnOf(box)->addLayout(row);
     return box;
 }
 
@@ -198,7 +260,6 @@ void ReviewView::refreshBar() {
     for (ReviewGroupCard* card : cards()) {
         if (card->askButton()) card->askButton()->setEnabled(!running);
     }
-    if (!barCaption_) return;
     const bool enabled = ModelHooks::flag(runtime_, ModelHooks::kEnabledKey);
     const bool autoFile = ModelHooks::flag(runtime_, ModelHooks::kAutoFileKey);
     const std::optional<QString> unavailable = ModelHooks::unavailableReason(runtime_);
@@ -222,7 +283,7 @@ void ReviewView::refreshBar() {
     barStop_->setVisible(running);
     barButton_->setVisible(!running);
     barButton_->setText(QString::fromUtf8(kStars) + QLatin1Char(' ') +
-                        (autoFile ? modelWords("File with %1") : modelWords("Suggest with %1")));
+                        ScreenParts::literal(autoFile ? modelWords("File with %1") : modelWords("Suggest with %1")));
     barButton_->setEnabled(enabled && !unavailable);
 }
 
@@ -234,167 +295,230 @@ void ReviewView::startModelRun() {
     ModelHooks::start(runtime_, std::move(wanted));
 }
 
-QWidget* ReviewView::modelFilingsSection(QWidget* parent, const std::vector<ReviewGroup>& groups) {
-    const Ledger& ledger = runtime_.ledger();
-    auto* box = ReviewUI::sectionBox(QString(), 12, parent);
+QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
+    auto* box = ScreenParts::sectionBox(QString(), 12, parent);
     box->setObjectName(QStringLiteral("modelFilings"));
-    auto* column = ReviewUI::columnOf(box);
+    auto* column = ScreenParts::columnOf(box);
     auto* header = new QHBoxLayout;
-    header->addWidget(ReviewUI::symbol("sparkles", 14, QString::fromUtf8(kStars), box));
-    header->addWidget(ReviewUI::textLine(modelWords("Filed by %1"), 13, true, box));
+    header->addWidget(ScreenParts::symbol("sparkles", 14, QString::fromUtf8(kStars), box));
+    header->addWidget(ScreenParts::textLine(modelWords("Filed by %1"), 13, true, box));
     header->addStretch(1);
     auto* all = new QPushButton(QStringLiteral("All Look Right"), box);
-    std::vector<UUID> allIDs;
-    for (const ReviewGroup& group : groups) allIDs.insert(allIDs.end(), group.transactionIDs.begin(), group.transactionIDs.end());
-    connect(all, &QPushButton::clicked, this, [this, allIDs] {
+    all->setObjectName(QStringLiteral("allLookRight"));
+    connect(all, &QPushButton::clicked, this, [this] {
+        std::vector<UUID> ids;
+        for (const ReviewGroup& group : modelFilings_) {
+            ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
+        }
         Ledger copy = runtime_.ledger();
-        const LedgerDelta delta = copy.confirmAIFiled(allIDs, runtime_.now());
+        const LedgerDelta delta = copy.confirmAIFiled(ids, runtime_.now());
         runtime_.save(delta, copy);
     });
     header->addWidget(all);
     column->addLayout(header);
-    column->addWidget(ReviewUI::caption(
+    column->addWidget(ScreenParts::caption(
         modelWords("%1 filed these on this computer and they're counted in your reports. Looks Right keeps the filing "
                    "and teaches Mossbridge; Change lets you file it yourself, and %1 won't file that bank text again."),
         box));
+    return box;
+}
 
-    for (const ReviewGroup& group : groups) {
-        column->addWidget(ReviewUI::divider(box));
-        const LedgerTransaction* filed =
-            group.transactionIDs.empty() ? nullptr : ledger.transaction(group.transactionIDs.front());
-        if (editingModelGroup_ == group.id) {
-            ReviewGroup editable = group;
+void ReviewView::editModelFiling(const std::optional<std::string>& groupID) {
+    editingModelGroup_ = groupID;
+    showModelFilings();
+}
+
+void ReviewView::showModelFilings() {
+    const Ledger& ledger = runtime_.ledger();
+    QWidget* box = filingsBox_;
+    if (editingModelGroup_) {
+        bool listed = false;
+        for (const ReviewGroup& group : modelFilings_) listed = listed || group.id == *editingModelGroup_;
+        if (!listed) editingModelGroup_.reset();
+    }
+    QStringList ids;
+    std::map<QString, const ReviewGroup*> byID;
+    for (const ReviewGroup& group : modelFilings_) {
+        ids << q(group.id);
+        byID[q(group.id)] = &group;
+    }
+    filingRows_->sync(
+        ids, [box](const QString&) { return new ScreenParts::RefilledRow(box); },
+        [&](const QString& id, ScreenParts::RefilledRow* row) {
+            const ReviewGroup& group = *byID.at(id);
+            const LedgerTransaction* filed =
+                group.transactionIDs.empty() ? nullptr : ledger.transaction(group.transactionIDs.front());
+            if (editingModelGroup_ == group.id) {
+                // The editor starts from the model's filing of the group's first transaction.
+                ReviewGroup editable = group;
+                if (filed) {
+                    Suggestion suggestion;
+                    if (const Merchant* merchant = ledger.merchant(filed->merchantID)) {
+                        suggestion.merchantName = merchant->name;
+                    }
+                    suggestion.categoryID = filed->categoryID;
+                    suggestion.kind = filed->kind;
+                    suggestion.source = MatchMethod::ai;
+                    suggestion.reason = ScreenParts::s(modelWords("Filed by %1"));
+                    editable.suggestion = suggestion;
+                }
+                // The open editor stays while its group is listed; it only learns the group's new members.
+                const bool made = row->refill(QStringLiteral("editing"), [&](QVBoxLayout& layout) {
+                    layout.setSpacing(12);
+                    layout.addWidget(ScreenParts::divider(row));
+                    auto* card = new ReviewGroupCard(runtime_, editable, false,
+                                                     [this] { editingModelGroup_.reset(); }, std::nullopt, row);
+                    openModelCard_ = card;
+                    layout.addWidget(card);
+                    auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
+                    cancel->setObjectName(QStringLiteral("cancelChange"));
+                    connect(cancel, &QPushButton::clicked, this, [this] { editModelFiling(std::nullopt); });
+                    layout.addWidget(cancel, 0, Qt::AlignLeft);
+                });
+                if (!made && openModelCard_) openModelCard_->setGroup(editable);
+                return;
+            }
+            QString filing;
+            QString reason;
             if (filed) {
-                Suggestion suggestion;
-                if (const Merchant* merchant = ledger.merchant(filed->merchantID)) suggestion.merchantName = merchant->name;
-                suggestion.categoryID = filed->categoryID;
-                suggestion.kind = filed->kind;
-                suggestion.source = MatchMethod::ai;
-                suggestion.reason = ReviewUI::s(modelWords("Filed by %1"));
-                editable.suggestion = suggestion;
+                if (const LedgerCategory* category = ledger.category(filed->categoryID)) {
+                    filing = q(category->name);
+                } else {
+                    filing = q(label(filed->kind));
+                }
+                if (auto key = ledger.aiFilingKey(MerchantText(filed->rawDescription).key)) {
+                    if (const AIFiling* stored = ledger.aiFilings.find(*key)) reason = q(stored->reason);
+                }
             }
-            auto* card = new ReviewGroupCard(runtime_, editable, false, [this] { editingModelGroup_.reset(); },
-                                             std::nullopt, box);
-            openModelCard_ = card;
-            column->addWidget(card);
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), box);
-            connect(cancel, &QPushButton::clicked, this, [this] {
-                editingModelGroup_.reset();
-                rebuild();
+            const QString title = q(group.displayName) + QStringLiteral(" \u2192 ") + filing;
+            const QString signature = QStringList{title, q(group.example), reason, money(group.total, group.currency),
+                                                  QString::number(group.count())}
+                                          .join(QChar(0x1F));
+            row->refill(signature, [&](QVBoxLayout& layout) {
+                layout.setSpacing(12);
+                layout.addWidget(ScreenParts::divider(row));
+                auto* line = new QHBoxLayout;
+                line->setSpacing(12);
+                auto* lines = new QVBoxLayout;
+                lines->setSpacing(3);
+                lines->addWidget(ScreenParts::textLine(title, 13, true, row));
+                lines->addWidget(ScreenParts::secondary(q(group.example), row));
+                if (!reason.isEmpty()) lines->addWidget(ScreenParts::caption(reason, row));
+                line->addLayout(lines, 1);
+                auto* amounts = new QVBoxLayout;
+                amounts->setSpacing(6);
+                amounts->addWidget(ScreenParts::money(group.total, group.currency, true, row));
+                auto* count = ScreenParts::secondary(plural(group.count(), "transaction"), row);
+                count->setAlignment(Qt::AlignRight);
+                amounts->addWidget(count);
+                line->addLayout(amounts);
+                auto* keep = new QPushButton(QStringLiteral("Looks Right"), row);
+                keep->setObjectName(QStringLiteral("looksRight"));
+                ScreenParts::accent(keep);
+                const std::string groupID = group.id;
+                connect(keep, &QPushButton::clicked, this, [this, groupID] {
+                    for (const ReviewGroup& shown : modelFilings_) {
+                        if (shown.id != groupID) continue;
+                        Ledger copy = runtime_.ledger();
+                        const LedgerDelta delta = copy.confirmAIFiled(shown.transactionIDs, runtime_.now());
+                        runtime_.save(delta, copy);
+                        return;
+                    }
+                });
+                line->addWidget(keep, 0, Qt::AlignTop);
+                auto* change = new QPushButton(QStringLiteral("Change\u2026"), row);
+                change->setObjectName(QStringLiteral("changeFiling"));
+                connect(change, &QPushButton::clicked, this, [this, groupID] { editModelFiling(groupID); });
+                line->addWidget(change, 0, Qt::AlignTop);
+                layout.addLayout(line);
             });
-            column->addWidget(cancel, 0, Qt::AlignLeft);
-            continue;
-        }
-        QString filing;
-        QString reason;
-        if (filed) {
-            if (const LedgerCategory* category = ledger.category(filed->categoryID)) {
-                filing = q(category->name);
-            } else {
-                filing = q(label(filed->kind));
-            }
-            if (auto key = ledger.aiFilingKey(MerchantText(filed->rawDescription).key)) {
-                if (const AIFiling* stored = ledger.aiFilings.find(*key)) reason = q(stored->reason);
-            }
-        }
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(3);
-        lines->addWidget(ReviewUI::textLine(q(group.displayName) + QStringLiteral(" \u2192 ") + filing, 13, true, box));
-        lines->addWidget(ReviewUI::secondary(q(group.example), box));
-        if (!reason.isEmpty()) lines->addWidget(ReviewUI::caption(reason, box));
-        row->addLayout(lines, 1);
-        auto* amounts = new QVBoxLayout;
-        amounts->setSpacing(6);
-        amounts->addWidget(ReviewUI::money(group.total, group.currency, true, box));
-        auto* count = ReviewUI::secondary(plural(group.count(), "transaction"), box);
-        count->setAlignment(Qt::AlignRight);
-        amounts->addWidget(count);
-        row->addLayout(amounts);
-        auto* keep = new QPushButton(QStringLiteral("Looks Right"), box);
-        keep->setObjectName(QStringLiteral("looksRight"));
-        ReviewUI::accent(keep);
-        const std::vector<UUID> ids = group.transactionIDs;
-        connect(keep, &QPushButton::clicked, this, [this, ids] {
-            Ledger copy = runtime_.ledger();
-            const LedgerDelta delta = copy.confirmAIFiled(ids, runtime_.now());
-            runtime_.save(delta, copy);
         });
-        row->addWidget(keep, 0, Qt::AlignTop);
-        auto* change = new QPushButton(QStringLiteral("Change\u2026"), box);
-        const std::string id = group.id;
-        connect(change, &QPushButton::clicked, this, [this, id] {
-            editingModelGroup_ = id;
-            rebuild();
-        });
-        row->addWidget(change, 0, Qt::AlignTop);
-        column->addLayout(row);
-    }
-    return box;
+    if (!editingModelGroup_) openModelCard_ = nullptr;
+    filingsBox_->setVisible(!modelFilings_.empty());
 }
 
-QWidget* ReviewView::stalePendingSection(QWidget* parent, const std::vector<LedgerTransaction>& charges) {
+void ReviewView::showStalePending() {
     const Ledger& ledger = runtime_.ledger();
-    auto* box = ReviewUI::sectionBox(QStringLiteral("Pending charges that may never have posted"), 10, parent);
-    box->setObjectName(QStringLiteral("stalePending"));
-    auto* column = ReviewUI::columnOf(box);
-    column->addWidget(ReviewUI::caption(
-        QStringLiteral("These are still pending, but newer files for the same account don't include them (or they're "
-                       "over two weeks old). Pending charges never count in totals. Remove the ones that disappeared."),
-        box));
-    for (const LedgerTransaction& charge : charges) {
-        auto* row = new QHBoxLayout;
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(2);
-        lines->addWidget(ReviewUI::textLine(q(charge.rawDescription), 13, false, box));
-        const Account* account = ledger.account(charge.accountID);
-        lines->addWidget(ReviewUI::secondary(q(DateText::medium(charge.date)) + QStringLiteral(" \u00B7 ") +
-                                                 (account ? q(account->name) : QString()),
-                                             box));
-        row->addLayout(lines, 1);
-        row->addWidget(ReviewUI::money(charge.amount, charge.currency, true, box));
-        auto* remove = new QPushButton(QStringLiteral("Remove"), box);
-        remove->setObjectName(QStringLiteral("removePending"));
-        const UUID id = charge.id;
-        connect(remove, &QPushButton::clicked, this, [this, id] {
-            Ledger copy = runtime_.ledger();
-            const LedgerDelta delta = copy.setVoided(true, {id}, "Remove pending charge", runtime_.now());
-            runtime_.save(delta, copy);
-        });
-        row->addWidget(remove);
-        column->addLayout(row);
+    QWidget* box = staleBox_;
+    QStringList ids;
+    std::map<QString, const LedgerTransaction*> byID;
+    for (const LedgerTransaction& charge : stale_) {
+        ids << q(charge.id.text());
+        byID[q(charge.id.text())] = &charge;
     }
-    return box;
+    staleRows_->sync(
+        ids, [box](const QString&) { return new ScreenParts::RefilledRow(box); },
+        [&](const QString& id, ScreenParts::RefilledRow* row) {
+            const LedgerTransaction& charge = *byID.at(id);
+            const Account* account = ledger.account(charge.accountID);
+            const QString when = q(DateText::medium(charge.date)) + QStringLiteral(" \u00B7 ") +
+                                 (account ? q(account->name) : QString());
+            const QString signature =
+                QStringList{q(charge.rawDescription), when, money(charge.amount, charge.currency)}.join(QChar(0x1F));
+            row->refill(signature, [&](QVBoxLayout& layout) {
+                auto* line = new QHBoxLayout;
+                auto* lines = new QVBoxLayout;
+                lines->setSpacing(2);
+                lines->addWidget(ScreenParts::textLine(q(charge.rawDescription), 13, false, row));
+                lines->addWidget(ScreenParts::secondary(when, row));
+                line->addLayout(lines, 1);
+                line->addWidget(ScreenParts::money(charge.amount, charge.currency, true, row));
+                auto* remove = new QPushButton(QStringLiteral("Remove"), row);
+                remove->setObjectName(QStringLiteral("removePending"));
+                const UUID chargeID = charge.id;
+                connect(remove, &QPushButton::clicked, this, [this, chargeID] {
+                    Ledger copy = runtime_.ledger();
+                    const LedgerDelta delta = copy.setVoided(true, {chargeID}, "Remove pending charge", runtime_.now());
+                    runtime_.save(delta, copy);
+                });
+                line->addWidget(remove);
+                layout.addLayout(line);
+            });
+        });
+    staleBox_->setVisible(!stale_.empty());
 }
 
-QWidget* ReviewView::suggestionsSection(QWidget* parent, const std::vector<RuleSuggestion>& suggestions) {
+void ReviewView::showSuggestions() {
     const Ledger& ledger = runtime_.ledger();
-    auto* box = ReviewUI::sectionBox(QStringLiteral("Suggested rules"), 12, parent);
-    box->setObjectName(QStringLiteral("suggestedRules"));
-    auto* column = ReviewUI::columnOf(box);
-    column->addWidget(ReviewUI::caption(
-        QStringLiteral("You've corrected these the same way more than once. A rule would do it for you, including in "
-                       "future imports."),
-        box));
-    for (const RuleSuggestion& suggestion : suggestions) {
-        auto* row = new QHBoxLayout;
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(3);
-        lines->addWidget(ReviewUI::textLine(suggestionTitle(suggestion, ledger), 13, true, box));
-        auto* detail = ReviewUI::caption(suggestionDetail(suggestion), box);
-        if (!suggestion.conflictIDs.empty()) {
-            detail->setStyleSheet(QStringLiteral("color: %1;").arg(ReviewUI::warningColorName()));
-        }
-        lines->addWidget(detail);
-        row->addLayout(lines, 1);
-        auto* review = new QPushButton(QStringLiteral("Review Rule\u2026"), box);
-        review->setObjectName(QStringLiteral("reviewRule"));
-        connect(review, &QPushButton::clicked, this, [this, suggestion] { createRule(suggestion); });
-        row->addWidget(review, 0, Qt::AlignTop);
-        column->addLayout(row);
+    QWidget* box = suggestionsBox_;
+    QStringList ids;
+    std::map<QString, const RuleSuggestion*> byID;
+    for (const RuleSuggestion& suggestion : suggestions_) {
+        ids << q(suggestion.id);
+        byID[q(suggestion.id)] = &suggestion;
     }
-    return box;
+    suggestionRows_->sync(
+        ids, [box](const QString&) { return new ScreenParts::RefilledRow(box); },
+        [&](const QString& id, ScreenParts::RefilledRow* row) {
+            const RuleSuggestion& suggestion = *byID.at(id);
+            const QString title = suggestionTitle(suggestion, ledger);
+            const QString detail = suggestionDetail(suggestion);
+            row->refill(title + QChar(0x1F) + detail, [&](QVBoxLayout& layout) {
+                auto* line = new QHBoxLayout;
+                auto* lines = new QVBoxLayout;
+                lines->setSpacing(3);
+                lines->addWidget(ScreenParts::textLine(title, 13, true, row));
+                auto* detailLine = ScreenParts::caption(detail, row);
+                detailLine->setObjectName(QStringLiteral("suggestionDetail"));
+                if (!suggestion.conflictIDs.empty()) ScreenParts::warningInk(detailLine);
+                lines->addWidget(detailLine);
+                line->addLayout(lines, 1);
+                auto* review = new QPushButton(QStringLiteral("Review Rule\u2026"), row);
+                review->setObjectName(QStringLiteral("reviewRule"));
+                const std::string suggestionID = suggestion.id;
+                connect(review, &QPushButton::clicked, this, [this, suggestionID] {
+                    for (const RuleSuggestion& shown : suggestions_) {
+                        if (shown.id == suggestionID) {
+                            createRule(shown);
+                            return;
+                        }
+                    }
+                });
+                line->addWidget(review, 0, Qt::AlignTop);
+                layout.addLayout(line);
+            });
+        });
+    suggestionsBox_->setVisible(!suggestions_.empty());
 }
 
 void ReviewView::createRule(const RuleSuggestion& suggestion) {

@@ -8,15 +8,15 @@
 #include <QLabel>
 #include <QStandardItemModel>
 
+#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
-#include "Review/ReviewWidgets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
 
-using ReviewUI::q;
-using ReviewUI::s;
+using ScreenParts::q;
+using ScreenParts::s;
 
 namespace {
 
@@ -47,12 +47,12 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->addRow(QStringLiteral("Name"), name_);
     default_ = new QComboBox(this);
     form->addRow(QStringLiteral("Always file as"), default_);
-    form->addRow(ReviewUI::textLine(QStringLiteral("Bank text it recognizes"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("Bank text it recognizes"), 13, true, this));
     auto* keysHolder = new QWidget(this);
     keyRows_ = new QVBoxLayout(keysHolder);
     keyRows_->setContentsMargins(0, 0, 0, 0);
     form->addRow(keysHolder);
-    form->addRow(ReviewUI::textLine(QStringLiteral("Merge"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("Merge"), 13, true, this));
     merge_ = new QComboBox(this);
     form->addRow(QStringLiteral("Merge into"), merge_);
     mergeButton_ = new QPushButton(QStringLiteral("Merge"), this);
@@ -68,7 +68,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     buttons->addWidget(cancel);
     save_ = new QPushButton(QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
-    ReviewUI::accent(save_);
+    ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveMerchant(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
@@ -142,14 +142,14 @@ void MerchantEditorSheet::fillKeys() {
     }
     QWidget* holder = keyRows_->parentWidget();
     if (keys_.empty()) {
-        keyRows_->addWidget(ReviewUI::caption(
+        keyRows_->addWidget(ScreenParts::caption(
             QStringLiteral("None yet. Choose \u201CRemember\u201D when you file one of its transactions."), holder));
     }
     for (const std::string& key : keys_) {
         auto* row = new QWidget(holder);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* text = ReviewUI::textLine(q(key), 12, false, row);
+        auto* text = ScreenParts::textLine(q(key), 12, false, row);
         QFont mono = text->font();
         mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
         text->setFont(mono);
@@ -201,45 +201,26 @@ bool MerchantEditorSheet::saveMerchant() {
         accept();
         return true;
     }
+    // The record is written again from what the sheet shows, changed or not, and everything not set by hand is
+    // filed again; only a name that differs from the stored one, as typed, renames.
+    const Merchant updated = *updatedMerchant();
     const std::string name = s(name_->text());
     const bool renamed = name != stored->name;
-    const bool keysChanged = keys_ != stored->keys;
-    const std::optional<Merchant> updated = updatedMerchant();
-    // What the picker shows for the stored record; only a different choice changes the default filing.
-    QString storedChoice = QStringLiteral("none");
-    if (stored->kind == TransactionKind::transfer) {
-        storedChoice = QStringLiteral("transfer");
-    } else if (stored->categoryID) {
-        storedChoice = q(stored->categoryID->text());
-    }
-    const bool filingChanged = defaultChoice() != storedChoice;
-    if (!renamed && !keysChanged && !filingChanged) {
-        accept();
-        return true;
-    }
-    Merchant record = *stored;
-    record.keys = keys_;
-    if (filingChanged) {
-        record.kind = updated->kind;
-        record.categoryID = updated->categoryID;
-    }
     if (renamed) {
-        const std::string trimmed = TextUtil::trimSpacesAndTabs(name);
-        const Merchant* other = runtime_.ledger().merchantNamed(trimmed);
-        if (other && other->id != merchantID_) {
-            if (!ReviewUI::confirm(this, QStringLiteral("Merge Merchants"),
-                                   QStringLiteral("\u201C%1\u201D is already a merchant. Saving this name merges "
-                                                  "\u201C%2\u201D into it: its transactions and bank text move there "
-                                                  "and \u201C%2\u201D is deleted. This can't be undone.")
-                                       .arg(q(other->name), q(stored->name)),
-                                   QStringLiteral("Merge"))) {
-                return false;
-            }
+        const Merchant* other = runtime_.ledger().merchantNamed(TextUtil::trimSpacesAndTabs(name));
+        if (other && other->id != merchantID_ &&
+            !ScreenParts::confirm(this, QStringLiteral("Merge Merchants"),
+                                  QStringLiteral("\u201C%1\u201D is already a merchant. Saving this name merges "
+                                                 "\u201C%2\u201D into it: its transactions and bank text move there "
+                                                 "and \u201C%2\u201D is deleted. This can't be undone.")
+                                      .arg(q(other->name), q(stored->name)),
+                                  QStringLiteral("Merge"))) {
+            return false;
         }
     }
     Ledger copy = runtime_.ledger();
-    LedgerDelta delta;
-    if (keysChanged || filingChanged) delta = copy.updateMerchant(record, true);
+    LedgerDelta delta = copy.updateMerchant(updated, true);
+    // After the filing and keys, so a rename that turns into a merge carries the keys just saved.
     if (renamed) delta.merge(copy.renameMerchant(merchantID_, name));
     if (!runtime_.save(delta, copy)) return false;
     accept();
@@ -255,7 +236,7 @@ bool MerchantEditorSheet::mergeIntoChosen() {
     const Merchant* into = ledger.merchant(*target);
     const QString sourceName = source ? q(source->name) : QStringLiteral("this merchant");
     const QString targetName = into ? q(into->name) : merge_->currentText();
-    if (!ReviewUI::confirm(this, QStringLiteral("Merge Merchants"),
+    if (!ScreenParts::confirm(this, QStringLiteral("Merge Merchants"),
                            QStringLiteral("Merge \u201C%1\u201D into \u201C%2\u201D? Its transactions and bank text "
                                           "move to \u201C%2\u201D and \u201C%1\u201D is deleted. Changes not saved "
                                           "in this sheet are dropped. This can't be undone.")

@@ -4,10 +4,10 @@
 // merge into another merchant.
 //
 // What the sheet keeps true:
-//  1. An unchanged merchant is not written: "Save" with nothing changed only closes the sheet, so a merchant keeps
-//     a kind the picker cannot show and nothing is re-filed.
+//  1. "Save" writes the merchant from what the sheet shows, changed or not, and files again everything not set by
+//     hand, in one save; a rename comes after, so a rename onto another merchant's name carries the keys along.
 //  2. A merge, and a rename onto another merchant's name (which the engine turns into a merge), are asked about
-//     first, saying what will happen; neither can be undone.
+//     first, saying what will happen: neither can be undone, and which transactions were this merchant's is lost.
 //  3. The sheet closes only after a save that went through; a failed one keeps what was typed.
 
 #include <optional>

@@ -8,19 +8,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/Theme.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "Rules/MerchantEditorSheet.h"
-#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
 
-using ReviewUI::q;
-using ReviewUI::s;
+using ScreenParts::q;
+using ScreenParts::s;
 
 namespace {
 
@@ -32,46 +32,58 @@ void setSymbol(QPushButton* button, std::string_view name, const QString& fallba
 
 }  // namespace
 
-RuleRow::RuleRow(LedgerRuntime& runtime, Rule rule, std::size_t index, std::size_t count, std::function<void()> edit,
-                 QWidget* parent)
-    : QWidget(parent), runtime_(runtime), rule_(std::move(rule)) {
+RuleRow::RuleRow(LedgerRuntime& runtime, std::function<void(const Rule&)> edit, QWidget* parent)
+    : QWidget(parent), runtime_(runtime) {
     setObjectName(QStringLiteral("ruleRow"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* row = new QHBoxLayout;
     row->setSpacing(10);
     toggle_ = new QCheckBox(this);
-    toggle_->setChecked(rule_.isEnabled);
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { setEnabledRule(on); });
     row->addWidget(toggle_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* name = ReviewUI::textLine(rule_.name.empty() ? QStringLiteral("Untitled rule") : q(rule_.name), 13, false, this);
-    if (!rule_.isEnabled) {
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(ReviewUI::secondaryColorName()));
-    }
-    lines->addWidget(name);
-    auto* summary = ReviewUI::secondary(q(RuleText::summary(rule_, runtime_.ledger())), this);
-    summary->setObjectName(QStringLiteral("ruleSummary"));
-    lines->addWidget(summary);
+    name_ = ScreenParts::textLine(QString(), 13, false, this);
+    name_->setObjectName(QStringLiteral("ruleName"));
+    lines->addWidget(name_);
+    summary_ = ScreenParts::secondary(QString(), this);
+    summary_->setObjectName(QStringLiteral("ruleSummary"));
+    lines->addWidget(summary_);
     row->addLayout(lines, 1);
     up_ = new QPushButton(this);
     setSymbol(up_, "arrow.up", QStringLiteral("\u2191"));
     up_->setFlat(true);
     up_->setToolTip(QStringLiteral("Move up (checked earlier)"));
-    up_->setEnabled(index > 0);
     connect(up_, &QPushButton::clicked, this, [this] { move(-1); });
     row->addWidget(up_);
     down_ = new QPushButton(this);
     setSymbol(down_, "arrow.down", QStringLiteral("\u2193"));
     down_->setFlat(true);
     down_->setToolTip(QStringLiteral("Move down"));
-    down_->setEnabled(index + 1 < count);
     connect(down_, &QPushButton::clicked, this, [this] { move(1); });
     row->addWidget(down_);
     edit_ = new QPushButton(QStringLiteral("Edit\u2026"), this);
     edit_->setFlat(true);
-    connect(edit_, &QPushButton::clicked, this, [edit = std::move(edit)] { edit(); });
+    connect(edit_, &QPushButton::clicked, this, [this, edit = std::move(edit)] { edit(rule_); });
     row->addWidget(edit_);
+    column->addLayout(row);
+    column->addWidget(ScreenParts::divider(this));
+}
+
+void RuleRow::showRule(const Rule& rule, std::size_t index, std::size_t count, const Ledger& ledger) {
+    rule_ = rule;
+    {
+        const QSignalBlocker quiet(toggle_);
+        toggle_->setChecked(rule_.isEnabled);
+    }
+    name_->setText(rule_.name.empty() ? QStringLiteral("Untitled rule") : q(rule_.name));
+    // A switched-off rule's name reads in the secondary colour.
+    name_->setForegroundRole(rule_.isEnabled ? QPalette::WindowText : QPalette::PlaceholderText);
+    summary_->setText(q(RuleText::summary(rule_, ledger)));
+    up_->setEnabled(index > 0);
+    down_->setEnabled(index + 1 < count);
 }
 
 void RuleRow::setEnabledRule(bool enabled) {
@@ -99,71 +111,114 @@ void RuleRow::move(int offset) {
     runtime_.save(delta, copy);
 }
 
+MerchantRow::MerchantRow(std::function<void(const UUID&)> edit, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("merchantRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    name_ = ScreenParts::textLine(QString(), 13, false, this);
+    lines->addWidget(name_);
+    detail_ = ScreenParts::secondary(QString(), this);
+    detail_->setObjectName(QStringLiteral("merchantDetail"));
+    lines->addWidget(detail_);
+    line->addLayout(lines, 1);
+    edit_ = new QPushButton(QStringLiteral("Edit\u2026"), this);
+    connect(edit_, &QPushButton::clicked, this, [this, edit = std::move(edit)] { edit(id_); });
+    line->addWidget(edit_);
+    column->addLayout(line);
+    column->addWidget(ScreenParts::divider(this));
+}
+
+void MerchantRow::showMerchant(const Merchant& merchant, std::size_t count, const Ledger& ledger) {
+    id_ = merchant.id;
+    nameText_ = q(merchant.name);
+    name_->setText(nameText_);
+    detail_->setText(q(RuleText::merchantDetail(merchant, count, ledger)));
+}
+
 RulesView::RulesView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName(QStringLiteral("rulesView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    page_ = new ReviewUI::PageFrame(
+    page_ = new ScreenParts::PageFrame(
         QStringLiteral("Rules & Merchants"),
         QStringLiteral("Your rules run first, top to bottom, and the first match wins. Then merchants you've taught "
                        "Mossbridge, then the built-in rules and merchant list."),
         this);
     layout->addWidget(page_);
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &RulesView::rebuild);
-    rebuild();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("rulesContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(16);
+    column->addWidget(rulesBox(content));
+    column->addWidget(builtInBox(content));
+    column->addWidget(merchantsBox(content));
+    column->addStretch(1);
+    page_->setContent(content);
+
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &RulesView::ledgerChanged);
+    showRules();
+    showBuiltIns();
+    countMerchantUse();
+    showMerchants();
 }
 
 QWidget* RulesView::rulesBox(QWidget* parent) {
-    auto* box = ReviewUI::sectionBox(QStringLiteral("Your rules"), 10, parent);
+    auto* box = ScreenParts::sectionBox(QStringLiteral("Your rules"), 10, parent);
     box->setObjectName(QStringLiteral("yourRules"));
-    auto* column = ReviewUI::columnOf(box);
-    const std::vector<Rule> rules = runtime_.ledger().orderedRules();
-    if (rules.empty()) {
-        column->addWidget(ReviewUI::caption(
-            QStringLiteral("No rules yet. Make one here, or approve a suggested rule in Review. Corrections with "
-                           "\u201CRemember\u201D also teach Mossbridge without a rule."),
-            box));
-    }
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        const Rule rule = rules[i];
-        column->addWidget(new RuleRow(runtime_, rule, i, rules.size(), [this, rule] { editRule(rule); }, box));
-        column->addWidget(ReviewUI::divider(box));
-    }
+    auto* column = ScreenParts::columnOf(box);
+    noRules_ = ScreenParts::caption(
+        QStringLiteral("No rules yet. Make one here, or approve a suggested rule in Review. Corrections with "
+                       "\u201CRemember\u201D also teach Mossbridge without a rule."),
+        box);
+    noRules_->setObjectName(QStringLiteral("noRules"));
+    column->addWidget(noRules_);
+    ruleList_ = new QWidget(box);
+    auto* rows = new QVBoxLayout(ruleList_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    rules_ = std::make_unique<KeyedRows<RuleRow>>(rows);
+    column->addWidget(ruleList_);
     auto* row = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("New Rule\u2026"), box);
     add->setObjectName(QStringLiteral("newRule"));
     connect(add, &QPushButton::clicked, this, &RulesView::newRule);
     row->addWidget(add);
     row->addStretch(1);
-    row->addWidget(ReviewUI::secondary(QStringLiteral("Rules never change transactions you set by hand."), box));
+    row->addWidget(ScreenParts::secondary(QStringLiteral("Rules never change transactions you set by hand."), box));
     column->addLayout(row);
     return box;
 }
 
 QWidget* RulesView::builtInBox(QWidget* parent) {
-    auto* box = ReviewUI::sectionBox(QStringLiteral("Built-in rules"), 8, parent);
+    auto* box = ScreenParts::sectionBox(QStringLiteral("Built-in rules"), 8, parent);
     box->setObjectName(QStringLiteral("builtInRules"));
-    auto* column = ReviewUI::columnOf(box);
-    column->addWidget(ReviewUI::caption(
+    auto* column = ScreenParts::columnOf(box);
+    column->addWidget(ScreenParts::caption(
         QStringLiteral("Generic bank wording Mossbridge understands. Turn one off if it doesn't fit how you bank."),
         box));
-    const std::vector<std::string>& disabled = runtime_.ledger().settings->disabledBuiltInRules;
     for (const BuiltInRule& rule : BuiltInKnowledge::rules()) {
         auto* row = new QHBoxLayout;
         auto* toggle = new QCheckBox(box);
         toggle->setObjectName(QStringLiteral("builtIn:") + q(rule.id));
-        toggle->setChecked(std::find(disabled.begin(), disabled.end(), rule.id) == disabled.end());
+        toggle->setAccessibleName(q(rule.name));
         const std::string id = rule.id;
         connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { setBuiltInRule(id, on); });
+        builtIns_ << toggle;
         row->addWidget(toggle, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
-        lines->addWidget(ReviewUI::textLine(q(rule.name), 13, false, box));
-        lines->addWidget(ReviewUI::secondary(q(RuleText::builtInSummary(rule)), box));
+        lines->addWidget(ScreenParts::textLine(q(rule.name), 13, false, box));
+        lines->addWidget(ScreenParts::secondary(q(RuleText::builtInSummary(rule)), box));
         row->addLayout(lines, 1);
         column->addLayout(row);
     }
-    column->addWidget(ReviewUI::caption(
+    column->addWidget(ScreenParts::caption(
         QStringLiteral("Plus %1 well-known merchants (Starbucks, Amazon, Safeway, Netflix\u2026) with a default "
                        "category. Your own choices always win.")
             .arg(BuiltInKnowledge::merchants().size()),
@@ -171,53 +226,84 @@ QWidget* RulesView::builtInBox(QWidget* parent) {
     return box;
 }
 
-void RulesView::rebuild() {
-    const QString query = search_ ? search_->text() : QString();
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(16);
-    column->addWidget(rulesBox(content));
-    column->addWidget(builtInBox(content));
-
-    auto* merchants = ReviewUI::sectionBox(QStringLiteral("Merchants"), 8, content);
+QWidget* RulesView::merchantsBox(QWidget* parent) {
+    auto* merchants = ScreenParts::sectionBox(QStringLiteral("Merchants"), 8, parent);
     merchants->setObjectName(QStringLiteral("merchants"));
-    auto* merchantColumn = ReviewUI::columnOf(merchants);
-    search_ = new QLineEdit(query, merchants);
+    auto* column = ScreenParts::columnOf(merchants);
+    search_ = new QLineEdit(merchants);
+    search_->setObjectName(QStringLiteral("merchantSearch"));
     search_->setPlaceholderText(QStringLiteral("Search merchants"));
     search_->setMaximumWidth(300);
     search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textChanged, this, &RulesView::rebuildMerchants);
-    merchantColumn->addWidget(search_);
+    connect(search_, &QLineEdit::textChanged, this, &RulesView::showMerchants);
+    column->addWidget(search_);
+    noMerchants_ =
+        ScreenParts::caption(QStringLiteral("Merchants appear here as you import and review transactions."), merchants);
+    noMerchants_->setObjectName(QStringLiteral("noMerchants"));
+    column->addWidget(noMerchants_);
     merchantList_ = new QWidget(merchants);
-    merchantRows_ = new QVBoxLayout(merchantList_);
-    merchantRows_->setContentsMargins(0, 0, 0, 0);
-    merchantRows_->setSpacing(8);
-    merchantColumn->addWidget(merchantList_);
+    auto* rows = new QVBoxLayout(merchantList_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    merchants_ = std::make_unique<KeyedRows<MerchantRow>>(rows);
+    column->addWidget(merchantList_);
     auto* row = new QHBoxLayout;
     auto* prune = new QPushButton(QStringLiteral("Remove Unused Merchants"), merchants);
     prune->setObjectName(QStringLiteral("removeUnused"));
     connect(prune, &QPushButton::clicked, this, [this] { removeUnusedMerchants(); });
     row->addWidget(prune);
     row->addStretch(1);
-    merchantColumn->addLayout(row);
-    column->addWidget(merchants);
-    column->addStretch(1);
-    page_->setContent(content);
-    rebuildMerchants();
+    column->addLayout(row);
+    return merchants;
 }
 
-void RulesView::rebuildMerchants() {
-    if (!merchantRows_) return;
-    while (QLayoutItem* item = merchantRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+void RulesView::ledgerChanged() {
+    const LedgerChange& change = runtime_.lastChange();
+    // The rule summaries name accounts and categories; the merchant lines name categories and count transactions.
+    if (change.touchesAny({RecordKind::rule, RecordKind::settings, RecordKind::account, RecordKind::category})) {
+        showRules();
     }
+    if (change.touches(RecordKind::settings)) showBuiltIns();
+    const bool counts = change.touchesAny({RecordKind::transaction, RecordKind::merchant});
+    if (counts) countMerchantUse();
+    if (counts || change.touches(RecordKind::category)) showMerchants();
+}
+
+void RulesView::showRules() {
     const Ledger& ledger = runtime_.ledger();
-    std::unordered_map<UUID, std::size_t> counts;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (transaction.isActive() && transaction.merchantID) ++counts[*transaction.merchantID];
+    const std::vector<Rule> rules = ledger.orderedRules();
+    QStringList ids;
+    for (const Rule& rule : rules) ids << q(rule.id.text());
+    std::size_t index = 0;
+    rules_->sync(
+        ids, [this](const QString&) { return new RuleRow(runtime_, [this](const Rule& rule) { editRule(rule); }, ruleList_); },
+        [&](const QString&, RuleRow* row) {
+            const std::size_t at = index++;
+            row->showRule(rules[at], at, rules.size(), ledger);
+        });
+    noRules_->setVisible(rules.empty());
+    ruleList_->setVisible(!rules.empty());
+}
+
+void RulesView::showBuiltIns() {
+    const std::vector<std::string>& disabled = runtime_.ledger().settings->disabledBuiltInRules;
+    const std::vector<BuiltInRule>& rules = BuiltInKnowledge::rules();
+    for (qsizetype i = 0; i < builtIns_.size(); ++i) {
+        const std::string& id = rules[static_cast<std::size_t>(i)].id;
+        const QSignalBlocker quiet(builtIns_[i]);
+        builtIns_[i]->setChecked(std::find(disabled.begin(), disabled.end(), id) == disabled.end());
     }
+}
+
+void RulesView::countMerchantUse() {
+    merchantUse_.clear();
+    for (const LedgerTransaction& transaction : runtime_.ledger().transactions) {
+        if (transaction.isActive() && transaction.merchantID) ++merchantUse_[*transaction.merchantID];
+    }
+}
+
+void RulesView::showMerchants() {
+    const Ledger& ledger = runtime_.ledger();
     const std::string query = TextUtil::lowercased(TextUtil::trimSpacesAndTabs(s(search_->text())));
     std::vector<const Merchant*> shown;
     for (const Merchant& merchant : ledger.merchants) {
@@ -230,56 +316,40 @@ void RulesView::rebuildMerchants() {
     std::sort(shown.begin(), shown.end(), [&collator](const Merchant* a, const Merchant* b) {
         return collator.compare(q(a->name), q(b->name)) < 0;
     });
-    QWidget* holder = merchantList_;
-    if (shown.empty()) {
-        merchantRows_->addWidget(
-            ReviewUI::caption(QStringLiteral("Merchants appear here as you import and review transactions."), holder));
-    }
-    for (std::size_t i = 0; i < shown.size() && i < kMerchantRows; ++i) {
-        const Merchant& merchant = *shown[i];
-        auto* row = new QWidget(holder);
-        row->setObjectName(QStringLiteral("merchantRow"));
-        row->setProperty("merchantName", q(merchant.name));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(1);
-        lines->addWidget(ReviewUI::textLine(q(merchant.name), 13, false, row));
-        const auto found = counts.find(merchant.id);
-        lines->addWidget(ReviewUI::secondary(
-            q(RuleText::merchantDetail(merchant, found == counts.end() ? 0 : found->second, ledger)), row));
-        line->addLayout(lines, 1);
-        auto* edit = new QPushButton(QStringLiteral("Edit\u2026"), row);
-        const UUID id = merchant.id;
-        connect(edit, &QPushButton::clicked, this, [this, id] { editMerchant(id); });
-        line->addWidget(edit);
-        merchantRows_->addWidget(row);
-        merchantRows_->addWidget(ReviewUI::divider(holder));
-    }
+    if (shown.size() > kMerchantRows) shown.resize(kMerchantRows);
+    QStringList ids;
+    for (const Merchant* merchant : shown) ids << q(merchant->id.text());
+    std::size_t index = 0;
+    merchants_->sync(
+        ids,
+        [this](const QString&) {
+            return new MerchantRow([this](const UUID& id) { editMerchant(id); }, merchantList_);
+        },
+        [&](const QString&, MerchantRow* row) {
+            const Merchant& merchant = *shown[index++];
+            const auto found = merchantUse_.find(merchant.id);
+            row->showMerchant(merchant, found == merchantUse_.end() ? 0 : found->second, ledger);
+        });
+    noMerchants_->setVisible(shown.empty());
 }
 
 QList<RuleRow*> RulesView::ruleRows() const {
-    return page_->content() ? page_->content()->findChildren<RuleRow*>() : QList<RuleRow*>();
+    QList<RuleRow*> rows;
+    for (const QString& id : rules_->ids()) rows << rules_->row(id);
+    return rows;
 }
 
-QList<QCheckBox*> RulesView::builtInToggles() const {
-    QList<QCheckBox*> toggles;
-    if (!page_->content()) return toggles;
-    for (const BuiltInRule& rule : BuiltInKnowledge::rules()) {
-        toggles << page_->content()->findChild<QCheckBox*>(QStringLiteral("builtIn:") + q(rule.id));
-    }
-    return toggles;
+QList<QCheckBox*> RulesView::builtInToggles() const { return builtIns_; }
+
+QList<MerchantRow*> RulesView::merchantRows() const {
+    QList<MerchantRow*> rows;
+    for (const QString& id : merchants_->ids()) rows << merchants_->row(id);
+    return rows;
 }
 
 QStringList RulesView::listedMerchants() const {
     QStringList names;
-    if (!merchantList_) return names;
-    for (QObject* child : merchantList_->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && widget->objectName() == QLatin1String("merchantRow")) {
-            names << widget->property("merchantName").toString();
-        }
-    }
+    for (MerchantRow* row : merchantRows()) names << row->name();
     return names;
 }
 
@@ -304,27 +374,12 @@ void RulesView::editMerchant(const UUID& merchantID) {
 void RulesView::setBuiltInRule(const std::string& id, bool enabled) {
     Ledger copy = runtime_.ledger();
     const LedgerDelta delta = copy.setBuiltInRule(id, enabled);
-    if (!runtime_.save(delta, copy)) rebuild();
+    if (!runtime_.save(delta, copy)) showBuiltIns();
 }
 
 bool RulesView::removeUnusedMerchants() {
     Ledger copy = runtime_.ledger();
-    const std::size_t before = copy.merchants.size();
     const LedgerDelta delta = copy.pruneUnusedMerchants();
-    const std::size_t removed = before - copy.merchants.size();
-    if (removed == 0) {
-        runtime_.setStatusMessage(QStringLiteral("Every merchant is in use; none was removed."));
-        return false;
-    }
-    if (!ReviewUI::confirm(this, QStringLiteral("Remove Unused Merchants"),
-                           QStringLiteral("Remove %1 merchant%2 that no transaction uses and that %3 no bank text or "
-                                          "default filing? This can't be undone.")
-                               .arg(removed)
-                               .arg(removed == 1 ? QString() : QStringLiteral("s"))
-                               .arg(removed == 1 ? QStringLiteral("has") : QStringLiteral("have")),
-                           QStringLiteral("Remove"))) {
-        return false;
-    }
     return runtime_.save(delta, copy);
 }
 

@@ -4,11 +4,17 @@
 // switches, and the merchants learned from the user.
 //
 // What the screen keeps true:
-//  1. Every list is drawn from the runtime's ledger whenever it changes; the screen keeps only the search text and
-//     the open sheet.
+//  1. Every list is drawn from the runtime's ledger, and updated in place when a save touches what it shows: rule
+//     rows are kept by rule id, merchant rows by merchant id, the built-in switches once each. So the search text,
+//     the focus, the scroll position and an open sheet survive every save, the screen's own included.
 //  2. Switching or moving a rule and switching a built-in rule are one engine call each on a copy, saved through
 //     the runtime; after a failed save the screen shows the ledger as it still is.
-//  3. "Remove Unused Merchants" says how many merchants would go and asks first; nothing is removed unasked.
+//  3. "Remove Unused Merchants" saves once, asks nothing and says nothing: what it removes (merchants no
+//     transaction, bank text or default filing uses) holds nothing of the household's.
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,25 +23,31 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Appearance/KeyedRows.h"
+#include "Appearance/ScreenParts.h"
 #include "Records/Models.h"
-#include "Review/ReviewWidgets.h"
+
+class QLabel;
 
 namespace mossbridge {
 
+class Ledger;
 class LedgerRuntime;
 class MerchantEditorSheet;
 class RuleEditorSheet;
 
-// One user rule: its switch, name and summary, the move buttons and "Edit…".
+// One user rule: its switch, name and summary, the move buttons and "Edit…", then a divider.
 class RuleRow : public QWidget {
     Q_OBJECT
 
 public:
-    RuleRow(LedgerRuntime& runtime, Rule rule, std::size_t index, std::size_t count, std::function<void()> edit,
-            QWidget* parent = nullptr);
+    RuleRow(LedgerRuntime& runtime, std::function<void(const Rule&)> edit, QWidget* parent = nullptr);
 
+    // Shows the rule at its place `index` of `count` rules.
+    void showRule(const Rule& rule, std::size_t index, std::size_t count, const Ledger& ledger);
     const Rule& rule() const { return rule_; }
     QCheckBox* toggle() const { return toggle_; }
+    QLabel* nameLabel() const { return name_; }
     QPushButton* upButton() const { return up_; }
     QPushButton* downButton() const { return down_; }
     QPushButton* editButton() const { return edit_; }
@@ -47,8 +59,28 @@ private:
     LedgerRuntime& runtime_;
     Rule rule_;
     QCheckBox* toggle_;
+    QLabel* name_;
+    QLabel* summary_;
     QPushButton* up_;
     QPushButton* down_;
+    QPushButton* edit_;
+};
+
+// One learned merchant: its name, its detail line and "Edit…", then a divider.
+class MerchantRow : public QWidget {
+    Q_OBJECT
+
+public:
+    MerchantRow(std::function<void(const UUID&)> edit, QWidget* parent = nullptr);
+    void showMerchant(const Merchant& merchant, std::size_t count, const Ledger& ledger);
+    const QString& name() const { return nameText_; }
+    QPushButton* editButton() const { return edit_; }
+
+private:
+    UUID id_;
+    QString nameText_;
+    QLabel* name_;
+    QLabel* detail_;
     QPushButton* edit_;
 };
 
@@ -66,6 +98,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     // The names of the merchants listed now, in order.
     QStringList listedMerchants() const;
+    QList<MerchantRow*> merchantRows() const;
     RuleEditorSheet* ruleEditor() const { return ruleEditor_; }
     MerchantEditorSheet* merchantEditor() const { return merchantEditor_; }
 
@@ -73,20 +106,31 @@ public:
     void editRule(const Rule& rule);
     void editMerchant(const UUID& merchantID);
     void setBuiltInRule(const std::string& id, bool enabled);
-    // Asks, then removes the merchants nothing uses; true when they were removed.
+    // Removes the merchants nothing uses, in one save; true when the save went through.
     bool removeUnusedMerchants();
 
 private:
-    void rebuild();
-    void rebuildMerchants();
+    void ledgerChanged();
+    void showRules();
+    void showBuiltIns();
+    void countMerchantUse();
+    void showMerchants();
     QWidget* rulesBox(QWidget* parent);
     QWidget* builtInBox(QWidget* parent);
+    QWidget* merchantsBox(QWidget* parent);
 
     LedgerRuntime& runtime_;
-    ReviewUI::PageFrame* page_;
+    ScreenParts::PageFrame* page_;
+    QLabel* noRules_ = nullptr;
+    QWidget* ruleList_ = nullptr;
+    std::unique_ptr<KeyedRows<RuleRow>> rules_;
+    QList<QCheckBox*> builtIns_;
     QLineEdit* search_ = nullptr;
-    QPointer<QWidget> merchantList_;
-    QPointer<QVBoxLayout> merchantRows_;
+    QLabel* noMerchants_ = nullptr;
+    QWidget* merchantList_ = nullptr;
+    std::unique_ptr<KeyedRows<MerchantRow>> merchants_;
+    // Active transactions per merchant, counted when transactions or merchants change.
+    std::unordered_map<UUID, std::size_t> merchantUse_;
     QPointer<RuleEditorSheet> ruleEditor_;
     QPointer<MerchantEditorSheet> merchantEditor_;
 };

@@ -10,6 +10,14 @@
 
 namespace mossbridge {
 
+namespace {
+
+// A menu item reads "&" as its mnemonic; a title that holds one ("Rules & Merchants", a merchant in an undo
+// label) shows it as written.
+QString literal(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+}  // namespace
+
 AppMenus::AppMenus(LedgerRuntime& runtime, UpdateController& updates, QMainWindow& window)
     : QObject(&window), runtime_(runtime), updates_(updates) {
     QMenuBar* bar = window.menuBar();
@@ -42,7 +50,7 @@ AppMenus::AppMenus(LedgerRuntime& runtime, UpdateController& updates, QMainWindo
 
     QMenu* go = bar->addMenu("&Go");
     for (AppSection section : kAllSections) {
-        QAction* action = go->addAction(label(section));
+        QAction* action = go->addAction(literal(label(section)));
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + goMenuKey(section))));
         connect(action, &QAction::triggered, this, [this, section] { runtime_.setSection(section); });
         go_[section] = action;
@@ -67,7 +75,7 @@ AppMenus::AppMenus(LedgerRuntime& runtime, UpdateController& updates, QMainWindo
 
 void AppMenus::refreshUndo() {
     const std::optional<std::string> label = runtime_.ledger().undoLabel();
-    undo_->setText(label ? "Undo " + QString::fromStdString(*label) : QString("Undo Last Change"));
+    undo_->setText(label ? "Undo " + literal(QString::fromStdString(*label)) : QString("Undo Last Change"));
     undo_->setEnabled(label.has_value());
 }
 

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/RoleLabel.h"
 #include "Shell/ShellExtensions.h"
@@ -43,7 +45,8 @@ private:
 
 SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(parent), section_(section) {
     setObjectName(QString::fromLatin1(rawValue(section).data(), static_cast<qsizetype>(rawValue(section).size())));
-    setText(label(section));
+    // The button's text reads mnemonics ("Rules & Merchants" would take Alt+Space); the row draws its title.
+    setText(QString(label(section)).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label(section));
@@ -60,13 +63,21 @@ void SidebarRow::setSelected(bool selected) {
 void SidebarRow::setCount(std::size_t count) {
     if (count == count_) return;
     count_ = count;
+    updateGeometry();
     update();
 }
 
+QString SidebarRow::title() const { return label(section_); }
+
 QSize SidebarRow::sizeHint() const {
-    const QFontMetrics metrics(ShellStyle::interfaceFont(14));
-    return {180, std::max(metrics.height(), 22) + 24};
+    // Wide enough for the title in the selected (semibold) weight, so selecting a row never cuts it.
+    const QFontMetrics metrics(ShellStyle::interfaceFont(14, QFont::DemiBold));
+    int width = kMargin + kSymbolWidth + kGap + metrics.horizontalAdvance(title()) + kMargin;
+    if (count_ > 0) width += kGap + QFontMetrics(ShellStyle::interfaceFont(12, QFont::Bold)).horizontalAdvance(QString::number(count_));
+    return {width, std::max(metrics.height(), 22) + 24};
 }
+
+QSize SidebarRow::minimumSizeHint() const { return sizeHint(); }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -79,13 +90,14 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const QColor ink = selected_ ? QColor(Qt::white) : palette().color(QPalette::WindowText);
     painter.setPen(ink);
 
-    QRect area = rect().adjusted(14, 12, -14, -12);
+    QRect area = rect().adjusted(kMargin, 12, -kMargin, -12);
     painter.setFont(ShellStyle::symbolFont(18));
-    painter.drawText(QRect(area.left(), area.top(), 22, area.height()), Qt::AlignCenter,
+    painter.drawText(QRect(area.left(), area.top(), kSymbolWidth, area.height()), Qt::AlignCenter,
                      ShellStyle::symbolGlyph(symbolName(section_)));
 
-    painter.setFont(ShellStyle::interfaceFont(14, selected_ ? QFont::DemiBold : QFont::Normal));
-    QRect titleArea = area.adjusted(22 + 12, 0, 0, 0);
+    const QFont titleFont = ShellStyle::interfaceFont(14, selected_ ? QFont::DemiBold : QFont::Normal);
+    painter.setFont(titleFont);
+    QRect titleArea = area.adjusted(kSymbolWidth + kGap, 0, 0, 0);
     if (count_ > 0) {
         const QString number = QString::number(count_);
         QFont countFont = ShellStyle::interfaceFont(12, QFont::Bold);
@@ -95,9 +107,10 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(area.right() - width, area.top(), width, area.height()),
                          Qt::AlignRight | Qt::AlignVCenter, number);
         painter.restore();
-        titleArea.setRight(area.right() - width - 12);
+        titleArea.setRight(area.right() - width - kGap);
     }
-    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetrics(titleFont).elidedText(title(), Qt::ElideRight, titleArea.width()));
 }
 
 std::size_t Sidebar::reviewCount(const Ledger& ledger) {
@@ -106,8 +119,8 @@ std::size_t Sidebar::reviewCount(const Ledger& ledger) {
 
 Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName("sidebar");
-    setMinimumWidth(190);
-    setMaximumWidth(260);
+    setMinimumWidth(kMinimumWidth);
+    setMaximumWidth(kMaximumWidth);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +144,7 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     auto* list = new QWidget(scroll);
     list->setObjectName("sectionList");
     auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(12, 0, 12, 0);
+    rows->setContentsMargins(kListMargin, 0, kListMargin, 0);
     rows->setSpacing(5);
     for (AppSection section : kAllSections) {
         auto* row = new SidebarRow(section, list);
@@ -148,11 +161,8 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     if (runtime_.isDemo()) {
         auto* tagRow = new QHBoxLayout();
         tagRow->setContentsMargins(20, 0, 20, 0);
-        auto* tag = new RoleLabel("Demo workspace", QPalette::Highlight, this, /*tinted=*/true);
-        tag->setFont(ShellStyle::interfaceFont(11, QFont::DemiBold));
-        tag->setContentsMargins(6, 2, 6, 2);
-        tag->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        demoTag_ = tag;
+        // In the skin's accent, read at every paint: the light accent of a dark skin reads on its dark sidebar.
+        demoTag_ = new Badge("Demo workspace", &Theme::accent, this);
         demoTag_->setObjectName("demoTag");
         tagRow->addWidget(demoTag_);
         tagRow->addStretch(1);
@@ -191,9 +201,33 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     column->addLayout(footer);
 
     connect(&runtime_, &LedgerRuntime::sectionChanged, this, &Sidebar::refreshSelection);
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &Sidebar::refreshCount);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        // Only transactions make the count; a save of anything else leaves the sidebar alone.
+        if (runtime_.lastChange().touches(RecordKind::transaction)) refreshCount();
+    });
     refreshSelection();
     refreshCount();
+    fitWidth();
+}
+
+int Sidebar::neededWidth() const {
+    int needed = layout() ? layout()->minimumSize().width() : 0;
+    for (const auto& [section, row] : rows_) needed = std::max(needed, kListMargin + row->sizeHint().width() + kListMargin);
+    return needed;
+}
+
+void Sidebar::fitWidth() {
+    const int width = std::clamp(neededWidth(), kMinimumWidth, kMaximumWidth);
+    if (width != minimumWidth()) setMinimumWidth(width);
+}
+
+bool Sidebar::event(QEvent* event) {
+    // A longer count, a status line that changed or a new font asks for room again.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange) {
+        fitWidth();
+    }
+    return QWidget::event(event);
 }
 
 void Sidebar::paintEvent(QPaintEvent*) {
@@ -205,6 +239,9 @@ void Sidebar::refreshSelection() {
     for (auto& [section, row] : rows_) row->setSelected(section == runtime_.section());
 }
 
-void Sidebar::refreshCount() { rows_.at(AppSection::review)->setCount(reviewCount(runtime_.ledger())); }
+void Sidebar::refreshCount() {
+    rows_.at(AppSection::review)->setCount(reviewCount(runtime_.ledger()));
+    fitWidth();
+}
 
 }  // namespace mossbridge

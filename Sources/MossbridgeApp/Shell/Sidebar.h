@@ -5,7 +5,11 @@
 //
 // Navigation has one source of truth, the runtime's section: a row sets it and draws itself selected when it
 // matches. The Review row shows the number of transactions that need review plus the model filings not yet looked
-// over, counted afresh whenever the ledger changes, and nothing when that number is 0.
+// over, counted afresh whenever a save touches transactions, and nothing when that number is 0. Recounting sets
+// the number only: the selection, the focus and the scroll position stay.
+//
+// Every row and the footer fit their text at the default font: the sidebar is as wide as its widest part needs
+// (the selected row's semibold title, the status line), between 190 and 260.
 
 #include <map>
 
@@ -29,7 +33,14 @@ public:
     // 0 shows no number.
     void setCount(std::size_t count);
     std::size_t count() const { return count_; }
+    // The section's title as drawn ("Rules & Merchants"); `text()` holds it with "&" escaped.
+    QString title() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int kMargin = 14;
+    static constexpr int kSymbolWidth = 22;
+    static constexpr int kGap = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +55,10 @@ class Sidebar : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kMinimumWidth = 190;
+    static constexpr int kMaximumWidth = 260;
+    static constexpr int kListMargin = 12;
+
     Sidebar(LedgerRuntime& runtime, QWidget* parent = nullptr);
     SidebarRow* row(AppSection section) const { return rows_.at(section); }
     // Present only in the demo workspace.
@@ -51,12 +66,17 @@ public:
     // Transactions needing review plus unchecked model filings.
     static std::size_t reviewCount(const class Ledger& ledger);
 
+    // The width the widest part needs (before the bounds).
+    int neededWidth() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void refreshSelection();
     void refreshCount();
+    void fitWidth();
 
     LedgerRuntime& runtime_;
     std::map<AppSection, SidebarRow*> rows_;

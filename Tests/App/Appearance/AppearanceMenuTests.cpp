@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include "Appearance/AppearanceMenu.h"
 #include "Appearance/SkinStore.h"
@@ -24,6 +27,8 @@ private slots:
     void dotsShowTheAccentOfTheAppearanceInEffect();
     void twoBlocksAgree();
     void buttonOpensAndClosesThePanel();
+    void clicksOnTheWindowWhileThePanelIsOpen_data();
+    void clicksOnTheWindowWhileThePanelIsOpen();
 
 private:
     std::unique_ptr<QSettings> settings_;
@@ -127,6 +132,42 @@ void AppearanceMenuTests::buttonOpensAndClosesThePanel() {
     QCOMPARE(button->backgroundOpacity(), 0.12);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isOpen());
+    button->popup()->close();
+}
+
+void AppearanceMenuTests::clicksOnTheWindowWhileThePanelIsOpen_data() {
+    QTest::addColumn<bool>("onTheButton");
+    // The press reaches the window as the platform delivers it: through the open popup, which closes and hands the
+    // press on to what lies under the pointer.
+    QTest::newRow("on-the-button-closes-the-panel") << true;
+    QTest::newRow("elsewhere-closes-it-and-acts-there") << false;
+}
+
+void AppearanceMenuTests::clicksOnTheWindowWhileThePanelIsOpen() {
+    QFETCH(bool, onTheButton);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* button = new AppearanceButton(&window);
+    auto* other = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    row->addWidget(button);
+    row->addWidget(other);
+    window.resize(400, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy otherClicks(other, &QPushButton::clicked);
+    QWidget* target = onTheButton ? static_cast<QWidget*>(button) : other;
+    const QPoint at = target->mapTo(&window, target->rect().center());
+
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+    QTRY_VERIFY(button->isOpen());
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::qWait(50);
+    QVERIFY(!button->isOpen());
+    QCOMPARE(otherClicks.count(), onTheButton ? 0 : 1);
+    // The next click on the button opens it again.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+    QTRY_VERIFY(button->isOpen());
     button->popup()->close();
 }
 

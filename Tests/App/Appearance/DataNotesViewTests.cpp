@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "AppTestSupport.h"
 #include "Appearance/DataNotesView.h"
@@ -25,6 +26,7 @@ private slots:
     void reviewNotesLeadToReview();
     void upToDateOffersItsDateAndRarelyUsed();
     void severityPicksSymbolAndColour();
+    void coloursFollowEverySkinAndLightDarkChange();
 
 private:
     static QStringList buttonTexts(const QWidget& panel);
@@ -129,6 +131,41 @@ void DataNotesViewTests::severityPicksSymbolAndColour() {
     QCOMPARE(warning->palette().color(QPalette::WindowText), Theme::orange());
     QCOMPARE(info->text(), Theme::symbolText("info.circle"));
     QCOMPARE(info->palette().color(QPalette::WindowText), Theme::secondaryText());
+}
+
+void DataNotesViewTests::coloursFollowEverySkinAndLightDarkChange() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* panel = new DataNotesView(*runtime, {note("w", DataNote::Severity::warning, "Warning.", std::nullopt),
+                                               note("i", DataNote::Severity::info, "Info.", std::nullopt)});
+    column->addWidget(panel);
+    window.resize(500, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* warningText = panel->findChildren<QLabel*>(QStringLiteral("noteText")).front();
+    for (const auto& [skin, mode] : {std::pair{Skin::bordeaux, AppearanceMode::dark}, std::pair{Skin::sky, AppearanceMode::light},
+                                     std::pair{Skin::slate, AppearanceMode::dark}}) {
+        SkinStore::shared().update({skin, mode, true});
+        QCoreApplication::processEvents();
+        const QString where = QString::fromLatin1(rawValue(skin).data());
+        for (auto* label : panel->findChildren<QLabel*>()) {
+            const bool warning = label->objectName() == "warningSymbol" || label == warningText;
+            const bool info = label->objectName() == "infoSymbol" || (label->objectName() == "noteText" && !warning);
+            if (!warning && !info) continue;
+            const QColor expected = warning ? Theme::orange() : Theme::secondaryText();
+            QCOMPARE(label->palette().color(QPalette::WindowText), expected);
+        }
+        // The warning is drawn in the new orange.
+        const QImage picture = warningText->grab().toImage();
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y) {
+            for (int x = 0; x < picture.width() && !drawn; ++x) drawn = picture.pixelColor(x, y).rgb() == Theme::orange().rgb();
+        }
+        QVERIFY2(drawn, qPrintable(where));
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, true});
 }
 
 QTEST_MAIN(DataNotesViewTests)

@@ -1,18 +1,25 @@
 // The Review screen over a real data file: the queue of the demo household worked through card by card, the
-// model's filings, a stale pending charge, a suggested rule, the model bar, and saves that fail.
+// model's filings, a stale pending charge, a suggested rule, the model bar, saves that fail, the page kept in
+// place across saves (typed text, focus, the open editor, the scroll position) and colours that follow the
+// appearance.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/RuleEditorSheet.h"
+#include "Appearance/ScreenParts.h"
 #include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
-#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;
@@ -45,6 +52,31 @@ QString labelText(QWidget* root, const char* name) {
     return label ? label->text() : QString();
 }
 
+bool shows(ReviewView& view, const char* name) {
+    auto* widget = view.findChild<QWidget*>(name);
+    return widget && widget->isVisibleTo(&view);
+}
+
+void type(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    emit field->textEdited(text);
+}
+
+// Files a group as spending under the first spending category, from code, as a save made elsewhere would.
+bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
+    Ledger copy = runtime.ledger();
+    std::optional<UUID> category;
+    for (const LedgerCategory& candidate : copy.categories) {
+        if (candidate.group == CategoryGroup::expense) {
+            category = candidate.id;
+            break;
+        }
+    }
+    const LedgerDelta delta = copy.classify(group.transactionIDs, group.displayName, TransactionKind::expense,
+                                            category, false, "Filed elsewhere", runtime.now());
+    return runtime.save(delta, copy);
+}
+
 }  // namespace
 
 class ReviewScreenTests : public QObject {
@@ -68,6 +100,10 @@ private slots:
     void suggestionBecomesARule();
     void modelBarFollowsSwitchesAndAvailability();
     void amountsUseTheGroupsCurrency();
+    void pageKeepsWhatTheUserHoldsAcrossSaves_data();
+    void pageKeepsWhatTheUserHoldsAcrossSaves();
+    void aSaveOfItsGroupUpdatesTheCardInPlace();
+    void labelsFollowTheAppearance();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -92,8 +128,9 @@ void ReviewScreenTests::emptyLedgerShowsTheEmptyStateAndItsButtons() {
     auto runtime = fixture.runtime();
     ReviewView view(*runtime);
     view.resize(900, 600);
-    QVERIFY(view.findChild<QWidget*>("emptyState"));
-    QVERIFY(!view.findChild<QWidget*>("modelBar"));
+    QVERIFY(shows(view, "emptyState"));
+    QVERIFY(!shows(view, "modelBar"));
+    QVERIFY(!shows(view, "stalePending"));
     mossbridge::testing::screenshot(view, "review-empty");
     for (QPushButton* button : view.findChildren<QPushButton*>()) {
         if (button->text() == "View Reports") button->click();
@@ -289,7 +326,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
         }
     }
     QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
-    QVERIFY(!view.findChild<QWidget*>("modelFilings"));
+    QVERIFY(!shows(view, "modelFilings"));
 }
 
 void ReviewScreenTests::changingAModelFilingOpensItsCard() {
@@ -326,17 +363,17 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     ReviewView view(*runtime);
     view.resize(1000, 1400);
     QWidget* section = view.findChild<QWidget*>("stalePending");
-    QVERIFY(section);
+    QVERIFY(shows(view, "stalePending"));
     mossbridge::testing::screenshot(view, "review-sections");
     const auto charges = ReviewQueue::stalePending(runtime->ledger(), runtime->today());
     QCOMPARE(charges.size(), std::size_t{1});
     section->findChild<QPushButton*>("removePending")->click();
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Remove pending charge"));
     QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
-    QVERIFY(!view.findChild<QWidget*>("stalePending"));
+    QVERIFY(!shows(view, "stalePending"));
     QVERIFY(runtime->undoLastChange());
     QVERIFY(!runtime->ledger().transaction(charges.front().id)->voided);
-    QVERIFY(view.findChild<QWidget*>("stalePending"));
+    QVERIFY(shows(view, "stalePending"));
 }
 
 void ReviewScreenTests::suggestionBecomesARule() {
@@ -420,6 +457,121 @@ void ReviewScreenTests::amountsUseTheGroupsCurrency() {
         QVERIFY(!total->text().contains("$"));
     }
     QVERIFY(found);
+}
+
+void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves_data() {
+    QTest::addColumn<QString>("save");
+    for (const QString& save : mossbridge::testing::unrelatedSaves()) QTest::newRow(qPrintable(save)) << save;
+    QTest::newRow("another-group-filed") << "anotherGroup";
+}
+
+void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
+    QFETCH(QString, save);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    // A model filing opened for a change, with a name typed into its editor.
+    for (QPushButton* button : view.findChildren<QPushButton*>("changeFiling")) {
+        button->click();
+        break;
+    }
+    QPointer<ReviewGroupCard> modelCard = view.openModelFilingCard();
+    QVERIFY(modelCard);
+    type(modelCard->nameField(), "Corner shop");
+    // A card with a name typed into it and the keyboard focus in that field.
+    QPointer<ReviewGroupCard> card = standardCard(view);
+    QVERIFY(card);
+    const std::string cardGroup = card->group().id;
+    card->nameField()->setFocus();
+    card->nameField()->selectAll();
+    QTest::keyClicks(card->nameField(), "Typed by hand");
+    card->nameField()->setCursorPosition(5);
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 300);
+    scroll->setValue(300);
+
+    if (save == "anotherGroup") {
+        std::optional<ReviewGroup> other;
+        for (const ReviewGroup& group : ReviewQueue::groups(runtime->ledger())) {
+            if (group.id != cardGroup && !other) other = group;
+        }
+        QVERIFY(other);
+        const std::string otherID = other->id;
+        QVERIFY(fileElsewhere(*runtime, *other));
+        QVERIFY(!cardFor(view, otherID));
+    } else {
+        QVERIFY(mossbridge::testing::saveUnrelated(*runtime, save));
+    }
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(card);  // the very same card
+    QCOMPARE(cardFor(view, cardGroup), card.data());
+    QCOMPARE(card->nameField()->text(), QString("Typed by hand"));
+    QVERIFY(card->nameField()->hasFocus());
+    QCOMPARE(card->nameField()->cursorPosition(), 5);
+    QVERIFY(modelCard);
+    QCOMPARE(view.openModelFilingCard(), modelCard.data());
+    QCOMPARE(modelCard->nameField()->text(), QString("Corner shop"));
+    QCOMPARE(scroll->value(), 300);
+}
+
+void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QPointer<ReviewGroupCard> card = standardCard(view);
+    QVERIFY(card);
+    const ReviewGroup group = card->group();
+    type(card->nameField(), "Typed by hand");
+    const std::size_t countBefore = group.count();
+
+    // Another transaction with the same bank text joins the group: the card shows it and keeps what was typed.
+    const LedgerTransaction* member = runtime->ledger().transaction(group.transactionIDs.front());
+    Ledger copy = runtime->ledger();
+    LedgerTransaction joining = mossbridge::testing::plainTransaction(member->accountID, member->date.addingDays(1),
+                                                                      member->amount, member->rawDescription,
+                                                                      member->currency);
+    copy.transactions.put(joining);
+    LedgerDelta delta;
+    delta.change(RecordKind::transaction, joining.id);
+    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(card);
+    QCOMPARE(card->group().count(), countBefore + 1);
+    QVERIFY(labelText(card, "groupDetail").startsWith(QString::number(countBefore + 1) + " transactions"));
+    QCOMPARE(card->nameField()->text(), QString("Typed by hand"));
+
+    // Filed elsewhere, the group leaves the queue and its card goes.
+    QVERIFY(fileElsewhere(*runtime, card->group()));
+    QVERIFY(!cardFor(view, group.id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!card);
+}
+
+void ReviewScreenTests::labelsFollowTheAppearance() {
+    AppFixture fixture;
+    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
+                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    view.resize(1000, 1400);
+    view.show();
+    mossbridge::testing::checkLabelsFollowTheAppearance(view);
+    if (QTest::currentTestFailed()) return;
+    // The painted panels read the theme while painting.
+    AppFixture emptyFixture;
+    auto empty = emptyFixture.runtime();
+    ReviewView emptyView(*empty);
+    auto* panel = emptyView.findChild<ScreenParts::TintedPanel*>("emptyState");
+    QVERIFY(panel);
+    SkinStore::shared().update({Skin::wisteria, AppearanceMode::dark, false});
+    QCOMPARE(panel->fillColor(), Theme::surface());
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+    QCOMPARE(panel->fillColor(), Theme::surface());
 }
 
 QTEST_MAIN(ReviewScreenTests)

@@ -1,18 +1,99 @@
 #pragma once
 
-// Helpers the Review and Rules screen tests share: answering the confirmation dialog, saving screenshots, and a
-// demo ledger with the extra records the demo household lacks (a stale pending charge, repeated hand filings).
+// Helpers the Review and Rules screen tests share: answering (or refusing) the confirmation dialog, saves that
+// touch nothing a screen shows, the check that labels follow the appearance, saving screenshots, and a demo ledger
+// with the extra records the demo household lacks (a stale pending charge, repeated hand filings).
+
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge::testing {
+
+// Fails the test when a confirmation opens, and closes it, for actions that must ask nothing.
+inline void refuseAnyConfirmation(bool* opened) {
+    QTimer::singleShot(0, [opened] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *opened = true;
+            box->reject();
+        }
+    });
+}
+
+// Saves that change nothing a list screen shows: a note on a transaction, a category's budget, the stored
+// choice of a report. Each is one save through the runtime.
+inline QStringList unrelatedSaves() { return {"note", "budget", "settings"}; }
+inline bool saveUnrelated(LedgerRuntime& runtime, const QString& which) {
+    Ledger copy = runtime.ledger();
+    LedgerDelta delta;
+    if (which == "note") {
+        delta = addNote(copy, "Checked with the receipt", runtime.now());
+    } else if (which == "budget") {
+        for (const LedgerCategory& category : copy.categories) {
+            if (category.group != CategoryGroup::expense) continue;
+            delta = copy.setBudget(category.id, 43210);
+            break;
+        }
+    } else {
+        delta = copy.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
+    }
+    return runtime.save(delta, copy);
+}
+
+// The colours a screen's text may take, by name, in the appearance in effect.
+inline std::vector<std::pair<QString, QColor>> themeInks() {
+    return {{"primary", Theme::primaryText()}, {"secondary", Theme::secondaryText()}, {"accent", Theme::accent()},
+            {"orange", Theme::orange()},       {"red", Theme::red()},                 {"onAccent", Theme::onAccent()}};
+}
+
+// Every label `screen` shows is drawn in a theme colour; after a switch to another skin in dark (and back to light),
+// each is drawn in the same colour of the new appearance: nothing keeps a colour from before the switch.
+inline void checkLabelsFollowTheAppearance(QWidget& screen) {
+    auto visibleLabels = [&screen] {
+        QList<QLabel*> labels;
+        for (QLabel* label : screen.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&screen) && !label->text().isEmpty()) labels << label;
+        }
+        return labels;
+    };
+    auto inkOf = [](const QLabel* label) { return label->palette().color(QPalette::Active, label->foregroundRole()); };
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+    QCoreApplication::processEvents();
+    std::map<QLabel*, QStringList> names;
+    for (QLabel* label : visibleLabels()) {
+        for (const auto& [name, color] : themeInks()) {
+            if (inkOf(label) == color) names[label] << name;
+        }
+        QVERIFY2(!names[label].isEmpty(), qPrintable(label->text() + " " + inkOf(label).name()));
+    }
+    QVERIFY(!names.empty());
+    for (auto [skin, mode] : {std::pair{Skin::bordeaux, AppearanceMode::dark}, std::pair{Skin::sky, AppearanceMode::light}}) {
+        SkinStore::shared().update({skin, mode, false});
+        QCoreApplication::processEvents();
+        const auto inks = themeInks();
+        for (const auto& [label, was] : names) {
+            bool follows = false;
+            for (const auto& [name, color] : inks) follows = follows || (was.contains(name) && inkOf(label) == color);
+            QVERIFY2(follows, qPrintable(label->text() + " keeps " + inkOf(label).name() + " (was " + was.join(",") + ")"));
+        }
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
 
 // Answers the next confirmation the code under test opens: `accept` presses the button that goes ahead.
 inline void answerNextConfirmation(bool accept, QString* text = nullptr) {

@@ -1,25 +1,31 @@
 // The Rules & Merchants screen and its sheets over a real data file: writing a rule with its preview, refused
-// bounds, rules over several accounts, order and switches, the built-in rules, and merchant maintenance with its
-// confirmations; saves that fail keep the sheet open.
+// bounds, rules over several accounts, order and switches, the built-in rules, merchant maintenance (asking only
+// before a merge, which cannot be undone), the page kept in place across saves, colours that follow the
+// appearance; saves that fail keep the sheet open.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "ReviewTestSupport.h"
 #include "Rules/MerchantEditorSheet.h"
-#include "Rules/RuleEditorSheet.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::answerNextConfirmation;
+using mossbridge::testing::refuseAnyConfirmation;
 
 namespace {
 
@@ -85,15 +91,20 @@ private slots:
     void boundsAreRefusedBesideTheirField();
     void ruleOverSeveralAccountsKeepsThemAll();
     void failedSaveKeepsTheRuleSheetOpen();
-    void deletingARuleAsksFirst();
+    void deletingARuleAsksNothing();
     void rulesMoveAndSwitch();
     void builtInRuleSwitches();
     void merchantSearchNarrowsTheList();
-    void unchangedMerchantIsNotSaved();
+    void savingAnUnchangedMerchantWritesItAndRefiles();
     void merchantMergeAsksFirst();
     void renamingOntoAnotherMerchantAsksFirst();
     void failedMerchantSaveKeepsTheSheetOpen();
-    void removingUnusedMerchantsAsksFirst();
+    void removingUnusedMerchantsSavesOnceAndAsksNothing_data();
+    void removingUnusedMerchantsSavesOnceAndAsksNothing();
+    void pageKeepsWhatTheUserHoldsAcrossSaves_data();
+    void pageKeepsWhatTheUserHoldsAcrossSaves();
+    void savesOfWhatIsShownUpdateTheirRowsInPlace();
+    void ampersandsShowAsWritten();
 };
 
 void RulesScreenTests::screenListsRulesBuiltInsAndMerchants() {
@@ -251,22 +262,24 @@ void RulesScreenTests::failedSaveKeepsTheRuleSheetOpen() {
     QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
 }
 
-void RulesScreenTests::deletingARuleAsksFirst() {
+void RulesScreenTests::deletingARuleAsksNothing() {
     AppFixture fixture;
-    auto runtime = runtimeWithRules(fixture, {"CAVA"});
+    auto runtime = runtimeWithRules(fixture, {"CAVA", "TARGET"});
     RulesView view(*runtime);
-    view.editRule(runtime->ledger().orderedRules().front());
+    const Rule doomed = runtime->ledger().orderedRules().front();
+    view.editRule(doomed);
     RuleEditorSheet* sheet = view.ruleEditor();
     QVERIFY(sheet->deleteButton());
-    QString question;
-    answerNextConfirmation(false, &question);
-    QVERIFY(!sheet->deleteRule());
-    QVERIFY(question.contains("can't be undone"));
-    QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
-    answerNextConfirmation(true);
+    const int revision = runtime->revision();
+    bool asked = false;
+    refuseAnyConfirmation(&asked);
     QVERIFY(sheet->deleteRule());
-    QVERIFY(runtime->ledger().rules.empty());
-    QCOMPARE(view.ruleRows().size(), 0);
+    QVERIFY(!asked);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
+    QVERIFY(!runtime->ledger().rules.indexWhere([&](const Rule& rule) { return rule.id == doomed.id; }));
+    QCOMPARE(view.ruleRows().size(), 1);
+    QTRY_VERIFY(!view.ruleEditor());
 }
 
 void RulesScreenTests::rulesMoveAndSwitch() {
@@ -319,7 +332,7 @@ void RulesScreenTests::merchantSearchNarrowsTheList() {
     QVERIFY(view.listedMerchants().isEmpty());
 }
 
-void RulesScreenTests::unchangedMerchantIsNotSaved() {
+void RulesScreenTests::savingAnUnchangedMerchantWritesItAndRefiles() {
     AppFixture fixture;
     Ledger ledger = fixture.demoLedger();
     // A merchant with both a category and a spending kind: the picker can show only the category.
@@ -328,7 +341,25 @@ void RulesScreenTests::unchangedMerchantIsNotSaved() {
     for (const LedgerCategory& category : ledger.categories) {
         if (category.group == CategoryGroup::expense) merchant.categoryID = category.id;
     }
-    ledger.updateMerchant(merchant, false);
+    ledger.updateMerchant(merchant, true);
+    // A transaction the matcher filed (not by hand), moved by hand to another category behind the matcher's back:
+    // only filing everything again puts it back.
+    const LedgerTransaction* automatic = nullptr;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (t.isActive() && t.review != ReviewState::confirmed && t.method != MatchMethod::manual && t.categoryID &&
+            t.kind == TransactionKind::expense) {
+            automatic = &t;
+            break;
+        }
+    }
+    QVERIFY(automatic);
+    const UUID automaticID = automatic->id;
+    const std::optional<UUID> filedUnder = automatic->categoryID;
+    std::optional<UUID> elsewhere;
+    for (const LedgerCategory& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense && category.id != *filedUnder) elsewhere = category.id;
+    }
+    ledger.transactions.update(automaticID, [&](LedgerTransaction& t) { t.categoryID = elsewhere; });
     auto runtime = fixture.runtimeWith(ledger);
     RulesView view(*runtime);
     view.editMerchant(merchant.id);
@@ -338,8 +369,13 @@ void RulesScreenTests::unchangedMerchantIsNotSaved() {
     mossbridge::testing::screenshot(*sheet, "merchant-editor");
     const int revision = runtime->revision();
     QVERIFY(sheet->saveMerchant());
-    QCOMPARE(runtime->revision(), revision);
-    QCOMPARE(runtime->ledger().merchant(merchant.id)->kind, std::optional<TransactionKind>(TransactionKind::expense));
+    QCOMPARE(runtime->revision(), revision + 1);  // written once
+    const Merchant* saved = runtime->ledger().merchant(merchant.id);
+    QCOMPARE(saved->name, merchant.name);         // no rename
+    QCOMPARE(saved->categoryID, merchant.categoryID);
+    QCOMPARE(saved->kind, std::optional<TransactionKind>());  // the kind the picker cannot show is gone
+    QCOMPARE(runtime->ledger().transaction(automaticID)->categoryID, filedUnder);  // filed again
+    QTRY_VERIFY(!view.merchantEditor());
 }
 
 void RulesScreenTests::merchantMergeAsksFirst() {
@@ -404,24 +440,153 @@ void RulesScreenTests::failedMerchantSaveKeepsTheSheetOpen() {
     QCOMPARE(runtime->ledger().merchant(merchant.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
 }
 
-void RulesScreenTests::removingUnusedMerchantsAsksFirst() {
+void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing_data() {
+    QTest::addColumn<bool>("oneUnused");
+    QTest::newRow("one-unused") << true;
+    QTest::newRow("none-unused") << false;
+}
+
+void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing() {
+    QFETCH(bool, oneUnused);
     AppFixture fixture;
     Ledger ledger = fixture.demoLedger();
+    ledger.pruneUnusedMerchants();
     Merchant unused;
     unused.id = UUID::random();
     unused.name = "Nobody Uses Me";
-    ledger.merchants.put(unused);
+    if (oneUnused) ledger.merchants.put(unused);
     auto runtime = fixture.runtimeWith(ledger);
+    const std::size_t before = runtime->ledger().merchants.size();
     RulesView view(*runtime);
-    QString question;
-    answerNextConfirmation(false, &question);
-    QVERIFY(!view.removeUnusedMerchants());
-    QVERIFY2(question.startsWith("Remove 1 merchant "), qPrintable(question));
-    QVERIFY(runtime->ledger().merchant(unused.id));
-    answerNextConfirmation(true);
+    QCOMPARE(view.listedMerchants().contains("Nobody Uses Me"), oneUnused);
+    const int revision = runtime->revision();
+    bool asked = false;
+    refuseAnyConfirmation(&asked);
     QVERIFY(view.removeUnusedMerchants());
+    QVERIFY(!asked);
+    QCOMPARE(runtime->revision(), revision + 1);  // one save, also when nothing went
+    QVERIFY(runtime->statusMessage().isEmpty());
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().merchants.size(), before - (oneUnused ? 1 : 0));
     QVERIFY(!runtime->ledger().merchant(unused.id));
     QVERIFY(!view.listedMerchants().contains("Nobody Uses Me"));
+}
+
+void RulesScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves_data() {
+    QTest::addColumn<QString>("save");
+    for (const QString& save : mossbridge::testing::unrelatedSaves()) QTest::newRow(qPrintable(save)) << save;
+    QTest::newRow("own-built-in-switch") << "builtIn";
+}
+
+void RulesScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
+    QFETCH(QString, save);
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"TARGET", "CAVA"});
+    RulesView view(*runtime);
+    view.resize(1000, 600);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.searchField()->setText("a");
+    view.searchField()->setFocus();
+    view.searchField()->setCursorPosition(0);
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 200);
+    scroll->setValue(200);
+    const QList<RuleRow*> rules = view.ruleRows();
+    QList<QPointer<RuleRow>> ruleRows(rules.begin(), rules.end());
+    const QList<MerchantRow*> merchants = view.merchantRows();
+    QList<QPointer<MerchantRow>> merchantRows(merchants.begin(), merchants.end());
+    const QStringList listed = view.listedMerchants();
+
+    if (save == "builtIn") {
+        view.builtInToggles().back()->click();
+    } else {
+        QVERIFY(mossbridge::testing::saveUnrelated(*runtime, save));
+    }
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(view.searchField()->text(), QString("a"));
+    QVERIFY(view.searchField()->hasFocus());
+    QCOMPARE(view.searchField()->cursorPosition(), 0);
+    QCOMPARE(scroll->value(), 200);
+    QCOMPARE(view.listedMerchants(), listed);
+    for (const QPointer<RuleRow>& row : ruleRows) QVERIFY(row);  // the very same rows
+    for (const QPointer<MerchantRow>& row : merchantRows) QVERIFY(row);
+    QCOMPARE(view.ruleRows().size(), ruleRows.size());
+}
+
+void RulesScreenTests::savesOfWhatIsShownUpdateTheirRowsInPlace() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"TARGET", "CAVA", "SAFEWAY"});
+    RulesView view(*runtime);
+    QPointer<RuleRow> first = view.ruleRows().front();
+    QPointer<RuleRow> last = view.ruleRows().back();
+
+    // A rule renamed and switched off elsewhere: its row shows it, in the secondary colour.
+    Rule renamed = first->rule();
+    renamed.name = "Big box store";
+    renamed.isEnabled = false;
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(copy.updateRule(renamed, true), copy));
+    QVERIFY(first);
+    QCOMPARE(first->nameLabel()->text(), QString("Big box store"));
+    QVERIFY(!first->toggle()->isChecked());
+    QCOMPARE(first->nameLabel()->foregroundRole(), QPalette::PlaceholderText);
+
+    // Moving the last rule up keeps its row and moves it.
+    last->upButton()->click();
+    QVERIFY(last);
+    QCOMPARE(view.ruleRows().indexOf(last.data()), 1);
+    QVERIFY(last->downButton()->isEnabled());
+
+    // A deleted rule's row goes; a new one gets a row at the top.
+    copy = runtime->ledger();
+    QVERIFY(runtime->save(copy.deleteRule(renamed.id, true), copy));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QCOMPARE(view.ruleRows().size(), 2);
+    copy = runtime->ledger();
+    Rule added = makeRule("Newest", "NEWEST", copy, fixture.now());
+    QVERIFY(runtime->save(copy.addRule(added, true, true), copy));
+    QCOMPARE(view.ruleRows().front()->rule().id, added.id);
+    QVERIFY(!view.ruleRows().front()->upButton()->isEnabled());
+
+    // A merchant renamed elsewhere keeps its row and shows the new name.
+    const Merchant merchant = *usedMerchant(runtime->ledger());
+    QPointer<MerchantRow> row;
+    for (MerchantRow* candidate : view.merchantRows()) {
+        if (candidate->name() == QString::fromStdString(merchant.name)) row = candidate;
+    }
+    QVERIFY(row);
+    copy = runtime->ledger();
+    QVERIFY(runtime->save(copy.renameMerchant(merchant.id, merchant.name + " Renamed"), copy));
+    QVERIFY(row);
+    QCOMPARE(row->name(), QString::fromStdString(merchant.name + " Renamed"));
+}
+
+void RulesScreenTests::ampersandsShowAsWritten() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    Rule rule = makeRule("Barnes & Noble", "BARNES & NOBLE", ledger, fixture.now());
+    ledger.addRule(rule, true, false);
+    const Merchant merchant = *usedMerchant(ledger);
+    ledger.renameMerchant(merchant.id, "Johnson & Johnson");
+    auto runtime = fixture.runtimeWith(ledger);
+    RulesView view(*runtime);
+    QCOMPARE(view.ruleRows().front()->nameLabel()->text(), QString("Barnes & Noble"));
+    QVERIFY(view.listedMerchants().contains("Johnson & Johnson"));
+    // Every button and box title that reads "&" as a mnemonic holds none, and no text shows a doubled "&".
+    for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
+        QVERIFY2(!QString(button->text()).remove("&&").contains('&'), qPrintable(button->text()));
+    }
+    for (QGroupBox* box : view.findChildren<QGroupBox*>()) {
+        QVERIFY2(!QString(box->title()).remove("&&").contains('&'), qPrintable(box->title()));
+    }
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (!label->buddy()) QVERIFY2(!label->text().contains("&&"), qPrintable(label->text()));
+    }
+    QCOMPARE(view.findChild<QGroupBox*>("yourRules")->title(), QString("Your rules"));
 }
 
 QTEST_MAIN(RulesScreenTests)

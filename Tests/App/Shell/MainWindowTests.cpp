@@ -1,21 +1,30 @@
-// The window over a real runtime: menus and their shortcuts, the sidebar, the detail pane and the message bar.
+// The window over a real runtime: menus and their shortcuts, the sidebar (rows that fit their titles in every
+// skin, the demo tag in the accent, a count that leaves the rest alone), the detail pane, the message bar, and
+// every screen's texts shown as written (no "&" taken as a mnemonic, no doubled "&" on show).
+
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QRegularExpression>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/AppMenus.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
 #include "Shell/PlaceholderPage.h"
-#include "Shell/RoleLabel.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/Sidebar.h"
 #include "StoreTestSupport.h"
@@ -44,6 +53,53 @@ void saveImagePNG(QWidget& widget, const QString& name) {
     widget.grab().save(folder + "/" + name + ".png");
 }
 
+// A text for a widget that reads mnemonics holds none: every "&" in it is doubled (shown as one "&").
+bool hasMnemonic(const QString& text) { return QString(text).remove("&&").contains('&'); }
+
+// The relative luminance of a colour, and the contrast of two (1 to 21).
+double luminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// What a screen shows of its texts that reads wrongly: a mnemonic where none is meant, or "&&" shown as written.
+QStringList markupFaults(QWidget& root) {
+    QStringList faults;
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        if (hasMnemonic(button->text())) faults << "button \"" + button->text() + "\"";
+        if (auto* row = qobject_cast<SidebarRow*>(button); row && row->title().contains("&&")) {
+            faults << "sidebar row \"" + row->title() + "\"";
+        }
+    }
+    for (QGroupBox* box : root.findChildren<QGroupBox*>()) {
+        if (hasMnemonic(box->title())) faults << "group box \"" + box->title() + "\"";
+    }
+    for (QTabBar* tabs : root.findChildren<QTabBar*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (hasMnemonic(tabs->tabText(i))) faults << "tab \"" + tabs->tabText(i) + "\"";
+        }
+    }
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        // A label reads mnemonics only with a buddy; otherwise it shows "&&" as two.
+        if (label->buddy() ? hasMnemonic(label->text()) : label->text().contains("&&")) {
+            faults << "label \"" + label->text() + "\"";
+        }
+    }
+    return faults;
+}
+
+// The same for a menu's items, submenus included.
+void menuFaults(QMenu* menu, QStringList& faults) {
+    for (QAction* action : menu->actions()) {
+        if (hasMnemonic(action->text())) faults << "menu item \"" + action->text() + "\"";
+        if (action->menu()) menuFaults(action->menu(), faults);
+    }
+}
+
 }  // namespace
 
 class MainWindowTests : public QObject {
@@ -56,6 +112,10 @@ private slots:
     void undoItemFollowsTheLogAndUndoes();
     void sidebarRowsNavigateAndCountReview();
     void demoTagOnlyInTheDemo();
+    void demoTagIsInTheAccentAndReadsInDark();
+    void sidebarFitsItsTextsInEverySkin();
+    void reviewCountLeavesTheRestOfTheSidebarAlone();
+    void everyScreenShowsItsTextsAsWritten();
     void detailPaneBuildsANewScreenPerVisit();
     void messageBarsShowAndDismiss();
     void statusTextTimesOutFromItsOwnSetting();
@@ -95,8 +155,10 @@ void MainWindowTests::goShortcutsOpenTheirSections() {
     } else {
         QVERIFY(ScreenRegistry::has(AppSection(section)));
     }
-    // The Go menu's titles are the sidebar's.
-    QCOMPARE(w.window.menus()->goAction(AppSection(section))->text(), label(AppSection(section)));
+    // The Go menu's titles are the sidebar's, "&" shown as itself ("Rules & Merchants").
+    const QString title = w.window.menus()->goAction(AppSection(section))->text();
+    QVERIFY2(!hasMnemonic(title), qPrintable(title));
+    QCOMPARE(QString(title).replace("&&", "&"), label(AppSection(section)));
 }
 
 void MainWindowTests::importCommandRaisesTheFilePicker() {
@@ -177,21 +239,127 @@ void MainWindowTests::demoTagOnlyInTheDemo() {
     Window demo(fixture.demoRuntime());
     QVERIFY(demo.window.sidebar()->demoTag());
     QVERIFY(demo.window.sidebar()->demoTag()->isVisible());
-    QCOMPARE(qobject_cast<QLabel*>(demo.window.sidebar()->demoTag())->text(), QString("Demo workspace"));
+    QCOMPARE(qobject_cast<Badge*>(demo.window.sidebar()->demoTag())->text(), QString("Demo workspace"));
     QCOMPARE(demo.runtime->section(), AppSection::reports);
     // A section whose screen is not built yet counts the household's data under its title.
     PlaceholderPage page("Reports", *demo.runtime);
     QVERIFY2(page.summary().contains(QRegularExpression("^[\\d,]+ transactions · \\d+ accounts · \\d+ people$")),
              qPrintable(page.summary()));
     saveImagePNG(demo.window, "window-demo");
+}
 
-    // A new application palette (a skin change) recolours the frame without any call into it.
-    const QPalette before = QApplication::palette();
-    QPalette skin = before;
-    skin.setColor(QPalette::Highlight, QColor(0x7a, 0x1f, 0x3d));
-    QApplication::setPalette(skin);
-    QTRY_COMPARE(qobject_cast<RoleLabel*>(demo.window.sidebar()->demoTag())->textColor(), QColor(0x7a, 0x1f, 0x3d));
-    QApplication::setPalette(before);
+void MainWindowTests::demoTagIsInTheAccentAndReadsInDark() {
+    AppFixture fixture;
+    Window demo(fixture.demoRuntime());
+    auto* tag = qobject_cast<Badge*>(demo.window.sidebar()->demoTag());
+    QVERIFY(tag);
+    for (Skin skin : allCases<Skin>()) {
+        for (bool dark : {false, true}) {
+            SkinStore::shared().update({skin, dark ? AppearanceMode::dark : AppearanceMode::light, false});
+            QCoreApplication::processEvents();
+            const QColor accent = Theme::color(Skins::palette(skin, dark).accent);
+            QCOMPARE(tag->color(), accent);
+            // The text stands out from the sidebar behind it (4.5:1, as small text needs) ...
+            const QColor behind = demo.window.sidebar()->palette().color(QPalette::AlternateBase);
+            QVERIFY2(contrast(accent, behind) >= 4.5, qPrintable(QString::fromLatin1(rawValue(skin).data())));
+            // ... and is drawn in the accent.
+            const QImage picture = tag->grab().toImage();
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; ++y) {
+                for (int x = 0; x < picture.width() && !drawn; ++x) drawn = picture.pixelColor(x, y).rgb() == accent.rgb();
+            }
+            QVERIFY2(drawn, qPrintable(QString::fromLatin1(rawValue(skin).data())));
+        }
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
+
+void MainWindowTests::sidebarFitsItsTextsInEverySkin() {
+    AppFixture fixture;
+    for (Skin skin : allCases<Skin>()) {
+        for (bool dark : {false, true}) {
+            SkinStore::shared().update({skin, dark ? AppearanceMode::dark : AppearanceMode::light, false});
+            Window demo(fixture.demoRuntime());
+            demo.window.resize(1240, 820);  // the default size
+            QCoreApplication::processEvents();
+            Sidebar* sidebar = demo.window.sidebar();
+            const QString where = QString::fromLatin1(rawValue(skin).data()) + (dark ? " dark" : " light");
+            QVERIFY2(sidebar->width() >= Sidebar::kMinimumWidth && sidebar->width() <= Sidebar::kMaximumWidth,
+                     qPrintable(where));
+            for (AppSection section : kAllSections) {
+                // Selected, the title is semibold and widest.
+                demo.runtime->setSection(section);
+                SidebarRow* row = sidebar->row(section);
+                QVERIFY2(row->width() >= row->sizeHint().width(), qPrintable(where + " " + row->title()));
+            }
+            // No line of the sidebar is cut: every label without wrapping gets its whole text.
+            for (QLabel* label : sidebar->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(sidebar) || label->wordWrap() || label->text().isEmpty()) continue;
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(where + " " + label->text()));
+            }
+            if (skin == Skin::forest) saveImagePNG(*sidebar, dark ? "sidebar-dark" : "sidebar-light");
+        }
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
+
+void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger());
+    Sidebar* sidebar = w.window.sidebar();
+    w.runtime->setSection(AppSection::transactions);
+    SidebarRow* review = sidebar->row(AppSection::review);
+    SidebarRow* focused = sidebar->row(AppSection::reports);
+    focused->setFocus();
+    QVERIFY(focused->hasFocus());
+    const int width = sidebar->width();
+    const std::size_t before = review->count();
+    QVERIFY(before > 0);
+
+    Ledger copy = w.runtime->ledger();
+    std::vector<UUID> one;
+    for (const auto& transaction : copy.activeTransactions()) {
+        if (transaction->needsReview()) {
+            one.push_back(transaction->id);
+            break;
+        }
+    }
+    QVERIFY(w.runtime->save(copy.classify(one, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed",
+                                          fixture.now()),
+                            copy));
+    QCOMPARE(review->count(), before - 1);
+    QVERIFY(focused->hasFocus());
+    QVERIFY(sidebar->row(AppSection::transactions)->isSelected());
+    QCOMPARE(w.runtime->section(), AppSection::transactions);
+    QCOMPARE(sidebar->width(), width);
+}
+
+void MainWindowTests::everyScreenShowsItsTextsAsWritten() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    // Names with "&" as households have them, in every list that shows names.
+    ledger.accounts.update(0, [](Account& account) { account.name = "Savings & Loan"; });
+    std::optional<UUID> merchant;
+    for (const Merchant& candidate : ledger.merchants) {
+        if (!merchant || candidate.id < *merchant) merchant = candidate.id;
+    }
+    ledger.renameMerchant(*merchant, "Barnes & Noble");
+    const auto spending = ledger.categories.indexWhere(
+        [](const LedgerCategory& category) { return category.group == CategoryGroup::expense; });
+    ledger.categories.update(*spending, [](LedgerCategory& category) { category.name = "Food & Drink"; });
+    Window w(fixture.runtimeWith(ledger));
+    QStringList faults;
+    for (QAction* menu : w.window.menuBar()->actions()) {
+        // The menu bar's own titles ("&File", "&Go") are the application's only mnemonics.
+        if (menu->menu()) menuFaults(menu->menu(), faults);
+    }
+    for (AppSection section : kAllSections) {
+        w.runtime->setSection(section);
+        QCoreApplication::processEvents();
+        for (const QString& fault : markupFaults(w.window)) faults << label(section) + ": " + fault;
+    }
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 
 void MainWindowTests::detailPaneBuildsANewScreenPerVisit() {

@@ -1,4 +1,4 @@
-#include "Rules/RuleEditorSheet.h"
+#include "Appearance/RuleEditorSheet.h"
 
 #include <unicode/regex.h>
 
@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrent>
 
+#include "Appearance/LiveInk.h"
+#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
-#include "Review/ReviewWidgets.h"
 #include "Review/RuleText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
@@ -18,8 +19,8 @@
 
 namespace mossbridge {
 
-using ReviewUI::q;
-using ReviewUI::s;
+using ScreenParts::q;
+using ScreenParts::s;
 
 namespace {
 
@@ -84,7 +85,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(QStringLiteral("e.g. Car payment"));
     form->addRow(QStringLiteral("Name"), name_);
-    form->addRow(ReviewUI::textLine(QStringLiteral("When"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("When"), 13, true, this));
     match_ = new QComboBox(this);
     for (TextMatch m : {TextMatch::contains, TextMatch::startsWith, TextMatch::exact, TextMatch::regex}) {
         match_->addItem(q(label(m)), static_cast<int>(m));
@@ -107,20 +108,20 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     minimum_ = new QLineEdit(this);
     minimum_->setObjectName(QStringLiteral("minimum"));
     minimumError_ = errorLabel(this);
-    lower->addWidget(ReviewUI::secondary(QStringLiteral("At least (optional)"), this));
+    lower->addWidget(ScreenParts::secondary(QStringLiteral("At least (optional)"), this));
     lower->addWidget(minimum_);
     lower->addWidget(minimumError_);
     auto* upper = new QVBoxLayout;
     maximum_ = new QLineEdit(this);
     maximum_->setObjectName(QStringLiteral("maximum"));
     maximumError_ = errorLabel(this);
-    upper->addWidget(ReviewUI::secondary(QStringLiteral("At most (optional)"), this));
+    upper->addWidget(ScreenParts::secondary(QStringLiteral("At most (optional)"), this));
     upper->addWidget(maximum_);
     upper->addWidget(maximumError_);
     bounds->addLayout(lower);
     bounds->addLayout(upper);
     form->addRow(QStringLiteral("Amount"), bounds);
-    form->addRow(ReviewUI::textLine(QStringLiteral("Then"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("Then"), 13, true, this));
     merchant_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Merchant (optional)"), merchant_);
     outcome_ = new QComboBox(this);
@@ -134,9 +135,9 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     form->addRow(categoryLabel_, category_);
     bodyColumn->addLayout(form);
 
-    previewBox_ = ReviewUI::sectionBox(QStringLiteral("What this rule would do"), 6, this);
+    previewBox_ = ScreenParts::sectionBox(QStringLiteral("What this rule would do"), 6, this);
     previewBox_->setObjectName(QStringLiteral("rulePreview"));
-    previewLines_ = ReviewUI::columnOf(previewBox_);
+    previewLines_ = ScreenParts::columnOf(previewBox_);
     bodyColumn->addWidget(previewBox_);
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
@@ -145,7 +146,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     auto* buttons = new QHBoxLayout;
     if (!draft_.isNew) {
         delete_ = new QPushButton(QStringLiteral("Delete Rule"), this);
-        delete_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+        setInk(delete_, &Theme::red, QPalette::ButtonText);
         delete_->setAutoDefault(false);
         connect(delete_, &QPushButton::clicked, this, [this] { deleteRule(); });
         buttons->addWidget(delete_);
@@ -156,7 +157,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     buttons->addWidget(cancel);
     save_ = new QPushButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
-    ReviewUI::accent(save_);
+    ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
@@ -392,23 +393,23 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
         delete item;
     }
     previewSummary_ = previewSummaryText(preview);
-    auto* summary = ReviewUI::textLine(previewSummary_, 13, true, previewBox_);
+    auto* summary = ScreenParts::textLine(previewSummary_, 13, true, previewBox_);
     summary->setObjectName(QStringLiteral("previewSummary"));
     previewLines_->addWidget(summary);
     if (!preview.confirmedIDs.empty()) {
-        previewLines_->addWidget(ReviewUI::caption(
+        previewLines_->addWidget(ScreenParts::caption(
             QStringLiteral("%1 you set by hand stay exactly as they are.").arg(preview.confirmedIDs.size()),
             previewBox_));
     }
     for (const RuleShadow& shadow : preview.shadowedBy) {
-        auto* warning = ReviewUI::caption(QStringLiteral("%1 are caught first by your rule \u201C%2\u201D above this one.")
+        auto* warning = ScreenParts::caption(QStringLiteral("%1 are caught first by your rule \u201C%2\u201D above this one.")
                                               .arg(shadow.count)
                                               .arg(q(shadow.name)),
                                           previewBox_);
-        warning->setStyleSheet(QStringLiteral("color: %1;").arg(ReviewUI::warningColorName()));
+        ScreenParts::warningInk(warning);
         auto* line = new QHBoxLayout;
-        auto* symbol = ReviewUI::symbol("exclamationmark.triangle", 12, QStringLiteral("\u26A0"), previewBox_);
-        symbol->setStyleSheet(warning->styleSheet());
+        auto* symbol = ScreenParts::symbol("exclamationmark.triangle", 12, QStringLiteral("\u26A0"), previewBox_);
+        ScreenParts::warningInk(symbol);
         line->addWidget(symbol, 0, Qt::AlignTop);
         line->addWidget(warning, 1);
         previewLines_->addLayout(line);
@@ -421,13 +422,13 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
         row->setObjectName(QStringLiteral("previewRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* date = ReviewUI::secondary(q(DateText::medium(transaction->date)), row);
+        auto* date = ScreenParts::secondary(q(DateText::medium(transaction->date)), row);
         date->setFixedWidth(100);
         line->addWidget(date);
-        auto* text = ReviewUI::secondary(q(transaction->rawDescription), row);
+        auto* text = ScreenParts::secondary(q(transaction->rawDescription), row);
         text->setMinimumWidth(10);
         line->addWidget(text, 1);
-        auto* amount = ReviewUI::money(transaction->amount, transaction->currency, true, row);
+        auto* amount = ScreenParts::money(transaction->amount, transaction->currency, true, row);
         QFont small = amount->font();
         small.setPixelSize(11);
         amount->setFont(small);
@@ -449,14 +450,6 @@ bool RuleEditorSheet::saveRule() {
 
 bool RuleEditorSheet::deleteRule() {
     if (draft_.isNew) return false;
-    const QString name = draft_.rule.name.empty() ? QStringLiteral("Untitled rule") : q(draft_.rule.name);
-    if (!ReviewUI::confirm(this, QStringLiteral("Delete Rule"),
-                           QStringLiteral("Delete the rule \u201C%1\u201D? Transactions it filed are filed again "
-                                          "without it. This can't be undone.")
-                               .arg(name),
-                           QStringLiteral("Delete Rule"))) {
-        return false;
-    }
     Ledger copy = runtime_.ledger();
     const LedgerDelta delta = copy.deleteRule(draft_.rule.id, true);
     if (!runtime_.save(delta, copy)) return false;

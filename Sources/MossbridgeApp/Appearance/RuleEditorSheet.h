@@ -3,9 +3,10 @@
 // The sheet in which the user writes one rule, with a preview of what it would do.
 //
 // What the sheet keeps true:
-//  1. Nothing reaches the ledger before "Add Rule", "Save" or a confirmed "Delete Rule"; each is one engine call
-//     on a copy, saved through the runtime. The sheet closes only when that save went through, so a failed save
-//     keeps everything typed.
+//  1. Nothing reaches the ledger before "Add Rule", "Save" or "Delete Rule"; each is one engine call on a copy,
+//     saved through the runtime. "Delete Rule" asks nothing: the rule it removes is on screen and can be written
+//     again, and hand filings are never touched. The sheet closes only when that save went through, so a failed
+//     save keeps everything typed.
 //  2. A rule that names several accounts keeps all of them unless the user picks another choice.
 //  3. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
 //     sentence beside the field and keeps the rule from being saved.

@@ -1,20 +1,18 @@
-#include "Review/ReviewWidgets.h"
+#include "Appearance/ScreenParts.h"
+
+#include <QFont>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QScrollBar>
 
 #include "Appearance/LedgerStyle.h"
+#include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QFrame>
-#include <QMessageBox>
-#include <QPalette>
-#include <QPushButton>
-#include <QScrollBar>
-
-namespace mossbridge::ReviewUI {
-
-QString secondaryColorName() { return Theme::secondaryText().name(); }
+namespace mossbridge::ScreenParts {
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new Caption(text, parent);
@@ -33,6 +31,7 @@ QLabel* secondary(const QString& text, QWidget* parent) {
 QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QWidget* parent) {
     const QString glyph = Theme::symbolText(name);
     auto* label = new QLabel(glyph.isEmpty() ? fallback : glyph, parent);
+    label->setTextFormat(Qt::PlainText);
     if (!glyph.isEmpty()) label->setFont(Theme::symbolFont(pixelSize));
     return label;
 }
@@ -53,7 +52,7 @@ QLabel* money(Cents cents, std::string_view currency, bool colored, QWidget* par
 }
 
 QGroupBox* sectionBox(const QString& title, int spacing, QWidget* parent) {
-    auto* box = new QGroupBox(title, parent);
+    auto* box = new QGroupBox(literal(title), parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(8, 4, 8, 4);
     column->setSpacing(spacing);
@@ -70,17 +69,60 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
-QString warningColorName() { return Theme::orange().name(); }
+void warningInk(QWidget* widget) { setInk(widget, &Theme::orange); }
 
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("confirmation"));
-    QPushButton* go = box.addButton(action, QMessageBox::DestructiveRole);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* go = box.addButton(literal(action), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == go;
+}
+
+TintedPanel::TintedPanel(std::function<QColor()> color, qreal opacity, qreal radius, QWidget* parent)
+    : QFrame(parent), color_(std::move(color)), opacity_(opacity), radius_(radius) {
+    setFrameShape(QFrame::NoFrame);
+}
+
+QColor TintedPanel::fillColor() const {
+    QColor fill = color_();
+    fill.setAlphaF(static_cast<float>(opacity_));
+    return fill;
+}
+
+void TintedPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
+    painter.fillPath(shape, fillColor());
+}
+
+RefilledRow::RefilledRow(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+bool RefilledRow::refill(const QString& signature, const std::function<void(QVBoxLayout& layout)>& build) {
+    if (filled_ && signature == signature_) return false;
+    while (QLayoutItem* item = layout_->takeAt(0)) delete item;
+    // A child may be the very button whose click led here: it leaves the row now and goes once the event is over.
+    const QObjectList kids = children();
+    for (QObject* child : kids) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+    }
+    signature_ = signature;
+    filled_ = true;
+    build(*layout_);
+    return true;
 }
 
 PageFrame::PageFrame(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent) {
@@ -98,12 +140,10 @@ PageFrame::PageFrame(const QString& title, const QString& subtitle, QWidget* par
 }
 
 void PageFrame::setContent(QWidget* content) {
-    const int position = scroll_->verticalScrollBar()->value();
     QWidget* old = scroll_->takeWidget();
     scroll_->setWidget(content);
     content_ = content;
     if (old) old->deleteLater();
-    scroll_->verticalScrollBar()->setValue(position);
 }
 
-}  // namespace mossbridge::ReviewUI
+}  // namespace mossbridge::ScreenParts
