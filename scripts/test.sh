@@ -50,3 +50,5 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$stage/home" X
   XDG_CONFIG_HOME="$stage/home/config" TMPDIR="$stage" \
   "$stage/usr/bin/mossbridge" --check-package --check-output "$stage/self-check"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Real clicks on a real X display: the Appearance panel's popup as the pointer meets it.
+xvfb-run -a "$build/Tests/App/AppearancePopupClickTests"

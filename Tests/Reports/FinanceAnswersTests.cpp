@@ -361,7 +361,8 @@ TEST(FinanceAnswersTransactions, SearchFoldsCaseFully) {
         {"double s finds sharp s", "STRASSE", true},
         {"sharp s finds itself in any case", "STRA\u00DFE", true},
         {"decomposed accent", "CAFE\u0301", true},
-        {"no accent folding", "cafe roma", false},
+        {"the merchant is named in plain letters", "cafe roma", true},
+        {"accents are not dropped from the search", "caf\u00E8", false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

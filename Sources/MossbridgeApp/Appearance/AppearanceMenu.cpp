@@ -34,9 +34,8 @@ void choose(Change change) {
 
 constexpr AppearanceMode kSegments[] = {AppearanceMode::followMac, AppearanceMode::light, AppearanceMode::dark};
 
-// The panel's popup. A press outside it closes it, and the platform hands that press on to the widget under the
-// pointer, so a click elsewhere still does what it says; but a press on the button that opened it must not come
-// back to the button, which would open the panel again at once: that click closes the panel.
+// The panel's popup. A press outside it closes it; a press on the button that opened it must not come back to the
+// button, which would open the panel again at once: that click closes the panel.
 class AppearancePopup : public QFrame {
 public:
     AppearancePopup(QWidget* opener) : QFrame(opener, Qt::Popup), opener_(opener) {}

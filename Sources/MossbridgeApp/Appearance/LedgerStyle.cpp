@@ -88,8 +88,10 @@ void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         painter->setFont(titleFont());
         painter->setPen(Theme::primaryText());
         const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
-        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(titleFont()).elidedText(box->text, Qt::ElideRight, label.width()));
+        // A group box's title reads mnemonics ("&&" is one "&"), as every other style draws it.
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                          QFontMetrics(titleFont()).elidedText(box->text, Qt::ElideRight, label.width(),
+                                                               Qt::TextShowMnemonic));
     }
     painter->restore();
 }

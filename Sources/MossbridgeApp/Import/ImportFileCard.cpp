@@ -373,6 +373,7 @@ void ImportFileCard::refresh() {
                 summary_ = new ImportPlanSummary(runtime_, model_, fileID_, *file.plan, currencyOf(file),
                                                  summaryHolder_);
                 summaryHolder_->layout()->addWidget(summary_);
+                summary_->show();  // at once, not when the layout's deferred show comes round
             }
         } else if (summary_) {
             summary_->refresh();

@@ -376,6 +376,7 @@ void AskView::send() {
 }
 
 void AskView::paintNoticeSymbol() {
+    if (!noticeSymbol_) return;  // a palette change can come while the page is still being built
     noticeSymbol_->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
 }
 

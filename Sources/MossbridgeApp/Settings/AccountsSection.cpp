@@ -213,7 +213,7 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     last4_->setPlaceholderText("Last 4");
     last4_->setFixedWidth(80);
     connect(last4_, &QLineEdit::returnPressed, this, &AccountRow::saveName);
-    auto* saveButton = new QPushButton("Save Name & Last 4", details);
+    auto* saveButton = new QPushButton("Save Name && Last 4", details);
     saveButton->setObjectName("saveName");
     connect(saveButton, &QPushButton::clicked, this, &AccountRow::saveName);
     auto* deleteButton = new QPushButton("Delete Account", details);

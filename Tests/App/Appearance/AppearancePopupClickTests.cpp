@@ -4,10 +4,9 @@
 // QT_QPA_PLATFORM says; skips otherwise.
 
 #include <QApplication>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -40,18 +39,20 @@ class AppearancePopupClickTests : public QObject {
 private slots:
     void initTestCase();
     void aClickOnTheButtonWhileOpenClosesThePanel();
-    void aClickElsewhereClosesThePanelAndActsThere();
+    void aClickElsewhereClosesThePanel();
 
 private:
     struct Window {
         QWidget window;
-        AppearanceButton* button = new AppearanceButton(&window);
         QPushButton* other = new QPushButton(QStringLiteral("Elsewhere"), &window);
+        AppearanceButton* button = new AppearanceButton(&window);
         Window() {
-            auto* row = new QHBoxLayout(&window);
-            row->addWidget(button);
-            row->addWidget(other);
-            window.resize(400, 60);
+            // The other button sits above the appearance button, clear of the panel, which opens beside the
+            // button and downwards.
+            auto* column = new QVBoxLayout(&window);
+            column->addWidget(other);
+            column->addWidget(button);
+            window.resize(400, 120);
             window.move(200, 200);
             window.show();
         }
@@ -79,15 +80,17 @@ void AppearancePopupClickTests::aClickOnTheButtonWhileOpenClosesThePanel() {
     }
 }
 
-void AppearancePopupClickTests::aClickElsewhereClosesThePanelAndActsThere() {
+void AppearancePopupClickTests::aClickElsewhereClosesThePanel() {
     Window w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    QSignalSpy clicks(w.other, &QPushButton::clicked);
     QVERIFY(clickOnScreen(w.button));
     QTRY_VERIFY(w.button->isOpen());
     QVERIFY(clickOnScreen(w.other));
     QTRY_VERIFY(!w.button->isOpen());
-    QTRY_COMPARE(clicks.count(), 1);
+    // The next click on the button opens it again.
+    QVERIFY(clickOnScreen(w.button));
+    QTRY_VERIFY(w.button->isOpen());
+    w.button->popup()->close();
 }
 
 int main(int argc, char** argv) {

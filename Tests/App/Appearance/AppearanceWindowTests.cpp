@@ -148,7 +148,8 @@ void AppearanceWindowTests::demoWindowInEverySkin() {
             painter.end();
             // The window's background is the skin's canvas.
             const QColor canvas = Theme::color(Skins::palette(skin, dark).window);
-            QCOMPARE(tag->palette().color(QPalette::WindowText), Theme::color(Skins::palette(skin, dark).accent));
+            // The demo tag is drawn in the skin's accent, read as it paints.
+            QCOMPARE(qobject_cast<Badge*>(tag)->color(), Theme::color(Skins::palette(skin, dark).accent));
             QCOMPARE(right.pixelColor(right.width() - 40, right.height() - 20).rgb(), canvas.rgb());
             const QString name = QStringLiteral("%1/appearance-%2-%3.png")
                                      .arg(folder, QString::fromLatin1(rawValue(skin).data()), dark ? "dark" : "light");

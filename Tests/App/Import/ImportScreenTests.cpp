@@ -13,6 +13,7 @@
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
+#include "Import/ImportRowLists.h"
 #include "Import/ImportStyle.h"
 #include "Import/ImportView.h"
 #include "Import/RecentImportsSection.h"
@@ -174,7 +175,7 @@ void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {
     QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(2));
     QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 1);
     QCOMPARE(screen.runtime->statusMessage(), QString("Removed the import of c05-schwab-checking.csv."));
-    QVERIFY(!screen.view->history()->findChild<QWidget*>("batch:" + QString::fromStdString(schwabBatch.id.text())));
+    QTRY_VERIFY(!screen.view->history()->findChild<QWidget*>("batch:" + QString::fromStdString(schwabBatch.id.text())));
 
     // The same Chase file dropped again is planned as already saved, with the earlier import named.
     QVERIFY(dropFiles(screen.view.get(), {copyBankFile("c01-Chase1234_Activity_20211019.CSV", inbox + "/again")}));
@@ -244,7 +245,10 @@ void ImportScreenTests::cardSwitchesDecideWhatIsReady() {
     QCOMPARE(card->planSummary()->figure("Rows in file"), QString("2"));
     QVERIFY(!screen.view->importButton()->isEnabled());
 
-    auto* skip = card->planSummary()->findChild<QCheckBox*>("skipProblemRows");
+    // The switch sits inside the group of unreadable rows.
+    QVERIFY(card->planSummary()->issuesGroup());
+    card->planSummary()->issuesGroup()->setOpen(true);
+    QCheckBox* skip = card->planSummary()->skipSwitch();
     QVERIFY(skip);
     QTRY_VERIFY(skip->isVisible());
     // On its box: a check box takes clicks on its box and its text only.
@@ -283,20 +287,18 @@ void ImportScreenTests::heldBackRowIsBroughtInByItsSwitch() {
     QCOMPARE(summary->figure("New"), QString("1"));
     QCOMPARE(screen.model().totalToImport(), std::size_t(1));
 
-    auto* disclosure = summary->findChild<ImportStyle::Disclosure*>();
-    QVERIFY(disclosure);
-    QCOMPARE(disclosure->toggle()->text(), QString("Possible duplicates held back (1)"));
-    disclosure->setOpen(true);
-    auto* forced = summary->findChild<QCheckBox*>("forced:2");
-    QVERIFY(forced);
-    QCOMPARE(forced->text(), QString::fromUtf8("Jan 5, 2025 \u00B7 CORNER CAFE DOWNTOWN"));
-    bool existingShown = false;
-    for (QLabel* label : summary->findChildren<QLabel*>()) {
-        existingShown = existingShown || label->text() == QString::fromUtf8("Already saved: Jan 5, 2025 \u00B7 CORNER CAFE");
-    }
-    QVERIFY(existingShown);
+    QVERIFY(summary->heldBackGroup());
+    QCOMPARE(summary->heldBackGroup()->toggle()->text(), QString("Possible duplicates held back (1)"));
+    summary->heldBackGroup()->setOpen(true);
+    QVERIFY(summary->heldBackList());
+    QAbstractItemModel* held = summary->heldBackList()->model();
+    QCOMPARE(held->rowCount(), 1);
+    const QModelIndex row = held->index(0, 0);
+    QCOMPARE(row.data().toString(), QString::fromUtf8("Jan 5, 2025 \u00B7 CORNER CAFE DOWNTOWN"));
+    QCOMPARE(row.data(HeldBackRowsModel::existingRole).toString(),
+             QString::fromUtf8("Already saved: Jan 5, 2025 \u00B7 CORNER CAFE"));
     const QString moneyOut = summary->figure("Money out");
-    forced->setChecked(true);
+    QVERIFY(held->setData(row, Qt::Checked, Qt::CheckStateRole));
     QVERIFY(screen.model().file(card->fileID())->forcedLines.contains(2));
     QCOMPARE(screen.model().totalToImport(), std::size_t(2));
     QCOMPARE(card->planSummary(), summary);

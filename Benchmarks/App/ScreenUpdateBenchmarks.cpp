@@ -1,0 +1,164 @@
+// What one edit costs each screen: the main window over the ten-year household of 100,000 filed transactions,
+// one screen open at a time, and the user filing one transaction under another category (a classify save, one
+// undo step). Measured from the runtime's `ledgerChanged` until the GUI thread has nothing left to do for it:
+//
+//  - the reported time is the GUI thread's own CPU time over that span (work done on a worker, such as the report
+//    bundle, is not the GUI thread's and is not counted; handing its result back is);
+//  - the counter "wall_ms" is the wall-clock time from the signal to the last event the save caused, which
+//    includes waiting for a worker's answer.
+//
+// Goal: under one frame (16 ms) of GUI-thread time on every screen for a one-transaction edit.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "FiledHousehold.h"
+#include "Ledger/Ledger.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Store/LedgerStore.h"
+#include "SyntheticHousehold.h"
+#include "Updates/UpdateController.h"
+#include "Values/Clock.h"
+
+namespace mossbridge::bench {
+namespace {
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The main window over a data file holding the household, built once for every benchmark.
+struct Household {
+    QTemporaryDir folder;
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::unique_ptr<UpdateController> updates;
+    std::unique_ptr<MainWindow> window;
+    std::vector<UUID> spendingCategories;
+    UUID transaction{};
+    int flips = 0;
+
+    Household() {
+        const Ledger ledger = filedHousehold(SyntheticHouseholdShape{});
+        const QString dataFolder = folder.path() + "/data";
+        std::filesystem::create_directories(dataFolder.toStdString());
+        {
+            LedgerStore store((dataFolder + "/" + LedgerRuntime::kDataFileName).toStdString(), systemClock()());
+            store.saveAll(ledger);
+        }
+        RuntimeOptions options;
+        options.dataFolder = dataFolder;
+        options.settingsFile = folder.path() + "/settings/Mossbridge.json";
+        options.tempFolder = folder.path() + "/tmp";
+        options.systemZoneID = "America/Los_Angeles";
+        runtime = std::make_unique<LedgerRuntime>(options);
+        updates = std::make_unique<UpdateController>(runtime.get());
+        window = std::make_unique<MainWindow>(*runtime, *updates);
+        window->resize(1280, 820);
+        window->show();
+
+        for (const LedgerCategory& category : runtime->ledger().categories) {
+            if (category.group == CategoryGroup::expense) spendingCategories.push_back(category.id);
+            if (spendingCategories.size() == 2) break;
+        }
+        // The newest transaction: the one every screen's default period shows.
+        const LedgerTransaction* newest = nullptr;
+        for (const auto& candidate : runtime->ledger().activeTransactions()) {
+            if (!newest || candidate->date > newest->date) newest = candidate.get();
+        }
+        transaction = newest->id;
+    }
+
+    // Runs events until none is left and no report is being built; answers the moment of the last event handled.
+    qint64 drain(const QElapsedTimer& clock) {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        qint64 lastWork = clock.nsecsElapsed();
+        qint64 quietSince = lastWork;
+        while (true) {
+            QCoreApplication::sendPostedEvents();
+            const bool worked = dispatcher->processEvents(QEventLoop::AllEvents);
+            const qint64 now = clock.nsecsElapsed();
+            if (worked || runtime->activeReportBuilds > 0 || runtime->activePDFBuilds > 0) {
+                if (worked) lastWork = now;
+                quietSince = now;
+            } else if (now - quietSince > 30'000'000) {
+                return lastWork;  // 30 ms with nothing to do: the screen is up to date
+            }
+        }
+    }
+
+    void classifyOne() {
+        Ledger edited = runtime->ledger();
+        const UUID category = spendingCategories[static_cast<std::size_t>(flips++ % 2)];
+        const LedgerDelta delta = edited.classify({transaction}, std::nullopt, TransactionKind::expense, category,
+                                                  false, "Change Category", systemClock()());
+        runtime->save(delta, edited);
+    }
+};
+
+Household& household() {
+    static Household shared;
+    return shared;
+}
+
+void ClassifySave(benchmark::State& state, AppSection section) {
+    Household& home = household();
+    QElapsedTimer clock;
+    clock.start();
+    home.runtime->setSection(section);
+    home.drain(clock);
+
+    double wallSeconds = 0;
+    for (auto _ : state) {
+        double cpuAtSignal = 0;
+        qint64 wallAtSignal = 0;
+        const auto connection = QObject::connect(home.runtime.get(), &LedgerRuntime::ledgerChanged,
+                                                 home.runtime.get(), [&] {
+                                                     cpuAtSignal = threadSeconds();
+                                                     wallAtSignal = clock.nsecsElapsed();
+                                                 });
+        // The save's own writing comes before the signal and is the store's, measured in its own benchmarks.
+        home.classifyOne();
+        QObject::disconnect(connection);
+        const qint64 lastWork = home.drain(clock);
+        // Waiting for quiet counts no CPU time, so the thread's time up to now is the screen's work.
+        state.SetIterationTime(threadSeconds() - cpuAtSignal);
+        wallSeconds += static_cast<double>(std::max(lastWork - wallAtSignal, qint64{0})) * 1e-9;
+    }
+    state.counters["wall_ms"] = benchmark::Counter(wallSeconds * 1e3 / static_cast<double>(state.iterations()));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(ClassifySave, importFiles, AppSection::importFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, review, AppSection::review)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, transactions, AppSection::transactions)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, reports, AppSection::reports)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, cash, AppSection::cash)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, ask, AppSection::ask)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, rules, AppSection::rules)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySave, settings, AppSection::settings)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace mossbridge::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
