@@ -88,8 +88,8 @@ void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         painter->setFont(titleFont());
         painter->setPen(Theme::primaryText());
         const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
-        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(titleFont()).elidedText(box->text, Qt::ElideRight, label.width()));
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextHideMnemonic,
+                          QFontMetrics(titleFont()).elidedText(box->text, Qt::ElideRight, label.width(), Qt::TextShowMnemonic));
     }
     painter->restore();
 }
