@@ -134,7 +134,7 @@ void AccountsSection::showAccounts(const LedgerChange* change) {
         [&](const QString&) { return new AccountRow(runtime_, ledger.accounts[index], this); },
         [&](const QString&, AccountRow* row) {
             const Account& account = ledger.accounts[index++];
-            if (everyRow || change->touches(RecordKind::account, account.id)) row->show(account, ledger);
+            if (everyRow || change->touches(RecordKind::account, account.id)) row->showAccount(account, ledger);
         });
 }
 
@@ -263,10 +263,10 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     column->addWidget(line);
-    show(account_, runtime_.ledger());
+    showAccount(account_, runtime_.ledger());
 }
 
-void AccountRow::show(const Account& account, const Ledger& ledger) {
+void AccountRow::showAccount(const Account& account, const Ledger& ledger) {
     account_ = account;
     setProperty("accountID", qs(account_.id.text()));
     const QString symbolName = qs(symbol(account_.type));
@@ -293,7 +293,7 @@ void AccountRow::show(const Account& account, const Ledger& ledger) {
     for (const std::string& card : cards) ids << qs(card);
     cards_->sync(
         ids, [this](const QString& id) { return new CardLine(*this, id.toStdString(), this); },
-        [&](const QString&, CardLine* line) { line->show(ledger, account_); });
+        [&](const QString&, CardLine* line) { line->showCard(ledger, account_); });
 }
 
 void AccountRow::showUsers(const Ledger& ledger) {
@@ -370,7 +370,7 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
     line->addWidget(apply);
 }
 
-void CardLine::show(const Ledger& ledger, const Account& account) {
+void CardLine::showCard(const Ledger& ledger, const Account& account) {
     std::vector<SpendingAssignment> choices = assignmentChoices(ledger);
     QStringList names;
     for (const SpendingAssignment& choice : choices) names << qs(ledger.assignmentName(choice));

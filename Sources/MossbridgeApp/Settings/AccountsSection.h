@@ -83,7 +83,7 @@ public:
     AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent = nullptr);
     const Account& account() const { return account_; }
     // Shows `account` as `ledger` now holds it; typed text stays (see the section's notes).
-    void show(const Account& account, const Ledger& ledger);
+    void showAccount(const Account& account, const Ledger& ledger);
     QLineEdit* nameField() const { return name_; }
     QLineEdit* lastFourField() const { return last4_; }
     QToolButton* detailsToggle() const { return disclosure_; }
@@ -126,7 +126,7 @@ class CardLine : public QWidget {
 
 public:
     CardLine(AccountRow& row, std::string card, QWidget* parent = nullptr);
-    void show(const Ledger& ledger, const Account& account);
+    void showCard(const Ledger& ledger, const Account& account);
     QComboBox* picker() const { return picker_; }
 
 private:

@@ -114,7 +114,7 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
     row->addWidget(trash);
 }
 
-void CategoryChip::show(const LedgerCategory& category) {
+void CategoryChip::showCategory(const LedgerCategory& category) {
     category_ = category;
     setProperty("categoryName", qs(category_.name));
     setProperty("categoryID", qs(category_.id.text()));
@@ -201,7 +201,7 @@ void CategoriesSection::showCategories(const LedgerChange* change) {
                 const LedgerCategory& category = *shown[index++];
                 if (!change || change->isEverything() || chip->category().id != category.id ||
                     change->touches(RecordKind::category, category.id)) {
-                    chip->show(category);
+                    chip->showCategory(category);
                 }
             });
     }

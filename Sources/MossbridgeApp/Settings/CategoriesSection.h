@@ -81,7 +81,7 @@ class CategoryChip : public QWidget {
 public:
     CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequest requestDelete, QWidget* parent = nullptr);
     const LedgerCategory& category() const { return category_; }
-    void show(const LedgerCategory& category);
+    void showCategory(const LedgerCategory& category);
     bool isEditing() const;
     QLineEdit* renameField() const { return field_; }
     QPushButton* renameButton() const { return rename_; }

@@ -97,7 +97,7 @@ PersonCard::PersonCard(QWidget* parent) : QAbstractButton(parent) {
     for (QLabel* label : findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void PersonCard::show(const Person& person) {
+void PersonCard::showPerson(const Person& person) {
     person_ = person;
     setProperty("personID", qs(person.id.text()));
     setAccessibleName(qs(person.name));
@@ -182,7 +182,7 @@ void PeopleSection::showPeople(bool everyCard, const LedgerChange* change) {
         [&](const QString&, PersonCard* card) {
             const Person& person = ledger.people[index++];
             if (everyCard || !change || card->person().id != person.id || change->touches(RecordKind::person, person.id)) {
-                card->show(person);
+                card->showPerson(person);
             }
         });
 }

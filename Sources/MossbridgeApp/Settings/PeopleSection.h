@@ -42,7 +42,7 @@ class PersonCard : public QAbstractButton {
 public:
     explicit PersonCard(QWidget* parent = nullptr);
     const Person& person() const { return person_; }
-    void show(const Person& person);
+    void showPerson(const Person& person);
     QSize sizeHint() const override;
 
 protected:
