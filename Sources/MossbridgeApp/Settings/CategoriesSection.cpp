@@ -305,6 +305,11 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
 
 void DeleteCategorySheet::showCounts() {
     const Ledger& ledger = runtime_.ledger();
+    // The category went elsewhere (another window, an undo, a restore): there is nothing left to delete.
+    if (!ledger.category(category_.id)) {
+        reject();
+        return;
+    }
     const std::size_t count = useCount(ledger, category_.id);
     countLine_->setText(count == 0 ? QStringLiteral("No transactions use this category.")
                                    : QString("%1 transactions use it. Choose where they go.").arg(count));

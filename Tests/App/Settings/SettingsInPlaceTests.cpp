@@ -313,7 +313,10 @@ void SettingsInPlaceTests::deleteSheetFollowsTheLedger() {
     // The chosen replacement deleted elsewhere: back to "Needs review".
     s.save([&](Ledger& edited) { return edited.deleteCategory(sameGroup[2].id, std::nullopt); });
     QCOMPARE(picker->currentText(), QString("Needs review"));
-    sheet->reject();
+    // The category itself deleted elsewhere: the sheet closes and nothing is pending.
+    s.save([&](Ledger& edited) { return edited.deleteCategory(target.id, std::nullopt); });
+    QTRY_VERIFY(!s.view->deleteSheet());
+    QVERIFY(!s.view->categoryToDelete());
 }
 
 void SettingsInPlaceTests::intelligenceFollowsTheSwitchAndTheModel() {
