@@ -376,6 +376,7 @@ void AskView::send() {
 }
 
 void AskView::paintNoticeSymbol() {
+    if (!noticeSymbol_) return;  // a palette change can arrive while the screen is still being made
     noticeSymbol_->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
 }
 

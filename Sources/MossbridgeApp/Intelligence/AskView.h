@@ -134,7 +134,7 @@ private:
     QScrollArea* scroll_;
     QVBoxLayout* column_;
     QGroupBox* notice_;
-    QLabel* noticeSymbol_;
+    QLabel* noticeSymbol_ = nullptr;
     QLabel* noticeText_;
     QVBoxLayout* topComposerSlot_;
     QFrame* composer_;

@@ -446,7 +446,8 @@ void SettingsView::showBackups(QWidget* list) {
 }
 
 void SettingsView::refreshData(QWidget* content, const LedgerChange& change) {
-    if (change.touches(RecordKind::settings)) {
+    {
+        // The count reads the accounts' marks as well as the settings: read it after every change.
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
         if (auto* line = content->findChild<QLabel*>("noteCount")) line->setText(noteCountLine(count));
         if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) showAll->setEnabled(count > 0);

@@ -423,11 +423,12 @@ void SettingsInPlaceTests::gridsFollowTheWidth() {
     s.view->resize(560, 700);
     QTest::qWait(20);
     const int narrowPeople = columnsShown(people->grid());
-    QCOMPARE(narrowPeople, 1);
+    QCOMPARE(narrowPeople, people->grid()->columnCount());
     QVERIFY(people->grid()->itemAt(0)->geometry().width() >= PeopleSection::kMinimumCardWidth);
     s.view->resize(1400, 700);
     QTest::qWait(20);
     QVERIFY(columnsShown(people->grid()) > narrowPeople);
+    QCOMPARE(columnsShown(people->grid()), people->grid()->columnCount());
 
     chooseTab(*s.view, "Categories");
     auto* categories = s.view->findChild<CategoriesSection*>();

@@ -18,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/LedgerStyle.h"
+#include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -44,7 +45,10 @@ void menuFaults(const QString& where, QMenu* menu, QStringList& faults) {
 void textFaults(const QString& where, QWidget& root, QStringList& faults) {
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
         if (hasLoneAmpersand(button->text())) faults << where + ": button \"" + button->text() + "\"";
-        if (auto* tool = qobject_cast<QToolButton*>(button)) menuFaults(where, tool->menu(), faults);
+        // The menu bar's overflow button holds the menu bar's own titles ("&Go"), the one place with mnemonics.
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && !qobject_cast<QMenuBar*>(tool->parentWidget())) {
+            menuFaults(where, tool->menu(), faults);
+        }
     }
     for (QGroupBox* box : root.findChildren<QGroupBox*>()) {
         if (hasLoneAmpersand(box->title())) faults << where + ": group box \"" + box->title() + "\"";
@@ -116,7 +120,8 @@ private slots:
 void MnemonicTextTests::panelTitlesReadAmpersandsAsWidgetsDo() {
     // The panel style draws group box titles itself: it must read them as Qt's widgets do (a lone "&" marks a
     // hidden mnemonic, "&&" is one "&"), or every escaped title shows its "&&".
-    if (!qobject_cast<LedgerStyle*>(QApplication::style())) QApplication::setStyle(new LedgerStyle());
+    SkinStore::shared().applyAppearance();
+    QVERIFY(qobject_cast<LedgerStyle*>(QApplication::style()));
     QCOMPARE(titleImage(QStringLiteral("&Tea")), titleImage(QStringLiteral("Tea")));
     QVERIFY(titleImage(QStringLiteral("Tea && Cake")) != titleImage(QStringLiteral("Tea &&&& Cake")));
     QCOMPARE(titleImage(QStringLiteral("Tea && Cake")), titleImage(QStringLiteral("Tea && Ca&ke")));
