@@ -423,19 +423,19 @@ void SettingsInPlaceTests::gridsFollowTheWidth() {
     s.view->resize(560, 700);
     QTest::qWait(20);
     const int narrowPeople = columnsShown(people->grid());
-    QCOMPARE(narrowPeople, people->grid()->columnCount());
+    QCOMPARE(narrowPeople, std::min(people->grid()->count(), people->grid()->columnCount()));
     QVERIFY(people->grid()->itemAt(0)->geometry().width() >= PeopleSection::kMinimumCardWidth);
     s.view->resize(1400, 700);
     QTest::qWait(20);
     QVERIFY(columnsShown(people->grid()) > narrowPeople);
-    QCOMPARE(columnsShown(people->grid()), people->grid()->columnCount());
+    QCOMPARE(columnsShown(people->grid()), std::min(people->grid()->count(), people->grid()->columnCount()));
 
     chooseTab(*s.view, "Categories");
     auto* categories = s.view->findChild<CategoriesSection*>();
     AdaptiveGridLayout* spending = categories->grid(CategoryGroup::expense);
     QTest::qWait(20);
     const int wide = columnsShown(spending);
-    QCOMPARE(wide, spending->columnCount());
+    QCOMPARE(wide, std::min(spending->count(), spending->columnCount()));
     QVERIFY(wide >= 4);
     for (int i = 0; i < spending->count(); ++i) {
         QVERIFY(spending->itemAt(i)->geometry().width() >= CategoriesSection::kMinimumChipWidth);
@@ -485,13 +485,12 @@ void SettingsInPlaceTests::chosenTabIsFilledWithTheAccent() {
 
 void SettingsInPlaceTests::screenshotsInLightAndDark() {
     const SkinPreference before = SkinStore::shared().preference();
-    AppFixture fixture;
     for (bool dark : {false, true}) {
         SkinPreference preference = before;
         preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
         SkinStore::shared().update(preference);
+        AppFixture fixture;
         auto runtime = fixture.runtimeWithDemoLedger();
-        runtime->backUpNow();
         UpdateController updates(runtime.get());
         MainWindow window(*runtime, updates);
         window.resize(1240, 820);
@@ -507,6 +506,7 @@ void SettingsInPlaceTests::screenshotsInLightAndDark() {
                 accounts->findChildren<AccountRow*>().first()->detailsToggle()->click();
             }
             QTest::qWait(30);
+            view->page()->verticalScrollBar()->setValue(0);
             QString name = title;
             name.replace(QRegularExpression("[^A-Za-z]+"), "-");
             QVERIFY(window.grab().save(shotFolder() + "/" + name + (dark ? "-dark" : "-light") + ".png"));
