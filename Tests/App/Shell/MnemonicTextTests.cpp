@@ -146,6 +146,9 @@ void MnemonicTextTests::everyScreenAndTabShowsItsTextsAsWritten() {
         QVERIFY(screen);
         const QString where = label(section);
         textFaults(where, window, faults);
+        if (const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS"); !folder.isEmpty()) {
+            window.grab().save(folder + "/walk-" + QString::fromLatin1(rawValue(section).data()) + ".png");
+        }
         // Tabs build their content when chosen: walk each one.
         for (QTabBar* tabs : screen->findChildren<QTabBar*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
