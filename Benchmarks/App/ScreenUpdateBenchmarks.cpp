@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <filesystem>
 #include <memory>
@@ -81,20 +82,30 @@ struct Household {
         transaction = newest->id;
     }
 
-    // Runs events until none is left and no report is being built; answers the moment of the last event handled.
-    qint64 drain(const QElapsedTimer& clock) {
+    // Runs events until none is left and no report is being built. Answers the wall-clock moment and the GUI
+    // thread's CPU time of the last event handled; waiting in between sleeps, so it costs the thread nothing.
+    struct Drained {
+        qint64 wall = 0;
+        double cpu = 0;
+    };
+    Drained drain(const QElapsedTimer& clock) {
         auto* dispatcher = QAbstractEventDispatcher::instance();
-        qint64 lastWork = clock.nsecsElapsed();
-        qint64 quietSince = lastWork;
+        Drained last{clock.nsecsElapsed(), threadSeconds()};
+        qint64 quietSince = last.wall;
         while (true) {
             QCoreApplication::sendPostedEvents();
             const bool worked = dispatcher->processEvents(QEventLoop::AllEvents);
             const qint64 now = clock.nsecsElapsed();
-            if (worked || runtime->activeReportBuilds > 0 || runtime->activePDFBuilds > 0) {
-                if (worked) lastWork = now;
+            if (worked) {
+                last = {now, threadSeconds()};
                 quietSince = now;
+            } else if (runtime->activeReportBuilds > 0 || runtime->activePDFBuilds > 0) {
+                quietSince = now;
+                QThread::usleep(200);
             } else if (now - quietSince > 30'000'000) {
-                return lastWork;  // 30 ms with nothing to do: the screen is up to date
+                return last;  // 30 ms with nothing to do: the screen is up to date
+            } else {
+                QThread::usleep(200);
             }
         }
     }
@@ -132,10 +143,9 @@ void ClassifySave(benchmark::State& state, AppSection section) {
         // The save's own writing comes before the signal and is the store's, measured in its own benchmarks.
         home.classifyOne();
         QObject::disconnect(connection);
-        const qint64 lastWork = home.drain(clock);
-        // Waiting for quiet counts no CPU time, so the thread's time up to now is the screen's work.
-        state.SetIterationTime(threadSeconds() - cpuAtSignal);
-        wallSeconds += static_cast<double>(std::max(lastWork - wallAtSignal, qint64{0})) * 1e-9;
+        const Household::Drained last = home.drain(clock);
+        state.SetIterationTime(std::max(last.cpu - cpuAtSignal, 0.0));
+        wallSeconds += static_cast<double>(std::max(last.wall - wallAtSignal, qint64{0})) * 1e-9;
     }
     state.counters["wall_ms"] = benchmark::Counter(wallSeconds * 1e3 / static_cast<double>(state.iterations()));
 }

@@ -88,10 +88,8 @@ void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         painter->setFont(titleFont());
         painter->setPen(Theme::primaryText());
         const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
-        // A group box's title reads mnemonics ("&&" is one "&"), as every other style draws it.
-        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
-                          QFontMetrics(titleFont()).elidedText(box->text, Qt::ElideRight, label.width(),
-                                                               Qt::TextShowMnemonic));
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextHideMnemonic,
+                          QFontMetrics(titleFont()).elidedText(box->text, Qt::ElideRight, label.width(), Qt::TextShowMnemonic));
     }
     painter->restore();
 }

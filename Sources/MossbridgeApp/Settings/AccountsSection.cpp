@@ -13,9 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiveInk.h"
+#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 
@@ -29,9 +32,7 @@ QLabel* symbolLabel(std::string_view name, QWidget* parent, bool accent) {
     auto* label = new QLabel(Theme::symbolText(name), parent);
     label->setFont(Theme::symbolFont(17));
     if (accent) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, Theme::accent());
-        label->setPalette(colours);
+        setInk(label, [] { return Theme::accent(); });
     } else {
         label->setForegroundRole(QPalette::PlaceholderText);
     }
@@ -78,17 +79,16 @@ std::optional<std::string> AccountsSection::lastFour(const QString& typed) {
     return std::nullopt;
 }
 
-AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBox("Accounts && cards", parent) {
+AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent)
+    : QGroupBox(QStringLiteral("Accounts && cards"), parent), runtime_(runtime) {
+    // A group box reads "&" as a mnemonic marker, so the title's one "&" is written doubled.
     setObjectName("accountsSection");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    const Ledger& ledger = runtime.ledger();
-    if (ledger.accounts.empty()) {
-        auto* none = new Caption("Accounts are created when you import their first file.", this);
-        none->setObjectName("noAccounts");
-        column->addWidget(none);
-    }
+    noAccounts_ = new Caption("Accounts are created when you import their first file.", this);
+    noAccounts_->setObjectName("noAccounts");
+    column->addWidget(noAccounts_);
     auto* heads = new QHBoxLayout();
     QFont headFont = Theme::interfaceFont(11, QFont::DemiBold);
     auto* accountHead = new QLabel("Account or card", this);
@@ -104,32 +104,58 @@ AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent) : QGro
     column->addWidget(new Caption("Every account and card is part of the household. Choose who uses each one; pick "
                                   "several people for a shared card, or no one for a plain household card.",
                                   this));
-    for (const Account& account : ledger.accounts) {
-        column->addWidget(new AccountRow(runtime, account, this));
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-        column->addWidget(line);
-    }
+    auto* list = new QWidget(this);
+    list->setObjectName("accountRows");
+    rowColumn_ = new QVBoxLayout(list);
+    rowColumn_->setContentsMargins(0, 0, 0, 0);
+    rowColumn_->setSpacing(10);
+    rows_ = std::make_unique<KeyedRows<AccountRow>>(rowColumn_);
+    column->addWidget(list);
+    showAccounts(nullptr);
 }
+
+void AccountsSection::refresh(const LedgerChange& change) {
+    // Rows show people (users, card pickers), transactions (card lines) and layouts besides their account.
+    if (!change.touchesAny({RecordKind::account, RecordKind::person, RecordKind::transaction, RecordKind::profile})) {
+        return;
+    }
+    showAccounts(&change);
+}
+
+void AccountsSection::showAccounts(const LedgerChange* change) {
+    const Ledger& ledger = runtime_.ledger();
+    noAccounts_->setVisible(ledger.accounts.empty());
+    const bool everyRow = !change || change->touchesAny({RecordKind::person, RecordKind::transaction, RecordKind::profile});
+    QStringList ids;
+    for (const Account& account : ledger.accounts) ids << qs(account.id.text());
+    std::size_t index = 0;
+    rows_->sync(
+        ids,
+        [&](const QString&) { return new AccountRow(runtime_, ledger.accounts[index], this); },
+        [&](const QString&, AccountRow* row) {
+            const Account& account = ledger.accounts[index++];
+            if (everyRow || change->touches(RecordKind::account, account.id)) row->showAccount(account, ledger);
+        });
+}
+
+AccountRow* AccountsSection::row(const UUID& accountID) const { return rows_->row(qs(accountID.text())); }
 
 // --- A row ---------------------------------------------------------------------------------------------------
 
 AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     : QWidget(parent), runtime_(runtime), account_(std::move(account)) {
     setObjectName("accountRow");
-    setProperty("accountID", qs(account_.id.text()));
-    const Ledger& ledger = runtime_.ledger();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
     auto* main = new QHBoxLayout();
     main->setSpacing(10);
-    auto* typeSymbol = symbolLabel(symbol(account_.type), this, true);
-    typeSymbol->setObjectName("typeSymbol");
-    typeSymbol->setProperty("symbolName", qs(symbol(account_.type)));
-    main->addWidget(typeSymbol);
+    typeSymbol_ = new QLabel(this);
+    typeSymbol_->setObjectName("typeSymbol");
+    typeSymbol_->setFont(Theme::symbolFont(17));
+    setInk(typeSymbol_, [] { return Theme::accent(); });
+    main->addWidget(typeSymbol_);
     name_ = new QLineEdit(qs(account_.name), this);
     name_->setObjectName("accountName");
     name_->setPlaceholderText("Name");
@@ -138,16 +164,153 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     main->addWidget(name_, 1);
     main->addStretch(0);
 
-    auto* users = new QToolButton(this);
-    users->setObjectName("usersMenu");
-    users->setText(qs(ledger.usersLabel(account_)));
-    users->setPopupMode(QToolButton::InstantPopup);
-    users->setFixedWidth(210);
-    auto* menu = new QMenu(users);
+    users_ = new QToolButton(this);
+    users_->setObjectName("usersMenu");
+    users_->setPopupMode(QToolButton::InstantPopup);
+    users_->setFixedWidth(210);
+    usersMenu_ = new QMenu(users_);
+    users_->setMenu(usersMenu_);
+    main->addWidget(users_);
+
+    type_ = new QComboBox(this);
+    type_->setObjectName("accountType");
+    type_->setAccessibleName("Type");
+    type_->setFixedWidth(130);
+    for (const auto& [value, stored] : EnumTraits<AccountType>::kCases) type_->addItem(qs(label(value)), int(value));
+    connect(type_, &QComboBox::activated, this,
+            [this](int index) { setType(AccountType(type_->itemData(index).toInt())); });
+    main->addWidget(type_);
+    column->addLayout(main);
+
+    // Details, collapsed at first; the row keeps them open or closed for as long as it lives.
+    disclosure_ = new QToolButton(this);
+    disclosure_->setObjectName("accountDetails");
+    disclosure_->setText("Account details");
+    disclosure_->setCheckable(true);
+    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setAutoRaise(true);
+    disclosure_->setFont(Theme::interfaceFont(11));
+    details_ = new QWidget(this);
+    details_->setObjectName("detailsPanel");
+    details_->setVisible(false);
+    connect(disclosure_, &QToolButton::toggled, details_, [this](bool open) {
+        details_->setVisible(open);
+        disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+    auto* detailColumn = new QVBoxLayout(details_);
+    detailColumn->setContentsMargins(28, 8, 0, 0);
+    detailColumn->setSpacing(10);
+    auto* lastRow = new QHBoxLayout();
+    last4_ = new QLineEdit(account_.last4 ? qs(*account_.last4) : QString(), details_);
+    last4_->setObjectName("lastFour");
+    last4_->setPlaceholderText("Last 4");
+    last4_->setFixedWidth(80);
+    connect(last4_, &QLineEdit::returnPressed, this, &AccountRow::saveName);
+    // A button reads "&" as a mnemonic marker: the label's "&" is written doubled.
+    auto* saveButton = new QPushButton(QStringLiteral("Save Name && Last 4"), details_);
+    saveButton->setObjectName("saveName");
+    connect(saveButton, &QPushButton::clicked, this, &AccountRow::saveName);
+    auto* deleteButton = new QPushButton("Delete Account", details_);
+    deleteButton->setObjectName("deleteAccount");
+    connect(deleteButton, &QPushButton::clicked, this, &AccountRow::deleteAccount);
+    lastRow->addWidget(last4_);
+    lastRow->addWidget(saveButton);
+    lastRow->addStretch(1);
+    lastRow->addWidget(deleteButton);
+    detailColumn->addLayout(lastRow);
+    layoutLine_ = new Caption(QString(), details_);
+    layoutLine_->setObjectName("layoutLine");
+    detailColumn->addWidget(layoutLine_);
+    auto* marks = new QHBoxLayout();
+    const std::pair<const char*, bool Account::*> kMarks[] = {
+        {"Amounts reversed", &Account::flipSigns}, {"Archived", &Account::isArchived}, {"Rarely used", &Account::rarelyUsed}};
+    for (const auto& [text, field] : kMarks) {
+        auto* box = new QCheckBox(text, details_);
+        box->setObjectName(QString("mark:") + text);
+        bool Account::*member = field;
+        connect(box, &QCheckBox::clicked, this, [this, member](bool on) { setMark(member, on); });
+        marks->addWidget(box);
+        marks_.emplace_back(box, member);
+    }
+    marks->addStretch(1);
+    detailColumn->addLayout(marks);
+    auto* disclosureRow = new QHBoxLayout();
+    disclosureRow->setContentsMargins(28, 0, 0, 0);
+    disclosureRow->addWidget(disclosure_);
+    disclosureRow->addStretch(1);
+    column->addLayout(disclosureRow);
+    column->addWidget(details_);
+
+    auto* defaultLine = new QHBoxLayout();
+    defaultLine->setContentsMargins(28, 0, 0, 0);
+    defaultLine->addWidget(
+        new Caption("New imports use this default. Past assignments and individual corrections are preserved.", this), 1);
+    auto* applyAll = new QPushButton("Apply to Past Transactions", this);
+    applyAll->setObjectName("applyAccountDefault");
+    applyAll->setFont(Theme::interfaceFont(11));
+    connect(applyAll, &QPushButton::clicked, this, &AccountRow::applyAccountDefault);
+    defaultLine->addWidget(applyAll);
+    column->addLayout(defaultLine);
+
+    cardColumn_ = new QVBoxLayout();
+    cardColumn_->setContentsMargins(0, 0, 0, 0);
+    cardColumn_->setSpacing(6);
+    cards_ = std::make_unique<KeyedRows<CardLine>>(cardColumn_);
+    column->addLayout(cardColumn_);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+    showAccount(account_, runtime_.ledger());
+}
+
+void AccountRow::showAccount(const Account& account, const Ledger& ledger) {
+    account_ = account;
+    setProperty("accountID", qs(account_.id.text()));
+    const QString symbolName = qs(symbol(account_.type));
+    if (typeSymbol_->property("symbolName").toString() != symbolName) {
+        typeSymbol_->setText(Theme::symbolText(symbol(account_.type)));
+        typeSymbol_->setProperty("symbolName", symbolName);
+    }
+    // A field the user has not typed into follows the account; typed text stays until they save or leave.
+    const QString storedName = qs(account_.name);
+    if (!name_->isModified() && name_->text() != storedName) name_->setText(storedName);
+    const QString storedLast4 = account_.last4 ? qs(*account_.last4) : QString();
+    if (!last4_->isModified() && last4_->text() != storedLast4) last4_->setText(storedLast4);
+    const int typeIndex = type_->findData(int(account_.type));
+    if (type_->currentIndex() != typeIndex) type_->setCurrentIndex(typeIndex);
+    for (const auto& [box, field] : marks_) {
+        if (box->isChecked() != account_.*field) box->setChecked(account_.*field);
+    }
+    const QString layout = AccountsSection::layoutLine(ledger, account_);
+    if (layoutLine_->text() != layout) layoutLine_->setText(layout);
+    showUsers(ledger);
+
+    const std::vector<std::string> cards = AccountsSection::cardIdentifiers(ledger, account_);
+    QStringList ids;
+    for (const std::string& card : cards) ids << qs(card);
+    cards_->sync(
+        ids, [this](const QString& id) { return new CardLine(*this, id.toStdString(), this); },
+        [&](const QString&, CardLine* line) { line->showCard(ledger, account_); });
+}
+
+void AccountRow::showUsers(const Ledger& ledger) {
+    const std::vector<UUID>& chosen = account_.userIDs();
+    // The menu is made again only when what it offers or marks changed, so an open menu is not pulled away.
+    QString shown = qs(ledger.usersLabel(account_));
     for (const Person& person : ledger.people) {
-        QAction* action = menu->addAction(qs(person.name));
+        const bool on = std::find(chosen.begin(), chosen.end(), person.id) != chosen.end();
+        shown += QChar(0x1F) + qs(person.id.text()) + QChar(0x1E) + qs(person.name) + (on ? "+" : "-");
+    }
+    if (shown == usersShown_) return;
+    usersShown_ = shown;
+    users_->setText(ScreenParts::literal(qs(ledger.usersLabel(account_))));
+    usersMenu_->clear();
+    for (const Person& person : ledger.people) {
+        QAction* action = usersMenu_->addAction(ScreenParts::literal(qs(person.name)));
         action->setCheckable(true);
-        const auto& chosen = account_.userIDs();
         action->setChecked(std::find(chosen.begin(), chosen.end(), person.id) != chosen.end());
         const UUID id = person.id;
         connect(action, &QAction::triggered, this, [this, id] {
@@ -163,134 +326,66 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
             setUsers(edited);
         });
     }
-    menu->addSeparator();
-    connect(menu->addAction("Household card, no one in particular"), &QAction::triggered, this, [this] {
+    usersMenu_->addSeparator();
+    connect(usersMenu_->addAction("Household card, no one in particular"), &QAction::triggered, this, [this] {
         Account edited = account_;
         edited.setDefaultAssignment(SpendingAssignment::shared());
         setUsers(edited);
     });
-    connect(menu->addAction("Not decided yet (unassigned)"), &QAction::triggered, this, [this] {
+    connect(usersMenu_->addAction("Not decided yet (unassigned)"), &QAction::triggered, this, [this] {
         Account edited = account_;
         edited.setDefaultAssignment(SpendingAssignment::unassigned());
         setUsers(edited);
     });
-    users->setMenu(menu);
-    main->addWidget(users);
+}
 
-    auto* type = new QComboBox(this);
-    type->setObjectName("accountType");
-    type->setAccessibleName("Type");
-    type->setFixedWidth(130);
-    for (const auto& [value, stored] : EnumTraits<AccountType>::kCases) type->addItem(qs(label(value)), int(value));
-    type->setCurrentIndex(type->findData(int(account_.type)));
-    connect(type, &QComboBox::activated, this,
-            [this, type](int index) { setType(AccountType(type->itemData(index).toInt())); });
-    main->addWidget(type);
-    column->addLayout(main);
+// --- A card line ---------------------------------------------------------------------------------------------
 
-    // Details, collapsed at first.
-    auto* disclosure = new QToolButton(this);
-    disclosure->setObjectName("accountDetails");
-    disclosure->setText("Account details");
-    disclosure->setCheckable(true);
-    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure->setArrowType(Qt::RightArrow);
-    disclosure->setAutoRaise(true);
-    disclosure->setFont(Theme::interfaceFont(11));
-    auto* details = new QWidget(this);
-    details->setObjectName("detailsPanel");
-    details->setVisible(false);
-    connect(disclosure, &QToolButton::toggled, details, [details, disclosure](bool open) {
-        details->setVisible(open);
-        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
+    : QWidget(parent), row_(row), card_(std::move(card)) {
+    setObjectName("cardLine");
+    setProperty("card", qs(card_));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(28, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(symbolLabel("arrow.turn.down.right", this, false));
+    line->addWidget(symbolLabel("creditcard", this, false));
+    auto* cardText = new QLabel(qs(card_), this);
+    cardText->setTextFormat(Qt::PlainText);
+    cardText->setFont(Theme::interfaceFont(12));
+    line->addWidget(cardText);
+    line->addStretch(1);
+    picker_ = new QComboBox(this);
+    picker_->setObjectName("cardAssignment");
+    picker_->setAccessibleName("Assign spending to");
+    picker_->setFixedWidth(210);
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && std::size_t(index) < choices_.size()) row_.setCardAssignment(card_, choices_[std::size_t(index)]);
     });
-    auto* detailColumn = new QVBoxLayout(details);
-    detailColumn->setContentsMargins(28, 8, 0, 0);
-    detailColumn->setSpacing(10);
-    auto* lastRow = new QHBoxLayout();
-    last4_ = new QLineEdit(account_.last4 ? qs(*account_.last4) : QString(), details);
-    last4_->setObjectName("lastFour");
-    last4_->setPlaceholderText("Last 4");
-    last4_->setFixedWidth(80);
-    connect(last4_, &QLineEdit::returnPressed, this, &AccountRow::saveName);
-    auto* saveButton = new QPushButton("Save Name && Last 4", details);
-    saveButton->setObjectName("saveName");
-    connect(saveButton, &QPushButton::clicked, this, &AccountRow::saveName);
-    auto* deleteButton = new QPushButton("Delete Account", details);
-    deleteButton->setObjectName("deleteAccount");
-    connect(deleteButton, &QPushButton::clicked, this, &AccountRow::deleteAccount);
-    lastRow->addWidget(last4_);
-    lastRow->addWidget(saveButton);
-    lastRow->addStretch(1);
-    lastRow->addWidget(deleteButton);
-    detailColumn->addLayout(lastRow);
-    auto* layout = new Caption(AccountsSection::layoutLine(ledger, account_), details);
-    layout->setObjectName("layoutLine");
-    detailColumn->addWidget(layout);
-    auto* marks = new QHBoxLayout();
-    const std::pair<const char*, bool Account::*> kMarks[] = {
-        {"Amounts reversed", &Account::flipSigns}, {"Archived", &Account::isArchived}, {"Rarely used", &Account::rarelyUsed}};
-    for (const auto& [text, field] : kMarks) {
-        auto* box = new QCheckBox(text, details);
-        box->setObjectName(QString("mark:") + text);
-        box->setChecked(account_.*field);
-        bool Account::*member = field;
-        connect(box, &QCheckBox::clicked, this, [this, member](bool on) { setMark(member, on); });
-        marks->addWidget(box);
-    }
-    marks->addStretch(1);
-    detailColumn->addLayout(marks);
-    auto* disclosureRow = new QHBoxLayout();
-    disclosureRow->setContentsMargins(28, 0, 0, 0);
-    disclosureRow->addWidget(disclosure);
-    disclosureRow->addStretch(1);
-    column->addLayout(disclosureRow);
-    column->addWidget(details);
+    line->addWidget(picker_);
+    auto* apply = new QPushButton("Apply to Past", this);
+    apply->setObjectName("applyCardDefault");
+    apply->setFont(Theme::interfaceFont(11));
+    connect(apply, &QPushButton::clicked, this, [this] { row_.applyCardDefault(card_); });
+    line->addWidget(apply);
+}
 
-    auto* defaultLine = new QHBoxLayout();
-    defaultLine->setContentsMargins(28, 0, 0, 0);
-    defaultLine->addWidget(
-        new Caption("New imports use this default. Past assignments and individual corrections are preserved.", this), 1);
-    auto* applyAll = new QPushButton("Apply to Past Transactions", this);
-    applyAll->setObjectName("applyAccountDefault");
-    applyAll->setFont(Theme::interfaceFont(11));
-    connect(applyAll, &QPushButton::clicked, this, &AccountRow::applyAccountDefault);
-    defaultLine->addWidget(applyAll);
-    column->addLayout(defaultLine);
-
-    const std::vector<SpendingAssignment> choices = assignmentChoices(ledger);
-    for (const std::string& card : AccountsSection::cardIdentifiers(ledger, account_)) {
-        auto* line = new QWidget(this);
-        line->setObjectName("cardLine");
-        line->setProperty("card", qs(card));
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(28, 0, 0, 0);
-        row->setSpacing(12);
-        row->addWidget(symbolLabel("arrow.turn.down.right", line, false));
-        row->addWidget(symbolLabel("creditcard", line, false));
-        auto* cardText = new QLabel(qs(card), line);
-        cardText->setFont(Theme::interfaceFont(12));
-        row->addWidget(cardText);
-        row->addStretch(1);
-        auto* picker = new QComboBox(line);
-        picker->setObjectName("cardAssignment");
-        picker->setAccessibleName("Assign spending to");
-        picker->setFixedWidth(210);
-        const SpendingAssignment shown = ledger.defaultAssignment(account_.id, card);
-        for (std::size_t index = 0; index < choices.size(); ++index) {
-            picker->addItem(qs(ledger.assignmentName(choices[index])));
-            if (choices[index] == shown) picker->setCurrentIndex(int(index));
-        }
-        connect(picker, &QComboBox::activated, this,
-                [this, card, choices](int index) { setCardAssignment(card, choices[std::size_t(index)]); });
-        row->addWidget(picker);
-        auto* apply = new QPushButton("Apply to Past", line);
-        apply->setObjectName("applyCardDefault");
-        apply->setFont(Theme::interfaceFont(11));
-        connect(apply, &QPushButton::clicked, this, [this, card] { applyCardDefault(card); });
-        row->addWidget(apply);
-        column->addWidget(line);
+void CardLine::showCard(const Ledger& ledger, const Account& account) {
+    std::vector<SpendingAssignment> choices = assignmentChoices(ledger);
+    QStringList names;
+    for (const SpendingAssignment& choice : choices) names << qs(ledger.assignmentName(choice));
+    if (names != choiceNames_) {
+        picker_->clear();
+        picker_->addItems(names);
+        choiceNames_ = names;
     }
+    choices_ = std::move(choices);
+    const SpendingAssignment shown = ledger.defaultAssignment(account.id, card_);
+    int current = -1;
+    for (std::size_t index = 0; index < choices_.size(); ++index) {
+        if (choices_[index] == shown) current = int(index);
+    }
+    if (picker_->currentIndex() != current) picker_->setCurrentIndex(current);
 }
 
 void AccountRow::saveAccount(const Account& edited) {

@@ -11,7 +11,11 @@
 //     look-up of a card ignores letter case), so the picker and the filing never disagree.
 //  3. The status after "Apply to Past Transactions" says what happened: it promises an undo only when an undo step
 //     was recorded, and says nothing when the save failed (the runtime shows that error).
+//  4. Saves update the panel in place (`refresh`): a row per account id and a card line per card text. A row keeps
+//     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
+//     the stored value, one they typed into keeps their text.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,13 +23,24 @@
 #include <QGroupBox>
 #include <QWidget>
 
+#include "Appearance/KeyedRows.h"
 #include "Records/HouseholdModels.h"
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
 
 namespace mossbridge {
 
+class AccountRow;
+class Caption;
+class CardLine;
 class Ledger;
+class LedgerChange;
 class LedgerRuntime;
 
 class AccountsSection : public QGroupBox {
@@ -40,6 +55,9 @@ public:
         "Past transactions already follow this default, or carry an assignment of their own.";
 
     AccountsSection(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    // Brings the rows up to date with what the last save changed.
+    void refresh(const LedgerChange& change);
+    AccountRow* row(const UUID& accountID) const;
 
     // The card identifiers of an account: those its transactions carry and those with an entry, distinct by exact
     // text, in plain text order.
@@ -48,6 +66,14 @@ public:
     static QString layoutLine(const Ledger& ledger, const Account& account);
     // The digits of `typed`, kept only when there are exactly four.
     static std::optional<std::string> lastFour(const QString& typed);
+
+private:
+    void showAccounts(const LedgerChange* change);
+
+    LedgerRuntime& runtime_;
+    Caption* noAccounts_;
+    QVBoxLayout* rowColumn_;
+    std::unique_ptr<KeyedRows<AccountRow>> rows_;
 };
 
 class AccountRow : public QWidget {
@@ -56,8 +82,13 @@ class AccountRow : public QWidget {
 public:
     AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent = nullptr);
     const Account& account() const { return account_; }
+    // Shows `account` as `ledger` now holds it; typed text stays (see the section's notes).
+    void showAccount(const Account& account, const Ledger& ledger);
     QLineEdit* nameField() const { return name_; }
     QLineEdit* lastFourField() const { return last4_; }
+    QToolButton* detailsToggle() const { return disclosure_; }
+    QWidget* details() const { return details_; }
+    QComboBox* typePicker() const { return type_; }
 
     void saveName();
     void setType(AccountType type);
@@ -70,11 +101,40 @@ public:
 
 private:
     void saveAccount(const Account& edited);
+    void showUsers(const Ledger& ledger);
 
     LedgerRuntime& runtime_;
     Account account_;
+    QLabel* typeSymbol_;
     QLineEdit* name_;
+    QToolButton* users_;
+    QMenu* usersMenu_;
+    QString usersShown_;
+    QComboBox* type_;
+    QToolButton* disclosure_;
+    QWidget* details_;
     QLineEdit* last4_;
+    Caption* layoutLine_;
+    std::vector<std::pair<QCheckBox*, bool Account::*>> marks_;
+    QVBoxLayout* cardColumn_;
+    std::unique_ptr<KeyedRows<CardLine>> cards_;
+};
+
+// One card of an account: its text, who its spending goes to, and "Apply to Past".
+class CardLine : public QWidget {
+    Q_OBJECT
+
+public:
+    CardLine(AccountRow& row, std::string card, QWidget* parent = nullptr);
+    void showCard(const Ledger& ledger, const Account& account);
+    QComboBox* picker() const { return picker_; }
+
+private:
+    AccountRow& row_;
+    std::string card_;
+    QComboBox* picker_;
+    std::vector<SpendingAssignment> choices_;
+    QStringList choiceNames_;
 };
 
 }  // namespace mossbridge

@@ -1,7 +1,8 @@
 #include "Settings/CategoriesSection.h"
 
+#include <algorithm>
+
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 #include "Values/UUID.h"
@@ -25,96 +27,115 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toStdString()); }
 
-// One category: colour menu, name (or rename field), "Rename"/"Done", delete.
-QWidget* categoryChip(LedgerRuntime& runtime, const LedgerCategory& category,
-                      const CategoriesSection::DeleteRequest& requestDelete, QWidget* parent) {
-    auto* chip = new QWidget(parent);
-    chip->setObjectName("categoryChip");
-    chip->setProperty("categoryName", qs(category.name));
-    chip->setMinimumWidth(230);
-    auto* row = new QHBoxLayout(chip);
+}  // namespace
+
+// --- A chip ------------------------------------------------------------------------------------------------
+
+CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequest requestDelete, QWidget* parent)
+    : QWidget(parent), runtime_(runtime), requestDelete_(std::move(requestDelete)) {
+    setObjectName("categoryChip");
+    setMinimumWidth(CategoriesSection::kMinimumChipWidth);
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    auto* colour = new QToolButton(chip);
+    auto* colour = new QToolButton(this);
     colour->setObjectName("colorMenu");
     colour->setAutoRaise(true);
     colour->setPopupMode(QToolButton::InstantPopup);
-    auto* dot = new CategoryDot(int(category.colorIndex), colour);
-    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dot_ = new CategoryDot(0, colour);
+    dot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* dotLayout = new QHBoxLayout(colour);
     dotLayout->setContentsMargins(4, 4, 4, 4);
-    dotLayout->addWidget(dot);
+    dotLayout->addWidget(dot_);
     colour->setFixedSize(20, 20);
     colour->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     auto* menu = new QMenu(colour);
     for (int slot = 0; slot < int(Theme::palette().size()); ++slot) {
-        QPixmap swatch(12, 12);
-        swatch.fill(Theme::paletteColor(slot));
-        QAction* action = menu->addAction(QIcon(swatch), QString("Color %1").arg(slot + 1));
-        QObject::connect(action, &QAction::triggered, chip, [&runtime, category, slot] {
-            LedgerCategory edited = category;
+        QAction* action = menu->addAction(QString("Color %1").arg(slot + 1));
+        action->setData(slot);
+        connect(action, &QAction::triggered, this, [this, slot] {
+            LedgerCategory edited = category_;
             edited.colorIndex = slot;
-            CategoriesSection::save(runtime, edited);
+            CategoriesSection::save(runtime_, edited);
         });
     }
+    // The swatches are drawn when the menu opens, so they show the skin of that moment.
+    connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction* action : menu->actions()) {
+            QPixmap swatch(12, 12);
+            swatch.fill(Theme::paletteColor(action->data().toInt()));
+            action->setIcon(QIcon(swatch));
+        }
+    });
     colour->setMenu(menu);
     row->addWidget(colour);
 
-    auto* names = new QStackedWidget(chip);
-    auto* name = new QLabel(qs(category.name), names);
-    auto* field = new QLineEdit(names);
-    field->setObjectName("renameField");
-    field->setPlaceholderText("Name");
-    field->setFixedWidth(140);
-    names->addWidget(name);
-    names->addWidget(field);
-    names->setMinimumWidth(150);
-    names->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(names);
+    names_ = new QStackedWidget(this);
+    name_ = new QLabel(names_);
+    name_->setTextFormat(Qt::PlainText);
+    field_ = new QLineEdit(names_);
+    field_->setObjectName("renameField");
+    field_->setPlaceholderText("Name");
+    field_->setFixedWidth(140);
+    names_->addWidget(name_);
+    names_->addWidget(field_);
+    names_->setMinimumWidth(150);
+    names_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(names_);
     row->addStretch(1);
 
-    auto* rename = new QPushButton("Rename", chip);
-    rename->setObjectName("renameButton");
-    rename->setFlat(true);
-    rename->setFont(Theme::interfaceFont(11));
-    auto finishRename = [&runtime, category, names, rename, field] {
-        if (names->currentIndex() == 0) return;
-        names->setCurrentIndex(0);
-        rename->setText("Rename");
-        const std::string typed = trimmed(field->text());
-        if (typed.empty() || typed == category.name) return;
-        LedgerCategory edited = category;
-        edited.name = typed;
-        CategoriesSection::save(runtime, edited);
-    };
-    QObject::connect(rename, &QPushButton::clicked, chip, [names, rename, field, category, finishRename] {
-        if (names->currentIndex() == 0) {
-            field->setText(qs(category.name));
-            names->setCurrentIndex(1);
-            rename->setText("Done");
-            field->setFocus();
-        } else {
-            finishRename();
+    rename_ = new QPushButton("Rename", this);
+    rename_->setObjectName("renameButton");
+    rename_->setFlat(true);
+    rename_->setFont(Theme::interfaceFont(11));
+    connect(rename_, &QPushButton::clicked, this, [this] {
+        if (isEditing()) {
+            rename();
+            return;
         }
+        field_->setText(qs(category_.name));
+        names_->setCurrentIndex(1);
+        rename_->setText("Done");
+        field_->setFocus();
     });
-    QObject::connect(field, &QLineEdit::returnPressed, chip, finishRename);
-    row->addWidget(rename);
+    connect(field_, &QLineEdit::returnPressed, this, &CategoryChip::rename);
+    row->addWidget(rename_);
 
-    auto* trash = new QToolButton(chip);
+    auto* trash = new QToolButton(this);
     trash->setObjectName("deleteCategory");
     trash->setAutoRaise(true);
     trash->setText(Theme::symbolText("trash"));
     trash->setFont(Theme::symbolFont(15));
     trash->setToolTip("Delete category");
-    QObject::connect(trash, &QToolButton::clicked, chip, [requestDelete, category] {
-        if (requestDelete) requestDelete(category);
+    connect(trash, &QToolButton::clicked, this, [this] {
+        if (requestDelete_) requestDelete_(category_);
     });
     row->addWidget(trash);
-    return chip;
 }
 
-}  // namespace
+void CategoryChip::showCategory(const LedgerCategory& category) {
+    category_ = category;
+    setProperty("categoryName", qs(category_.name));
+    setProperty("categoryID", qs(category_.id.text()));
+    if (dot_->colorIndex() != int(category_.colorIndex)) dot_->setColorIndex(int(category_.colorIndex));
+    if (name_->text() != qs(category_.name)) name_->setText(qs(category_.name));
+}
+
+bool CategoryChip::isEditing() const { return names_->currentIndex() == 1; }
+
+void CategoryChip::rename() {
+    if (!isEditing()) return;
+    names_->setCurrentIndex(0);
+    rename_->setText("Rename");
+    const std::string typed = trimmed(field_->text());
+    if (typed.empty() || typed == category_.name) return;
+    LedgerCategory edited = category_;
+    edited.name = typed;
+    CategoriesSection::save(runtime_, edited);
+}
+
+// --- The section -----------------------------------------------------------------------------------------
 
 void CategoriesSection::save(LedgerRuntime& runtime, const LedgerCategory& edited) {
     Ledger copy = runtime.ledger();
@@ -128,8 +149,10 @@ CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest reque
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    column->addWidget(categoryList(CategoryGroup::expense, "Spending"));
-    column->addWidget(categoryList(CategoryGroup::income, "Income"));
+    spending_.group = CategoryGroup::expense;
+    income_.group = CategoryGroup::income;
+    column->addWidget(categoryList(spending_, "Spending"));
+    column->addWidget(categoryList(income_, "Income"));
 
     auto* addRow = new QHBoxLayout();
     newName_ = new QLineEdit(this);
@@ -154,28 +177,59 @@ CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest reque
     addRow->addWidget(add_);
     addRow->addStretch(1);
     column->addLayout(addRow);
+    showCategories(nullptr);
 }
 
-QWidget* CategoriesSection::categoryList(CategoryGroup group, const QString& title) {
-    auto* list = new QWidget(this);
-    auto* column = new QVBoxLayout(list);
+void CategoriesSection::refresh(const LedgerChange& change) {
+    if (change.touches(RecordKind::category)) showCategories(&change);
+}
+
+void CategoriesSection::showCategories(const LedgerChange* change) {
+    const Ledger& ledger = runtime_.ledger();
+    for (List* list : {&spending_, &income_}) {
+        std::vector<const LedgerCategory*> shown;
+        QStringList ids;
+        for (const LedgerCategory& category : ledger.categories) {
+            if (category.group != list->group) continue;
+            shown.push_back(&category);
+            ids << qs(category.id.text());
+        }
+        std::size_t index = 0;
+        list->chips->sync(
+            ids, [this](const QString&) { return new CategoryChip(runtime_, requestDelete_, this); },
+            [&](const QString&, CategoryChip* chip) {
+                const LedgerCategory& category = *shown[index++];
+                if (!change || change->isEverything() || chip->category().id != category.id ||
+                    change->touches(RecordKind::category, category.id)) {
+                    chip->showCategory(category);
+                }
+            });
+    }
+}
+
+CategoryChip* CategoriesSection::chip(const UUID& categoryID) const {
+    const QString id = qs(categoryID.text());
+    if (CategoryChip* found = spending_.chips->cell(id)) return found;
+    return income_.chips->cell(id);
+}
+
+AdaptiveGridLayout* CategoriesSection::grid(CategoryGroup group) const {
+    return group == CategoryGroup::income ? income_.grid : spending_.grid;
+}
+
+QWidget* CategoriesSection::categoryList(List& list, const QString& title) {
+    auto* box = new QWidget(this);
+    box->setObjectName(list.group == CategoryGroup::income ? "incomeList" : "spendingList");
+    auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* heading = new QLabel(title, list);
+    auto* heading = new QLabel(title, box);
     heading->setFont(Theme::interfaceFont(12, QFont::Medium));
     column->addWidget(heading);
-    auto* grid = new QGridLayout();
-    grid->setVerticalSpacing(6);
-    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    constexpr int kColumns = 3;
-    int index = 0;
-    for (const LedgerCategory& category : runtime_.ledger().categories) {
-        if (category.group != group) continue;
-        grid->addWidget(categoryChip(runtime_, category, requestDelete_, list), index / kColumns, index % kColumns);
-        ++index;
-    }
-    column->addLayout(grid);
-    return list;
+    list.grid = new AdaptiveGridLayout(kMinimumChipWidth, 8, 6);
+    list.chips = std::make_unique<KeyedCells<CategoryChip>>(list.grid);
+    column->addLayout(list.grid);
+    return box;
 }
 
 void CategoriesSection::add() {
@@ -219,25 +273,15 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     auto* title = new QLabel(QString("Delete “%1”?").arg(qs(category_.name)), this);
     title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
     column->addWidget(title);
-    const Ledger& ledger = runtime_.ledger();
-    const std::size_t count = useCount(ledger, category_.id);
-    auto* countLine = new QLabel(count == 0 ? QStringLiteral("No transactions use this category.")
-                                            : QString("%1 transactions use it. Choose where they go.").arg(count),
-                                 this);
-    countLine->setObjectName("useCount");
-    countLine->setForegroundRole(QPalette::PlaceholderText);
-    countLine->setWordWrap(true);
-    column->addWidget(countLine);
+    countLine_ = new QLabel(this);
+    countLine_->setObjectName("useCount");
+    countLine_->setForegroundRole(QPalette::PlaceholderText);
+    countLine_->setWordWrap(true);
+    column->addWidget(countLine_);
     auto* pickerRow = new QHBoxLayout();
     pickerRow->addWidget(new QLabel("Move them to", this));
     replacement_ = new QComboBox(this);
     replacement_->setObjectName("replacement");
-    replacement_->addItem("Needs review", QString());
-    for (const LedgerCategory& other : ledger.categories) {
-        if (other.group == category_.group && other.id != category_.id) {
-            replacement_->addItem(qs(other.name), qs(other.id.text()));
-        }
-    }
     pickerRow->addWidget(replacement_, 1);
     column->addLayout(pickerRow);
     column->addWidget(new Caption(kCaption, this));
@@ -253,6 +297,39 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     buttons->addWidget(cancel);
     buttons->addWidget(remove);
     column->addLayout(buttons);
+    showCounts();
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        if (runtime_.lastChange().touchesAny({RecordKind::category, RecordKind::transaction})) showCounts();
+    });
+}
+
+void DeleteCategorySheet::showCounts() {
+    const Ledger& ledger = runtime_.ledger();
+    // The category went elsewhere (another window, an undo, a restore): there is nothing left to delete.
+    if (!ledger.category(category_.id)) {
+        reject();
+        return;
+    }
+    const std::size_t count = useCount(ledger, category_.id);
+    countLine_->setText(count == 0 ? QStringLiteral("No transactions use this category.")
+                                   : QString("%1 transactions use it. Choose where they go.").arg(count));
+    const QString chosen = replacement_->currentData().toString();
+    QStringList names{QStringLiteral("Needs review")};
+    QStringList ids{QString()};
+    for (const LedgerCategory& other : ledger.categories) {
+        if (other.group == category_.group && other.id != category_.id) {
+            names << qs(other.name);
+            ids << qs(other.id.text());
+        }
+    }
+    bool same = replacement_->count() == names.size();
+    for (int i = 0; same && i < names.size(); ++i) {
+        same = replacement_->itemText(i) == names[i] && replacement_->itemData(i).toString() == ids[i];
+    }
+    if (same) return;
+    replacement_->clear();
+    for (int i = 0; i < names.size(); ++i) replacement_->addItem(names[i], ids[i]);
+    replacement_->setCurrentIndex(std::max(0, int(ids.indexOf(chosen))));
 }
 
 void DeleteCategorySheet::deleteCategory() {

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <utility>
 
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 #include "Values/TextUtil.h"
@@ -26,58 +28,31 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toStdString()); }
 
-// A member's card: one flat button over the initial, the name, the caption and a pencil.
-QPushButton* personCard(const Person& person, QWidget* parent) {
-    auto* card = new QPushButton(parent);
-    card->setObjectName("personCard");
-    card->setProperty("personID", qs(person.id.text()));
-    card->setFlat(true);
-    card->setMinimumSize(220, 72);
-    card->setStyleSheet(QString("QPushButton#personCard { background: %1; border: 1px solid rgba(128,128,128,60); "
-                                "border-radius: 8px; text-align: left; }")
-                            .arg(Theme::surface().name()));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
-    auto* initial = new QLabel(PeopleSection::initial(person.name), card);
-    initial->setObjectName("initial");
-    initial->setFont(Theme::serifFont(24));
-    initial->setAlignment(Qt::AlignCenter);
-    initial->setFixedSize(44, 44);
-    QColor circle = Theme::spending();
-    circle.setAlphaF(0.3f);
-    initial->setStyleSheet(QString("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 22px; }")
-                               .arg(Theme::accent().name())
-                               .arg(circle.red())
-                               .arg(circle.green())
-                               .arg(circle.blue())
-                               .arg(circle.alpha()));
-    row->addWidget(initial);
-    auto* text = new QVBoxLayout();
-    text->setSpacing(4);
-    auto* name = new QLabel(qs(person.name), card);
-    name->setObjectName("name");
-    name->setFont(Theme::interfaceFont(13, QFont::DemiBold));
-    auto* caption = new Caption(PeopleSection::cardCaption(person), card);
-    caption->setObjectName("caption");
-    text->addWidget(name);
-    text->addWidget(caption);
-    row->addLayout(text, 1);
-    auto* pencil = new QLabel(Theme::symbolText("pencil"), card);
-    pencil->setFont(Theme::symbolFont(15));
-    pencil->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(pencil);
-    // The card's own background is the skin's surface, so its text takes the skin's text colours with it.
-    for (auto [label, colour] : {std::pair<QLabel*, QColor>{name, Theme::primaryText()}, {caption, Theme::secondaryText()},
-                                 {pencil, Theme::secondaryText()}}) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, colour);
-        label->setPalette(colours);
-        label->setForegroundRole(QPalette::WindowText);
+// The initial on a circle of the spending colour at 0.3 opacity, read from the skin at every paint.
+class InitialBadge : public QLabel {
+public:
+    explicit InitialBadge(QWidget* parent) : QLabel(parent) {
+        setObjectName("initial");
+        setFont(Theme::serifFont(24));
+        setAlignment(Qt::AlignCenter);
+        setFixedSize(44, 44);
+        setInk(this, [] { return Theme::accent(); });
     }
-    for (QLabel* label : card->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return card;
-}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor circle = Theme::spending();
+            circle.setAlphaF(0.3f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(circle);
+            painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        QLabel::paintEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -90,6 +65,71 @@ QString PeopleSection::cardCaption(const Person& person) {
     return QStringLiteral("Household member");
 }
 
+// --- A card ------------------------------------------------------------------------------------------------
+
+PersonCard::PersonCard(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName("personCard");
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    initial_ = new InitialBadge(this);
+    row->addWidget(initial_);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(4);
+    name_ = new QLabel(this);
+    name_->setObjectName("name");
+    name_->setTextFormat(Qt::PlainText);
+    name_->setFont(Theme::interfaceFont(13, QFont::DemiBold));
+    caption_ = new Caption(QString(), this);
+    caption_->setObjectName("caption");
+    text->addWidget(name_);
+    text->addWidget(caption_);
+    row->addLayout(text, 1);
+    auto* pencil = new QLabel(Theme::symbolText("pencil"), this);
+    pencil->setFont(Theme::symbolFont(15));
+    row->addWidget(pencil);
+    // The card's own background is the skin's surface, so its text takes the skin's text colours with it.
+    setInk(name_, [] { return Theme::primaryText(); });
+    setInk(caption_, [] { return Theme::secondaryText(); });
+    setInk(pencil, [] { return Theme::secondaryText(); });
+    for (QLabel* label : findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PersonCard::showPerson(const Person& person) {
+    person_ = person;
+    setProperty("personID", qs(person.id.text()));
+    setAccessibleName(qs(person.name));
+    const QString initial = PeopleSection::initial(person.name);
+    if (initial_->text() != initial) initial_->setText(initial);
+    if (name_->text() != qs(person.name)) name_->setText(qs(person.name));
+    const QString caption = PeopleSection::cardCaption(person);
+    if (caption_->text() != caption) caption_->setText(caption);
+}
+
+QSize PersonCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(PeopleSection::kMinimumCardWidth, 72)); }
+
+void PersonCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor border = Theme::primaryText();
+    border.setAlphaF(isDown() ? 0.25f : 0.1f);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Theme::surface());
+    painter.drawRoundedRect(shape, 8, 8);
+    if (hasFocus()) {
+        QColor ring = Theme::accent();
+        ring.setAlphaF(0.6f);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), 7, 7);
+    }
+}
+
+// --- The panel -----------------------------------------------------------------------------------------------
+
 PeopleSection::PeopleSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBox("People", parent), runtime_(runtime) {
     setObjectName("peopleSection");
     auto* column = new QVBoxLayout(this);
@@ -99,17 +139,9 @@ PeopleSection::PeopleSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBo
         "Add each person, and how their name appears in bank text (for example on Zelle transfers). Money moving "
         "between people in your household counts as a transfer, not spending or income.",
         this));
-    auto* grid = new QGridLayout();
-    grid->setVerticalSpacing(12);
-    constexpr int kColumns = 3;
-    int index = 0;
-    for (const Person& person : runtime_.ledger().people) {
-        QPushButton* card = personCard(person, this);
-        connect(card, &QPushButton::clicked, this, [this, person] { openEditor(person); });
-        grid->addWidget(card, index / kColumns, index % kColumns);
-        ++index;
-    }
-    column->addLayout(grid);
+    grid_ = new AdaptiveGridLayout(kMinimumCardWidth, 10, 12);
+    cards_ = std::make_unique<KeyedCells<PersonCard>>(grid_);
+    column->addLayout(grid_);
 
     auto* addRow = new QHBoxLayout();
     newName_ = new QLineEdit(this);
@@ -127,7 +159,35 @@ PeopleSection::PeopleSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBo
     addRow->addWidget(add_);
     addRow->addStretch(1);
     column->addLayout(addRow);
+    showPeople(true, nullptr);
 }
+
+void PeopleSection::refresh(const LedgerChange& change) {
+    if (!change.touches(RecordKind::person)) return;
+    showPeople(change.isEverything(), &change);
+}
+
+void PeopleSection::showPeople(bool everyCard, const LedgerChange* change) {
+    const Ledger& ledger = runtime_.ledger();
+    QStringList ids;
+    for (const Person& person : ledger.people) ids << qs(person.id.text());
+    std::size_t index = 0;
+    cards_->sync(
+        ids,
+        [this](const QString&) {
+            auto* card = new PersonCard(this);
+            connect(card, &PersonCard::clicked, this, [this, card] { openEditor(card->person()); });
+            return card;
+        },
+        [&](const QString&, PersonCard* card) {
+            const Person& person = ledger.people[index++];
+            if (everyCard || !change || card->person().id != person.id || change->touches(RecordKind::person, person.id)) {
+                card->showPerson(person);
+            }
+        });
+}
+
+PersonCard* PeopleSection::card(const UUID& personID) const { return cards_->cell(qs(personID.text())); }
 
 void PeopleSection::add() {
     const std::string name = trimmed(newName_->text());
@@ -142,7 +202,7 @@ void PeopleSection::add() {
 }
 
 PersonEditor* PeopleSection::openEditor(const Person& person) {
-    // The sheet belongs to the window, not to this panel, which is rebuilt after every save.
+    // The sheet belongs to the window, so it stays open when the user switches tabs.
     auto* editor = new PersonEditor(runtime_, person, window());
     editor->open();
     return editor;

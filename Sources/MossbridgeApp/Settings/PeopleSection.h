@@ -9,6 +9,8 @@
 //     sentence in the message bar; the typed texts stay.
 //  3. Removing a person strips them from accounts, cards and transactions everywhere and cannot be undone, so it
 //     is asked first, with what it will change; declining changes nothing.
+//  4. Saves update the panel in place (`refresh`): a card per person id, redrawn only when that person changed;
+//     the typed name, the focus and the grid's other cards stay as they are.
 
 #include <memory>
 
@@ -17,16 +19,41 @@
 #include <QGroupBox>
 #include <QPointer>
 
+#include <QAbstractButton>
+
 #include "Records/HouseholdModels.h"
 #include "Runtime/OpenSheetGuard.h"
+#include "Settings/AdaptiveGrid.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class QGridLayout;
 
 namespace mossbridge {
 
+class LedgerChange;
 class LedgerRuntime;
+
+// A member's card: the initial on a tinted circle, the name, the caption and a pencil, drawn on the skin's
+// surface; one click opens the member's sheet.
+class PersonCard : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit PersonCard(QWidget* parent = nullptr);
+    const Person& person() const { return person_; }
+    void showPerson(const Person& person);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Person person_;
+    QLabel* initial_;
+    QLabel* name_;
+    QLabel* caption_;
+};
 
 class PeopleSection : public QGroupBox {
     Q_OBJECT
@@ -34,8 +61,14 @@ class PeopleSection : public QGroupBox {
 public:
     static constexpr const char* kAllowanceError = "Enter a positive monthly allowance, or leave it empty.";
 
+    static constexpr int kMinimumCardWidth = 220;
+
     PeopleSection(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    // Brings the cards up to date with what the last save changed.
+    void refresh(const LedgerChange& change);
     QLineEdit* nameField() const { return newName_; }
+    AdaptiveGridLayout* grid() const { return grid_; }
+    PersonCard* card(const UUID& personID) const;
     QPushButton* addButton() const { return add_; }
     void add();
     // Opens the edit sheet of a member.
@@ -46,7 +79,11 @@ public:
     static QString cardCaption(const Person& person);
 
 private:
+    void showPeople(bool everyCard, const LedgerChange* change);
+
     LedgerRuntime& runtime_;
+    AdaptiveGridLayout* grid_;
+    std::unique_ptr<KeyedCells<PersonCard>> cards_;
     QLineEdit* newName_;
     QPushButton* add_;
 };

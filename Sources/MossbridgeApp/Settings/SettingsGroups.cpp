@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
@@ -88,8 +89,11 @@ QWidget* SettingsView::timeZoneSection() {
         const std::string chosen = picker->itemData(index).toString().toStdString();
         Ledger copy = runtime_.ledger();
         LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.timeZoneID = chosen; });
-        // A refused save leaves the ledger as it was; redraw so the picker shows the stored zone again.
-        if (!runtime_.save(delta, copy)) QMetaObject::invokeMethod(this, &SettingsView::rebuild, Qt::QueuedConnection);
+        // A refused save leaves the ledger as it was: the picker shows the stored zone again.
+        if (!runtime_.save(delta, copy)) {
+            picker->setCurrentIndex(static_cast<int>(
+                knownZoneIDs().indexOf(QString::fromStdString(runtime_.ledger().settings->timeZoneID))));
+        }
     });
     row->addWidget(picker, 1);
     row->addStretch(0);
@@ -107,17 +111,15 @@ QWidget* SettingsView::buildUpdates() {
     QWidget* content = stack(10);
     auto* checks = new QCheckBox("Check for updates automatically");
     checks->setObjectName("autoCheck");
-    checks->setChecked(updates && updates->automaticallyChecks());
     auto* installs = new QCheckBox("Download and install updates automatically");
     installs->setObjectName("autoInstall");
-    installs->setChecked(updates && updates->automaticallyInstalls());
     // The switches show the updater's values: a flip goes to the updater, and the box shows it once the
-    // controller reports the change (a rebuild); with no updater the flip goes nowhere.
-    connect(checks, &QCheckBox::clicked, this, [this, updates, checks](bool on) {
+    // controller reports the change; with no updater the flip goes nowhere.
+    connect(checks, &QCheckBox::clicked, this, [updates, checks](bool on) {
         if (updates && updates->updater()) updates->updater()->setAutomaticallyChecks(on);
         checks->setChecked(updates && updates->automaticallyChecks());
     });
-    connect(installs, &QCheckBox::clicked, this, [this, updates, installs](bool on) {
+    connect(installs, &QCheckBox::clicked, this, [updates, installs](bool on) {
         if (updates && updates->updater()) updates->updater()->setAutomaticallyInstalls(on);
         installs->setChecked(updates && updates->automaticallyInstalls());
     });
@@ -126,8 +128,7 @@ QWidget* SettingsView::buildUpdates() {
 
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel("Last checked"));
-    std::optional<Date> last = updates ? updates->lastCheckDate() : std::nullopt;
-    auto* when = secondary(last ? formatDateTime(last->secondsSinceReferenceDate) : QStringLiteral("Never"));
+    auto* when = secondary(QString());
     when->setObjectName("lastChecked");
     row->addWidget(when);
     row->addStretch(1);
@@ -135,7 +136,6 @@ QWidget* SettingsView::buildUpdates() {
 
     auto* check = new QPushButton("Check for Updates…");
     check->setObjectName("checkForUpdates");
-    check->setEnabled(updates && updates->canCheckForUpdates());
     connect(check, &QPushButton::clicked, this, [updates] {
         if (updates) updates->checkForUpdates();
     });
@@ -151,6 +151,15 @@ QWidget* SettingsView::buildUpdates() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(settingsGroup("Software Updates", content));
+    refreshContent_ = [this, checks, installs, when, check](const LedgerChange&) {
+        UpdateController* controller = updates_;
+        checks->setChecked(controller && controller->automaticallyChecks());
+        installs->setChecked(controller && controller->automaticallyInstalls());
+        const std::optional<Date> last = controller ? controller->lastCheckDate() : std::nullopt;
+        when->setText(last ? formatDateTime(last->secondsSinceReferenceDate) : QStringLiteral("Never"));
+        check->setEnabled(controller && controller->canCheckForUpdates());
+    };
+    refreshContent_(LedgerChange::everything());
     return page;
 }
 
@@ -160,11 +169,13 @@ QWidget* SettingsView::buildIntelligence() {
     QSettings& defaults = runtime_.defaults();
     IntelligenceController& model = IntelligenceController::of(runtime_);
     QWidget* content = stack(8);
+    content->setObjectName("intelligenceContent");
     const QString name = QString::fromUtf8(kModelName);
 
     auto bound = [this, &defaults](const char* key, const QString& text, const char* objectName) {
         auto* box = new QCheckBox(text);
         box->setObjectName(objectName);
+        box->setProperty("settingKey", QByteArray(key));
         box->setChecked(boolSetting(defaults, key, true));
         connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
             runtime_.defaults().setValue(key, on);
@@ -206,41 +217,66 @@ QWidget* SettingsView::buildIntelligence() {
                            "Work out the columns of files from banks Mossbridge doesn't recognize", "aiSetUpLayouts"));
     auto* tidy = new QPushButton("Tidy Merchant Names Now");
     tidy->setObjectName("tidyNow");
-    const std::optional<std::string> unavailable = model.modelUnavailableReason();
-    auto refreshTidy = [tidy, &model, unavailable] {
-        tidy->setEnabled(model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
-    };
-    refreshTidy();
-    connect(&model, &IntelligenceController::changed, tidy, refreshTidy);
     connect(tidy, &QPushButton::clicked, this, [&model] { model.tidyMerchantNames(); });
     auto* tidyRow = new QHBoxLayout();
     tidyRow->addWidget(tidy);
     tidyRow->addStretch(1);
     group->addLayout(tidyRow);
-    dependent->setEnabled(enabled->isChecked());
-    connect(enabled, &QCheckBox::toggled, dependent, [dependent, refreshTidy](bool on) {
-        dependent->setEnabled(on);
-        refreshTidy();
-    });
     vbox(content)->addWidget(dependent);
 
     auto* availability = new QWidget();
     availability->setObjectName("availability");
     auto* line = new QHBoxLayout(availability);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = new QLabel(Theme::symbolText(unavailable ? "sparkles.slash" : "sparkles"));
+    auto* symbol = new QLabel();
+    symbol->setObjectName("availabilitySymbol");
     symbol->setFont(Theme::symbolFont(15));
-    auto* text = new QLabel(unavailable ? QString::fromStdString(*unavailable)
-                                        : "Ready. It runs on this computer only, using an on-device model.");
+    auto* text = new QLabel();
     text->setObjectName("availabilityText");
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    QPalette colours = text->palette();
-    colours.setColor(QPalette::WindowText, unavailable ? palette().color(QPalette::PlaceholderText) : Theme::accent());
-    text->setPalette(colours);
-    symbol->setPalette(colours);
     line->addWidget(symbol);
     line->addWidget(text, 1);
     vbox(content)->addWidget(availability);
+
+    // Availability is read anew at every refresh: the model's news, the main switch, and every save.
+    auto showState = [this, &model, enabled, dependent, tidy, symbol, text] {
+        const std::optional<std::string> unavailable = model.modelUnavailableReason();
+        const bool on = boolSetting(runtime_.defaults(), IntelligenceController::kEnabledKey, true);
+        if (enabled->isChecked() != on) {
+            const QSignalBlocker quiet(enabled);
+            enabled->setChecked(on);
+        }
+        dependent->setEnabled(on);
+        tidy->setEnabled(model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
+        symbol->setText(Theme::symbolText(unavailable ? "sparkles.slash" : "sparkles"));
+        text->setText(unavailable ? QString::fromStdString(*unavailable)
+                                  : "Ready. It runs on this computer only, using an on-device model.");
+        for (QLabel* label : {symbol, text}) {
+            if (unavailable) {
+                clearInk(label);
+                label->setForegroundRole(QPalette::PlaceholderText);
+            } else {
+                label->setForegroundRole(QPalette::WindowText);
+                setInk(label, [] { return Theme::accent(); });
+            }
+        }
+    };
+    connect(enabled, &QCheckBox::toggled, this, showState);
+    refreshContent_ = [this, showState, boxes = dependent->findChildren<QCheckBox*>(), autoFile](const LedgerChange&) {
+        // Another window of this computer may have changed a setting: show what is stored.
+        for (QCheckBox* box : boxes) {
+            const bool on = boolSetting(runtime_.defaults(), box->property("settingKey").toByteArray().constData(), true);
+            if (box->isChecked() != on) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(on);
+            }
+        }
+        const int fileIndex = boolSetting(runtime_.defaults(), IntelligenceController::kAutoFileKey, true) ? 0 : 1;
+        if (autoFile->currentIndex() != fileIndex) autoFile->setCurrentIndex(fileIndex);
+        showState();
+    };
+    showState();
     vbox(content)->addWidget(new Caption(
         "Mossbridge never sends your financial data to cloud models or any other service. It never goes online by "
         "itself; with a local model server, it talks only to that server on this computer. Every answer is checked "
@@ -315,7 +351,7 @@ QWidget* SettingsView::dataSection() {
     backUp->setObjectName("backUpNow");
     connect(backUp, &QPushButton::clicked, this, [this] {
         runtime_.backUpNow();
-        rebuild();
+        refresh(LedgerChange::of(LedgerDelta()));
     });
     buttons->addWidget(reveal);
     buttons->addWidget(backUp);
@@ -325,10 +361,10 @@ QWidget* SettingsView::dataSection() {
     auto* keep = new QCheckBox("Keep the original bank text of each row");
     keep->setObjectName("keepSourceText");
     keep->setChecked(runtime_.ledger().settings->keepSourceText);
-    connect(keep, &QCheckBox::clicked, this, [this](bool on) {
+    connect(keep, &QCheckBox::clicked, this, [this, keep](bool on) {
         runtime_.setKeepSourceText(on);
         // The box shows the ledger's value, also when the save was refused.
-        QMetaObject::invokeMethod(this, &SettingsView::rebuild, Qt::QueuedConnection);
+        keep->setChecked(runtime_.ledger().settings->keepSourceText);
     });
     vbox(content)->addWidget(keep);
     vbox(content)->addWidget(new Caption(
@@ -347,12 +383,11 @@ QWidget* SettingsView::dataSection() {
     choose->setObjectName("chooseFolder");
     connect(choose, &QPushButton::clicked, this, &SettingsView::chooseArchiveFolder);
     archiveRow->addWidget(choose);
-    if (!folder.isEmpty()) {
-        auto* dontMove = new QPushButton("Don't Move");
-        dontMove->setObjectName("dontMove");
-        connect(dontMove, &QPushButton::clicked, this, [this] { setArchiveFolder(QString()); });
-        archiveRow->addWidget(dontMove);
-    }
+    auto* dontMove = new QPushButton("Don't Move");
+    dontMove->setObjectName("dontMove");
+    dontMove->setVisible(!folder.isEmpty());
+    connect(dontMove, &QPushButton::clicked, this, [this] { setArchiveFolder(QString()); });
+    archiveRow->addWidget(dontMove);
     vbox(content)->addLayout(archiveRow);
     vbox(content)->addWidget(new Caption("Optional. Files go into a folder per month, for example 2026-09."));
     vbox(content)->addWidget(divider());
@@ -362,12 +397,38 @@ QWidget* SettingsView::dataSection() {
     callout.setWeight(QFont::Medium);
     heading->setFont(callout);
     vbox(content)->addWidget(heading);
+    auto* list = new QWidget();
+    list->setObjectName("backupList");
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    vbox(content)->addWidget(list);
+    return content;
+}
+
+void SettingsView::showBackups(QWidget* list) {
     const std::vector<BackupManager::Info> backups = runtime_.backups().list();
-    if (backups.empty()) vbox(content)->addWidget(new Caption("No backups yet."));
+    QStringList shown;
+    for (std::size_t index = 0; index < backups.size() && index < std::size_t(kBackupRowsShown); ++index) {
+        shown << QString::fromStdString(backups[index].url.string());
+    }
+    // The rows are made again only when the list of backups changed.
+    if (list->property("shownBackups").toStringList() == shown && list->property("filled").toBool()) return;
+    list->setProperty("shownBackups", shown);
+    list->setProperty("filled", true);
+    QLayout* rows = list->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (backups.empty()) rows->addWidget(new Caption("No backups yet.", list));
     const QLocale locale;
     for (std::size_t index = 0; index < backups.size() && index < std::size_t(kBackupRowsShown); ++index) {
         const BackupManager::Info& backup = backups[index];
-        auto* row = new QWidget();
+        auto* row = new QWidget(list);
         row->setObjectName("backupRow");
         row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
         auto* layout = new QHBoxLayout(row);
@@ -380,9 +441,31 @@ QWidget* SettingsView::dataSection() {
         restore->setObjectName("restoreBackup");
         connect(restore, &QPushButton::clicked, this, [this, backup] { requestRestore(backup); });
         layout->addWidget(restore);
-        vbox(content)->addWidget(row);
+        rows->addWidget(row);
     }
-    return content;
+}
+
+void SettingsView::refreshData(QWidget* content, const LedgerChange& change) {
+    {
+        // The count reads the accounts' marks as well as the settings: read it after every change.
+        const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
+        if (auto* line = content->findChild<QLabel*>("noteCount")) line->setText(noteCountLine(count));
+        if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) showAll->setEnabled(count > 0);
+        if (auto* keep = content->findChild<QCheckBox*>("keepSourceText")) {
+            keep->setChecked(runtime_.ledger().settings->keepSourceText);
+        }
+    }
+    const QString folder = archiveFolder();
+    if (auto* label = content->findChild<QLabel*>("archiveFolder")) {
+        const QString text = folder.isEmpty() ? QStringLiteral("Leave files where they are") : folder;
+        if (label->text() != text) {
+            label->setText(text);
+            label->setToolTip(text);
+            label->update();
+        }
+    }
+    if (auto* dontMove = content->findChild<QPushButton*>("dontMove")) dontMove->setVisible(!folder.isEmpty());
+    if (auto* list = content->findChild<QWidget*>("backupList")) showBackups(list);
 }
 
 void SettingsView::chooseArchiveFolder() {

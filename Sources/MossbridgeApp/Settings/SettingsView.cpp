@@ -1,5 +1,8 @@
 #include "Settings/SettingsView.h"
 
+#include <algorithm>
+
+#include <QComboBox>
 #include <QDateTime>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,13 +12,17 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "Appearance/AppearanceMenu.h"
+#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
+#include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/AccountsSection.h"
 #include "Settings/CategoriesSection.h"
@@ -37,10 +44,80 @@ QPointer<UpdateController>& sharedUpdates() {
     return controller;
 }
 
+// One segment of the tab picker. The chosen one is filled with the accent and set in bold, so it reads as chosen
+// at a glance in every skin, light or dark; the colours are read from the skin at every paint.
+class TabSegment : public QPushButton {
+public:
+    TabSegment(const QString& title, QWidget* parent) : QPushButton(ScreenParts::literal(title), parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(Theme::interfaceFont(13));
+        setMinimumHeight(30);
+    }
+
+    QSize sizeHint() const override {
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        const QSize text = QFontMetrics(bold).size(Qt::TextSingleLine | Qt::TextShowMnemonic, QPushButton::text());
+        return QSize(text.width() + 28, std::max(30, text.height() + 12));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(2, 2, -2, -2);
+        QFont text = font();
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Theme::accent());
+            painter.drawRoundedRect(shape, 6, 6);
+            text.setWeight(QFont::DemiBold);
+            painter.setPen(Theme::onAccent());
+        } else {
+            if (underMouse() || isDown()) {
+                QColor hover = Theme::primaryText();
+                hover.setAlphaF(isDown() ? 0.12f : 0.06f);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(hover);
+                painter.drawRoundedRect(shape, 6, 6);
+            }
+            painter.setPen(Theme::primaryText());
+        }
+        if (hasFocus()) {
+            QColor ring = isChecked() ? Theme::onAccent() : Theme::accent();
+            ring.setAlphaF(0.7f);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(ring, 1.5));
+            painter.drawRoundedRect(shape.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+            painter.setPen(isChecked() ? Theme::onAccent() : Theme::primaryText());
+        }
+        painter.setFont(text);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextHideMnemonic, QPushButton::text());
+    }
+};
+
+// The row of segments: one rounded bar on the skin's surface with a hairline edge.
+class TabStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor edge = Theme::primaryText();
+        edge.setAlphaF(0.12f);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(Theme::surface());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
 }  // namespace
 
 QGroupBox* settingsGroup(const QString& title, QWidget* content) {
-    auto* box = new QGroupBox(QString(title).replace('&', "&&"));
+    auto* box = new QGroupBox(ScreenParts::literal(title));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(content);
@@ -59,60 +136,72 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
     page_ = new Page(kHousehold, kSubtitle, this);
     layout->addWidget(page_);
 
-    auto* picker = new QWidget(page_->column());
+    auto* pickerRow = new QHBoxLayout();
+    auto* picker = new TabStrip(page_->column());
+    picker->setObjectName("settingsTabs");
     picker->setAccessibleName("Settings section");
     auto* row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     tabs_ = new QButtonGroup(this);
     tabs_->setExclusive(true);
     for (const QString& title : tabTitles()) {
-        auto* button = new QPushButton(QString(title).replace('&', "&&"), picker);
+        auto* button = new TabSegment(title, picker);
         button->setProperty("tabTitle", title);
-        button->setCheckable(true);
         button->setChecked(title == settingsTab_);
         button->setObjectName("tab:" + title);
         tabs_->addButton(button);
         row->addWidget(button);
     }
-    row->addStretch(1);
     connect(tabs_, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton* button) { setSettingsTab(button->property("tabTitle").toString()); });
-    page_->contentLayout()->addWidget(picker);
+    pickerRow->addWidget(picker);
+    pickerRow->addStretch(1);
+    page_->contentLayout()->addLayout(pickerRow);
     contentHolder_ = new QVBoxLayout();
     contentHolder_->setContentsMargins(0, 0, 0, 0);
     page_->contentLayout()->addLayout(contentHolder_);
     page_->contentLayout()->addStretch(1);
 
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &SettingsView::rebuild);
-    connect(&runtime_, &LedgerRuntime::storeChanged, this, &SettingsView::rebuild);
-    if (updates_) connect(updates_, &UpdateController::mirrorsChanged, this, &SettingsView::rebuild);
-    rebuild();
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] { refresh(runtime_.lastChange()); });
+    connect(&runtime_, &LedgerRuntime::storeChanged, this, [this] { refresh(LedgerChange::everything()); });
+    if (updates_) {
+        connect(updates_, &UpdateController::mirrorsChanged, this, [this] { refresh(LedgerChange::of(LedgerDelta())); });
+    }
+    connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this,
+            [this] { refresh(LedgerChange::of(LedgerDelta())); });
+    showTab();
 }
 
 void SettingsView::setSettingsTab(const QString& title) {
-    settingsTab_ = title;
     for (QAbstractButton* button : tabs_->buttons()) button->setChecked(button->property("tabTitle").toString() == title);
-    rebuild();
+    if (title == settingsTab_ && content_) return;
+    settingsTab_ = title;
+    showTab();
 }
 
-void SettingsView::rebuild() {
+void SettingsView::showTab() {
     page_->header()->titleLabel()->setText(settingsTab_ == kHousehold ? kHousehold : QStringLiteral("Settings"));
     page_->header()->subtitleLabel()->setText(kSubtitle);
+    refreshContent_ = nullptr;
     if (content_) {
         content_->hide();
         content_->setObjectName(QString());
         content_->deleteLater();
     }
-    QWidget* built = settingsTab_ == kHousehold               ? buildHousehold()
-                     : settingsTab_ == QLatin1String("Categories")   ? buildCategories()
-                     : settingsTab_ == QLatin1String("Intelligence") ? buildIntelligence()
-                     : settingsTab_ == QLatin1String("Updates")      ? buildUpdates()
+    QWidget* built = settingsTab_ == kHousehold                       ? buildHousehold()
+                     : settingsTab_ == QLatin1String("Categories")     ? buildCategories()
+                     : settingsTab_ == QLatin1String("Intelligence")   ? buildIntelligence()
+                     : settingsTab_ == QLatin1String("Updates")        ? buildUpdates()
                      : settingsTab_ == QLatin1String("Data & Backups") ? buildData()
                                                                        : buildGeneral();
     built->setObjectName("settingsContent");
     content_ = built;
     contentHolder_->addWidget(built);
+}
+
+void SettingsView::refresh(const LedgerChange& change) {
+    if (refreshContent_) refreshContent_(change);
 }
 
 namespace {
@@ -138,6 +227,13 @@ QWidget* SettingsView::buildGeneral() {
     content->layout()->addWidget(settingsGroup("Appearance", appearance));
 
     content->layout()->addWidget(settingsGroup("Time zone", timeZoneSection()));
+    QPointer<QComboBox> zones = content->findChild<QComboBox*>("timeZonePicker");
+    refreshContent_ = [this, zones](const LedgerChange& change) {
+        if (!zones || !change.touches(RecordKind::settings)) return;
+        const int index = static_cast<int>(
+            knownZoneIDs().indexOf(QString::fromStdString(runtime_.ledger().settings->timeZoneID)));
+        if (zones->currentIndex() != index) zones->setCurrentIndex(index);
+    };
 
     QWidget* demo = column(content, 10);
     demo->layout()->addWidget(new Caption(
@@ -155,15 +251,25 @@ QWidget* SettingsView::buildGeneral() {
 
 QWidget* SettingsView::buildHousehold() {
     QWidget* content = column(nullptr, Page::kSpacing);
-    content->layout()->addWidget(new PeopleSection(runtime_, content));
-    content->layout()->addWidget(new AccountsSection(runtime_, content));
+    QPointer<PeopleSection> people = new PeopleSection(runtime_, content);
+    QPointer<AccountsSection> accounts = new AccountsSection(runtime_, content);
+    content->layout()->addWidget(people);
+    content->layout()->addWidget(accounts);
+    refreshContent_ = [people, accounts](const LedgerChange& change) {
+        if (people) people->refresh(change);
+        if (accounts) accounts->refresh(change);
+    };
     return content;
 }
 
 QWidget* SettingsView::buildCategories() {
     QWidget* content = column(nullptr, Page::kSpacing);
-    content->layout()->addWidget(new CategoriesSection(
-        runtime_, [this](const LedgerCategory& category) { requestCategoryDeletion(category); }, content));
+    QPointer<CategoriesSection> categories = new CategoriesSection(
+        runtime_, [this](const LedgerCategory& category) { requestCategoryDeletion(category); }, content);
+    content->layout()->addWidget(categories);
+    refreshContent_ = [categories](const LedgerChange& change) {
+        if (categories) categories->refresh(change);
+    };
     return content;
 }
 
@@ -171,6 +277,11 @@ QWidget* SettingsView::buildData() {
     QWidget* content = column(nullptr, Page::kSpacing);
     content->layout()->addWidget(settingsGroup("Report notes", reportNotesSection()));
     content->layout()->addWidget(settingsGroup("Data and backups", dataSection()));
+    QPointer<QWidget> shown = content;
+    refreshContent_ = [this, shown](const LedgerChange& change) {
+        if (shown) refreshData(shown, change);
+    };
+    refreshData(content, LedgerChange::everything());
     return content;
 }
 
@@ -219,7 +330,7 @@ QString SettingsView::archiveFolder() const {
 void SettingsView::setArchiveFolder(const QString& folder) {
     runtime_.defaults().setValue(kArchiveFolderKey, folder);
     runtime_.defaults().sync();
-    rebuild();
+    refresh(LedgerChange::of(LedgerDelta()));
 }
 
 UpdateController* SettingsView::sharedUpdateController() { return sharedUpdates(); }

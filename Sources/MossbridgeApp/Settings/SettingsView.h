@@ -8,14 +8,16 @@
 //     what the screen shows after its redraw) as it was; the runtime shows the error.
 //  2. Preferences of this computer (the model switches, the archive folder) are read and written only through
 //     `LedgerRuntime::defaults()`, so a demo workspace never touches the user's own settings file.
-//  3. The shown tab's content is rebuilt from the runtime after every load and save, so it never shows a value the
-//     runtime does not hold. Open sheets (a person's editor, a category's deletion) are separate windows and keep
-//     their typed text across those rebuilds.
+//  3. The shown tab is built when it is chosen and then updated in place after every load and save (and after
+//     the update controller's and the model's news), from what `LedgerRuntime::lastChange` names: it never shows a
+//     value the runtime does not hold, and it keeps what the user is doing — typed text, open details and rename
+//     fields, the focused control and the page's scroll position. Open sheets are separate windows.
 //  4. A backup chosen for restore is held only while its confirmation is open; however it closes, none is pending.
 //
 // The update controller is optional: without one (no window yet, or tests) the Updates tab shows the state of a
 // controller that started no updater, which is this platform's state anyway.
 
+#include <functional>
 #include <optional>
 
 #include <QButtonGroup>
@@ -27,6 +29,7 @@
 #include <QWidget>
 
 #include "Records/HouseholdModels.h"
+#include "Runtime/LedgerChange.h"
 #include "Store/BackupManager.h"
 
 class QGroupBox;
@@ -84,8 +87,14 @@ public:
     static QStringList knownZoneIDs();
     static QString zoneEntryText(const QString& zoneID);
 
+    // The content of the shown tab, and its way of catching up with the runtime.
+    QWidget* content() const { return content_; }
+
 private:
-    void rebuild();
+    // Builds the chosen tab's content in place of the old one.
+    void showTab();
+    // Brings the shown tab up to date with the runtime (what `change` names).
+    void refresh(const LedgerChange& change);
     QWidget* buildGeneral();
     QWidget* buildHousehold();
     QWidget* buildCategories();
@@ -95,6 +104,8 @@ private:
     QWidget* timeZoneSection();
     QWidget* reportNotesSection();
     QWidget* dataSection();
+    void refreshData(QWidget* content, const LedgerChange& change);
+    void showBackups(QWidget* list);
     void chooseArchiveFolder();
     void restoreClosed(bool confirmed);
 
@@ -104,6 +115,8 @@ private:
     QButtonGroup* tabs_;
     QVBoxLayout* contentHolder_;
     QPointer<QWidget> content_;
+    // Set by the builder of the shown tab.
+    std::function<void(const LedgerChange&)> refreshContent_;
     QString settingsTab_;
     std::optional<BackupManager::Info> backupToRestore_;
     QPointer<QMessageBox> restoreBox_;

@@ -76,7 +76,7 @@ void CashWalletView::rebuild() {
     }
     const LocalDate today = runtime_.today();
     for (const Account& wallet : wallets) {
-        auto* card = new QGroupBox(qt(wallet.name));
+        auto* card = new QGroupBox(qt(wallet.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
         card->setObjectName("walletCard");
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(0, 0, 0, 0);

@@ -331,10 +331,12 @@ void SettingsViewTests::archiveFolderChooseAndDontMove() {
     SettingsView view(*runtime, nullptr);
     chooseTab(view, "Data & Backups");
     QCOMPARE(content(view)->findChild<QLabel*>("archiveFolder")->text(), QString("Leave files where they are"));
-    QVERIFY(!content(view)->findChild<QPushButton*>("dontMove"));
+    QVERIFY(!content(view)->findChild<QPushButton*>("dontMove")->isVisibleTo(&view));
     view.setArchiveFolder("/home/someone/Bank files/archive");
     QCOMPARE(content(view)->findChild<QLabel*>("archiveFolder")->text(), QString("/home/someone/Bank files/archive"));
+    QVERIFY(content(view)->findChild<QPushButton*>("dontMove")->isVisibleTo(&view));
     content(view)->findChild<QPushButton*>("dontMove")->click();
+    QVERIFY(!content(view)->findChild<QPushButton*>("dontMove")->isVisibleTo(&view));
     QCOMPARE(view.archiveFolder(), QString());
     QCOMPARE(runtime->defaults().value(SettingsView::kArchiveFolderKey).toString(), QString());
 }
