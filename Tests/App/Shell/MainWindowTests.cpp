@@ -66,40 +66,6 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
-// What a screen shows of its texts that reads wrongly: a mnemonic where none is meant, or "&&" shown as written.
-QStringList markupFaults(QWidget& root) {
-    QStringList faults;
-    for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
-        if (hasMnemonic(button->text())) faults << "button \"" + button->text() + "\"";
-        if (auto* row = qobject_cast<SidebarRow*>(button); row && row->title().contains("&&")) {
-            faults << "sidebar row \"" + row->title() + "\"";
-        }
-    }
-    for (QGroupBox* box : root.findChildren<QGroupBox*>()) {
-        if (hasMnemonic(box->title())) faults << "group box \"" + box->title() + "\"";
-    }
-    for (QTabBar* tabs : root.findChildren<QTabBar*>()) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (hasMnemonic(tabs->tabText(i))) faults << "tab \"" + tabs->tabText(i) + "\"";
-        }
-    }
-    for (QLabel* label : root.findChildren<QLabel*>()) {
-        // A label reads mnemonics only with a buddy; otherwise it shows "&&" as two.
-        if (label->buddy() ? hasMnemonic(label->text()) : label->text().contains("&&")) {
-            faults << "label \"" + label->text() + "\"";
-        }
-    }
-    return faults;
-}
-
-// The same for a menu's items, submenus included.
-void menuFaults(QMenu* menu, QStringList& faults) {
-    for (QAction* action : menu->actions()) {
-        if (hasMnemonic(action->text())) faults << "menu item \"" + action->text() + "\"";
-        if (action->menu()) menuFaults(action->menu(), faults);
-    }
-}
-
 }  // namespace
 
 class MainWindowTests : public QObject {
@@ -115,7 +81,6 @@ private slots:
     void demoTagIsInTheAccentAndReadsInDark();
     void sidebarFitsItsTextsInEverySkin();
     void reviewCountLeavesTheRestOfTheSidebarAlone();
-    void everyScreenShowsItsTextsAsWritten();
     void detailPaneBuildsANewScreenPerVisit();
     void messageBarsShowAndDismiss();
     void statusTextTimesOutFromItsOwnSetting();
@@ -332,34 +297,6 @@ void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
     QVERIFY(sidebar->row(AppSection::transactions)->isSelected());
     QCOMPARE(w.runtime->section(), AppSection::transactions);
     QCOMPARE(sidebar->width(), width);
-}
-
-void MainWindowTests::everyScreenShowsItsTextsAsWritten() {
-    AppFixture fixture;
-    Ledger ledger = fixture.demoLedger();
-    // Names with "&" as households have them, in every list that shows names.
-    ledger.accounts.update(0, [](Account& account) { account.name = "Savings & Loan"; });
-    std::optional<UUID> merchant;
-    for (const Merchant& candidate : ledger.merchants) {
-        if (!merchant || candidate.id < *merchant) merchant = candidate.id;
-    }
-    ledger.renameMerchant(*merchant, "Barnes & Noble");
-    const auto spending = ledger.categories.indexWhere(
-        [](const LedgerCategory& category) { return category.group == CategoryGroup::expense; });
-    ledger.categories.update(*spending, [](LedgerCategory& category) { category.name = "Food & Drink"; });
-    Window w(fixture.runtimeWith(ledger));
-    QStringList faults;
-    for (QAction* menu : w.window.menuBar()->actions()) {
-        // The menu bar's own titles ("&File", "&Go") are the application's only mnemonics.
-        if (menu->menu()) menuFaults(menu->menu(), faults);
-    }
-    for (AppSection section : kAllSections) {
-        w.runtime->setSection(section);
-        QCoreApplication::processEvents();
-        for (const QString& fault : markupFaults(w.window)) faults << label(section) + ": " + fault;
-    }
-    faults.removeDuplicates();
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 
 void MainWindowTests::detailPaneBuildsANewScreenPerVisit() {

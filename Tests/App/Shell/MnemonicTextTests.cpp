@@ -22,6 +22,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "Shell/Sidebar.h"
 #include "Updates/UpdateController.h"
 
 using namespace mossbridge;
@@ -45,6 +46,10 @@ void menuFaults(const QString& where, QMenu* menu, QStringList& faults) {
 void textFaults(const QString& where, QWidget& root, QStringList& faults) {
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
         if (hasLoneAmpersand(button->text())) faults << where + ": button \"" + button->text() + "\"";
+        // A sidebar row draws its title itself, as written.
+        if (auto* row = qobject_cast<SidebarRow*>(button); row && row->title().contains(QStringLiteral("&&"))) {
+            faults << where + ": sidebar row \"" + row->title() + "\"";
+        }
         // The menu bar's overflow button holds the menu bar's own titles ("&Go"), the one place with mnemonics.
         if (auto* tool = qobject_cast<QToolButton*>(button); tool && !qobject_cast<QMenuBar*>(tool->parentWidget())) {
             menuFaults(where, tool->menu(), faults);
