@@ -39,6 +39,7 @@ class DrillDownSheet;
 class PDFExportSheet;
 class PeriodPicker;
 class PeopleScopePicker;
+class ReportCurrencyPicker;
 
 class ReportsView : public QWidget {
     Q_OBJECT
@@ -62,6 +63,9 @@ public:
     std::shared_ptr<const ReportPage> page() const { return shown_; }
     bool isBuilding() const { return watcher_ != nullptr; }
     int buildsStarted() const { return buildsStarted_; }
+    // Saves that changed nothing the page shows, so no page was built for them.
+    int skippedChanges() const { return skippedChanges_; }
+    ReportCurrencyPicker* currencyPicker() const { return currency_; }
     QWidget* tabContent() const { return content_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     DataNotesView* notesView() const { return notes_; }
@@ -86,8 +90,14 @@ private:
         LocalDate today;
     };
 
+    // What the content area shows: one of the tabs, or the note that budgets need the whole household.
+    enum class ContentKind { overview, categories, merchants, trends, income, budgets, recurring, householdBudgets };
+
     void buildControls(QVBoxLayout* column);
-    void refreshCurrency();
+    void ledgerChanged();
+    ReportContext context();
+    ContentKind wantedKind() const;
+    void updateContent();
     void request();
     void startBuild(const Request& request);
     void buildFinished();
@@ -103,7 +113,11 @@ private:
     QLabel* subtitle_ = nullptr;
     PeriodPicker* period_ = nullptr;
     PeopleScopePicker* peoplePicker_ = nullptr;
-    QComboBox* currency_ = nullptr;
+    ReportCurrencyPicker* currency_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    ContentKind contentKind_ = ContentKind::overview;
+    LedgerSettings shownSettings_;
+    int skippedChanges_ = 0;
     QTabBar* tabs_ = nullptr;
     QLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;
