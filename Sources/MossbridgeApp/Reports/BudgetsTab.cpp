@@ -58,7 +58,7 @@ BudgetRow::BudgetRow(QWidget* parent)
     layout->addWidget(bar_);
 }
 
-void BudgetRow::show(const ReportContext& context, const BudgetLine& line) {
+void BudgetRow::showLine(const ReportContext& context, const BudgetLine& line) {
     paint(dot_, context.colors.slot(line.colorIndex));
     name_->setText(qs(line.name));
     spent_->setText(context.money(line.spent) + QStringLiteral(" of ") + context.money(line.budgeted));
@@ -99,12 +99,12 @@ BudgetEditorRow::BudgetEditorRow(LedgerRuntime& runtime, const LedgerCategory& c
     auto* unit = new QLabel(QStringLiteral("per month"), this);
     unit->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(unit);
-    show(category, colors);
+    showCategory(category, colors);
     fill(false);
     connect(field_, &QLineEdit::returnPressed, this, &BudgetEditorRow::save);
 }
 
-void BudgetEditorRow::show(const LedgerCategory& category, const ReportColors& colors) {
+void BudgetEditorRow::showCategory(const LedgerCategory& category, const ReportColors& colors) {
     paint(dot_, colors.slot(category.colorIndex));
     name_->setText(qs(category.name));
     setAccessibleName(qs(category.name));
@@ -114,15 +114,17 @@ void BudgetEditorRow::fill(bool clearWhenNone) {
     for (const auto& budget : runtime_.ledger().budgets) {
         if (budget.categoryID == categoryID_) {
             field_->setText(qs(Money::decimalString(budget.monthlyAmount)));
+            filled_ = field_->text();
             return;
         }
     }
     if (clearWhenNone) field_->clear();
+    filled_ = field_->text();
 }
 
 void BudgetEditorRow::followLedger() {
-    // Text the user typed (and has not saved) stays, whatever was saved elsewhere.
-    if (field_->isModified()) return;
+    // Text the user typed or entered stays, whatever was saved elsewhere.
+    if (field_->text() != filled_) return;
     fill(true);
 }
 
@@ -131,7 +133,6 @@ void BudgetEditorRow::save() {
     // the user's own entry, so a later save elsewhere does not replace it.
     const QString shown = saveBudget(runtime_, categoryID_, field_->text());
     field_->setText(shown);
-    field_->setModified(true);
 }
 
 // --- The tab ---
@@ -177,7 +178,7 @@ void BudgetsTabView::update(const ReportContext& context) {
         [&](const QString& id, BudgetRow* row) {
             for (const auto& line : lines) {
                 if (key(line.categoryID) == id) {
-                    row->show(context, line);
+                    row->showLine(context, line);
                     break;
                 }
             }
@@ -208,7 +209,7 @@ void BudgetsTabView::update(const ReportContext& context) {
         },
         [&](const QString& id, BudgetEditorRow* row) {
             const UUID categoryID = UUID::parse(id.toStdString()).value();
-            row->show(*ledger.category(categoryID), context.colors);
+            row->showCategory(*ledger.category(categoryID), context.colors);
             if (change.touches(RecordKind::budget) || change.isEverything()) row->followLedger();
         });
 }

@@ -33,7 +33,7 @@ public:
     const UUID& categoryID() const { return categoryID_; }
     void save();
     // Shows the category's name and colour as they are now.
-    void show(const LedgerCategory& category, const ReportColors& colors);
+    void showCategory(const LedgerCategory& category, const ReportColors& colors);
     // Puts the stored monthly budget in the field unless the user has typed in it; an empty field when the
     // category has no budget any more.
     void followLedger();
@@ -46,6 +46,8 @@ private:
     QLabel* dot_;
     QLabel* name_;
     QLineEdit* field_;
+    // What the field last took from the ledger; any other text is the user's own.
+    QString filled_;
 };
 
 // One budget set against what was spent.
@@ -54,7 +56,7 @@ class BudgetRow : public QWidget {
 
 public:
     explicit BudgetRow(QWidget* parent);
-    void show(const ReportContext& context, const BudgetLine& line);
+    void showLine(const ReportContext& context, const BudgetLine& line);
 
 private:
     QLabel* dot_;

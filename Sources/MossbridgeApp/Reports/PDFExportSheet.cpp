@@ -37,7 +37,14 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     QSize sizeHint() const override { return layout() != nullptr ? layout()->sizeHint() : QSize(480, 100); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return layout() != nullptr ? layout()->minimumSize() : QSize(240, 100);
+    }
+    // The detail wraps: the row is as tall as its text needs at its width.
+    bool hasHeightForWidth() const override { return layout() != nullptr && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return layout() != nullptr ? layout()->totalHeightForWidth(width) : -1;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -152,6 +159,9 @@ PDFExportSheet::PDFExportSheet(LedgerRuntime& runtime, std::function<void(PDFRep
     const QString circle = Theme::symbolText("circle");
     for (auto style : kAllPDFReportStyles) {
         auto* row = new StyleRow(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        row->setSizePolicy(policy);
         row->setObjectName(text(PDFReportStyles::rawValue(style)));
         row->setAccessibleName(text(PDFReportStyles::name(style)) + QStringLiteral(". ") +
                                text(PDFReportStyles::detail(style)));

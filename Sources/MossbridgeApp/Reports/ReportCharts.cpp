@@ -224,6 +224,8 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     chart->addSeries(series);
     auto* months_axis = new QBarCategoryAxis;
     months_axis->setObjectName(QStringLiteral("monthAxis"));
+    // Labels are fitted to their room beforehand; a thinned one may reach over its blank neighbours.
+    months_axis->setTruncateLabels(false);
     months_axis->append(labels);
     months_axis->setLabelsColor(colors.secondary);
     QColor grid = colors.text;

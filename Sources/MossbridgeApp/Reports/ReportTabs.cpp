@@ -360,7 +360,7 @@ void CategoryComparisonRow::setExpanded(bool expanded) {
     chevron_->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
 }
 
-void CategoryComparisonRow::show(const ReportContext& context, const CategoryChange& change,
+void CategoryComparisonRow::showChange(const ReportContext& context, const CategoryChange& change,
                                  const CategoryLine* line) {
     dot_->setColorIndex(line != nullptr ? static_cast<int>(line->colorIndex) : -1);
     name_->setText(qs(change.name));
@@ -438,7 +438,7 @@ CategoriesTabView::CategoriesTabView(const ReportContext& context, QWidget* pare
     update(context);
 }
 
-CategoryComparisonRow* CategoriesTabView::row(const UUID& categoryID) const { return rows_.row(qs(categoryID.text())); }
+CategoryComparisonRow* CategoriesTabView::row(const std::string& categoryID) const { return rows_.row(qs(categoryID)); }
 
 void CategoriesTabView::update(const ReportContext& context) {
     const auto& bundle = *context.bundle;
@@ -461,13 +461,13 @@ void CategoriesTabView::update(const ReportContext& context) {
     }
     comparison_->setTitle(QStringLiteral("Compared with ") + qs(bundle.comparison.previous.filter.span.label()));
     QStringList ids;
-    for (const auto& change : bundle.comparison.categoryChanges) ids << qs(change.id.text());
+    for (const auto& change : bundle.comparison.categoryChanges) ids << qs(change.id);
     auto* box = comparison_;
     rows_.sync(
         ids, [box](const QString&) { return new CategoryComparisonRow(box); },
         [&](const QString& id, CategoryComparisonRow* row) {
             for (const auto& change : bundle.comparison.categoryChanges) {
-                if (qs(change.id.text()) != id) continue;
+                if (qs(change.id) != id) continue;
                 const CategoryLine* line = nullptr;
                 for (const auto& candidate : report.categories) {
                     if (candidate.id == change.id) {
@@ -475,7 +475,7 @@ void CategoriesTabView::update(const ReportContext& context) {
                         break;
                     }
                 }
-                row->show(context, change, line);
+                row->showChange(context, change, line);
                 break;
             }
         });

@@ -49,7 +49,7 @@ QString transactionCount(int count);
 class CategoryComparisonRow : public QWidget {
 public:
     explicit CategoryComparisonRow(QWidget* parent);
-    void show(const ReportContext& context, const CategoryChange& change, const CategoryLine* line);
+    void showChange(const ReportContext& context, const CategoryChange& change, const CategoryLine* line);
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     ClickableRow* toggle() const { return toggle_; }
@@ -72,7 +72,8 @@ class CategoriesTabView : public QWidget {
 public:
     CategoriesTabView(const ReportContext& context, QWidget* parent);
     void update(const ReportContext& context);
-    CategoryComparisonRow* row(const UUID& categoryID) const;
+    // The row of a category, by its id text ("uncategorized" included).
+    CategoryComparisonRow* row(const std::string& categoryID) const;
 
 private:
     QVBoxLayout* layout_ = nullptr;

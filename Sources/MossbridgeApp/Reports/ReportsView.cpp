@@ -86,7 +86,9 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     column->addStretch();
 
     shownSettings_ = *runtime_.ledger().settings;
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReportsView::ledgerChanged, Qt::QueuedConnection);
+    // Direct, so that each save is judged by its own change: a queued slot would read the change of a later one.
+    // Nothing here deletes a widget at once, so a save started from the page's own field may run it.
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReportsView::ledgerChanged);
     request();
 }
 

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Records/SettingsModel.h"
 #include "Reports/ReportExports.h"
 #include "Reports/ReportTabs.h"
 

@@ -50,7 +50,7 @@ void SavingsGoalSettings::ledgerChanged() {
     if (settings.reportCurrency != shownCurrency_) {
         load();
     } else if ((settings.monthlySavingsGoal != shownGoal_ || settings.monthlySavingsGoalCurrency != shownGoalCurrency_) &&
-               !field_->isModified()) {
+               field_->text() == loaded_) {
         load();
     }
 }
@@ -66,6 +66,7 @@ void SavingsGoalSettings::load() {
     } else {
         field_->clear();
     }
+    loaded_ = field_->text();
 }
 
 void SavingsGoalSettings::save() { saveSavingsGoal(runtime_, field_->text()); }

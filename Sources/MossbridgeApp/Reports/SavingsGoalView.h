@@ -34,6 +34,8 @@ private:
     std::string shownCurrency_;
     std::optional<Cents> shownGoal_;
     std::optional<std::string> shownGoalCurrency_;
+    // What the field last took from the settings; any other text is the user's own.
+    QString loaded_;
 };
 
 // The card, or null when the goal does not apply to this report.
