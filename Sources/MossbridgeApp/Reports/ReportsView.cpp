@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,6 +43,7 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll_ = scroll;
+    scroll->setObjectName(QStringLiteral("reportsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -344,8 +346,8 @@ void ReportsView::rebuildContent() {
     content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     contentHolder_->addWidget(content_);
     if (scrolled > 0) {
-        holder->adjustSize();
-        scroll_->verticalScrollBar()->setValue(scrolled);
+        // Once the new tab is laid out (the range may shrink for a moment while the old one goes).
+        QTimer::singleShot(0, scroll_, [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
     }
 }
 

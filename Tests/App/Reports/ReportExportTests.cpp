@@ -183,17 +183,18 @@ void ReportExportTests::pdfUsesTheMerchantIconCatalogue() {
     QVERIFY(settle(view));
     const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
     QVERIFY(!content.merchantIcons.empty());
-    int logos = 0;
+    // Every icon is the screens' choice, and the catalogue chooses otherwise than the library's own fallback
+    // (initials and category symbols only) for some merchants.
+    const MerchantIconSource fallback = MerchantIconSource::fallback();
+    int different = 0;
     for (const auto& [id, icon] : content.merchantIcons) {
         const LedgerTransaction* transaction = runtime->ledger().transaction(id);
         QVERIFY(transaction != nullptr);
         QCOMPARE(icon, PDFMerchantIcons::fromDescriptor(MerchantIconChoice::descriptor(*transaction, runtime->ledger())));
-        if (icon.logoFile) {
-            ++logos;
-            QVERIFY(QFile::exists(QString::fromStdString(*icon.logoFile)));
-        }
+        if (icon.logoFile) QVERIFY(QFile::exists(QString::fromStdString(*icon.logoFile)));
+        if (!(icon == fallback.forTransaction(*transaction, runtime->ledger()))) ++different;
     }
-    QVERIFY2(logos > 0, "catalogued merchants of the demo household get their logos");
+    QVERIFY2(different > 0, "the catalogue's icons, not the fallback's");
 }
 
 void ReportExportTests::failedPDFWritesSayWhy_data() {

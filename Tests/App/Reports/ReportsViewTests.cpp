@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,8 +72,6 @@ std::vector<MerchantReportIcon*> rowIcons(QWidget* root, const QString& rowName)
 // Waits for the next page the screen shows (after a save the filter stays the same).
 bool nextPage(QSignalSpy& shown) { return shown.wait(30'000) || shown.count() > 0; }
 
-UUID uuid(const QString& text) { return UUID::parse(text.toStdString()).value(); }
-
 }  // namespace
 
 class ReportsViewTests : public QObject {
@@ -99,6 +98,7 @@ private slots:
     void typedBudgetsAndGoalSurviveOtherSaves();
     void openCategoriesStayOpenAcrossNewPages();
     void savesOfWhatTheReportDoesNotShowBuildNothing();
+    void overviewKeepsItsPlaceThroughASave();
     void paymentServicesCardTable_data();
     void paymentServicesCardTable();
     void trendsAverageFollowsTheTable();
@@ -464,10 +464,9 @@ void ReportsViewTests::pagesAreCachedByRevisionAndFilter() {
     QVERIFY(settle(view));
     QCOMPARE(view.buildsStarted(), 2);  // last month came from the cache
     QCOMPARE(runtime->activeReportBuilds, 0);
-    // A save makes a new revision: the same filter is built again.
+    // A save of what the report shows makes a new revision: the same filter is built again.
     Ledger copy = runtime->ledger();
-    const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = true; });
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "rebuilt", fixture.now()), copy));
     QTRY_COMPARE(view.buildsStarted(), 3);
     QVERIFY(settle(view));
 }
@@ -587,6 +586,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     QVERIFY(typedRow != nullptr && otherRow != nullptr);
     QLineEdit* goal = tab->goalSettings()->field();
     goal->setFocus();
+    goal->selectAll();
     QTest::keyClicks(goal, QStringLiteral("777"));
     typedRow->field()->setFocus();
     typedRow->field()->selectAll();
@@ -704,6 +704,26 @@ void ReportsViewTests::savesOfWhatTheReportDoesNotShowBuildNothing() {
     }
     QTRY_VERIFY(view.buildsStarted() > builds);
     QCOMPARE(view.skippedChanges(), 1);
+}
+
+void ReportsViewTests::overviewKeepsItsPlaceThroughASave() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1030, 600);
+    view.show();
+    QVERIFY(settle(view));
+    auto* bar = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"))->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 300);
+    bar->setValue(300);
+    QSignalSpy shown(&view, &ReportsView::pageShown);
+    {
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "later", fixture.now()), copy));
+    }
+    QVERIFY(nextPage(shown));
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), 300);
 }
 
 void ReportsViewTests::paymentServicesCardTable_data() {
