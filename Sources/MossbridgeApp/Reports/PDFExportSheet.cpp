@@ -216,6 +216,8 @@ PDFExportSheet::PDFExportSheet(LedgerRuntime& runtime, std::function<void(PDFRep
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &PDFExportSheet::savePDF);
     select(ReportExports::rememberedStyle(runtime_));
+    // The sheet opens with Return on "Save PDF…"; the rows take the focus ring only when tabbed to.
+    save->setFocus();
 }
 
 QAbstractButton* PDFExportSheet::row(PDFReportStyle style) const {

@@ -123,7 +123,8 @@ QScrollArea* sideways(QWidget* content, QWidget* parent) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setMinimumHeight(content->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    // Room for the row and, when it scrolls, its bar.
+    scroll->setFixedHeight(content->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
     return scroll;
 }
 
@@ -138,8 +139,9 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
 
     // Header: the scope, and the picker of the services shown.
     auto* header = new QHBoxLayout;
-    header->addWidget(new Caption(QStringLiteral("Account activity \u00B7 ") + qs(context.report().scopeLabel), box));
-    header->addStretch(1);
+    auto* scope = new Caption(QStringLiteral("Account activity \u00B7 ") + qs(context.report().scopeLabel), box);
+    scope->setObjectName(QStringLiteral("serviceScope"));
+    header->addWidget(scope, 1);
     auto* picker = new PaymentServicesPicker(*context.runtime, box);
     picker->setObjectName(QStringLiteral("cardServicesPicker"));
     header->addWidget(picker);
@@ -156,7 +158,9 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
             chipRow->addWidget(new ServiceChip(service, chips));
     }
     chipRow->addStretch(1);
-    content->addWidget(sideways(chips, box));
+    auto* chipScroll = sideways(chips, box);
+    chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    content->addWidget(chipScroll);
 
     // The three figures and the way to the Transactions screen.
     auto* figures = new QHBoxLayout;
