@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,6 +109,7 @@ private slots:
     void moneyAxisSteps_data();
     void moneyAxisSteps();
     void monthLabelsFitTheirRoom();
+    void trendLabelsFollowTheWindowWidth();
     void everyTabInLightAndDark();
 };
 
@@ -894,6 +898,38 @@ void ReportsViewTests::monthLabelsFitTheirRoom() {
     }
     QCOMPARE(monthAxisLabels(keys, font, 120).first(), QStringLiteral("Apr 2025"));
     QCOMPARE(monthAxisLabels(keys, font, 36).last(), QStringLiteral("Mar"));
+}
+
+void ReportsViewTests::trendLabelsFollowTheWindowWidth() {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1030, 820);
+    view.show();
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::trends);
+    auto* chartView = view.tabContent()->findChild<QChartView*>(QStringLiteral("monthBars"));
+    QVERIFY(chartView != nullptr);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chartView->chart()->axes(Qt::Horizontal).first());
+    QVERIFY(axis != nullptr);
+    QTRY_COMPARE(axis->categories().first(), QStringLiteral("Mar 2025"));  // whole at the first window size
+    // Narrower: the year shortened, then dropped; each label within its month's room, none cut.
+    for (const auto& [width, first] : {std::pair{760, QStringLiteral("Mar \u201925")}, std::pair{560, QStringLiteral("Mar")}}) {
+        view.resize(width, 820);
+        QTest::qWait(100);
+        const QStringList labels = axis->categories();
+        QCOMPARE(labels.size(), qsizetype(12));
+        QCOMPARE(labels.first(), first);
+        const double room = chartView->chart()->plotArea().width() / 12;
+        const QFontMetricsF metrics(axis->labelsFont());
+        for (const auto& label : labels) QVERIFY2(metrics.horizontalAdvance(label) <= room, qPrintable(label));
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            chartView->grab().save(folder + QStringLiteral("/reports-trend-chart-%1.png").arg(width));
+        }
+    }
+    QVERIFY(axis->categories().first() != QStringLiteral("Mar 2025"));  // shortened when narrow
 }
 
 void ReportsViewTests::everyTabInLightAndDark() {
