@@ -308,8 +308,9 @@ void ReportsView::updateContent() {
 
 void ReportsView::rebuildContent() {
     if (!shown_) return;
-    // The page keeps its place while the tab below is replaced.
-    const int scrolled = scroll_->verticalScrollBar()->value();
+    // New figures for the same tab keep the page's place while the tab below is replaced.
+    const bool sameTab = content_ != nullptr && contentKind_ == wantedKind();
+    const int scrolled = sameTab ? scroll_->verticalScrollBar()->value() : 0;
     if (content_ != nullptr) {
         content_->hide();
         content_->deleteLater();
