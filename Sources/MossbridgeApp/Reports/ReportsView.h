@@ -9,6 +9,11 @@
 //    arrives. Only the newest request is shown; a build that is overtaken is dropped when it finishes.
 //  - Pages are cached by ledger revision and filter, so going back to a period or a person already seen (before
 //    any save) shows it at once, and nothing is ever built while painting.
+//  - A save that touches nothing the report reads (rules, the undo log, bank layouts, settings it does not show)
+//    builds nothing: the page on screen stands for the new revision too.
+//  - A new page updates the tab in place where the user is doing something: the Categories tab keeps its open
+//    categories (rows kept by category id), the Budgets tab its typed amounts and focus (rows kept by category
+//    id). The other tabs hold only figures and are laid out again, at the same scroll position.
 //  - The screen reads the runtime's ledger and never changes it; budgets, the goal, the services shown and the
 //    report currency are saved through the runtime like every other edit.
 //  - Its state (period, custom dates, people, tab) lives only as long as the screen: a new visit starts again
