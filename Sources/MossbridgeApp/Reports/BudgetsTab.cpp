@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
 #include "Reports/SavingsGoalView.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 
@@ -15,61 +17,81 @@ namespace mossbridge {
 
 namespace {
 
-QLabel* dot(const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(QStringLiteral("\u25CF"), parent);
+QLabel* dot(QWidget* parent) { return new QLabel(QStringLiteral("\u25CF"), parent); }
+
+void paint(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-    return label;
 }
 
-QWidget* budgetRow(const ReportContext& context, const BudgetLine& line, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("budgetRow"));
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->addWidget(dot(context.colors.slot(line.colorIndex), row));
-    top->addWidget(new QLabel(qs(line.name), row));
-    top->addStretch();
-    top->addWidget(new QLabel(context.money(line.spent) + QStringLiteral(" of ") + context.money(line.budgeted), row));
-    const bool over = line.spent > line.budgeted;
-    auto* left = amountLabel(over ? context.money(line.spent - line.budgeted) + QStringLiteral(" over")
-                                  : context.money(line.budgeted - line.spent) + QStringLiteral(" left"),
-                             120, row);
-    left->setObjectName(QStringLiteral("budgetLeft"));
-    QPalette palette = left->palette();
-    palette.setColor(QPalette::WindowText, over ? context.colors.warning : context.colors.accent);
-    left->setPalette(palette);
-    top->addWidget(left);
-    layout->addLayout(top);
-    auto* bar = new QProgressBar(row);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(6);
-    bar->setRange(0, 1000);
-    const Cents total = std::max<Cents>(line.budgeted, 1);
-    const Cents value = std::min(line.budgeted, std::max<Cents>(line.spent, 0));
-    bar->setValue(static_cast<int>(1000.0 * static_cast<double>(value) / static_cast<double>(total)));
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Highlight, over ? context.colors.warning : context.colors.slot(line.colorIndex));
-    bar->setPalette(barPalette);
-    layout->addWidget(bar);
-    return row;
-}
+QString key(const UUID& id) { return qs(id.text()); }
 
 }  // namespace
 
+// --- Budget vs actual ---
+
+BudgetRow::BudgetRow(QWidget* parent)
+    : QWidget(parent),
+      dot_(dot(this)),
+      name_(new QLabel(this)),
+      spent_(new QLabel(this)),
+      left_(amountLabel(QString(), 120, this)),
+      bar_(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("budgetRow"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(dot_);
+    name_->setTextFormat(Qt::PlainText);
+    top->addWidget(name_);
+    top->addStretch();
+    spent_->setFont(Theme::withMonospacedDigits(spent_->font()));
+    top->addWidget(spent_);
+    left_->setObjectName(QStringLiteral("budgetLeft"));
+    top->addWidget(left_);
+    layout->addLayout(top);
+    bar_->setTextVisible(false);
+    bar_->setMaximumHeight(6);
+    bar_->setRange(0, 1000);
+    layout->addWidget(bar_);
+}
+
+void BudgetRow::showLine(const ReportContext& context, const BudgetLine& line) {
+    paint(dot_, context.colors.slot(line.colorIndex));
+    name_->setText(qs(line.name));
+    spent_->setText(context.money(line.spent) + QStringLiteral(" of ") + context.money(line.budgeted));
+    const bool over = line.spent > line.budgeted;
+    left_->setText(over ? context.money(line.spent - line.budgeted) + QStringLiteral(" over")
+                        : context.money(line.budgeted - line.spent) + QStringLiteral(" left"));
+    paint(left_, over ? context.colors.warning : context.colors.accent);
+    const Cents total = std::max<Cents>(line.budgeted, 1);
+    const Cents value = std::min(line.budgeted, std::max<Cents>(line.spent, 0));
+    bar_->setValue(static_cast<int>(1000.0 * static_cast<double>(value) / static_cast<double>(total)));
+    QPalette barPalette = bar_->palette();
+    barPalette.setColor(QPalette::Highlight, over ? context.colors.warning : context.colors.slot(line.colorIndex));
+    bar_->setPalette(barPalette);
+}
+
+// --- Monthly budgets ---
+
 BudgetEditorRow::BudgetEditorRow(LedgerRuntime& runtime, const LedgerCategory& category, const ReportColors& colors,
                                  QWidget* parent)
-    : QWidget(parent), runtime_(runtime), categoryID_(category.id), field_(new QLineEdit(this)) {
+    : QWidget(parent),
+      runtime_(runtime),
+      categoryID_(category.id),
+      dot_(dot(this)),
+      name_(new QLabel(this)),
+      field_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("budgetEditor"));
-    setAccessibleName(qs(category.name));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(dot(colors.slot(category.colorIndex), this));
-    layout->addWidget(new QLabel(qs(category.name), this));
+    layout->addWidget(dot_);
+    name_->setTextFormat(Qt::PlainText);
+    layout->addWidget(name_);
     layout->addStretch();
+    field_->setObjectName(QStringLiteral("budgetField"));
     field_->setPlaceholderText(QStringLiteral("No budget"));
     field_->setAlignment(Qt::AlignRight);
     field_->setFixedWidth(120);
@@ -77,62 +99,121 @@ BudgetEditorRow::BudgetEditorRow(LedgerRuntime& runtime, const LedgerCategory& c
     auto* unit = new QLabel(QStringLiteral("per month"), this);
     unit->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(unit);
-    for (const auto& budget : runtime.ledger().budgets) {
-        if (budget.categoryID == category.id) {
-            field_->setText(qs(Money::decimalString(budget.monthlyAmount)));
-            break;
-        }
-    }
+    showCategory(category, colors);
+    fill(false);
     connect(field_, &QLineEdit::returnPressed, this, &BudgetEditorRow::save);
 }
 
+void BudgetEditorRow::showCategory(const LedgerCategory& category, const ReportColors& colors) {
+    paint(dot_, colors.slot(category.colorIndex));
+    name_->setText(qs(category.name));
+    setAccessibleName(qs(category.name));
+}
+
+void BudgetEditorRow::fill(bool clearWhenNone) {
+    for (const auto& budget : runtime_.ledger().budgets) {
+        if (budget.categoryID == categoryID_) {
+            field_->setText(qs(Money::decimalString(budget.monthlyAmount)));
+            filled_ = field_->text();
+            return;
+        }
+    }
+    if (clearWhenNone) field_->clear();
+    filled_ = field_->text();
+}
+
+void BudgetEditorRow::followLedger() {
+    // Text the user typed or entered stays, whatever was saved elsewhere.
+    if (field_->text() != filled_) return;
+    fill(true);
+}
+
 void BudgetEditorRow::save() {
-    // The save replaces the screen's page; only this field's text is written back, and only while it still exists.
+    // The field shows the amount as saved (or keeps what was typed when nothing was saved); either way it is
+    // the user's own entry, so a later save elsewhere does not replace it.
     const QString shown = saveBudget(runtime_, categoryID_, field_->text());
     field_->setText(shown);
 }
 
-QWidget* makeBudgetsTab(const ReportContext& context, QWidget* parent) {
-    auto* tab = new QWidget(parent);
-    tab->setObjectName(QStringLiteral("budgetsTab"));
-    auto* layout = new QVBoxLayout(tab);
+// --- The tab ---
+
+BudgetsTabView::BudgetsTabView(const ReportContext& context, QWidget* parent)
+    : QWidget(parent), goal_(new SavingsGoalSettings(*context.runtime, this)), lines_(nullptr), editors_(nullptr) {
+    setObjectName(QStringLiteral("budgetsTab"));
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
-    layout->addWidget(new SavingsGoalSettings(*context.runtime, tab));
+    layout->addWidget(goal_);
 
-    const auto& report = context.report();
-    const auto& ledger = context.runtime->ledger();
-    QVBoxLayout* actual = nullptr;
-    auto* actualBox = panel(QStringLiteral("Budget vs actual"), tab, &actual);
-    const auto lines = BudgetReport::lines(ledger, report);
-    if (lines.empty())
-        actual->addWidget(new Caption(QStringLiteral("No budgets yet. Set monthly amounts below."), actualBox));
-    for (const auto& line : lines) actual->addWidget(budgetRow(context, line, actualBox));
-    const auto months = report.filter.span.monthKeys().size();
-    if (!BudgetReport::coversWholeMonths(report.filter.span)) {
-        actual->addWidget(
-            new Caption(QStringLiteral("This period doesn't cover whole months, so budgets count each month "
-                                       "it touches in full."),
-                        actualBox));
-    } else if (months >= 2) {
-        actual->addWidget(
-            new Caption(QStringLiteral("Budgets are monthly; this period covers %1 months, so each budget is "
-                                       "multiplied by %1.")
-                            .arg(months),
-                        actualBox));
-    }
+    auto* actualBox = panel(QStringLiteral("Budget vs actual"), this, &actual_);
+    actual_->setSpacing(12);
+    empty_ = new Caption(QStringLiteral("No budgets yet. Set monthly amounts below."), actualBox);
+    actual_->addWidget(empty_);
+    note_ = new Caption(QString(), actualBox);
+    note_->setObjectName(QStringLiteral("budgetPeriodNote"));
+    actual_->addWidget(note_);
+    lines_ = KeyedRows<BudgetRow>(actual_, 1);
     layout->addWidget(actualBox);
 
-    QVBoxLayout* editors = nullptr;
-    auto* editorBox = panel(QStringLiteral("Monthly budgets"), tab, &editors);
-    for (const auto& category : ledger.categories) {
-        if (category.group == CategoryGroup::expense) {
-            editors->addWidget(new BudgetEditorRow(*context.runtime, category, context.colors, editorBox));
-        }
-    }
+    auto* editorBox = panel(QStringLiteral("Monthly budgets"), this, &editorLayout_);
+    editorBox->setObjectName(QStringLiteral("monthlyBudgets"));
+    editors_ = KeyedRows<BudgetEditorRow>(editorLayout_, 0);
     layout->addWidget(editorBox);
     layout->addStretch();
-    return tab;
+    update(context);
 }
+
+BudgetEditorRow* BudgetsTabView::editor(const UUID& categoryID) const { return editors_.row(key(categoryID)); }
+
+void BudgetsTabView::update(const ReportContext& context) {
+    const auto& report = context.report();
+    const auto& ledger = context.runtime->ledger();
+    const LedgerChange& change = context.runtime->lastChange();
+
+    const auto lines = BudgetReport::lines(ledger, report);
+    QStringList lineIDs;
+    for (const auto& line : lines) lineIDs << key(line.categoryID);
+    lines_.sync(
+        lineIDs, [this](const QString&) { return new BudgetRow(actual_->parentWidget()); },
+        [&](const QString& id, BudgetRow* row) {
+            for (const auto& line : lines) {
+                if (key(line.categoryID) == id) {
+                    row->showLine(context, line);
+                    break;
+                }
+            }
+        });
+    empty_->setVisible(lines.empty());
+    const auto months = report.filter.span.monthKeys().size();
+    if (!BudgetReport::coversWholeMonths(report.filter.span)) {
+        note_->setText(QStringLiteral("This period doesn't cover whole months, so budgets count each month it "
+                                      "touches in full."));
+    } else if (months >= 2) {
+        note_->setText(QStringLiteral("Budgets are monthly; this period covers %1 months, so each budget is "
+                                      "multiplied by %1.")
+                           .arg(months));
+    } else {
+        note_->clear();
+    }
+    note_->setVisible(!note_->text().isEmpty());
+
+    QStringList categoryIDs;
+    for (const auto& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense) categoryIDs << key(category.id);
+    }
+    editors_.sync(
+        categoryIDs,
+        [&](const QString& id) {
+            return new BudgetEditorRow(*context.runtime, *ledger.category(UUID::parse(id.toStdString()).value()),
+                                       context.colors, editorLayout_->parentWidget());
+        },
+        [&](const QString& id, BudgetEditorRow* row) {
+            const UUID categoryID = UUID::parse(id.toStdString()).value();
+            row->showCategory(*ledger.category(categoryID), context.colors);
+            if (change.touches(RecordKind::budget) || change.isEverything()) row->followLedger();
+        });
+}
+
+QWidget* makeBudgetsTab(const ReportContext& context, QWidget* parent) { return new BudgetsTabView(context, parent); }
 
 }  // namespace mossbridge

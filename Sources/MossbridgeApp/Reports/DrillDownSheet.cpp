@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStyledItemDelegate>
 
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
+#include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
@@ -20,6 +21,55 @@ namespace mossbridge {
 namespace {
 
 constexpr int kIconSize = 24;
+constexpr int kDetailRole = Qt::UserRole + 1;
+constexpr int kAmountRole = Qt::UserRole + 2;
+constexpr int kPositiveRole = Qt::UserRole + 3;
+
+// A transaction of the list: its merchant icon, the merchant's name over the date and the bank's own description
+// (cut at the end to one line), and the amount on the right, money in in the accent colour.
+class DrillDownRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        const QFontMetrics body(Theme::bodyFont());
+        const QFontMetrics caption(Theme::captionFont());
+        return {200, std::max(kIconSize, body.height() + 2 + caption.height()) + 12};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect area = option.rect.adjusted(6, 6, -6, -6);
+        const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
+        painter->drawPixmap(QRect(area.left(), area.center().y() - kIconSize / 2, kIconSize, kIconSize), icon);
+        const QFont amountFont = Theme::withMonospacedDigits(Theme::bodyFont());
+        const QString amount = index.data(kAmountRole).toString();
+        const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount);
+        painter->setFont(amountFont);
+        painter->setPen(index.data(kPositiveRole).toBool() ? Theme::accent()
+                                                           : option.palette.color(QPalette::WindowText));
+        painter->drawText(QRect(area.right() - amountWidth, area.top(), amountWidth, area.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, amount);
+        const int textLeft = area.left() + kIconSize + 8;
+        const int textWidth = std::max(0, area.right() - amountWidth - 12 - textLeft);
+        const QFont body = Theme::bodyFont();
+        const QFont caption = Theme::captionFont();
+        const QFontMetrics bodyMetrics(body);
+        const QFontMetrics captionMetrics(caption);
+        const int textHeight = bodyMetrics.height() + 2 + captionMetrics.height();
+        const int top = area.center().y() - textHeight / 2;
+        painter->setFont(body);
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(QRect(textLeft, top, textWidth, bodyMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          bodyMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+        painter->setFont(caption);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(QRect(textLeft, top + bodyMetrics.height() + 2, textWidth, captionMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          captionMetrics.elidedText(index.data(kDetailRole).toString(), Qt::ElideRight, textWidth));
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -42,9 +92,9 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     setMinimumSize(460, 340);
     resize(640, 520);
     const auto& ledger = runtime.ledger();
-    const auto list = found(ledger, drillDown_.ids);
-    count_ = static_cast<int>(list.size());
-    for (const auto* transaction : list) addClamped(total_, transaction->amount);
+    const auto transactions = found(ledger, drillDown_.ids);
+    count_ = static_cast<int>(transactions.size());
+    for (const auto* transaction : transactions) addClamped(total_, transaction->amount);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -65,31 +115,26 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     summary->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(summary);
 
-    auto* table = new QTableWidget(count_, 3, this);
-    table->setObjectName(QStringLiteral("drillDownList"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Merchant"), QStringLiteral("Amount")});
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    table->setMinimumHeight(300);
-    table->setIconSize(QSize(kIconSize, kIconSize));
-    table->verticalHeader()->setDefaultSectionSize(kIconSize + 10);
-    const QColor accent = palette().color(QPalette::Highlight);
-    for (int row = 0; row < count_; ++row) {
-        const auto& transaction = *list[static_cast<std::size_t>(row)];
-        table->setItem(row, 0, new QTableWidgetItem(qs(DateText::medium(transaction.date))));
-        auto* merchant = new QTableWidgetItem(
-            QIcon(MerchantIconView::pixmap(MerchantIconChoice::descriptor(transaction, ledger), kIconSize)),
-            qs(ReportEngine::merchantIdentity(transaction, ledger).name));
-        merchant->setToolTip(qs(transaction.rawDescription));
-        table->setItem(row, 1, merchant);
-        auto* amount = new QTableWidgetItem(qs(Money::format(transaction.amount, code)));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (transaction.amount > 0) amount->setForeground(accent);
-        table->setItem(row, 2, amount);
+    auto* list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("drillDownList"));
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMinimumHeight(300);
+    list->setItemDelegate(new DrillDownRowDelegate(list));
+    for (const auto* transaction : transactions) {
+        auto* item = new QListWidgetItem(list);
+        item->setData(Qt::DecorationRole,
+                      MerchantIconView::pixmap(MerchantIconChoice::descriptor(*transaction, ledger), kIconSize));
+        item->setData(Qt::DisplayRole, qs(ReportEngine::merchantIdentity(*transaction, ledger).name));
+        item->setData(kDetailRole, qs(DateText::medium(transaction->date)) + QStringLiteral(" \u00B7 ") +
+                                       qs(transaction->rawDescription));
+        item->setData(kAmountRole, qs(Money::format(transaction->amount, code)));
+        item->setData(kPositiveRole, transaction->amount > 0);
+        item->setToolTip(qs(transaction->rawDescription));
     }
-    layout->addWidget(table, 1);
+    layout->addWidget(list, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

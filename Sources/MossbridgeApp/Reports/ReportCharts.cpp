@@ -29,19 +29,71 @@ QString whole(double units, const std::string& currency) {
     return qs(Money::formatWhole(static_cast<Cents>(std::trunc(units * 100)), currency));
 }
 
-// A value axis of five steps whose labels are whole currency amounts.
-QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, const std::string& currency) {
-    auto* axis = new QCategoryAxis;
-    if (high <= low) high = low + 1;
+}  // namespace
+
+double moneyStep(double low, double high) {
+    if (!(high > low)) return 1;
     const double raw = (high - low) / 4;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = magnitude;
+    double step = 10 * magnitude;
+    // 2.5 only where it still lands on whole units.
     for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (m == 2.5 && magnitude < 10) continue;
         if (m * magnitude >= raw) {
             step = m * magnitude;
             break;
         }
     }
+    // The labels are whole currency units: a step below one would repeat them ("$0 $0 $1 $1").
+    return std::max(step, 1.0);
+}
+
+QStringList monthAxisLabels(const std::vector<std::string>& monthKeys, const QFont& font, double width) {
+    const QFontMetricsF metrics(font);
+    const auto fits = [&](const QStringList& labels) {
+        for (const auto& label : labels) {
+            if (metrics.horizontalAdvance(label) + 6 > width) return false;
+        }
+        return true;
+    };
+    QStringList full;
+    QStringList shortYear;
+    QStringList month;
+    for (const auto& key : monthKeys) {
+        const QString label = qs(DateText::monthLabel(key));
+        full << label;
+        const qsizetype space = label.indexOf(QLatin1Char(' '));
+        if (space < 0) {
+            shortYear << label;
+            month << label;
+            continue;
+        }
+        shortYear << label.left(space) + QStringLiteral(" \u2019") + label.right(2);
+        month << label.left(space);
+    }
+    if (fits(full)) return full;
+    if (fits(shortYear)) return shortYear;
+    if (fits(month) || month.isEmpty()) return month;
+    // Too narrow even for the month's name: every second, third… label, ending with the last month.
+    qreal widest = 0;
+    for (const auto& label : month) widest = std::max(widest, metrics.horizontalAdvance(label) + 6);
+    const int every = std::max(2, static_cast<int>(std::ceil(widest / std::max(width, 1.0))));
+    QStringList thinned;
+    for (qsizetype i = 0; i < month.size(); ++i) {
+        // Category labels must differ: a blank is made unique with zero-width spaces.
+        thinned << (((month.size() - 1 - i) % every == 0) ? month[i] : QString(i + 1, QChar(0x200B)));
+    }
+    return thinned;
+}
+
+namespace {
+
+// A value axis of five steps whose labels are whole currency amounts.
+QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, const std::string& currency) {
+    auto* axis = new QCategoryAxis;
+    if (high <= low) high = low + 1;
+    axis->setObjectName(QStringLiteral("moneyAxis"));
+    const double step = moneyStep(low, high);
     const double start = std::floor(low / step) * step;
     const double end = std::ceil(high / step) * step;
     axis->setRange(start, end);
@@ -64,14 +116,37 @@ QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, co
 class AnnotatedChartView : public QChartView {
 public:
     AnnotatedChartView(QChart* chart, std::vector<std::vector<double>> values, int sets, const QColor& color,
-                       std::string currency, QWidget* parent)
+                       std::string currency, QBarCategoryAxis* months, std::vector<std::string> monthKeys,
+                       QWidget* parent)
         : QChartView(chart, parent),
           values_(std::move(values)),
           sets_(sets),
           color_(color),
-          currency_(std::move(currency)) {}
+          currency_(std::move(currency)),
+          months_(months),
+          monthKeys_(std::move(monthKeys)) {}
 
 protected:
+    // The month labels are fitted to the room each month has: whole, shortened or thinned, never cut.
+    void resizeEvent(QResizeEvent* event) override {
+        QChartView::resizeEvent(event);
+        fitMonthLabels();
+    }
+    void showEvent(QShowEvent* event) override {
+        QChartView::showEvent(event);
+        fitMonthLabels();
+    }
+
+    void fitMonthLabels() {
+        if (months_ == nullptr || monthKeys_.empty()) return;
+        QRectF plot = chart()->plotArea();
+        // Before the first layout the plot area is unknown: the view less room for the value labels.
+        const double plotWidth = plot.width() > 1 ? plot.width() : std::max(0, width() - 70);
+        const QStringList labels =
+            monthAxisLabels(monthKeys_, months_->labelsFont(), plotWidth / static_cast<double>(monthKeys_.size()));
+        if (labels != months_->categories()) months_->setCategories(labels);
+    }
+
     void drawForeground(QPainter* painter, const QRectF& rect) override {
         QChartView::drawForeground(painter, rect);
         if (chart()->series().isEmpty()) return;
@@ -98,6 +173,8 @@ private:
     int sets_;
     QColor color_;
     std::string currency_;
+    QBarCategoryAxis* months_;
+    std::vector<std::string> monthKeys_;
 };
 
 QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
@@ -110,6 +187,7 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     auto* series = new QBarSeries;
     QStringList labels;
+    std::vector<std::string> keys;
     std::vector<std::vector<double>> values;
     double low = 0;
     double high = 1;
@@ -123,6 +201,7 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     for (std::size_t i = 0; i < months.size(); ++i) {
         const auto& month = months[i];
         labels << qs(DateText::monthLabel(month.monthKey));
+        keys.push_back(month.monthKey);
         const double in = static_cast<double>(month.income) / 100.0;
         const double out = static_cast<double>(month.spending) / 100.0;
         *income << in;
@@ -144,6 +223,9 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     series->setBarWidth(0.8);
     chart->addSeries(series);
     auto* months_axis = new QBarCategoryAxis;
+    months_axis->setObjectName(QStringLiteral("monthAxis"));
+    // Labels are fitted to their room beforehand; a thinned one may reach over its blank neighbours.
+    months_axis->setTruncateLabels(false);
     months_axis->append(labels);
     months_axis->setLabelsColor(colors.secondary);
     QColor grid = colors.text;
@@ -156,7 +238,8 @@ QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colo
     chart->addAxis(values_axis, Qt::AlignLeft);
     series->attachAxis(values_axis);
     auto* view =
-        new AnnotatedChartView(chart, std::move(values), withIncome ? 2 : 1, colors.secondary, currency, parent);
+        new AnnotatedChartView(chart, std::move(values), withIncome ? 2 : 1, colors.secondary, currency, months_axis,
+                               std::move(keys), parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setStyleSheet(QStringLiteral("background: transparent"));
     view->setMinimumHeight(withIncome ? 260 : 225);

@@ -25,6 +25,14 @@
 
 namespace mossbridge {
 
+// The step between the value axis's marks from `low` to `high` (whole currency units): a round 1, 2, 2.5 or 5
+// times a power of ten that gives about four steps, and never below one unit, so every mark has its own label.
+double moneyStep(double low, double high);
+
+// The month axis's labels when each month has `width` pixels: "Mar 2026" when all fit, else "Mar ’26", else
+// "Mar", else only every second (third, …) month named, counted back from the last one. Never a cut label.
+QStringList monthAxisLabels(const std::vector<std::string>& monthKeys, const QFont& font, double width);
+
 // One bar per month of spending, each with its whole amount over it; the last month in the accent colour, the
 // others in the spending colour.
 QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,

@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "Appearance/PDFMerchantIcons.h"
+#include "Appearance/SaveDialog.h"
 #include "Appearance/SkinStore.h"
 #include "Intelligence/IntelligenceController.h"
 #include "MossbridgePDF/PDFPalette.h"
@@ -34,7 +35,8 @@ std::optional<QString> writeAtomically(const QString& path, const std::string& b
 }
 
 void exportCSV(LedgerRuntime& runtime, const std::string& text, const QString& suggested, const ChooseFile& choose) {
-    const QString path = choose(suggested, QStringLiteral("Comma-separated text (*.csv)"));
+    const QString path = SaveDialog::withSuffix(choose(suggested, QStringLiteral("Comma-separated text (*.csv)")),
+                                                QStringLiteral("csv"));
     if (path.isEmpty()) return;
     if (const auto error = writeAtomically(path, text)) {
         runtime.setErrorMessage(QStringLiteral("Couldn't save the file: ") + *error);
@@ -66,6 +68,12 @@ PDFReportStyle rememberedStyle(LedgerRuntime& runtime) {
     return PDFReportStyles::fromRawValue(value.toString().toStdString()).value_or(PDFReportStyle::signature);
 }
 
+void rememberStyle(LedgerRuntime& runtime, PDFReportStyle style) {
+    const auto raw = PDFReportStyles::rawValue(style);
+    runtime.defaults().setValue(QString::fromLatin1(kStyleKey),
+                                QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
+}
+
 PDFReportContent preparePDF(LedgerRuntime& runtime, const ReportBundle& bundle) {
     auto& intelligence = IntelligenceController::of(runtime);
     const std::string key = IntelligenceController::narrativeKey(bundle.filter, runtime.revision());
@@ -78,14 +86,17 @@ PDFReportContent preparePDF(LedgerRuntime& runtime, const ReportBundle& bundle) 
     if (!isAI) {
         for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) lines.push_back(bundle.facts[i].text);
     }
+    // The icons are the screens' own: catalogue logos, then symbols, then initials.
     return PDFReportContent::build(bundle.comparison.current, runtime.ledger(), std::move(lines), isAI,
-                                   bundle.recurring, runtime.now(), runtime.timeZoneID());
+                                   bundle.recurring, runtime.now(), runtime.timeZoneID(), PDFMerchantIcons::source());
 }
 
 void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFReportStyle style,
                const ChooseFile& choose) {
     BusyCounter building(runtime.activePDFBuilds);
-    const QString path = choose(pdfFileName(content.report, style), QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        SaveDialog::withSuffix(choose(pdfFileName(content.report, style), QStringLiteral("PDF (*.pdf)")),
+                               QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     try {
         // The skin's print colours as they are now, the standard ones for a skin the PDF library does not know.
@@ -96,9 +107,6 @@ void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFRepor
         runtime.setErrorMessage(QStringLiteral("Couldn't save the PDF: ") + QString::fromUtf8(error.what()));
         return;
     }
-    const auto raw = PDFReportStyles::rawValue(style);
-    runtime.defaults().setValue(QString::fromLatin1(kStyleKey),
-                                QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
     runtime.setStatusMessage(QStringLiteral("Saved ") + QFileInfo(path).fileName() + QStringLiteral("."));
 }
 
@@ -114,7 +122,10 @@ void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, c
 
 ChooseFile saveDialog(QWidget* parent) {
     return [parent](const QString& suggested, const QString& nameFilter) {
-        return QFileDialog::getSaveFileName(parent, QString(), suggested, nameFilter);
+        // The filter names the one kind of file, "PDF (*.pdf)": its suffix is the one the name must end in.
+        const qsizetype star = nameFilter.lastIndexOf(QStringLiteral("*."));
+        const QString suffix = star < 0 ? QString() : nameFilter.mid(star + 2).chopped(1);
+        return SaveDialog::choose(parent, QString(), suggested, nameFilter, suffix);
     };
 }
 

@@ -7,10 +7,11 @@
 // is replaced whole or left as it was); the CSV files are UTF-8 without a byte-order mark. The outcome is the
 // status text "Saved <file name>." or an error text; the ledger is never changed.
 //
-// The PDF shows the figures of the bundle on screen, and the chosen style is remembered (under
-// "Mossbridge.pdfReportStyle" in the runtime's settings) only once a PDF has been saved: choosing a style and
-// then cancelling the file dialog leaves the remembered style as it was. The runtime's PDF counter is raised for
-// the whole export, dialog included, so an update waits for it.
+// The PDF shows the figures of the bundle on screen, with the merchant icons the screens show. The style is
+// remembered (under "Mossbridge.pdfReportStyle" in the runtime's settings, the demo workspace's own in the demo)
+// when the user confirms it in the style sheet, before the file dialog opens, so cancelling the dialog keeps the
+// new choice. The runtime's PDF counter is raised for the whole export, dialog included, so an update waits
+// for it.
 
 #include <functional>
 
@@ -37,6 +38,7 @@ QString pdfFileName(const Report& report, PDFReportStyle style);
 
 // The style the PDF sheet opens on: the remembered one, signature when missing or unknown.
 PDFReportStyle rememberedStyle(LedgerRuntime& runtime);
+void rememberStyle(LedgerRuntime& runtime, PDFReportStyle style);
 
 // The PDF's content: the model's checked summary for this filter and revision when there is one, else the first
 // six key facts.
@@ -47,7 +49,7 @@ void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFRepor
 void exportSummaryCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 
-// The application's save dialog.
+// The application's save dialog (the shared one, which adds the kind's suffix to a name typed without it).
 ChooseFile saveDialog(QWidget* parent);
 
 }  // namespace ReportExports

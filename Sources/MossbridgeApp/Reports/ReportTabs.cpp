@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "Appearance/LiveInk.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
@@ -130,87 +131,6 @@ QWidget* householdContext(const ReportContext& context, const ReportPage& page, 
         }
     }
     return box;
-}
-
-// One category of the comparison: its toggle (chevron, dot, name) and three amounts; below, while open, its
-// merchants, each opening its own transactions.
-QWidget* categoryComparisonRow(const ReportContext& context, const CategoryChange& change, const CategoryLine* line,
-                               QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("categoryRow"));
-    auto* rowLayout = new QVBoxLayout(row);
-    rowLayout->setContentsMargins(0, 6, 0, 6);
-    rowLayout->setSpacing(4);
-    auto* top = new QWidget(row);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(kColumnGap);
-
-    auto* merchants = new QWidget(row);
-    merchants->setObjectName(QStringLiteral("categoryMerchants"));
-    merchants->setVisible(false);
-    // Triangles of the text face: the symbol font's table has no chevrons.
-    auto* chevron = new QLabel(QStringLiteral("\u25B8"), top);
-    chevron->setFont(Theme::captionFont());
-    chevron->setForegroundRole(QPalette::PlaceholderText);
-    auto* toggle = new ClickableRow(
-        [merchants, chevron] {
-            merchants->setVisible(merchants->isHidden());
-            chevron->setText(merchants->isHidden() ? QStringLiteral("\u25B8") : QStringLiteral("\u25BE"));
-        },
-        top);
-    toggle->setObjectName(QStringLiteral("categoryToggle"));
-    toggle->content()->setContentsMargins(0, 0, 0, 0);
-    toggle->content()->setSpacing(6);
-    toggle->content()->addWidget(chevron);
-    toggle->content()->addWidget(new CategoryDot(line != nullptr ? static_cast<int>(line->colorIndex) : -1, toggle));
-    toggle->content()->addWidget(oneLineName(qs(change.name), toggle), 1);
-    toggle->setAccessibleName(qs(change.name));
-    topLayout->addWidget(toggle, 1);
-    topLayout->addWidget(amountLabel(context.money(change.current), kAmountWidth, top));
-    auto* before = amountLabel(context.money(change.previous), kAmountWidth, top);
-    before->setForegroundRole(QPalette::PlaceholderText);
-    topLayout->addWidget(before);
-    auto* delta = amountLabel(changeText(context, change.previous, change.current), kChangeWidth, top);
-    delta->setObjectName(QStringLiteral("categoryChange"));
-    if (change.current == change.previous) {
-        delta->setForegroundRole(QPalette::PlaceholderText);
-    } else {
-        QPalette deltaPalette = delta->palette();
-        deltaPalette.setColor(QPalette::WindowText, change.current > change.previous ? context.colors.warning
-                                                                                      : context.colors.accent);
-        delta->setPalette(deltaPalette);
-    }
-    topLayout->addWidget(delta);
-    rowLayout->addWidget(top);
-
-    auto* merchantLayout = new QVBoxLayout(merchants);
-    merchantLayout->setContentsMargins(0, 0, 0, 0);
-    merchantLayout->setSpacing(0);
-    if (line != nullptr) {
-        for (const auto& merchant : line->merchants) {
-            auto* merchantRow =
-                new ClickableRow(opener(context, qs(merchant.name) + kDot + qs(line->name), merchant.transactionIDs),
-                                 merchants);
-            merchantRow->setAccessibleName(qs(merchant.name));
-            auto* cells = merchantRow->content();
-            cells->setContentsMargins(34, 2, 0, 2);
-            cells->setSpacing(kColumnGap);
-            cells->addWidget(new MerchantReportIcon(*context.runtime, merchant.name, merchant.transactionIDs, 16,
-                                                    merchantRow));
-            cells->addWidget(oneLineName(qs(merchant.name), merchantRow, Theme::calloutFont()));
-            cells->addWidget(note(QString::number(merchant.count) + QStringLiteral("\u00D7"), merchantRow));
-            cells->addStretch(1);
-            cells->addWidget(amountLabel(context.money(merchant.amount), kAmountWidth, merchantRow));
-            // Where the category row has its "Before" and "Change" columns.
-            auto* gap = new QWidget(merchantRow);
-            gap->setFixedSize(kAmountWidth + kColumnGap + kChangeWidth, 1);
-            cells->addWidget(gap);
-            merchantLayout->addWidget(merchantRow);
-        }
-    }
-    rowLayout->addWidget(merchants);
-    return row;
 }
 
 // A charge of the Recurring tab: its icon, its title (with a badge when there is one) over a detail line, and its
@@ -388,26 +308,114 @@ QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, Q
     return tab;
 }
 
-QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
-    QVBoxLayout* layout = nullptr;
-    auto* tab = column(parent, &layout);
-    tab->setObjectName(QStringLiteral("categoriesTab"));
-    const auto& bundle = *context.bundle;
-    const auto& report = context.report();
-    if (!report.categories.empty()) {
-        QVBoxLayout* content = nullptr;
-        auto* box = panel(QStringLiteral("Spending by category"), tab, &content);
-        auto* view = makeCategoryBars(report.categories, context.colors, report.filter.currency, box);
-        view->setMinimumHeight(std::max<int>(160, static_cast<int>(report.categories.size()) * 30));
-        view->setObjectName(QStringLiteral("categoryBars"));
-        content->addWidget(view);
-        layout->addWidget(box);
+// --- Categories ---
+
+CategoryComparisonRow::CategoryComparisonRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("categoryRow"));
+    auto* rowLayout = new QVBoxLayout(this);
+    rowLayout->setContentsMargins(0, 6, 0, 0);
+    rowLayout->setSpacing(4);
+    auto* top = new QWidget(this);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(kColumnGap);
+
+    merchants_ = new QWidget(this);
+    merchants_->setObjectName(QStringLiteral("categoryMerchants"));
+    merchants_->setVisible(false);
+    // Triangles of the text face: the symbol font's table has no chevrons.
+    chevron_ = new QLabel(QStringLiteral("\u25B8"), top);
+    chevron_->setFont(Theme::captionFont());
+    chevron_->setForegroundRole(QPalette::PlaceholderText);
+    toggle_ = new ClickableRow([this] { setExpanded(!expanded_); }, top);
+    toggle_->setObjectName(QStringLiteral("categoryToggle"));
+    toggle_->content()->setContentsMargins(0, 0, 0, 0);
+    toggle_->content()->setSpacing(6);
+    toggle_->content()->addWidget(chevron_);
+    dot_ = new CategoryDot(-1, toggle_);
+    toggle_->content()->addWidget(dot_);
+    name_ = oneLineName(QString(), toggle_);
+    toggle_->content()->addWidget(name_, 1);
+    topLayout->addWidget(toggle_, 1);
+    current_ = amountLabel(QString(), kAmountWidth, top);
+    topLayout->addWidget(current_);
+    before_ = amountLabel(QString(), kAmountWidth, top);
+    before_->setForegroundRole(QPalette::PlaceholderText);
+    topLayout->addWidget(before_);
+    delta_ = amountLabel(QString(), kChangeWidth, top);
+    delta_->setObjectName(QStringLiteral("categoryChange"));
+    topLayout->addWidget(delta_);
+    rowLayout->addWidget(top);
+    merchantLayout_ = new QVBoxLayout(merchants_);
+    merchantLayout_->setContentsMargins(0, 0, 0, 0);
+    merchantLayout_->setSpacing(0);
+    rowLayout->addWidget(merchants_);
+    rowLayout->addSpacing(2);
+    rowLayout->addWidget(divider(this));
+}
+
+void CategoryComparisonRow::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    merchants_->setVisible(expanded);
+    chevron_->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+}
+
+void CategoryComparisonRow::showChange(const ReportContext& context, const CategoryChange& change,
+                                 const CategoryLine* line) {
+    dot_->setColorIndex(line != nullptr ? static_cast<int>(line->colorIndex) : -1);
+    name_->setText(qs(change.name));
+    name_->setToolTip(qs(change.name));
+    toggle_->setAccessibleName(qs(change.name));
+    current_->setText(context.money(change.current));
+    before_->setText(context.money(change.previous));
+    delta_->setText(changeText(context, change.previous, change.current));
+    if (change.current == change.previous) {
+        clearInk(delta_);
+        delta_->setForegroundRole(QPalette::PlaceholderText);
+    } else {
+        delta_->setForegroundRole(QPalette::WindowText);
+        setInk(delta_, change.current > change.previous ? InkSource(&Theme::warning) : InkSource(&Theme::accent));
     }
+    // The merchant list is small and holds no state of its own: it is laid out again from the line.
+    while (auto* item = merchantLayout_->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (line == nullptr) return;
+    for (const auto& merchant : line->merchants) {
+        auto* merchantRow = new ClickableRow(
+            opener(context, qs(merchant.name) + kDot + qs(line->name), merchant.transactionIDs), merchants_);
+        merchantRow->setAccessibleName(qs(merchant.name));
+        auto* cells = merchantRow->content();
+        cells->setContentsMargins(34, 2, 0, 2);
+        cells->setSpacing(kColumnGap);
+        cells->addWidget(
+            new MerchantReportIcon(*context.runtime, merchant.name, merchant.transactionIDs, 16, merchantRow));
+        cells->addWidget(oneLineName(qs(merchant.name), merchantRow, Theme::calloutFont()));
+        cells->addWidget(note(QString::number(merchant.count) + QStringLiteral("\u00D7"), merchantRow));
+        cells->addStretch(1);
+        cells->addWidget(amountLabel(context.money(merchant.amount), kAmountWidth, merchantRow));
+        // Where the category row has its "Before" and "Change" columns.
+        auto* gap = new QWidget(merchantRow);
+        gap->setFixedSize(kAmountWidth + kColumnGap + kChangeWidth, 1);
+        cells->addWidget(gap);
+        merchantLayout_->addWidget(merchantRow);
+    }
+}
+
+CategoriesTabView::CategoriesTabView(const ReportContext& context, QWidget* parent)
+    : QWidget(parent), rows_(nullptr) {
+    setObjectName(QStringLiteral("categoriesTab"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(20);
     QVBoxLayout* content = nullptr;
-    auto* box = panel(QStringLiteral("Compared with ") + qs(bundle.comparison.previous.filter.span.label()), tab,
-                      &content);
+    comparison_ = panel(QString(), this, &content);
     content->setSpacing(0);
-    auto* header = new QWidget(box);
+    auto* header = new QWidget(comparison_);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 6);
     headerRow->setSpacing(kColumnGap);
@@ -424,20 +432,57 @@ QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
         headerRow->addWidget(heading, width == 0 ? 1 : 0);
     }
     content->addWidget(header);
-    for (const auto& change : bundle.comparison.categoryChanges) {
-        const CategoryLine* line = nullptr;
-        for (const auto& candidate : report.categories) {
-            if (candidate.id == change.id) {
-                line = &candidate;
+    rows_ = KeyedRows<CategoryComparisonRow>(content, 1);
+    layout_->addWidget(comparison_);
+    layout_->addStretch();
+    update(context);
+}
+
+CategoryComparisonRow* CategoriesTabView::row(const std::string& categoryID) const { return rows_.row(qs(categoryID)); }
+
+void CategoriesTabView::update(const ReportContext& context) {
+    const auto& bundle = *context.bundle;
+    const auto& report = context.report();
+    // The chart holds no state: it is drawn again for the new figures.
+    if (bars_ != nullptr) {
+        bars_->hide();
+        bars_->deleteLater();
+        bars_ = nullptr;
+    }
+    if (!report.categories.empty()) {
+        QVBoxLayout* content = nullptr;
+        bars_ = panel(QStringLiteral("Spending by category"), this, &content);
+        bars_->setObjectName(QStringLiteral("categoryBarsPanel"));
+        auto* view = makeCategoryBars(report.categories, context.colors, report.filter.currency, bars_);
+        view->setMinimumHeight(std::max<int>(160, static_cast<int>(report.categories.size()) * 30));
+        view->setObjectName(QStringLiteral("categoryBars"));
+        content->addWidget(view);
+        layout_->insertWidget(0, bars_);
+    }
+    comparison_->setTitle(QStringLiteral("Compared with ") + qs(bundle.comparison.previous.filter.span.label()));
+    QStringList ids;
+    for (const auto& change : bundle.comparison.categoryChanges) ids << qs(change.id);
+    auto* box = comparison_;
+    rows_.sync(
+        ids, [box](const QString&) { return new CategoryComparisonRow(box); },
+        [&](const QString& id, CategoryComparisonRow* row) {
+            for (const auto& change : bundle.comparison.categoryChanges) {
+                if (qs(change.id) != id) continue;
+                const CategoryLine* line = nullptr;
+                for (const auto& candidate : report.categories) {
+                    if (candidate.id == change.id) {
+                        line = &candidate;
+                        break;
+                    }
+                }
+                row->showChange(context, change, line);
                 break;
             }
-        }
-        content->addWidget(categoryComparisonRow(context, change, line, box));
-        content->addWidget(divider(box));
-    }
-    layout->addWidget(box);
-    layout->addStretch();
-    return tab;
+        });
+}
+
+QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent) {
+    return new CategoriesTabView(context, parent);
 }
 
 namespace {
@@ -507,42 +552,59 @@ QWidget* makeTrendsTab(const ReportContext& context, const ReportPage& page, QWi
     QVBoxLayout* content = nullptr;
     auto* box = panel(QStringLiteral("Twelve months to ") + qs(DateText::monthLabel(trend.filter.span.end.monthKey())),
                       tab, &content);
-    content->addWidget(makeMonthBars(trend.months, context.colors, trend.filter.currency, box));
-    const Cents average = trend.months.empty() ? 0 : trend.spending / static_cast<Cents>(trend.months.size());
-    content->addWidget(new Caption(QStringLiteral("Average monthly spending over these 12 months: ") +
-                                       context.money(average) +
-                                       QStringLiteral(". Months before your first import show as zero."),
-                                   box));
+    auto* bars = makeMonthBars(trend.months, context.colors, trend.filter.currency, box);
+    bars->setObjectName(QStringLiteral("monthBars"));
+    content->addWidget(bars);
     layout->addWidget(box);
 
     QVBoxLayout* table = nullptr;
     auto* byMonth = panel(QStringLiteral("By month"), tab, &table);
+    byMonth->setObjectName(QStringLiteral("byMonth"));
     table->setSpacing(0);
     auto addRow = [&](const QString& month, const QString& income, const QString& spending, const QString& saved,
-                      const QColor* savedColor) {
+                      InkSource savedInk, bool heading) {
         auto* row = new QWidget(byMonth);
+        row->setObjectName(heading ? QStringLiteral("monthHeading") : QStringLiteral("monthRow"));
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 4, 0, 4);
-        rowLayout->addWidget(new QLabel(month, row), 1);
-        rowLayout->addWidget(amountLabel(income, 120, row));
-        rowLayout->addWidget(amountLabel(spending, 120, row));
-        auto* savedLabel = amountLabel(saved, 120, row);
-        if (savedColor != nullptr) {
-            QPalette palette = savedLabel->palette();
-            palette.setColor(QPalette::WindowText, *savedColor);
-            savedLabel->setPalette(palette);
+        rowLayout->setContentsMargins(0, heading ? 0 : 5, 0, heading ? 6 : 5);
+        auto* monthLabel = new QLabel(month, row);
+        rowLayout->addWidget(monthLabel, 1);
+        std::vector<QLabel*> cells{monthLabel};
+        for (const auto& amount : {income, spending}) {
+            cells.push_back(amountLabel(amount, 120, row));
+            rowLayout->addWidget(cells.back());
         }
+        auto* savedLabel = amountLabel(saved, 120, row);
+        savedLabel->setObjectName(QStringLiteral("monthSaved"));
+        if (savedInk) setInk(savedLabel, savedInk);
         rowLayout->addWidget(savedLabel);
+        cells.push_back(savedLabel);
+        if (heading) {
+            QFont font = Theme::captionFont();
+            font.setWeight(QFont::DemiBold);
+            for (auto* cell : cells) {
+                cell->setFont(font);
+                cell->setForegroundRole(QPalette::PlaceholderText);
+            }
+        }
         table->addWidget(row);
-        table->addWidget(divider(byMonth));
+        if (!heading) table->addWidget(divider(byMonth));
     };
     addRow(QStringLiteral("Month"), QStringLiteral("Income"), QStringLiteral("Spending"), QStringLiteral("Saved"),
-           nullptr);
+           nullptr, true);
     for (auto month = trend.months.rbegin(); month != trend.months.rend(); ++month) {
         const Cents saved = month->income - month->spending;
         addRow(qs(DateText::monthLabel(month->monthKey)), context.money(month->income), context.money(month->spending),
-               context.money(saved), saved >= 0 ? &context.colors.accent : &context.colors.warning);
+               context.money(saved), saved >= 0 ? InkSource(&Theme::accent) : InkSource(&Theme::warning), false);
     }
+    const Cents average = trend.months.empty() ? 0 : trend.spending / static_cast<Cents>(trend.months.size());
+    auto* averageText = new Caption(QStringLiteral("Average monthly spending over these 12 months: ") +
+                                        context.money(average) +
+                                        QStringLiteral(". Months before your first import show as zero."),
+                                    byMonth);
+    averageText->setObjectName(QStringLiteral("averageSpending"));
+    averageText->setContentsMargins(0, 6, 0, 0);
+    table->addWidget(averageText);
     layout->addWidget(byMonth);
     layout->addStretch();
     return tab;

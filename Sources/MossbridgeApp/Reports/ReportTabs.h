@@ -12,11 +12,14 @@
 
 #include <QWidget>
 
+#include "Appearance/KeyedRows.h"
 #include "Reports/MissingImports.h"
 #include "Reports/ReportWidgets.h"
 
 namespace mossbridge {
 
+class CategoryDot;
+class ClickableRow;
 class Ledger;
 
 // Everything one drawing of the Reports screen shows.
@@ -40,6 +43,44 @@ Cents monthlyRecurringCost(const std::vector<RecurringCharge>& charges);
 double spendingShare(Cents amount, Cents spending);
 // "1 transaction", "0 transactions", "2 transactions".
 QString transactionCount(int count);
+
+// One category of the comparison: its toggle (chevron, dot, name) and three amounts; below, while open, its
+// merchants, each opening its own transactions. Kept by category id, so it stays open across new pages.
+class CategoryComparisonRow : public QWidget {
+public:
+    explicit CategoryComparisonRow(QWidget* parent);
+    void showChange(const ReportContext& context, const CategoryChange& change, const CategoryLine* line);
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+    ClickableRow* toggle() const { return toggle_; }
+
+private:
+    bool expanded_ = false;
+    QLabel* chevron_ = nullptr;
+    ClickableRow* toggle_ = nullptr;
+    CategoryDot* dot_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* current_ = nullptr;
+    QLabel* before_ = nullptr;
+    QLabel* delta_ = nullptr;
+    QWidget* merchants_ = nullptr;
+    QVBoxLayout* merchantLayout_ = nullptr;
+};
+
+// The Categories tab, updated in place: the chart is drawn again, the comparison rows are kept by category id.
+class CategoriesTabView : public QWidget {
+public:
+    CategoriesTabView(const ReportContext& context, QWidget* parent);
+    void update(const ReportContext& context);
+    // The row of a category, by its id text ("uncategorized" included).
+    CategoryComparisonRow* row(const std::string& categoryID) const;
+
+private:
+    QVBoxLayout* layout_ = nullptr;
+    QGroupBox* bars_ = nullptr;
+    QGroupBox* comparison_ = nullptr;
+    KeyedRows<CategoryComparisonRow> rows_;
+};
 
 QWidget* makeOverviewTab(const ReportContext& context, const ReportPage& page, QWidget* parent);
 QWidget* makeCategoriesTab(const ReportContext& context, QWidget* parent);

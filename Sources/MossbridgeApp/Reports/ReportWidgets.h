@@ -3,8 +3,9 @@
 // Small building blocks shared by the report tabs: titled panels, amount labels, clickable rows, and the context
 // every tab is built from. (Captions, tiles and badges are the shared styled views.)
 //
-// A tab is built whole from one bundle and thrown away at the next one; it never reads a ledger other than the
-// runtime's current one, and it opens transactions only by handing a `DrillDown` to the screen.
+// A tab is built from one bundle; the figures-only tabs are thrown away at the next one, while the Categories and
+// Budgets tabs take the next bundle in place. A tab never reads a ledger other than the runtime's current one, and
+// it opens transactions only by handing a `DrillDown` to the screen.
 
 #include <functional>
 #include <memory>

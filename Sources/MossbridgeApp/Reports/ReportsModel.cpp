@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 
@@ -59,6 +60,18 @@ std::optional<LocalDate> localDate(const QDate& date) {
 }
 
 QDate qDate(LocalDate date) { return QDate(date.year, date.month, date.day); }
+
+bool reportReads(const LedgerChange& change, const LedgerSettings& before, const LedgerSettings& after) {
+    if (change.isEverything()) return true;
+    if (change.touchesAny({RecordKind::person, RecordKind::account, RecordKind::category, RecordKind::merchant,
+                           RecordKind::transaction, RecordKind::batch, RecordKind::budget}))
+        return true;
+    if (!change.touches(RecordKind::settings)) return false;
+    return std::tie(before.timeZoneID, before.reportCurrency, before.paymentServices, before.monthlySavingsGoal,
+                    before.monthlySavingsGoalCurrency, before.dismissedNotes) !=
+           std::tie(after.timeZoneID, after.reportCurrency, after.paymentServices, after.monthlySavingsGoal,
+                    after.monthlySavingsGoalCurrency, after.dismissedNotes);
+}
 
 QString saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed) {
     const QString trimmed = typed.trimmed();

@@ -32,7 +32,9 @@
 namespace mossbridge {
 
 class Ledger;
+class LedgerChange;
 class LedgerRuntime;
+struct LedgerSettings;
 
 enum class ReportTab { overview, categories, merchants, trends, income, budgets, recurring };
 inline constexpr std::array<ReportTab, 7> kAllReportTabs{ReportTab::overview, ReportTab::categories,
@@ -65,6 +67,12 @@ DateSpan defaultCustomDates(LocalDate today);
 // The calendar date of a date field; absent for a date the ledger cannot hold.
 std::optional<LocalDate> localDate(const QDate& date);
 QDate qDate(LocalDate date);
+
+// Whether a save can change anything the Reports screen shows: its records (transactions, accounts, categories,
+// merchants, people, import batches, budgets) or the settings it reads (report currency, time zone, payment
+// services, savings goal, dismissed notes). Rules, the undo log, bank layouts and model filings are not read, nor
+// are the other settings, so a save of those alone leaves the page as it is.
+bool reportReads(const LedgerChange& change, const LedgerSettings& before, const LedgerSettings& after);
 
 // Saves a category's monthly budget from the typed text. Returns the text the field shows afterwards.
 QString saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed);

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,7 +21,9 @@
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PDFExportSheet.h"
 #include "Reports/PaymentServicesView.h"
+#include "Import/ImportLibraryView.h"
 #include "Reports/PeriodPicker.h"
+#include "Reports/SummaryCard.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Transactions/HouseholdControls.h"
@@ -38,6 +42,8 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
+    scroll->setObjectName(QStringLiteral("reportsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -81,10 +87,10 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     column->addWidget(notes_);
     column->addStretch();
 
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
-        refreshCurrency();
-        request();
-    }, Qt::QueuedConnection);
+    shownSettings_ = *runtime_.ledger().settings;
+    // Direct, so that each save is judged by its own change: a queued slot would read the change of a later one.
+    // Nothing here deletes a widget at once, so a save started from the page's own field may run it.
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReportsView::ledgerChanged);
     request();
 }
 
@@ -114,20 +120,9 @@ void ReportsView::buildControls(QVBoxLayout* column) {
 
     row->addWidget(new PaymentServicesPicker(runtime_, controls));
 
-    currency_ = new QComboBox(controls);
+    currency_ = new ReportCurrencyPicker(runtime_, controls);
     currency_->setObjectName(QStringLiteral("reportCurrency"));
-    currency_->setFixedWidth(110);
-    currency_->setToolTip(QStringLiteral("Currencies are reported separately; amounts are not converted."));
-    connect(currency_, &QComboBox::activated, this, [this](int index) {
-        const std::string code = currency_->itemText(index).toStdString();
-        if (code == runtime_.ledger().settings->reportCurrency) return;
-        Ledger copy = runtime_.ledger();
-        const LedgerDelta delta =
-            copy.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
-        runtime_.save(delta, copy);
-    });
     row->addWidget(currency_);
-    refreshCurrency();
     row->addStretch();
 
     auto* exportButton = new QToolButton(controls);
@@ -162,14 +157,27 @@ void ReportsView::buildControls(QVBoxLayout* column) {
     column->addWidget(tabs_, 0, Qt::AlignLeft);
 }
 
-void ReportsView::refreshCurrency() {
-    std::set<std::string> codes{runtime_.ledger().settings->reportCurrency};
-    for (const auto& account : runtime_.ledger().accounts) codes.insert(account.currency);
-    const QSignalBlocker block(currency_);
-    currency_->clear();
-    for (const auto& code : codes) currency_->addItem(qs(code));
-    currency_->setCurrentText(qs(runtime_.ledger().settings->reportCurrency));
-    currency_->setVisible(codes.size() >= 2);
+void ReportsView::ledgerChanged() {
+    LedgerSettings before = shownSettings_;
+    shownSettings_ = *runtime_.ledger().settings;
+    if (reportReads(runtime_.lastChange(), before, shownSettings_)) {
+        request();
+        return;
+    }
+    // Nothing on the page changed: it stands for the new revision too, and only the summary, whose model text
+    // belongs to one revision, looks again.
+    if (shown_ && !watcher_ && !wanted_) {
+        const ReportFilter filter = shown_->bundle->filter;
+        cache_.emplace_back(std::make_pair(runtime_.revision(), filter), shown_);
+        while (cache_.size() > kCachedPages) cache_.pop_front();
+    } else {
+        request();
+        return;
+    }
+    ++skippedChanges_;
+    if (content_ != nullptr) {
+        for (auto* card : content_->findChildren<SummaryCard*>()) card->refresh();
+    }
 }
 
 void ReportsView::setPeople(const PeopleSelection& people) {
@@ -188,7 +196,7 @@ void ReportsView::setTab(ReportTab tab) {
             if (kAllReportTabs[i] == tab) tabs_->setCurrentIndex(static_cast<int>(i));
         }
     }
-    rebuildContent();
+    updateContent();
 }
 
 ReportFilter ReportsView::currentFilter() const {
@@ -259,17 +267,11 @@ void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
         missing_->hide();
     }
     notes_->setNotes(report.notes);
-    rebuildContent();
+    updateContent();
     emit pageShown();
 }
 
-void ReportsView::rebuildContent() {
-    if (!shown_) return;
-    if (content_ != nullptr) {
-        content_->hide();
-        content_->deleteLater();
-        content_ = nullptr;
-    }
+ReportContext ReportsView::context() {
     ReportContext context;
     context.runtime = &runtime_;
     context.bundle = shown_->bundle;
@@ -279,7 +281,44 @@ void ReportsView::rebuildContent() {
     context.drill = [self](const DrillDown& drillDown) {
         if (self) self->showDrillDown(drillDown);
     };
+    return context;
+}
+
+ReportsView::ContentKind ReportsView::wantedKind() const {
+    if (tab_ == ReportTab::budgets && !shown_->bundle->filter.wholeHousehold) return ContentKind::householdBudgets;
+    return static_cast<ContentKind>(static_cast<int>(tab_));
+}
+
+void ReportsView::updateContent() {
+    if (!shown_) return;
+    // The Categories and Budgets tabs hold what the user is doing (open categories, typed amounts, focus): they
+    // take the new figures in place. The other tabs are figures only and are laid out again.
+    if (content_ != nullptr && contentKind_ == wantedKind()) {
+        if (auto* categories = dynamic_cast<CategoriesTabView*>(content_)) {
+            categories->update(context());
+            return;
+        }
+        if (auto* budgets = dynamic_cast<BudgetsTabView*>(content_)) {
+            budgets->update(context());
+            return;
+        }
+    }
+    rebuildContent();
+}
+
+void ReportsView::rebuildContent() {
+    if (!shown_) return;
+    // New figures for the same tab keep the page's place while the tab below is replaced.
+    const bool sameTab = content_ != nullptr && contentKind_ == wantedKind();
+    const int scrolled = sameTab ? scroll_->verticalScrollBar()->value() : 0;
+    if (content_ != nullptr) {
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
+    }
+    const ReportContext context = this->context();
     auto* holder = contentHolder_->parentWidget();
+    contentKind_ = wantedKind();
     switch (tab_) {
         case ReportTab::overview: content_ = makeOverviewTab(context, *shown_, holder); break;
         case ReportTab::categories: content_ = makeCategoriesTab(context, holder); break;
@@ -307,6 +346,10 @@ void ReportsView::rebuildContent() {
     // The tab takes the height it needs; the page's own stretch below the notes takes the rest.
     content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     contentHolder_->addWidget(content_);
+    if (scrolled > 0) {
+        // Once the new tab is laid out (the range may shrink for a moment while the old one goes).
+        QTimer::singleShot(0, scroll_, [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    }
 }
 
 DrillDownSheet* ReportsView::drillDownSheet() const { return drillSheet_.data(); }
@@ -327,7 +370,7 @@ void ReportsView::preparePDF() {
     const auto content = std::make_shared<const PDFReportContent>(ReportExports::preparePDF(runtime_, *shown_->bundle));
     LedgerRuntime* runtime = &runtime_;
     ChooseFile choose = choose_;
-    auto* sheet = new PDFExportSheet(ReportExports::rememberedStyle(runtime_),
+    auto* sheet = new PDFExportSheet(runtime_,
                                      [runtime, content, choose](PDFReportStyle style) {
                                          ReportExports::exportPDF(*runtime, *content, style, choose);
                                      },

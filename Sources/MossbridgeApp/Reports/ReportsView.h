@@ -9,6 +9,11 @@
 //    arrives. Only the newest request is shown; a build that is overtaken is dropped when it finishes.
 //  - Pages are cached by ledger revision and filter, so going back to a period or a person already seen (before
 //    any save) shows it at once, and nothing is ever built while painting.
+//  - A save that touches nothing the report reads (rules, the undo log, bank layouts, settings it does not show)
+//    builds nothing: the page on screen stands for the new revision too.
+//  - A new page updates the tab in place where the user is doing something: the Categories tab keeps its open
+//    categories (rows kept by category id), the Budgets tab its typed amounts and focus (rows kept by category
+//    id). The other tabs hold only figures and are laid out again, at the same scroll position.
 //  - The screen reads the runtime's ledger and never changes it; budgets, the goal, the services shown and the
 //    report currency are saved through the runtime like every other edit.
 //  - Its state (period, custom dates, people, tab) lives only as long as the screen: a new visit starts again
@@ -22,6 +27,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Records/SettingsModel.h"
 #include "Reports/ReportExports.h"
 #include "Reports/ReportTabs.h"
 
@@ -39,6 +45,7 @@ class DrillDownSheet;
 class PDFExportSheet;
 class PeriodPicker;
 class PeopleScopePicker;
+class ReportCurrencyPicker;
 
 class ReportsView : public QWidget {
     Q_OBJECT
@@ -62,6 +69,9 @@ public:
     std::shared_ptr<const ReportPage> page() const { return shown_; }
     bool isBuilding() const { return watcher_ != nullptr; }
     int buildsStarted() const { return buildsStarted_; }
+    // Saves that changed nothing the page shows, so no page was built for them.
+    int skippedChanges() const { return skippedChanges_; }
+    ReportCurrencyPicker* currencyPicker() const { return currency_; }
     QWidget* tabContent() const { return content_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     DataNotesView* notesView() const { return notes_; }
@@ -86,8 +96,14 @@ private:
         LocalDate today;
     };
 
+    // What the content area shows: one of the tabs, or the note that budgets need the whole household.
+    enum class ContentKind { overview, categories, merchants, trends, income, budgets, recurring, householdBudgets };
+
     void buildControls(QVBoxLayout* column);
-    void refreshCurrency();
+    void ledgerChanged();
+    ReportContext context();
+    ContentKind wantedKind() const;
+    void updateContent();
     void request();
     void startBuild(const Request& request);
     void buildFinished();
@@ -103,7 +119,11 @@ private:
     QLabel* subtitle_ = nullptr;
     PeriodPicker* period_ = nullptr;
     PeopleScopePicker* peoplePicker_ = nullptr;
-    QComboBox* currency_ = nullptr;
+    ReportCurrencyPicker* currency_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    ContentKind contentKind_ = ContentKind::overview;
+    LedgerSettings shownSettings_;
+    int skippedChanges_ = 0;
     QTabBar* tabs_ = nullptr;
     QLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 
@@ -24,9 +25,10 @@ SavingsGoalSettings::SavingsGoalSettings(LedgerRuntime& runtime, QWidget* parent
     field_->setMaximumWidth(220);
     field_->setObjectName(QStringLiteral("savingsGoalField"));
     row->addWidget(field_);
-    auto* currency = new QLabel(qs(runtime.ledger().settings->reportCurrency), this);
-    currency->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(currency);
+    currency_ = new QLabel(this);
+    currency_->setObjectName(QStringLiteral("savingsGoalCurrency"));
+    currency_->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(currency_);
     auto* button = new QPushButton(QStringLiteral("Save Goal"), this);
     button->setObjectName(QStringLiteral("saveGoal"));
     row->addWidget(button);
@@ -37,16 +39,34 @@ SavingsGoalSettings::SavingsGoalSettings(LedgerRuntime& runtime, QWidget* parent
                                                  "report currency."),
                                   this));
     connect(button, &QPushButton::clicked, this, &SavingsGoalSettings::save);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &SavingsGoalSettings::ledgerChanged);
     load();
+}
+
+void SavingsGoalSettings::ledgerChanged() {
+    const LedgerChange& change = runtime_.lastChange();
+    if (!change.isEverything() && !change.touches(RecordKind::settings)) return;
+    const auto& settings = *runtime_.ledger().settings;
+    if (settings.reportCurrency != shownCurrency_) {
+        load();
+    } else if ((settings.monthlySavingsGoal != shownGoal_ || settings.monthlySavingsGoalCurrency != shownGoalCurrency_) &&
+               field_->text() == loaded_) {
+        load();
+    }
 }
 
 void SavingsGoalSettings::load() {
     const auto& settings = *runtime_.ledger().settings;
+    shownCurrency_ = settings.reportCurrency;
+    shownGoal_ = settings.monthlySavingsGoal;
+    shownGoalCurrency_ = settings.monthlySavingsGoalCurrency;
+    currency_->setText(qs(settings.reportCurrency));
     if (settings.monthlySavingsGoal && settings.monthlySavingsGoalCurrency == settings.reportCurrency) {
         field_->setText(qs(Money::decimalString(*settings.monthlySavingsGoal)));
     } else {
         field_->clear();
     }
+    loaded_ = field_->text();
 }
 
 void SavingsGoalSettings::save() { saveSavingsGoal(runtime_, field_->text()); }

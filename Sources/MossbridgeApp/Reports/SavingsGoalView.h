@@ -5,9 +5,11 @@
 // The goal is kept in the ledger's settings with the report currency it was entered in; the card shows only
 // for whole-household reports over whole months in that same currency, so a goal is never compared with
 // figures in another currency. The entry saves only from its button and keeps the typed text when nothing was
-// saved.
+// saved. Saves made elsewhere leave typed text alone; the field fills again from the ledger when the report
+// currency changes, or when the goal changes while the user has typed nothing.
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "Reports/ReportWidgets.h"
@@ -24,9 +26,16 @@ public:
 
 private:
     void load();
+    void ledgerChanged();
 
     LedgerRuntime& runtime_;
     QLineEdit* field_;
+    QLabel* currency_;
+    std::string shownCurrency_;
+    std::optional<Cents> shownGoal_;
+    std::optional<std::string> shownGoalCurrency_;
+    // What the field last took from the settings; any other text is the user's own.
+    QString loaded_;
 };
 
 // The card, or null when the goal does not apply to this report.

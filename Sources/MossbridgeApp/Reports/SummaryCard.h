@@ -21,6 +21,8 @@ public:
 
     enum class State { ready, writing, written, failed };
     State state() const { return state_; }
+    // Looks again at the model's summary for the runtime's current revision.
+    void refresh() { rebuild(); }
 
 private:
     void rebuild();

@@ -1,5 +1,5 @@
-// The Reports screen's exports: CSV files written and read back, a PDF written, the remembered PDF style, and
-// the messages of cancelled and failed exports.
+// The Reports screen's exports: CSV files written and read back, a PDF written with the screens' merchant icons,
+// the PDF style sheet and its remembered style, and the messages of cancelled and failed exports.
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/MerchantIconChoice.h"
+#include "Appearance/PDFMerchantIcons.h"
 #include "Ledger/Ledger.h"
 #include "Reports/CSVExport.h"
 #include "Reports/PDFExportSheet.h"
@@ -53,7 +55,11 @@ class ReportExportTests : public QObject {
 private slots:
     void csvFilesAreWrittenAndReadBack();
     void cancelledAndFailedExports();
-    void pdfIsWrittenAndItsStyleRememberedOnlyWhenSaved();
+    void pdfStyleIsRememberedWhenConfirmed();
+    void pdfUsesTheMerchantIconCatalogue();
+    void failedPDFWritesSayWhy_data();
+    void failedPDFWritesSayWhy();
+    void namesTypedWithoutTheSuffixGetIt();
 };
 
 void ReportExportTests::csvFilesAreWrittenAndReadBack() {
@@ -107,16 +113,9 @@ void ReportExportTests::cancelledAndFailedExports() {
              qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->statusMessage().isEmpty());
 
-    runtime->setErrorMessage(QString());
-    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
-    ReportExports::exportPDF(*runtime, content, PDFReportStyle::precision, chooser.function());
-    QCOMPARE(runtime->errorMessage(),
-             QStringLiteral("Couldn't save the PDF: The PDF file couldn't be created at that location."));
-    QCOMPARE(runtime->activePDFBuilds, 0);
-    QVERIFY(!runtime->defaults().contains(QString::fromLatin1(ReportExports::kStyleKey)));
 }
 
-void ReportExportTests::pdfIsWrittenAndItsStyleRememberedOnlyWhenSaved() {
+void ReportExportTests::pdfStyleIsRememberedWhenConfirmed() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
@@ -124,21 +123,46 @@ void ReportExportTests::pdfIsWrittenAndItsStyleRememberedOnlyWhenSaved() {
     view.setFileChooser(chooser.function());
     QVERIFY(settle(view));
 
-    // The first sheet opens on signature; precision then a cancelled dialog remembers nothing.
+    // The first sheet opens on signature: three rows in order, each with its miniature page, one selected.
     view.preparePDF();
-    QVERIFY(view.pdfSheet() != nullptr);
+    PDFExportSheet* sheet = view.pdfSheet();
+    QVERIFY(sheet != nullptr);
+    QCOMPARE(sheet->style(), PDFReportStyle::signature);
+    QCOMPARE(sheet->findChildren<PDFStyleSwatch*>().size(), qsizetype(3));
+    const auto checkedRows = [&] {
+        QStringList names;
+        for (auto style : kAllPDFReportStyles) {
+            if (view.pdfSheet()->row(style)->isChecked()) names << view.pdfSheet()->row(style)->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(checkedRows(), QStringList{QStringLiteral("signature")});
+    QTest::mouseClick(sheet->row(PDFReportStyle::precision), Qt::LeftButton);
+    QCOMPARE(sheet->style(), PDFReportStyle::precision);
+    QCOMPARE(checkedRows(), QStringList{QStringLiteral("precision")});
+
+    // Cancel forgets the click.
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelPDF")), Qt::LeftButton);
+    QVERIFY(!runtime->defaults().contains(QString::fromLatin1(ReportExports::kStyleKey)));
+    QTRY_VERIFY(view.pdfSheet() == nullptr);
+    QVERIFY(chooser.suggested.isEmpty());
+
+    // "Save PDF…" remembers the style before the file dialog, which is then cancelled: nothing is written.
+    view.preparePDF();
     QCOMPARE(view.pdfSheet()->style(), PDFReportStyle::signature);
     view.pdfSheet()->select(PDFReportStyle::precision);
     view.pdfSheet()->savePDF();
+    QCOMPARE(ReportExports::rememberedStyle(*runtime), PDFReportStyle::precision);
     QTRY_COMPARE(chooser.suggested, QStringLiteral("Mossbridge February 2026 Precision.pdf"));
-    QVERIFY(!runtime->defaults().contains(QString::fromLatin1(ReportExports::kStyleKey)));
+    QVERIFY(!QFile::exists(fixture.folder() + QStringLiteral("/") + chooser.suggested));
+    QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->activePDFBuilds, 0);
 
-    // Everyday, saved: the file is a PDF and the style is remembered for the next sheet.
+    // The next sheet opens on it; everyday, saved, writes a PDF and is remembered in its turn.
     chooser.cancel = false;
+    QTRY_VERIFY(view.pdfSheet() == nullptr);
     view.preparePDF();
-    QTRY_VERIFY(view.pdfSheet() != nullptr);
-    QCOMPARE(view.pdfSheet()->style(), PDFReportStyle::signature);
+    QCOMPARE(view.pdfSheet()->style(), PDFReportStyle::precision);
     view.pdfSheet()->select(PDFReportStyle::everyday);
     QTest::mouseClick(view.pdfSheet()->findChild<QPushButton*>(QStringLiteral("savePDF")), Qt::LeftButton);
     const QString path = fixture.folder() + QStringLiteral("/Mossbridge February 2026 Everyday.pdf");
@@ -146,13 +170,77 @@ void ReportExportTests::pdfIsWrittenAndItsStyleRememberedOnlyWhenSaved() {
     QVERIFY(readAll(path).startsWith("%PDF-"));
     QCOMPARE(runtime->statusMessage(), QStringLiteral("Saved Mossbridge February 2026 Everyday.pdf."));
     QCOMPARE(ReportExports::rememberedStyle(*runtime), PDFReportStyle::everyday);
-    QTRY_VERIFY(view.pdfSheet() == nullptr);
-    view.preparePDF();
-    QCOMPARE(view.pdfSheet()->style(), PDFReportStyle::everyday);
 
     // An unknown or differently cased value falls back to signature.
     runtime->defaults().setValue(QString::fromLatin1(ReportExports::kStyleKey), QStringLiteral("Everyday"));
     QCOMPARE(ReportExports::rememberedStyle(*runtime), PDFReportStyle::signature);
+}
+
+void ReportExportTests::pdfUsesTheMerchantIconCatalogue() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
+    QVERIFY(!content.merchantIcons.empty());
+    // Every icon is the screens' choice, and the catalogue chooses otherwise than the library's own fallback
+    // (initials and category symbols only) for some merchants.
+    const MerchantIconSource fallback = MerchantIconSource::fallback();
+    int different = 0;
+    for (const auto& [id, icon] : content.merchantIcons) {
+        const LedgerTransaction* transaction = runtime->ledger().transaction(id);
+        QVERIFY(transaction != nullptr);
+        QCOMPARE(icon, PDFMerchantIcons::fromDescriptor(MerchantIconChoice::descriptor(*transaction, runtime->ledger())));
+        if (icon.logoFile) QVERIFY(QFile::exists(QString::fromStdString(*icon.logoFile)));
+        if (!(icon == fallback.forTransaction(*transaction, runtime->ledger()))) ++different;
+    }
+    QVERIFY2(different > 0, "the catalogue's icons, not the fallback's");
+}
+
+void ReportExportTests::failedPDFWritesSayWhy_data() {
+    QTest::addColumn<QString>("where");  // "missing": a folder that is not there; "folder": a folder of that name
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("missing folder") << "missing"
+                                    << "Couldn't save the PDF: The folder \u201Cno such folder\u201D doesn't exist.";
+    QTest::newRow("folder in the way") << "folder"
+                                       << "Couldn't save the PDF: A folder named \u201CMossbridge February 2026 "
+                                          "Signature.pdf\u201D is already in that location.";
+}
+
+void ReportExportTests::failedPDFWritesSayWhy() {
+    QFETCH(QString, where);
+    QFETCH(QString, sentence);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    Chooser chooser{fixture.folder(), {}, false};
+    if (where == QStringLiteral("missing")) {
+        chooser.folder = fixture.folder() + QStringLiteral("/no such folder");
+    } else {
+        QVERIFY(QDir(fixture.folder()).mkdir(QStringLiteral("Mossbridge February 2026 Signature.pdf")));
+    }
+    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
+    ReportExports::exportPDF(*runtime, content, PDFReportStyle::signature, chooser.function());
+    QCOMPARE(runtime->errorMessage(), sentence);
+    QVERIFY(runtime->statusMessage().isEmpty());
+    QCOMPARE(runtime->activePDFBuilds, 0);
+}
+
+void ReportExportTests::namesTypedWithoutTheSuffixGetIt() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    const QString base = fixture.folder() + QStringLiteral("/budget review");
+    view.setFileChooser([&](const QString&, const QString&) { return base; });
+    view.exportSummaryCSV();
+    QVERIFY(QFile::exists(base + QStringLiteral(".csv")));
+    QCOMPARE(runtime->statusMessage(), QStringLiteral("Saved budget review.csv."));
+    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
+    ReportExports::exportPDF(*runtime, content, PDFReportStyle::everyday,
+                             [&](const QString&, const QString&) { return base; });
+    QVERIFY(QFile::exists(base + QStringLiteral(".pdf")));
 }
 
 QTEST_MAIN(ReportExportTests)

@@ -9,7 +9,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -20,7 +26,14 @@
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/SkinStore.h"
+#include "Import/ImportLibraryView.h"
+#include "Reports/BudgetsTab.h"
 #include "Reports/DrillDownSheet.h"
+#include "Reports/PDFExportSheet.h"
+#include "Reports/PaymentServicesView.h"
+#include "Reports/ReportExports.h"
+#include "Reports/SavingsGoalView.h"
+#include "FaultyVFS.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
 #include "Reports/ReportWidgets.h"
@@ -29,6 +42,7 @@
 #include "Reports/SummaryCard.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
+#include "Appearance/Theme.h"
 #include "Values/Money.h"
 
 using namespace mossbridge;
@@ -58,6 +72,9 @@ std::vector<MerchantReportIcon*> rowIcons(QWidget* root, const QString& rowName)
     return icons;
 }
 
+// Waits for the next page the screen shows (after a save the filter stays the same).
+bool nextPage(QSignalSpy& shown) { return shown.wait(30'000) || shown.count() > 0; }
+
 }  // namespace
 
 class ReportsViewTests : public QObject {
@@ -81,6 +98,18 @@ private slots:
     void summaryCardStates();
     void summaryDrillDownListsEachTransactionOnce();
     void drillDownSheetSortsAndTotals();
+    void typedBudgetsAndGoalSurviveOtherSaves();
+    void openCategoriesStayOpenAcrossNewPages();
+    void savesOfWhatTheReportDoesNotShowBuildNothing();
+    void overviewKeepsItsPlaceThroughASave();
+    void paymentServicesCardTable_data();
+    void paymentServicesCardTable();
+    void trendsAverageFollowsTheTable();
+    void currencyPickerShowsTheSavedCurrencyAfterARefusal();
+    void moneyAxisSteps_data();
+    void moneyAxisSteps();
+    void monthLabelsFitTheirRoom();
+    void trendLabelsFollowTheWindowWidth();
     void everyTabInLightAndDark();
 };
 
@@ -269,10 +298,17 @@ void ReportsViewTests::merchantRowsShowTheirIconsAndOpenTheirTransactions() {
     rows[1]->click();
     QVERIFY(view.drillDownSheet() != nullptr);
     QCOMPARE(view.drillDownSheet()->count(), static_cast<int>(distinctInOrder(lines[1].transactionIDs).size()));
-    // The sheet's rows carry the icons of their transactions.
-    auto* table = view.drillDownSheet()->findChild<QTableWidget*>(QStringLiteral("drillDownList"));
-    QVERIFY(table->rowCount() > 0);
-    for (int row = 0; row < table->rowCount(); ++row) QVERIFY(!table->item(row, 1)->icon().isNull());
+    // The sheet's rows carry the icons of their transactions, and under the merchant's name the date and the
+    // bank's own description.
+    auto* list = view.drillDownSheet()->findChild<QListWidget*>(QStringLiteral("drillDownList"));
+    QCOMPARE(list->count(), view.drillDownSheet()->count());
+    const auto listed = DrillDownSheet::found(runtime->ledger(), lines[1].transactionIDs);
+    for (int row = 0; row < list->count(); ++row) {
+        const auto* transaction = listed[std::size_t(row)];
+        QVERIFY(!list->item(row)->data(Qt::DecorationRole).value<QPixmap>().isNull());
+        QCOMPARE(list->item(row)->data(Qt::UserRole + 1).toString(),
+                 QString::fromStdString(DateText::medium(transaction->date) + " \u00B7 " + transaction->rawDescription));
+    }
     view.drillDownSheet()->close();
 }
 
@@ -432,10 +468,9 @@ void ReportsViewTests::pagesAreCachedByRevisionAndFilter() {
     QVERIFY(settle(view));
     QCOMPARE(view.buildsStarted(), 2);  // last month came from the cache
     QCOMPARE(runtime->activeReportBuilds, 0);
-    // A save makes a new revision: the same filter is built again.
+    // A save of what the report shows makes a new revision: the same filter is built again.
     Ledger copy = runtime->ledger();
-    const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = true; });
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "rebuilt", fixture.now()), copy));
     QTRY_COMPARE(view.buildsStarted(), 3);
     QVERIFY(settle(view));
 }
@@ -533,46 +568,436 @@ void ReportsViewTests::drillDownSheetSortsAndTotals() {
     QCOMPARE(runtime->section(), AppSection::transactions);
 }
 
+void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1240, 820);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::budgets);
+    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    std::vector<UUID> spending;
+    for (const auto& category : runtime->ledger().categories) {
+        if (category.group == CategoryGroup::expense) spending.push_back(category.id);
+    }
+    QVERIFY(spending.size() >= 2);
+    BudgetEditorRow* typedRow = tab->editor(spending[0]);
+    BudgetEditorRow* otherRow = tab->editor(spending[1]);
+    QVERIFY(typedRow != nullptr && otherRow != nullptr);
+    QLineEdit* goal = tab->goalSettings()->field();
+    goal->setFocus();
+    goal->selectAll();
+    QTest::keyClicks(goal, QStringLiteral("777"));
+    typedRow->field()->setFocus();
+    typedRow->field()->selectAll();
+    QTest::keyClicks(typedRow->field(), QStringLiteral("321"));
+    QTRY_VERIFY(typedRow->field()->hasFocus());
+
+    // A note on a transaction: the report is built again, and the tab takes it in place.
+    QSignalSpy shown(&view, &ReportsView::pageShown);
+    {
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "checked", fixture.now()), copy));
+    }
+    QVERIFY(nextPage(shown));
+    QCOMPARE(dynamic_cast<BudgetsTabView*>(view.tabContent()), tab);
+    QCOMPARE(tab->editor(spending[0]), typedRow);
+    QCOMPARE(typedRow->field()->text(), QStringLiteral("321"));
+    QVERIFY(typedRow->field()->hasFocus());
+    QCOMPARE(goal->text(), QStringLiteral("777"));
+
+    // A budget saved elsewhere for another category: its untouched field follows, the typed one stays.
+    shown.clear();
+    {
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(copy.setBudget(spending[1], 5'500), copy));
+    }
+    QVERIFY(nextPage(shown));
+    QCOMPARE(otherRow->field()->text(), QStringLiteral("55.00"));
+    QCOMPARE(typedRow->field()->text(), QStringLiteral("321"));
+    QVERIFY(typedRow->field()->hasFocus());
+    QVERIFY(tab->budgetLineIDs().contains(QString::fromStdString(spending[1].text())));
+
+    // The typed budget itself, saved with Return: the field shows it as saved and its line appears.
+    shown.clear();
+    QTest::keyClick(typedRow->field(), Qt::Key_Return);
+    QCOMPARE(typedRow->field()->text(), QStringLiteral("321.00"));
+    QVERIFY(nextPage(shown));
+    QCOMPARE(typedRow->field()->text(), QStringLiteral("321.00"));
+    QVERIFY(tab->budgetLineIDs().contains(QString::fromStdString(spending[0].text())));
+
+    // The goal, saved from its button: stored, and the field is not rewritten.
+    shown.clear();
+    QTest::mouseClick(tab->goalSettings()->findChild<QPushButton*>(QStringLiteral("saveGoal")), Qt::LeftButton);
+    QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, std::optional<Cents>(77'700));
+    QVERIFY(nextPage(shown));
+    QCOMPARE(goal->text(), QStringLiteral("777"));
+    QCOMPARE(dynamic_cast<BudgetsTabView*>(view.tabContent()), tab);
+}
+
+void ReportsViewTests::openCategoriesStayOpenAcrossNewPages() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::categories);
+    auto* tab = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const std::string opened = view.page()->bundle->comparison.categoryChanges.front().id;
+    const std::string closed = view.page()->bundle->comparison.categoryChanges.back().id;
+    CategoryComparisonRow* row = tab->row(opened);
+    row->toggle()->click();
+    QVERIFY(row->isExpanded());
+
+    QSignalSpy shown(&view, &ReportsView::pageShown);
+    {
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "seen", fixture.now()), copy));
+    }
+    QVERIFY(nextPage(shown));
+    QCOMPARE(dynamic_cast<CategoriesTabView*>(view.tabContent()), tab);
+    QCOMPARE(tab->row(opened), row);
+    QVERIFY(row->isExpanded());
+    QVERIFY(!row->findChild<QWidget*>(QStringLiteral("categoryMerchants"))->isHidden());
+    if (closed != opened) QVERIFY(!tab->row(closed)->isExpanded());
+
+    // Another period: the row stays open while its category is still listed.
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    QVERIFY(settle(view));
+    if (auto* still = tab->row(opened)) QVERIFY(still->isExpanded());
+    // Leaving the tab and coming back starts closed.
+    view.setTab(ReportTab::overview);
+    view.setTab(ReportTab::categories);
+    auto* fresh = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(fresh != nullptr);
+    if (auto* again = fresh->row(opened)) QVERIFY(!again->isExpanded());
+}
+
+void ReportsViewTests::savesOfWhatTheReportDoesNotShowBuildNothing() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    const int builds = view.buildsStarted();
+    QWidget* content = view.tabContent();
+    {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta =
+            copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = !settings.keepSourceText; });
+        QVERIFY(runtime->save(delta, copy));
+    }
+    QTRY_COMPARE(view.skippedChanges(), 1);
+    QCOMPARE(view.buildsStarted(), builds);
+    QCOMPARE(view.tabContent(), content);
+    // Going back to the same page after the save needs no build either.
+    view.setTab(ReportTab::income);
+    view.setTab(ReportTab::overview);
+    QCOMPARE(view.buildsStarted(), builds);
+
+    // The settings the report reads are not skipped: a savings goal changes the page.
+    {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta =
+            copy.updateSettings([](LedgerSettings& settings) { settings.monthlySavingsGoal = 12'300; });
+        QVERIFY(runtime->save(delta, copy));
+    }
+    QTRY_VERIFY(view.buildsStarted() > builds);
+    QCOMPARE(view.skippedChanges(), 1);
+}
+
+void ReportsViewTests::overviewKeepsItsPlaceThroughASave() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1030, 600);
+    view.show();
+    QVERIFY(settle(view));
+    auto* bar = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"))->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 300);
+    bar->setValue(300);
+    QSignalSpy shown(&view, &ReportsView::pageShown);
+    {
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "later", fixture.now()), copy));
+    }
+    QVERIFY(nextPage(shown));
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), 300);
+}
+
+void ReportsViewTests::paymentServicesCardTable_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("footnote");
+    QTest::newRow("none") << 0 << 0 << false;
+    QTest::newRow("twelve") << 12 << 12 << false;
+    QTest::newRow("thirteen") << 13 << 12 << true;
+}
+
+void ReportsViewTests::paymentServicesCardTable() {
+    QFETCH(int, lines);
+    QFETCH(int, rows);
+    QFETCH(bool, footnote);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    // The bundle on screen with a made-up activity: the card only lays out what it is given.
+    auto bundle = std::make_shared<ReportBundle>(*view.page()->bundle);
+    bundle->payments = PaymentActivity{};
+    for (int i = 0; i < lines; ++i) {
+        PaymentActivityLine line;
+        line.id = "zelle:" + std::to_string(i);
+        line.name = "Person " + std::to_string(i);
+        line.service = i % 2 == 0 ? PaymentService::zelle : PaymentService::venmo;
+        line.sent = 5'000;
+        line.received = i == 0 ? 1'000 : 9'000;
+        line.transactionIDs = {UUID::random()};
+        line.howCounted = {"Spending", "Income"};
+        bundle->payments.sent += line.sent;
+        bundle->payments.received += line.received;
+        bundle->payments.transactionIDs.push_back(line.transactionIDs.front());
+        bundle->payments.lines.push_back(line);
+    }
+    ReportContext context;
+    context.runtime = runtime.get();
+    context.bundle = bundle;
+    context.colors = ReportColors::from(QPalette());
+    std::vector<DrillDown> opened;
+    context.drill = [&](const DrillDown& drill) { opened.push_back(drill); };
+    std::unique_ptr<QWidget> card(makePaymentServicesCard(context, nullptr));
+
+    QVERIFY(card->findChild<PaymentServicesPicker*>() != nullptr);  // the services menu in the header
+    const auto tableRows = card->findChildren<ClickableRow*>(QStringLiteral("serviceRow"));
+    QCOMPARE(tableRows.size(), qsizetype(rows));
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("serviceNamesFootnote")) != nullptr, footnote);
+    if (footnote) {
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("serviceNamesFootnote"))->text(),
+                 QStringLiteral("Use Show in Transactions to see all 13 names."));
+    }
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("noServiceActivity")) != nullptr, lines == 0);
+    QCOMPARE(card->findChild<QPushButton*>(QStringLiteral("showPaymentsInTransactions"))->isEnabled(), lines > 0);
+    if (lines == 0) return;
+    // Each row: the counterparty over how it was counted, the service, then Sent, Received and Net; a net
+    // below zero carries the minus sign and none above it carries a plus.
+    auto* first = tableRows.front();
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("serviceHowCounted"))->text(),
+             QStringLiteral("Spending \u00B7 Income"));
+    QStringList amounts;
+    for (auto* label : first->findChildren<QLabel*>(QStringLiteral("serviceAmount"))) amounts << label->text();
+    const std::string code = bundle->filter.currency;
+    QCOMPARE(amounts, (QStringList{qs(Money::format(5'000, code)), qs(Money::format(1'000, code)),
+                                   qs(Money::format(-4'000, code))}));
+    QVERIFY(amounts.last().contains(QChar(0x2212)));
+    QStringList second;
+    for (auto* label : tableRows[1]->findChildren<QLabel*>(QStringLiteral("serviceAmount"))) second << label->text();
+    QVERIFY(!second.last().startsWith(QLatin1Char('+')));
+    first->click();
+    QCOMPARE(opened.size(), std::size_t(1));
+    QCOMPARE(opened.front().title, QStringLiteral("Zelle: Person 0"));
+}
+
+void ReportsViewTests::trendsAverageFollowsTheTable() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::trends);
+    auto* byMonth = view.tabContent()->findChild<QGroupBox*>(QStringLiteral("byMonth"));
+    QVERIFY(byMonth != nullptr);
+    auto* layout = byMonth->layout();
+    auto* average = byMonth->findChild<QLabel*>(QStringLiteral("averageSpending"));
+    QVERIFY(average != nullptr);
+    // The caption is the last thing of the table's panel, after the twelve rows.
+    QCOMPARE(layout->itemAt(layout->count() - 1)->widget(), static_cast<QWidget*>(average));
+    QCOMPARE(byMonth->findChildren<QWidget*>(QStringLiteral("monthRow")).size(), qsizetype(12));
+    const auto& trend = view.page()->twelveMonths;
+    QVERIFY(average->text().contains(qs(Money::format(trend.spending / 12, trend.filter.currency))));
+}
+
+void ReportsViewTests::currencyPickerShowsTheSavedCurrencyAfterARefusal() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    {
+        Account euros = *ledger.accounts.begin();
+        euros.id = UUID::random();
+        euros.name = "Euro account";
+        euros.currency = "EUR";
+        ledger.upsertAccount(euros);
+    }
+    auto runtime = fixture.runtimeWith(ledger);
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    ReportCurrencyPicker* picker = view.currencyPicker();
+    QVERIFY(picker->isVisibleTo(&view));
+    QVERIFY(picker->findChild<QLabel*>() != nullptr);
+    QCOMPARE(picker->findChild<QLabel*>()->text(), QStringLiteral("Currency"));
+    QCOMPARE(picker->picker()->currentText(), QStringLiteral("USD"));
+    disk.failAt(1, /*sticky=*/true);
+    picker->picker()->setCurrentText(QStringLiteral("EUR"));
+    emit picker->picker()->activated(picker->picker()->currentIndex());
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("USD"));
+    QCOMPARE(picker->picker()->currentText(), QStringLiteral("USD"));
+}
+
+void ReportsViewTests::moneyAxisSteps_data() {
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("step");
+    QTest::newRow("all zero") << 0.0 << 1.0 << 1.0;
+    QTest::newRow("a few dollars") << 0.0 << 3.45 << 1.0;
+    QTest::newRow("tens") << 0.0 << 38.0 << 10.0;
+    QTest::newRow("no 2.5 below ten") << 0.0 << 9.0 << 5.0;
+    QTest::newRow("hundreds") << 0.0 << 950.0 << 250.0;
+    QTest::newRow("thousands") << -400.0 << 4'600.0 << 2'000.0;
+}
+
+void ReportsViewTests::moneyAxisSteps() {
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(double, step);
+    QCOMPARE(moneyStep(low, high), step);
+    // Whole-unit labels from a round start never repeat.
+    QStringList labels;
+    for (double v = std::floor(low / step) * step; v <= std::ceil(high / step) * step + step / 2; v += step)
+        labels << qs(Money::formatWhole(static_cast<Cents>(std::trunc(v * 100)), "USD"));
+    QCOMPARE(labels.removeDuplicates(), qsizetype(0));
+}
+
+void ReportsViewTests::monthLabelsFitTheirRoom() {
+    std::vector<std::string> keys;
+    for (int month = 4; month <= 12; ++month) keys.push_back(QStringLiteral("2025-%1").arg(month, 2, 10, QLatin1Char('0')).toStdString());
+    for (int month = 1; month <= 3; ++month) keys.push_back("2026-0" + std::to_string(month));
+    const QFont font = Theme::captionFont();
+    const QFontMetricsF metrics(font);
+    for (const double width : {120.0, 52.0, 36.0, 14.0}) {
+        const QStringList labels = monthAxisLabels(keys, font, width);
+        QCOMPARE(labels.size(), qsizetype(keys.size()));
+        QCOMPARE(QStringList(labels).removeDuplicates(), qsizetype(0));  // a category axis needs distinct labels
+        // Named labels, centred on their months, never run into each other.
+        std::vector<std::pair<int, double>> named;
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY(!labels[i].contains(QStringLiteral("...")) && !labels[i].contains(QChar(0x2026)));
+            QString visible = labels[i];
+            if (!visible.remove(QChar(0x200B)).isEmpty()) named.emplace_back(i, metrics.horizontalAdvance(labels[i]));
+        }
+        QVERIFY(!named.empty());
+        QCOMPARE(named.back().first, int(labels.size()) - 1);  // the newest month is always named
+        for (std::size_t k = 1; k < named.size(); ++k) {
+            QVERIFY((named[k - 1].second + named[k].second) / 2 <= (named[k].first - named[k - 1].first) * width);
+        }
+    }
+    QCOMPARE(monthAxisLabels(keys, font, 120).first(), QStringLiteral("Apr 2025"));
+    QCOMPARE(monthAxisLabels(keys, font, 36).last(), QStringLiteral("Mar"));
+}
+
+void ReportsViewTests::trendLabelsFollowTheWindowWidth() {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1030, 820);
+    view.show();
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::trends);
+    auto* chartView = view.tabContent()->findChild<QChartView*>(QStringLiteral("monthBars"));
+    QVERIFY(chartView != nullptr);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chartView->chart()->axes(Qt::Horizontal).first());
+    QVERIFY(axis != nullptr);
+    QTRY_COMPARE(axis->categories().first(), QStringLiteral("Mar 2025"));  // whole at the first window size
+    // Narrower: the year shortened, then dropped; each label within its month's room, none cut.
+    for (const auto& [width, first] : {std::pair{760, QStringLiteral("Mar \u201925")}, std::pair{560, QStringLiteral("Mar")}}) {
+        view.resize(width, 820);
+        QTest::qWait(100);
+        const QStringList labels = axis->categories();
+        QCOMPARE(labels.size(), qsizetype(12));
+        QCOMPARE(labels.first(), first);
+        const double room = chartView->chart()->plotArea().width() / 12;
+        const QFontMetricsF metrics(axis->labelsFont());
+        for (const auto& label : labels) QVERIFY2(metrics.horizontalAdvance(label) <= room, qPrintable(label));
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            chartView->grab().save(folder + QStringLiteral("/reports-trend-chart-%1.png").arg(width));
+        }
+    }
+    QVERIFY(axis->categories().first() != QStringLiteral("Mar 2025"));  // shortened when narrow
+}
+
 void ReportsViewTests::everyTabInLightAndDark() {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
+    const auto save = [&](const QImage& image, const QString& name) {
+        QVERIFY(!image.isNull());
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    };
     // The application's own style and the skin's light and dark palettes, as the appearance settings install them.
     for (const auto& [name, mode] : {std::pair{QStringLiteral("light"), AppearanceMode::light},
                                      std::pair{QStringLiteral("dark"), AppearanceMode::dark}}) {
         SkinStore::shared().update({Skin::forest, mode, false});
         ReportsView view(*runtime, nullptr);
-        view.resize(1280, 1500);
+        // The detail pane of a window at its first size.
+        view.resize(1030, 820);
         view.show();
         QVERIFY(settle(view));
         view.periodPicker()->setChoice(PeriodChoice::last3Months);
         QVERIFY(settle(view));
+        auto* page = view.findChild<QWidget*>(QStringLiteral("reportsPage"));
         for (auto tab : kAllReportTabs) {
             view.setTab(tab);
             QVERIFY(view.tabContent() != nullptr);
-            QTest::qWait(100);  // let the new tab's layout settle before the picture
-            const QImage image = view.grab().toImage();
-            QVERIFY(!image.isNull());
-            if (!folder.isEmpty()) {
-                QDir().mkpath(folder);
-                image.save(folder + QStringLiteral("/reports-%1-%2.png").arg(title(tab).toLower(), name));
+            if (tab == ReportTab::categories) {
+                auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
+                categories->row(view.page()->bundle->comparison.categoryChanges.front().id)->setExpanded(true);
             }
+            QTest::qWait(150);  // let the new tab's layout settle before the picture
+            save(view.grab().toImage(), QStringLiteral("reports-%1-%2").arg(title(tab).toLower(), name));
+            // The whole page at the same width, for what lies below the fold.
+            save(page->grab().toImage(), QStringLiteral("reports-%1-%2-full").arg(title(tab).toLower(), name));
         }
-        // The drill-down sheet of the largest merchant, and the people popover with one person ticked.
+        // The drill-down sheet of the largest merchant, the people popover with one person ticked, and the PDF
+        // style sheet.
         const auto& top = view.page()->bundle->comparison.current.topMerchants.front();
         view.showDrillDown(DrillDown::make(QString::fromStdString(top.name), top.transactionIDs));
         QTest::qWait(100);
-        const QImage sheet = view.drillDownSheet()->grab().toImage();
+        save(view.drillDownSheet()->grab().toImage(), QStringLiteral("reports-drilldown-%1").arg(name));
         view.drillDownSheet()->close();
         view.peoplePicker()->openPopover();
         view.peoplePicker()->popover()->findChildren<QCheckBox*>().first()->click();
         QTest::qWait(100);
-        const QImage popover = view.peoplePicker()->popover()->grab().toImage();
+        save(view.peoplePicker()->popover()->grab().toImage(), QStringLiteral("reports-people-%1").arg(name));
         view.peoplePicker()->popover()->hide();
-        QVERIFY(!sheet.isNull() && !popover.isNull());
-        if (!folder.isEmpty()) {
-            sheet.save(folder + QStringLiteral("/reports-drilldown-%1.png").arg(name));
-            popover.save(folder + QStringLiteral("/reports-people-%1.png").arg(name));
+        view.preparePDF();
+        view.pdfSheet()->select(PDFReportStyle::everyday);
+        view.pdfSheet()->adjustSize();
+        QTest::qWait(100);
+        save(view.pdfSheet()->grab().toImage(), QStringLiteral("reports-pdf-sheet-%1").arg(name));
+        view.pdfSheet()->reject();
+    }
+    // The PDF of each style, for a look at its pages.
+    if (!folder.isEmpty()) {
+        SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+        ReportsView view(*runtime, nullptr);
+        QVERIFY(settle(view));
+        view.periodPicker()->setChoice(PeriodChoice::last3Months);
+        QVERIFY(settle(view));
+        const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
+        for (auto style : kAllPDFReportStyles) {
+            ReportExports::exportPDF(*runtime, content, style, [&](const QString& suggested, const QString&) {
+                return folder + QStringLiteral("/") + suggested;
+            });
+            QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
         }
     }
 }
