@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/DateTimeText.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
@@ -20,6 +21,7 @@
 #include "Reports/TransactionRows.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "Values/PlatformWords.h"
@@ -131,9 +133,9 @@ QWidget* SingleTransactionDetail::header() {
     amount->setFont(Theme::withMonospacedDigits(Theme::interfaceFont(15)));
     amount->setObjectName("detailAmount");
     column->addWidget(amount);
-    QStringList parts{qt(DateText::medium(transaction_.date))};
+    QStringList parts{DateTimeText::date(transaction_.date)};
     if (transaction_.postedDate && *transaction_.postedDate != transaction_.date) {
-        parts << "posted " + qt(DateText::medium(*transaction_.postedDate));
+        parts << "posted " + DateTimeText::date(*transaction_.postedDate);
     }
     const Account* account = ledger.account(transaction_.accountID);
     parts << (account ? qt(account->name) : QString());
@@ -291,25 +293,20 @@ void SingleTransactionDetail::saveFiling() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    // Saved: nothing of the editor is left to carry into the next detail.
-    loadedMerchant_ = merchantField_->text();
-    const auto [oldKind, oldCategory] = std::pair(loadedKind_, loadedCategory_);
-    loadedKind_ = kind_;
-    loadedCategory_ = categoryID_;
     const bool saved = TransactionEdits::apply(runtime_, [&](Ledger& ledger) {
         return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
     });
-    if (!saved) {
-        loadedKind_ = oldKind;
-        loadedCategory_ = oldCategory;
-    }
+    // The switch asks about this one filing: the next one starts with it off.
+    if (saved) remember_->setChecked(false);
 }
 
 void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); });
+    if (TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); })) {
+        remember_->setChecked(false);
+    }
 }
 
 void SingleTransactionDetail::looksRight() {
