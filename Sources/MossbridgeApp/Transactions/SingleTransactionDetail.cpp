@@ -12,6 +12,7 @@
 
 #include "Appearance/DateTimeText.h"
 #include "Appearance/LedgerStyle.h"
+#include "Appearance/LiveInk.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/StyledViews.h"
@@ -32,6 +33,7 @@ namespace {
 
 QLabel* text(const QString& value, QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);  // names and texts from the bank or the model, never markup
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::interfaceFont(pixelSize, weight));
@@ -141,6 +143,7 @@ QWidget* SingleTransactionDetail::header() {
     parts << (account ? qt(account->name) : QString());
     if (transaction_.status == TransactionStatus::pending) parts << "pending, not counted yet";
     auto* subtitle = new Caption(parts.join(QString::fromUtf8(" · ")), box);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setObjectName("detailSubtitle");
     column->addWidget(subtitle);
     return box;
@@ -155,7 +158,9 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     column->setSpacing(6);
     const QString who = suggestion.source == MatchMethod::ai ? QString(kModelName) + " suggests" : "Suggested";
     auto* label = new Caption(QString::fromUtf8("\u2726 ") + who, box);
-    label->setForegroundRole(QPalette::Highlight);
+    label->setObjectName("suggestionSource");
+    label->setForegroundRole(QPalette::WindowText);
+    setInk(label, [] { return Theme::accent(); });  // the skin's accent, not the selection colour
     column->addWidget(label);
     const LedgerCategory* category = ledger.category(suggestion.categoryID);
     const QString target = category ? qt(category->name) : qt(mossbridge::label(suggestion.kind));
@@ -186,12 +191,18 @@ QWidget* SingleTransactionDetail::householdBox() {
     connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this,
             [this, id](const SpendingAssignment& picked) { TransactionEdits::assign(runtime_, picked, {id}); });
     column->addWidget(assignmentPicker_);
-    if (transaction_.cardIdentifier) column->addWidget(new Caption(qt(*transaction_.cardIdentifier), box));
+    if (transaction_.cardIdentifier) {
+        auto* card = new Caption(qt(*transaction_.cardIdentifier), box);
+        card->setTextFormat(Qt::PlainText);
+        column->addWidget(card);
+    }
     const std::vector<std::string> users = ledger.cardUserNames(transaction_);
     if (!users.empty()) {
         QStringList names;
         for (const std::string& user : users) names << qt(user);
-        column->addWidget(new Caption("Card used by " + names.join(", "), box));
+        auto* users = new Caption("Card used by " + names.join(", "), box);
+        users->setTextFormat(Qt::PlainText);
+        column->addWidget(users);
     }
     if (transaction_.spendingAssignment) {
         auto* imported = new QPushButton("Use Imported Assignment", box);

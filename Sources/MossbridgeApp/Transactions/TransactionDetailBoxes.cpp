@@ -29,6 +29,7 @@ namespace {
 // The shared caption, selectable so that bank texts and reasons can be copied.
 QLabel* caption(const QString& value, QWidget* parent) {
     auto* label = new Caption(value, parent);
+    label->setTextFormat(Qt::PlainText);  // bank texts, notes and reasons are never markup
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -36,6 +37,7 @@ QLabel* caption(const QString& value, QWidget* parent) {
 // A selectable line of text in `font` that wraps as it needs.
 QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(font);

@@ -67,6 +67,8 @@ private slots:
     void askingShowsProgressThenTheAnswerCard();
     void exampleSendsAtOnceAndClearBringsBackTheEmptyLook();
     void theWindowShowsTheAskSectionAndTheBadge();
+    void earlierCardsKeepTheirStateThroughAnswersAndSaves();
+    void examplesTakeAsManyColumnsAsFit();
 };
 
 void AskViewTests::unavailableLookDisablesAskAndExamples() {
@@ -197,6 +199,54 @@ void AskViewTests::theWindowShowsTheAskSectionAndTheBadge() {
     QCOMPARE(badges[0]->toolTip(), QStringLiteral("This computer doesn't support On-Device AI."));
     QTest::qWait(20);
     qInfo("screenshot: %s", qPrintable(shot(window, QStringLiteral("window-ask-unavailable"))));
+}
+
+void AskViewTests::earlierCardsKeepTheirStateThroughAnswersAndSaves() {
+    Screen screen;
+    AskView& view = *screen.view;
+    Reply first = Reply::plain("Mostly restaurants.");
+    first.toolCalls = {{"recurringCharges", {{"person", "everyone"}}}};
+    screen.model->enqueue(first);
+    view.field()->setText(QStringLiteral("Where did the money go?"));
+    view.send();
+    QTRY_COMPARE(view.cards().size(), 1);
+    AnswerCard* card = view.cards()[0];
+    card->disclosure()->click();
+    QVERIFY(card->lookups()->isVisible());
+    card->textLabel()->setSelection(0, 6);
+    view.field()->setText(QStringLiteral("half-typed"));
+
+    // A save anywhere, then a new answer: the first card is the same widget, still unfolded and selected.
+    Ledger copy = screen.runtime->ledger();
+    QVERIFY(screen.runtime->save(testing::addNote(copy, "checked", screen.fixture.now()), std::move(copy)));
+    QCOMPARE(view.cards()[0], card);
+    QVERIFY(card->lookups()->isVisible());
+    QCOMPARE(card->textLabel()->selectedText(), QStringLiteral("Mostly"));
+    QCOMPARE(view.field()->text(), QStringLiteral("half-typed"));
+    screen.model->enqueue(Reply::plain("Groceries came second."));
+    view.send();
+    QTRY_COMPARE(view.cards().size(), 2);
+    QCOMPARE(view.cards()[0], card);
+    QVERIFY(card->lookups()->isVisible());
+    QCOMPARE(card->textLabel()->selectedText(), QStringLiteral("Mostly"));
+}
+
+void AskViewTests::examplesTakeAsManyColumnsAsFit() {
+    Screen screen;
+    AskView& view = *screen.view;
+    for (const int width : {420, 760, 980, 1400}) {
+        view.resize(width, 760);
+        QTest::qWait(20);
+        const int columns = view.exampleColumns();
+        QVERIFY(columns >= 1);
+        // Each column is at least 280 points wide, and one more would not fit.
+        for (QAbstractButton* button : view.exampleButtons()) {
+            QVERIFY2(columns == 1 || button->width() >= AskView::kExampleColumnWidth, qPrintable(QString::number(width)));
+        }
+        const int inner = view.suggestions()->contentsRect().width();
+        QVERIFY(columns == 1 || inner >= columns * AskView::kExampleColumnWidth);
+        QVERIFY(inner < (columns + 1) * AskView::kExampleColumnWidth + columns * 14 + 40);
+    }
 }
 
 QTEST_MAIN(AskViewTests)
