@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
-#include <QTextBlock>
-#include <QTextLayout>
 
 namespace mossbridge {
 
@@ -16,8 +13,7 @@ NoteField::NoteField(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { fitHeight(); });
+    connect(this, &QPlainTextEdit::textChanged, this, &NoteField::fitHeight);
     fitHeight();
 }
 
@@ -32,10 +28,25 @@ int NoteField::heightFor(int lines) const {
     return lines * fontMetrics().lineSpacing() + document + margins.top() + margins.bottom() + 2 * frameWidth() + 1;
 }
 
+int NoteField::lineCount() const {
+    // Counted from the text and the width rather than read from the document's layout, which lays out only
+    // what it has painted.
+    const int width = std::max(1, viewport()->width() - static_cast<int>(std::ceil(2 * document()->documentMargin())));
+    const QFontMetrics metrics(font());
+    int lines = 0;
+    for (const QString& paragraph : toPlainText().split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            ++lines;
+            continue;
+        }
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 1'000'000), Qt::TextWordWrap, paragraph);
+        lines += std::max(1, static_cast<int>(std::lround(double(bounds.height()) / metrics.lineSpacing())));
+    }
+    return lines;
+}
+
 void NoteField::fitHeight() {
-    // The plain-text layout counts its document in lines: every wrapped line of every paragraph.
-    const int lines = static_cast<int>(std::lround(document()->documentLayout()->documentSize().height()));
-    const int wanted = std::clamp(lines, 1, kMostLines);
+    const int wanted = std::clamp(lineCount(), 1, kMostLines);
     const int height = heightFor(wanted);
     shownLines_ = wanted;
     if (this->height() != height || minimumHeight() != height) {

@@ -38,6 +38,7 @@ protected:
 
 private:
     int heightFor(int lines) const;
+    int lineCount() const;
     void fitHeight();
 
     bool submitsOnReturn_ = false;

@@ -200,9 +200,9 @@ QWidget* SingleTransactionDetail::householdBox() {
     if (!users.empty()) {
         QStringList names;
         for (const std::string& user : users) names << qt(user);
-        auto* users = new Caption("Card used by " + names.join(", "), box);
-        users->setTextFormat(Qt::PlainText);
-        column->addWidget(users);
+        auto* cardUsers = new Caption("Card used by " + names.join(", "), box);
+        cardUsers->setTextFormat(Qt::PlainText);
+        column->addWidget(cardUsers);
     }
     if (transaction_.spendingAssignment) {
         auto* imported = new QPushButton("Use Imported Assignment", box);

@@ -89,6 +89,8 @@ void TransactionSidePanel::ledgerChanged() {
     rebuild();
 }
 
+void TransactionSidePanel::rebuild() { rebuild(Held()); }
+
 void TransactionSidePanel::rebuild(const Held& held) {
     const Ledger& ledger = runtime_.ledger();
     std::vector<const LedgerTransaction*> found;

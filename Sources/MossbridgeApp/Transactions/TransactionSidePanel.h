@@ -54,7 +54,8 @@ private:
         int cursor = -1;
     };
     void ledgerChanged();
-    void rebuild(const Held& held = {});
+    void rebuild();
+    void rebuild(const Held& held);
     bool detailShows(const LedgerTransaction& shown) const;
     Held hold() const;
 

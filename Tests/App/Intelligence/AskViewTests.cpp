@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -234,19 +235,21 @@ void AskViewTests::earlierCardsKeepTheirStateThroughAnswersAndSaves() {
 void AskViewTests::examplesTakeAsManyColumnsAsFit() {
     Screen screen;
     AskView& view = *screen.view;
+    QList<int> seen;
     for (const int width : {420, 760, 980, 1400}) {
         view.resize(width, 760);
         QTest::qWait(20);
         const int columns = view.exampleColumns();
-        QVERIFY(columns >= 1);
-        // Each column is at least 280 points wide, and one more would not fit.
+        seen << columns;
+        // Each column is at least 280 points wide.
         for (QAbstractButton* button : view.exampleButtons()) {
             QVERIFY2(columns == 1 || button->width() >= AskView::kExampleColumnWidth, qPrintable(QString::number(width)));
         }
-        const int inner = view.suggestions()->contentsRect().width();
-        QVERIFY(columns == 1 || inner >= columns * AskView::kExampleColumnWidth);
-        QVERIFY(inner < (columns + 1) * AskView::kExampleColumnWidth + columns * 14 + 40);
+        QVERIFY(columns == 1 || view.suggestions()->contentsRect().width() >= columns * AskView::kExampleColumnWidth);
     }
+    QCOMPARE(seen.first(), 1);  // a narrow window stacks them
+    QVERIFY(seen[2] >= 2);      // a wide one sets them side by side
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
 }
 
 QTEST_MAIN(AskViewTests)

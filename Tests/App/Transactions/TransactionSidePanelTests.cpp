@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "FaultyVFS.h"
 #include "Appearance/DateTimeText.h"
 #include "Appearance/SkinStore.h"
 #include "Intelligence/IntelligenceController.h"
@@ -36,7 +37,6 @@
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
-using mossbridge::testing::setReadOnly;
 using T = TestHousehold;
 
 class TransactionSidePanelTests : public QObject {
@@ -239,6 +239,7 @@ void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
 }
 
 void TransactionSidePanelTests::rememberIsOffAfterApprove() {
+    FaultyVFS disk;
     AppFixture fixture;
     Ledger ledger = T::make();
     LedgerTransaction zelle = *ledger.transaction(fixedID(T::kZelle));
@@ -255,9 +256,9 @@ void TransactionSidePanelTests::rememberIsOffAfterApprove() {
     // A save that fails keeps the switch as the user set it.
     SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
     coffee.rememberSwitch()->setChecked(true);
-    setReadOnly(fixture.dataFolder(), true);
+    disk.failAt(1, true);
     coffee.saveFiling();
-    setReadOnly(fixture.dataFolder(), false);
+    disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QVERIFY(coffee.rememberSwitch()->isChecked());
 }

@@ -27,6 +27,7 @@
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionColumnFit.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
