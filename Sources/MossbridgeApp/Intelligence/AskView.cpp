@@ -376,6 +376,8 @@ void AskView::send() {
 }
 
 void AskView::paintNoticeSymbol() {
+    // A palette change arrives while the screen is still being made (its background role is set first).
+    if (!noticeSymbol_) return;
     noticeSymbol_->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
 }
 

@@ -133,8 +133,8 @@ private:
     IntelligenceController& controller_;
     QScrollArea* scroll_;
     QVBoxLayout* column_;
-    QGroupBox* notice_;
-    QLabel* noticeSymbol_;
+    QGroupBox* notice_ = nullptr;
+    QLabel* noticeSymbol_ = nullptr;
     QLabel* noticeText_;
     QVBoxLayout* topComposerSlot_;
     QFrame* composer_;

@@ -84,7 +84,7 @@ void AskViewTests::unavailableLookDisablesAskAndExamples() {
     QTest::keyClicks(view.field(), QStringLiteral("How much?"));
     QVERIFY(view.field()->isEnabled());
     QVERIFY(!view.askButton()->isEnabled());
-    for (QPushButton* button : view.exampleButtons()) QVERIFY(!button->isEnabled());
+    for (QAbstractButton* button : view.exampleButtons()) QVERIFY(!button->isEnabled());
     qInfo("screenshot: %s", qPrintable(shot(view, QStringLiteral("ask-unavailable"))));
 
     // Return still sends: the controller answers with the refusal.

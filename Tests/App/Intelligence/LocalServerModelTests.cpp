@@ -117,9 +117,11 @@ void LocalServerModelTests::structuredAnswerGoesWithItsSchema() {
     server.replies << message({{"role", "assistant"},
                                {"content", R"({"merchant":"Blue Bottle","category":"Dining","kind":"expense","reason":"Coffee."})"}});
     auto backend = std::make_shared<LocalServerModel>(server.url().toStdString(), "qwen");
-    QCOMPARE(backend->status().availability, ModelAvailability::available);
+    // Available only once the server has answered.
+    QVERIFY(backend->status().availability != ModelAvailability::available);
     const ModelGateway gateway(backend, limits());
     const ModelGuess guess = offGui<ModelGuess>([gateway] { return gateway.guessMerchant("Identify this.", {}); });
+    QCOMPARE(backend->status().availability, ModelAvailability::available);
     QCOMPARE(guess.merchant, std::string("Blue Bottle"));
     QCOMPARE(guess.reason, std::string("Coffee."));
 
@@ -197,7 +199,8 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
     } catch (const ModelError& error) {
         failure = QString::fromStdString(error.what());
     }
-    QVERIFY2(failure.startsWith(QStringLiteral("the model server answered with status 500")), qPrintable(failure));
+    QVERIFY2(failure.startsWith(QStringLiteral("the model server at ") + server.url() + " answered with status 500"),
+             qPrintable(failure));
 
     server.status = "200 OK";
     server.hold = true;
@@ -211,13 +214,13 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
     QVERIFY(timedOut);
 
     ModelGateway closed(std::make_shared<LocalServerModel>("http://127.0.0.1:1", ""), limits());
-    bool unreachable = false;
+    QString unreachable;
     try {
         offGui<std::string>([closed] { return closed.tidyName("x", {}); });
     } catch (const ModelError& error) {
-        unreachable = std::string(error.what()).rfind("couldn't reach the model server", 0) == 0;
+        unreachable = QString::fromStdString(error.what());
     }
-    QVERIFY(unreachable);
+    QVERIFY2(unreachable.startsWith("no model server answers at http://127.0.0.1:1"), qPrintable(unreachable));
 }
 
 void LocalServerModelTests::theEnvironmentChoosesTheBackend() {
@@ -225,7 +228,10 @@ void LocalServerModelTests::theEnvironmentChoosesTheBackend() {
     QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(),
              std::optional<std::string>("This computer doesn't support On-Device AI."));
     qputenv("MOSSBRIDGE_MODEL_URL", "http://localhost:11434/v1");
-    QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(), std::optional<std::string>());
+    // A local server: not yet asked, so the reason says where it is being looked for.
+    const auto looking = ModelGateway(makeModelBackend()).unavailableReason();
+    QVERIFY(looking.has_value());
+    QVERIFY2(QString::fromStdString(*looking).contains("http://localhost:11434"), looking->c_str());
     qputenv("MOSSBRIDGE_MODEL_URL", "https://models.example.com/v1");
     QVERIFY(ModelGateway(makeModelBackend()).unavailableReason().has_value());
     qunsetenv("MOSSBRIDGE_MODEL_URL");
