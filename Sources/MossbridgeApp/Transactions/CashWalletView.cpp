@@ -109,7 +109,7 @@ CashWalletView::CashWalletView(LedgerRuntime& runtime, QWidget* parent) : QWidge
     QWidget* content = page->column();
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    newWallet_ = new SymbolButton("plus", QString::fromUtf8("New Cash Wallet…"), content);
+    newWallet_ = new QPushButton(QString::fromUtf8("+  New Cash Wallet…"), content);
     newWallet_->setObjectName("newWallet");
     addEntry_ = new SymbolButton("banknote", QString::fromUtf8("Add Cash Transaction…"), content);
     addEntry_->setObjectName("addCashEntry");

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconPictures.h"
@@ -115,10 +116,22 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
                 return font;
             }
             break;
+        case CategoryColorRole:
         case Qt::DecorationRole:
             if (index.column() == categoryColumn &&
                 (row.kind == TransactionKind::expense || row.kind == TransactionKind::income)) {
-                return Theme::paletteColor(row.colorIndex);  // the skin's chart colours, gray without a slot
+                const QColor color = Theme::paletteColor(row.colorIndex);  // the skin's chart colours, gray without a slot
+                if (role == CategoryColorRole) return color;
+                // A 9-point dot, drawn when asked, so it follows the skin and the appearance.
+                QPixmap dot(QSize(9, 9) * 2);
+                dot.setDevicePixelRatio(2);
+                dot.fill(Qt::transparent);
+                QPainter painter(&dot);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(color);
+                painter.drawEllipse(QRectF(0, 0, 9, 9));
+                return dot;
             }
             break;
         default:

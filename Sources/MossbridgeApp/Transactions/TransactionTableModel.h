@@ -31,6 +31,9 @@ public:
     static constexpr int IconRole = Qt::UserRole + 4;
     // The colours of the badges, one QColor per badge, read from the skin when asked (so at paint time).
     static constexpr int BadgeColorsRole = Qt::UserRole + 5;
+    // The category dot's colour (the skin's chart colour of the category's slot), for spending and income rows;
+    // the decoration is the dot itself.
+    static constexpr int CategoryColorRole = Qt::UserRole + 6;
 
     // A badge of the merchant cell and the colour it is drawn in.
     struct MerchantBadge {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -653,7 +654,8 @@ void TransactionsScreenTests::badgesInTheirOwnColours() {
         QCOMPARE(colors[3].value<QColor>(), Theme::accent());
         const QModelIndex category = view.model()->index(row, TransactionTableModel::categoryColumn);
         const int slot = static_cast<int>(runtime->ledger().category(refund.categoryID)->colorIndex);
-        QCOMPARE(category.data(Qt::DecorationRole).value<QColor>(), Theme::paletteColor(slot));
+        QCOMPARE(category.data(TransactionTableModel::CategoryColorRole).value<QColor>(), Theme::paletteColor(slot));
+        QVERIFY(!category.data(Qt::DecorationRole).value<QPixmap>().isNull());
         // On screen: the cell holds both the accent and the orange, each as text and as its pale capsule.
         view.table()->scrollTo(merchant);
         QTest::qWait(30);
