@@ -178,11 +178,11 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFontMetrics nameMetrics(nameFont);
     const int half = area.height() / 2;
     QRect top(area.left(), area.top(), area.width(), half);
-    // The badges keep their room; the name gives way to them, down to a third of the cell.
+    // The badges keep their room; the name gives way to them, down to a few letters.
     const QFont badgeFont = Theme::caption2Font();
     int badgesWidth = 0;
     for (const QString& mark : marks) badgesWidth += Badge::capsuleSize(badgeFont, mark).width() + 6;
-    const int nameRoom = std::max(area.width() / 3, area.width() - badgesWidth);
+    const int nameRoom = std::max(std::min(nameMetrics.horizontalAdvance(name), 56), area.width() - badgesWidth);
     const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
     painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter, shownName);
     int x = area.left() + nameMetrics.horizontalAdvance(shownName) + 6;
