@@ -119,23 +119,29 @@ Badge::Badge(const QString& text, std::function<QColor()> color, QWidget* parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize Badge::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_) + 12, metrics.height() + 4};
+QSize Badge::sizeHint() const { return capsuleSize(font(), text_); }
+
+QSize Badge::capsuleSize(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    return {metrics.horizontalAdvance(text) + 12, metrics.height() + 4};
 }
 
-void Badge::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void Badge::paintCapsule(QPainter& painter, const QRectF& box, const QString& text, const QColor& color) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect());
-    const QColor color = color_();
     QColor fill = color;
     fill.setAlphaF(0.15f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.setPen(color);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+void Badge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintCapsule(painter, QRectF(rect()), text_, color_());
 }
 
 MoneyText::MoneyText(Cents cents, const QString& currency, bool colored, QWidget* parent)

@@ -21,6 +21,8 @@
 
 #include "Values/Money.h"
 
+class QPainter;
+
 namespace mossbridge {
 
 // A title in the serif face at 38 over a secondary subtitle at 15, 6 apart.
@@ -97,6 +99,10 @@ public:
     QColor color() const { return color_(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The badge's look where there is no widget (a table cell): its size in `font`, and the capsule in `box`.
+    static QSize capsuleSize(const QFont& font, const QString& text);
+    static void paintCapsule(QPainter& painter, const QRectF& box, const QString& text, const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

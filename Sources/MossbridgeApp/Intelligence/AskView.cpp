@@ -376,7 +376,8 @@ void AskView::send() {
 }
 
 void AskView::paintNoticeSymbol() {
-    if (!noticeSymbol_) return;  // a palette change can come while the page is still being built
+    // A palette change arrives while the screen is still being made (its background role is set first).
+    if (!noticeSymbol_) return;
     noticeSymbol_->setPixmap(IntelligenceStatusBadge::symbol(false, palette(), 16));
 }
 

@@ -2,16 +2,52 @@
 
 // The Cash screen: a card per cash wallet with its cash on hand through today, its users and newest entries,
 // and the buttons that open the new-wallet and cash-entry sheets. The screen writes nothing itself; the sheets
-// save through the runtime, and the screen redraws from the runtime's ledger.
+// save through the runtime.
+//
+// What it keeps true:
+//  1. The screen updates in place: a card is kept by its wallet's id and refilled when a save wrote accounts,
+//     transactions, people or settings; a save of anything else leaves the page as it was. Focus and scroll
+//     stay where the user left them.
+//  2. A card's list of entries is made again only when what it shows changed.
 
+#include <memory>
+#include <set>
+
+#include <QGroupBox>
 #include <QWidget>
 
+#include "Appearance/KeyedRows.h"
+#include "Ledger/Ledger.h"
+
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace mossbridge {
 
 class LedgerRuntime;
+class Caption;
+
+// One wallet's card.
+class WalletCard : public QGroupBox {
+    Q_OBJECT
+
+public:
+    WalletCard(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    void fill(const Account& wallet, const Ledger& ledger, LocalDate today);
+    QLabel* balance() const { return balance_; }
+    QPushButton* showButton() const { return show_; }
+
+private:
+    LedgerRuntime& runtime_;
+    QLabel* balance_;
+    Caption* users_;
+    QVBoxLayout* entries_;
+    QString entriesShown_;
+    QPushButton* show_;
+    QString name_;
+    std::set<UUID> ids_;
+};
 
 class CashWalletView : public QWidget {
     Q_OBJECT
@@ -23,16 +59,20 @@ public:
 
     QPushButton* newWalletButton() const { return newWallet_; }
     QPushButton* addEntryButton() const { return addEntry_; }
+    WalletCard* card(const UUID& walletID) const;
     void newWallet();
     void addEntry();
 
 private:
-    void rebuild();
+    void ledgerChanged();
+    void refresh();
 
     LedgerRuntime& runtime_;
     QPushButton* newWallet_ = nullptr;
     QPushButton* addEntry_ = nullptr;
+    QWidget* empty_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
+    std::unique_ptr<KeyedRows<WalletCard>> walletCards_;
 };
 
 }  // namespace mossbridge

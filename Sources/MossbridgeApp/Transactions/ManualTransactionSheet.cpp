@@ -13,6 +13,7 @@
 #include "Records/ZelleChoice.h"
 #include "Values/TextUtil.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
 
 namespace mossbridge {
@@ -84,7 +85,7 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     giftCaption_ = new Caption("Gifts received are kept separate from earned income.", entryRows_);
     categoryPicker_ = new QComboBox(entryRows_);
     categoryPicker_->setObjectName("category");
-    note_ = new QLineEdit(entryRows_);
+    note_ = new NoteField(entryRows_);  // Return breaks the line: the sheet saves only by its button
     note_->setObjectName("note");
     entryForm->addRow("Person, business or description", description_);
     entryForm->addRow(giftCaption_);

@@ -14,6 +14,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace mossbridge {
+class NoteField;
+}
 class QWidget;
 
 namespace mossbridge {
@@ -39,7 +43,7 @@ public:
     QLineEdit* amountField() const { return amount_; }
     QLineEdit* dateField() const { return date_; }
     QLineEdit* descriptionField() const { return description_; }
-    QLineEdit* noteField() const { return note_; }
+    NoteField* noteField() const { return note_; }
     QComboBox* accountPicker() const { return accountPicker_; }
     QComboBox* kindPicker() const { return kindPicker_; }
     QComboBox* bankEntryPicker() const { return bankEntryPicker_; }
@@ -72,7 +76,7 @@ private:
     QLineEdit* description_;
     QLabel* giftCaption_;
     QComboBox* categoryPicker_;
-    QLineEdit* note_;
+    NoteField* note_;
     QLabel* preview_;
 };
 

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/DateTimeText.h"
 #include "Appearance/LedgerStyle.h"
+#include "Appearance/LiveInk.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/StyledViews.h"
@@ -20,6 +22,7 @@
 #include "Reports/TransactionRows.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "Values/PlatformWords.h"
@@ -30,6 +33,7 @@ namespace {
 
 QLabel* text(const QString& value, QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);  // names and texts from the bank or the model, never markup
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::interfaceFont(pixelSize, weight));
@@ -131,14 +135,15 @@ QWidget* SingleTransactionDetail::header() {
     amount->setFont(Theme::withMonospacedDigits(Theme::interfaceFont(15)));
     amount->setObjectName("detailAmount");
     column->addWidget(amount);
-    QStringList parts{qt(DateText::medium(transaction_.date))};
+    QStringList parts{DateTimeText::date(transaction_.date)};
     if (transaction_.postedDate && *transaction_.postedDate != transaction_.date) {
-        parts << "posted " + qt(DateText::medium(*transaction_.postedDate));
+        parts << "posted " + DateTimeText::date(*transaction_.postedDate);
     }
     const Account* account = ledger.account(transaction_.accountID);
     parts << (account ? qt(account->name) : QString());
     if (transaction_.status == TransactionStatus::pending) parts << "pending, not counted yet";
     auto* subtitle = new Caption(parts.join(QString::fromUtf8(" · ")), box);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setObjectName("detailSubtitle");
     column->addWidget(subtitle);
     return box;
@@ -153,7 +158,9 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     column->setSpacing(6);
     const QString who = suggestion.source == MatchMethod::ai ? QString(kModelName) + " suggests" : "Suggested";
     auto* label = new Caption(QString::fromUtf8("\u2726 ") + who, box);
-    label->setForegroundRole(QPalette::Highlight);
+    label->setObjectName("suggestionSource");
+    label->setForegroundRole(QPalette::WindowText);
+    setInk(label, [] { return Theme::accent(); });  // the skin's accent, not the selection colour
     column->addWidget(label);
     const LedgerCategory* category = ledger.category(suggestion.categoryID);
     const QString target = category ? qt(category->name) : qt(mossbridge::label(suggestion.kind));
@@ -184,12 +191,18 @@ QWidget* SingleTransactionDetail::householdBox() {
     connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this,
             [this, id](const SpendingAssignment& picked) { TransactionEdits::assign(runtime_, picked, {id}); });
     column->addWidget(assignmentPicker_);
-    if (transaction_.cardIdentifier) column->addWidget(new Caption(qt(*transaction_.cardIdentifier), box));
+    if (transaction_.cardIdentifier) {
+        auto* card = new Caption(qt(*transaction_.cardIdentifier), box);
+        card->setTextFormat(Qt::PlainText);
+        column->addWidget(card);
+    }
     const std::vector<std::string> users = ledger.cardUserNames(transaction_);
     if (!users.empty()) {
         QStringList names;
         for (const std::string& user : users) names << qt(user);
-        column->addWidget(new Caption("Card used by " + names.join(", "), box));
+        auto* cardUsers = new Caption("Card used by " + names.join(", "), box);
+        cardUsers->setTextFormat(Qt::PlainText);
+        column->addWidget(cardUsers);
     }
     if (transaction_.spendingAssignment) {
         auto* imported = new QPushButton("Use Imported Assignment", box);
@@ -291,25 +304,20 @@ void SingleTransactionDetail::saveFiling() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    // Saved: nothing of the editor is left to carry into the next detail.
-    loadedMerchant_ = merchantField_->text();
-    const auto [oldKind, oldCategory] = std::pair(loadedKind_, loadedCategory_);
-    loadedKind_ = kind_;
-    loadedCategory_ = categoryID_;
     const bool saved = TransactionEdits::apply(runtime_, [&](Ledger& ledger) {
         return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
     });
-    if (!saved) {
-        loadedKind_ = oldKind;
-        loadedCategory_ = oldCategory;
-    }
+    // The switch asks about this one filing: the next one starts with it off.
+    if (saved) remember_->setChecked(false);
 }
 
 void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); });
+    if (TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); })) {
+        remember_->setChecked(false);
+    }
 }
 
 void SingleTransactionDetail::looksRight() {

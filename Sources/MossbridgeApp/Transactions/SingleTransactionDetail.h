@@ -3,8 +3,8 @@
 // The detail of one transaction: where it came from, how and why it is filed, whose spending it is, its
 // corrections, split and note, and the actions on it.
 //
-// The detail is made for one transaction as the ledger held it, loads its editors from it, and is replaced by
-// the inspector after every save. Each action is one engine operation on a copy of the ledger and one save
+// The detail is made for one transaction as the ledger held it and loads its editors from it; the inspector
+// replaces it after every save of that transaction, and keeps it through saves of other records. Each action is one engine operation on a copy of the ledger and one save
 // through the runtime; the correction and split sheets save through the runtime's entry path.
 //
 // The explanation of a charge asks the on-device model through the runtime's model controller, which keeps the
@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace mossbridge {
 
 class AssignmentPicker;
+class NoteField;
 class LedgerRuntime;
 
 // Whether the model can explain a charge now (the switch, then the model's availability).
@@ -74,7 +75,7 @@ public:
     void saveFiling();
     void approve();
     void looksRight();
-    QLineEdit* noteField() const { return noteField_; }
+    NoteField* noteField() const { return noteField_; }
     QPushButton* saveNoteButton() const { return saveNote_; }
     void saveNote();
     AssignmentPicker* assignmentPicker() const { return assignmentPicker_; }
@@ -125,7 +126,7 @@ private:
     QComboBox* categoryPicker_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QPushButton* saveFiling_ = nullptr;
-    QLineEdit* noteField_ = nullptr;
+    NoteField* noteField_ = nullptr;
     QPushButton* saveNote_ = nullptr;
     AssignmentPicker* assignmentPicker_ = nullptr;
     QPushButton* correctButton_ = nullptr;

@@ -3,11 +3,8 @@
 
 #include <sqlite3.h>
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -15,10 +12,12 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/DateTimeText.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEdits.h"
 #include "Values/PlatformWords.h"
@@ -30,6 +29,7 @@ namespace {
 // The shared caption, selectable so that bank texts and reasons can be copied.
 QLabel* caption(const QString& value, QWidget* parent) {
     auto* label = new Caption(value, parent);
+    label->setTextFormat(Qt::PlainText);  // bank texts, notes and reasons are never markup
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -37,6 +37,7 @@ QLabel* caption(const QString& value, QWidget* parent) {
 // A selectable line of text in `font` that wraps as it needs.
 QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(font);
@@ -147,9 +148,8 @@ QWidget* SingleTransactionDetail::detailsBox() {
             auto* entry = new QWidget(history);
             QVBoxLayout* entryRows = column(entry, 4);
             entryRows->setContentsMargins(0, 4, 0, 4);
-            const QDateTime changed = QDateTime::fromSecsSinceEpoch(
-                static_cast<qint64>(revision.changedAt.secondsSinceReferenceDate) + 978307200);
-            entryRows->addWidget(caption(QLocale().toString(changed, QLocale::ShortFormat), entry));
+            entryRows->addWidget(
+                caption(DateTimeText::dateAndTime(DateTimeText::localMoment(revision.changedAt)), entry));
             entryRows->addWidget(line(qt(revision.reason), entry, Theme::captionFont()));
             entryRows->addWidget(caption("Before: " + details(revision.before, t.currency), entry));
             entryRows->addWidget(caption("After: " + details(revision.after, t.currency), entry));
@@ -189,7 +189,7 @@ QWidget* SingleTransactionDetail::whyBox() {
             const Account* account = ledger.account(other->accountID);
             rows->addWidget(caption("Other side: " + qt(other->rawDescription) + " in " +
                                      (account ? qt(account->name) : QString()) + " on " +
-                                     qt(DateText::medium(other->date)) + ".",
+                                     DateTimeText::date(other->date) + ".",
                                  box));
         }
     }
@@ -270,11 +270,9 @@ QWidget* SingleTransactionDetail::sourceBox() {
     if (t.batchID) {
         const ImportBatch* batch = ledger.batches.findFirst([&](const ImportBatch& b) { return b.id == *t.batchID; });
         if (batch) {
-            const QDateTime imported = QDateTime::fromSecsSinceEpoch(
-                static_cast<qint64>(batch->importedAt.secondsSinceReferenceDate) + 978307200);
             rows->addWidget(caption(qt(batch->fileName) + ", line " + QString::number(t.sourceLine) + ", imported " +
-                                     QLocale().toString(imported.date(), QLocale::ShortFormat),
-                                 box));
+                                        DateTimeText::date(DateTimeText::localMoment(batch->importedAt)),
+                                    box));
         }
     }
     sourceLine_ = line(QString(), box, fileFont(11));
@@ -289,9 +287,11 @@ QWidget* SingleTransactionDetail::sourceBox() {
 QWidget* SingleTransactionDetail::noteBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = column(box, 6);
-    noteField_ = new QLineEdit(qt(transaction_.note), box);
+    noteField_ = new NoteField(box);
+    noteField_->setText(qt(transaction_.note));
     noteField_->setObjectName("noteField");
     noteField_->setPlaceholderText("Add a note");
+    noteField_->setSubmitsOnReturn(true);  // Shift+Return breaks the line
     rows->addWidget(noteField_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -300,8 +300,8 @@ QWidget* SingleTransactionDetail::noteBox() {
     row->addWidget(saveNote_);
     rows->addLayout(row);
     auto sync = [this] { saveNote_->setEnabled(noteField_->text() != qt(transaction_.note)); };
-    connect(noteField_, &QLineEdit::textChanged, this, sync);
-    connect(noteField_, &QLineEdit::returnPressed, this, &SingleTransactionDetail::saveNote);
+    connect(noteField_, &QPlainTextEdit::textChanged, this, sync);
+    connect(noteField_, &NoteField::submitted, this, &SingleTransactionDetail::saveNote);
     connect(saveNote_, &QPushButton::clicked, this, &SingleTransactionDetail::saveNote);
     sync();
     return box;

@@ -1,8 +1,15 @@
 #include "Transactions/TransactionSidePanel.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Appearance/StyledViews.h"
@@ -20,7 +27,7 @@ TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* pare
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionSidePanel::rebuild);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionSidePanel::ledgerChanged);
     rebuild();
 }
 
@@ -30,15 +37,70 @@ void TransactionSidePanel::setIDs(std::vector<UUID> ids) {
     rebuild();
 }
 
-void TransactionSidePanel::rebuild() {
+bool TransactionSidePanel::detailShows(const LedgerTransaction& shown) const {
+    const LedgerChange& change = runtime_.lastChange();
+    if (change.touchesAny({RecordKind::category, RecordKind::person, RecordKind::settings})) return true;
+    if (change.touches(RecordKind::account, shown.accountID)) return true;
+    if (shown.merchantID && change.touches(RecordKind::merchant, *shown.merchantID)) return true;
+    if (shown.batchID && change.touches(RecordKind::batch, *shown.batchID)) return true;
+    return shown.transferPairID && change.touches(RecordKind::transaction, *shown.transferPairID);
+}
+
+TransactionSidePanel::Held TransactionSidePanel::hold() const {
+    Held held;
+    if (!detail_) return held;
+    held.draft = detail_->draft();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && detail_->isAncestorOf(focused) && !focused->objectName().isEmpty()) {
+        held.focus = focused->objectName();
+        if (auto* field = qobject_cast<QLineEdit*>(focused)) held.cursor = field->cursorPosition();
+        if (auto* field = qobject_cast<QPlainTextEdit*>(focused)) held.cursor = field->textCursor().position();
+    }
+    return held;
+}
+
+void TransactionSidePanel::ledgerChanged() {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerChange& change = runtime_.lastChange();
+    std::vector<const LedgerTransaction*> found;
+    for (const UUID& id : ids_) {
+        if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
+    }
+    if (change.isEverything()) return rebuild();
+    switch (state_) {
+        case State::nothing:
+            if (found.empty()) return;
+            break;
+        case State::one:
+            if (found.size() == 1 && detail_ && detail_->transactionID() == found.front()->id) {
+                const LedgerTransaction& shown = *found.front();
+                if (change.touches(RecordKind::transaction, shown.id)) return rebuild();  // reloads, keeps nothing
+                if (detailShows(shown)) return rebuild(hold());
+                return;  // untouched: the user keeps what they were doing
+            }
+            break;
+        case State::several: {
+            bool touched = found.size() < 2 || change.touchesAny({RecordKind::category, RecordKind::person});
+            for (const LedgerTransaction* t : found) touched = touched || change.touches(RecordKind::transaction, t->id);
+            if (!touched && static_cast<int>(found.size()) == shownCount_) return;
+            break;
+        }
+    }
+    rebuild();
+}
+
+void TransactionSidePanel::rebuild() { rebuild(Held()); }
+
+void TransactionSidePanel::rebuild(const Held& held) {
     const Ledger& ledger = runtime_.ledger();
     std::vector<const LedgerTransaction*> found;
     for (const UUID& id : ids_) {
         if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
     }
-    // What was typed and not saved in the detail being replaced.
-    std::optional<SingleTransactionDetail::Draft> draft;
-    if (detail_ && found.size() == 1 && detail_->transactionID() == found.front()->id) draft = detail_->draft();
+    const int scroll = verticalScrollBar()->value();
+    const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
+    const bool sameDetail = detail_ && found.size() == 1 && shownBefore == found.front()->id;
+    shownCount_ = static_cast<int>(found.size());
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -70,7 +132,7 @@ void TransactionSidePanel::rebuild() {
             known = sourceLine_->line;
         }
         detail_ = new SingleTransactionDetail(runtime_, *found.front(), content, known);
-        if (draft) detail_->applyDraft(*draft);
+        if (sameDetail && held.draft) detail_->applyDraft(*held.draft);
         connect(detail_, &SingleTransactionDetail::sourceLineRead, this,
                 [this, keeping](const UUID& id, const SingleTransactionDetail::SourceLine& line) {
                     sourceLine_ = ReadLine{id, keeping, line};
@@ -124,6 +186,21 @@ void TransactionSidePanel::rebuild() {
     setWidget(content);
     content_ = content;
     if (old) old->deleteLater();
+    if (!sameDetail) return;
+    // The same transaction again: the page stays where it was, and so does the focus.
+    content->layout()->activate();
+    verticalScrollBar()->setValue(scroll);
+    QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
+    if (held.focus.isEmpty() || !detail_) return;
+    if (auto* focus = detail_->findChild<QWidget*>(held.focus)) {
+        focus->setFocus(Qt::OtherFocusReason);
+        if (auto* field = qobject_cast<QLineEdit*>(focus); field && held.cursor >= 0) field->setCursorPosition(held.cursor);
+        if (auto* field = qobject_cast<QPlainTextEdit*>(focus); field && held.cursor >= 0) {
+            QTextCursor cursor = field->textCursor();
+            cursor.setPosition(std::min(held.cursor, static_cast<int>(field->document()->characterCount()) - 1));
+            field->setTextCursor(cursor);
+        }
+    }
 }
 
 }  // namespace mossbridge

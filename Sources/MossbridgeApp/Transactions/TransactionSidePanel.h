@@ -7,9 +7,14 @@
 //  1. Counts and totals cover the ids that name a transaction of the runtime's ledger, never the other ids.
 //  2. Totals never add amounts of different currencies: there is one total per currency, each shown in its own
 //     currency.
-//  3. Every new ledger (a save here or anywhere else) replaces the detail of one transaction with a fresh one
-//     loaded from the saved transaction; what the user had typed there and not saved is carried into the new
-//     detail of the same transaction, so a save elsewhere never throws typing away.
+//  3. A save that writes the shown transaction (here or anywhere else), and every load or undo, replaces its
+//     detail with a fresh one loaded from the saved transaction: nothing typed and not saved is carried over,
+//     and "Remember for similar transactions" is off again.
+//  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
+//     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
+//     a category, a person, the settings), the detail is made again around what was typed, with the same focus
+//     and scroll position.
+//  5. While several are shown, the list is made again only when one of them, a category or a person changed.
 
 #include <optional>
 #include <vector>
@@ -42,11 +47,22 @@ public:
     QStringList totalLines() const { return totalLines_; }
 
 private:
+    // What the user holds in the shown detail while it is made again.
+    struct Held {
+        std::optional<SingleTransactionDetail::Draft> draft;
+        QString focus;
+        int cursor = -1;
+    };
+    void ledgerChanged();
     void rebuild();
+    void rebuild(const Held& held);
+    bool detailShows(const LedgerTransaction& shown) const;
+    Held hold() const;
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;
     State state_ = State::nothing;
+    int shownCount_ = 0;
     QWidget* content_ = nullptr;
     SingleTransactionDetail* detail_ = nullptr;
     QStringList totalLines_;

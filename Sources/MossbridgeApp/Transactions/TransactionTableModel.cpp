@@ -1,12 +1,17 @@
 #include "Transactions/TransactionTableModel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconPictures.h"
+#include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Transactions/TransactionEdits.h"
 
 namespace mossbridge {
@@ -36,19 +41,25 @@ TransactionColumn TransactionTableModel::sortField(int column) {
     }
 }
 
-namespace {
-
-QString badges(const TransactionRow& row) {
-    QStringList list;
-    if (row.isManual) list << "Manual";
-    if (row.isEdited) list << "Edited";
-    if (row.isPending) list << "Pending";
-    if (row.kind == TransactionKind::expense && row.amount > 0) list << "Refund";
-    if (row.isVoided) list << "Removed";
-    return list.join(QString::fromUtf8(" · "));
+std::vector<TransactionTableModel::MerchantBadge> TransactionTableModel::badges(const TransactionRow& row) {
+    using Tone = MerchantBadge::Tone;
+    std::vector<MerchantBadge> list;
+    if (row.isManual) list.push_back({"Manual", Tone::accent});
+    if (row.isEdited) list.push_back({"Edited", Tone::accent});
+    if (row.isPending) list.push_back({"Pending", Tone::orange});
+    if (row.kind == TransactionKind::expense && row.amount > 0) list.push_back({"Refund", Tone::accent});
+    if (row.isVoided) list.push_back({"Removed", Tone::secondary});
+    return list;
 }
 
-}  // namespace
+QColor TransactionTableModel::MerchantBadge::color() const {
+    switch (tone) {
+        case Tone::accent: return Theme::accent();
+        case Tone::orange: return Theme::orange();
+        case Tone::secondary: return Theme::secondaryText();
+    }
+    return Theme::secondaryText();
+}
 
 QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(table_.rows.size())) return {};
@@ -56,8 +67,16 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case IDRole:
             return qt(row.id.text());
-        case BadgesRole:
-            return badges(row);
+        case BadgesRole: {
+            QStringList texts;
+            for (const MerchantBadge& badge : badges(row)) texts << badge.text;
+            return texts;
+        }
+        case BadgeColorsRole: {
+            QVariantList colors;
+            for (const MerchantBadge& badge : badges(row)) colors << badge.color();
+            return colors;
+        }
         case DetailRole:
             return qt(row.detail());
         case IconRole: {
@@ -85,8 +104,8 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             if (index.column() == dateColumn && row.isVoided) return QApplication::palette().color(QPalette::PlaceholderText);
             if (index.column() == accountColumn) return QApplication::palette().color(QPalette::PlaceholderText);
-            if (index.column() == categoryColumn && row.needsReview) return QColor(0xE6, 0x7E, 0x22);
-            if (index.column() == amountColumn && row.amount > 0) return QApplication::palette().color(QPalette::Highlight);
+            if (index.column() == categoryColumn && row.needsReview) return Theme::orange();
+            if (index.column() == amountColumn && row.amount > 0) return Theme::accent();
             break;
         case Qt::FontRole:
             if (index.column() == amountColumn || index.column() == dateColumn) {
@@ -97,13 +116,22 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
                 return font;
             }
             break;
+        case CategoryColorRole:
         case Qt::DecorationRole:
             if (index.column() == categoryColumn &&
                 (row.kind == TransactionKind::expense || row.kind == TransactionKind::income)) {
-                static const QColor kSlots[] = {QColor("#2E7D32"), QColor("#1565C0"), QColor("#AD1457"),
-                                                QColor("#EF6C00"), QColor("#6A1B9A"), QColor("#00838F"),
-                                                QColor("#9E9D24"), QColor("#4E342E")};
-                return row.colorIndex >= 0 ? kSlots[row.colorIndex % 8] : QColor(Qt::gray);
+                const QColor color = Theme::paletteColor(row.colorIndex);  // the skin's chart colours, gray without a slot
+                if (role == CategoryColorRole) return color;
+                // A 9-point dot, drawn when asked, so it follows the skin and the appearance.
+                QPixmap dot(QSize(9, 9) * 2);
+                dot.setDevicePixelRatio(2);
+                dot.fill(Qt::transparent);
+                QPainter painter(&dot);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(color);
+                painter.drawEllipse(QRectF(0, 0, 9, 9));
+                return dot;
             }
             break;
         default:
@@ -138,7 +166,8 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         area.setLeft(square.right() + 9);
     }
     const QString name = index.data(Qt::DisplayRole).toString();
-    const QString marks = index.data(TransactionTableModel::BadgesRole).toString();
+    const QStringList marks = index.data(TransactionTableModel::BadgesRole).toStringList();
+    const QVariantList markColors = index.data(TransactionTableModel::BadgeColorsRole).toList();
     const QString detail = index.data(TransactionTableModel::DetailRole).toString();
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
@@ -149,16 +178,21 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFontMetrics nameMetrics(nameFont);
     const int half = area.height() / 2;
     QRect top(area.left(), area.top(), area.width(), half);
-    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, area.width());
+    // The badges keep their room; the name gives way to them, down to a few letters.
+    const QFont badgeFont = Theme::caption2Font();
+    int badgesWidth = 0;
+    for (const QString& mark : marks) badgesWidth += Badge::capsuleSize(badgeFont, mark).width() + 6;
+    const int nameRoom = std::max(std::min(nameMetrics.horizontalAdvance(name), 56), area.width() - badgesWidth);
+    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
     painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter, shownName);
-    if (!marks.isEmpty()) {
-        const int used = nameMetrics.horizontalAdvance(shownName) + 6;
-        QFont badgeFont = option.font;
-        badgeFont.setPixelSize(10);
-        badgeFont.setWeight(QFont::DemiBold);
-        painter->setFont(badgeFont);
-        painter->setPen(QColor(0xE6, 0x7E, 0x22));
-        painter->drawText(top.adjusted(used, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, marks);
+    int x = area.left() + nameMetrics.horizontalAdvance(shownName) + 6;
+    painter->setFont(badgeFont);
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const QSize size = Badge::capsuleSize(badgeFont, marks[i]);
+        if (x + size.width() > area.right() + 1) break;
+        const QRectF box(x, top.center().y() - size.height() / 2.0 + 0.5, size.width(), size.height());
+        Badge::paintCapsule(*painter, box, marks[i], markColors.value(i).value<QColor>());
+        x += size.width() + 6;
     }
     QFont detailFont = option.font;
     detailFont.setPixelSize(11);

@@ -23,12 +23,27 @@ public:
     enum Column { dateColumn, merchantColumn, categoryColumn, accountColumn, amountColumn, columnCount_ };
     // The row's id as upper-case UUID text.
     static constexpr int IDRole = Qt::UserRole + 1;
-    // Badges of the merchant cell, joined by " · ".
+    // Badges of the merchant cell, in order: a QStringList of their texts.
     static constexpr int BadgesRole = Qt::UserRole + 2;
     // The bank text under the merchant.
     static constexpr int DetailRole = Qt::UserRole + 3;
     // The merchant's icon picture (made once per row when first painted and kept until the rows change).
     static constexpr int IconRole = Qt::UserRole + 4;
+    // The colours of the badges, one QColor per badge, read from the skin when asked (so at paint time).
+    static constexpr int BadgeColorsRole = Qt::UserRole + 5;
+    // The category dot's colour (the skin's chart colour of the category's slot), for spending and income rows;
+    // the decoration is the dot itself.
+    static constexpr int CategoryColorRole = Qt::UserRole + 6;
+
+    // A badge of the merchant cell and the colour it is drawn in.
+    struct MerchantBadge {
+        enum class Tone { accent, orange, secondary };
+        QString text;
+        Tone tone;
+        QColor color() const;
+    };
+    // "Manual", "Edited" and "Refund" in the accent, "Pending" in orange, "Removed" in the secondary colour.
+    static std::vector<MerchantBadge> badges(const TransactionRow& row);
 
     explicit TransactionTableModel(QObject* parent = nullptr);
 

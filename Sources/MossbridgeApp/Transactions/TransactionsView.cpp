@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -22,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/SaveDialog.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingFilterLayout.h"
 #include "Import/ImportLibraryView.h"
@@ -86,13 +86,7 @@ QLabel* symbolLabel(std::string_view name, const QString& fallback, QWidget* par
 }
 
 QString defaultChooser(QWidget* parent, const QString& suggested) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(suggested);
-    dialog.setNameFilter("Comma-separated text (*.csv)");
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
+    return SaveDialog::choose(parent, "Export CSV", suggested, "Comma-separated text (*.csv)", "csv");
 }
 
 }  // namespace
@@ -528,7 +522,8 @@ void TransactionsView::exportCSV() {
     ids.reserve(model_->rows().size());
     for (const TransactionRow& row : model_->rows()) ids.push_back(row.id);
     const std::string text = CSVExport::transactions(ids, runtime_.ledger());
-    const QString path = chooser_ ? chooser_("Mossbridge transactions.csv") : QString();
+    // A name typed without a suffix still makes a CSV file.
+    const QString path = SaveDialog::withSuffix(chooser_ ? chooser_("Mossbridge transactions.csv") : QString(), "csv");
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) &&

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
 #include "Intelligence/AskView.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
@@ -67,6 +70,9 @@ private slots:
     void askingShowsProgressThenTheAnswerCard();
     void exampleSendsAtOnceAndClearBringsBackTheEmptyLook();
     void theWindowShowsTheAskSectionAndTheBadge();
+    void earlierCardsKeepTheirStateThroughAnswersAndSaves();
+    void examplesTakeAsManyColumnsAsFit();
+    void looksInBothAppearances();
 };
 
 void AskViewTests::unavailableLookDisablesAskAndExamples() {
@@ -197,6 +203,112 @@ void AskViewTests::theWindowShowsTheAskSectionAndTheBadge() {
     QCOMPARE(badges[0]->toolTip(), QStringLiteral("This computer doesn't support On-Device AI."));
     QTest::qWait(20);
     qInfo("screenshot: %s", qPrintable(shot(window, QStringLiteral("window-ask-unavailable"))));
+}
+
+void AskViewTests::earlierCardsKeepTheirStateThroughAnswersAndSaves() {
+    Screen screen;
+    AskView& view = *screen.view;
+    Reply first = Reply::plain("Mostly restaurants.");
+    first.toolCalls = {{"recurringCharges", {{"person", "everyone"}}}};
+    screen.model->enqueue(first);
+    view.field()->setText(QStringLiteral("Where did the money go?"));
+    view.send();
+    QTRY_COMPARE(view.cards().size(), 1);
+    AnswerCard* card = view.cards()[0];
+    card->disclosure()->click();
+    QVERIFY(card->lookups()->isVisible());
+    card->textLabel()->setSelection(0, 6);
+    view.field()->setText(QStringLiteral("half-typed"));
+
+    // A save anywhere, then a new answer: the first card is the same widget, still unfolded and selected.
+    Ledger copy = screen.runtime->ledger();
+    QVERIFY(screen.runtime->save(testing::addNote(copy, "checked", screen.fixture.now()), std::move(copy)));
+    QCOMPARE(view.cards()[0], card);
+    QVERIFY(card->lookups()->isVisible());
+    QCOMPARE(card->textLabel()->selectedText(), QStringLiteral("Mostly"));
+    QCOMPARE(view.field()->text(), QStringLiteral("half-typed"));
+    screen.model->enqueue(Reply::plain("Groceries came second."));
+    view.send();
+    QTRY_COMPARE(view.cards().size(), 2);
+    QCOMPARE(view.cards()[0], card);
+    QVERIFY(card->lookups()->isVisible());
+    QCOMPARE(card->textLabel()->selectedText(), QStringLiteral("Mostly"));
+}
+
+void AskViewTests::examplesTakeAsManyColumnsAsFit() {
+    Screen screen;
+    AskView& view = *screen.view;
+    QList<int> seen;
+    for (const int width : {420, 760, 980, 1400}) {
+        view.resize(width, 760);
+        QTest::qWait(20);
+        const int columns = view.exampleColumns();
+        seen << columns;
+        // Each column is at least 280 points wide.
+        for (QAbstractButton* button : view.exampleButtons()) {
+            QVERIFY2(columns == 1 || button->width() >= AskView::kExampleColumnWidth, qPrintable(QString::number(width)));
+        }
+        QVERIFY(columns == 1 || view.suggestions()->contentsRect().width() >= columns * AskView::kExampleColumnWidth);
+    }
+    QCOMPARE(seen.first(), 1);  // a narrow window stacks them
+    QVERIFY(seen[2] >= 2);      // a wide one sets them side by side
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// A flagged and an accepted answer, and the sentence when no model answers, in the skin's light and dark
+// palettes; the accents are the skin's accent whichever appearance is in effect.
+void AskViewTests::looksInBothAppearances() {
+    for (const bool dark : {false, true}) {
+        SkinPreference preference = SkinStore::shared().preference();
+        preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
+        SkinStore::shared().update(preference);
+        SkinStore::shared().applyAppearance();
+        const QString look = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        {
+            Screen screen;
+            AskView& view = *screen.view;
+            Reply flagged = Reply::plain("Spending in March was $9,999.99, mostly at restaurants.");
+            flagged.toolCalls = {{"spendingSummary", {{"start", "2026-03"}, {"end", "2026-03"}, {"person", "everyone"}}}};
+            screen.model->enqueue(flagged);
+            view.field()->setText(QStringLiteral("What did we spend in March?"));
+            view.send();
+            QTRY_COMPARE(view.cards().size(), 1);
+            screen.model->enqueue(Reply::plain("Most of it went to restaurants and groceries."));
+            view.field()->setText(QStringLiteral("Where did it go?"));
+            view.send();
+            QTRY_COMPARE(view.cards().size(), 2);
+            QVERIFY(view.cards()[0]->warning());
+            QVERIFY(!view.cards()[1]->warning());
+            QTest::qWait(30);
+            qInfo("screenshot: %s", qPrintable(shot(view, "ask-flagged-and-accepted" + look)));
+        }
+        {
+            Screen screen(std::make_shared<UnavailableModel>());
+            QVERIFY(screen.view->notice()->isVisible());
+            QTest::qWait(30);
+            qInfo("screenshot: %s", qPrintable(shot(*screen.view, "ask-no-model" + look)));
+        }
+        {
+            Screen screen;
+            QTest::qWait(30);
+            qInfo("screenshot: %s", qPrintable(shot(*screen.view, "ask-examples" + look)));
+            const QImage picture = screen.view->grab().toImage();
+            bool accent = false;
+            for (int y = 0; y < picture.height() && !accent; y += 2) {
+                for (int x = 0; x < picture.width() && !accent; x += 2) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    const QColor want = Theme::accent();
+                    accent = std::abs(pixel.red() - want.red()) + std::abs(pixel.green() - want.green()) +
+                                 std::abs(pixel.blue() - want.blue()) < 24;
+                }
+            }
+            QVERIFY(accent);  // the examples' symbols
+        }
+    }
+    SkinPreference light = SkinStore::shared().preference();
+    light.appearance = AppearanceMode::light;
+    SkinStore::shared().update(light);
+    SkinStore::shared().applyAppearance();
 }
 
 QTEST_MAIN(AskViewTests)

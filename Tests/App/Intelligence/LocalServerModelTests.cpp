@@ -1,5 +1,6 @@
 // The local-server backend against a small HTTP server on 127.0.0.1 that the test runs itself.
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,7 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "Intelligence/AskTools.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/IntelligenceStatusBadge.h"
 #include "Intelligence/LocalServerModel.h"
 #include "Ledger/Ledger.h"
 
@@ -105,6 +109,7 @@ private slots:
     void otherAddressesAreRefusedAndNothingIsSent();
     void serverErrorsAndCancellationBecomeFailures();
     void theEnvironmentChoosesTheBackend();
+    void availabilityAsksTheServerAwayFromTheScreen();
 };
 
 void LocalServerModelTests::structuredAnswerGoesWithItsSchema() {
@@ -112,9 +117,11 @@ void LocalServerModelTests::structuredAnswerGoesWithItsSchema() {
     server.replies << message({{"role", "assistant"},
                                {"content", R"({"merchant":"Blue Bottle","category":"Dining","kind":"expense","reason":"Coffee."})"}});
     auto backend = std::make_shared<LocalServerModel>(server.url().toStdString(), "qwen");
-    QCOMPARE(backend->status().availability, ModelAvailability::available);
+    // Available only once the server has answered.
+    QVERIFY(backend->status().availability != ModelAvailability::available);
     const ModelGateway gateway(backend, limits());
     const ModelGuess guess = offGui<ModelGuess>([gateway] { return gateway.guessMerchant("Identify this.", {}); });
+    QCOMPARE(backend->status().availability, ModelAvailability::available);
     QCOMPARE(guess.merchant, std::string("Blue Bottle"));
     QCOMPARE(guess.reason, std::string("Coffee."));
 
@@ -192,7 +199,8 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
     } catch (const ModelError& error) {
         failure = QString::fromStdString(error.what());
     }
-    QVERIFY2(failure.startsWith(QStringLiteral("the model server answered with status 500")), qPrintable(failure));
+    QVERIFY2(failure.startsWith(QStringLiteral("the model server at ") + server.url() + " answered with status 500"),
+             qPrintable(failure));
 
     server.status = "200 OK";
     server.hold = true;
@@ -206,13 +214,13 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
     QVERIFY(timedOut);
 
     ModelGateway closed(std::make_shared<LocalServerModel>("http://127.0.0.1:1", ""), limits());
-    bool unreachable = false;
+    QString unreachable;
     try {
         offGui<std::string>([closed] { return closed.tidyName("x", {}); });
     } catch (const ModelError& error) {
-        unreachable = std::string(error.what()).rfind("couldn't reach the model server", 0) == 0;
+        unreachable = QString::fromStdString(error.what());
     }
-    QVERIFY(unreachable);
+    QVERIFY2(unreachable.startsWith("no model server answers at http://127.0.0.1:1"), qPrintable(unreachable));
 }
 
 void LocalServerModelTests::theEnvironmentChoosesTheBackend() {
@@ -220,10 +228,66 @@ void LocalServerModelTests::theEnvironmentChoosesTheBackend() {
     QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(),
              std::optional<std::string>("This computer doesn't support On-Device AI."));
     qputenv("MOSSBRIDGE_MODEL_URL", "http://localhost:11434/v1");
-    QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(), std::optional<std::string>());
+    // A local server: not yet asked, so the reason says where it is being looked for.
+    const auto looking = ModelGateway(makeModelBackend()).unavailableReason();
+    QVERIFY(looking.has_value());
+    QVERIFY2(QString::fromStdString(*looking).contains("http://localhost:11434"), looking->c_str());
     qputenv("MOSSBRIDGE_MODEL_URL", "https://models.example.com/v1");
     QVERIFY(ModelGateway(makeModelBackend()).unavailableReason().has_value());
     qunsetenv("MOSSBRIDGE_MODEL_URL");
+}
+
+// The application's view of availability: the controller asks the server on a thread of its own under a short
+// limit, and the badge and reason follow the answer.
+void LocalServerModelTests::availabilityAsksTheServerAwayFromTheScreen() {
+    const auto reasonOf = [](IntelligenceController& controller) {
+        return QString::fromStdString(controller.modelUnavailableReason().value_or(std::string()));
+    };
+    {
+        // Nothing listens on a port that was free a moment ago.
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        testing::AppFixture fixture;
+        auto runtime = fixture.runtimeWith(Ledger::starter());
+        auto backend = std::make_shared<LocalServerModel>(address.toStdString(), "", std::chrono::milliseconds(500));
+        auto* controller = new IntelligenceController(*runtime, ModelGateway(backend, limits()));
+        IntelligenceStatusBadge badge(*runtime);
+        QTRY_VERIFY(reasonOf(*controller).startsWith("No model server answers at " + address + "."));
+        QTRY_COMPARE(badge.text(), QStringLiteral("On-Device AI off"));
+        QVERIFY(badge.toolTip().contains(address));
+    }
+    {
+        // A server that never answers: the screen is not held up, and the short limit ends the wait.
+        FakeModelServer silent;
+        silent.hold = true;
+        testing::AppFixture fixture;
+        auto runtime = fixture.runtimeWith(Ledger::starter());
+        auto backend = std::make_shared<LocalServerModel>(silent.url().toStdString(), "", std::chrono::milliseconds(400));
+        QElapsedTimer made;
+        made.start();
+        auto* controller = new IntelligenceController(*runtime, ModelGateway(backend, limits()));
+        QVERIFY(made.elapsed() < 300);
+        QVERIFY(controller->modelUnavailableReason());
+        QTRY_VERIFY_WITH_TIMEOUT(reasonOf(*controller).startsWith("No model server answers at " + silent.url()), 5000);
+    }
+    {
+        // A server that answers with its models: available.
+        FakeModelServer server;
+        server.replies << QByteArray(R"({"object":"list","data":[{"id":"small-model","object":"model"}]})");
+        testing::AppFixture fixture;
+        auto runtime = fixture.runtimeWith(Ledger::starter());
+        auto backend = std::make_shared<LocalServerModel>(server.url().toStdString(), "", std::chrono::milliseconds(2000));
+        auto* controller = new IntelligenceController(*runtime, ModelGateway(backend, limits()));
+        IntelligenceStatusBadge badge(*runtime);
+        QTRY_VERIFY(!controller->modelUnavailableReason());
+        QTRY_COMPARE(badge.text(), QStringLiteral("On-Device AI on this computer"));
+        QVERIFY(server.requestLines.constFirst().startsWith("GET "));
+    }
 }
 
 QTEST_MAIN(LocalServerModelTests)

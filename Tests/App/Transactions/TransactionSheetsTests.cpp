@@ -9,11 +9,14 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/Theme.h"
 #include "FaultyVFS.h"
 #include "Reports/CashWallets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/CashWalletView.h"
 #include "Transactions/ManualTransactionSheet.h"
+#include "Transactions/NoteField.h"
+#include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "Transactions/TransactionEdits.h"
 #include "TransactionsTestLedger.h"
@@ -38,6 +41,7 @@ private slots:
     void failingStoreKeepsTheSheetOpenAsTyped();
     void openSheetsAreCountedAndEscapeDoesNotClose();
     void cashScreen();
+    void cashScreenUpdatesInPlace();
 };
 
 void TransactionSheetsTests::correctionValidation_data() {
@@ -242,9 +246,19 @@ void TransactionSheetsTests::manualEntryKindsAndSave() {
     sheet.saveButton()->click();
     QCOMPARE(runtime->errorMessage(), QString("Choose a category that matches spending or income."));
     sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Groceries"));
+    // The note takes line breaks from Return and grows with them; only the button saves.
+    sheet.noteField()->setFocus();
+    QTest::keyClicks(sheet.noteField(), "eggs");
+    QTest::keyClick(sheet.noteField(), Qt::Key_Return);
+    QTest::keyClicks(sheet.noteField(), "honey");
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(sheet.noteField()->shownLines(), 2);
     sheet.saveButton()->click();
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Add manual transaction"));
+    bool noted = false;
+    for (const LedgerTransaction& t : runtime->ledger().transactions) noted |= t.note == "eggs\nhoney";
+    QVERIFY(noted);
 
     // A gift creates "Gifts received" once, and reuses it.
     for (int round = 0; round < 2; ++round) {
@@ -370,6 +384,42 @@ void TransactionSheetsTests::cashScreen() {
     QCOMPARE(runtime->section(), AppSection::transactions);
     QCOMPARE(runtime->transactionsFocus()->title, QString("Pocket cash"));
     QCOMPARE(runtime->transactionsFocus()->ids.size(), std::size_t{2});
+}
+
+void TransactionSheetsTests::cashScreenUpdatesInPlace() {
+    AppFixture fixture;
+    auto none = fixture.runtimeWith(Ledger::starter());
+    {
+        // The banknote on the button and in the empty state.
+        CashWalletView view(*none);
+        auto* symbol = view.findChild<QLabel*>("cashEmptySymbol");
+        QVERIFY(symbol);
+        QCOMPARE(symbol->text(), Theme::symbolText("banknote"));
+        QVERIFY(!symbol->text().isEmpty());
+        QCOMPARE(static_cast<SymbolButton*>(view.addEntryButton())->glyph(), Theme::symbolText("banknote"));
+        QCOMPARE(view.addEntryButton()->text(), QString::fromUtf8("Add Cash Transaction…"));
+    }
+    AppFixture second;
+    auto runtime = second.runtimeWith(T::make());
+    CashWalletView view(*runtime);
+    view.resize(900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WalletCard* card = view.card(fixedID(T::kWallet));
+    QVERIFY(card);
+    card->showButton()->setFocus();
+    QTRY_VERIFY(card->showButton()->hasFocus());
+    // A save of something the screen does not show leaves the page alone.
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(copy.upsertCategory(LedgerCategory{UUID::random(), "Pets", CategoryGroup::expense, 3}),
+                          std::move(copy)));
+    QCOMPARE(view.card(fixedID(T::kWallet)), card);
+    // A cash entry: the same card, refilled, keeps the focus.
+    QVERIFY(runtime->commitEntry(cashEntry(second.now())));
+    QCOMPARE(view.card(fixedID(T::kWallet)), card);
+    QCOMPARE(card->balance()->text(), QString("$29.66"));
+    QVERIFY(card->showButton()->hasFocus());
+    QCOMPARE(view.findChildren<WalletCard*>().size(), 1);
 }
 
 QTEST_MAIN(TransactionSheetsTests)

@@ -13,14 +13,23 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QApplication>
+#include <QDir>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Appearance/DateTimeText.h"
 #include "Appearance/SkinStore.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
@@ -41,7 +50,12 @@ private slots:
     void headerShowsTheTransactionsOwnCurrency();
     void filingEditor();
     void switchingSpendingAndIncomeClearsTheCategory();
-    void typedTextSurvivesASaveElsewhere();
+    void otherSavesLeaveTheDetailAsTheUserHasIt();
+    void savingTheShownTransactionReloadsIt();
+    void rememberIsOffAfterApprove();
+    void categoryPickerChangesOnlyOnPurpose();
+    void noteTakesLinesAndReturnSaves();
+    void datesReadTheSameInEveryLocale();
     void householdBoxAssigns();
     void detailsWhyExplainAndNote();
     void removeRestoreAndAutomatic();
@@ -134,31 +148,226 @@ void TransactionSidePanelTests::switchingSpendingAndIncomeClearsTheCategory() {
     QVERIFY(!coffee.categoryID());
 }
 
-void TransactionSidePanelTests::typedTextSurvivesASaveElsewhere() {
+// A panel in a window short enough to scroll, showing the coffee, with text typed, the switch on, the note
+// focused and the page scrolled down.
+struct HeldDetail {
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector{*runtime};
+
+    HeldDetail() {
+        inspector.resize(330, 420);
+        inspector.show();
+        inspector.setIDs({fixedID(T::kCoffee)});
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        detail()->merchantField()->setText("Corner Coffee");
+        detail()->rememberSwitch()->setChecked(true);
+        detail()->noteField()->setText("ask Ana\nabout this");
+        detail()->noteField()->setFocus();
+        QTest::qWait(20);
+        inspector.verticalScrollBar()->setValue(inspector.verticalScrollBar()->maximum() - 10);
+        QVERIFY(inspector.verticalScrollBar()->value() > 100);
+    }
+    SingleTransactionDetail* detail() const { return inspector.detail(); }
+    int scroll() const { return inspector.verticalScrollBar()->value(); }
+    bool holds(int scroll) const {
+        return detail()->merchantField()->text() == "Corner Coffee" && detail()->rememberSwitch()->isChecked() &&
+               detail()->noteField()->text() == "ask Ana\nabout this" && detail()->noteField()->hasFocus() &&
+               inspector.verticalScrollBar()->value() == scroll;
+    }
+};
+
+void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
+    HeldDetail held;
+    QVERIFY(QTest::qWaitFor([&] { return held.detail()->noteField()->hasFocus(); }, 2000));
+    const int scroll = held.scroll();
+    SingleTransactionDetail* before = held.detail();
+    // Another transaction's save: the detail is not touched at all.
+    QVERIFY(TransactionEdits::assign(*held.runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
+    QVERIFY(TransactionEdits::setVoided(*held.runtime, {fixedID(T::kGroceries)}, true));
+    QCOMPARE(held.detail(), before);
+    QVERIFY(held.holds(scroll));
+    // A new category: the detail is made again around what was typed, with the focus and the page where they were.
+    Ledger copy = held.runtime->ledger();
+    LedgerCategory pets{UUID::random(), "Pets", CategoryGroup::expense, 3};
+    QVERIFY(held.runtime->save(copy.upsertCategory(pets), std::move(copy)));
+    QTest::qWait(20);
+    QVERIFY(held.holds(scroll));
+    QVERIFY(held.detail()->categoryPicker()->findText("Pets") > 0);
+    QVERIFY(held.detail()->saveNoteButton()->isEnabled());
+}
+
+void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
+    const struct {
+        const char* name;
+        std::function<bool(LedgerRuntime&, SingleTransactionDetail&)> save;
+        std::string note;
+        QString merchant;
+    } kCases[] = {
+        // Saved elsewhere: what was typed is not carried into the saved transaction's detail.
+        {"assigned elsewhere",
+         [](LedgerRuntime& runtime, SingleTransactionDetail&) {
+             return TransactionEdits::assign(runtime, SpendingAssignment::shared(), {fixedID(T::kCoffee)});
+         },
+         "", "Corner Cafe"},
+        {"note saved here",
+         [](LedgerRuntime&, SingleTransactionDetail& detail) {
+             detail.saveNote();
+             return true;
+         },
+         "ask Ana\nabout this", "Corner Cafe"},
+        {"filing saved here",
+         [](LedgerRuntime&, SingleTransactionDetail& detail) {
+             detail.saveFiling();
+             return true;
+         },
+         "", "Corner Coffee"},
+    };
+    for (const auto& c : kCases) {
+        HeldDetail held;
+        SingleTransactionDetail* before = held.detail();
+        QVERIFY2(c.save(*held.runtime, *before), c.name);
+        SingleTransactionDetail* after = held.detail();
+        QVERIFY2(after != before, c.name);
+        const LedgerTransaction& saved = *held.runtime->ledger().transaction(fixedID(T::kCoffee));
+        QCOMPARE(saved.note, c.note);
+        QCOMPARE(after->noteField()->text(), qt(saved.note));
+        QVERIFY2(!after->saveNoteButton()->isEnabled(), c.name);
+        QCOMPARE(after->merchantField()->text(), c.merchant);
+        QVERIFY2(!after->rememberSwitch()->isChecked(), c.name);
+    }
+}
+
+void TransactionSidePanelTests::rememberIsOffAfterApprove() {
+    FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    LedgerTransaction zelle = *ledger.transaction(fixedID(T::kZelle));
+    zelle.suggestion = Suggestion{"Jordan Lee", T::categoryNamed(ledger, "Dining"), TransactionKind::expense,
+                                  MatchMethod::ai, "Paid the same person before."};
+    ledger.transactions.put(zelle);
+    auto runtime = fixture.runtimeWith(ledger);
+    // A detail on its own (no panel to replace it) turns the switch off itself.
+    SingleTransactionDetail detail(*runtime, zelle);
+    detail.rememberSwitch()->setChecked(true);
+    detail.approve();
+    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Approve suggestion"));
+    QVERIFY(!detail.rememberSwitch()->isChecked());
+    // A save that fails keeps the switch as the user set it.
+    SingleTransactionDetail coffee(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
+    coffee.rememberSwitch()->setChecked(true);
+    disk.failAt(1, true);
+    coffee.saveFiling();
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QVERIFY(coffee.rememberSwitch()->isChecked());
+}
+
+void TransactionSidePanelTests::categoryPickerChangesOnlyOnPurpose() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     TransactionSidePanel inspector(*runtime);
+    inspector.resize(330, 700);
+    inspector.show();
     inspector.setIDs({fixedID(T::kCoffee)});
-    SingleTransactionDetail* before = inspector.detail();
-    before->noteField()->setText("ask Ana about this");
-    before->merchantField()->setText("Corner Coffee");
-    // A save elsewhere (another transaction's assignment) replaces the detail...
-    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
-    SingleTransactionDetail* after = inspector.detail();
-    QVERIFY(after != before);
-    // ...and what was typed is still there, unsaved.
-    QCOMPARE(after->noteField()->text(), QString("ask Ana about this"));
-    QCOMPARE(after->merchantField()->text(), QString("Corner Coffee"));
-    QVERIFY(after->saveNoteButton()->isEnabled());
-    // Saving the note saves it; a fresh detail then has nothing left over.
-    after->saveNote();
-    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("ask Ana about this"));
-    QVERIFY(!inspector.detail()->saveNoteButton()->isEnabled());
-    QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Edit transaction note"));
-    // Another transaction's detail never takes the typing of the one before.
-    inspector.detail()->merchantField()->setText("typed");
-    inspector.setIDs({fixedID(T::kGroceries)});
-    QVERIFY(inspector.detail()->merchantField()->text() != "typed");
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    QComboBox* picker = inspector.detail()->categoryPicker();
+    const int shown = picker->currentIndex();
+    QVERIFY(!picker->hasFocus());
+    // The wheel over the unfocused picker scrolls the page and leaves the category alone.
+    const QPoint centre = picker->rect().center();
+    QWheelEvent wheel(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(picker, &wheel);
+    QCOMPARE(picker->currentIndex(), shown);
+    QCOMPARE(inspector.detail()->categoryID(), T::categoryNamed(runtime->ledger(), "Dining"));
+    // Chosen on purpose and saved, the change is one step the runtime's undo takes back.
+    const int groceries = picker->findText("Groceries");
+    picker->setCurrentIndex(groceries);
+    emit picker->activated(groceries);
+    inspector.detail()->saveFiling();
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID, T::categoryNamed(runtime->ledger(), "Groceries"));
+    QCOMPARE(inspector.detail()->categoryPicker()->currentText(), QString("Groceries"));
+    QVERIFY(runtime->undoLastChange());
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID, T::categoryNamed(runtime->ledger(), "Dining"));
+    QCOMPARE(inspector.detail()->categoryPicker()->currentText(), QString("Dining"));
+}
+
+void TransactionSidePanelTests::noteTakesLinesAndReturnSaves() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    inspector.resize(330, 900);
+    inspector.show();
+    inspector.setIDs({fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    NoteField* note = inspector.detail()->noteField();
+    QCOMPARE(note->shownLines(), 1);
+    const int oneLine = note->height();
+    note->setFocus();
+    // Shift+Return breaks the line; Return saves.
+    QTest::keyClicks(note, "split with Ana");
+    QTest::keyClick(note, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(note, "she paid cash");
+    QTest::keyClick(note, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(note, "settle in May");
+    QCOMPARE(note->shownLines(), 3);
+    QVERIFY(note->height() > oneLine);
+    QTest::keyClick(note, Qt::Key_Return);
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note,
+             std::string("split with Ana\nshe paid cash\nsettle in May"));
+    note = inspector.detail()->noteField();
+    QCOMPARE(note->text(), QString("split with Ana\nshe paid cash\nsettle in May"));
+    QTRY_COMPARE(note->shownLines(), 3);
+    QDir().mkpath("/tmp/shots/transactions");
+    inspector.grab().save("/tmp/shots/transactions/detail-three-line-note.png");
+    // Four lines at most: longer notes scroll inside the field.
+    note->setText("1\n2\n3\n4\n5\n6");
+    QTRY_COMPARE(note->shownLines(), NoteField::kMostLines);
+    QVERIFY(note->verticalScrollBar()->maximum() > 0);
+}
+
+void TransactionSidePanelTests::datesReadTheSameInEveryLocale() {
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    ImportBatch batch;
+    batch.id = fixedID(500);
+    batch.fileName = "checking.csv";
+    batch.accountID = fixedID(T::kChecking);
+    batch.importedAt = Date{794'400'000};  // Mar 5, 2026 in Los Angeles
+    ledger.batches.push_back(batch);
+    LedgerTransaction salary = *ledger.transaction(fixedID(T::kSalary));
+    salary.batchID = batch.id;
+    salary.sourceLine = 12;
+    salary.postedDate = LocalDate{2026, 2, 2};
+    salary.revisions = std::vector<TransactionRevision>{
+        {fixedID(501), Date{794'400'000}, {LocalDate{2026, 1, 30}, 240000, "ACME"}, {LocalDate{2026, 1, 30}, 250000, "ACME"},
+         "Amount fixed"}};
+    ledger.transactions.put(salary);
+    auto runtime = fixture.runtimeWith(ledger);
+    const QLocale before;
+    QStringList seen;
+    for (const QLocale::Language language : {QLocale::English, QLocale::German, QLocale::Japanese, QLocale::Arabic}) {
+        QLocale::setDefault(QLocale(language));
+        SingleTransactionDetail detail(*runtime, *runtime->ledger().transaction(fixedID(T::kSalary)));
+        const QString subtitle = detail.findChild<QLabel*>("detailSubtitle")->text();
+        QVERIFY2(subtitle.startsWith(QString::fromUtf8("Jan 30, 2026 · posted Feb 2, 2026 · Joint Checking")),
+                 qPrintable(subtitle));
+        QStringList texts = detail.texts();
+        QVERIFY2(texts.contains("checking.csv, line 12, imported " + DateTimeText::date(DateTimeText::localMoment(batch.importedAt))),
+                 qPrintable(texts.join("|")));
+        QVERIFY(texts.filter(", imported Mar ").size() == 1);
+        const QString history = DateTimeText::dateAndTime(DateTimeText::localMoment(batch.importedAt));
+        QVERIFY2(history.startsWith("Mar ") && history.contains(" at "), qPrintable(history));
+        QVERIFY(detail.findChild<QToolButton*>("correctionHistory"));
+        bool historyShown = false;
+        for (QLabel* label : detail.findChildren<QLabel*>()) historyShown |= label->text() == history;
+        QVERIFY2(historyShown, qPrintable(history));
+        seen << subtitle;
+    }
+    QLocale::setDefault(before);
+    seen.removeDuplicates();
+    QCOMPARE(seen.size(), 1);
 }
 
 void TransactionSidePanelTests::householdBoxAssigns() {

@@ -6,7 +6,9 @@
 #include <QDateEdit>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +20,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
 #include "FaultyVFS.h"
 #include "Import/ImportLibraryView.h"
 #include "Reports/PeriodPicker.h"
@@ -25,6 +28,7 @@
 #include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionColumnFit.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
@@ -103,6 +107,7 @@ private slots:
     void contextMenuShape();
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
+    void badgesInTheirOwnColours();
     void demoLedgerListsRows();
 };
 
@@ -193,6 +198,15 @@ void TransactionsScreenTests::footerAndExport() {
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);  // the header and the three listed rows, the pending one included
     QVERIFY(lines[0].startsWith("Date"));
+
+    // A name typed without a suffix still makes a CSV file; one that has it (in any case) is kept.
+    for (const auto& [typed, written] : {std::pair{"export", "export.csv"}, std::pair{"Year.CSV", "Year.CSV"}}) {
+        view.setPathChooser([&](const QString&) { return fixture.folder() + "/" + typed; });
+        view.exportCSV();
+        QCOMPARE(runtime->statusMessage(), QString("Saved %1.").arg(written));
+        QVERIFY(QFile::exists(fixture.folder() + "/" + written));
+    }
+    QVERIFY(!QFile::exists(fixture.folder() + "/export"));
 
     // A write that fails says why and sets no status.
     runtime->setStatusMessage(QString());
@@ -598,6 +612,82 @@ void TransactionsScreenTests::typingInTheDetailSurvivesARebuild() {
     QCOMPARE(view.selection(), ids({T::kCoffee}));
     QVERIFY(view.inspector()->detail());
     QCOMPARE(view.inspector()->detail()->noteField()->text(), QString("half was Ana's"));
+}
+
+// A hand-made refund that was corrected and is still pending: four badges, each in its own colour, and the
+// category dot in the skin's chart colour.
+void TransactionsScreenTests::badgesInTheirOwnColours() {
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    LedgerTransaction refund = T::transaction(200, T::kWallet, LocalDate{2026, 2, 8}, 1500, "Returned boots");
+    refund.entrySource = TransactionEntrySource::manual;
+    refund.kind = TransactionKind::expense;
+    refund.categoryID = T::categoryNamed(ledger, "Groceries");
+    refund.status = TransactionStatus::pending;
+    refund.revisions = std::vector<TransactionRevision>{
+        {fixedID(201), Date{}, {LocalDate{2026, 2, 8}, 1000, "Boots"}, {LocalDate{2026, 2, 8}, 1500, "Returned boots"}, "Amount"}};
+    ledger.transactions.put(refund);
+    auto runtime = fixture.runtimeWith(ledger);
+    for (const bool dark : {false, true}) {
+        SkinPreference preference = SkinStore::shared().preference();
+        preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
+        SkinStore::shared().update(preference);
+        SkinStore::shared().applyAppearance();
+        TransactionsView view(*runtime);
+        view.resize(1200, 700);
+        view.show();
+        QVERIFY(waitForRows(view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int row = -1;
+        for (int r = 0; r < view.model()->rowCount(); ++r) {
+            if (view.model()->rows()[static_cast<std::size_t>(r)].id == fixedID(200)) row = r;
+        }
+        QVERIFY(row >= 0);
+        const QModelIndex merchant = view.model()->index(row, TransactionTableModel::merchantColumn);
+        QCOMPARE(merchant.data(TransactionTableModel::BadgesRole).toStringList(),
+                 (QStringList{"Manual", "Edited", "Pending", "Refund"}));
+        const QVariantList colors = merchant.data(TransactionTableModel::BadgeColorsRole).toList();
+        QCOMPARE(colors.size(), 4);
+        QCOMPARE(colors[0].value<QColor>(), Theme::accent());
+        QCOMPARE(colors[1].value<QColor>(), Theme::accent());
+        QCOMPARE(colors[2].value<QColor>(), Theme::orange());
+        QCOMPARE(colors[3].value<QColor>(), Theme::accent());
+        const QModelIndex category = view.model()->index(row, TransactionTableModel::categoryColumn);
+        const int slot = static_cast<int>(runtime->ledger().category(refund.categoryID)->colorIndex);
+        QCOMPARE(category.data(TransactionTableModel::CategoryColorRole).value<QColor>(), Theme::paletteColor(slot));
+        QVERIFY(!category.data(Qt::DecorationRole).value<QPixmap>().isNull());
+        // On screen: the cell holds both the accent and the orange, each as text and as its pale capsule.
+        view.table()->scrollTo(merchant);
+        QTest::qWait(30);
+        const QRect cell = view.table()->visualRect(merchant);
+        const QImage shot = view.table()->viewport()->grab(cell).toImage();
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+        };
+        bool accent = false, orange = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                accent |= near(pixel, Theme::accent());
+                orange |= near(pixel, Theme::orange());
+            }
+        }
+        QVERIFY(accent);
+        QVERIFY(orange);
+        QDir().mkpath("/tmp/shots/transactions");
+        view.grab().save(QString("/tmp/shots/transactions/badges-%1.png").arg(dark ? "dark" : "light"));
+    }
+    SkinPreference light = SkinStore::shared().preference();
+    light.appearance = AppearanceMode::light;
+    SkinStore::shared().update(light);
+    SkinStore::shared().applyAppearance();
+    // A removed row's badge is secondary.
+    TransactionRow removed;
+    removed.isVoided = true;
+    const auto badges = TransactionTableModel::badges(removed);
+    QCOMPARE(badges.size(), std::size_t{1});
+    QCOMPARE(badges[0].text, QString("Removed"));
+    QCOMPARE(badges[0].color(), Theme::secondaryText());
 }
 
 void TransactionsScreenTests::demoLedgerListsRows() {

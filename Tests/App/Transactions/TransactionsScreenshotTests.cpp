@@ -16,6 +16,7 @@
 #include "Shell/MainWindow.h"
 #include "Transactions/CashWalletView.h"
 #include "Transactions/ManualTransactionSheet.h"
+#include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "Transactions/TransactionSidePanel.h"
@@ -152,10 +153,18 @@ void TransactionsScreenshotTests::screens() {
     QVERIFY(shoot(inspector, "inspector-one" + look));
     QVERIFY(inspector.detail());
     QVERIFY(shoot(*inspector.detail()->explainButton(), "ask-button" + look));
+    inspector.detail()->noteField()->setText("Split with Ana\nShe paid the tip in cash\nSettle up in May");
+    QVERIFY(shoot(inspector, "inspector-three-line-note" + look));
 
     CashWalletView cash(*runtime);
     cash.resize(1000, 820);
     QVERIFY(shoot(cash, "cash" + look));
+
+    AppFixture emptyFixture;
+    auto none = emptyFixture.runtimeWith(Ledger::starter());
+    CashWalletView empty(*none);
+    empty.resize(1000, 560);
+    QVERIFY(shoot(empty, "cash-empty" + look));
 }
 
 void TransactionsScreenshotTests::sheets() {
