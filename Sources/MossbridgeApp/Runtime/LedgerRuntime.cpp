@@ -8,7 +8,9 @@
 //     settings from the first launch.
 //  3. Only then do store, ledger and revision change; any failure before leaves them as they were.
 //  4. Records that did not decode are reported; they stay in the file.
-//  5. A file that was not empty gets the "daily" backup when none was made in the last 20 hours. Its failure
+//  5. The full check of what was loaded (integrity of every page and key, and the rows the load read against a
+//     count that does not use the key). A damaged file is said so and takes no save and no backup from then on.
+//  6. A sound file that was not empty gets the "daily" backup when none was made in the last 20 hours. Its failure
 //     does not stop the launch, but the user is told once, so a disk that refuses backups does not go unseen.
 
 #include "Runtime/LedgerRuntime.h"
@@ -85,17 +87,24 @@ bool LedgerRuntime::openStore() {
     emit storeChanged();
     adoptLedger(std::move(loaded));
 
+    // A file can pass the quick check at opening and still hide records from the load (a row out of key order).
+    // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
+    // is made of the file: the way out is restoring a backup.
+    const bool sound = store_->checkLoad();
     if (const std::int64_t unreadable = store_->unreadableRecords(); unreadable > 0) {
         setErrorMessage(QString::number(unreadable) +
                         " saved records couldn't be read and were skipped. They're still in the data file.");
+    }
+    if (!sound) {
+        addErrorSentence(QString::fromUtf8(StoreError::open(StoreError::kDamagedDataFile).what()));
+        return true;
     }
 
     if (!wasEmpty && backups_.needsDailyBackup(now())) {
         try {
             backups_.makeBackup(*store_, "daily", now());
         } catch (const std::exception& error) {
-            const QString sentence = "Mossbridge couldn't make its daily backup: " + describe(error);
-            setErrorMessage(errorMessage_.isEmpty() ? sentence : errorMessage_ + " " + sentence);
+            addErrorSentence("Mossbridge couldn't make its daily backup: " + describe(error));
         }
     }
     return true;
@@ -146,6 +155,10 @@ void LedgerRuntime::setErrorMessage(const QString& text) {
     if (text == errorMessage_) return;
     errorMessage_ = text;
     emit errorMessageChanged(text);
+}
+
+void LedgerRuntime::addErrorSentence(const QString& sentence) {
+    setErrorMessage(errorMessage_.isEmpty() ? sentence : errorMessage_ + " " + sentence);
 }
 
 void LedgerRuntime::setStatusMessage(const QString& text) {

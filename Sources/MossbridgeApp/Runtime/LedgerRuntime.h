@@ -154,7 +154,8 @@ public:
     bool backUpBeforeImport();
     // The "manual" backup of Settings' "Back Up Now".
     void backUpNow();
-    // Puts a backup in place of the data file and reopens it.
+    // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
+    // opened or was found damaged (the file it replaces is kept beside it).
     void restore(const BackupManager::Info& backup);
 
     // --- Settings and services ---
@@ -201,6 +202,8 @@ private:
     bool write(const LedgerDelta& delta, const Ledger& edited, bool everything);
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
+    // Adds a sentence after the error text already shown.
+    void addErrorSentence(const QString& sentence);
 
     bool demo_;
     QString dataFolder_;

@@ -104,17 +104,23 @@ void LedgerRuntime::backUpNow() {
 }
 
 void LedgerRuntime::restore(const BackupManager::Info& backup) {
-    if (!store_) return;
-    try {
-        backups_.makeBackup(*store_, "before-restore", now(), backup.url);
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-        return;
+    // A file that could not be opened or was found damaged cannot be backed up; the restore keeps it as the
+    // replaced file instead, so nothing of it is lost.
+    const bool broken = !store_ || store_->isDamaged();
+    if (!broken) {
+        try {
+            backups_.makeBackup(*store_, "before-restore", now(), backup.url);
+        } catch (const std::exception& error) {
+            setErrorMessage(describe(error));
+            return;
+        }
     }
 
-    store_->close();
-    store_.reset();
-    emit storeChanged();
+    if (store_) {
+        store_->close();
+        store_.reset();
+        emit storeChanged();
+    }
     try {
         BackupManager::restore(backup.url, dataFile().toStdString());
     } catch (const std::exception& error) {
@@ -123,6 +129,8 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         openStore();
         return;
     }
+    // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
+    if (broken) setErrorMessage({});
     if (openStore()) setStatusMessage("Restored the backup from " + DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date)) + ".");
 }
 
