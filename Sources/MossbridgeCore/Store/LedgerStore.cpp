@@ -113,7 +113,7 @@ FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loade
 }
 
 // Pages copied per step of a backup: a few milliseconds of work, so a backup asked to stop stops at once.
-constexpr int kBackupPagesPerStep = 1024;
+constexpr int kBackupPagesPerStep = 256;
 
 // A connection of its own to a new file, closed on every way out.
 class WritableConnection {
