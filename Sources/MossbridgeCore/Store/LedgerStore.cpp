@@ -430,11 +430,12 @@ std::vector<std::string> LedgerStore::recordData(std::string_view kind) {
 
 bool LedgerStore::isEmpty() {
     std::lock_guard guard(lock_);
-    sqlite::Statement count(db_, "SELECT COUNT(*) FROM records");
-    // A count that cannot be read must not pass for an empty file: the caller
+    // One row is enough to say: counting them all would read the whole file.
+    sqlite::Statement any(db_, "SELECT EXISTS (SELECT 1 FROM records)");
+    // An answer that cannot be read must not pass for an empty file: the caller
     // would write a fresh ledger over the household's data.
-    if (count.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db_));
-    return count.columnInt64(0) == 0;
+    if (any.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db_));
+    return any.columnInt64(0) == 0;
 }
 
 }  // namespace mossbridge
