@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string_view>
@@ -10,7 +12,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include "Runtime/LedgerRuntime.h"
 #include "Shell/LaunchOptions.h"
 #include "Shell/MossbridgeApp.h"
 #include "Shell/ShellExtensions.h"
@@ -45,6 +49,36 @@ void quitOnTermination(QApplication& application) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// With MOSSBRIDGE_STARTUP_PROBE set (the start-up benchmark), standard error gets the moment the window is shown
+// and the moment the household's data is shown with nothing left to do ("startup window|data <monotonic ns>"), and
+// the application then quits.
+void probeStartUp(mossbridge::MossbridgeApp& app) {
+    auto stamp = [](const char* what) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "startup %s %lld\n", what,
+                     static_cast<long long>(now.tv_sec) * 1'000'000'000LL + static_cast<long long>(now.tv_nsec));
+        std::fflush(stderr);
+    };
+    QTimer::singleShot(0, [stamp] { stamp("window"); });
+    // Two turns of the event loop after the screen was built: what it posted for itself has run.
+    auto dataShown = [stamp] {
+        QTimer::singleShot(0, [stamp] {
+            QTimer::singleShot(0, [stamp] {
+                stamp("data");
+                QApplication::quit();
+            });
+        });
+    };
+    if (!app.runtime().isLoading()) {
+        dataShown();
+        return;
+    }
+    QObject::connect(&app.runtime(), &mossbridge::LedgerRuntime::loadingChanged, &app, [dataShown](bool loading) {
+        if (!loading) dataShown();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -73,7 +107,10 @@ int main(int argc, char* argv[]) {
 
     // Before the data folder exists, so that a termination at any point after it still cleans up.
     quitOnTermination(application);
-    mossbridge::MossbridgeApp app(mossbridge::LaunchOptions::parse(arguments));
+    // The data file is opened and loaded on a worker thread while the window comes up.
+    mossbridge::RuntimeOptions places;
+    places.openInBackground = true;
+    mossbridge::MossbridgeApp app(mossbridge::LaunchOptions::parse(arguments), places);
     QString refusal;
     if (!app.start(&refusal)) {
         std::fprintf(stderr, "%s\n", refusal.toUtf8().constData());
@@ -82,5 +119,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     app.showWindow();
+    if (qEnvironmentVariableIsSet("MOSSBRIDGE_STARTUP_PROBE")) probeStartUp(app);
     return QApplication::exec();
 }

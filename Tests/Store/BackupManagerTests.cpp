@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -435,6 +436,86 @@ TEST(BackupPruning, NewestBackupOfEachReasonSurvivesABurstOfAnother) {
     int entries = 0;
     for (const auto& info : infos) entries += info.reason == "manual entry" || info.reason == "manual-entry";
     EXPECT_EQ(entries, 28);
+}
+
+}  // namespace
+}  // namespace mossbridge
+
+namespace mossbridge {
+namespace {
+
+// A data file of a few megabytes (kept lines, which no load reads), so that a backup copies it in several steps.
+void fillWithKeptLines(const std::filesystem::path& file) {
+    testing::executeSQL(file,
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                        "INSERT INTO source_lines (batch_id, line, text) SELECT 'FILL', i, hex(randomblob(500)) FROM n");
+}
+
+// Each record row of `file` holds its tag before "|"; the set of tags found.
+std::set<std::string> tagsIn(const std::filesystem::path& file) {
+    LedgerStore store(file, kNow);
+    std::set<std::string> tags;
+    for (const std::string& row : store.recordData("person")) tags.insert(row.substr(0, row.find('|')));
+    return tags;
+}
+
+void saveTaggedPeople(LedgerStore& store, const std::string& tag) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 50; ++i) ids.push_back("P" + std::to_string(1000 + i));
+    StoredRecordChanges changes[] = {{"person", ids, {}}};
+    store.saveRecords(changes,
+                      [&tag](std::string_view, const std::string& id) -> std::optional<std::string> {
+                          return tag + "|" + id;
+                      },
+                      {}, {});
+}
+
+TEST(BackupWhileSaving, SaveDuringTheCopyGoesThroughAndTheBackupHoldsOneWholeState) {
+    TempFolder temp;
+    const std::filesystem::path file = temp / "Mossbridge.sqlite";
+    LedgerStore store(file, kNow);
+    saveTaggedPeople(store, "before");
+    fillWithKeptLines(file);
+
+    BackupManager manager(temp / "Backups", 30);
+    int steps = 0;
+    bool savedDuringCopy = false;
+    // Asked between two steps of the copy: a save made there lands at once, while the copy is half done.
+    const std::filesystem::path made = manager.makeBackup(store, "daily", kNow, std::nullopt, [&] {
+        if (++steps == 2) {
+            saveTaggedPeople(store, "after");
+            savedDuringCopy = true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(savedDuringCopy) << "the copy took a single step";
+    EXPECT_EQ(tagsIn(file), std::set<std::string>{"after"});
+    EXPECT_TRUE(LedgerStore::verify(made));
+    const std::set<std::string> tags = tagsIn(made);
+    EXPECT_TRUE(tags == std::set<std::string>{"before"} || tags == std::set<std::string>{"after"});
+    EXPECT_EQ(testing::rowCount(made, "records"), 50);
+    EXPECT_EQ(testing::rowCount(made, "source_lines"), 6000);
+    // A backup is one file: no log beside it.
+    EXPECT_EQ(testing::folderEntries(temp / "Backups"), std::vector<std::string>{made.filename().string()});
+}
+
+TEST(BackupWhileSaving, StoppedCopyLeavesNothingAndTheNextBackupIsWhole) {
+    TempFolder temp;
+    const std::filesystem::path file = temp / "Mossbridge.sqlite";
+    LedgerStore store(file, kNow);
+    saveTaggedPeople(store, "kept");
+    fillWithKeptLines(file);
+
+    BackupManager manager(temp / "Backups", 30);
+    int steps = 0;
+    EXPECT_THROW(manager.makeBackup(store, "daily", kNow, std::nullopt, [&] { return ++steps == 3; }),
+                 BackupCancelled);
+    EXPECT_TRUE(testing::folderEntries(temp / "Backups").empty());
+    EXPECT_TRUE(manager.list().empty());
+
+    const std::filesystem::path made = manager.makeBackup(store, "daily", kNow);
+    EXPECT_TRUE(LedgerStore::verify(made));
+    EXPECT_EQ(tagsIn(made), std::set<std::string>{"kept"});
 }
 
 }  // namespace

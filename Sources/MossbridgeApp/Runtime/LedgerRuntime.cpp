@@ -1,14 +1,18 @@
 // Start-up of the runtime: choosing the data folder and settings, opening the data file with its daily backup,
 // filling the demo workspace, and the shared screen state.
 //
-// Opening the data file, in this order:
+// Opening the data file, in this order (in the application steps 1 to 3 run on a worker thread while the window
+// shows, the ledger is handed over in one step, and steps 5 and 6 follow on the worker; with the worker, a save
+// waits for the check to answer, and quitting stops the backup without leaving a partial file):
 //  1. Open (creating folder and file when missing) and bring the format up to date; ask whether it is empty;
 //     load every record.
 //  2. An empty file gets the loaded (default) ledger written whole, so it holds the default categories and
 //     settings from the first launch.
 //  3. Only then do store, ledger and revision change; any failure before leaves them as they were.
 //  4. Records that did not decode are reported; they stay in the file.
-//  5. A file that was not empty gets the "daily" backup when none was made in the last 20 hours. Its failure
+//  5. The full check of what was loaded (integrity of every page and key, and the rows the load read against a
+//     count that does not use the key). A damaged file is said so and takes no save and no backup from then on.
+//  6. A sound file that was not empty gets the "daily" backup when none was made in the last 20 hours. Its failure
 //     does not stop the launch, but the user is told once, so a disk that refuses backups does not go unseen.
 
 #include "Runtime/LedgerRuntime.h"
@@ -26,6 +30,12 @@ namespace mossbridge {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* kStillOpeningSentence = "Mossbridge is still opening its data file. Try again in a moment.";
+
+}  // namespace
+
 LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
     : QObject(parent),
       demo_(options.demo),
@@ -39,12 +49,19 @@ LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
       defaults_(openJsonSettings(options.settingsFile.isEmpty() ? standardSettingsFile(options.demo)
                                                                 : options.settingsFile)),
       backups_(fs::path((dataFolder_ + "/Backups").toStdString()), kBackupsKept),
-      ledger_(Ledger::starter()) {
+      ledger_(Ledger::starter()),
+      background_(options.openInBackground && !options.demo) {
+    if (background_) {
+        openOnWorker();
+        return;
+    }
     openStore();
     if (demo_) fillDemo();
 }
 
 LedgerRuntime::~LedgerRuntime() {
+    // A daily backup in progress stops at its next step and leaves no partial file.
+    stopWorker();
     if (store_) store_->close();
 }
 
@@ -65,39 +82,163 @@ std::string LedgerRuntime::timeZoneID() const { return ledger_.settings->timeZon
 
 LocalDate LedgerRuntime::today() const { return LocalDate::today(timeZoneID(), now()); }
 
-bool LedgerRuntime::openStore() {
-    const fs::path file = dataFile().toStdString();
-    std::unique_ptr<LedgerStore> opened;
-    Ledger loaded;
+struct LedgerRuntime::Opened {
+    std::unique_ptr<LedgerStore> store;
+    Ledger ledger;
     bool wasEmpty = false;
+    QString failure;
+};
+
+std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path& file, Date now) {
+    auto opened = std::make_shared<Opened>();
     try {
-        opened = std::make_unique<LedgerStore>(file, now());
-        wasEmpty = opened->isEmpty();
-        loaded = opened->load();
-        if (wasEmpty) opened->saveAll(loaded);
+        opened->store = std::make_unique<LedgerStore>(file, now);
+        opened->wasEmpty = opened->store->isEmpty();
+        opened->ledger = opened->store->load();
+        if (opened->wasEmpty) opened->store->saveAll(opened->ledger);
     } catch (const std::exception& error) {
-        if (opened) opened->close();
-        setErrorMessage(describe(error));
+        if (opened->store) opened->store->close();
+        opened->store.reset();
+        opened->failure = describe(error);
+    }
+    return opened;
+}
+
+bool LedgerRuntime::adoptOpened(Opened& opened) {
+    if (!opened.store) {
+        setErrorMessage(opened.failure);
         return false;
     }
-
-    store_ = std::move(opened);
+    store_ = std::move(opened.store);
     emit storeChanged();
-    adoptLedger(std::move(loaded));
+    adoptLedger(std::move(opened.ledger));
+    return true;
+}
 
+bool LedgerRuntime::openStore() {
+    std::shared_ptr<Opened> opened = openAndLoad(dataFile().toStdString(), now());
+    if (!adoptOpened(*opened)) return false;
+    afterCheck(store_->checkLoad(), opened->wasEmpty);
+    return true;
+}
+
+void LedgerRuntime::afterCheck(bool sound, bool wasEmpty) {
     if (const std::int64_t unreadable = store_->unreadableRecords(); unreadable > 0) {
-        setErrorMessage(QString::number(unreadable) +
-                        " saved records couldn't be read and were skipped. They're still in the data file.");
+        addErrorSentence(QString::number(unreadable) +
+                         " saved records couldn't be read and were skipped. They're still in the data file.");
     }
+    // A file can pass the quick check at opening and still hide records from the load (a row out of key order).
+    // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
+    // is made of the file: the way out is restoring a backup.
+    if (!sound) {
+        addErrorSentence(QString::fromUtf8(StoreError::open(StoreError::kDamagedDataFile).what()));
+        return;
+    }
+    if (wasEmpty || !backups_.needsDailyBackup(now())) return;
+    if (background_) {
+        dailyBackupOnWorker();
+        return;
+    }
+    try {
+        backups_.makeBackup(*store_, "daily", now());
+    } catch (const std::exception& error) {
+        addErrorSentence("Mossbridge couldn't make its daily backup: " + describe(error));
+    }
+}
 
-    if (!wasEmpty && backups_.needsDailyBackup(now())) {
+// --- Background opening ---
+
+void LedgerRuntime::openOnWorker() {
+    loading_ = true;
+    emit loadingChanged(true);
+    const fs::path file = dataFile().toStdString();
+    const Date at = now();
+    startWorker([this, file, at] {
+        std::shared_ptr<Opened> opened = openAndLoad(file, at);
+        whenBack([this, opened] {
+            loading_ = false;
+            const bool adopted = adoptOpened(*opened);
+            emit loadingChanged(false);
+            if (adopted) checkOnWorker(opened->wasEmpty);
+        });
+    });
+}
+
+void LedgerRuntime::checkOnWorker(bool wasEmpty) {
+    setAfterLoadWork(true);
+    LedgerStore* store = store_.get();
+    startWorker([this, store, wasEmpty] {
+        const bool sound = store->checkLoad();
+        whenBack([this, sound, wasEmpty] {
+            afterCheck(sound, wasEmpty);
+            if (!dailyBackupRunning_) setAfterLoadWork(false);
+        });
+    });
+}
+
+void LedgerRuntime::dailyBackupOnWorker() {
+    LedgerStore* store = store_.get();
+    const Date at = now();
+    dailyBackupRunning_ = true;
+    startWorker([this, store, at] {
+        QString failure;
         try {
-            backups_.makeBackup(*store_, "daily", now());
+            backups_.makeBackup(*store, "daily", at, std::nullopt, [this] { return stopping_.load(); });
+        } catch (const BackupCancelled&) {
+            return;
         } catch (const std::exception& error) {
-            const QString sentence = "Mossbridge couldn't make its daily backup: " + describe(error);
-            setErrorMessage(errorMessage_.isEmpty() ? sentence : errorMessage_ + " " + sentence);
+            failure = describe(error);
         }
+        whenBack([this, failure] {
+            dailyBackupRunning_ = false;
+            if (!failure.isEmpty()) addErrorSentence("Mossbridge couldn't make its daily backup: " + failure);
+            setAfterLoadWork(false);
+        });
+    });
+}
+
+void LedgerRuntime::startWorker(std::function<void()> work) {
+    if (worker_.joinable()) worker_.join();
+    ++workGeneration_;
+    stopping_ = false;
+    worker_ = std::thread(std::move(work));
+}
+
+void LedgerRuntime::whenBack(std::function<void()> step) {
+    // Called on the worker, which has finished its work: the GUI thread joins it before the step runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, step = std::move(step), generation = workGeneration_] {
+            if (generation != workGeneration_) return;
+            if (worker_.joinable()) worker_.join();
+            step();
+        },
+        Qt::QueuedConnection);
+}
+
+void LedgerRuntime::stopWorker() {
+    if (!worker_.joinable()) return;
+    stopping_ = true;
+    worker_.join();
+    stopping_ = false;
+    ++workGeneration_;
+    dailyBackupRunning_ = false;
+    if (loading_) {
+        loading_ = false;
+        emit loadingChanged(false);
     }
+    setAfterLoadWork(false);
+}
+
+void LedgerRuntime::setAfterLoadWork(bool running) {
+    if (running == afterLoadWork_) return;
+    afterLoadWork_ = running;
+    if (!running) emit afterLoadWorkFinished();
+}
+
+bool LedgerRuntime::refuseWhileLoading() {
+    if (!loading_) return false;
+    setErrorMessage(QString::fromUtf8(kStillOpeningSentence));
     return true;
 }
 
@@ -146,6 +287,10 @@ void LedgerRuntime::setErrorMessage(const QString& text) {
     if (text == errorMessage_) return;
     errorMessage_ = text;
     emit errorMessageChanged(text);
+}
+
+void LedgerRuntime::addErrorSentence(const QString& sentence) {
+    setErrorMessage(errorMessage_.isEmpty() ? sentence : errorMessage_ + " " + sentence);
 }
 
 void LedgerRuntime::setStatusMessage(const QString& text) {

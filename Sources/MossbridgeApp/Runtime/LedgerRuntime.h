@@ -18,7 +18,8 @@
 //  5. Nothing is saved at quit: every change was saved when it was made.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //
-// Everything here runs on the GUI thread.
+// Everything here runs on the GUI thread, except the background opening, full check and daily backup, which run on
+// one worker thread and report back to the GUI thread.
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -33,11 +34,14 @@
 //    QObject children of the runtime and report their busy state through `setBusyProbe`; the model controller
 //    drops its report summaries on `reportSummariesInvalidated`.
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <QObject>
 #include <QSettings>
@@ -66,6 +70,11 @@ struct RuntimeOptions {
     Clock clock;
     // The computer's time zone, used when the ledger's own zone is unknown. Empty: the system's.
     std::string systemZoneID;
+    // The application opens the data file on a worker thread: the runtime starts on the empty ledger with
+    // `isLoading()` true and takes the loaded ledger in one step; the full check and the daily backup follow on the
+    // worker. Otherwise (and always for a demo workspace) the constructor opens, checks and backs up before it
+    // returns.
+    bool openInBackground = false;
 };
 
 // The busy sources that other parts of the application report (see `setBusyProbe`).
@@ -94,6 +103,10 @@ public:
     // --- State ---
 
     const Ledger& ledger() const { return ledger_; }
+    // True while the data file is being opened and loaded on the worker; every save is refused meanwhile.
+    bool isLoading() const { return loading_; }
+    // True while the full check or the daily backup runs on the worker after the load.
+    bool isCheckingOrBackingUp() const { return afterLoadWork_; }
     // Goes up by one after every load, demo fill and successful save; use it as a change counter.
     int revision() const { return revision_; }
     // What the newest load or save changed: everything after a load, a restore, the demo fill or an undo, else
@@ -154,7 +167,8 @@ public:
     bool backUpBeforeImport();
     // The "manual" backup of Settings' "Back Up Now".
     void backUpNow();
-    // Puts a backup in place of the data file and reopens it.
+    // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
+    // opened or was found damaged (the file it replaces is kept beside it).
     void restore(const BackupManager::Info& backup);
 
     // --- Settings and services ---
@@ -192,15 +206,42 @@ signals:
     void storeChanged();
     // A save changed the settings or a rule: stored report summaries no longer hold.
     void reportSummariesInvalidated();
+    // The background opening started (true) or handed its ledger over, or failed (false).
+    void loadingChanged(bool loading);
+    // The full check and the daily backup that follow a background opening are over.
+    void afterLoadWorkFinished();
 
 private:
+    struct Opened;
+
     bool openStore();
+    // Opens, loads and (for a new file) writes the default ledger; never throws. Runs on any thread.
+    static std::shared_ptr<Opened> openAndLoad(const std::filesystem::path& file, Date now);
+    // Takes an opened store and its ledger in one step, or shows why there is none. False without a store.
+    bool adoptOpened(Opened& opened);
+    // After the full check: the unreadable-records and damage sentences, then the daily backup when due.
+    void afterCheck(bool sound, bool wasEmpty);
+    void openOnWorker();
+    void checkOnWorker(bool wasEmpty);
+    void dailyBackupOnWorker();
+    // Runs `work` on the one worker thread (none may be running).
+    void startWorker(std::function<void()> work);
+    // Posts `step` to the GUI thread; it runs only if no later work or stop came first.
+    void whenBack(std::function<void()> step);
+    // Stops the worker's work (a backup stops between two steps of its copy, and leaves no partial file) and waits
+    // for it; what it would have reported is dropped.
+    void stopWorker();
+    void setAfterLoadWork(bool running);
+    // A save or backup asked for while the file is still loading: the sentence, and false.
+    bool refuseWhileLoading();
     void fillDemo();
     void adoptLedger(Ledger ledger);
     // `save`, reporting the change as `everything` when asked (an undo).
     bool write(const LedgerDelta& delta, const Ledger& edited, bool everything);
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
+    // Adds a sentence after the error text already shown.
+    void addErrorSentence(const QString& sentence);
 
     bool demo_;
     QString dataFolder_;
@@ -219,6 +260,15 @@ private:
     bool requestFilePicker_ = false;
     int openSheetCount_ = 0;
     std::map<BusySource, std::function<bool()>> busyProbes_;
+
+    bool background_;
+    bool loading_ = false;
+    bool afterLoadWork_ = false;
+    bool dailyBackupRunning_ = false;
+    std::thread worker_;
+    std::atomic<bool> stopping_{false};
+    // Raised by every new piece of worker work and by every stop; a report of older work is dropped.
+    int workGeneration_ = 0;
 };
 
 // Counts one piece of work in a counter of the runtime for as long as it lives:

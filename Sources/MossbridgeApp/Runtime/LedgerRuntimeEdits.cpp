@@ -9,6 +9,8 @@
 //  4. The backup a restore is about to use is spared by the pruning of the "before-restore" backup made just
 //     before it.
 //  5. A hand-made entry is saved only after its "manual-entry" backup exists.
+//  6. While the data file is still loading every save and backup is refused with a sentence. A backup asked for
+//     while the daily one still copies stops that one first and stands in for it.
 
 #include <filesystem>
 
@@ -30,6 +32,7 @@ constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because 
 bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return write(delta, edited, false); }
 
 bool LedgerRuntime::write(const LedgerDelta& delta, const Ledger& edited, bool everything) {
+    if (refuseWhileLoading()) return false;
     if (!store_) {
         setErrorMessage(QString::fromUtf8(kNoStoreSentence));
         return false;
@@ -51,6 +54,7 @@ bool LedgerRuntime::write(const LedgerDelta& delta, const Ledger& edited, bool e
 }
 
 bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body) {
+    if (refuseWhileLoading()) return false;
     Ledger copy = ledger_;
     LedgerDelta delta;
     try {
@@ -63,6 +67,7 @@ bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body)
         setErrorMessage(QString::fromUtf8(EntryError::unavailable().what()));
         return false;
     }
+    if (dailyBackupRunning_) stopWorker();
     try {
         backups_.makeBackup(*store_, "manual-entry", now());
     } catch (const std::exception& error) {
@@ -83,7 +88,9 @@ bool LedgerRuntime::undoLastChange() {
 }
 
 bool LedgerRuntime::backUpBeforeImport() {
-    if (!store_) return false;
+    if (refuseWhileLoading() || !store_) return false;
+    // The safety backup stands in for a daily one still copying.
+    if (dailyBackupRunning_) stopWorker();
     try {
         backups_.makeBackup(*store_, "before-import", now());
     } catch (const std::exception& error) {
@@ -94,7 +101,8 @@ bool LedgerRuntime::backUpBeforeImport() {
 }
 
 void LedgerRuntime::backUpNow() {
-    if (!store_) return;
+    if (refuseWhileLoading() || !store_) return;
+    if (dailyBackupRunning_) stopWorker();
     try {
         const std::filesystem::path file = backups_.makeBackup(*store_, "manual", now());
         setStatusMessage("Backed up to " + QString::fromStdString(file.filename().string()) + ".");
@@ -104,17 +112,26 @@ void LedgerRuntime::backUpNow() {
 }
 
 void LedgerRuntime::restore(const BackupManager::Info& backup) {
-    if (!store_) return;
-    try {
-        backups_.makeBackup(*store_, "before-restore", now(), backup.url);
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-        return;
+    if (refuseWhileLoading()) return;
+    // The worker reads the store that is about to close.
+    stopWorker();
+    // A file that could not be opened or was found damaged cannot be backed up; the restore keeps it as the
+    // replaced file instead, so nothing of it is lost.
+    const bool broken = !store_ || store_->isDamaged();
+    if (!broken) {
+        try {
+            backups_.makeBackup(*store_, "before-restore", now(), backup.url);
+        } catch (const std::exception& error) {
+            setErrorMessage(describe(error));
+            return;
+        }
     }
 
-    store_->close();
-    store_.reset();
-    emit storeChanged();
+    if (store_) {
+        store_->close();
+        store_.reset();
+        emit storeChanged();
+    }
     try {
         BackupManager::restore(backup.url, dataFile().toStdString());
     } catch (const std::exception& error) {
@@ -123,6 +140,8 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         openStore();
         return;
     }
+    // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
+    if (broken) setErrorMessage({});
     if (openStore()) setStatusMessage("Restored the backup from " + DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date)) + ".");
 }
 

@@ -1,6 +1,7 @@
 #include "Shell/MainWindow.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "Runtime/LedgerRuntime.h"
@@ -10,6 +11,23 @@
 #include "Shell/Sidebar.h"
 
 namespace mossbridge {
+
+namespace {
+
+// What the detail pane shows while the data file is still loading: a quiet line, no screen built on an empty ledger.
+QWidget* makeLoadingPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName("loadingPage");
+    auto* layout = new QVBoxLayout(page);
+    auto* text = new QLabel("Opening your household’s data…", page);
+    text->setObjectName("loadingText");
+    text->setAlignment(Qt::AlignCenter);
+    text->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(text, 1);
+    return page;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidget* parent)
     : QMainWindow(parent), runtime_(runtime) {
@@ -44,6 +62,10 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     connect(&statusTimer_, &QTimer::timeout, this, [this] { runtime_.setStatusMessage({}); });
     connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MainWindow::statusChanged);
     connect(&runtime_, &LedgerRuntime::sectionChanged, this, &MainWindow::showSection);
+    // The section's screen is built once the ledger is whole.
+    connect(&runtime_, &LedgerRuntime::loadingChanged, this, [this](bool loading) {
+        if (!loading) showSection(runtime_.section());
+    });
 
     showSection(runtime_.section());
     statusChanged(runtime_.statusMessage());
@@ -54,7 +76,7 @@ void MainWindow::showSection(AppSection section) {
         detail_->layout()->removeWidget(screen_);
         screen_->deleteLater();
     }
-    screen_ = ScreenRegistry::make(section, runtime_, detail_);
+    screen_ = runtime_.isLoading() ? makeLoadingPage(detail_) : ScreenRegistry::make(section, runtime_, detail_);
     detail_->layout()->addWidget(screen_);
     screen_->show();
     messageBars_->raise();

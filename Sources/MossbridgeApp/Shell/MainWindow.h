@@ -3,10 +3,12 @@
 // The application's one window: the sidebar beside the detail pane, the message bar over the top of the detail
 // pane, and the menu bar.
 //
-// The window keeps no state of its own: the detail pane shows the screen of the runtime's section, built anew from
-// the screen registry each time the section changes, so a screen's own state (search text, selections, open
+// The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
+// other screens are built when visited), built anew from the screen registry each time the section changes, so a screen's own state (search text, selections, open
 // sheets) does not survive a visit elsewhere. The status text is cleared five seconds after it was set; setting the
-// same text again does not restart that time, and a new text gets its own five seconds.
+// same text again does not restart that time, and a new text gets its own five seconds. While the runtime is still
+// loading the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line;
+// the section's screen is built once the ledger has been handed over.
 
 #include <QMainWindow>
 #include <QPointer>

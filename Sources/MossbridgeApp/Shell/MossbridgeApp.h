@@ -8,7 +8,8 @@
 //  3. The data folder is chosen (the user's, or a new temporary demo folder) and locked: a second instance on the
 //     same folder is refused before the data file is opened.
 //  4. The runtime opens the data file (or fills the demo workspace); with the self-check its section is
-//     Transactions.
+//     Transactions. When `places` asks for it (the application does), the data file is opened and loaded on a
+//     worker thread while the window comes up, and handed to the screens in one step.
 //  5. The start-up steps of other areas run (the skin store is rebuilt on the runtime's settings there).
 //  6. The update controller is made; it starts nothing (this platform ships no updater).
 //  7. The window is made; once shown, the window steps of other areas run (the self-check).

@@ -150,7 +150,8 @@ fs::path BackupManager::replacedFile(const fs::path& dataFile) {
 }
 
 fs::path BackupManager::makeBackup(LedgerStore& store, const std::string& reason, Date now,
-                                   const std::optional<fs::path>& spare) const {
+                                   const std::optional<fs::path>& spare,
+                                   const std::function<bool()>& cancelled) const {
     durable::createFolders(folder_);
     std::lock_guard oneAtATime(folderLock(folder_));
     removePartialBackups(folder_);
@@ -158,8 +159,7 @@ fs::path BackupManager::makeBackup(LedgerStore& store, const std::string& reason
     fs::path partial = partialName(folder_, now);
     durable::removeIfPresent(partial);
     try {
-        store.backup(partial);
-        // SQLite does not flush the copy VACUUM INTO writes.
+        store.backup(partial, cancelled);
         durable::syncFile(partial);
     } catch (...) {
         durable::removeIfPresent(partial);

@@ -37,9 +37,13 @@ public:
     int keep() const { return keep_; }
 
     // Writes a new backup of the open store and prunes, sparing `spare` (when
-    // given) even if it is among the oldest. Returns the new file.
+    // given) even if it is among the oldest. Returns the new file. The copy is
+    // made under a temporary name and renamed once whole; when `cancelled`
+    // answers true during the copy, the temporary file is removed and
+    // `BackupCancelled` is thrown. A store found damaged is refused.
     std::filesystem::path makeBackup(LedgerStore& store, const std::string& reason, Date now,
-                                     const std::optional<std::filesystem::path>& spare = std::nullopt) const;
+                                     const std::optional<std::filesystem::path>& spare = std::nullopt,
+                                     const std::function<bool()>& cancelled = nullptr) const;
     // The backups in the folder, newest first. Never fails.
     std::vector<Info> list() const;
     // Deletes all but the newest `keep` backups, never `spare` and never the newest

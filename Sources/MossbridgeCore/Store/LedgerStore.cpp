@@ -3,8 +3,11 @@
 // What the store keeps true:
 //  1. Only this class opens the data file read-write, and every public operation
 //     holds the store's one lock from its first statement to its last, so a
-//     backup copy or a load never sees a save half done. The lock is not
-//     reentrant: no public operation calls another while holding it.
+//     load never sees a save half done. The lock is not reentrant: no public
+//     operation calls another while holding it. A backup copies from one read
+//     snapshot on a connection of its own and takes the lock only to look.
+//  6. After a load nothing is written and no backup is made until the full check
+//     of that load has answered, and nothing ever after it found the file damaged.
 //  2. A saved batch of changes lands whole or not at all: one BEGIN IMMEDIATE ...
 //     COMMIT, and ROLLBACK on every failure after BEGIN.
 //  3. Values reach SQL only through bound parameters, never through the SQL text.
@@ -14,7 +17,8 @@
 //
 // Opening: make the folder (0700), finish a restore a crash cut short, open
 // read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,
-// synchronous FULL, then migrate: 0 -> tables and 1; 1 -> backup, then 2.
+// synchronous FULL, then migrate: 0 -> tables and 1; 1 -> integrity check,
+// backup, then 2. The full check of what a load read comes later (checkLoad).
 
 #include "Store/LedgerStore.h"
 
@@ -77,6 +81,89 @@ bool checkPasses(sqlite3* db, const char* pragma) {
 
 bool passesQuickCheck(sqlite3* db) { return checkPasses(db, "PRAGMA quick_check"); }
 
+// Every row of the records table and those of kinds no load reads, counted by walking every page of the table
+// rather than by looking keys up.
+constexpr const char* kRowCountWithoutKey =
+    "SELECT COUNT(*), COALESCE(SUM(kind NOT IN ('person', 'account', 'category', 'merchant', 'rule', "
+    "'transaction', 'batch', 'budget', 'change', 'profile', 'aiFiling', 'settings')), 0) "
+    "FROM records NOT INDEXED";
+
+// What the full check found: whether the file is sound, and how many rows it holds of kinds no load reads.
+struct FullCheck {
+    bool sound = false;
+    std::int64_t otherRows = 0;
+};
+
+// Whether the file at `file` passes the full integrity check and holds exactly `loadedRows` rows of the kinds the
+// load reads. A check that cannot run at all counts as failed: nothing may be written to a file that cannot be
+// checked.
+FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loadedRows) {
+    ReadOnlyConnection connection(file);
+    if (connection.get() == nullptr) return {};
+    if (!checkPasses(connection.get(), "PRAGMA integrity_check")) return {};
+    try {
+        sqlite::Statement count(connection.get(), kRowCountWithoutKey);
+        if (count.step() != SQLITE_ROW) return {};
+        const std::int64_t all = count.columnInt64(0);
+        const std::int64_t other = count.columnInt64(1);
+        return {all - other == loadedRows, other};
+    } catch (const StoreError&) {
+        return {};
+    }
+}
+
+// Pages copied per step of a backup: a few milliseconds of work, so a backup asked to stop stops at once.
+constexpr int kBackupPagesPerStep = 256;
+
+// A connection of its own to a new file, closed on every way out.
+class WritableConnection {
+public:
+    explicit WritableConnection(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            std::string message = db_ != nullptr ? sqlite::errorMessage(db_) : std::string(StoreError::kUnknownError);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw StoreError::sql(std::move(message));
+        }
+    }
+    ~WritableConnection() { sqlite3_close_v2(db_); }
+    WritableConnection(const WritableConnection&) = delete;
+    WritableConnection& operator=(const WritableConnection&) = delete;
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// One online backup from `source` into `target`, finished on every way out.
+class OnlineBackup {
+public:
+    OnlineBackup(sqlite3* target, sqlite3* source) : target_(target) {
+        backup_ = sqlite3_backup_init(target, "main", source, "main");
+        if (backup_ == nullptr) throw StoreError::sql(sqlite::errorMessage(target));
+    }
+    ~OnlineBackup() { sqlite3_backup_finish(backup_); }
+    OnlineBackup(const OnlineBackup&) = delete;
+    OnlineBackup& operator=(const OnlineBackup&) = delete;
+
+    // Copies the next pages; true when the copy is complete.
+    bool step() {
+        const int rc = sqlite3_backup_step(backup_, kBackupPagesPerStep);
+        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_OK) return false;
+        throw StoreError::sql(sqlite3_errstr(rc));
+    }
+    void finish() {
+        const int rc = sqlite3_backup_finish(backup_);
+        backup_ = nullptr;
+        if (rc != SQLITE_OK) throw StoreError::sql(sqlite::errorMessage(target_));
+    }
+
+private:
+    sqlite3* target_;
+    sqlite3_backup* backup_ = nullptr;
+};
+
 }  // namespace
 
 LedgerStore::LedgerStore(std::filesystem::path url, Date now) : url_(std::move(url)) {
@@ -121,10 +208,51 @@ void LedgerStore::migrate(Date now) {
     if (version && *version > formatVersion) throw StoreError::newerVersion(*version);
     if (!version || *version <= 0) sqlite::execute(db_, kTableScript);
     if (version == 1) {
+        // The safety backup of a raised file must be a whole one: one taken of a damaged file could push a good
+        // backup out of the folder.
+        if (!checkPasses(db_, "PRAGMA integrity_check")) throw StoreError::open(StoreError::kDamagedDataFile);
         BackupManager manager(url_.parent_path() / kBackupFolderName, kBackupsKept);
         manager.makeBackup(*this, "before-format-2", now);
     }
     if (!version || *version < formatVersion) sqlite::execute(db_, "PRAGMA user_version = 2");
+}
+
+bool LedgerStore::checkLoad() {
+    std::lock_guard checking(checkLock_);
+    std::int64_t expected = 0;
+    {
+        std::lock_guard guard(lock_);
+        if (check_ != Check::due) return check_ != Check::failed;
+        expected = loadedRows_;
+    }
+    // On a connection of its own, so reads of kept lines go on meanwhile. Nothing is written to the file before
+    // the check has answered, so it sees what the load read.
+    const FullCheck found = checkAgainstLoad(url_, expected);
+    std::lock_guard guard(lock_);
+    check_ = found.sound ? Check::sound : Check::failed;
+    // Rows of a kind this build does not read were skipped by the load like records that do not decode.
+    if (found.sound) unreadableRecords_ += found.otherRows;
+    return found.sound;
+}
+
+bool LedgerStore::isDamaged() const {
+    std::lock_guard guard(lock_);
+    return check_ == Check::failed;
+}
+
+std::int64_t LedgerStore::loadedRows() const {
+    std::lock_guard guard(lock_);
+    return loadedRows_;
+}
+
+void LedgerStore::requireSound() {
+    bool due = false;
+    {
+        std::lock_guard guard(lock_);
+        if (check_ == Check::failed) throw StoreError::open(StoreError::kDamagedDataFile);
+        due = check_ == Check::due;
+    }
+    if (due && !checkLoad()) throw StoreError::open(StoreError::kDamagedDataFile);
 }
 
 void LedgerStore::close() {
@@ -152,15 +280,42 @@ std::optional<std::string> LedgerStore::sourceLine(std::string_view batchID, std
 }
 
 void LedgerStore::deleteAllSourceLines() {
+    requireSound();
     std::lock_guard guard(lock_);
     sqlite::execute(db_, "DELETE FROM source_lines");
 }
 
-void LedgerStore::backup(const std::filesystem::path& target) {
-    std::lock_guard guard(lock_);
-    sqlite::Statement vacuum(db_, "VACUUM INTO ?");
-    vacuum.bindText(1, target.native());
-    vacuum.stepDone();
+void LedgerStore::backup(const std::filesystem::path& target, const CancelCheck& cancelled) {
+    requireSound();
+    {
+        std::lock_guard guard(lock_);
+        if (db_ == nullptr) throw StoreError::sql(StoreError::kDatabaseClosed);
+    }
+    // The copy never writes over data: a file already there with content stays as it is.
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(target, sizeError); !sizeError && size > 0) {
+        throw StoreError::sql("output file already exists");
+    }
+    ReadOnlyConnection source(url_);
+    if (source.get() == nullptr) throw StoreError::sql(StoreError::kUnknownError);
+    // One read snapshot for the whole copy: a save made meanwhile (write-ahead log) neither waits for the copy
+    // nor restarts it, and the copy holds the file as it was when the snapshot began.
+    sqlite::execute(source.get(), "BEGIN");
+    {
+        sqlite::Statement snapshot(source.get(), "SELECT COUNT(*) FROM sqlite_master");
+        if (snapshot.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(source.get()));
+    }
+    WritableConnection copy(target);
+    {
+        OnlineBackup online(copy.get(), source.get());
+        while (!online.step()) {
+            if (cancelled && cancelled()) throw BackupCancelled();
+        }
+        online.finish();
+    }
+    // The copied first page says write-ahead log; a backup is a single file that is read, not written.
+    sqlite::execute(copy.get(), "PRAGMA journal_mode = DELETE");
+    sqlite::rollBack(source.get());
 }
 
 bool LedgerStore::verify(const std::filesystem::path& file) {
@@ -191,6 +346,7 @@ std::optional<std::int64_t> LedgerStore::storedFormatVersion(const std::filesyst
 void LedgerStore::saveRecords(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
                               std::span<const std::string> deletedSourceBatches,
                               std::span<const StoredSourceLine> sourceLines) {
+    requireSound();
     std::lock_guard guard(lock_);
     saveRecordsLocked(kinds, encode, deletedSourceBatches, sourceLines);
 }
@@ -250,16 +406,19 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
     });
 }
 
-void LedgerStore::readRows(std::string_view kind, const std::function<void(std::string_view)>& each) {
+std::int64_t LedgerStore::readRows(std::string_view kind, const std::function<void(std::string_view)>& each) {
     sqlite::Statement query(db_, "SELECT data FROM records WHERE kind = ? ORDER BY id");
     query.bindText(1, kind);
     int rc;
+    std::int64_t rows = 0;
     while ((rc = query.step()) == SQLITE_ROW) {
+        ++rows;
         std::string_view data = query.columnBytes(0);
         if (!data.empty()) each(data);
     }
     // Stopping at an error would hand back part of the kind as if it were all of it.
     if (rc != SQLITE_DONE) throw StoreError::sql(sqlite::errorMessage(db_));
+    return rows;
 }
 
 std::vector<std::string> LedgerStore::recordData(std::string_view kind) {
@@ -271,11 +430,12 @@ std::vector<std::string> LedgerStore::recordData(std::string_view kind) {
 
 bool LedgerStore::isEmpty() {
     std::lock_guard guard(lock_);
-    sqlite::Statement count(db_, "SELECT COUNT(*) FROM records");
-    // A count that cannot be read must not pass for an empty file: the caller
+    // One row is enough to say: counting them all would read the whole file.
+    sqlite::Statement any(db_, "SELECT EXISTS (SELECT 1 FROM records)");
+    // An answer that cannot be read must not pass for an empty file: the caller
     // would write a fresh ledger over the household's data.
-    if (count.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db_));
-    return count.columnInt64(0) == 0;
+    if (any.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db_));
+    return any.columnInt64(0) == 0;
 }
 
 }  // namespace mossbridge

@@ -57,7 +57,8 @@ public:
     LedgerStore& operator=(const LedgerStore&) = delete;
 
     const std::filesystem::path& url() const { return url_; }
-    // Records that failed to decode at the last load.
+    // Records that failed to decode at the last load, and once its check has answered, the rows of kinds this
+    // build does not read.
     std::int64_t unreadableRecords() const;
 
     // Closes the connection for good; further statements fail with "database is closed".
@@ -72,15 +73,32 @@ public:
     void saveAll(const Ledger& ledger);
     // The whole ledger as stored. Records that do not decode are skipped and
     // counted in unreadableRecords(); any SQLite error is thrown, never a partial ledger.
+    // The file then owes its full check (checkLoad): until it has answered, no write and no backup goes ahead.
     Ledger load();
+
+    // The full check of the file the last load read: SQLite's integrity check of every page and key, and the
+    // rows the load read against a count that walks the whole table without its key (a row out of key order is
+    // invisible to the load's lookups and passes the quick check at opening). Slow on a large file, so it runs
+    // apart from the load, on any thread, once per load; a write or backup that comes first waits for it. False
+    // when the file is damaged: from then on every write and backup is refused with
+    // `StoreError::kDamagedDataFile`. True before any load.
+    bool checkLoad();
+    // Whether the check found the file damaged.
+    bool isDamaged() const;
+    // The rows the last load read, those that did not decode included.
+    std::int64_t loadedRows() const;
 
     // The kept text of one bank line, or nothing (also on any failure).
     std::optional<std::string> sourceLine(const UUID& batchID, std::int64_t line);
     std::optional<std::string> sourceLine(std::string_view batchID, std::int64_t line);
     void deleteAllSourceLines();
 
-    // Writes a complete, compacted copy of the database to `target`, which must not hold data.
-    void backup(const std::filesystem::path& target);
+    // Writes a complete copy of the database to `target`, which must not hold data: SQLite's online backup on a
+    // connection of its own, in one read snapshot, so saves go on while it copies and the copy holds each save
+    // wholly or not at all. `cancelled` is asked between steps; when it answers true the copy stops and
+    // `BackupCancelled` is thrown (the caller removes the partial file). Refused while the file is damaged.
+    using CancelCheck = std::function<bool()>;
+    void backup(const std::filesystem::path& target, const CancelCheck& cancelled = nullptr);
 
     // Whether `file` is a readable data file: it passes SQLite's full integrity check and has a records table.
     // Ignores the format version.
@@ -106,17 +124,31 @@ public:
 
 private:
     void migrate(Date now);
+    // Waits for (or runs) the check the last load owes; throws its failure.
+    void requireSound();
     void saveRecordsLocked(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
                            std::span<const std::string> deletedSourceBatches,
                            std::span<const StoredSourceLine> sourceLines);
-    // Runs `each` for every non-empty row of `kind` in id order; throws on any SQLite error.
-    // The caller holds the lock.
-    void readRows(std::string_view kind, const std::function<void(std::string_view)>& each);
+    // Runs `each` for every non-empty row of `kind` in id order and returns how many rows it stepped over, empty
+    // ones included; throws on any SQLite error. The caller holds the lock.
+    std::int64_t readRows(std::string_view kind, const std::function<void(std::string_view)>& each);
 
     std::filesystem::path url_;
     sqlite3* db_ = nullptr;
     mutable std::mutex lock_;
     std::int64_t unreadableRecords_ = 0;
+
+    // Where the check of the last load stands; guarded by lock_.
+    enum class Check { none, due, sound, failed };
+    Check check_ = Check::none;
+    std::int64_t loadedRows_ = 0;
+    // Held for the whole of a check, so a writer that comes during one waits for its answer.
+    std::mutex checkLock_;
+};
+
+// Thrown by a backup that was asked to stop.
+struct BackupCancelled : std::exception {
+    const char* what() const noexcept override { return "The backup was stopped."; }
 };
 
 }  // namespace mossbridge

@@ -31,11 +31,14 @@ bool categoryBefore(const LedgerCategory& a, const LedgerCategory& b) {
 Ledger LedgerStore::load() {
     std::lock_guard guard(lock_);
     unreadableRecords_ = 0;
+    loadedRows_ = 0;
+    // Whatever this load reads, the file owes its full check before anything is written to it.
+    check_ = Check::due;
     Ledger ledger;
 
     // Decodes every row of one kind, handing each record that decodes to `take`.
     auto readKind = [this](RecordKind kind, auto decodeAndTake) {
-        readRows(rawValue(kind), [&](std::string_view data) {
+        loadedRows_ += readRows(rawValue(kind), [&](std::string_view data) {
             try {
                 decodeAndTake(data);
             } catch (const RecordReadError&) {

@@ -197,6 +197,7 @@ void forEachEncoded(RecordKind kind, const std::vector<const RecordID*>& ids, co
 // `saveRecords` for the same changes.
 void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
     if (delta.isEmpty()) return;
+    requireSound();
     std::lock_guard guard(lock_);
     sqlite::inTransaction(db_, [&] {
         sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
