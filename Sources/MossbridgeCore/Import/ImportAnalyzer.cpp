@@ -319,7 +319,7 @@ std::int64_t readHeaders(MakeSource& makeSource, const DetectedLayout& layout, F
     std::int64_t index = 0;
     while (const CSVRecord* record = source.next()) {
         if (index++ == *layout.headerIndex) {
-            analysis.headers = record->fields;
+            analysis.headers = RowBounds::cutFields(record->fields);
             break;
         }
     }
@@ -812,7 +812,7 @@ std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char3
     CSVRecordReader reader = boundedReader(text, delimiter);
     CSVRecord record;
     while (samples.size() < 8 && reader.next(record)) {
-        if (!record.isBlank() && !record.tooLong) samples.push_back(std::move(record.fields));
+        if (!record.isBlank() && !record.tooLong) samples.push_back(RowBounds::cutFields(std::move(record.fields)));
     }
     return samples;
 }
