@@ -83,6 +83,43 @@ TEST(ImportBounds, TwentyMegabyteDescriptionThroughAnalysisAndCommit) {
     EXPECT_EQ(imported, (std::vector<std::string>{"BOOK NOOK", "CORNER CAFE", "wwwwwwwwwwww"}));
 }
 
+// A description with a line break inside its quotes reads with a space there; where the row's raw text holds
+// those same bytes the row points into it rather than keeping a second copy, and where it doesn't (a doubled
+// quote, a carriage return and line feed) the description is still exactly right.
+TEST(ImportBounds, MultilineDescriptionsAreKeptOnce) {
+    const std::string half(1500, 'd');
+    const struct {
+        const char* name;
+        std::string field;       // as written in the file, quotes included
+        std::string description;  // as read
+    } kCases[] = {
+        {"line feed", "\"" + half + "\n" + half + "\"", half + " " + half},
+        {"carriage return and line feed", "\"" + half + "\r\n" + half + "\"", half + " " + half},
+        {"spaces around", "\"  " + half + "\n" + half + "  \"", half + " " + half},
+        {"doubled quote", "\"" + half + "\"\"\n" + half + "\"", half + "\" " + half},
+        {"text after the closing quote", "\"" + half + "\n\"x" + half, half + " x" + half},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string file = kChaseHeader;
+        for (int i = 0; i < 200; ++i) file += "DEBIT,01/05/2025," + c.field + ",-4.50,DEBIT_CARD,100.00,,\n";
+        const FileAnalysis a = ImportAnalyzer::analyze("Chase1234_Activity.CSV", file, ImportProfile::builtIns(), false);
+        ASSERT_EQ(a.rows.size(), 200u);
+        EXPECT_TRUE(a.issues.empty());
+        for (const ParsedRowView row : a.rows) ASSERT_EQ(row.description(), c.description);
+    }
+    // Kept once: the raw texts, not the descriptions beside them as where the raw text differs.
+    auto heldFor = [](const std::string& field) {
+        std::string file = kChaseHeader;
+        for (int i = 0; i < 200; ++i) file += "DEBIT,01/05/2025," + field + ",-4.50,DEBIT_CARD,100.00,,\n";
+        return ImportAnalyzer::analyze("Chase1234_Activity.CSV", file, ImportProfile::builtIns(), false)
+            .rows.heldBytes();
+    };
+    const std::size_t once = heldFor(kCases[0].field);
+    const std::size_t twice = heldFor(kCases[3].field);
+    EXPECT_LT(once, twice * 3 / 4) << once << " bytes against " << twice;
+}
+
 // The column names and sample records a file shows before its layout is settled are cut like row texts: a
 // field of 100,000 characters shows its first 4,000, whether the layout is found or left to the user.
 TEST(ImportBounds, HeadersAndSamplesAreCut) {

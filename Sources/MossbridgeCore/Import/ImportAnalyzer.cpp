@@ -470,12 +470,18 @@ private:
         const auto merchant = bounded(cellValue(record, column_.merchant), record.line);
         std::string_view description =
             bounded(cellValue(record, column_.description).value_or(std::string_view()), record.line);
-        if (description.empty() && merchant) description = *merchant;
+        std::optional<std::size_t> descriptionField = column_.description;
+        if (description.empty() && merchant) {
+            description = *merchant;
+            descriptionField = column_.merchant;
+        }
         if (description.empty()) return "No description in this row.";
         if (description.find('\n') != std::string_view::npos) {
             lineBreaksMadeSpaces_.assign(description);
             std::replace(lineBreaksMadeSpaces_.begin(), lineBreaksMadeSpaces_.end(), '\n', ' ');
-            description = lineBreaksMadeSpaces_;
+            // The same bytes are usually in the record's raw text, where the row can point instead of copying.
+            description = inRawText(record, *descriptionField, description, lineBreaksMadeSpaces_)
+                              .value_or(std::string_view(lineBreaksMadeSpaces_));
         }
 
         TransactionStatus status = TransactionStatus::posted;
@@ -509,6 +515,20 @@ private:
                                             cardKey(row.cardIdentifier));
         analysis_.rows.add(row);
         return std::nullopt;
+    }
+
+    // Where `text`, a part of the record's field `field` with its line breaks made spaces (`spaced`), lies in
+    // the record's raw text; absent where the raw text differs there.
+    static std::optional<std::string_view> inRawText(const CSVRecord& record, std::size_t field, std::string_view text,
+                                                     std::string_view spaced) {
+        if (field >= record.fields.size() || field >= record.fieldOffsets.size()) return std::nullopt;
+        const std::string& whole = record.fields[field];
+        const auto begin = reinterpret_cast<std::uintptr_t>(whole.data());
+        const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+        if (start < begin || start + text.size() > begin + whole.size()) return std::nullopt;
+        const std::size_t at = record.fieldOffsets[field] + static_cast<std::size_t>(start - begin);
+        if (at > record.rawText.size() || record.rawText.compare(at, spaced.size(), spaced) != 0) return std::nullopt;
+        return std::string_view(record.rawText).substr(at, spaced.size());
     }
 
     // A currency column must hold one three-letter code for the whole file.
