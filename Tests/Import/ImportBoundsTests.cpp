@@ -86,7 +86,7 @@ TEST(ImportBounds, TwentyMegabyteDescriptionThroughAnalysisAndCommit) {
 // A description with a line break inside its quotes reads with a space there; where the row's raw text holds
 // those same bytes the row points into it rather than keeping a second copy, and where it doesn't (a doubled
 // quote, a carriage return and line feed) the description is still exactly right.
-TEST(ImportBounds, MultilineDescriptionsAreKeptOnce) {
+TEST(ImportBounds, LongDescriptionsAreKeptOnce) {
     const std::string half(1500, 'd');
     const struct {
         const char* name;
@@ -118,6 +118,9 @@ TEST(ImportBounds, MultilineDescriptionsAreKeptOnce) {
     const std::size_t once = heldFor(kCases[0].field);
     const std::size_t twice = heldFor(kCases[3].field);
     EXPECT_LT(once, twice * 3 / 4) << once << " bytes against " << twice;
+    // A long description on one line, cut to its bound, is a part of the file's own bytes: nothing is copied.
+    EXPECT_LT(heldFor("\"" + std::string(8000, 'e') + "\""), 200u * 200);
+    EXPECT_LT(heldFor(std::string(8000, 'e')), 200u * 200);
 }
 
 // The column names and sample records a file shows before its layout is settled are cut like row texts: a
