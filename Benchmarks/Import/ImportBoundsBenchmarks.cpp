@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -59,6 +60,35 @@ std::string chaseChecking(int rows, std::size_t longDescriptionBytes) {
     return text;
 }
 
+// Every row with a description of `descriptionCharacters` characters (three-byte ones with `wide`), with a line
+// break inside its quotes with `multiline`, until the file holds about `fileBytes`: the most a file of ordinary
+// row count can make the rows hold, since each text stays just within its bound.
+std::string longDescriptionsEveryRow(std::size_t fileBytes, std::size_t descriptionCharacters, bool multiline,
+                                     bool wide) {
+    std::string description;
+    for (std::size_t i = 0; i < descriptionCharacters; ++i) description += wide ? "\u20AC" : "d";
+    if (multiline) description.replace(description.size() / 2, wide ? 3 : 1, "\n");
+    std::string text = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    text.reserve(fileBytes + description.size() + 200);
+    for (int i = 0; text.size() < fileBytes; ++i) {
+        char head[64];
+        std::snprintf(head, sizeof head, "DEBIT,%02d/%02d/2025,\"%d ", 1 + i % 12, 1 + i % 28, i);
+        text += head;
+        text += description;
+        char tail[64];
+        std::snprintf(tail, sizeof tail, "\",-%d.%02d,DEBIT_CARD,100.00,,\n", 1 + i % 300, i % 100);
+        text += tail;
+    }
+    return text;
+}
+
+// With MOSSBRIDGE_BOUNDS_PHASES set, the child prints its resident memory and peak so far after each step, in MB.
+void phase(const char* name) {
+    if (std::getenv("MOSSBRIDGE_BOUNDS_PHASES") == nullptr) return;
+    std::fprintf(stderr, "%s %.0f/%.0f  ", name, statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
+    if (std::strcmp(name, "commit") == 0) std::fprintf(stderr, "\n");
+}
+
 struct Measured {
     double fileMB = 0;
     double beforeMB = 0;
@@ -69,32 +99,41 @@ struct Measured {
 };
 
 // Makes the file, analyses, plans and commits it in a child process; reports through a pipe.
-Measured measure(int rows, std::size_t longDescriptionBytes) {
+template <typename MakeFile>
+Measured measureFile(MakeFile makeFile) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return {};
-    const pid_t child = ::fork();
+    // With MOSSBRIDGE_BOUNDS_IN_PROCESS set, the work runs in this process (for a heap profiler, which follows
+    // no fork) and the process ends after it.
+    const bool inProcess = std::getenv("MOSSBRIDGE_BOUNDS_IN_PROCESS") != nullptr;
+    const pid_t child = inProcess ? 0 : ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
         Measured m;
         m.beforeMB = statusMegabytes("VmRSS");
         {
-            auto data = std::make_shared<const std::string>(chaseChecking(rows, longDescriptionBytes));
+            auto data = std::make_shared<const std::string>(makeFile());
             m.fileMB = static_cast<double>(data->size()) / (1024.0 * 1024.0);
             const Ledger start = Ledger::starter();
+            phase("file");
             FileAnalysis analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", data, start.allProfiles(), false);
+            phase("analyse");
             ImportFile file = ImportFiles::received("/tmp/Chase1234_Activity.CSV", data, std::move(analysis), start);
             ImportFiles::replan(file, start);
+            phase("plan");
             file.skipProblemRows = true;
             m.issues = static_cast<long>(file.analysis.issues.size());
             Ledger working = start;
             const ImportFiles::CommitResult result =
                 ImportFiles::commit(working, ImportFiles::readyFiles({file}), fixedClock(Date{800'000'000}));
+            phase("commit");
             m.imported = static_cast<long>(result.imported);
             m.ok = !result.batches.empty();
             benchmark::DoNotOptimize(working);
         }
         m.peakMB = statusMegabytes("VmHWM");
         const auto written = ::write(pipeEnds[1], &m, sizeof m);
+        if (inProcess) std::exit(0);
         ::_exit(written == static_cast<ssize_t>(sizeof m) ? 0 : 1);
     }
     ::close(pipeEnds[1]);
@@ -105,6 +144,10 @@ Measured measure(int rows, std::size_t longDescriptionBytes) {
     ::waitpid(child, &status, 0);
     if (got != static_cast<ssize_t>(sizeof m)) return {};
     return m;
+}
+
+Measured measure(int rows, std::size_t longDescriptionBytes) {
+    return measureFile([&] { return chaseChecking(rows, longDescriptionBytes); });
 }
 
 void report(benchmark::State& state, const Measured& m) {
@@ -135,7 +178,28 @@ void BM_OrdinaryExportThroughCommit(benchmark::State& state) {
     report(state, m);
 }
 
+// 50 MB of rows whose descriptions are each `state.range(0)` characters long; `range(1)`: 1 for a line break
+// inside each description's quotes, 2 for three-byte characters with a line break.
+void BM_LongDescriptionsEveryRowThroughCommit(benchmark::State& state) {
+    Measured m;
+    const auto characters = static_cast<std::size_t>(state.range(0));
+    const bool multiline = state.range(1) >= 1;
+    const bool wide = state.range(1) == 2;
+    for (auto _ : state) {
+        m = measureFile([&] { return longDescriptionsEveryRow(50u << 20, characters, multiline, wide); });
+        if (!m.ok || m.issues != 0) state.SkipWithError("the export did not read cleanly");
+    }
+    report(state, m);
+}
+
 BENCHMARK(BM_LongDescriptionThroughCommit)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrdinaryExportThroughCommit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongDescriptionsEveryRowThroughCommit)
+    ->Args({3990, 0})
+    ->Args({3990, 1})
+    ->Args({3990, 2})
+    ->Args({8000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

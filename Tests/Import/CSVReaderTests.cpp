@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,34 @@ TEST(CSVReaderParse, RecordsLinesAndRawText) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CSVReader::parse(c.text, U','), c.expected);
+    }
+}
+
+// Each field's place in the raw text: where a field holds no doubled quote and nothing after its closing quote,
+// its text is found there, with a space for each line break.
+TEST(CSVReaderParse, FieldOffsetsPointAtTheFieldsInTheRawText) {
+    const struct {
+        const char* name;
+        std::string text;
+        char32_t delimiter;
+    } kCases[] = {
+        {"plain", "a,bb,,ccc", U','},
+        {"spaces trimmed", "  a , b b ,c  ", U','},
+        {"quoted", "\"a,b\",  \"c\",d", U','},
+        {"line breaks inside quotes", "x,\"one\ntwo\r\nthree\",y", U','},
+        {"semicolons", "1;\"two\";3", U';'},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto records = CSVReader::parse(c.text, c.delimiter);
+        ASSERT_EQ(records.size(), 1u);
+        const CSVRecord& record = records[0];
+        ASSERT_EQ(record.fieldOffsets.size(), record.fields.size());
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            std::string spaced = record.fields[i];
+            std::replace(spaced.begin(), spaced.end(), '\n', ' ');
+            EXPECT_EQ(record.rawText.substr(record.fieldOffsets[i], spaced.size()), spaced) << "field " << i;
+        }
     }
 }
 

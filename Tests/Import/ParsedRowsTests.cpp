@@ -97,6 +97,34 @@ TEST(ParsedRowsTests, CopiesShareRowsUntilOneAddsARow) {
     EXPECT_NE(first, second);
 }
 
+// The store keeps copied texts in blocks that fill up and are never moved: rows spread over many blocks, a row
+// larger than any block, and a copy taken part way that then grows on its own all read back as added.
+TEST(ParsedRowsTests, RowsOverManyBlocksReadBack) {
+    std::vector<ParsedRow> added;
+    for (int i = 0; i < 3000; ++i) {
+        // The description is not in the raw text, so both are copied: about 1.5 MB in all.
+        ParsedRow r = row(i + 2, "SHOP " + std::to_string(i) + std::string(250, 'd'),
+                          "raw " + std::to_string(i) + std::string(250, 'r'));
+        if (i == 1500) r.description = std::string(3'000'000, 'w');  // larger than a block
+        if (i % 7 == 0) r.bankMerchant = "MERCHANT " + std::to_string(i);
+        added.push_back(std::move(r));
+    }
+    ParsedRows rows;
+    ParsedRows partWay;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (i == 2000) partWay = rows;
+        rows.push_back(added[i]);
+    }
+    ASSERT_EQ(rows.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) EXPECT_EQ(rows[i].value(), added[i]) << "row " << i;
+    partWay.push_back(added[0]);
+    ASSERT_EQ(partWay.size(), 2001u);
+    for (std::size_t i = 0; i < 2000; ++i) EXPECT_EQ(partWay[i].value(), added[i]) << "row " << i;
+    EXPECT_EQ(partWay[2000].value(), added[0]);
+    // The blocks hold what was copied, not twice it.
+    EXPECT_LT(rows.heldBytes(), 2 * (3'000'000 + 3000 * 600));
+}
+
 // The analysis keeps the file's bytes rather than a copy of every row, and a plan keeps the analysis' rows
 // rather than a copy: the bytes live exactly as long as something that reads them.
 TEST(ParsedRowsTests, AnalysisAndPlanShareTheFilesBytesAndLetThemGo) {

@@ -113,7 +113,9 @@ FileAnalysis analyze(std::string_view fileName, std::shared_ptr<const std::strin
     const auto layout = detect(head.records, profiles, fileName);
     for (CSVRecord& record : head.records) {
         if (analysis.sampleRecords.size() == 8) break;
-        if (!record.isBlank() && !record.tooLong) analysis.sampleRecords.push_back(std::move(record.fields));
+        if (!record.isBlank() && !record.tooLong) {
+            analysis.sampleRecords.push_back(RowBounds::cutFields(std::move(record.fields)));
+        }
     }
     head.records.clear();
     if (!layout) {

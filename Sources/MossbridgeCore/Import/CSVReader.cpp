@@ -131,6 +131,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
     record.line = line_;
     record.offset = position_;
     record.fields.clear();
+    record.fieldOffsets.clear();
     record.rawText.clear();
     record.unclosedQuoteLine = 0;
     record.swallowedLines = 0;
@@ -150,6 +151,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
     bool tooLong = false;
     bool fieldBegun = false;
     std::string& raw = record.rawText;
+    std::size_t fieldStart = 0;  // where the field under way begins in `raw`
     auto endField = [&] {
         if (!keeping) {
         } else if (record.fields.size() == maxFields_) {
@@ -157,8 +159,11 @@ bool CSVRecordReader::next(CSVRecord& record) {
             keeping = false;
         } else if (quotedField) {
             record.fields.push_back(std::move(field));
+            record.fieldOffsets.push_back(fieldStart);
         } else {
-            record.fields.emplace_back(TextUtil::trimmedSpaces(field));
+            const std::string_view trimmed = TextUtil::trimmedSpaces(field);
+            record.fieldOffsets.push_back(fieldStart + static_cast<std::size_t>(trimmed.data() - field.data()));
+            record.fields.emplace_back(trimmed);
         }
         field.clear();
         quotedField = false;
@@ -171,6 +176,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
         fieldBegun = !TextUtil::trimmedSpaces(field).empty();
         std::string().swap(field);
         std::vector<std::string>().swap(record.fields);
+        record.fieldOffsets.clear();
     };
     // The field under way is kept even past the field limit (one field at a time), so that quotes are read as
     // they would be; only the record's fields and raw text stop growing.
@@ -225,6 +231,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
                     field.push_back('"');
                 }
                 keepRaw("\"");
+                if (!begun) fieldStart = raw.size();
                 ++i;
             } else if (c == '\n' || c == '\r') {
                 endField();
@@ -235,6 +242,7 @@ bool CSVRecordReader::next(CSVRecord& record) {
             } else if (text_.compare(i, delimiter_.size(), delimiter_) == 0) {
                 endField();
                 keepRaw(delimiter_);
+                fieldStart = raw.size();
                 i += delimiter_.size();
             } else {
                 keepRun(i, i + 1);

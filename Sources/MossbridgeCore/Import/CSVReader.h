@@ -25,6 +25,10 @@ struct CSVRecord {
     // Where the record begins in the text it was read from, in bytes. Where `rawText` is the same bytes as the
     // text there (no line break inside quotes), readers may point into the text instead of copying it.
     std::size_t offset = 0;
+    // Where each field's text begins in `rawText` (after the opening quote of a quoted field, after the spaces
+    // trimmed off an unquoted one), one per field. Where a field has no doubled quote and nothing after its
+    // closing quote, its text is the same bytes there but for its line breaks, which are spaces there.
+    std::vector<std::size_t> fieldOffsets;
 
     // When the record ends inside a quote that is never closed: the line on
     // which that quote opened (0 otherwise), and how many physical lines after

@@ -31,6 +31,11 @@ std::string_view cutRaw(std::string_view text) {
     return text.substr(0, end);
 }
 
+std::vector<std::string> cutFields(std::vector<std::string> fields) {
+    for (std::string& field : fields) field.resize(cutText(field).size());
+    return fields;
+}
+
 }  // namespace RowBounds
 
 std::optional<LocalDate> FileAnalysis::firstDate() const {

@@ -37,6 +37,9 @@ inline constexpr std::size_t kMaxRawBytes = 16 * 1024;
 std::string_view cutText(std::string_view text);
 // At most `kMaxRawBytes` of UTF-8 text, ending on a character boundary.
 std::string_view cutRaw(std::string_view text);
+// Every field cut to its first `kMaxTextCharacters` characters: for the column names and sample records a file
+// shows before its layout is settled, which are never imported and so need no note.
+std::vector<std::string> cutFields(std::vector<std::string> fields);
 
 }  // namespace RowBounds
 

@@ -319,7 +319,7 @@ std::int64_t readHeaders(MakeSource& makeSource, const DetectedLayout& layout, F
     std::int64_t index = 0;
     while (const CSVRecord* record = source.next()) {
         if (index++ == *layout.headerIndex) {
-            analysis.headers = record->fields;
+            analysis.headers = RowBounds::cutFields(record->fields);
             break;
         }
     }
@@ -470,12 +470,18 @@ private:
         const auto merchant = bounded(cellValue(record, column_.merchant), record.line);
         std::string_view description =
             bounded(cellValue(record, column_.description).value_or(std::string_view()), record.line);
-        if (description.empty() && merchant) description = *merchant;
+        std::optional<std::size_t> descriptionField = column_.description;
+        if (description.empty() && merchant) {
+            description = *merchant;
+            descriptionField = column_.merchant;
+        }
         if (description.empty()) return "No description in this row.";
         if (description.find('\n') != std::string_view::npos) {
             lineBreaksMadeSpaces_.assign(description);
             std::replace(lineBreaksMadeSpaces_.begin(), lineBreaksMadeSpaces_.end(), '\n', ' ');
-            description = lineBreaksMadeSpaces_;
+            // The same bytes are usually in the record's raw text, where the row can point instead of copying.
+            description = inRawText(record, descriptionField, description, lineBreaksMadeSpaces_)
+                              .value_or(std::string_view(lineBreaksMadeSpaces_));
         }
 
         TransactionStatus status = TransactionStatus::posted;
@@ -505,10 +511,48 @@ private:
         }
         if (cardIdentifier) row.cardIdentifier = *cardIdentifier;
         row.externalID = bounded(cellValue(record, column_.externalID), record.line);
+        row.description = *inRaw(record, descriptionField, row.description, row.rawText);
+        row.bankMerchant = inRaw(record, column_.merchant, row.bankMerchant, row.rawText);
+        row.bankCategory = inRaw(record, column_.category, row.bankCategory, row.rawText);
+        row.checkNumber = inRaw(record, column_.checkNumber, row.checkNumber, row.rawText);
+        row.externalID = inRaw(record, column_.externalID, row.externalID, row.rawText);
         row.occurrence = occurrences_.count(analysis_.rows, *date, amount.cents, description, normalized,
                                             cardKey(row.cardIdentifier));
         analysis_.rows.add(row);
         return std::nullopt;
+    }
+
+    // Where `text`, a part of the record's field `field`, would begin in the record's raw text if the raw text
+    // holds the field's bytes as they are (see `CSVRecord::fieldOffsets`); absent for text from elsewhere.
+    static std::optional<std::size_t> rawPlace(const CSVRecord& record, std::optional<std::size_t> field,
+                                               std::string_view text) {
+        if (!field || *field >= record.fields.size() || *field >= record.fieldOffsets.size()) return std::nullopt;
+        const std::string& whole = record.fields[*field];
+        const auto begin = reinterpret_cast<std::uintptr_t>(whole.data());
+        const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+        if (start < begin || start + text.size() > begin + whole.size()) return std::nullopt;
+        return record.fieldOffsets[*field] + static_cast<std::size_t>(start - begin);
+    }
+
+    // `spaced` (the record's field `field` in part, `text`, with its line breaks made spaces) where the record's
+    // raw text holds the same bytes; absent where it differs.
+    static std::optional<std::string_view> inRawText(const CSVRecord& record, std::optional<std::size_t> field,
+                                                     std::string_view text, std::string_view spaced) {
+        const auto at = rawPlace(record, field, text);
+        if (!at || *at > record.rawText.size() || record.rawText.compare(*at, spaced.size(), spaced) != 0) {
+            return std::nullopt;
+        }
+        return std::string_view(record.rawText).substr(*at, spaced.size());
+    }
+
+    // A text of the row as the same bytes in its raw text `raw` where they are there at the field's place, so that
+    // the row points there rather than copying it (a long raw text is not searched).
+    static std::optional<std::string_view> inRaw(const CSVRecord& record, std::optional<std::size_t> field,
+                                                 std::optional<std::string_view> text, std::string_view raw) {
+        if (!text) return text;
+        const auto at = rawPlace(record, field, *text);
+        if (!at || *at > raw.size() || raw.compare(*at, text->size(), *text) != 0) return text;
+        return raw.substr(*at, text->size());
     }
 
     // A currency column must hold one three-letter code for the whole file.
@@ -812,7 +856,7 @@ std::vector<std::vector<std::string>> sampleRecords(std::string_view text, char3
     CSVRecordReader reader = boundedReader(text, delimiter);
     CSVRecord record;
     while (samples.size() < 8 && reader.next(record)) {
-        if (!record.isBlank() && !record.tooLong) samples.push_back(std::move(record.fields));
+        if (!record.isBlank() && !record.tooLong) samples.push_back(RowBounds::cutFields(std::move(record.fields)));
     }
     return samples;
 }

@@ -1,5 +1,6 @@
 #include "Import/ParsedRows.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <initializer_list>
@@ -21,7 +22,8 @@ namespace {
 constexpr std::size_t kSearchedRawBytes = 4096;
 constexpr int kTexts = 6;
 
-void putVarint(std::string& out, std::uint64_t value) {
+template <typename Out>
+void putVarint(Out& out, std::uint64_t value) {
     while (value >= 0x80) {
         out.push_back(static_cast<char>((value & 0x7F) | 0x80));
         value >>= 7;
@@ -107,16 +109,16 @@ std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view
 
 std::string_view ParsedRowView::rawText() const {
     const Record& row = record();
-    const char* parts = store_->buffer.data() + row.partsAt;
+    const char* parts = store_->buffer.at(row.partsAt);
     const auto length = static_cast<std::size_t>(takeVarint(parts));
-    const std::size_t offset = row.rawAt >> 1;
-    const char* start = (row.rawAt & 1) != 0 ? store_->buffer.data() + offset : store_->source.data() + offset;
+    const std::uint64_t offset = row.rawAt >> 1;
+    const char* start = (row.rawAt & 1) != 0 ? store_->buffer.at(offset) : store_->source.data() + offset;
     return {start, length};
 }
 
 std::optional<std::string_view> ParsedRowView::text(int which) const {
     const Record& row = record();
-    const char* parts = store_->buffer.data() + row.partsAt;
+    const char* parts = store_->buffer.at(row.partsAt);
     const auto rawLength = static_cast<std::size_t>(takeVarint(parts));
     for (int k = 0;; ++k) {
         const std::uint64_t tag = takeVarint(parts);
@@ -124,9 +126,9 @@ std::optional<std::string_view> ParsedRowView::text(int which) const {
         if (k != which) continue;
         if (tag == 0) return std::nullopt;
         const auto length = static_cast<std::size_t>((tag - 1) >> 1);
-        if (((tag - 1) & 1) != 0) return std::string_view(store_->buffer.data() + row.partsAt - position, length);
-        const std::size_t offset = row.rawAt >> 1;
-        const char* raw = (row.rawAt & 1) != 0 ? store_->buffer.data() + offset : store_->source.data() + offset;
+        if (((tag - 1) & 1) != 0) return std::string_view(store_->buffer.at(row.partsAt - position), length);
+        const std::uint64_t offset = row.rawAt >> 1;
+        const char* raw = (row.rawAt & 1) != 0 ? store_->buffer.at(offset) : store_->source.data() + offset;
         assert(position + length <= rawLength);
         (void)rawLength;
         return std::string_view(raw + position, length);
@@ -163,6 +165,34 @@ bool operator==(const ParsedRowView& a, const ParsedRowView& b) {
            a.cardIdentifier() == b.cardIdentifier() && a.externalID() == b.externalID();
 }
 
+// ---------------------------------------------------------------- the buffer
+
+namespace ParsedRowStorage {
+
+void Buffer::makeRoom(std::size_t bytes) {
+    // Blocks start small, so that a short file keeps little, and double up to a mebibyte; a row larger than
+    // that has a block of its own size.
+    constexpr std::size_t kFirstBlock = 4096;
+    constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    if (!blocks_.empty() && blocks_.back().capacity() - blocks_.back().size() >= bytes) return;
+    const std::size_t last = blocks_.empty() ? kFirstBlock / 2 : blocks_.back().capacity();
+    std::string block;
+    block.reserve(std::max(bytes, std::clamp(last * 2, kFirstBlock, kLargestBlock)));
+    blocks_.push_back(std::move(block));
+}
+
+void Buffer::shrinkIfSparse() {
+    if (!blocks_.empty() && blocks_.back().size() < blocks_.back().capacity() / 2) blocks_.back().shrink_to_fit();
+}
+
+std::size_t Buffer::heldBytes() const {
+    std::size_t bytes = blocks_.capacity() * sizeof(std::string);
+    for (const std::string& block : blocks_) bytes += block.capacity();
+    return bytes;
+}
+
+}  // namespace ParsedRowStorage
+
 // ---------------------------------------------------------------- the store
 
 ParsedRows::ParsedRows(std::initializer_list<ParsedRow> rows) {
@@ -194,8 +224,14 @@ void ParsedRows::push_back(const ParsedRow& row) { add(partsOf(row)); }
 
 void ParsedRows::add(const ParsedRowParts& row) {
     Store& store = ownStore();
-    std::string& buffer = store.buffer;
+    ParsedRowStorage::Buffer& buffer = store.buffer;
     const std::string_view raw = row.rawText;
+    const std::array<std::optional<std::string_view>, kTexts> texts = {
+        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.cardIdentifier, row.externalID};
+    // The most this row can put in the buffer: its texts, and a tag and a position of ten bytes at most each.
+    std::size_t most = raw.size() + 10 * (1 + 2 * kTexts);
+    for (const auto& text : texts) most += text ? text->size() : 0;
+    buffer.makeRoom(most);
 
     Record record;
     record.line = row.line;
@@ -210,18 +246,16 @@ void ParsedRows::add(const ParsedRowParts& row) {
     if (liesWithin(raw, store.source)) {
         record.rawAt = static_cast<std::uint64_t>(raw.data() - store.source.data()) << 1;
     } else {
-        record.rawAt = (static_cast<std::uint64_t>(buffer.size()) << 1) | 1;
+        record.rawAt = (buffer.end() << 1) | 1;
         buffer.append(raw);
     }
 
-    // Each text: where it was found (in the raw text, or copied into the buffer at an absolute offset).
-    const std::array<std::optional<std::string_view>, kTexts> texts = {
-        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.cardIdentifier, row.externalID};
+    // Each text: where it was found (in the raw text, or copied into the buffer at a position of the buffer).
     struct Placed {
         bool present = false;
         bool inBuffer = false;
         std::size_t length = 0;
-        std::size_t position = 0;
+        std::uint64_t position = 0;
     };
     std::array<Placed, kTexts> placed{};
     const bool searchable = raw.size() <= kSearchedRawBytes;
@@ -242,11 +276,11 @@ void ParsedRows::add(const ParsedRowParts& row) {
             }
         }
         place.inBuffer = true;
-        place.position = buffer.size();
+        place.position = buffer.end();
         buffer.append(*text);
     }
 
-    record.partsAt = buffer.size();
+    record.partsAt = buffer.end();
     putVarint(buffer, raw.size());
     for (const Placed& place : placed) {
         if (!place.present) {
@@ -262,12 +296,12 @@ void ParsedRows::add(const ParsedRowParts& row) {
 void ParsedRows::shrinkIfSparse() {
     if (!store_ || store_.use_count() > 1) return;
     if (store_->records.size() < store_->records.capacity() / 2) store_->records.shrink_to_fit();
-    if (store_->buffer.size() < store_->buffer.capacity() / 2) store_->buffer.shrink_to_fit();
+    store_->buffer.shrinkIfSparse();
 }
 
 std::size_t ParsedRows::heldBytes() const {
     if (!store_) return 0;
-    return store_->records.capacity() * sizeof(Record) + store_->buffer.capacity();
+    return store_->records.capacity() * sizeof(Record) + store_->buffer.heldBytes();
 }
 
 bool operator==(const ParsedRows& a, const ParsedRows& b) {

@@ -97,7 +97,8 @@ struct PackedDate {
 
 // The fixed part of a row. Its texts are described at `partsAt` in the store's buffer: the raw text's length,
 // then for each other text a tag (0 when absent, else 1 + (length << 1 | where)) and, when present, a position:
-// for `where` 0 the text's offset in the row's raw text, for 1 how far before `partsAt` it starts.
+// for `where` 0 the text's offset in the row's raw text, for 1 how far before `partsAt` it starts. Positions in
+// the buffer are those of `Buffer`; all of one row's bytes there lie in one of its blocks.
 struct Record {
     std::int64_t line = 0;
     std::int64_t amount = 0;
@@ -110,11 +111,34 @@ struct Record {
     bool hasPostedDate = false;
 };
 
+// Bytes kept in blocks that never move once full, so that a growing buffer never holds an old copy of itself
+// beside the new one. A position is the block's number in the upper 32 bits and the offset in it below.
+class Buffer {
+public:
+    // Where the next `bytes` bytes will go once `makeRoom(bytes)` has run.
+    std::uint64_t end() const { return blocks_.empty() ? 0 : position(blocks_.size() - 1, blocks_.back().size()); }
+    // Makes sure the next `bytes` bytes go into one block.
+    void makeRoom(std::size_t bytes);
+    void append(std::string_view text) { blocks_.back().append(text); }
+    void push_back(char c) { blocks_.back().push_back(c); }
+    const char* at(std::uint64_t position) const {
+        return blocks_[static_cast<std::size_t>(position >> 32)].data() + (position & 0xFFFF'FFFFu);
+    }
+    void shrinkIfSparse();
+    std::size_t heldBytes() const;
+
+private:
+    static std::uint64_t position(std::size_t block, std::size_t offset) {
+        return (static_cast<std::uint64_t>(block) << 32) | offset;
+    }
+    std::vector<std::string> blocks_;
+};
+
 struct Store {
     std::shared_ptr<const void> sourceOwner;  // keeps `source` alive
     std::string_view source;                  // the file's text the rows were read from; may be empty
     std::vector<Record> records;
-    std::string buffer;  // texts found nowhere else, and each row's lengths and positions
+    Buffer buffer;  // texts found nowhere else, and each row's lengths and positions
 };
 
 }  // namespace ParsedRowStorage

@@ -15,10 +15,24 @@ namespace mossbridge {
 
 namespace {
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a line has the exact shape of an amount this export writes (`Money::decimalString`): an optional "-",
+// digits, and optionally "." with two digits. Only that shape is left bare; a looser reading of amounts would
+// also pass "-USD5" or "- $2", which a spreadsheet reads as a cell reference or a formula.
+bool isWrittenAmount(std::string_view line) {
+    if (!line.empty() && line.front() == '-') line.remove_prefix(1);
+    std::size_t digits = 0;
+    while (digits < line.size() && isDigit(line[digits])) ++digits;
+    if (digits == 0) return false;
+    const std::string_view rest = line.substr(digits);
+    return rest.empty() || (rest.size() == 3 && rest[0] == '.' && isDigit(rest[1]) && isDigit(rest[2]));
+}
+
 bool startsFormula(std::string_view line) {
     if (line.empty()) return false;
     const char first = line.front();
-    return (first == '=' || first == '+' || first == '-' || first == '@') && !Money::parseCents(line);
+    return (first == '=' || first == '+' || first == '-' || first == '@') && !isWrittenAmount(line);
 }
 
 // Writes one field under the quoting rule onto the end of `out`.

@@ -30,7 +30,8 @@ std::string reportSummary(const Report& report, const std::optional<PaymentActiv
 
 // One field, in double quotes when it holds a comma, a double quote, a line feed or a carriage return or has a
 // space at either end, and with an apostrophe in front of every line a spreadsheet would read as a formula (a
-// leading "=", "+", "-" or "@" that is not a money amount, or a leading tab; a leading carriage return too).
+// leading "=", "+", "-" or "@", or a leading tab or carriage return). The one exception is an amount as this
+// export writes it: an optional "-", digits, and optionally "." with two digits ("-1234.05" stays bare).
 std::string quote(std::string_view field);
 // The fields, each quoted, joined with commas; no line feed.
 std::string row(const std::vector<std::string>& fields);

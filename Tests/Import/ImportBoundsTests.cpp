@@ -1,0 +1,155 @@
+// A bank file with one enormous field goes the whole way into the ledger bounded: the record too long to be a
+// bank row is an issue with its sentence, a text too long for the screens is cut with the file's note, and
+// nothing the ledger keeps grows with the field.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Import/BankFileAnalysis.h"
+#include "Import/FileAnalysis.h"
+#include "Ledger/ImportPlanner.h"
+#include "Ledger/Ledger.h"
+#include "LedgerFixtures.h"
+
+namespace mossbridge {
+namespace {
+
+using Fixtures::id;
+using H = Fixtures::HouseholdIDs;
+
+constexpr const char* kChaseHeader = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+constexpr std::size_t kTwentyMB = 20u * 1024 * 1024;
+
+// A Chase checking export: ordinary rows around a quoted description of 20 MB (line 3) and an unquoted one of
+// 10,000 characters (line 4).
+std::shared_ptr<const std::string> exportWithGiantDescription() {
+    auto bytes = std::make_shared<std::string>(kChaseHeader);
+    bytes->reserve(kTwentyMB + 16'000);
+    *bytes += "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n";
+    *bytes += "DEBIT,01/06/2025,\"";
+    bytes->append(kTwentyMB, 'x');
+    *bytes += "\",-1.00,DEBIT_CARD,99.00,,\n";
+    *bytes += "DEBIT,01/07/2025," + std::string(10'000, 'w') + ",-2.00,DEBIT_CARD,97.00,,\n";
+    *bytes += "DEBIT,01/08/2025,BOOK NOOK,-12.00,DEBIT_CARD,85.00,,\n";
+    return bytes;
+}
+
+TEST(ImportBounds, TwentyMegabyteDescriptionThroughAnalysisAndCommit) {
+    const Ledger start = Fixtures::householdLedger();
+    FileAnalysis analysis =
+        ImportAnalyzer::analyze("Chase1234_Activity.CSV", exportWithGiantDescription(), start.allProfiles(), false);
+
+    // Analysis: the 20 MB record is one issue with its sentence, its raw text cut; the long description is cut.
+    ASSERT_FALSE(analysis.problem.has_value()) << *analysis.problem;
+    ASSERT_EQ(analysis.rows.size(), 3u);
+    ASSERT_EQ(analysis.issues.size(), 1u);
+    EXPECT_EQ(analysis.issues[0].line, 3);
+    EXPECT_EQ(analysis.issues[0].reason,
+              "This row is longer than 1 MB, which no bank row is, so it couldn't be read.");
+    EXPECT_LE(analysis.issues[0].rawText.size(), RowBounds::kMaxRawBytes);
+    EXPECT_EQ(analysis.cutTextLines, (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(analysis.cutTextNote(),
+              "A text on line 4 is longer than 4,000 characters, so only its first 4,000 are kept.");
+    EXPECT_EQ(analysis.rows[1].description(), std::string(4000, 'w'));
+    EXPECT_LT(analysis.rows.heldBytes(), 64u * 1024);
+
+    // Plan and commit: the three rows are imported, the issue counted, and no stored text is longer than the
+    // bound.
+    ImportCommitItem item;
+    item.plan = ImportPlanner::plan(analysis, id(H::kChecking), start);
+    EXPECT_EQ(item.plan.newCount(), 3u);
+    ASSERT_EQ(item.plan.issues.size(), 1u);
+    item.analysis = std::move(analysis);
+    Ledger next = start;
+    std::vector<ImportCommitItem> items;
+    items.push_back(std::move(item));
+    const ImportCommitResult result = next.commitImport(std::move(items), Date::fromUnixSeconds(1'767'225'600));
+    ASSERT_EQ(result.batches.size(), 1u);
+    EXPECT_EQ(result.batches[0].counts.imported, 3);
+    EXPECT_EQ(result.batches[0].counts.errors, 1);
+
+    std::vector<std::string> imported;
+    for (const LedgerTransaction& t : next.transactions) {
+        if (t.batchID != result.batches[0].id) continue;
+        EXPECT_LE(t.rawDescription.size(), RowBounds::kMaxTextCharacters);
+        EXPECT_LE(t.fingerprint.size(), RowBounds::kMaxTextCharacters + 32);
+        imported.push_back(t.rawDescription.substr(0, 12));
+    }
+    std::sort(imported.begin(), imported.end());
+    EXPECT_EQ(imported, (std::vector<std::string>{"BOOK NOOK", "CORNER CAFE", "wwwwwwwwwwww"}));
+}
+
+// A description with a line break inside its quotes reads with a space there; where the row's raw text holds
+// those same bytes the row points into it rather than keeping a second copy, and where it doesn't (a doubled
+// quote, a carriage return and line feed) the description is still exactly right.
+TEST(ImportBounds, LongDescriptionsAreKeptOnce) {
+    const std::string half(1500, 'd');
+    const struct {
+        const char* name;
+        std::string field;       // as written in the file, quotes included
+        std::string description;  // as read
+    } kCases[] = {
+        {"line feed", "\"" + half + "\n" + half + "\"", half + " " + half},
+        {"carriage return and line feed", "\"" + half + "\r\n" + half + "\"", half + " " + half},
+        {"spaces around", "\"  " + half + "\n" + half + "  \"", half + " " + half},
+        {"doubled quote", "\"" + half + "\"\"\n" + half + "\"", half + "\" " + half},
+        {"text after the closing quote", "\"" + half + "\n\"x" + half, half + " x" + half},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string file = kChaseHeader;
+        for (int i = 0; i < 200; ++i) file += "DEBIT,01/05/2025," + c.field + ",-4.50,DEBIT_CARD,100.00,,\n";
+        const FileAnalysis a = ImportAnalyzer::analyze("Chase1234_Activity.CSV", file, ImportProfile::builtIns(), false);
+        ASSERT_EQ(a.rows.size(), 200u);
+        EXPECT_TRUE(a.issues.empty());
+        for (const ParsedRowView row : a.rows) ASSERT_EQ(row.description(), c.description);
+    }
+    // Kept once: the raw texts, not the descriptions beside them as where the raw text differs.
+    auto heldFor = [](const std::string& field) {
+        std::string file = kChaseHeader;
+        for (int i = 0; i < 200; ++i) file += "DEBIT,01/05/2025," + field + ",-4.50,DEBIT_CARD,100.00,,\n";
+        return ImportAnalyzer::analyze("Chase1234_Activity.CSV", file, ImportProfile::builtIns(), false)
+            .rows.heldBytes();
+    };
+    const std::size_t once = heldFor(kCases[0].field);
+    const std::size_t twice = heldFor(kCases[3].field);
+    EXPECT_LT(once, twice * 3 / 4) << once << " bytes against " << twice;
+    // A long description on one line, cut to its bound, is a part of the file's own bytes: nothing is copied.
+    EXPECT_LT(heldFor("\"" + std::string(8000, 'e') + "\""), 200u * 200);
+    EXPECT_LT(heldFor(std::string(8000, 'e')), 200u * 200);
+}
+
+// The column names and sample records a file shows before its layout is settled are cut like row texts: a
+// field of 100,000 characters shows its first 4,000, whether the layout is found or left to the user.
+TEST(ImportBounds, HeadersAndSamplesAreCut) {
+    const std::string longName(100'000, 'n');
+    const struct {
+        const char* name;
+        std::string data;
+        bool recognized;
+    } kCases[] = {
+        {"recognized layout with a long extra column",
+         "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #," + longName +
+             "\nDEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,x\n",
+         true},
+        {"unknown layout", "foo;" + longName + "\n1;" + longName + "\n", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const FileAnalysis a = ImportAnalyzer::analyze("export.csv", c.data, ImportProfile::builtIns(), false);
+        EXPECT_EQ(a.profile.has_value(), c.recognized);
+        ASSERT_FALSE(a.headers.empty());
+        ASSERT_FALSE(a.sampleRecords.empty());
+        EXPECT_EQ(a.headers.back(), std::string(4000, 'n'));
+        for (const auto& sample : a.sampleRecords) {
+            for (const std::string& field : sample) EXPECT_LE(field.size(), RowBounds::kMaxTextCharacters);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mossbridge
