@@ -50,6 +50,10 @@ struct Household {
     std::vector<UUID> spendingCategories;
     UUID transaction{};
     int flips = 0;
+    // The moment the runtime announced the last save, taken before any screen hears of it.
+    double cpuAtSignal = 0;
+    qint64 wallAtSignal = 0;
+    QElapsedTimer clock;
 
     Household() {
         const Ledger ledger = filedHousehold(SyntheticHouseholdShape{});
@@ -65,10 +69,13 @@ struct Household {
         options.tempFolder = folder.path() + "/tmp";
         options.systemZoneID = "America/Los_Angeles";
         runtime = std::make_unique<LedgerRuntime>(options);
+        // Connected before any screen, so it runs first of everything the signal calls.
+        clock.start();
+        QObject::connect(runtime.get(), &LedgerRuntime::ledgerChanged, runtime.get(), [this] {
+            cpuAtSignal = threadSeconds();
+            wallAtSignal = clock.nsecsElapsed();
+        });
         updates = std::make_unique<UpdateController>(runtime.get());
-        window = std::make_unique<MainWindow>(*runtime, *updates);
-        window->resize(1280, 820);
-        window->show();
 
         for (const LedgerCategory& category : runtime->ledger().categories) {
             if (category.group == CategoryGroup::expense) spendingCategories.push_back(category.id);
@@ -88,7 +95,7 @@ struct Household {
         qint64 wall = 0;
         double cpu = 0;
     };
-    Drained drain(const QElapsedTimer& clock) {
+    Drained drain() {
         auto* dispatcher = QAbstractEventDispatcher::instance();
         Drained last{clock.nsecsElapsed(), threadSeconds()};
         qint64 quietSince = last.wall;
@@ -126,28 +133,24 @@ Household& household() {
 
 void ClassifySave(benchmark::State& state, AppSection section) {
     Household& home = household();
-    QElapsedTimer clock;
-    clock.start();
+    // A window of its own, so that only this screen (with the sidebar and menus) is built.
     home.runtime->setSection(section);
-    home.drain(clock);
+    home.window = std::make_unique<MainWindow>(*home.runtime, *home.updates);
+    home.window->resize(1280, 820);
+    home.window->show();
+    home.drain();
 
     double wallSeconds = 0;
     for (auto _ : state) {
-        double cpuAtSignal = 0;
-        qint64 wallAtSignal = 0;
-        const auto connection = QObject::connect(home.runtime.get(), &LedgerRuntime::ledgerChanged,
-                                                 home.runtime.get(), [&] {
-                                                     cpuAtSignal = threadSeconds();
-                                                     wallAtSignal = clock.nsecsElapsed();
-                                                 });
         // The save's own writing comes before the signal and is the store's, measured in its own benchmarks.
         home.classifyOne();
-        QObject::disconnect(connection);
-        const Household::Drained last = home.drain(clock);
-        state.SetIterationTime(std::max(last.cpu - cpuAtSignal, 0.0));
-        wallSeconds += static_cast<double>(std::max(last.wall - wallAtSignal, qint64{0})) * 1e-9;
+        const Household::Drained last = home.drain();
+        state.SetIterationTime(std::max(last.cpu - home.cpuAtSignal, 0.0));
+        wallSeconds += static_cast<double>(std::max(last.wall - home.wallAtSignal, qint64{0})) * 1e-9;
     }
     state.counters["wall_ms"] = benchmark::Counter(wallSeconds * 1e3 / static_cast<double>(state.iterations()));
+    home.window.reset();
+    home.drain();
 }
 
 }  // namespace
