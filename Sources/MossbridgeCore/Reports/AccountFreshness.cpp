@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Ledger/Ledger.h"
-#include "Reports/TransactionIndex.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -41,12 +40,13 @@ std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, Loca
     std::vector<std::optional<Date>> lastImport(ids.size() + 1);
     for (const ImportBatch& batch : ledger.batches) keepLatest(lastImport[slotOf(batch.accountID)], batch.importedAt);
     std::vector<std::optional<LocalDate>> latest(ids.size() + 1);
-    // Each account's latest posted date comes from the ledger's transaction index, read once per revision.
-    const std::shared_ptr<const TransactionIndex> index = TransactionIndex::of(ledger);
-    for (std::size_t i = 0; i < index->accountIDs().size(); ++i) {
-        const std::optional<LocalDate>& date = index->accountLatestPosted()[i];
-        if (date) keepLatest(latest[slotOf(index->accountIDs()[i])], *date);
-    }
+    // Each account's latest posted date, in one pass over the transactions: no index is built for it, so the
+    // import screen reads it again after an edit without the cost of indexing every transaction anew.
+    ledger.transactions.forEachShared([&](const SharedTransaction& shared) {
+        const LedgerTransaction& transaction = *shared;
+        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) return;
+        keepLatest(latest[slotOf(transaction.accountID)], transaction.date);
+    });
 
     const LocalDate cutOff = LocalDate::fromDayNumber(today.dayNumber() - kRecentDays);
     std::vector<AccountFreshness> entries;
