@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const FileAnalysis analysis = ImportAnalyzer::analyze(fileName, bytes, ImportProfile::builtIns(), flipSigns);
     require(analysis.fileHash.size() == 64);
-    require((analysis.problem && *analysis.problem == ImportAnalyzer::kEmptyFileProblem) == bytes.empty());
+    // No bytes is an empty file; so is a file of nothing but blank lines, and an empty file reads no row.
+    const bool empty = analysis.problem && *analysis.problem == ImportAnalyzer::kEmptyFileProblem;
+    require(empty || !bytes.empty());
+    require(!empty || (analysis.rows.empty() && analysis.issues.empty()));
     std::set<std::int64_t> lines;
     for (const ParsedRowView row : analysis.rows) lines.insert(row.line());
     for (const auto& issue : analysis.issues) lines.insert(issue.line);

@@ -27,11 +27,12 @@ for source in "${targets[@]}"; do
   [ -d "$corpus" ] && seeds=("$corpus")
   echo "== $name: $runs runs (seed $seed, at most ${seconds}s) over ${#seeds[@]} seed folder(s)"
   if "$build/Fuzz/$name" "$work" "${seeds[@]}" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -timeout=10 \
-       -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 >"$work.log" 2>&1; then
+       -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 -artifact_prefix="$build/" >"$work.log" 2>&1; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     tail -n 60 "$work.log"
+    echo "(the failing input is kept in $build)"
   fi
   rm -rf "$work" "$work.log"
 done
