@@ -120,7 +120,6 @@ QScrollArea* sideways(QWidget* content, QWidget* parent) {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     // Room for the row and, when it scrolls, its bar.

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
@@ -91,9 +92,7 @@ QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
     row->addStretch();
     if (progress->reached()) {
         auto* seal = new QLabel(QStringLiteral("\u2714"), box);
-        QPalette palette = seal->palette();
-        palette.setColor(QPalette::WindowText, context.colors.accent);
-        seal->setPalette(palette);
+        setInk(seal, &Theme::accent);  // the accent of the appearance in force, also after it changes
         row->addWidget(seal);
     }
     layout->addLayout(row);
