@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "FiledHousehold.h"
 #include "Import/BankFileAnalysis.h"
 #include "Ledger/ImportPlanner.h"
@@ -235,17 +236,6 @@ UUID cardAccount(const Ledger& ledger) {
 }
 
 // ---------------------------------------------------------------- import
-
-// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS"); 0 where there is none.
-double statusMegabytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string text;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, text)) {
-        if (text.rfind(prefix, 0) == 0) return std::stod(text.substr(prefix.size())) / 1024.0;
-    }
-    return 0;
-}
 
 // With MOSSBRIDGE_E2E_PHASES set, each import prints the time of each of its steps, and the resident memory
 // after it and at its peak so far, in megabytes.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportAnalyzer.h"
 #include "Import/ImportProfile.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace mossbridge;
+using bench::statusMegabytes;
 
 constexpr std::array<const char*, 16> kMerchants = {
     "STARBUCKS STORE 10423",      "AMZN Mktp US*2K4LM81Q2",  "WHOLEFDS MKT 10233",   "SHELL OIL 57444236",
@@ -98,17 +100,6 @@ std::string schwabCheckingExport(std::int64_t rows) {
                 dollars(balance > 0 ? balance : -balance, true) + "\"\n";
     }
     return text;
-}
-
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); 0 where there is none.
-double statusMegabytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-    }
-    return 0;
 }
 
 // Resets the kernel's high-water mark of resident memory to the current amount (Linux: "5" to clear_refs).

@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportProfile.h"
 #include "Ledger/ImportFiles.h"
@@ -32,16 +32,7 @@
 namespace {
 
 using namespace mossbridge;
-
-double statusMegabytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-    }
-    return 0;
-}
+using bench::statusMegabytes;
 
 std::string chaseChecking(int rows, std::size_t longDescriptionBytes) {
     std::string text = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
