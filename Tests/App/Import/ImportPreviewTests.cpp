@@ -143,7 +143,10 @@ void ImportPreviewTests::everyHeldBackRowIsListedAndTheLastCanBeBroughtIn() {
 
     QVERIFY(summary->heldBackGroup());
     QCOMPARE(summary->heldBackGroup()->toggle()->text(), QString("Possible duplicates held back (600)"));
+    // Clicked once the card has laid it out, as a user sees it.
+    QTRY_VERIFY(summary->heldBackGroup()->toggle()->isVisible() && !summary->heldBackGroup()->toggle()->geometry().isEmpty());
     QTest::mouseClick(summary->heldBackGroup()->toggle(), Qt::LeftButton);
+    QVERIFY(summary->heldBackGroup()->isOpen());
     ImportRowList* list = summary->heldBackList();
     QVERIFY(list);
     QCOMPARE(list->model()->rowCount(), 600);
@@ -229,7 +232,10 @@ void ImportPreviewTests::skipSwitchSitsInsideTheUnreadableRows() {
     QCOMPARE(summary->issuesGroup()->toggle()->text(), QString("Rows Mossbridge couldn't read (1)"));
     // Closed, the group shows neither its rows nor its switch.
     QVERIFY(!summary->skipSwitch());
+    // Clicked once the card has laid it out, as a user sees it.
+    QTRY_VERIFY(summary->issuesGroup()->toggle()->isVisible() && !summary->issuesGroup()->toggle()->geometry().isEmpty());
     QTest::mouseClick(summary->issuesGroup()->toggle(), Qt::LeftButton);
+    QVERIFY(summary->issuesGroup()->isOpen());
     QCheckBox* skip = summary->skipSwitch();
     QVERIFY(skip && skip->isVisible());
     QVERIFY(summary->issuesGroup()->content()->isAncestorOf(skip));
