@@ -169,7 +169,8 @@ void HeldBackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int captionHeight = QFontMetrics(caption).height();
     const QString amount = index.data(HeldBackRowsModel::amountRole).toString();
     QFont amountFont = Theme::withMonospacedDigits(body);
-    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount);
+    // Measured on the device painted on, with room for rounding: an amount is never cut.
+    const int amountWidth = QFontMetrics(amountFont, painter->device()).horizontalAdvance(amount) + 4;
     const int left = box.rect.right() + kGap;
     const int right = opt.rect.right() - kPadding;
     const int top = opt.rect.top() + kPadding;
