@@ -1,0 +1,119 @@
+// How long the window stops answering while a large bank file is imported through the Import screen: a file of
+// 100,000 card rows dropped on the screen, read, planned and imported into an empty ledger, as a user does it.
+// A timer beats every 5 ms on the GUI thread; the worst gap between two beats is the longest the window could not
+// paint or take a click. Goal: under 50 ms.
+//
+//  - "worst_gap_ms": the longest stall from the drop until the import is saved and the screen shows it;
+//  - the reported time: the whole import, drop to saved, wall clock.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "Import/ImportModel.h"
+#include "Import/ImportView.h"
+#include "Runtime/LedgerRuntime.h"
+
+namespace mossbridge::bench {
+namespace {
+
+// A card export of `count` purchases in the layout of a well-known bank, each with a merchant of its own.
+QByteArray cardRows(int count) {
+    QByteArray bytes = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    for (int i = 0; i < count; ++i) {
+        QByteArray word;
+        for (int n = i, k = 0; k < 4; ++k, n /= 26) word.prepend(static_cast<char>('A' + n % 26));
+        const int cents = 100 + (i * 37) % 9000;
+        bytes += "DEBIT," + QByteArray::number(1 + (i / 28) % 12).rightJustified(2, '0') + "/" +
+                 QByteArray::number(1 + i % 28).rightJustified(2, '0') + "/2025,SHOP " + word + ",-" +
+                 QByteArray::number(cents / 100) + "." + QByteArray::number(cents % 100).rightJustified(2, '0') +
+                 ",DEBIT_CARD,1.00,,\n";
+    }
+    return bytes;
+}
+
+// The worst gap between the beats of a timer on the GUI thread, from when it starts.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            worst_ = std::max(worst_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double worstMilliseconds() const { return static_cast<double>(worst_) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
+
+void ImportThroughTheScreen(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const QByteArray bytes = cardRows(rows);
+    double worst = 0;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString file = folder.path() + "/Chase1234.csv";
+        {
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+        }
+        RuntimeOptions options;
+        options.dataFolder = folder.path() + "/data";
+        options.settingsFile = folder.path() + "/settings/Mossbridge.json";
+        options.tempFolder = folder.path() + "/tmp";
+        options.systemZoneID = "America/Los_Angeles";
+        LedgerRuntime runtime(options);
+        ImportView view(runtime);
+        view.resize(1000, 820);
+        view.show();
+        QCoreApplication::processEvents();
+
+        QElapsedTimer clock;
+        clock.start();
+        Heartbeat beat;
+        view.model().add({file});
+        QTest::qWaitFor([&] { return !view.model().isBusy(); }, 600'000);
+        QSignalSpy finished(&view.model(), &ImportModel::commitFinished);
+        view.importButton()->click();
+        if (finished.isEmpty()) finished.wait(600'000);
+        QTest::qWait(50);  // the screen takes in the saved import
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        worst = std::max(worst, beat.worstMilliseconds());
+        if (runtime.ledger().transactions.size() != static_cast<std::size_t>(rows)) state.SkipWithError("not imported");
+    }
+    state.counters["worst_gap_ms"] = worst;
+    state.counters["rows"] = rows;
+}
+BENCHMARK(ImportThroughTheScreen)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mossbridge::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
