@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +19,7 @@
 
 #include <memory>
 
+#include "AppBenchSupport.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
 #include "Runtime/LedgerRuntime.h"
@@ -76,12 +76,7 @@ void ImportThroughTheScreen(benchmark::State& state) {
             out.open(QIODevice::WriteOnly);
             out.write(bytes);
         }
-        RuntimeOptions options;
-        options.dataFolder = folder.path() + "/data";
-        options.settingsFile = folder.path() + "/settings/Mossbridge.json";
-        options.tempFolder = folder.path() + "/tmp";
-        options.systemZoneID = "America/Los_Angeles";
-        LedgerRuntime runtime(options);
+        LedgerRuntime runtime(runtimeOptionsIn(folder.path()));
         ImportView view(runtime);
         view.resize(1000, 820);
         view.show();
@@ -91,7 +86,10 @@ void ImportThroughTheScreen(benchmark::State& state) {
         clock.start();
         Heartbeat beat;
         view.model().add({file});
-        QTest::qWaitFor([&] { return !view.model().isBusy(); }, 600'000);
+        if (!QTest::qWaitFor([&] { return !view.model().isBusy(); }, 600'000)) {
+            state.SkipWithError("the file was not read in ten minutes");
+            break;
+        }
         QSignalSpy finished(&view.model(), &ImportModel::commitFinished);
         view.importButton()->click();
         if (finished.isEmpty()) finished.wait(600'000);
@@ -107,13 +105,3 @@ BENCHMARK(ImportThroughTheScreen)->Arg(100'000)->Iterations(1)->UseManualTime()-
 
 }  // namespace
 }  // namespace mossbridge::bench
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,7 +14,7 @@
 #include <time.h>
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "AppBenchSupport.h"
 #include "FiledHousehold.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
@@ -57,17 +58,13 @@ struct Household {
 
     Household() {
         const Ledger ledger = filedHousehold(SyntheticHouseholdShape{});
-        const QString dataFolder = folder.path() + "/data";
-        std::filesystem::create_directories(dataFolder.toStdString());
+        const RuntimeOptions options = runtimeOptionsIn(folder.path());
+        std::filesystem::create_directories(options.dataFolder.toStdString());
         {
-            LedgerStore store((dataFolder + "/" + LedgerRuntime::kDataFileName).toStdString(), systemClock()());
+            LedgerStore store((options.dataFolder + "/" + LedgerRuntime::kDataFileName).toStdString(),
+                              systemClock()());
             store.saveAll(ledger);
         }
-        RuntimeOptions options;
-        options.dataFolder = dataFolder;
-        options.settingsFile = folder.path() + "/settings/Mossbridge.json";
-        options.tempFolder = folder.path() + "/tmp";
-        options.systemZoneID = "America/Los_Angeles";
         runtime = std::make_unique<LedgerRuntime>(options);
         // Connected before any screen, so it runs first of everything the signal calls.
         clock.start();
@@ -165,13 +162,3 @@ BENCHMARK_CAPTURE(ClassifySave, rules, AppSection::rules)->UseManualTime()->Unit
 BENCHMARK_CAPTURE(ClassifySave, settings, AppSection::settings)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace mossbridge::bench
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
