@@ -1,6 +1,7 @@
 #pragma once
 
-// A column of row widgets kept by record id, for pages that update in place.
+// Row widgets kept by record id, for pages that update in place: in a column (a box layout, the default) or in
+// any layout that can insert a widget at an index (the adaptive grids of cards and chips).
 //
 // `sync` is given the ids to show, in order. A row whose id stays is kept — with its typed text, its expanded or
 // folded state and its focus — and updated; a new id gets a new row; a row whose id went away is removed. Rows are
@@ -30,13 +31,13 @@
 
 namespace mossbridge {
 
-template <class Row>
+template <class Row, class Layout = QBoxLayout>
 class KeyedRows {
 public:
     using Make = std::function<Row*(const QString& id)>;
     using Update = std::function<void(const QString& id, Row* row)>;
 
-    explicit KeyedRows(QBoxLayout* layout, int firstIndex = 0) : layout_(layout), first_(firstIndex) {}
+    explicit KeyedRows(Layout* layout, int firstIndex = 0) : layout_(layout), first_(firstIndex) {}
 
     void sync(const QStringList& ids, const Make& make, const Update& update) {
         QHash<QString, QPointer<Row>> old;
@@ -90,7 +91,7 @@ private:
         row->deleteLater();
     }
 
-    QBoxLayout* layout_;
+    Layout* layout_;
     int first_;
     std::vector<std::pair<QString, QPointer<Row>>> rows_;
 };

@@ -8,19 +8,15 @@
 // What it keeps true:
 //  1. `columnsFor(width)` is at least 1; a width of n columns is n × minimum + (n − 1) × spacing.
 //  2. The layout reports its height for a width, so a scrolling page grows and shrinks with the rows.
-//  3. `KeyedCells::sync` keeps a cell whose id stays (updating it), makes cells for new ids, removes the rest, and
-//     places them in the order given.
+//  3. `KeyedCells` (a `KeyedRows` over this layout) keeps a cell whose id stays, makes cells for new ids, removes the
+//     rest, and places them in the order given.
 
-#include <functional>
-#include <utility>
 #include <vector>
 
-#include <QHash>
 #include <QLayout>
-#include <QPointer>
-#include <QString>
-#include <QStringList>
 #include <QWidget>
+
+#include "Appearance/KeyedRows.h"
 
 namespace mossbridge {
 
@@ -62,59 +58,6 @@ private:
 
 // Cells of an `AdaptiveGridLayout` kept by record id.
 template <class Cell>
-class KeyedCells {
-public:
-    using Make = std::function<Cell*(const QString& id)>;
-    using Update = std::function<void(const QString& id, Cell* cell)>;
-
-    explicit KeyedCells(AdaptiveGridLayout* layout) : layout_(layout) {}
-
-    void sync(const QStringList& ids, const Make& make, const Update& update) {
-        QHash<QString, QPointer<Cell>> old;
-        for (auto& [id, cell] : cells_) {
-            if (cell) old.insert(id, cell);
-        }
-        std::vector<std::pair<QString, QPointer<Cell>>> kept;
-        for (const QString& id : ids) {
-            Cell* cell = old.take(id);
-            if (!cell) {
-                cell = make(id);
-                if (update) update(id, cell);
-            } else if (update) {
-                update(id, cell);
-            }
-            kept.emplace_back(id, cell);
-        }
-        for (QPointer<Cell>& cell : old) {
-            if (!cell) continue;
-            layout_->removeWidget(cell);
-            cell->hide();
-            cell->deleteLater();
-        }
-        cells_ = std::move(kept);
-        for (std::size_t i = 0; i < cells_.size(); ++i) {
-            Cell* cell = cells_[i].second;
-            if (layout_->indexOfWidget(cell) != static_cast<int>(i)) layout_->insertWidget(static_cast<int>(i), cell);
-            if (cell->isHidden()) cell->show();
-        }
-    }
-
-    Cell* cell(const QString& id) const {
-        for (const auto& [key, cell] : cells_) {
-            if (key == id) return cell;
-        }
-        return nullptr;
-    }
-    QStringList ids() const {
-        QStringList list;
-        for (const auto& entry : cells_) list << entry.first;
-        return list;
-    }
-    int count() const { return static_cast<int>(cells_.size()); }
-
-private:
-    AdaptiveGridLayout* layout_;
-    std::vector<std::pair<QString, QPointer<Cell>>> cells_;
-};
+using KeyedCells = KeyedRows<Cell, AdaptiveGridLayout>;
 
 }  // namespace mossbridge

@@ -209,8 +209,8 @@ void CategoriesSection::showCategories(const LedgerChange* change) {
 
 CategoryChip* CategoriesSection::chip(const UUID& categoryID) const {
     const QString id = qs(categoryID.text());
-    if (CategoryChip* found = spending_.chips->cell(id)) return found;
-    return income_.chips->cell(id);
+    if (CategoryChip* found = spending_.chips->row(id)) return found;
+    return income_.chips->row(id);
 }
 
 AdaptiveGridLayout* CategoriesSection::grid(CategoryGroup group) const {

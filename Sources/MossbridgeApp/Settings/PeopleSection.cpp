@@ -187,7 +187,7 @@ void PeopleSection::showPeople(bool everyCard, const LedgerChange* change) {
         });
 }
 
-PersonCard* PeopleSection::card(const UUID& personID) const { return cards_->cell(qs(personID.text())); }
+PersonCard* PeopleSection::card(const UUID& personID) const { return cards_->row(qs(personID.text())); }
 
 void PeopleSection::add() {
     const std::string name = trimmed(newName_->text());
