@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/DateTimeText.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -156,7 +157,7 @@ QWidget* SettingsView::buildUpdates() {
         checks->setChecked(controller && controller->automaticallyChecks());
         installs->setChecked(controller && controller->automaticallyInstalls());
         const std::optional<Date> last = controller ? controller->lastCheckDate() : std::nullopt;
-        when->setText(last ? formatDateTime(last->secondsSinceReferenceDate) : QStringLiteral("Never"));
+        when->setText(last ? DateTimeText::dateAndTime(DateTimeText::localMoment(*last)) : QStringLiteral("Never"));
         check->setEnabled(controller && controller->canCheckForUpdates());
     };
     refreshContent_(LedgerChange::everything());
@@ -433,7 +434,7 @@ void SettingsView::showBackups(QWidget* list) {
         row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QLabel(formatDateTime(backup.date.secondsSinceReferenceDate)));
+        layout->addWidget(new QLabel(DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date))));
         layout->addWidget(secondary(QString::fromStdString(backup.reason)));
         layout->addStretch(1);
         layout->addWidget(secondary(locale.formattedDataSize(backup.bytes, 1, QLocale::DataSizeSIFormat)));

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -19,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/AppearanceMenu.h"
+#include "Appearance/DateTimeText.h"
 #include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -301,7 +300,7 @@ void SettingsView::requestRestore(const BackupManager::Info& backup) {
     backupToRestore_ = backup;
     auto* box = new QMessageBox(QMessageBox::Warning, "Restore this backup?",
                                 "Your data goes back to how it was on " +
-                                    formatDateTime(backup.date.secondsSinceReferenceDate) +
+                                    DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date)) +
                                     ". A backup of the current data is made first, so you can switch back.",
                                 QMessageBox::Cancel, this);
     box->setObjectName("restoreConfirmation");
@@ -335,15 +334,6 @@ void SettingsView::setArchiveFolder(const QString& folder) {
 
 UpdateController* SettingsView::sharedUpdateController() { return sharedUpdates(); }
 void SettingsView::setSharedUpdateController(UpdateController* controller) { sharedUpdates() = controller; }
-
-QString SettingsView::formatDateTime(double secondsSinceReferenceDate) {
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>((secondsSinceReferenceDate + 978'307'200.0) * 1000.0), QTimeZone::systemTimeZone());
-    const QLocale locale;
-    return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-           locale.toString(when.time(), locale.language() == QLocale::C ? QStringLiteral("h:mm AP")
-                                                                       : locale.timeFormat(QLocale::ShortFormat));
-}
 
 QString SettingsView::noteCountLine(std::size_t count) {
     if (count == 0) return QStringLiteral("Every report note is showing.");

@@ -79,8 +79,6 @@ public:
     static void setSharedUpdateController(UpdateController* controller);
 
     // Text helpers shared by the tabs (and read by the tests).
-    // "Sep 24, 2026 at 3:05 PM" in the user's locale.
-    static QString formatDateTime(double secondsSinceReferenceDate);
     // The report-notes count line.
     static QString noteCountLine(std::size_t count);
     // The known zone ids in the platform's order, and an id as an entry shows it.
