@@ -258,7 +258,9 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     allowance_->setFixedWidth(130);
     second->addWidget(label);
     second->addWidget(allowance_);
-    second->addWidget(new Caption(QString::fromStdString(runtime_.ledger().settings->reportCurrency), this));
+    currency_ = new Caption(QString::fromStdString(runtime_.ledger().settings->reportCurrency), this);
+    currency_->setObjectName("allowanceCurrency");
+    second->addWidget(currency_);
     second->addStretch(1);
     editor->addLayout(second);
     column->addLayout(editor);
@@ -275,9 +277,17 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(removeButton, &QPushButton::clicked, this, &PersonEditor::remove);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    // The sheet goes when its member leaves the household.
+    // The sheet goes when its member leaves the household. Otherwise it follows the saved member and the report
+    // currency, and keeps what is typed in its fields.
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
-        if (!runtime_.ledger().person(person_.id)) close();
+        const Person* saved = runtime_.ledger().person(person_.id);
+        if (!saved) {
+            close();
+            return;
+        }
+        person_ = *saved;
+        const QString currency = QString::fromStdString(runtime_.ledger().settings->reportCurrency);
+        if (currency_->text() != currency) currency_->setText(currency);
     });
 }
 

@@ -97,6 +97,8 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* bankNamesField() const { return bankNames_; }
     QLineEdit* allowanceField() const { return allowance_; }
+    // The report currency's code beside the allowance.
+    QLabel* allowanceCurrency() const { return currency_; }
     // Returns whether a save was attempted (false when the allowance was refused).
     bool save();
     // Asks first; `removeConfirmation()` is the open question.
@@ -112,6 +114,7 @@ private:
     QLineEdit* name_;
     QLineEdit* bankNames_;
     QLineEdit* allowance_;
+    QLabel* currency_;
     QPointer<QMessageBox> confirm_;
 };
 

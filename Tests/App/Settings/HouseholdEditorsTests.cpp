@@ -44,6 +44,7 @@ private slots:
     void personSaveValidatesTheAllowance();
     void personSaveSplitsBankNames();
     void removingAPersonAsksFirst();
+    void personEditorFollowsSavesAndKeepsTyping();
     void cardInitials_data();
     void cardInitials();
     void lastFourKeepsFourDigits_data();
@@ -160,6 +161,35 @@ void HouseholdEditorsTests::removingAPersonAsksFirst() {
     for (const Account& account : runtime->ledger().accounts) {
         QVERIFY(std::find(account.userIDs().begin(), account.userIDs().end(), person.id) == account.userIDs().end());
     }
+}
+
+void HouseholdEditorsTests::personEditorFollowsSavesAndKeepsTyping() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Person person = runtime->ledger().people[0];
+    PersonEditor editor(*runtime, person);
+    QCOMPARE(editor.allowanceCurrency()->text(), QString("USD"));
+    editor.allowanceField()->setText("125");
+    editor.bankNamesField()->setText("TYPED NOT SAVED");
+
+    // A save elsewhere changes the report currency: the caption follows, the typed text stays.
+    Ledger copy = runtime->ledger();
+    LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
+    QVERIFY(runtime->save(delta, copy));
+    QCOMPARE(editor.allowanceCurrency()->text(), QString("EUR"));
+    QCOMPARE(editor.allowanceField()->text(), QString("125"));
+    QCOMPARE(editor.bankNamesField()->text(), QString("TYPED NOT SAVED"));
+
+    // Another screen renames the member; the editor's next save keeps that name when its own field is blank.
+    Person renamed = *runtime->ledger().person(person.id);
+    renamed.name = "Renamed Elsewhere";
+    copy = runtime->ledger();
+    delta = copy.upsertPerson(renamed);
+    QVERIFY(runtime->save(delta, copy));
+    editor.nameField()->clear();
+    QVERIFY(editor.save());
+    QCOMPARE(runtime->ledger().person(person.id)->name, std::string("Renamed Elsewhere"));
+    QCOMPARE(runtime->ledger().person(person.id)->monthlyAllowance, std::optional<Cents>(12'500));
 }
 
 void HouseholdEditorsTests::cardInitials_data() {
