@@ -96,7 +96,13 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
             }
             break;
         case Qt::ToolTipRole:
-            if (index.column() == merchantColumn) return qt(row.detail());
+            if (index.column() == merchantColumn) {
+                // The badges too, since a narrow column shows only some of them.
+                QStringList texts;
+                for (const MerchantBadge& badge : badges(row)) texts << badge.text;
+                if (texts.isEmpty()) return qt(row.detail());
+                return qt(row.detail()) + "\n" + texts.join(QString::fromUtf8(" \u00b7 "));
+            }
             break;
         case Qt::TextAlignmentRole:
             if (index.column() == amountColumn) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -187,11 +193,14 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter, shownName);
     int x = area.left() + nameMetrics.horizontalAdvance(shownName) + 6;
     painter->setFont(badgeFont);
-    for (qsizetype i = 0; i < marks.size(); ++i) {
-        const QSize size = Badge::capsuleSize(badgeFont, marks[i]);
-        if (x + size.width() > area.right() + 1) break;
+    const QStringList shown = shownBadges(badgeFont, marks, area.right() + 1 - x);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QSize size = Badge::capsuleSize(badgeFont, shown[i]);
         const QRectF box(x, top.center().y() - size.height() / 2.0 + 0.5, size.width(), size.height());
-        Badge::paintCapsule(*painter, box, marks[i], markColors.value(i).value<QColor>());
+        // A "+N" for the badges left out takes the secondary colour; the cell's tooltip names them.
+        const bool rest = shown[i] != marks.value(i);
+        Badge::paintCapsule(*painter, box, shown[i],
+                            rest ? Theme::secondaryText() : markColors.value(i).value<QColor>());
         x += size.width() + 6;
     }
     QFont detailFont = option.font;
@@ -202,6 +211,22 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(detailFont).elidedText(detail, Qt::ElideRight, area.width()));
     painter->restore();
+}
+
+QStringList MerchantCellDelegate::shownBadges(const QFont& font, const QStringList& marks, int room) {
+    // Each badge is followed by a 6-pixel gap, which the last one does not need.
+    auto width = [&font](const QString& mark) { return Badge::capsuleSize(font, mark).width() + 6; };
+    room += 6;
+    int all = 0;
+    for (const QString& mark : marks) all += width(mark);
+    if (all <= room) return marks;
+    // Not all fit: as many as fit beside a "+N" counting the rest.
+    for (qsizetype kept = marks.size() - 1; kept >= 0; --kept) {
+        int used = width(QString("+%1").arg(marks.size() - kept));
+        for (qsizetype i = 0; i < kept; ++i) used += width(marks[i]);
+        if (used <= room) return marks.first(kept) << QString("+%1").arg(marks.size() - kept);
+    }
+    return {};
 }
 
 QSize MerchantCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

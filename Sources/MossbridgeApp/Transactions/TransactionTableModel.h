@@ -72,6 +72,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The badges drawn in `room` pixels: all of them when they fit, else the first ones that fit followed by "+N"
+    // for the rest (never a capsule cut by the column's edge).
+    static QStringList shownBadges(const QFont& font, const QStringList& marks, int room);
 };
 
 }  // namespace mossbridge

@@ -20,6 +20,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "FaultyVFS.h"
 #include "Import/ImportLibraryView.h"
@@ -108,6 +109,7 @@ private slots:
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
     void badgesInTheirOwnColours();
+    void narrowColumnsCountTheBadgesLeftOut();
     void demoLedgerListsRows();
 };
 
@@ -646,6 +648,8 @@ void TransactionsScreenTests::badgesInTheirOwnColours() {
         const QModelIndex merchant = view.model()->index(row, TransactionTableModel::merchantColumn);
         QCOMPARE(merchant.data(TransactionTableModel::BadgesRole).toStringList(),
                  (QStringList{"Manual", "Edited", "Pending", "Refund"}));
+        // The tooltip names every badge, since a narrow column shows only some of them.
+        QVERIFY(merchant.data(Qt::ToolTipRole).toString().endsWith(QString::fromUtf8("\nManual \u00b7 Edited \u00b7 Pending \u00b7 Refund")));
         const QVariantList colors = merchant.data(TransactionTableModel::BadgeColorsRole).toList();
         QCOMPARE(colors.size(), 4);
         QCOMPARE(colors[0].value<QColor>(), Theme::accent());
@@ -707,4 +711,30 @@ void TransactionsScreenTests::demoLedgerListsRows() {
 }
 
 QTEST_MAIN(TransactionsScreenTests)
+void TransactionsScreenTests::narrowColumnsCountTheBadgesLeftOut() {
+    // Every room from nothing to more than enough: what is drawn fits, keeps the badges' order, and a "+N"
+    // counts exactly the ones left out.
+    const QFont font = Theme::caption2Font();
+    const QStringList marks{"Manual", "Edited", "Pending", "Refund"};
+    auto width = [&font](const QStringList& shown) {
+        int total = -6;
+        for (const QString& mark : shown) total += Badge::capsuleSize(font, mark).width() + 6;
+        return std::max(total, 0);
+    };
+    const int all = width(marks);
+    for (int room = 0; room <= all + 10; ++room) {
+        const QStringList shown = MerchantCellDelegate::shownBadges(font, marks, room);
+        QVERIFY2(width(shown) <= room, qPrintable(QString("room %1: %2").arg(room).arg(shown.join(','))));
+        if (room >= all) {
+            QCOMPARE(shown, marks);
+            continue;
+        }
+        QVERIFY(!shown.isEmpty() || room < width({"+4"}));
+        if (shown.isEmpty()) continue;
+        const qsizetype kept = shown.size() - 1;
+        QCOMPARE(shown.first(kept), marks.first(kept));
+        QCOMPARE(shown.last(), QString("+%1").arg(marks.size() - kept));
+    }
+}
+
 #include "TransactionsScreenTests.moc"
