@@ -237,6 +237,7 @@ void LedgerRuntime::setAfterLoadWork(bool running) {
 }
 
 bool LedgerRuntime::refuseWhileLoading() {
+    if (restoring_) return refuseWhileRestoring();
     if (!loading_) return false;
     setErrorMessage(QString::fromUtf8(kStillOpeningSentence));
     return true;
@@ -321,5 +322,8 @@ void LedgerRuntime::sheetClosed() {
     --openSheetCount_;
     emit openSheetCountChanged(openSheetCount_);
 }
+
+// Read by the restore, which takes its reopened file the way the background opening does.
+bool LedgerRuntime::openedEmpty(const Opened& opened) { return opened.wasEmpty; }
 
 }  // namespace mossbridge

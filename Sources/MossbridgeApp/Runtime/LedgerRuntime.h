@@ -18,8 +18,8 @@
 //  5. Nothing is saved at quit: every change was saved when it was made.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //
-// Everything here runs on the GUI thread, except the background opening, full check and daily backup, which run on
-// one worker thread and report back to the GUI thread.
+// Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
+// the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread.
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -165,11 +165,19 @@ public:
 
     // The "before-import" safety backup. False (and nothing may be imported) when it could not be made.
     bool backUpBeforeImport();
-    // The "manual" backup of Settings' "Back Up Now".
+    // The "manual" backup of Settings' "Back Up Now", made on the worker while saves go on (after the full check
+    // when that is still running; it stands in for a daily backup still copying). Once it is whole the status names
+    // the file; a failure shows its sentence. Asked again while one is being made, it does nothing.
     void backUpNow();
+    // True from "Back Up Now" until its backup is made or has failed.
+    bool isBackingUp() const { return backingUp_; }
     // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
-    // opened or was found damaged (the file it replaces is kept beside it).
+    // opened or was found damaged (the file it replaces is kept beside it). The "before-restore" backup, the copy
+    // into place and the reopening run on the worker; the reopened ledger is taken in one step (as at start-up),
+    // and until then every save and backup is refused with a sentence. Refused while "Back Up Now" is being made.
     void restore(const BackupManager::Info& backup);
+    // True from `restore` until the restored ledger is taken (or the restore failed).
+    bool isRestoring() const { return restoring_; }
 
     // --- Settings and services ---
 
@@ -210,6 +218,8 @@ signals:
     void loadingChanged(bool loading);
     // The full check and the daily backup that follow a background opening are over.
     void afterLoadWorkFinished();
+    // "Back Up Now" or a restore started or ended (`isBackingUp`, `isRestoring`).
+    void backupWorkChanged();
 
 private:
     struct Opened;
@@ -238,6 +248,17 @@ private:
     void adoptLedger(Ledger ledger);
     // `save`, reporting the change as `everything` when asked (an undo).
     bool write(const LedgerDelta& delta, const Ledger& edited, bool everything);
+    // "Back Up Now" and restore (LedgerRuntimeBackups.cpp). Each waits for the full check (and the daily backup
+    // it starts) to report before it takes the worker, so no report of that work is dropped.
+    struct RestoreWork;
+    static bool openedEmpty(const Opened& opened);
+    void whenWorkerFree(std::function<void()> start);
+    void startManualBackup();
+    void startRestore(const BackupManager::Info& backup);
+    void finishRestore(RestoreWork& work);
+    void setBackupWork(bool backingUp, bool restoring);
+    // A save or backup asked for during a restore: the sentence, and true.
+    bool refuseWhileRestoring();
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
     // Adds a sentence after the error text already shown.
@@ -269,6 +290,8 @@ private:
     std::atomic<bool> stopping_{false};
     // Raised by every new piece of worker work and by every stop; a report of older work is dropped.
     int workGeneration_ = 0;
+    bool backingUp_ = false;
+    bool restoring_ = false;
 };
 
 // Counts one piece of work in a counter of the runtime for as long as it lives:

@@ -100,51 +100,6 @@ bool LedgerRuntime::backUpBeforeImport() {
     return true;
 }
 
-void LedgerRuntime::backUpNow() {
-    if (refuseWhileLoading() || !store_) return;
-    if (dailyBackupRunning_) stopWorker();
-    try {
-        const std::filesystem::path file = backups_.makeBackup(*store_, "manual", now());
-        setStatusMessage("Backed up to " + QString::fromStdString(file.filename().string()) + ".");
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-    }
-}
-
-void LedgerRuntime::restore(const BackupManager::Info& backup) {
-    if (refuseWhileLoading()) return;
-    // The worker reads the store that is about to close.
-    stopWorker();
-    // A file that could not be opened or was found damaged cannot be backed up; the restore keeps it as the
-    // replaced file instead, so nothing of it is lost.
-    const bool broken = !store_ || store_->isDamaged();
-    if (!broken) {
-        try {
-            backups_.makeBackup(*store_, "before-restore", now(), backup.url);
-        } catch (const std::exception& error) {
-            setErrorMessage(describe(error));
-            return;
-        }
-    }
-
-    if (store_) {
-        store_->close();
-        store_.reset();
-        emit storeChanged();
-    }
-    try {
-        BackupManager::restore(backup.url, dataFile().toStdString());
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-        // Go on with whichever file is in place.
-        openStore();
-        return;
-    }
-    // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
-    if (broken) setErrorMessage({});
-    if (openStore()) setStatusMessage("Restored the backup from " + DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date)) + ".");
-}
-
 void LedgerRuntime::setKeepSourceText(bool on) {
     Ledger copy = ledger_;
     const LedgerDelta delta = copy.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -356,6 +357,23 @@ QWidget* SettingsView::dataSection() {
     });
     buttons->addWidget(reveal);
     buttons->addWidget(backUp);
+    // While a backup is being made or restored: a busy bar and what is happening. Both buttons that start file
+    // work wait meanwhile.
+    auto* busy = new QWidget();
+    busy->setObjectName("backupWork");
+    auto* busyRow = new QHBoxLayout(busy);
+    busyRow->setContentsMargins(6, 0, 0, 0);
+    auto* bar = new QProgressBar(busy);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(80);
+    bar->setMaximumHeight(8);
+    busyRow->addWidget(bar);
+    auto* busyText = new Caption(QString(), busy);
+    busyText->setObjectName("backupWorkText");
+    busyRow->addWidget(busyText);
+    busy->hide();
+    buttons->addWidget(busy);
     buttons->addStretch(1);
     vbox(content)->addLayout(buttons);
 
@@ -440,6 +458,7 @@ void SettingsView::showBackups(QWidget* list) {
         layout->addWidget(secondary(locale.formattedDataSize(backup.bytes, 1, QLocale::DataSizeSIFormat)));
         auto* restore = new QPushButton("Restore…");
         restore->setObjectName("restoreBackup");
+        restore->setEnabled(!runtime_.isBackingUp() && !runtime_.isRestoring());
         connect(restore, &QPushButton::clicked, this, [this, backup] { requestRestore(backup); });
         layout->addWidget(restore);
         rows->addWidget(row);
@@ -467,6 +486,23 @@ void SettingsView::refreshData(QWidget* content, const LedgerChange& change) {
     }
     if (auto* dontMove = content->findChild<QPushButton*>("dontMove")) dontMove->setVisible(!folder.isEmpty());
     if (auto* list = content->findChild<QWidget*>("backupList")) showBackups(list);
+    showBackupWork(content);
+}
+
+void SettingsView::showBackupWork(QWidget* content) {
+    const bool backingUp = runtime_.isBackingUp();
+    const bool restoring = runtime_.isRestoring();
+    if (auto* busy = content->findChild<QWidget*>("backupWork")) {
+        if (auto* text = busy->findChild<QLabel*>("backupWorkText")) {
+            text->setText(restoring ? QStringLiteral("Restoring the backup…")
+                                    : QStringLiteral("Making a backup…"));
+        }
+        busy->setVisible(backingUp || restoring);
+    }
+    if (auto* backUp = content->findChild<QPushButton*>("backUpNow")) backUp->setEnabled(!backingUp && !restoring);
+    for (QPushButton* restore : content->findChildren<QPushButton*>("restoreBackup")) {
+        restore->setEnabled(!backingUp && !restoring);
+    }
 }
 
 void SettingsView::chooseArchiveFolder() {

@@ -164,6 +164,7 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
 
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] { refresh(runtime_.lastChange()); });
     connect(&runtime_, &LedgerRuntime::storeChanged, this, [this] { refresh(LedgerChange::everything()); });
+    connect(&runtime_, &LedgerRuntime::backupWorkChanged, this, [this] { refresh(LedgerChange::of(LedgerDelta())); });
     if (updates_) {
         connect(updates_, &UpdateController::mirrorsChanged, this, [this] { refresh(LedgerChange::of(LedgerDelta())); });
     }

@@ -104,6 +104,8 @@ private:
     QWidget* dataSection();
     void refreshData(QWidget* content, const LedgerChange& change);
     void showBackups(QWidget* list);
+    // The busy line of a backup or restore in progress, and the buttons that wait for it.
+    void showBackupWork(QWidget* content);
     void chooseArchiveFolder();
     void restoreClosed(bool confirmed);
 

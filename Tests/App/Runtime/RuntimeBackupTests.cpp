@@ -1,4 +1,7 @@
-// Backups and restore through the runtime: the texts the user reads and what is on disk afterwards.
+// Backups and restore through the runtime: the texts the user reads, what is on disk afterwards, and that the
+// work runs on the worker while the window goes on (saves during a backup, refusals during a restore, quitting).
+
+#include <filesystem>
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +12,18 @@
 #include "AppTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
+#include "Store/LedgerStore.h"
 #include "StoreTestSupport.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::backupCount;
+using mossbridge::testing::waitForWorker;
 
 namespace {
+
+const QString kRestoring = "Mossbridge is restoring a backup. Try again in a moment.";
+const QString kBackingUp = "Mossbridge is making a backup. Try again once it's done.";
 
 BackupManager::Info newest(const AppFixture& fixture, const std::string& reason) {
     for (const BackupManager::Info& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
@@ -28,31 +36,83 @@ LedgerDelta noted(Ledger& ledger, const std::string& note, Date now) {
     return mossbridge::testing::addNote(ledger, note, now);
 }
 
+bool backUpAndWait(LedgerRuntime& runtime) {
+    runtime.backUpNow();
+    return waitForWorker(runtime);
+}
+
+// The ledger a backup file holds, read from a copy so the backup itself is left as it is.
+Ledger ledgerIn(const std::filesystem::path& backup, Date now) {
+    const std::filesystem::path copy = backup.parent_path().parent_path() / "opened-copy.sqlite";
+    std::filesystem::copy_file(backup, copy, std::filesystem::copy_options::overwrite_existing);
+    LedgerStore store(copy, now);
+    Ledger ledger = store.load();
+    store.close();
+    return ledger;
+}
+
+// Some 30 MB of kept lines, which the load does not read: a copy of the file takes many steps.
+void fillWithKeptLines(const AppFixture& fixture) {
+    mossbridge::testing::executeSQL(
+        fixture.dataFile().toStdString(),
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 15000) "
+        "INSERT INTO source_lines (batch_id, line, text) SELECT 'FILL', i, hex(randomblob(1000)) FROM n");
+}
+
+// Files a cut-short backup or restore would leave behind.
+QStringList leftovers(const AppFixture& fixture) {
+    QStringList found = QDir(fixture.backupsFolder()).entryList({".backup-in-progress-*"}, QDir::Files | QDir::Hidden);
+    found += QDir(fixture.dataFolder()).entryList({"*.restoring-copy", "*.restoring"}, QDir::Files | QDir::Hidden);
+    return found;
+}
+
 }  // namespace
 
 class RuntimeBackupTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void backUpNowNamesTheFile();
-    void safetyBackupFailureStopsTheImport();
-    void restoreBringsBackTheChosenBackup();
+    void backUpNowRunsWhileSavesGoOn();
+    void safetyBackupAndBackUpNowFailuresShowTheirSentences();
+    void backUpNowWaitsForTheFullCheckWithoutDroppingIt();
+    void restoreHandsTheBackupOverOnceAndRefusesSavesMeanwhile();
     void restoreSparesTheChosenBackupFromPruning();
     void damagedBackupReopensTheFileInPlace();
+    void failedBeforeRestoreBackupRestoresNothing();
     void restoreWhoseFileDoesNotReopenSaysNoSuccess();
+    void backupAndRestoreNeverOverlap();
+    void quittingDuringBackUpNowLeavesNoPartialFile();
+    void quittingDuringARestoreLeavesAWholeDataFile();
 };
 
-void RuntimeBackupTests::backUpNowNamesTheFile() {
+void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
+    const int manualBefore = backupCount(fixture.backupsFolder(), "manual");
+    QSignalSpy work(runtime.get(), &LedgerRuntime::backupWorkChanged);
+
     runtime->backUpNow();
+    QVERIFY(runtime->isBackingUp());
+    runtime->backUpNow();  // asked again while it is being made: nothing more
+    // Saving goes on while the copy is made.
+    const int revision = runtime->revision();
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(noted(copy, "during the backup", fixture.now()), copy));
+    QCOMPARE(runtime->revision(), revision + 1);
+
+    QVERIFY(waitForWorker(*runtime));
+    QCOMPARE(work.count(), 2);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual"), manualBefore + 1);
     const BackupManager::Info made = newest(fixture, "manual");
-    QVERIFY(!made.url.empty());
     QCOMPARE(runtime->statusMessage(), "Backed up to " + QString::fromStdString(made.url.filename().string()) + ".");
+    QVERIFY(runtime->errorMessage().isEmpty());
+    // A whole ledger, with or without the note saved meanwhile, never half of it.
     QVERIFY(mossbridge::testing::quickCheckPasses(made.url));
+    const Ledger backedUp = ledgerIn(made.url, fixture.now());
+    QCOMPARE(backedUp.transactions.size(), fixture.demoLedger().transactions.size());
 }
 
-void RuntimeBackupTests::safetyBackupFailureStopsTheImport() {
+void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(runtime->backUpBeforeImport());
@@ -66,41 +126,85 @@ void RuntimeBackupTests::safetyBackupFailureStopsTheImport() {
              qPrintable(runtime->errorMessage()));
 
     runtime->setErrorMessage({});
-    runtime->backUpNow();
-    QVERIFY(!runtime->errorMessage().isEmpty());
+    runtime->setStatusMessage({});
+    QVERIFY(backUpAndWait(*runtime));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't write to its folder " + fixture.backupsFolder()),
+             qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->statusMessage().isEmpty());
+    QVERIFY(!runtime->isBackingUp());
+    // The button works again once the folder does.
+    QVERIFY(QFile::remove(fixture.backupsFolder()));
+    QVERIFY(backUpAndWait(*runtime));
+    QVERIFY2(runtime->statusMessage().startsWith("Backed up to "), qPrintable(runtime->errorMessage()));
 }
 
-void RuntimeBackupTests::restoreBringsBackTheChosenBackup() {
+void RuntimeBackupTests::backUpNowWaitsForTheFullCheckWithoutDroppingIt() {
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // the daily backup is due
+    RuntimeOptions options = fixture.options();
+    options.openInBackground = true;
+    LedgerRuntime runtime(options);
+    QSignalSpy afterLoad(&runtime, &LedgerRuntime::afterLoadWorkFinished);
+    // Asked for in the step that hands the ledger over, before the full check has even started.
+    connect(&runtime, &LedgerRuntime::loadingChanged, &runtime, [&runtime](bool loading) {
+        if (!loading) runtime.backUpNow();
+    });
+
+    QVERIFY(waitForWorker(runtime));
+    QVERIFY2(runtime.errorMessage().isEmpty(), qPrintable(runtime.errorMessage()));
+    QVERIFY2(runtime.statusMessage().startsWith("Backed up to "), qPrintable(runtime.statusMessage()));
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual"), 1);
+    // The check's report arrived, and with it the daily backup it was due.
+    QCOMPARE(afterLoad.count(), 1);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
+}
+
+void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndRefusesSavesMeanwhile() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    runtime->backUpNow();
+    QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
 
     fixture.advance(60);
     Ledger copy = runtime->ledger();
-    const LedgerDelta delta = noted(copy, "after the backup", fixture.now());
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(runtime->save(noted(copy, "after the backup", fixture.now()), copy));
     QVERIFY(runtime->ledger().undoLabel());
     const int revision = runtime->revision();
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
 
     fixture.advance(60);
+    runtime->setStatusMessage({});
     runtime->restore(chosen);
+    QVERIFY(runtime->isRestoring());
+    // A save meanwhile is refused with the sentence and changes nothing, in memory or on disk.
+    copy = runtime->ledger();
+    QVERIFY(!runtime->save(noted(copy, "during the restore", fixture.now()), copy));
+    QCOMPARE(runtime->errorMessage(), kRestoring);
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
+    QCOMPARE(runtime->errorMessage(), kRestoring);
+    runtime->setErrorMessage({});
+
+    QVERIFY(waitForWorker(*runtime));
     QVERIFY(runtime->store());
-    QVERIFY(runtime->errorMessage().isEmpty());
-    QVERIFY(!runtime->ledger().undoLabel());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QVERIFY(!runtime->ledger().undoLabel());  // neither note is in the restored ledger
     QCOMPARE(runtime->revision(), revision + 1);
     QCOMPARE(changed.count(), 1);
+    QVERIFY(runtime->lastChange().isEverything());
     QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->statusMessage()));
     QVERIFY(runtime->statusMessage().contains(QRegularExpression("[A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{1,2}:\\d{2} (AM|PM)\\.$")));
     // The replaced file is kept, and the state before the restore was backed up.
     QVERIFY(QFile::exists(fixture.dataFolder() + "/Mossbridge.replaced.sqlite"));
     QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
-    // Saving goes on in the restored file.
+    // Saving goes on in the restored file, and a relaunch finds it there.
     copy = runtime->ledger();
-    const LedgerDelta again = noted(copy, "after the restore", fixture.now());
-    QVERIFY(runtime->save(again, copy));
+    QVERIFY(runtime->save(noted(copy, "after the restore", fixture.now()), copy));
+    runtime.reset();
+    auto again = fixture.runtime();
+    QVERIFY(again->ledger().undoLabel());
 }
 
 void RuntimeBackupTests::restoreSparesTheChosenBackupFromPruning() {
@@ -108,17 +212,18 @@ void RuntimeBackupTests::restoreSparesTheChosenBackupFromPruning() {
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // start from an empty folder
     // The chosen backup is the oldest of a full folder: the "before-restore" backup pushes it out of the newest 30.
-    runtime->backUpNow();
+    QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     for (int i = 1; i < LedgerRuntime::kBackupsKept; ++i) {
         fixture.advance(2);
-        runtime->backUpNow();
+        QVERIFY(backUpAndWait(*runtime));
     }
     QCOMPARE(backupCount(fixture.backupsFolder()), LedgerRuntime::kBackupsKept);
 
     fixture.advance(2);
     runtime->setStatusMessage({});
     runtime->restore(chosen);
+    QVERIFY(waitForWorker(*runtime));
     QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
@@ -128,28 +233,65 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     Ledger copy = runtime->ledger();
-    const LedgerDelta delta = noted(copy, "keep me", fixture.now());
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(runtime->save(noted(copy, "keep me", fixture.now()), copy));
 
     QDir().mkpath(fixture.backupsFolder());
     const QString damaged = fixture.backupsFolder() + "/Mossbridge-2026-03-01-000000-manual.sqlite";
     mossbridge::testing::writeFile(damaged.toStdString(), "this is not a database");
     const BackupManager::Info info = newest(fixture, "manual");
     const int revision = runtime->revision();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
 
     runtime->restore(info);
+    QVERIFY(waitForWorker(*runtime));
     QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't open its data file: The backup file is damaged or "
                                               "isn't a Mossbridge backup."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(runtime->store());
     QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(changed.count(), 1);
     QVERIFY(runtime->ledger().undoLabel());  // the note is still there
+    QVERIFY(!QFile::exists(fixture.dataFolder() + "/Mossbridge.replaced.sqlite"));
+}
+
+void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(backUpAndWait(*runtime));
+    // The chosen backup lies outside the backup folder, which then cannot take the "before-restore" backup.
+    const QString chosenCopy = fixture.folder() + "/chosen.sqlite";
+    QVERIFY(QFile::copy(QString::fromStdString(newest(fixture, "manual").url.string()), chosenCopy));
+    BackupManager::Info chosen = newest(fixture, "manual");
+    chosen.url = chosenCopy.toStdString();
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+    mossbridge::testing::writeFile(fixture.backupsFolder().toStdString(), "not a folder");
+
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(noted(copy, "keep me", fixture.now()), copy));
+    const int revision = runtime->revision();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    runtime->setStatusMessage({});
+
+    runtime->restore(chosen);
+    QVERIFY(waitForWorker(*runtime));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't write to its folder " + fixture.backupsFolder()),
+             qPrintable(runtime->errorMessage()));
+    QVERIFY(runtime->statusMessage().isEmpty());
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(runtime->store());
+    QVERIFY(!QFile::exists(fixture.dataFolder() + "/Mossbridge.replaced.sqlite"));
+    // The same file goes on taking saves.
+    copy = runtime->ledger();
+    QVERIFY(runtime->save(noted(copy, "and me", fixture.now()), copy));
+    runtime.reset();
+    QVERIFY(fixture.runtime()->ledger().undoLabel());
 }
 
 void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysNoSuccess() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    runtime->backUpNow();
+    QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     // Sound SQLite with a records table, so the restore accepts it, but without the column the ledger is read from.
     mossbridge::testing::executeSQL(chosen.url, "DROP TABLE records; CREATE TABLE records(kind TEXT, id TEXT)");
@@ -157,17 +299,91 @@ void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysNoSuccess() {
     runtime->setStatusMessage({});
 
     runtime->restore(chosen);
+    QVERIFY(waitForWorker(*runtime));
     QVERIFY(!runtime->store());
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(!runtime->errorMessage().isEmpty());
     // Every later save is refused; the file replaced by the restore is still there to recover.
     Ledger copy = runtime->ledger();
-    const LedgerDelta delta = noted(copy, "refused", fixture.now());
-    QVERIFY(!runtime->save(delta, copy));
+    QVERIFY(!runtime->save(noted(copy, "refused", fixture.now()), copy));
     QCOMPARE(runtime->errorMessage(),
              QString("Mossbridge can't save changes because its data file couldn't be opened."));
     QVERIFY(mossbridge::testing::quickCheckPasses(
         (fixture.dataFolder() + "/Mossbridge.replaced.sqlite").toStdString()));
+}
+
+void RuntimeBackupTests::backupAndRestoreNeverOverlap() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(backUpAndWait(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    const int manual = backupCount(fixture.backupsFolder(), "manual");
+    fixture.advance(10);
+
+    runtime->backUpNow();
+    runtime->restore(chosen);
+    QCOMPARE(runtime->errorMessage(), kBackingUp);
+    QVERIFY(!runtime->isRestoring());
+    QVERIFY(waitForWorker(*runtime));
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 0);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual"), manual + 1);
+
+    runtime->setErrorMessage({});
+    fixture.advance(10);
+    runtime->restore(chosen);
+    runtime->backUpNow();
+    QCOMPARE(runtime->errorMessage(), kRestoring);
+    QVERIFY(!runtime->isBackingUp());
+    runtime->restore(chosen);  // a second restore while the first runs is refused the same way
+    runtime->setErrorMessage({});
+    QVERIFY(waitForWorker(*runtime));
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual"), manual + 1);
+    QVERIFY(runtime->statusMessage().startsWith("Restored the backup from "));
+}
+
+void RuntimeBackupTests::quittingDuringBackUpNowLeavesNoPartialFile() {
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    fillWithKeptLines(fixture);
+    auto runtime = fixture.runtime();
+    const int before = backupCount(fixture.backupsFolder());
+
+    runtime->backUpNow();
+    const bool sawCopy = QTest::qWaitFor([&] { return !leftovers(fixture).isEmpty() || !runtime->isBackingUp(); },
+                                         20000) &&
+                         runtime->isBackingUp();
+    QVERIFY2(sawCopy, "the backup was over before it could be interrupted");
+    runtime.reset();  // the application quits
+
+    QVERIFY2(leftovers(fixture).isEmpty(), qPrintable(leftovers(fixture).join(", ")));
+    QCOMPARE(backupCount(fixture.backupsFolder()), before);
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+void RuntimeBackupTests::quittingDuringARestoreLeavesAWholeDataFile() {
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    fillWithKeptLines(fixture);
+    auto runtime = fixture.runtime();
+    QVERIFY(backUpAndWait(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    Ledger copy = runtime->ledger();
+    QVERIFY(runtime->save(noted(copy, "before the restore", fixture.now()), copy));
+    fixture.advance(10);
+
+    // Quit at the first sign of the restore's file work: its backup copy, or its copy into place.
+    runtime->restore(chosen);
+    QVERIFY(QTest::qWaitFor([&] { return !leftovers(fixture).isEmpty() || !runtime->isRestoring(); }, 20000));
+    runtime.reset();
+
+    // No partial file, and a data file that opens whole: the old one (with the note) or the restored one.
+    QVERIFY2(leftovers(fixture).isEmpty(), qPrintable(leftovers(fixture).join(", ")));
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+    auto again = fixture.runtime();
+    QVERIFY(again->store());
+    QVERIFY2(again->errorMessage().isEmpty(), qPrintable(again->errorMessage()));
+    QCOMPARE(again->ledger().transactions.size(), fixture.demoLedger().transactions.size());
 }
 
 QTEST_MAIN(RuntimeBackupTests)

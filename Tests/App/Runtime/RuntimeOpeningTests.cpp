@@ -98,12 +98,15 @@ void RuntimeOpeningTests::damagedFileTakesNoSaveAndNoBackupAndRestoreIsTheWayOut
     QCOMPARE(runtime->errorMessage(), kDamaged);
     QCOMPARE(runtime->revision(), revision);
     runtime->backUpNow();
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
+    QCOMPARE(runtime->errorMessage(), kDamaged);
     QVERIFY(!QDir(fixture.backupsFolder()).entryList({"*manual*"}, QDir::Files).size());
     QVERIFY(!runtime->backUpBeforeImport());
 
     // The way out: the backup from before the damage. The damaged file is kept beside it, as it was.
     const BackupManager::Info good = runtime->backups().list().front();
     runtime->restore(good);
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
     QVERIFY(runtime->store());
     QVERIFY(!runtime->store()->isDamaged());
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));

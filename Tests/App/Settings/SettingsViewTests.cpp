@@ -251,6 +251,7 @@ void SettingsViewTests::restoreFromAChosenBackup() {
     SettingsView view(*runtime, nullptr);
     chooseTab(view, "Data & Backups");
     content(view)->findChild<QPushButton*>("backUpNow")->click();
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
     QTRY_VERIFY(content(view)->findChild<QWidget*>("backupRow"));
     const QString chosenPath = content(view)->findChild<QWidget*>("backupRow")->property("backupPath").toString();
 
@@ -276,6 +277,7 @@ void SettingsViewTests::restoreFromAChosenBackup() {
     QVERIFY(box->text().endsWith(". A backup of the current data is made first, so you can switch back."));
     box->findChild<QPushButton*>("confirmRestore")->click();
     QVERIFY(!view.backupToRestore());
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
 
     QCOMPARE(runtime->ledger().people.size(), peopleBefore);  // the data is replaced
     QVERIFY(QFile::exists(chosenPath));                       // the chosen backup is kept
@@ -288,6 +290,7 @@ void SettingsViewTests::decliningRestoreChangesNothing() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     runtime->backUpNow();
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
     const int revision = runtime->revision();
     SettingsView view(*runtime, nullptr);
     chooseTab(view, "Data & Backups");
@@ -315,6 +318,8 @@ void SettingsViewTests::backupListShowsTwelveNewest() {
     }
     for (int index = 0; index < 15; ++index) {
         runtime->backUpNow();
+        QVERIFY(mossbridge::testing::waitForWorker(*runtime));
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
         fixture.advance(60);
     }
     SettingsView view(*runtime, nullptr);
@@ -345,6 +350,7 @@ void SettingsViewTests::screenshotsOfEveryTab() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     runtime->backUpNow();
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
     SettingsView view(*runtime, nullptr);
     view.resize(1100, 1500);
     view.show();

@@ -123,6 +123,7 @@ void LaunchTests::demoFolderIsRemovedAtQuit() {
         folder = app.runtime().dataFolder();
         QVERIFY(QFile::exists(folder + "/Mossbridge.sqlite"));
         app.runtime().backUpNow();
+        QVERIFY(mossbridge::testing::waitForWorker(app.runtime()));
         QVERIFY(QDir(folder + "/Backups").exists());
     }
     QVERIFY(!QDir(folder).exists());

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTest>
 
 #include "Demo/DemoLedger.h"
 #include "Store/LedgerStore.h"
@@ -103,6 +104,15 @@ void setReadOnly(const QString& folder, bool readOnly) {
         fs::permissions(it->path(), it->is_directory() ? folderPerms : filePerms, ignored);
     }
     if (readOnly) fs::permissions(folder.toStdString(), folderPerms, error);
+}
+
+bool waitForWorker(const LedgerRuntime& runtime) {
+    return QTest::qWaitFor(
+        [&] {
+            return !runtime.isLoading() && !runtime.isCheckingOrBackingUp() && !runtime.isBackingUp() &&
+                   !runtime.isRestoring();
+        },
+        20000);
 }
 
 }  // namespace mossbridge::testing

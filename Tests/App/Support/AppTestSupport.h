@@ -71,6 +71,10 @@ std::function<LedgerDelta(Ledger&)> cashEntry(Date now, bool valid = true);
 // An undoable change: a note on the first transaction (by id order).
 LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now);
 
+// Waits (with a bound of 20 seconds) until the runtime's worker has nothing left to do or to report: the opening,
+// the full check and daily backup, "Back Up Now" and a restore. False when it is still busy then.
+bool waitForWorker(const LedgerRuntime& runtime);
+
 // Number of backup files with a reason in the folder.
 int backupCount(const QString& backupsFolder, const QString& reason = {});
 

@@ -1,0 +1,203 @@
+// "Back Up Now" and restore: the two pieces of file work the user starts, run on the runtime's worker so the
+// window never waits for a whole-file copy.
+//
+// What they keep true:
+//  1. Only one piece of work holds the worker. A backup or restore asked for while the full check (or the daily
+//     backup it started) has yet to report waits for that report; a daily backup still copying is stopped and
+//     the new backup stands in for it. "Back Up Now" and a restore never overlap: a restore asked for during the
+//     backup is refused with a sentence, and the backup (like every save) is refused during the restore.
+//  2. A backup file appears only whole (BackupManager copies under a temporary name); quitting stops the copy
+//     between two steps and removes the temporary file.
+//  3. A restore, in order: the "before-restore" backup of the file in place (skipped when that file could not be
+//     opened or was found damaged: it is kept as the replaced file instead), the copy of the chosen backup into
+//     place, the opening and loading of the new file; then, on the GUI thread, the loaded ledger is taken in one
+//     step (revision up by one, `ledgerChanged` once, `lastChange()` everything) and "Restored the backup from
+//     <date>." is shown. The store is out of the runtime's hands for the whole restore, so the GUI thread never
+//     reads a file that is being replaced.
+//  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
+//     restored; when the copy into place fails, whichever file is in place is opened again.
+//  5. Quitting during a restore stops it at the last moment the old file still stands (the backup copy, the
+//     copy into place) or lets the decided replacement finish; the data file is then whole, either the old one or
+//     the restored one, and a later launch opens it.
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "Appearance/DateTimeText.h"
+#include "Runtime/LedgerRuntime.h"
+
+namespace mossbridge {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
+constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try again once it's done.";
+
+}  // namespace
+
+struct LedgerRuntime::RestoreWork {
+    BackupManager::Info backup;
+    // The store of the file being replaced, out of the runtime's hands while the worker backs it up; handed back
+    // when its backup failed and nothing was restored.
+    std::unique_ptr<LedgerStore> store;
+    // The file in place could not be opened or was found damaged: it gets no backup.
+    bool broken = false;
+    bool storeKept = false;
+    // Why the restore did not happen; the file in place is opened again.
+    QString failure;
+    std::shared_ptr<Opened> opened;
+};
+
+void LedgerRuntime::whenWorkerFree(std::function<void()> start) {
+    // Taken up from the event loop, so an opening or restore handing over in the step that asked has started its
+    // full check by then; that work's report (or the stop that ends it) comes first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, start] {
+            // A daily backup still copying stops (leaving no partial file): the new work stands in for it, or
+            // replaces the file it copies.
+            if (dailyBackupRunning_) stopWorker();
+            if (!afterLoadWork_) {
+                start();
+                return;
+            }
+            connect(
+                this, &LedgerRuntime::afterLoadWorkFinished, this,
+                [this, start] { whenWorkerFree(start); },
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        },
+        Qt::QueuedConnection);
+}
+
+void LedgerRuntime::setBackupWork(bool backingUp, bool restoring) {
+    if (backingUp == backingUp_ && restoring == restoring_) return;
+    backingUp_ = backingUp;
+    restoring_ = restoring;
+    emit backupWorkChanged();
+}
+
+bool LedgerRuntime::refuseWhileRestoring() {
+    setErrorMessage(QString::fromUtf8(kRestoringSentence));
+    return true;
+}
+
+// --- Back Up Now ---
+
+void LedgerRuntime::backUpNow() {
+    if (refuseWhileLoading() || !store_ || backingUp_) return;
+    setBackupWork(true, false);
+    whenWorkerFree([this] { startManualBackup(); });
+}
+
+void LedgerRuntime::startManualBackup() {
+    if (!store_) {
+        setBackupWork(false, false);
+        return;
+    }
+    LedgerStore* store = store_.get();
+    const Date at = now();
+    startWorker([this, store, at] {
+        fs::path made;
+        QString failure;
+        try {
+            made = backups_.makeBackup(*store, "manual", at, std::nullopt, [this] { return stopping_.load(); });
+        } catch (const BackupCancelled&) {
+            return;  // quitting: the temporary copy is gone
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        whenBack([this, made, failure] {
+            setBackupWork(false, false);
+            if (failure.isEmpty()) {
+                setStatusMessage("Backed up to " + QString::fromStdString(made.filename().string()) + ".");
+            } else {
+                setErrorMessage(failure);
+            }
+        });
+    });
+}
+
+// --- Restore ---
+
+void LedgerRuntime::restore(const BackupManager::Info& backup) {
+    if (refuseWhileLoading()) return;
+    if (backingUp_) {
+        setErrorMessage(QString::fromUtf8(kBackingUpSentence));
+        return;
+    }
+    setBackupWork(false, true);
+    whenWorkerFree([this, backup] { startRestore(backup); });
+}
+
+void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
+    auto work = std::make_shared<RestoreWork>();
+    work->backup = backup;
+    work->broken = !store_ || store_->isDamaged();
+    if (store_) {
+        work->store = std::move(store_);
+        emit storeChanged();
+    }
+    const fs::path file = dataFile().toStdString();
+    const Date at = now();
+    startWorker([this, work, file, at] {
+        const auto stopped = [this] { return stopping_.load(); };
+        if (work->store && !work->broken) {
+            try {
+                backups_.makeBackup(*work->store, "before-restore", at, work->backup.url, stopped);
+            } catch (const BackupCancelled&) {
+                work->store->close();
+                return;
+            } catch (const std::exception& error) {
+                work->failure = describe(error);
+                work->storeKept = true;
+                whenBack([this, work] { finishRestore(*work); });
+                return;
+            }
+        }
+        if (work->store) {
+            work->store->close();
+            work->store.reset();
+        }
+        try {
+            // Until the copy is whole and decided on, quitting leaves the old file where it is.
+            BackupManager::restore(work->backup.url, file, [&stopped](std::string_view step) {
+                if (step == "copied" && stopped()) throw BackupCancelled();
+            });
+        } catch (const BackupCancelled&) {
+            return;
+        } catch (const std::exception& error) {
+            work->failure = describe(error);
+        }
+        if (stopped()) return;
+        work->opened = openAndLoad(file, at);
+        whenBack([this, work] { finishRestore(*work); });
+    });
+}
+
+void LedgerRuntime::finishRestore(RestoreWork& work) {
+    setBackupWork(false, false);
+    if (work.storeKept) {
+        store_ = std::move(work.store);
+        emit storeChanged();
+        setErrorMessage(work.failure);
+        return;
+    }
+    if (!work.failure.isEmpty()) {
+        setErrorMessage(work.failure);
+    } else if (work.broken) {
+        // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
+        setErrorMessage({});
+    }
+    // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow.
+    if (!adoptOpened(*work.opened)) return;
+    if (work.failure.isEmpty()) {
+        setStatusMessage("Restored the backup from " +
+                         DateTimeText::dateAndTime(DateTimeText::localMoment(work.backup.date)) + ".");
+    }
+    checkOnWorker(openedEmpty(*work.opened));
+}
+
+}  // namespace mossbridge

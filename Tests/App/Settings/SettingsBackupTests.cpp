@@ -1,0 +1,193 @@
+// The backups part of Settings while a backup or a restore is under way: what it shows, which buttons wait, and
+// that the tab stays in place when the work is over.
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Appearance/ScreenParts.h"
+#include "Appearance/SkinStore.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Settings/SettingsView.h"
+#include "Shell/MainWindow.h"
+#include "Store/BackupManager.h"
+#include "Updates/UpdateController.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::waitForWorker;
+
+namespace {
+
+QWidget* content(SettingsView& view) { return view.findChild<QWidget*>("settingsContent"); }
+
+void chooseTab(SettingsView& view, const QString& title) {
+    auto* button = view.findChild<QPushButton*>("tab:" + title);
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(view.settingsTab(), title);
+}
+
+QString shotFolder() {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR", QDir::tempPath() + "/shots/backups");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// What the backups part shows about work under way.
+struct WorkShown {
+    bool busyLine = false;
+    QString text;
+    bool backUpEnabled = false;
+    int restoreButtons = 0;
+    int restoreButtonsEnabled = 0;
+};
+
+WorkShown workShown(SettingsView& view) {
+    WorkShown shown;
+    QWidget* tab = content(view);
+    if (auto* busy = tab->findChild<QWidget*>("backupWork")) shown.busyLine = busy->isVisibleTo(&view);
+    if (auto* text = tab->findChild<QLabel*>("backupWorkText")) shown.text = text->text();
+    shown.backUpEnabled = tab->findChild<QPushButton*>("backUpNow")->isEnabled();
+    for (QPushButton* restore : tab->findChildren<QPushButton*>("restoreBackup")) {
+        if (!restore->isVisibleTo(&view)) continue;
+        ++shown.restoreButtons;
+        shown.restoreButtonsEnabled += restore->isEnabled() ? 1 : 0;
+    }
+    return shown;
+}
+
+void confirmRestoreOfFirstRow(SettingsView& view) {
+    auto* row = content(view)->findChild<QWidget*>("backupRow");
+    QVERIFY(row);
+    row->findChild<QPushButton*>("restoreBackup")->click();
+    QVERIFY(view.restoreConfirmation());
+    view.restoreConfirmation()->findChild<QPushButton*>("confirmRestore")->click();
+}
+
+}  // namespace
+
+class SettingsBackupTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backUpNowShowsItsWorkUntilTheBackupIsListed();
+    void restoreShowsItsWorkAndTheTabStaysInPlace();
+    void screenshotsDuringAndAfterInLightAndDark();
+};
+
+void SettingsBackupTests::backUpNowShowsItsWorkUntilTheBackupIsListed() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SettingsView view(*runtime, nullptr);
+    view.show();
+    chooseTab(view, "Data & Backups");
+    WorkShown idle = workShown(view);
+    QVERIFY(!idle.busyLine);
+    QVERIFY(idle.backUpEnabled);
+    QVERIFY(idle.restoreButtons > 0);
+    QCOMPARE(idle.restoreButtonsEnabled, idle.restoreButtons);
+
+    content(view)->findChild<QPushButton*>("backUpNow")->click();
+    const WorkShown busy = workShown(view);
+    QVERIFY(busy.busyLine);
+    QCOMPARE(busy.text, QString("Making a backup…"));
+    QVERIFY(!busy.backUpEnabled);
+    QCOMPARE(busy.restoreButtonsEnabled, 0);
+
+    QVERIFY(waitForWorker(*runtime));
+    idle = workShown(view);
+    QVERIFY(!idle.busyLine);
+    QVERIFY(idle.backUpEnabled);
+    QCOMPARE(idle.restoreButtonsEnabled, idle.restoreButtons);
+    // The new backup heads the list.
+    const auto listed = runtime->backups().list();
+    QCOMPARE(listed.front().reason, std::string("manual"));
+    QCOMPARE(content(view)->findChild<QWidget*>("backupRow")->property("backupPath").toString(),
+             QString::fromStdString(listed.front().url.string()));
+    QVERIFY(runtime->statusMessage().startsWith("Backed up to "));
+}
+
+void SettingsBackupTests::restoreShowsItsWorkAndTheTabStaysInPlace() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SettingsView view(*runtime, nullptr);
+    view.show();
+    chooseTab(view, "Data & Backups");
+    QWidget* tab = content(view);
+    const int revision = runtime->revision();
+
+    confirmRestoreOfFirstRow(view);
+    const WorkShown busy = workShown(view);
+    QVERIFY(busy.busyLine);
+    QCOMPARE(busy.text, QString("Restoring the backup…"));
+    QVERIFY(!busy.backUpEnabled);
+    QCOMPARE(busy.restoreButtonsEnabled, 0);
+
+    QVERIFY(waitForWorker(*runtime));
+    QCOMPARE(runtime->revision(), revision + 1);
+    QVERIFY(runtime->statusMessage().startsWith("Restored the backup from "));
+    // The same tab, updated where it stands.
+    QCOMPARE(view.settingsTab(), QString("Data & Backups"));
+    QCOMPARE(content(view), tab);
+    const WorkShown idle = workShown(view);
+    QVERIFY(!idle.busyLine);
+    QVERIFY(idle.backUpEnabled);
+    QCOMPARE(idle.restoreButtonsEnabled, idle.restoreButtons);
+    QCOMPARE(mossbridge::testing::backupCount(fixture.backupsFolder(), "before-restore"), 1);
+}
+
+void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
+    const SkinPreference before = SkinStore::shared().preference();
+    for (bool dark : {false, true}) {
+        SkinPreference preference = before;
+        preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
+        SkinStore::shared().update(preference);
+        AppFixture fixture;
+        auto runtime = fixture.runtimeWithDemoLedger();
+        UpdateController updates(runtime.get());
+        MainWindow window(*runtime, updates);
+        window.resize(1240, 820);
+        window.show();
+        runtime->setSection(AppSection::settings);
+        QCoreApplication::processEvents();
+        auto* view = window.findChild<SettingsView*>();
+        QVERIFY(view);
+        chooseTab(*view, "Data & Backups");
+        QGroupBox* group = nullptr;
+        for (QGroupBox* box : content(*view)->findChildren<QGroupBox*>()) {
+            if (box->title() == ScreenParts::literal("Data and backups")) group = box;
+        }
+        QVERIFY(group);
+        const QString suffix = dark ? "-dark.png" : "-light.png";
+        // Work under way is shot before the event loop can finish it: only the layouts catch up.
+        auto shoot = [&](const QString& name, bool underWay) {
+            if (underWay) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            } else {
+                QTest::qWait(30);
+            }
+            QVERIFY(group->grab().save(shotFolder() + "/" + name + suffix));
+        };
+
+        content(*view)->findChild<QPushButton*>("backUpNow")->click();
+        shoot("backing-up", true);
+        QVERIFY(waitForWorker(*runtime));
+        shoot("backed-up", false);
+        confirmRestoreOfFirstRow(*view);
+        shoot("restoring", true);
+        QVERIFY(waitForWorker(*runtime));
+        shoot("restored", false);
+        window.grab().save(shotFolder() + "/window-restored" + suffix);
+    }
+    SkinStore::shared().update(before);
+}
+
+QTEST_MAIN(SettingsBackupTests)
+#include "SettingsBackupTests.moc"
