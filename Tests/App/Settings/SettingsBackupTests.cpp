@@ -27,11 +27,13 @@ namespace {
 
 QWidget* content(SettingsView& view) { return view.findChild<QWidget*>("settingsContent"); }
 
+// Chooses a tab and lets its new content show.
 void chooseTab(SettingsView& view, const QString& title) {
     auto* button = view.findChild<QPushButton*>("tab:" + title);
     QVERIFY(button);
     button->click();
     QCOMPARE(view.settingsTab(), title);
+    QCoreApplication::processEvents();
 }
 
 QString shotFolder() {
@@ -53,13 +55,14 @@ WorkShown workShown(SettingsView& view) {
     WorkShown shown;
     QWidget* tab = content(view);
     if (auto* busy = tab->findChild<QWidget*>("backupWork")) shown.busyLine = busy->isVisibleTo(&view);
+    // Rows replaced by a newer list are hidden until they are deleted.
+    for (QWidget* row : tab->findChildren<QWidget*>("backupRow")) {
+        if (row->isHidden()) continue;
+        ++shown.restoreButtons;
+        shown.restoreButtonsEnabled += row->findChild<QPushButton*>("restoreBackup")->isEnabled() ? 1 : 0;
+    }
     if (auto* text = tab->findChild<QLabel*>("backupWorkText")) shown.text = text->text();
     shown.backUpEnabled = tab->findChild<QPushButton*>("backUpNow")->isEnabled();
-    for (QPushButton* restore : tab->findChildren<QPushButton*>("restoreBackup")) {
-        if (!restore->isVisibleTo(&view)) continue;
-        ++shown.restoreButtons;
-        shown.restoreButtonsEnabled += restore->isEnabled() ? 1 : 0;
-    }
     return shown;
 }
 
