@@ -24,6 +24,8 @@
 #include <memory>
 #include <string_view>
 
+#include <QThreadPool>
+
 #include "Appearance/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -191,8 +193,11 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
         // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
         setErrorMessage({});
     }
-    // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow.
+    // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The
+    // ledger it replaces is let go on a pool thread: freeing a ten-year household would hold the window.
+    Ledger replaced = ledger_;
     if (!adoptOpened(*work.opened)) return;
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
     if (work.failure.isEmpty()) {
         setStatusMessage("Restored the backup from " +
                          DateTimeText::dateAndTime(DateTimeText::localMoment(work.backup.date)) + ".");
