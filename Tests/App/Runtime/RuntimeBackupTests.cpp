@@ -80,6 +80,7 @@ private slots:
     void damagedBackupReopensTheFileInPlace();
     void failedBeforeRestoreBackupRestoresNothing();
     void restoreWhoseFileDoesNotReopenSaysNoSuccess();
+    void unopenableDataFileIsReplacedByTheBackupAndKept();
     void backupAndRestoreNeverOverlap();
     void quittingDuringBackUpNowLeavesNoPartialFile();
     void quittingDuringARestoreLeavesAWholeDataFile();
@@ -310,6 +311,36 @@ void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysNoSuccess() {
              QString("Mossbridge can't save changes because its data file couldn't be opened."));
     QVERIFY(mossbridge::testing::quickCheckPasses(
         (fixture.dataFolder() + "/Mossbridge.replaced.sqlite").toStdString()));
+}
+
+void RuntimeBackupTests::unopenableDataFileIsReplacedByTheBackupAndKept() {
+    AppFixture fixture;
+    BackupManager::Info chosen;
+    {
+        auto runtime = fixture.runtimeWithDemoLedger();
+        QVERIFY(backUpAndWait(*runtime));
+        chosen = newest(fixture, "manual");
+    }
+    const std::string garbage = "this is not a database, but it is all the user has";
+    mossbridge::testing::writeFile(fixture.dataFile().toStdString(), garbage);
+    QFile::remove(fixture.dataFile() + "-wal");
+    QFile::remove(fixture.dataFile() + "-shm");
+    auto runtime = fixture.runtime();
+    QVERIFY(!runtime->store());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    const int revision = runtime->revision();
+
+    fixture.advance(10);
+    runtime->restore(chosen);
+    QVERIFY(waitForWorker(*runtime));
+    QVERIFY(runtime->store());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QVERIFY(runtime->statusMessage().startsWith("Restored the backup from "));
+    QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(runtime->ledger().transactions.size(), fixture.demoLedger().transactions.size());
+    // The file that could not be opened gets no backup, and is kept as it was.
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 0);
+    QCOMPARE(mossbridge::testing::readFile(BackupManager::replacedFile(fixture.dataFile().toStdString())), garbage);
 }
 
 void RuntimeBackupTests::backupAndRestoreNeverOverlap() {
