@@ -88,14 +88,18 @@ private slots:
 
 void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
     AppFixture fixture;
-    auto runtime = fixture.runtimeWithDemoLedger();
+    { fixture.runtimeWithDemoLedger(); }
+    fillWithKeptLines(fixture);
+    auto runtime = fixture.runtime();
     const int manualBefore = backupCount(fixture.backupsFolder(), "manual");
     QSignalSpy work(runtime.get(), &LedgerRuntime::backupWorkChanged);
 
     runtime->backUpNow();
     QVERIFY(runtime->isBackingUp());
     runtime->backUpNow();  // asked again while it is being made: nothing more
-    // Saving goes on while the copy is made.
+    QVERIFY(QTest::qWaitFor([&] { return !leftovers(fixture).isEmpty() || !runtime->isBackingUp(); }, 20000));
+    QVERIFY2(runtime->isBackingUp(), "the backup was over before a save could come during it");
+    // A save while the copy is being made goes through at once.
     const int revision = runtime->revision();
     Ledger copy = runtime->ledger();
     QVERIFY(runtime->save(noted(copy, "during the backup", fixture.now()), copy));
@@ -107,10 +111,12 @@ void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
     const BackupManager::Info made = newest(fixture, "manual");
     QCOMPARE(runtime->statusMessage(), "Backed up to " + QString::fromStdString(made.url.filename().string()) + ".");
     QVERIFY(runtime->errorMessage().isEmpty());
-    // A whole ledger, with or without the note saved meanwhile, never half of it.
+    // A whole ledger as it was when the copy began: the save made meanwhile is not half in it.
     QVERIFY(mossbridge::testing::quickCheckPasses(made.url));
     const Ledger backedUp = ledgerIn(made.url, fixture.now());
     QCOMPARE(backedUp.transactions.size(), fixture.demoLedger().transactions.size());
+    QVERIFY(!backedUp.undoLabel());
+    QVERIFY(runtime->ledger().undoLabel());
 }
 
 void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
