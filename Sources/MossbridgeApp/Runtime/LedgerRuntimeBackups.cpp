@@ -12,8 +12,9 @@
 //     opened or was found damaged: it is kept as the replaced file instead), the copy of the chosen backup into
 //     place, the opening and loading of the new file; then, on the GUI thread, the loaded ledger is taken in one
 //     step (revision up by one, `ledgerChanged` once, `lastChange()` everything) and "Restored the backup from
-//     <date>." is shown. The store is out of the runtime's hands for the whole restore, so the GUI thread never
-//     reads a file that is being replaced.
+//     <date>." is shown. From the moment its file work starts the store is out of the runtime's hands, so the GUI
+//     thread never reads a file that is being replaced; the other screens go on showing the old ledger until the
+//     hand-over and then update in place.
 //  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
 //     restored; when the copy into place fails, whichever file is in place is opened again.
 //  5. Quitting during a restore stops it at the last moment the old file still stands (the backup copy, the
