@@ -31,9 +31,10 @@ namespace mossbridge {
 namespace {
 
 constexpr std::string_view kBrokenPairEvidence = "Its matching transfer was removed.";
-// How many descriptions the filing of one commit remembers at most (some hundreds of bytes each): a file of a
-// million distinct rows would otherwise keep hundreds of megabytes of readings until the end of the commit.
-constexpr std::size_t kRememberedTexts = 100'000;
+// About how many bytes of readings the filing of one commit remembers at most: a file of a million distinct
+// rows, or of rows whose descriptions sit at their length bound, would otherwise keep hundreds of megabytes of
+// readings until the end of the commit. Ordinary descriptions come to some tens of thousands of them.
+constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
 
 bool isHandMade(const LedgerTransaction& t) {
     return t.entrySource == TransactionEntrySource::manual || t.entrySource == TransactionEntrySource::openingBalance;
@@ -262,7 +263,7 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         std::vector<UUID> createdMerchantIDs;
         Refiler refiler(*this, delta, createdMerchantIDs);
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
-        refiler.refileAll(fresh, kRememberedTexts, [&](const std::shared_ptr<LedgerTransaction>& row) {
+        refiler.refileAll(fresh, kRememberedBytes, [&](const std::shared_ptr<LedgerTransaction>& row) {
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
         });

@@ -392,11 +392,13 @@ Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
         if (read.waiting) {
             read.waiting = false;
             --memo_->waitingTexts;
+            memo_->rememberedTextBytes += found->first.size();
         }
         return read;
     }
     MemoReading fresh;
     fresh.text = MerchantText::read(rawDescription);
+    memo_->rememberedTextBytes += rawDescription.size();
     return memo_->texts.emplace(std::string(rawDescription), std::move(fresh)).first->second;
 }
 
@@ -404,6 +406,7 @@ void Matcher::forgetTexts() const {
     MatchMemo& memo = *memo_;
     // What was read ahead and still waits stays, less its way into the directory answers forgotten below.
     memo.aheadKeys.clear();
+    memo.rememberedTextBytes = 0;
     if (memo.waitingTexts == 0) {
         memo.texts.clear();
     } else {
@@ -431,6 +434,7 @@ Matcher::MemoReading& Matcher::reading(const LedgerTransaction& transaction) con
             if (row.reading->waiting) {
                 row.reading->waiting = false;
                 --memo.waitingTexts;
+                memo.rememberedTextBytes += row.raw->size();
             }
             return *row.reading;
         }
