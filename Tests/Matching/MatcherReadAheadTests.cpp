@@ -343,10 +343,10 @@ TEST(RefilerReadAhead, AWholeListEndsAsRowByRow) {
         std::uint32_t seed;
         std::size_t rows;
         std::size_t variety;
-        std::size_t memoryLimit;
+        std::size_t memoryLimit;  // in bytes of readings
     } kCases[] = {
-        {"repeating texts", 21, 5000, 900, 100'000},
-        {"mostly distinct, forgetting", 22, Refiler::kReadAheadRows + 3000, 1'000'000, 2000},
+        {"repeating texts", 21, 5000, 900, std::size_t{64} << 20},
+        {"mostly distinct, forgetting", 22, Refiler::kReadAheadRows + 3000, 1'000'000, 1'500'000},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -368,8 +368,8 @@ TEST(RefilerReadAhead, AWholeListEndsAsRowByRow) {
 }
 
 TEST(RefilerReadAhead, MoreDistinctTextsThanTheImportRemembers) {
-    // Past 100,000 distinct texts the import's filing forgets what it has read; the list filed at once must
-    // come out the same across that point.
+    // Past some tens of thousands of distinct texts (32 MB of readings) the import's filing forgets what it has
+    // read; the list filed at once must come out the same across each such point.
     const Household household;
     std::vector<LedgerTransaction> transactions;
     Texts texts(31);
@@ -388,8 +388,9 @@ TEST(RefilerReadAhead, MoreDistinctTextsThanTheImportRemembers) {
     }
     std::vector<std::string> plainNames;
     std::vector<std::string> aheadNames;
-    const Fixtures::LedgerSnapshot plain = refiledLedger(household, transactions, false, 100'000, plainNames);
-    const Fixtures::LedgerSnapshot ahead = refiledLedger(household, transactions, true, 100'000, aheadNames);
+    constexpr std::size_t kImportLimit = std::size_t{32} << 20;
+    const Fixtures::LedgerSnapshot plain = refiledLedger(household, transactions, false, kImportLimit, plainNames);
+    const Fixtures::LedgerSnapshot ahead = refiledLedger(household, transactions, true, kImportLimit, aheadNames);
     EXPECT_TRUE(plain == ahead) << Fixtures::differences(plain, ahead).substr(0, 4000);
     EXPECT_EQ(plainNames, aheadNames);
 }
