@@ -407,6 +407,8 @@ void Import(benchmark::State& state) {
         const ChildRun floor = inChild([&] { return importFloor(files, files.folder / "floor"); });
         reportAgainstFloor(state, run, floor);
         state.counters["imported"] = run.measured.other;
+        // A forked child's peak starts from what its parent held when it forked: shown, to be seen to be small.
+        state.counters["parent_MB"] = statusMegabytes("VmRSS");
         ++round;
     }
     std::error_code error;
