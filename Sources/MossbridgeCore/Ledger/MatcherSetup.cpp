@@ -639,7 +639,9 @@ void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transaction
 
     const std::size_t rows = transactions.size();
     if (rows == 0) return;
-    if (rows >= kRowsWorthThreads && !memo.crew) {
+    std::size_t textBytes = 0;
+    for (const LedgerTransaction* t : transactions) textBytes += t->rawDescription.size();
+    if ((rows >= kRowsWorthThreads || textBytes >= kTextBytesWorthThreads) && !memo.crew) {
         const std::size_t threads =
             std::min<std::size_t>(kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
         if (threads > 1) memo.crew = std::make_unique<ReadAheadCrew>(threads - 1);

@@ -376,8 +376,10 @@ private:
     // Calls `each(slot, i)` for every i below `count`, spread over the pass's reading threads.
     template <typename Each>
     void forEachAhead(std::size_t count, const Each& each) const;
-    // Below this many rows, reading ahead starts no threads: they would cost more than they spare.
+    // Below this many rows, and this many bytes of descriptions, reading ahead starts no threads: they would
+    // cost more than they spare. Fewer rows of long descriptions are worth them too.
     static constexpr std::size_t kRowsWorthThreads = 1024;
+    static constexpr std::size_t kTextBytesWorthThreads = std::size_t{1} << 20;
     RuleTexts& ruleTexts(std::string_view normalized) const;
     BankName& bankName(const std::string& rawBankMerchant) const;
     bool textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::string_view normalized) const;
