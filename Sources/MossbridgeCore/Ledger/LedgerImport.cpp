@@ -39,7 +39,7 @@ constexpr std::string_view kBrokenPairEvidence = "Its matching transfer was remo
 // About how many bytes of readings the filing of one commit remembers at most: a file of a million distinct
 // rows, or of rows whose descriptions sit at their length bound, would otherwise keep hundreds of megabytes of
 // readings until the end of the commit. Ordinary descriptions come to some tens of thousands of them.
-constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
+constexpr std::size_t kRememberedBytes = std::size_t{16} << 20;
 
 bool isHandMade(const LedgerTransaction& t) {
     return t.entrySource == TransactionEntrySource::manual || t.entrySource == TransactionEntrySource::openingBalance;
