@@ -292,6 +292,29 @@ TEST(MatcherReadAhead, ReadingAheadOtherRowsChangesNothing) {
     expectSame(plain, ahead, transactions);
 }
 
+TEST(MatcherReadAhead, WhatIsRememberedIsCountedByItsBytes) {
+    // Readings waiting to be filed are not yet remembered; a filed text counts once, by its length, so that a
+    // memory bound in bytes forgets long texts sooner than short ones; forgetting leaves nothing counted.
+    const Household household;
+    const Matcher matcher = household.matcher();
+    const std::string longText = "SHOP 1 " + std::string(3'990, 'q');
+    const std::vector<LedgerTransaction> rows = {
+        Fixtures::transaction(id(70'001), kChecking, Fixtures::day(2025, 3, 5), -100, "SHOP 2 SEATTLE WA"),
+        Fixtures::transaction(id(70'002), kChecking, Fixtures::day(2025, 3, 5), -100, longText)};
+    matcher.readAhead({&rows[0], &rows[1]});
+    EXPECT_EQ(matcher.rememberedBytes(), 0u);
+    matcher.match(rows[0]);
+    const std::size_t shortOnly = matcher.rememberedBytes();
+    EXPECT_GT(shortOnly, 0u);
+    matcher.match(rows[1]);
+    const std::size_t both = matcher.rememberedBytes();
+    EXPECT_GE(both - shortOnly, 4 * longText.size());
+    matcher.match(rows[1]);
+    EXPECT_EQ(matcher.rememberedBytes(), both);
+    matcher.forgetTexts();
+    EXPECT_EQ(matcher.rememberedBytes(), 0u);
+}
+
 // --- The refiler ----------------------------------------------------------
 
 // The ledger after filing `transactions` as the import commit does, row by row or the whole list at once; the
