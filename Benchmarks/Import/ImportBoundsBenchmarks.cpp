@@ -4,7 +4,8 @@
 // - A Chase checking export of ordinary rows with one description of N MB among them (20 MB, and 190 MB, close
 //   to the 200 MB a bank file may be): the long row is bounded while it is read, so the cost is that of the
 //   file's own bytes.
-// - Ordinary Chase checking exports of 10,000 and 100,000 rows, for comparison.
+// - Ordinary Chase checking exports of 10,000 and 100,000 rows, and one of 50 MB, for comparison.
+// - 50 MB of rows whose every description sits just within its length bound.
 //
 // Each run happens in a forked child so it starts cold; `peakMB` is the child's peak resident memory, `workMB`
 // that peak less what the child held before it made the file, and `workPerFileByte` that figure over the file's
@@ -47,6 +48,19 @@ std::string chaseChecking(int rows, std::size_t longDescriptionBytes) {
             text.append(longDescriptionBytes, 'x');
             text += "\",-1.00,DEBIT_CARD,100.00,,\n";
         }
+    }
+    return text;
+}
+
+// Ordinary rows, as `chaseChecking` writes them, until the file holds about `fileBytes`.
+std::string ordinaryRowsOfSize(std::size_t fileBytes) {
+    std::string text = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    text.reserve(fileBytes + 200);
+    for (int i = 0; text.size() < fileBytes; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "DEBIT,%02d/%02d/2025,SHOP %d SAN JOSE CA,-%d.%02d,DEBIT_CARD,100.00,,\n",
+                      1 + i % 12, 1 + i % 28, i, 1 + i % 300, i % 100);
+        text += line;
     }
     return text;
 }
@@ -169,6 +183,16 @@ void BM_OrdinaryExportThroughCommit(benchmark::State& state) {
     report(state, m);
 }
 
+// Ordinary rows making a file of `state.range(0)` MB, beside the files of long rows below.
+void BM_OrdinaryExportOfSizeThroughCommit(benchmark::State& state) {
+    Measured m;
+    for (auto _ : state) {
+        m = measureFile([&] { return ordinaryRowsOfSize(static_cast<std::size_t>(state.range(0)) << 20); });
+        if (!m.ok || m.issues != 0) state.SkipWithError("the export did not read cleanly");
+    }
+    report(state, m);
+}
+
 // 50 MB of rows whose descriptions are each `state.range(0)` characters long; `range(1)`: 1 for a line break
 // inside each description's quotes, 2 for three-byte characters with a line break.
 void BM_LongDescriptionsEveryRowThroughCommit(benchmark::State& state) {
@@ -185,6 +209,7 @@ void BM_LongDescriptionsEveryRowThroughCommit(benchmark::State& state) {
 
 BENCHMARK(BM_LongDescriptionThroughCommit)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrdinaryExportThroughCommit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrdinaryExportOfSizeThroughCommit)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LongDescriptionsEveryRowThroughCommit)
     ->Args({3990, 0})
     ->Args({3990, 1})

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +83,53 @@ TEST(ImportBounds, TwentyMegabyteDescriptionThroughAnalysisAndCommit) {
     }
     std::sort(imported.begin(), imported.end());
     EXPECT_EQ(imported, (std::vector<std::string>{"BOOK NOOK", "CORNER CAFE", "wwwwwwwwwwww"}));
+}
+
+// A file whose every description runs past its bound: each row is cut with the file's note and imported, and
+// filing them all at once (their descriptions read ahead and remembered by their bytes, many stretches of them)
+// files each row exactly as filing it again right afterwards does.
+TEST(ImportBounds, EveryRowAtTheBoundImportsWithItsNote) {
+    constexpr int kRows = 2'500;  // some 10 MB of descriptions
+    std::string file = kChaseHeader;
+    for (int i = 0; i < kRows; ++i) {
+        char head[48];
+        std::snprintf(head, sizeof head, "DEBIT,01/%02d/2025,SHOP %d ", 1 + i % 28, i % 2'000);
+        file += head;
+        file.append(4'100, i % 3 == 0 ? 'q' : 'r');
+        file += ",-" + std::to_string(1 + i) + ".00,DEBIT_CARD,100.00,,\n";
+    }
+    const Ledger start = Fixtures::householdLedger();
+    FileAnalysis analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", std::make_shared<const std::string>(file),
+                                                    start.allProfiles(), false);
+    ASSERT_FALSE(analysis.problem.has_value()) << *analysis.problem;
+    ASSERT_EQ(analysis.rows.size(), static_cast<std::size_t>(kRows));
+    EXPECT_TRUE(analysis.issues.empty());
+    EXPECT_EQ(analysis.cutTextLines.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(analysis.cutTextNote(), "Texts on 2500 rows are longer than 4,000 characters, so only their first "
+                                      "4,000 are kept (lines 2, 3, 4, 5, 6 and 2495 more).");
+
+    ImportCommitItem item;
+    item.plan = ImportPlanner::plan(analysis, id(H::kChecking), start);
+    ASSERT_EQ(item.plan.newCount(), static_cast<std::size_t>(kRows));
+    item.analysis = std::move(analysis);
+    Ledger next = start;
+    std::vector<ImportCommitItem> items;
+    items.push_back(std::move(item));
+    const ImportCommitResult result = next.commitImport(std::move(items), Date::fromUnixSeconds(1'767'225'600));
+    ASSERT_EQ(result.batches.size(), 1u);
+    EXPECT_EQ(result.batches[0].counts.imported, kRows);
+
+    std::set<UUID> imported;
+    for (const LedgerTransaction& t : next.transactions) {
+        if (t.batchID != result.batches[0].id) continue;
+        EXPECT_EQ(t.rawDescription.size(), RowBounds::kMaxTextCharacters);
+        imported.insert(t.id);
+    }
+    EXPECT_EQ(imported.size(), static_cast<std::size_t>(kRows));
+    const LedgerDelta again = next.rematch(imported);
+    const auto refiled = again.changed.find(RecordKind::transaction);
+    EXPECT_TRUE(refiled == again.changed.end() || refiled->second.empty())
+        << refiled->second.size() << " rows filed otherwise a second time";
 }
 
 // A description with a line break inside its quotes reads with a space there; where the row's raw text holds

@@ -292,6 +292,29 @@ TEST(MatcherReadAhead, ReadingAheadOtherRowsChangesNothing) {
     expectSame(plain, ahead, transactions);
 }
 
+TEST(MatcherReadAhead, WhatIsRememberedIsCountedByItsBytes) {
+    // Readings waiting to be filed are not yet remembered; a filed text counts once, by its length, so that a
+    // memory bound in bytes forgets long texts sooner than short ones; forgetting leaves nothing counted.
+    const Household household;
+    const Matcher matcher = household.matcher();
+    const std::string longText = "SHOP 1 " + std::string(3'990, 'q');
+    const std::vector<LedgerTransaction> rows = {
+        Fixtures::transaction(id(70'001), kChecking, Fixtures::day(2025, 3, 5), -100, "SHOP 2 SEATTLE WA"),
+        Fixtures::transaction(id(70'002), kChecking, Fixtures::day(2025, 3, 5), -100, longText)};
+    matcher.readAhead({&rows[0], &rows[1]});
+    EXPECT_EQ(matcher.rememberedBytes(), 0u);
+    matcher.match(rows[0]);
+    const std::size_t shortOnly = matcher.rememberedBytes();
+    EXPECT_GT(shortOnly, 0u);
+    matcher.match(rows[1]);
+    const std::size_t both = matcher.rememberedBytes();
+    EXPECT_GE(both - shortOnly, 4 * longText.size());
+    matcher.match(rows[1]);
+    EXPECT_EQ(matcher.rememberedBytes(), both);
+    matcher.forgetTexts();
+    EXPECT_EQ(matcher.rememberedBytes(), 0u);
+}
+
 // --- The refiler ----------------------------------------------------------
 
 // The ledger after filing `transactions` as the import commit does, row by row or the whole list at once; the
@@ -343,10 +366,10 @@ TEST(RefilerReadAhead, AWholeListEndsAsRowByRow) {
         std::uint32_t seed;
         std::size_t rows;
         std::size_t variety;
-        std::size_t memoryLimit;
+        std::size_t memoryLimit;  // in bytes of readings
     } kCases[] = {
-        {"repeating texts", 21, 5000, 900, 100'000},
-        {"mostly distinct, forgetting", 22, Refiler::kReadAheadRows + 3000, 1'000'000, 2000},
+        {"repeating texts", 21, 5000, 900, std::size_t{64} << 20},
+        {"mostly distinct, forgetting", 22, Refiler::kReadAheadRows + 3000, 1'000'000, 1'500'000},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -368,8 +391,8 @@ TEST(RefilerReadAhead, AWholeListEndsAsRowByRow) {
 }
 
 TEST(RefilerReadAhead, MoreDistinctTextsThanTheImportRemembers) {
-    // Past 100,000 distinct texts the import's filing forgets what it has read; the list filed at once must
-    // come out the same across that point.
+    // Past some tens of thousands of distinct texts (32 MB of readings) the import's filing forgets what it has
+    // read; the list filed at once must come out the same across each such point.
     const Household household;
     std::vector<LedgerTransaction> transactions;
     Texts texts(31);
@@ -388,8 +411,9 @@ TEST(RefilerReadAhead, MoreDistinctTextsThanTheImportRemembers) {
     }
     std::vector<std::string> plainNames;
     std::vector<std::string> aheadNames;
-    const Fixtures::LedgerSnapshot plain = refiledLedger(household, transactions, false, 100'000, plainNames);
-    const Fixtures::LedgerSnapshot ahead = refiledLedger(household, transactions, true, 100'000, aheadNames);
+    constexpr std::size_t kImportLimit = std::size_t{32} << 20;
+    const Fixtures::LedgerSnapshot plain = refiledLedger(household, transactions, false, kImportLimit, plainNames);
+    const Fixtures::LedgerSnapshot ahead = refiledLedger(household, transactions, true, kImportLimit, aheadNames);
     EXPECT_TRUE(plain == ahead) << Fixtures::differences(plain, ahead).substr(0, 4000);
     EXPECT_EQ(plainNames, aheadNames);
 }

@@ -610,7 +610,8 @@ TEST(LedgerStoreLedger, LongRunOfChangesWritesEachHeldRecordAndRemovesTheRest) {
     LedgerStore store(temp / "Mossbridge.sqlite", kNow);
     store.saveAll(ledger);
 
-    // Every seventh goes, every other one changes, and a few ids were never stored at all.
+    // Every seventh goes, every other one changes, and a few ids were never stored at all. A stretch of them
+    // takes long notes, so that batches of records of very different lengths follow one another.
     Ledger next = ledger;
     LedgerDelta delta;
     std::map<std::string, std::string> expected;
@@ -621,7 +622,10 @@ TEST(LedgerStoreLedger, LongRunOfChangesWritesEachHeldRecordAndRemovesTheRest) {
             next.transactions.erase(transactionID);
             continue;
         }
-        next.transactions.update(transactionID, [i](LedgerTransaction& t) { t.note = "run " + std::to_string(i); });
+        next.transactions.update(transactionID, [i](LedgerTransaction& t) {
+            t.note = "run " + std::to_string(i);
+            if (i >= 2000 && i < 2600) t.note += std::string(8'000, static_cast<char>('a' + i % 26));
+        });
     }
     for (int i = 0; i < 40; ++i) delta.change(RecordKind::transaction, id(90'000 + i));
     store.save(delta, next);

@@ -125,6 +125,8 @@ public:
         const std::size_t rows = analysis_.rows.size();
         dispositions_.resize(rows);
         decided_.resize(rows);
+        // An account with no transaction to meet, as on its first import, leaves every row new.
+        if (live_.empty()) return assemble();
         for (std::size_t i = 0; i < rows; ++i) matchExactly(i);
         orderForNearMatches();
         for (std::size_t i = 0; i < rows; ++i) {

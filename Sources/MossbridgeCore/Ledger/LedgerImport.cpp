@@ -18,8 +18,13 @@
 // original lines; remember the layout on the account. After the last file: re-file what was saved and pair.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -31,9 +36,10 @@ namespace mossbridge {
 namespace {
 
 constexpr std::string_view kBrokenPairEvidence = "Its matching transfer was removed.";
-// How many descriptions the filing of one commit remembers at most (some hundreds of bytes each): a file of a
-// million distinct rows would otherwise keep hundreds of megabytes of readings until the end of the commit.
-constexpr std::size_t kRememberedTexts = 100'000;
+// About how many bytes of readings the filing of one commit remembers at most: a file of a million distinct
+// rows, or of rows whose descriptions sit at their length bound, would otherwise keep hundreds of megabytes of
+// readings until the end of the commit. Ordinary descriptions come to some tens of thousands of them.
+constexpr std::size_t kRememberedBytes = std::size_t{16} << 20;
 
 bool isHandMade(const LedgerTransaction& t) {
     return t.entrySource == TransactionEntrySource::manual || t.entrySource == TransactionEntrySource::openingBalance;
@@ -81,6 +87,47 @@ void permute(std::vector<std::shared_ptr<LedgerTransaction>>& rows, std::vector<
             at = from;
         }
     }
+}
+
+// Calls `each(i)` for every i below `count`, on several threads when there are enough of them to be worth it,
+// and returns once every call has; the first exception any call throws is rethrown here, and stops the rest.
+template <typename Each>
+void forEachSideBySide(std::size_t count, const Each& each) {
+    constexpr std::size_t kBlock = 512;
+    constexpr std::size_t kWorthThreads = 16 * kBlock;
+    constexpr unsigned kMostThreads = 8;
+    const unsigned threads =
+        count < kWorthThreads ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    std::atomic<std::size_t> next{0};
+    std::mutex failing;
+    std::exception_ptr failure;
+    auto work = [&] {
+        try {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
+                if (begin >= count) return;
+                const std::size_t end = std::min(count, begin + kBlock);
+                for (std::size_t i = begin; i < end; ++i) each(i);
+            }
+        } catch (...) {
+            next.store(count, std::memory_order_relaxed);
+            const std::lock_guard lock(failing);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(threads - 1);
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // fewer threads do the same work
+            }
+        }
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 SourceLine keptLine(const UUID& batchID, std::int64_t line, std::string_view text) {
@@ -170,20 +217,17 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         counts.errors = static_cast<std::int64_t>(analysis.issues.size());
         counts.blank = analysis.blankLines;
 
-        auto save = [&](LedgerTransaction t, const ParsedRowView& row) {
-            order.push_back(IDOrder{leadingBytes(t.id), static_cast<std::uint32_t>(fresh.size())});
-            fresh.push_back(std::make_shared<LedgerTransaction>(std::move(t)));
-            if (keepLines) delta.sourceLines.push_back(keptLine(batch.id, row.line(), row.rawText()));
-        };
-
-        for (const PlannedRow planned : plan.rows) {
-            const ParsedRowView row = planned.row;
+        // The planned rows that go in, in the plan's order.
+        std::vector<std::uint32_t> taken;
+        taken.reserve(plan.rows.size());
+        for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+            const PlannedRow planned = plan.rows[i];
             switch (planned.disposition.which) {
             case RowDisposition::Case::duplicate:
                 ++counts.duplicates;
                 continue;
             case RowDisposition::Case::possibleDuplicate:
-                if (released.forcedLines.count(row.line()) == 0) {
+                if (released.forcedLines.count(planned.row.line()) == 0) {
                     ++counts.heldDuplicates;
                     continue;
                 }
@@ -196,13 +240,33 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
                 ++counts.replacedPending;
                 break;
             }
+            taken.push_back(static_cast<std::uint32_t>(i));
+        }
 
+        // Each row made into its transaction, in its own place: making them reads the ledger and nothing else,
+        // so a long file's rows are made on several threads. Most of the cost is first touching the memory the
+        // rows will live in, which threads do side by side.
+        const std::size_t firstRow = fresh.size();
+        const std::size_t firstLine = delta.sourceLines.size();
+        fresh.resize(firstRow + taken.size());
+        order.resize(firstRow + taken.size());
+        if (keepLines) delta.sourceLines.resize(firstLine + taken.size());
+        forEachSideBySide(taken.size(), [&](std::size_t k) {
+            const ParsedRowView row = plan.rows[taken[k]].row;
             LedgerTransaction posted = transactionFromRow(row, target.id, batch.id, target.currency);
             posted.inheritedAssignment = defaultAssignment(target.id, posted.cardIdentifier);
+            order[firstRow + k] = IDOrder{leadingBytes(posted.id), static_cast<std::uint32_t>(firstRow + k)};
+            fresh[firstRow + k] = std::make_shared<LedgerTransaction>(std::move(posted));
+            if (keepLines) delta.sourceLines[firstLine + k] = keptLine(batch.id, row.line(), row.rawText());
+        });
 
+        // The posted forms of pending charges take over from them, in the plan's order.
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            const PlannedRow planned = plan.rows[taken[k]];
             const LedgerTransaction* pendingFound =
                 planned.disposition.isReplacesPending() ? transaction(planned.disposition.transactionID) : nullptr;
             if (pendingFound) {
+                LedgerTransaction& posted = *fresh[firstRow + k];
                 const LedgerTransaction pending = *pendingFound;
                 posted.spendingAssignment = pending.spendingAssignment;
                 // A card the posted row names for the first time decides the default; otherwise the pending
@@ -227,7 +291,6 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
                 // The pending side's own link is cleared by the pairing run that ends the commit.
                 if (pending.transferPairID) unpair(*pending.transferPairID, delta);
             }
-            save(std::move(posted), row);
         }
 
         if (keepLines) {
@@ -258,11 +321,10 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         });
         permute(fresh, order);
         order = {};
-
         std::vector<UUID> createdMerchantIDs;
         Refiler refiler(*this, delta, createdMerchantIDs);
         std::set<RecordID>& marked = delta.changed[RecordKind::transaction];
-        refiler.refileAll(fresh, kRememberedTexts, [&](const std::shared_ptr<LedgerTransaction>& row) {
+        refiler.refileAll(fresh, kRememberedBytes, [&](const std::shared_ptr<LedgerTransaction>& row) {
             // Ascending ids: each mark goes at the end of the set.
             marked.insert(marked.end(), RecordID(row->id));
         });

@@ -392,11 +392,13 @@ Matcher::MemoReading& Matcher::reading(std::string_view rawDescription) const {
         if (read.waiting) {
             read.waiting = false;
             --memo_->waitingTexts;
+            memo_->rememberedTextBytes += found->first.size();
         }
         return read;
     }
     MemoReading fresh;
     fresh.text = MerchantText::read(rawDescription);
+    memo_->rememberedTextBytes += rawDescription.size();
     return memo_->texts.emplace(std::string(rawDescription), std::move(fresh)).first->second;
 }
 
@@ -404,6 +406,7 @@ void Matcher::forgetTexts() const {
     MatchMemo& memo = *memo_;
     // What was read ahead and still waits stays, less its way into the directory answers forgotten below.
     memo.aheadKeys.clear();
+    memo.rememberedTextBytes = 0;
     if (memo.waitingTexts == 0) {
         memo.texts.clear();
     } else {
@@ -431,6 +434,7 @@ Matcher::MemoReading& Matcher::reading(const LedgerTransaction& transaction) con
             if (row.reading->waiting) {
                 row.reading->waiting = false;
                 --memo.waitingTexts;
+                memo.rememberedTextBytes += row.raw->size();
             }
             return *row.reading;
         }
@@ -635,7 +639,9 @@ void Matcher::readAhead(const std::vector<const LedgerTransaction*>& transaction
 
     const std::size_t rows = transactions.size();
     if (rows == 0) return;
-    if (rows >= kRowsWorthThreads && !memo.crew) {
+    std::size_t textBytes = 0;
+    for (const LedgerTransaction* t : transactions) textBytes += t->rawDescription.size();
+    if ((rows >= kRowsWorthThreads || textBytes >= kTextBytesWorthThreads) && !memo.crew) {
         const std::size_t threads =
             std::min<std::size_t>(kReadAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
         if (threads > 1) memo.crew = std::make_unique<ReadAheadCrew>(threads - 1);

@@ -13,6 +13,10 @@
 //     made by transfer pairing when the matcher finds nothing. A model's suggestion survives.
 //  4. Filing a list at once reads its bank texts ahead, a stretch of rows at a time, on several threads; the
 //     rows end exactly as filing them one by one would leave them, merchants and memory bound included.
+//  5. What filing holds beside the rows is bounded in bytes, not in rows: a stretch read ahead ends at a count
+//     of rows or of description bytes, whichever comes first, and the matcher forgets what it read once that
+//     is about `memoryLimit` bytes, so rows whose texts sit at their length bound cost no more than short ones
+//     beyond their own bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -43,14 +47,17 @@ public:
     template <typename Filed>
     void refileAll(std::vector<std::shared_ptr<LedgerTransaction>>& rows, std::size_t memoryLimit, Filed filed);
     // Rows read ahead at a time: enough to keep the threads busy, few enough that the readings waiting to be
-    // filed stay small beside the rows themselves.
+    // filed stay small beside the rows themselves. A stretch also ends once its descriptions hold
+    // `kReadAheadTextBytes`, which only long descriptions reach.
     static constexpr std::size_t kReadAheadRows = 16384;
+    static constexpr std::size_t kReadAheadTextBytes = std::size_t{4} << 20;
     // The transaction as the matcher files it; absent when it is to be left alone.
     std::optional<LedgerTransaction> refiled(const LedgerTransaction& current);
-    // Lets the matcher forget the texts it has read once it remembers more than `limit` of them, so that filing
-    // a very long import keeps its memory bounded; the filing is the same either way.
+    // Lets the matcher forget the texts it has read once what it remembers comes to more than about `limit`
+    // bytes (`Matcher::rememberedBytes`), so that filing a very long import keeps its memory bounded; the filing
+    // is the same either way.
     void boundMemory(std::size_t limit) {
-        if (matcher_.rememberedTexts() > limit) matcher_.forgetTexts();
+        if (matcher_.rememberedBytes() > limit) matcher_.forgetTexts();
     }
 
 private:
@@ -68,11 +75,14 @@ template <typename Filed>
 void Refiler::refileAll(std::vector<std::shared_ptr<LedgerTransaction>>& rows, std::size_t memoryLimit,
                         Filed filed) {
     std::vector<const LedgerTransaction*> ahead;
-    for (std::size_t start = 0; start < rows.size(); start += kReadAheadRows) {
-        const std::size_t end = std::min(rows.size(), start + kReadAheadRows);
+    for (std::size_t start = 0, end = 0; start < rows.size(); start = end) {
+        const std::size_t last = std::min(rows.size(), start + kReadAheadRows);
         ahead.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            if (!leavesAlone(*rows[i])) ahead.push_back(rows[i].get());
+        std::size_t textBytes = 0;
+        for (end = start; end < last && (end == start || textBytes < kReadAheadTextBytes); ++end) {
+            if (leavesAlone(*rows[end])) continue;
+            ahead.push_back(rows[end].get());
+            textBytes += rows[end]->rawDescription.size();
         }
         matcher_.readAhead(ahead);
         for (std::size_t i = start; i < end; ++i) {

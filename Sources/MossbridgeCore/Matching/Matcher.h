@@ -226,6 +226,7 @@ public:
         std::vector<AheadRow> aheadRows;
         std::size_t nextAheadRow = 0;
         std::size_t waitingTexts = 0;               // entries of `texts` still waiting
+        std::size_t rememberedTextBytes = 0;        // the lengths of the remembered entries' keys, summed
         std::vector<const std::string*> aheadKeys;  // the keys of the entries the last read-ahead made
         // The pass's reading threads, made on the first read-ahead worth them,
         // and each thread's searchers of the user's patterns, by slot.
@@ -346,6 +347,14 @@ public:
     // given up stay given up. Only between two matches: nothing may hold a reference into the memo.
     std::size_t rememberedTexts() const { return memo_->texts.size() - memo_->waitingTexts; }
     void forgetTexts() const;
+    // About what the remembered readings and the answers beside them hold, in bytes: a fixed cost per reading
+    // and each description in its several forms (as read, in normal form, its core, the forms the rules and the
+    // directory are searched with). A long description costs by its length, not as one more text.
+    std::size_t rememberedBytes() const {
+        return rememberedTexts() * kRememberedReadingBytes + memo_->rememberedTextBytes * kRememberedCopies;
+    }
+    static constexpr std::size_t kRememberedReadingBytes = 768;
+    static constexpr std::size_t kRememberedCopies = 8;
 
     // Pattern rules given up in this pass because their searches ran out of
     // time (shared by every copy).
@@ -367,8 +376,10 @@ private:
     // Calls `each(slot, i)` for every i below `count`, spread over the pass's reading threads.
     template <typename Each>
     void forEachAhead(std::size_t count, const Each& each) const;
-    // Below this many rows, reading ahead starts no threads: they would cost more than they spare.
+    // Below this many rows, and this many bytes of descriptions, reading ahead starts no threads: they would
+    // cost more than they spare. Fewer rows of long descriptions are worth them too.
     static constexpr std::size_t kRowsWorthThreads = 1024;
+    static constexpr std::size_t kTextBytesWorthThreads = std::size_t{1} << 20;
     RuleTexts& ruleTexts(std::string_view normalized) const;
     BankName& bankName(const std::string& rawBankMerchant) const;
     bool textTestPasses(std::size_t ruleIndex, RuleTexts& texts, std::string_view normalized) const;

@@ -148,10 +148,13 @@ struct EncodedRun {
 // Hands `write` each id of `ids` in order with its encoded record, or nothing when the ledger holds none. A long
 // run is encoded on helper threads a few batches ahead of the writer, which only binds and steps: encoding reads
 // the ledger and nothing else, and the ledger does not change while it is saved. At most a few batches are held
-// at once, so memory stays bounded whatever the run's length.
+// at once, so memory stays bounded whatever the run's length; and a batch holds fewer records the longer the
+// records of the batch before it were, so that records of long texts do not make the batches large.
 template <typename Write>
 void forEachEncoded(RecordKind kind, const std::vector<const RecordID*>& ids, const Ledger& ledger, Write write) {
     constexpr std::size_t kBatch = 1024;
+    constexpr std::size_t kFirstBatch = 64;
+    constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     if (ids.size() < 2 * kBatch || threads < 2) {
         std::string data;
@@ -163,26 +166,29 @@ void forEachEncoded(RecordKind kind, const std::vector<const RecordID*>& ids, co
         return;
     }
     const std::span<const RecordID* const> all(ids);
-    std::size_t launched = 0;
+    std::size_t launched = 0;  // ids handed to a batch so far
+    std::size_t batchSize = kFirstBatch;
     // Declared after everything the helper threads read, so that on any way out their futures wait for them
     // before what they read goes.
     std::deque<std::future<EncodedRun>> ahead;
     auto launch = [&] {
-        const std::size_t from = launched * kBatch;
-        if (from >= all.size()) return;
-        const auto batch = all.subspan(from, std::min(kBatch, all.size() - from));
+        if (launched >= all.size()) return;
+        const auto batch = all.subspan(launched, std::min(batchSize, all.size() - launched));
         ahead.push_back(std::async(std::launch::async, [kind, batch, &ledger] {
             EncodedRun run;
             run.encode(kind, batch, ledger);
             return run;
         }));
-        ++launched;
+        launched += batch.size();
     };
     for (std::size_t i = 0; i < threads; ++i) launch();
     std::size_t next = 0;
     while (!ahead.empty()) {
         const EncodedRun run = ahead.front().get();
         ahead.pop_front();
+        const std::size_t perRecord =
+            std::max<std::size_t>(1, run.bytes.size() / std::max<std::size_t>(1, run.ends.size()));
+        batchSize = std::clamp(kBatchBytes / perRecord, kFirstBatch, kBatch);
         launch();
         for (std::size_t i = 0; i < run.ends.size(); ++i, ++next) {
             write(*ids[next], run.held[i] ? std::optional<std::string_view>(run.record(i)) : std::nullopt);
