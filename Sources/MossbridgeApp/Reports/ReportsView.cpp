@@ -34,6 +34,8 @@ namespace mossbridge {
 namespace {
 
 constexpr std::size_t kCachedPages = 8;
+// How long a build runs before the screen says it is updating.
+constexpr int kBusyNoteDelayMs = 400;
 
 }  // namespace
 
@@ -80,6 +82,12 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     busy_->setForegroundRole(QPalette::PlaceholderText);
     busy_->hide();
     column->addWidget(busy_);
+    // The note shows only for a build that takes a while: a quick one would move the whole page down and back
+    // up, and have every panel below it drawn again, for nothing.
+    busyDelay_ = new QTimer(this);
+    busyDelay_->setSingleShot(true);
+    busyDelay_->setInterval(kBusyNoteDelayMs);
+    connect(busyDelay_, &QTimer::timeout, this, [this] { busy_->setVisible(wanted_.has_value()); });
     contentHolder_ = new QVBoxLayout;
     contentHolder_->setSpacing(24);
     column->addLayout(contentHolder_);
@@ -224,7 +232,7 @@ void ReportsView::request() {
         return;
     }
     wanted_ = wanted;
-    busy_->setVisible(true);
+    if (busy_->isHidden() && !busyDelay_->isActive()) busyDelay_->start();
     if (!watcher_) startBuild(wanted);
 }
 
@@ -250,7 +258,6 @@ void ReportsView::buildFinished() {
     if (!wanted_) return;
     if (wanted_->revision == building_.revision && wanted_->filter == building_.filter) {
         wanted_.reset();
-        busy_->setVisible(false);
         showPage(std::move(page));
         return;
     }
@@ -258,7 +265,10 @@ void ReportsView::buildFinished() {
 }
 
 void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
-    busy_->setVisible(wanted_.has_value());
+    if (!wanted_) {
+        busyDelay_->stop();
+        busy_->hide();
+    }
     shown_ = std::move(page);
     const auto& report = shown_->bundle->comparison.current;
     const QString subtitle = reportSubtitle(report);

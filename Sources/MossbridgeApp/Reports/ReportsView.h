@@ -37,6 +37,7 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QTabBar;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -134,6 +135,7 @@ private:
     QTabBar* tabs_ = nullptr;
     QLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;
+    QTimer* busyDelay_ = nullptr;
     QVBoxLayout* contentHolder_ = nullptr;
     QWidget* content_ = nullptr;
     DataNotesView* notes_ = nullptr;
