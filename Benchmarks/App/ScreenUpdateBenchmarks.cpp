@@ -87,7 +87,8 @@ struct Household {
     }
 
     // Runs events until none is left and no report is being built. Answers the wall-clock moment and the GUI
-    // thread's CPU time of the last event handled; waiting in between sleeps, so it costs the thread nothing.
+    // thread's CPU time of the last event handled; waiting in between sleeps (blocked in the dispatcher while a
+    // worker builds), so it costs the thread nothing.
     struct Drained {
         qint64 wall = 0;
         double cpu = 0;
@@ -104,8 +105,10 @@ struct Household {
                 last = {now, threadSeconds()};
                 quietSince = now;
             } else if (runtime->activeReportBuilds > 0 || runtime->activePDFBuilds > 0) {
-                quietSince = now;
-                QThread::usleep(200);
+                // A worker is building: sleep in the dispatcher until an event comes (the worker's answer is one).
+                // Polling here would charge the GUI thread for the benchmark's own spinning while it waits.
+                if (dispatcher->processEvents(QEventLoop::WaitForMoreEvents)) last = {clock.nsecsElapsed(), threadSeconds()};
+                quietSince = clock.nsecsElapsed();
             } else if (now - quietSince > 30'000'000) {
                 return last;  // 30 ms with nothing to do: the screen is up to date
             } else {
