@@ -136,6 +136,7 @@ class MonthRow : public QWidget {
 public:
     explicit MonthRow(QWidget* parent);
     void setMonth(const ReportContext& context, const MonthLine& month);
+    QLabel* spendingCell() const { return spending_; }
 
 private:
     QLabel* month_;
@@ -222,6 +223,7 @@ public:
     void update(const ReportContext& context);
     // The row of a category, by its id text ("uncategorized" included).
     CategoryComparisonRow* row(const std::string& categoryID) const;
+    CategoryBarsView* chart() const { return chart_; }
 
 private:
     QVBoxLayout* layout_ = nullptr;
@@ -262,6 +264,7 @@ public:
     TrendsTabView(const ReportContext& context, const ReportPage& page, QWidget* parent);
     void showPage(const ReportContext& context, const ReportPage& page) override;
     MonthRow* row(const std::string& monthKey) const { return rows_.row(qs(monthKey)); }
+    MonthBarsView* chart() const { return chart_; }
 
 private:
     QGroupBox* chartBox_;

@@ -65,6 +65,7 @@ class ReportsInPlaceTests : public QObject {
 private slots:
     void overviewKeepsItsWidgetsAndShowsNewFigures();
     void merchantRowsAreKeptByMerchant();
+    void correctedAmountReachesCategoriesAndTrends();
     void everyTabTakesANewPageInPlace_data();
     void everyTabTakesANewPageInPlace();
     void drillDownSheetFollowsItsTransactions();
@@ -183,6 +184,69 @@ void ReportsInPlaceTests::merchantRowsAreKeptByMerchant() {
     QCOMPARE(rows[1]->amountCell()->text(), money(view, second.amount + 1'000));
     QCOMPARE(tab->row(lines[0].id), rows[0]);
     QCOMPARE(rows[0]->amountCell()->text(), money(view, lines[0].amount));
+}
+
+void ReportsInPlaceTests::correctedAmountReachesCategoriesAndTrends() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1100, 900);
+    view.show();
+    QVERIFY(settle(view));
+    const auto spendingOf = [&](const CategoryLine& line) -> const LedgerTransaction* {
+        for (const UUID& id : line.transactionIDs) {
+            const auto* transaction = runtime->ledger().transaction(id);
+            if (transaction != nullptr && transaction->amount < 0) return transaction;
+        }
+        return nullptr;
+    };
+    // Ten dollars more on one charge of a category.
+    const auto correct = [&](const LedgerTransaction& charge) {
+        const UUID id = charge.id;
+        const LocalDate date = charge.date;
+        const Cents amount = charge.amount - 1'000;
+        const std::string description = charge.rawDescription;
+        return saveAndShow(view, *runtime, [&](Ledger& copy) {
+            return copy.correctTransaction(id, date, amount, description, "typo", fixture.now(), fixture.now());
+        });
+    };
+
+    view.setTab(ReportTab::categories);
+    auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(categories != nullptr);
+    CategoryBarsView* bars = categories->chart();
+    QVERIFY(bars != nullptr);
+    const CategoryLine line = view.page()->bundle->comparison.current.categories.back();
+    CategoryComparisonRow* row = categories->row(line.id);
+    QVERIFY(row != nullptr);
+    const auto* charge = spendingOf(line);
+    QVERIFY(charge != nullptr);
+    const std::string month = charge->date.monthKey();
+    QVERIFY(correct(*charge));
+    QCOMPARE(categories->chart(), bars);
+    QCOMPARE(categories->row(line.id), row);
+    const auto& lines = view.page()->bundle->comparison.current.categories;
+    QCOMPARE(bars->amountTexts().size(), static_cast<qsizetype>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        QCOMPARE(bars->amountTexts()[qsizetype(i)], QString::fromStdString(Money::formatWhole(lines[i].amount, "USD")));
+    QCOMPARE(row->currentLabel()->text(), money(view, line.amount + 1'000));
+
+    view.setTab(ReportTab::trends);
+    auto* trends = dynamic_cast<TrendsTabView*>(view.tabContent());
+    QVERIFY(trends != nullptr);
+    MonthBarsView* chart = trends->chart();
+    MonthRow* monthRow = trends->row(month);
+    QVERIFY(monthRow != nullptr);
+    const auto* again = spendingOf(line);
+    QVERIFY(again != nullptr);
+    QVERIFY(correct(*again));
+    QCOMPARE(trends->chart(), chart);
+    QCOMPARE(trends->row(month), monthRow);
+    const auto& months = view.page()->twelveMonths.months;
+    QCOMPARE(chart->months(), months);
+    const auto shown = std::find_if(months.begin(), months.end(), [&](const MonthLine& m) { return m.monthKey == month; });
+    QVERIFY(shown != months.end());
+    QCOMPARE(monthRow->spendingCell()->text(), money(view, shown->spending));
 }
 
 void ReportsInPlaceTests::everyTabTakesANewPageInPlace_data() {
