@@ -128,7 +128,6 @@ private:
     PeriodPicker* period_ = nullptr;
     PeopleScopePicker* peoplePicker_ = nullptr;
     ReportCurrencyPicker* currency_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     ContentKind contentKind_ = ContentKind::overview;
     LedgerSettings shownSettings_;
     int skippedChanges_ = 0;

@@ -9,7 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PeriodPicker.h"
@@ -66,6 +71,7 @@ private slots:
     void overviewKeepsItsWidgetsAndShowsNewFigures();
     void merchantRowsAreKeptByMerchant();
     void correctedAmountReachesCategoriesAndTrends();
+    void chartsFollowTheAppearance();
     void everyTabTakesANewPageInPlace_data();
     void everyTabTakesANewPageInPlace();
     void drillDownSheetFollowsItsTransactions();
@@ -87,6 +93,8 @@ void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
     QVERIFY(income != nullptr && spending != nullptr);
     const QString incomeText = income->valueLabel()->text();
     MonthBarsView* chart = tab->spendingChart();
+    auto* summaryHeading = tab->findChild<QLabel*>(QStringLiteral("summaryHeading"));
+    QVERIFY(summaryHeading != nullptr);
     std::vector<std::pair<std::string, BarRow*>> rows;
     for (std::size_t i = 0; i < 3; ++i) rows.emplace_back(before.categories[i].id, tab->categoryRow(before.categories[i].id));
     for (const auto& [id, row] : rows) QVERIFY(row != nullptr);
@@ -98,6 +106,7 @@ void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
     QCOMPARE(tab->tile(QStringLiteral("Spending")), spending);
     QCOMPARE(tab->spendingChart(), chart);
     for (const auto& [id, row] : rows) QCOMPARE(tab->categoryRow(id), row);
+    QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("summaryHeading")), summaryHeading);  // same key facts
     grab(&view, QStringLiteral("overview-before"));
 
     // One spending transaction of the largest category filed under the third: those two rows show their new
@@ -247,6 +256,28 @@ void ReportsInPlaceTests::correctedAmountReachesCategoriesAndTrends() {
     const auto shown = std::find_if(months.begin(), months.end(), [&](const MonthLine& m) { return m.monthKey == month; });
     QVERIFY(shown != months.end());
     QCOMPARE(monthRow->spendingCell()->text(), money(view, shown->spending));
+}
+
+void ReportsInPlaceTests::chartsFollowTheAppearance() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const auto spendingColor = [&] {
+        auto* series = qobject_cast<QBarSeries*>(tab->spendingChart()->chart()->series().first());
+        return series->barSets().first()->color();
+    };
+    QCOMPARE(spendingColor(), ReportColors::from(view.palette()).spending);
+    // A new appearance colours the chart the tab already has.
+    SkinStore::shared().update({Skin::forest, AppearanceMode::dark, false});
+    QTRY_VERIFY(ReportColors::from(view.palette()).dark);
+    QTRY_COMPARE(spendingColor(), ReportColors::from(view.palette()).spending);
+    QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }
 
 void ReportsInPlaceTests::everyTabTakesANewPageInPlace_data() {
