@@ -7,7 +7,8 @@
 //  - the counter "wall_ms" is the wall-clock time from the signal to the last event the save caused, which
 //    includes waiting for a worker's answer.
 //
-// Goal: under one frame (16 ms) of GUI-thread time on every screen for a one-transaction edit.
+// Goal: under one frame (16 ms) of GUI-thread time on every screen for a one-transaction edit. The Reports screen
+// is measured on its Overview and on the tabs that list report lines.
 
 #include <benchmark/benchmark.h>
 
@@ -20,12 +21,14 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "AppBenchSupport.h"
 #include "FiledHousehold.h"
 #include "Ledger/Ledger.h"
+#include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Store/LedgerStore.h"
@@ -131,7 +134,8 @@ Household& household() {
     return shared;
 }
 
-void ClassifySave(benchmark::State& state, AppSection section) {
+// `prepare` readies the screen (another tab, say) once it is shown, before the first save.
+void measureClassifySaves(benchmark::State& state, AppSection section, const std::function<void(MainWindow&)>& prepare) {
     Household& home = household();
     // A window of its own, so that only this screen (with the sidebar and menus) is built.
     home.runtime->setSection(section);
@@ -139,6 +143,10 @@ void ClassifySave(benchmark::State& state, AppSection section) {
     home.window->resize(1280, 820);
     home.window->show();
     home.drain();
+    if (prepare) {
+        prepare(*home.window);
+        home.drain();
+    }
 
     double wallSeconds = 0;
     for (auto _ : state) {
@@ -153,12 +161,31 @@ void ClassifySave(benchmark::State& state, AppSection section) {
     home.drain();
 }
 
+void ClassifySave(benchmark::State& state, AppSection section) { measureClassifySaves(state, section, {}); }
+
+// The Reports screen on another tab than the Overview it opens on.
+void ClassifySaveOnReportTab(benchmark::State& state, ReportTab tab) {
+    measureClassifySaves(state, AppSection::reports, [tab](MainWindow& window) {
+        if (auto* reports = window.findChild<ReportsView*>()) reports->setTab(tab);
+    });
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(ClassifySave, importFiles, AppSection::importFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, review, AppSection::review)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, transactions, AppSection::transactions)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, reports, AppSection::reports)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsCategories, ReportTab::categories)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsMerchants, ReportTab::merchants)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsTrends, ReportTab::trends)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsRecurring, ReportTab::recurring)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, cash, AppSection::cash)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, ask, AppSection::ask)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, rules, AppSection::rules)->UseManualTime()->Unit(benchmark::kMillisecond);

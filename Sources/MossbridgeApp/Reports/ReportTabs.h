@@ -10,8 +10,9 @@
 //  1. Its rows are kept by the id of their line (category, merchant, income source, recurring charge, unusual
 //     charge's transaction, month): a row whose line is unchanged is left alone, not even repainted; a changed
 //     line changes the row's texts and bar; new lines get new rows and rows of lines gone are removed.
-//  2. Charts keep their chart, series and sets and take new values; cards made whole from a few figures are made
-//     again only when those figures change.
+//  2. Charts keep their chart and series and take new values (the category chart makes its bars again only when
+//     the number of categories changes); cards made whole from a few figures are made again only when those
+//     figures change.
 //  3. What the user holds in the tab (an open category, the stopped charges shown, the scroll position) stays.
 
 #include <memory>
