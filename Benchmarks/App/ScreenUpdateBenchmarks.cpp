@@ -110,7 +110,8 @@ struct Household {
             } else if (runtime->activeReportBuilds > 0 || runtime->activePDFBuilds > 0) {
                 // A worker is building: sleep in the dispatcher until an event comes (the worker's answer is one).
                 // Polling here would charge the GUI thread for the benchmark's own spinning while it waits.
-                if (dispatcher->processEvents(QEventLoop::WaitForMoreEvents)) last = {clock.nsecsElapsed(), threadSeconds()};
+                if (dispatcher->processEvents(QEventLoop::WaitForMoreEvents))
+                    last = {clock.nsecsElapsed(), threadSeconds()};
                 quietSince = clock.nsecsElapsed();
             } else if (now - quietSince > 30'000'000) {
                 return last;  // 30 ms with nothing to do: the screen is up to date
@@ -135,7 +136,8 @@ Household& household() {
 }
 
 // `prepare` readies the screen (another tab, say) once it is shown, before the first save.
-void measureClassifySaves(benchmark::State& state, AppSection section, const std::function<void(MainWindow&)>& prepare) {
+void measureClassifySaves(benchmark::State& state, AppSection section,
+                          const std::function<void(MainWindow&)>& prepare) {
     Household& home = household();
     // A window of its own, so that only this screen (with the sidebar and menus) is built.
     home.runtime->setSection(section);
@@ -182,7 +184,9 @@ BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsCategories, ReportTab::categor
 BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsMerchants, ReportTab::merchants)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsTrends, ReportTab::trends)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsTrends, ReportTab::trends)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsRecurring, ReportTab::recurring)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

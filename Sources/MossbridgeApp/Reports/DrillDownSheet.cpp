@@ -178,7 +178,8 @@ void DrillDownSheet::refresh(const LedgerChange* change) {
             list_->takeItem(list_->row(item));
             list_->insertItem(row, item);
         }
-        if (fresh || allRows || change->touches(RecordKind::transaction, transaction.id)) fill(item, transaction, ledger);
+        if (fresh || allRows || change->touches(RecordKind::transaction, transaction.id))
+            fill(item, transaction, ledger);
         items_.insert(key, item);
     }
     for (auto* item : std::as_const(old)) {
@@ -199,7 +200,8 @@ void DrillDownSheet::fill(QListWidgetItem* item, const LedgerTransaction& transa
         icons_.insert(key, icon);
     }
     set(Qt::DisplayRole, qs(ReportEngine::merchantIdentity(transaction, ledger).name));
-    set(kDetailRole, qs(DateText::medium(transaction.date)) + QStringLiteral(" \u00B7 ") + qs(transaction.rawDescription));
+    set(kDetailRole,
+        qs(DateText::medium(transaction.date)) + QStringLiteral(" \u00B7 ") + qs(transaction.rawDescription));
     set(kAmountRole, qs(Money::format(transaction.amount, currency_)));
     set(kPositiveRole, transaction.amount > 0);
     const LedgerCategory* category = ledger.category(transaction.categoryID);

@@ -248,7 +248,9 @@ void MerchantsTabView::showPage(const ReportContext& context, const ReportPage&)
     std::size_t next = 0;
     rows_.sync(
         ids, [box](const QString&) { return new MerchantLineRow(box); },
-        [&](const QString&, MerchantLineRow* row) { row->setLine(context, report.topMerchants[next++], report.spending); });
+        [&](const QString&, MerchantLineRow* row) {
+            row->setLine(context, report.topMerchants[next++], report.spending);
+        });
 }
 
 // --- Income ---
@@ -286,7 +288,9 @@ void IncomeTabView::showPage(const ReportContext& context, const ReportPage&) {
     std::size_t next = 0;
     rows_.sync(
         ids, [box](const QString&) { return new IncomeSourceRow(box); },
-        [&](const QString&, IncomeSourceRow* row) { row->setLine(context, report.incomeSources[next++], report.income); });
+        [&](const QString&, IncomeSourceRow* row) {
+            row->setLine(context, report.incomeSources[next++], report.income);
+        });
     setText(total_, context.money(report.income));
 }
 
@@ -336,7 +340,8 @@ TrendsTabView::TrendsTabView(const ReportContext& context, const ReportPage& pag
 
 void TrendsTabView::showPage(const ReportContext& context, const ReportPage& page) {
     const auto& trend = page.twelveMonths;
-    const QString title = QStringLiteral("Twelve months to ") + qs(DateText::monthLabel(trend.filter.span.end.monthKey()));
+    const QString title =
+        QStringLiteral("Twelve months to ") + qs(DateText::monthLabel(trend.filter.span.end.monthKey()));
     if (chartBox_->title() != title) chartBox_->setTitle(title);
     chart_->setMonths(trend.months, context.colors, trend.filter.currency);
     // Newest month first.
@@ -461,13 +466,10 @@ void RecurringTabView::showPage(const ReportContext& context, const ReportPage&)
         unusualIDs, [owner = nothingUnusual_->parentWidget()](const QString&) { return new ChargeRow(false, owner); },
         [&](const QString&, ChargeRow* row) {
             const auto& charge = bundle.unusual[next++];
-            row->setFigures(context, ChargeRow::Figures{charge.merchantName,
-                                                        {charge.transactionID},
-                                                        qs(charge.merchantName) + kDot + qs(DateText::medium(charge.date)),
-                                                        std::nullopt,
-                                                        qs(charge.reason),
-                                                        context.money(charge.amount),
-                                                        QString()});
+            const QString title = qs(charge.merchantName) + kDot + qs(DateText::medium(charge.date));
+            row->setFigures(context, ChargeRow::Figures{charge.merchantName, {charge.transactionID}, title,
+                                                        std::nullopt, qs(charge.reason),
+                                                        context.money(charge.amount), QString()});
         });
 }
 

@@ -93,7 +93,8 @@ ReportPage ReportPage::build(const Ledger& ledger, const ReportFilter& filter, L
                                      PeopleMode::assigned);
         page.household = ReportEngine::build(ledger, household, today);
         if (BudgetReport::coversWholeMonths(filter.span)) {
-            for (const auto& line : BudgetReport::lines(ledger, *page.household)) page.householdBudgets += line.budgeted;
+            for (const auto& line : BudgetReport::lines(ledger, *page.household))
+                page.householdBudgets += line.budgeted;
         }
     }
     page.twelveMonths = ReportEngine::build(ledger, filter.withSpan(trendSpan(filter.span)), today);
@@ -194,7 +195,8 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
             }
         }
         if (tile == nullptr) {
-            tile = new MetricTile(figure.title, figure.value, figure.detail, figure.symbol, context.colors.accent, tiles_);
+            tile = new MetricTile(figure.title, figure.value, figure.detail, figure.symbol, context.colors.accent,
+                                  tiles_);
             tile->setObjectName(QStringLiteral("metricTile"));
             tile->setAccessibleName(figure.title);
             tile->setMinimumWidth(190);

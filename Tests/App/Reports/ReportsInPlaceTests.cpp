@@ -96,11 +96,13 @@ void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
     auto* summaryHeading = tab->findChild<QLabel*>(QStringLiteral("summaryHeading"));
     QVERIFY(summaryHeading != nullptr);
     std::vector<std::pair<std::string, BarRow*>> rows;
-    for (std::size_t i = 0; i < 3; ++i) rows.emplace_back(before.categories[i].id, tab->categoryRow(before.categories[i].id));
+    for (std::size_t i = 0; i < 3; ++i)
+        rows.emplace_back(before.categories[i].id, tab->categoryRow(before.categories[i].id));
     for (const auto& [id, row] : rows) QVERIFY(row != nullptr);
 
     // A note changes no figure: the page is built again and every widget stays as it was.
-    QVERIFY(saveAndShow(view, *runtime, [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); }));
+    const auto addNote = [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); };
+    QVERIFY(saveAndShow(view, *runtime, addNote));
     QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
     QCOMPARE(tab->tile(QStringLiteral("Income")), income);
     QCOMPARE(tab->tile(QStringLiteral("Spending")), spending);
@@ -162,7 +164,8 @@ void ReportsInPlaceTests::merchantRowsAreKeptByMerchant() {
         QCOMPARE(rows[i]->amountCell()->text(), money(view, lines[i].amount));
     }
 
-    QVERIFY(saveAndShow(view, *runtime, [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); }));
+    const auto addNote = [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); };
+    QVERIFY(saveAndShow(view, *runtime, addNote));
     QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
     for (std::size_t i = 0; i < lines.size(); ++i) QCOMPARE(tab->row(lines[i].id), rows[i]);
 
@@ -186,7 +189,8 @@ void ReportsInPlaceTests::merchantRowsAreKeptByMerchant() {
     }));
     QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
     const auto& now = view.page()->bundle->comparison.current.topMerchants;
-    const auto found = std::find_if(now.begin(), now.end(), [&](const MerchantLine& line) { return line.id == second.id; });
+    const auto found =
+        std::find_if(now.begin(), now.end(), [&](const MerchantLine& line) { return line.id == second.id; });
     QVERIFY(found != now.end());
     QCOMPARE(found->amount, second.amount + 1'000);
     QCOMPARE(tab->row(second.id), rows[1]);
@@ -253,7 +257,8 @@ void ReportsInPlaceTests::correctedAmountReachesCategoriesAndTrends() {
     QCOMPARE(trends->row(month), monthRow);
     const auto& months = view.page()->twelveMonths.months;
     QCOMPARE(chart->months(), months);
-    const auto shown = std::find_if(months.begin(), months.end(), [&](const MonthLine& m) { return m.monthKey == month; });
+    const auto shown =
+        std::find_if(months.begin(), months.end(), [&](const MonthLine& m) { return m.monthKey == month; });
     QVERIFY(shown != months.end());
     QCOMPARE(monthRow->spendingCell()->text(), money(view, shown->spending));
 }
@@ -316,7 +321,8 @@ void ReportsInPlaceTests::everyTabTakesANewPageInPlace() {
     const int place = std::min(100, bar->maximum());
     bar->setValue(place);
 
-    QVERIFY(saveAndShow(view, *runtime, [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); }));
+    const auto addNote = [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); };
+    QVERIFY(saveAndShow(view, *runtime, addNote));
     QTest::qWait(20);
     QCOMPARE(view.tabContent(), content);
     QCOMPARE(rowsOf(), rows);
@@ -378,7 +384,8 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
     {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta = copy.correctTransaction(changedID, refiled->date, refiled->amount - 500,
-                                                          refiled->rawDescription, "typo", fixture.now(), fixture.now());
+                                                          refiled->rawDescription, "typo", fixture.now(),
+                                                          fixture.now());
         QVERIFY(runtime->save(delta, copy));
     }
     const Cents newAmount = runtime->ledger().transaction(changedID)->amount;
@@ -403,7 +410,8 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
     QCOMPARE(sheet->count(), static_cast<int>(left.size()));
     QCOMPARE(list->count(), sheet->count());
     for (int row = 0; row < list->count(); ++row)
-        QCOMPARE(list->item(row)->data(DrillDownSheet::kIDRole).toString(), QString::fromStdString(left[std::size_t(row)]->id.text()));
+        QCOMPARE(list->item(row)->data(DrillDownSheet::kIDRole).toString(),
+                 QString::fromStdString(left[std::size_t(row)]->id.text()));
     sheet->close();
 }
 
