@@ -7,7 +7,8 @@
 //  - the counter "wall_ms" is the wall-clock time from the signal to the last event the save caused, which
 //    includes waiting for a worker's answer.
 //
-// Goal: under one frame (16 ms) of GUI-thread time on every screen for a one-transaction edit.
+// Goal: under one frame (16 ms) of GUI-thread time on every screen for a one-transaction edit. The Reports screen
+// is measured on its Overview and on the tabs that list report lines.
 
 #include <benchmark/benchmark.h>
 
@@ -20,12 +21,14 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "AppBenchSupport.h"
 #include "FiledHousehold.h"
 #include "Ledger/Ledger.h"
+#include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Store/LedgerStore.h"
@@ -87,7 +90,8 @@ struct Household {
     }
 
     // Runs events until none is left and no report is being built. Answers the wall-clock moment and the GUI
-    // thread's CPU time of the last event handled; waiting in between sleeps, so it costs the thread nothing.
+    // thread's CPU time of the last event handled; waiting in between sleeps (blocked in the dispatcher while a
+    // worker builds), so it costs the thread nothing.
     struct Drained {
         qint64 wall = 0;
         double cpu = 0;
@@ -104,8 +108,11 @@ struct Household {
                 last = {now, threadSeconds()};
                 quietSince = now;
             } else if (runtime->activeReportBuilds > 0 || runtime->activePDFBuilds > 0) {
-                quietSince = now;
-                QThread::usleep(200);
+                // A worker is building: sleep in the dispatcher until an event comes (the worker's answer is one).
+                // Polling here would charge the GUI thread for the benchmark's own spinning while it waits.
+                if (dispatcher->processEvents(QEventLoop::WaitForMoreEvents))
+                    last = {clock.nsecsElapsed(), threadSeconds()};
+                quietSince = clock.nsecsElapsed();
             } else if (now - quietSince > 30'000'000) {
                 return last;  // 30 ms with nothing to do: the screen is up to date
             } else {
@@ -128,7 +135,9 @@ Household& household() {
     return shared;
 }
 
-void ClassifySave(benchmark::State& state, AppSection section) {
+// `prepare` readies the screen (another tab, say) once it is shown, before the first save.
+void measureClassifySaves(benchmark::State& state, AppSection section,
+                          const std::function<void(MainWindow&)>& prepare) {
     Household& home = household();
     // A window of its own, so that only this screen (with the sidebar and menus) is built.
     home.runtime->setSection(section);
@@ -136,6 +145,10 @@ void ClassifySave(benchmark::State& state, AppSection section) {
     home.window->resize(1280, 820);
     home.window->show();
     home.drain();
+    if (prepare) {
+        prepare(*home.window);
+        home.drain();
+    }
 
     double wallSeconds = 0;
     for (auto _ : state) {
@@ -150,12 +163,33 @@ void ClassifySave(benchmark::State& state, AppSection section) {
     home.drain();
 }
 
+void ClassifySave(benchmark::State& state, AppSection section) { measureClassifySaves(state, section, {}); }
+
+// The Reports screen on another tab than the Overview it opens on.
+void ClassifySaveOnReportTab(benchmark::State& state, ReportTab tab) {
+    measureClassifySaves(state, AppSection::reports, [tab](MainWindow& window) {
+        if (auto* reports = window.findChild<ReportsView*>()) reports->setTab(tab);
+    });
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(ClassifySave, importFiles, AppSection::importFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, review, AppSection::review)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, transactions, AppSection::transactions)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, reports, AppSection::reports)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsCategories, ReportTab::categories)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsMerchants, ReportTab::merchants)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsTrends, ReportTab::trends)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassifySaveOnReportTab, reportsRecurring, ReportTab::recurring)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, cash, AppSection::cash)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, ask, AppSection::ask)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassifySave, rules, AppSection::rules)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 
@@ -86,15 +87,15 @@ std::vector<const LedgerTransaction*> DrillDownSheet::found(const Ledger& ledger
 }
 
 DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, const QString& currency, QWidget* parent)
-    : QDialog(parent), runtime_(runtime), drillDown_(std::move(drillDown)) {
+    : QDialog(parent),
+      runtime_(runtime),
+      drillDown_(std::move(drillDown)),
+      currency_(currency.toStdString()),
+      ids_(distinctInOrder(drillDown_.ids)) {
     setObjectName(QStringLiteral("drillDownSheet"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(460, 340);
     resize(640, 520);
-    const auto& ledger = runtime.ledger();
-    const auto transactions = found(ledger, drillDown_.ids);
-    count_ = static_cast<int>(transactions.size());
-    for (const auto* transaction : transactions) addClamped(total_, transaction->amount);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -107,34 +108,21 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     heading->setFont(font);
     heading->setWordWrap(true);
     layout->addWidget(heading);
-    const std::string code = currency.toStdString();
-    auto* summary = new QLabel(QString::number(count_) + QStringLiteral(" transactions \u00B7 net ") +
-                                   qs(Money::format(total_, code)),
-                               this);
-    summary->setObjectName(QStringLiteral("drillDownSummary"));
-    summary->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(summary);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("drillDownSummary"));
+    summary_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(summary_);
 
-    auto* list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("drillDownList"));
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setUniformItemSizes(true);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setMinimumHeight(300);
-    list->setItemDelegate(new DrillDownRowDelegate(list));
-    for (const auto* transaction : transactions) {
-        auto* item = new QListWidgetItem(list);
-        item->setData(Qt::DecorationRole,
-                      MerchantIconView::pixmap(MerchantIconChoice::descriptor(*transaction, ledger), kIconSize));
-        item->setData(Qt::DisplayRole, qs(ReportEngine::merchantIdentity(*transaction, ledger).name));
-        item->setData(kDetailRole, qs(DateText::medium(transaction->date)) + QStringLiteral(" \u00B7 ") +
-                                       qs(transaction->rawDescription));
-        item->setData(kAmountRole, qs(Money::format(transaction->amount, code)));
-        item->setData(kPositiveRole, transaction->amount > 0);
-        item->setToolTip(qs(transaction->rawDescription));
-    }
-    layout->addWidget(list, 1);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("drillDownList"));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMinimumHeight(300);
+    list_->setItemDelegate(new DrillDownRowDelegate(list_));
+    layout->addWidget(list_, 1);
+    refresh(nullptr);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -147,6 +135,78 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     layout->addLayout(buttons);
     connect(open, &QPushButton::clicked, this, &DrillDownSheet::openInTransactions);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &DrillDownSheet::ledgerChanged);
+}
+
+void DrillDownSheet::ledgerChanged() {
+    const LedgerChange& change = runtime_.lastChange();
+    if (!change.isEverything() && !change.touchesAny({RecordKind::merchant, RecordKind::category})) {
+        if (!change.touches(RecordKind::transaction)) return;
+        const bool mine = std::any_of(ids_.begin(), ids_.end(),
+                                      [&](const UUID& id) { return change.touches(RecordKind::transaction, id); });
+        if (!mine) return;
+    }
+    refresh(&change);
+}
+
+void DrillDownSheet::refresh(const LedgerChange* change) {
+    const auto& ledger = runtime_.ledger();
+    const auto transactions = found(ledger, drillDown_.ids);
+    count_ = static_cast<int>(transactions.size());
+    total_ = 0;
+    for (const auto* transaction : transactions) addClamped(total_, transaction->amount);
+    const QString summary = QString::number(count_) + QStringLiteral(" transactions \u00B7 net ") +
+                            qs(Money::format(total_, currency_));
+    if (summary_->text() != summary) summary_->setText(summary);
+
+    // Rows are kept by transaction id: a kept row moves only when its place changed, and is filled again only when
+    // the change may have altered what it shows.
+    const bool allRows = change == nullptr || change->isEverything() ||
+                         change->touchesAny({RecordKind::merchant, RecordKind::category});
+    QHash<QString, QListWidgetItem*> old = std::move(items_);
+    items_.clear();
+    for (int row = 0; row < count_; ++row) {
+        const LedgerTransaction& transaction = *transactions[std::size_t(row)];
+        const QString key = qs(transaction.id.text());
+        QListWidgetItem* item = old.take(key);
+        const bool fresh = item == nullptr;
+        if (fresh) {
+            item = new QListWidgetItem;
+            item->setData(kIDRole, key);
+            list_->insertItem(row, item);
+        } else if (list_->item(row) != item) {
+            list_->takeItem(list_->row(item));
+            list_->insertItem(row, item);
+        }
+        if (fresh || allRows || change->touches(RecordKind::transaction, transaction.id))
+            fill(item, transaction, ledger);
+        items_.insert(key, item);
+    }
+    for (auto* item : std::as_const(old)) {
+        icons_.remove(item->data(kIDRole).toString());
+        delete item;  // leaves the list
+    }
+}
+
+void DrillDownSheet::fill(QListWidgetItem* item, const LedgerTransaction& transaction, const Ledger& ledger) {
+    const auto set = [item](int role, const QVariant& value) {
+        if (item->data(role) != value) item->setData(role, value);
+    };
+    const QString key = item->data(kIDRole).toString();
+    const MerchantIconDescriptor icon = MerchantIconChoice::descriptor(transaction, ledger);
+    const auto known = icons_.constFind(key);
+    if (known == icons_.cend() || !(*known == icon)) {
+        item->setData(Qt::DecorationRole, MerchantIconView::pixmap(icon, kIconSize));
+        icons_.insert(key, icon);
+    }
+    set(Qt::DisplayRole, qs(ReportEngine::merchantIdentity(transaction, ledger).name));
+    set(kDetailRole,
+        qs(DateText::medium(transaction.date)) + QStringLiteral(" \u00B7 ") + qs(transaction.rawDescription));
+    set(kAmountRole, qs(Money::format(transaction.amount, currency_)));
+    set(kPositiveRole, transaction.amount > 0);
+    const LedgerCategory* category = ledger.category(transaction.categoryID);
+    set(Qt::AccessibleDescriptionRole, category != nullptr ? qs(category->name) : QString());
+    set(Qt::ToolTipRole, qs(transaction.rawDescription));
 }
 
 void DrillDownSheet::openInTransactions() {

@@ -112,155 +112,186 @@ QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, co
     return axis;
 }
 
-// A chart view that writes each bar's whole amount above it.
-class AnnotatedChartView : public QChartView {
-public:
-    AnnotatedChartView(QChart* chart, std::vector<std::vector<double>> values, int sets, const QColor& color,
-                       std::string currency, QBarCategoryAxis* months, std::vector<std::string> monthKeys,
-                       QWidget* parent)
-        : QChartView(chart, parent),
-          values_(std::move(values)),
-          sets_(sets),
-          color_(color),
-          currency_(std::move(currency)),
-          months_(months),
-          monthKeys_(std::move(monthKeys)) {}
+}  // namespace
 
-protected:
-    // The month labels are fitted to the room each month has: whole, shortened or thinned, never cut.
-    void resizeEvent(QResizeEvent* event) override {
-        QChartView::resizeEvent(event);
-        fitMonthLabels();
-    }
-    void showEvent(QShowEvent* event) override {
-        QChartView::showEvent(event);
-        fitMonthLabels();
-    }
-
-    void fitMonthLabels() {
-        if (months_ == nullptr || monthKeys_.empty()) return;
-        QRectF plot = chart()->plotArea();
-        // Before the first layout the plot area is unknown: the view less room for the value labels.
-        const double plotWidth = plot.width() > 1 ? plot.width() : std::max(0, width() - 70);
-        const QStringList labels =
-            monthAxisLabels(monthKeys_, months_->labelsFont(), plotWidth / static_cast<double>(monthKeys_.size()));
-        if (labels != months_->categories()) months_->setCategories(labels);
-    }
-
-    void drawForeground(QPainter* painter, const QRectF& rect) override {
-        QChartView::drawForeground(painter, rect);
-        if (chart()->series().isEmpty()) return;
-        painter->save();
-        painter->setFont(Theme::captionFont());
-        painter->setPen(color_);
-        auto* series = chart()->series().first();
-        const double width = 0.8 / sets_;
-        for (std::size_t month = 0; month < values_.size(); ++month) {
-            for (int set = 0; set < sets_; ++set) {
-                const double v = values_[month][static_cast<std::size_t>(set)];
-                const double x = static_cast<double>(month) - 0.4 + width * (set + 0.5);
-                const QPointF top = chart()->mapToPosition(QPointF(x, std::max(v, 0.0)), series);
-                const QString text = whole(v, currency_);
-                const int w = painter->fontMetrics().horizontalAdvance(text);
-                painter->drawText(QPointF(top.x() - w / 2.0, top.y() - 4), text);
-            }
-        }
-        painter->restore();
-    }
-
-private:
-    std::vector<std::vector<double>> values_;
-    int sets_;
-    QColor color_;
-    std::string currency_;
-    QBarCategoryAxis* months_;
-    std::vector<std::string> monthKeys_;
-};
-
-QWidget* makeBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
-                  bool withIncome, QWidget* parent) {
-    auto* chart = new QChart;
+MonthBarsView::MonthBarsView(bool withIncome, QWidget* parent)
+    : QChartView(new QChart, parent), withIncome_(withIncome) {
+    auto* chart = this->chart();
     chart->legend()->setVisible(withIncome);
-    chart->legend()->setLabelColor(colors.text);
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, withIncome ? 0 : 14, 0, 0));  // room for the figures over the bars
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    auto* series = new QBarSeries;
-    QStringList labels;
+    series_ = new QBarSeries;
+    if (withIncome) {
+        income_ = new QBarSet(QStringLiteral("Income"));
+        series_->append(income_);
+    }
+    spending_ = new QBarSet(QStringLiteral("Spending"));
+    series_->append(spending_);
+    series_->setBarWidth(0.8);
+    chart->addSeries(series_);
+    monthAxis_ = new QBarCategoryAxis;
+    monthAxis_->setObjectName(QStringLiteral("monthAxis"));
+    // Labels are fitted to their room beforehand; a thinned one may reach over its blank neighbours.
+    monthAxis_->setTruncateLabels(false);
+    chart->addAxis(monthAxis_, Qt::AlignBottom);
+    series_->attachAxis(monthAxis_);
+    setRenderHint(QPainter::Antialiasing);
+    setStyleSheet(QStringLiteral("background: transparent"));
+    setMinimumHeight(withIncome ? 260 : 225);
+}
+
+void MonthBarsView::setMonths(const std::vector<MonthLine>& months, const ReportColors& colors,
+                              const std::string& currency) {
+    if (months == months_ && colors_ == colors && currency == currency_ && valueAxis_ != nullptr) return;
+    // The sets' values, changed one by one where the months stay, so the chart keeps its items.
+    const auto fill = [](QBarSet* set, const std::vector<double>& values) {
+        if (set->count() != static_cast<qsizetype>(values.size())) {
+            set->remove(0, set->count());
+            QList<qreal> all(values.begin(), values.end());
+            set->append(all);
+            return;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (set->at(static_cast<qsizetype>(i)) != values[i]) set->replace(static_cast<qsizetype>(i), values[i]);
+        }
+    };
     std::vector<std::string> keys;
-    std::vector<std::vector<double>> values;
+    std::vector<double> in;
+    std::vector<double> out;
     double low = 0;
     double high = 1;
-    auto* income = new QBarSet(QStringLiteral("Income"));
-    income->setColor(colors.accent);
-    income->setBorderColor(colors.accent);
-    std::vector<QBarSet*> spendingSets;
-    auto* spending = new QBarSet(QStringLiteral("Spending"));
-    spending->setColor(colors.spending);
-    spending->setBorderColor(colors.spending);
-    for (std::size_t i = 0; i < months.size(); ++i) {
-        const auto& month = months[i];
-        labels << qs(DateText::monthLabel(month.monthKey));
+    for (const auto& month : months) {
         keys.push_back(month.monthKey);
-        const double in = static_cast<double>(month.income) / 100.0;
-        const double out = static_cast<double>(month.spending) / 100.0;
-        *income << in;
-        *spending << out;
-        if (!withIncome && i + 1 == months.size()) spending->selectBar(static_cast<int>(i));
-        // Only the spending chart writes its figures over the bars: side by side, a month's two figures would
-        // collide on a narrow screen.
-        if (!withIncome) values.push_back({out});
-        low = std::min({low, out, withIncome ? in : 0.0});
-        high = std::max({high, out * 1.15, withIncome ? in * 1.15 : 0.0});
+        in.push_back(static_cast<double>(month.income) / 100.0);
+        out.push_back(static_cast<double>(month.spending) / 100.0);
+        low = std::min({low, out.back(), withIncome_ ? in.back() : 0.0});
+        high = std::max({high, out.back() * 1.15, withIncome_ ? in.back() * 1.15 : 0.0});
     }
-    if (withIncome) {
-        series->append(income);
-    } else {
-        delete income;
-        spending->setSelectedColor(colors.accent);
+    if (!colors_ || colors_ != colors) {
+        chart()->legend()->setLabelColor(colors.text);
+        if (income_ != nullptr) {
+            income_->setColor(colors.accent);
+            income_->setBorderColor(colors.accent);
+        }
+        spending_->setColor(colors.spending);
+        spending_->setBorderColor(colors.spending);
+        spending_->setSelectedColor(colors.accent);
+        monthAxis_->setLabelsColor(colors.secondary);
+        QColor grid = colors.text;
+        grid.setAlphaF(0.06f);
+        monthAxis_->setGridLineColor(grid);
+        monthAxis_->setLinePenColor(grid);
     }
-    series->append(spending);
-    series->setBarWidth(0.8);
-    chart->addSeries(series);
-    auto* months_axis = new QBarCategoryAxis;
-    months_axis->setObjectName(QStringLiteral("monthAxis"));
-    // Labels are fitted to their room beforehand; a thinned one may reach over its blank neighbours.
-    months_axis->setTruncateLabels(false);
-    months_axis->append(labels);
-    months_axis->setLabelsColor(colors.secondary);
-    QColor grid = colors.text;
-    grid.setAlphaF(0.06f);
-    months_axis->setGridLineColor(grid);
-    months_axis->setLinePenColor(grid);
-    chart->addAxis(months_axis, Qt::AlignBottom);
-    series->attachAxis(months_axis);
-    auto* values_axis = moneyAxis(low, high, colors, currency);
-    chart->addAxis(values_axis, Qt::AlignLeft);
-    series->attachAxis(values_axis);
-    auto* view =
-        new AnnotatedChartView(chart, std::move(values), withIncome ? 2 : 1, colors.secondary, currency, months_axis,
-                               std::move(keys), parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
-    view->setMinimumHeight(withIncome ? 260 : 225);
+    if (income_ != nullptr) fill(income_, in);
+    fill(spending_, out);
+    if (!withIncome_) {
+        spending_->deselectAllBars();
+        if (!out.empty()) spending_->selectBar(static_cast<qsizetype>(out.size() - 1));
+    }
+    if (valueAxis_ == nullptr || low != low_ || high != high_ || colors_ != colors || currency != currency_) {
+        setValueAxis(low, high, colors, currency);
+    }
+    const bool newMonths = keys != monthKeys_;
+    months_ = months;
+    monthKeys_ = std::move(keys);
+    colors_ = colors;
+    currency_ = currency;
+    low_ = low;
+    high_ = high;
+    if (newMonths) {
+        QStringList labels;
+        for (const auto& key : monthKeys_) labels << qs(DateText::monthLabel(key));
+        monthAxis_->setCategories(labels);
+        fitMonthLabels();
+    }
+    viewport()->update();
+}
+
+void MonthBarsView::setValueAxis(double low, double high, const ReportColors& colors, const std::string& currency) {
+    if (valueAxis_ != nullptr) {
+        series_->detachAxis(valueAxis_);
+        chart()->removeAxis(valueAxis_);
+        delete valueAxis_;
+    }
+    valueAxis_ = moneyAxis(low, high, colors, currency);
+    chart()->addAxis(valueAxis_, Qt::AlignLeft);
+    series_->attachAxis(valueAxis_);
+}
+
+// The month labels are fitted to the room each month has: whole, shortened or thinned, never cut.
+void MonthBarsView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    fitMonthLabels();
+}
+
+void MonthBarsView::showEvent(QShowEvent* event) {
+    QChartView::showEvent(event);
+    fitMonthLabels();
+}
+
+void MonthBarsView::fitMonthLabels() {
+    if (monthKeys_.empty()) return;
+    QRectF plot = chart()->plotArea();
+    // Before the first layout the plot area is unknown: the view less room for the value labels.
+    const double plotWidth = plot.width() > 1 ? plot.width() : std::max(0, width() - 70);
+    const QStringList labels =
+        monthAxisLabels(monthKeys_, monthAxis_->labelsFont(), plotWidth / static_cast<double>(monthKeys_.size()));
+    if (labels != monthAxis_->categories()) monthAxis_->setCategories(labels);
+}
+
+// Only the spending chart writes its figures over the bars: side by side, a month's two figures would collide on
+// a narrow screen.
+void MonthBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    if (withIncome_ || !colors_) return;
+    painter->save();
+    painter->setFont(Theme::captionFont());
+    painter->setPen(colors_->secondary);
+    for (std::size_t month = 0; month < months_.size(); ++month) {
+        const double v = static_cast<double>(months_[month].spending) / 100.0;
+        const double x = static_cast<double>(month);
+        const QPointF top = chart()->mapToPosition(QPointF(x, std::max(v, 0.0)), series_);
+        const QString text = whole(v, currency_);
+        const int w = painter->fontMetrics().horizontalAdvance(text);
+        painter->drawText(QPointF(top.x() - w / 2.0, top.y() - 4), text);
+    }
+    painter->restore();
+}
+
+MonthBarsView* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
+                                const std::string& currency, QWidget* parent) {
+    auto* view = new MonthBarsView(false, parent);
+    view->setMonths(months, colors, currency);
     return view;
 }
 
-}  // namespace
-
-QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
-                          const std::string& currency, QWidget* parent) {
-    return makeBars(months, colors, currency, false, parent);
+MonthBarsView* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors,
+                             const std::string& currency, QWidget* parent) {
+    auto* view = new MonthBarsView(true, parent);
+    view->setMonths(months, colors, currency);
+    return view;
 }
 
-QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
-                       QWidget* parent) {
-    return makeBars(months, colors, currency, true, parent);
+CategoryBarsView::CategoryBarsView(QWidget* parent) : QChartView(new QChart, parent) {
+    chart()->legend()->setVisible(false);
+    chart()->setBackgroundVisible(false);
+    series_ = new QHorizontalStackedBarSeries;
+    series_->setBarWidth(0.7);
+    chart()->addSeries(series_);
+    axis_ = new QBarCategoryAxis;
+    axis_->setGridLineVisible(false);
+    axis_->setLineVisible(false);
+    axis_->setTruncateLabels(false);
+    chart()->addAxis(axis_, Qt::AlignLeft);
+    series_->attachAxis(axis_);
+    valueAxis_ = new QValueAxis;
+    valueAxis_->setVisible(false);
+    chart()->addAxis(valueAxis_, Qt::AlignBottom);
+    series_->attachAxis(valueAxis_);
+    setRenderHint(QPainter::Antialiasing);
+    setStyleSheet(QStringLiteral("background: transparent"));
 }
-
-CategoryBarsView::CategoryBarsView(QChart* chart, std::vector<double> values, QStringList texts,
-                                   const QColor& color, QWidget* parent)
-    : QChartView(chart, parent), values_(std::move(values)), texts_(std::move(texts)), color_(color) {}
 
 QRectF CategoryBarsView::amountRect(int bar) const {
     if (chart()->series().isEmpty() || bar < 0 || bar >= texts_.size()) return {};
@@ -284,12 +315,9 @@ void CategoryBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
     painter->restore();
 }
 
-CategoryBarsView* makeCategoryBars(const std::vector<CategoryLine>& lines, const ReportColors& colors,
-                          const std::string& currency, QWidget* parent) {
-    auto* chart = new QChart;
-    chart->legend()->setVisible(false);
-    chart->setBackgroundVisible(false);
-    auto* series = new QHorizontalStackedBarSeries;
+void CategoryBarsView::setLines(const std::vector<CategoryLine>& lines, const ReportColors& colors,
+                                const std::string& currency) {
+    if (lines == lines_ && colors_ == colors && currency == currency_) return;
     // Bars run top to bottom in the lines' order: the chart draws its first category at the bottom.
     std::vector<std::string> names;
     std::vector<double> values;
@@ -307,37 +335,47 @@ CategoryBarsView* makeCategoryBars(const std::vector<CategoryLine>& lines, const
         widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
     }
     const QStringList labels = uniqueLabels(names);
-    // One set per category, holding only its own bar, so each bar takes its category's colour.
+    // One set per category, holding only its own bar, so each bar takes its category's colour. The sets the
+    // chart has are kept: a new set costs the chart a new item for every bar.
     const auto count = static_cast<qsizetype>(values.size());
-    for (qsizetype index = 0; index < count; ++index) {
-        auto* set = new QBarSet(labels[index]);
-        for (qsizetype other = 0; other < count; ++other) *set << (other == index ? values[std::size_t(index)] : 0.0);
-        const QColor color = colors.slot(lines[lines.size() - 1 - std::size_t(index)].colorIndex);
-        set->setColor(color);
-        set->setBorderColor(color);
-        series->append(set);
+    if (series_->count() != count) {
+        series_->clear();
+        for (qsizetype index = 0; index < count; ++index) {
+            auto* set = new QBarSet(labels[index]);
+            for (qsizetype other = 0; other < count; ++other) *set << 0.0;
+            series_->append(set);
+        }
     }
-    series->setBarWidth(0.7);
-    chart->addSeries(series);
-    auto* axis = new QBarCategoryAxis;
-    axis->append(labels);
-    axis->setLabelsColor(colors.text);
-    axis->setGridLineVisible(false);
-    axis->setLineVisible(false);
-    axis->setTruncateLabels(false);
-    chart->addAxis(axis, Qt::AlignLeft);
-    series->attachAxis(axis);
-    auto* valueAxis = new QValueAxis;
-    valueAxis->setRange(low, high);
-    valueAxis->setVisible(false);
-    chart->addAxis(valueAxis, Qt::AlignBottom);
-    series->attachAxis(valueAxis);
+    const auto sets = series_->barSets();
+    for (qsizetype index = 0; index < count; ++index) {
+        auto* set = sets[index];
+        if (set->label() != labels[index]) set->setLabel(labels[index]);
+        if (set->at(index) != values[std::size_t(index)]) set->replace(index, values[std::size_t(index)]);
+        const QColor color = colors.slot(lines[lines.size() - 1 - std::size_t(index)].colorIndex);
+        if (set->color() != color) {
+            set->setColor(color);
+            set->setBorderColor(color);
+        }
+    }
+    if (axis_->categories() != labels) axis_->setCategories(labels);
+    axis_->setLabelsColor(colors.text);
+    valueAxis_->setRange(low, high);
     // Room on the right for the widest amount written past the longest bar.
-    chart->setMargins(QMargins(0, 0, static_cast<int>(std::ceil(widest)) + 12, 0));
+    chart()->setMargins(QMargins(0, 0, static_cast<int>(std::ceil(widest)) + 12, 0));
     std::reverse(texts.begin(), texts.end());
-    auto* view = new CategoryBarsView(chart, std::move(values), std::move(texts), colors.secondary, parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
+    lines_ = lines;
+    colors_ = colors;
+    currency_ = currency;
+    values_ = std::move(values);
+    texts_ = std::move(texts);
+    color_ = colors.secondary;
+    viewport()->update();
+}
+
+CategoryBarsView* makeCategoryBars(const std::vector<CategoryLine>& lines, const ReportColors& colors,
+                                   const std::string& currency, QWidget* parent) {
+    auto* view = new CategoryBarsView(parent);
+    view->setLines(lines, colors, currency);
     return view;
 }
 
@@ -346,6 +384,12 @@ ShareBar::ShareBar(double fraction, QWidget* parent) : QWidget(parent), fraction
     setMaximumWidth(140);
     setFixedHeight(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ShareBar::setFraction(double fraction) {
+    if (fraction == fraction_ || (std::isnan(fraction) && std::isnan(fraction_))) return;
+    fraction_ = fraction;
+    update();
 }
 
 double ShareBar::fillWidth(double fraction, double width) {
@@ -385,6 +429,21 @@ BarRow::BarRow(const QString& name, Cents amount, Cents scale, const QString& am
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
     setToolTip(name + QStringLiteral(": ") + amountText);
+}
+
+void BarRow::setFigures(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,
+                        const QColor& track) {
+    const double share = scale <= 0 ? 0.0 : std::clamp(static_cast<double>(std::max<Cents>(amount, 0)) /
+                                                           static_cast<double>(scale), 0.0, 1.0);
+    if (name == name_ && share == share_ && amountText == amountText_ && bar == bar_ && track == track_) return;
+    name_ = name;
+    share_ = share;
+    amountText_ = amountText;
+    bar_ = bar;
+    track_ = track;
+    setAccessibleName(name);
+    setToolTip(name + QStringLiteral(": ") + amountText);
+    update();
 }
 
 QSize BarRow::sizeHint() const { return {420, 24}; }

@@ -13,6 +13,7 @@
 // Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@
 
 #include "Reports/ReportColors.h"
 #include "Reports/ReportEngine.h"
+
+class QAbstractAxis;
+class QBarCategoryAxis;
+class QBarSeries;
+class QBarSet;
+class QHorizontalStackedBarSeries;
+class QValueAxis;
 
 namespace mossbridge {
 
@@ -33,22 +41,56 @@ double moneyStep(double low, double high);
 // "Mar", else only every second (third, …) month named, counted back from the last one. Never a cut label.
 QStringList monthAxisLabels(const std::vector<std::string>& monthKeys, const QFont& font, double width);
 
-// One bar per month of spending, each with its whole amount over it; the last month in the accent colour, the
-// others in the spending colour.
-QWidget* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
-                          const std::string& currency, QWidget* parent);
+// A month chart: one bar per month of spending, each with its whole amount over it (the last month in the accent
+// colour, the others in the spending colour); or income and spending side by side for each month, with a legend
+// and no figures over the bars.
+//
+// It takes new months in place: equal months and colours change nothing; new figures for the same months change
+// the bars' values (and the value axis when its range moves); other months change the month axis too. The chart,
+// its series and its sets are made once.
+class MonthBarsView : public QChartView {
+public:
+    MonthBarsView(bool withIncome, QWidget* parent);
+    void setMonths(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency);
+    const std::vector<MonthLine>& months() const { return months_; }
 
-// Income and spending side by side for each month, with a legend and no figures over the bars.
-QWidget* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency,
-                       QWidget* parent);
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    void fitMonthLabels();
+    void setValueAxis(double low, double high, const ReportColors& colors, const std::string& currency);
+
+    bool withIncome_;
+    QBarSeries* series_ = nullptr;
+    QBarSet* income_ = nullptr;
+    QBarSet* spending_ = nullptr;
+    QBarCategoryAxis* monthAxis_ = nullptr;
+    QAbstractAxis* valueAxis_ = nullptr;
+    std::vector<MonthLine> months_;
+    std::vector<std::string> monthKeys_;
+    std::optional<ReportColors> colors_;
+    std::string currency_;
+    double low_ = 0;
+    double high_ = 0;
+};
+
+MonthBarsView* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
+                                const std::string& currency, QWidget* parent);
+MonthBarsView* makeMonthBars(const std::vector<MonthLine>& months, const ReportColors& colors,
+                             const std::string& currency, QWidget* parent);
 
 // One horizontal bar per category, top to bottom in the lines' order, each in its category's colour, its whole
 // amount written just past its end in the secondary colour.
+//
+// New lines are taken in place: equal lines and colours change nothing; as many lines as before relabel, recolour
+// and resize the bars the chart already has; only a different number of lines makes its sets again.
 class CategoryBarsView : public QChartView {
 public:
-    // `values` in the chart's order (bottom bar first); `texts` top to bottom.
-    CategoryBarsView(QChart* chart, std::vector<double> values, QStringList texts, const QColor& color,
-                     QWidget* parent);
+    explicit CategoryBarsView(QWidget* parent);
+    void setLines(const std::vector<CategoryLine>& lines, const ReportColors& colors, const std::string& currency);
     // The amounts written, top to bottom, and where the one of a bar is drawn.
     const QStringList& amountTexts() const { return texts_; }
     QRectF amountRect(int bar) const;
@@ -57,8 +99,14 @@ protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
-    std::vector<double> values_;
-    QStringList texts_;
+    QHorizontalStackedBarSeries* series_ = nullptr;
+    QBarCategoryAxis* axis_ = nullptr;
+    QValueAxis* valueAxis_ = nullptr;
+    std::vector<CategoryLine> lines_;
+    std::optional<ReportColors> colors_;
+    std::string currency_;
+    std::vector<double> values_;  // in the chart's order (bottom bar first)
+    QStringList texts_;           // top to bottom
     QColor color_;
 };
 
@@ -71,6 +119,7 @@ class ShareBar : public QWidget {
 public:
     explicit ShareBar(double fraction, QWidget* parent);
     double fraction() const { return fraction_; }
+    void setFraction(double fraction);
     static double fillWidth(double fraction, double width);
     QSize sizeHint() const override { return {140, 8}; }
 
@@ -88,6 +137,10 @@ class BarRow : public QWidget {
 public:
     BarRow(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,
            const QColor& track, QWidget* parent);
+    // New figures for the row; repainted only when something it draws changed.
+    void setFigures(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,
+                    const QColor& track);
+    const QString& amountText() const { return amountText_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

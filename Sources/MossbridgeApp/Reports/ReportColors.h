@@ -28,6 +28,8 @@ struct ReportColors {
     QColor slot(std::int64_t index) const;
 
     static ReportColors from(const QPalette& palette);
+
+    friend bool operator==(const ReportColors&, const ReportColors&) = default;
 };
 
 }  // namespace mossbridge

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
+#include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
 #include "Values/Money.h"
 
@@ -68,5 +69,66 @@ ClickableRow* linkRow(const QString& left, const QString& right, std::function<v
     row->content()->addWidget(amountLabel(right, 120, row));
     return row;
 }
+
+std::function<void()> opener(const ReportContext& context, const QString& title, const std::vector<UUID>& ids) {
+    auto drill = context.drill;
+    return [drill, title, ids] {
+        if (drill) drill(DrillDown::make(title, ids));
+    };
+}
+
+void LineIcon::show(LedgerRuntime& runtime, const std::string& name, const std::vector<UUID>& ids, QWidget* parent) {
+    if (icon_ != nullptr && name == name_ && ids == ids_) return;
+    auto* fresh = new MerchantReportIcon(runtime, name, ids, size_, parent);
+    if (icon_ != nullptr) {
+        delete layout_->replaceWidget(icon_, fresh);
+        icon_->hide();
+        icon_->deleteLater();
+    } else {
+        layout_->insertWidget(index_, fresh);
+    }
+    icon_ = fresh;
+    name_ = name;
+    ids_ = ids;
+}
+
+namespace tabparts {
+
+QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing) {
+    auto* widget = new QWidget(parent);
+    auto* box = new QVBoxLayout(widget);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(spacing);
+    *layout = box;
+    return widget;
+}
+
+QLabel* strong(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(Theme::headlineFont());
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* note(const QString& text, QWidget* parent) {
+    auto* label = new Caption(text, parent);
+    label->setWordWrap(false);
+    return label;
+}
+
+QLabel* oneLineName(const QString& text, QWidget* parent, const QFont& font) {
+    auto* label = new ShrinkingLabel(text, font, 1.0, parent);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setToolTip(text);
+    return label;
+}
+
+QLabel* oneLineName(const QString& text, QWidget* parent) { return oneLineName(text, parent, Theme::bodyFont()); }
+
+void setText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+}  // namespace tabparts
 
 }  // namespace mossbridge

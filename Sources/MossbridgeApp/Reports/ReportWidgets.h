@@ -3,12 +3,14 @@
 // Small building blocks shared by the report tabs: titled panels, amount labels, clickable rows, and the context
 // every tab is built from. (Captions, tiles and badges are the shared styled views.)
 //
-// A tab is built from one bundle; the figures-only tabs are thrown away at the next one, while the Categories and
-// Budgets tabs take the next bundle in place. A tab never reads a ledger other than the runtime's current one, and
-// it opens transactions only by handing a `DrillDown` to the screen.
+// A tab is built once and takes every later bundle in place. A tab never reads a ledger other than the runtime's
+// current one, and it opens transactions only by handing a `DrillDown` to the screen.
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QFrame>
 #include <QGroupBox>
@@ -24,6 +26,7 @@
 namespace mossbridge {
 
 class LedgerRuntime;
+class MerchantReportIcon;
 
 struct ReportContext {
     LedgerRuntime* runtime = nullptr;
@@ -54,6 +57,7 @@ public:
     ClickableRow(std::function<void()> action, QWidget* parent);
     QHBoxLayout* content() const { return content_; }
     void click() const;
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -65,6 +69,87 @@ private:
 
 // A clickable whole row: `left` text, then the amount on the right.
 ClickableRow* linkRow(const QString& left, const QString& right, std::function<void()> action, QWidget* parent);
+
+// Opens the drill-down of a report line.
+std::function<void()> opener(const ReportContext& context, const QString& title, const std::vector<UUID>& ids);
+
+// The merchant icon of a report line at its place in a row, made again only when the line's name or transactions
+// change (the icon picks its picture from them).
+class LineIcon {
+public:
+    LineIcon(QBoxLayout* layout, int index, int size) : layout_(layout), index_(index), size_(size) {}
+    void show(LedgerRuntime& runtime, const std::string& name, const std::vector<UUID>& ids, QWidget* parent);
+    MerchantReportIcon* icon() const { return icon_; }
+
+private:
+    QBoxLayout* layout_;
+    int index_;
+    int size_;
+    MerchantReportIcon* icon_ = nullptr;
+    std::string name_;
+    std::vector<UUID> ids_;
+};
+
+// A part of a tab made whole from a few figures (its `Key`): made again only when they change, and hidden while
+// there is nothing to show. It holds its place in the tab's column whether shown or not.
+template <class Key>
+class KeptPart {
+public:
+    KeptPart(QVBoxLayout* column, QWidget* parent) : holder_(new QWidget(parent)), layout_(new QVBoxLayout(holder_)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(holder_);
+        holder_->hide();
+    }
+
+    // Shows the part for `key` (nothing for none); `make(parent)` builds it when the key changed.
+    template <class Make>
+    void show(const std::optional<Key>& key, Make make) {
+        if (made_ && key == key_) return;
+        made_ = true;
+        key_ = key;
+        if (widget_ != nullptr) {
+            widget_->hide();
+            widget_->deleteLater();
+            widget_ = nullptr;
+        }
+        if (!key_) {
+            holder_->hide();
+            return;
+        }
+        widget_ = make(holder_);
+        if (widget_ == nullptr) {
+            holder_->hide();
+            return;
+        }
+        layout_->addWidget(widget_);
+        holder_->show();
+    }
+    QWidget* widget() const { return widget_; }
+
+private:
+    QWidget* holder_;
+    QVBoxLayout* layout_;
+    QWidget* widget_ = nullptr;
+    std::optional<Key> key_;
+    bool made_ = false;
+};
+
+// Small parts the tabs are laid out from.
+namespace tabparts {
+
+// A column of widgets with no margins.
+QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing = 20);
+// A line in the headline font that wraps.
+QLabel* strong(const QString& text, QWidget* parent);
+// A line of text in the caption size and the secondary colour that never wraps.
+QLabel* note(const QString& text, QWidget* parent);
+// A merchant or source name on one line, cut at the end when the row is too narrow.
+QLabel* oneLineName(const QString& text, QWidget* parent, const QFont& font);
+QLabel* oneLineName(const QString& text, QWidget* parent);
+// Sets a label's text, leaving a label that already shows it alone.
+void setText(QLabel* label, const QString& text);
+
+}  // namespace tabparts
 
 
 }  // namespace mossbridge

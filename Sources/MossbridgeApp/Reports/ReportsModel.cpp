@@ -34,9 +34,15 @@ std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts) {
     return distinctInOrder(all);
 }
 
+std::optional<LocalDate> earliestFor(PeriodChoice period, const Ledger& ledger) {
+    // Only "All time" starts from the first transaction; finding it reads every transaction.
+    if (period != PeriodChoice::allTime) return std::nullopt;
+    return earliestTransactionDate(ledger);
+}
+
 ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
                           const PeopleSelection& people, LocalDate today) {
-    const DateSpan chosen = span(period, today, earliestTransactionDate(ledger), customStart, customEnd);
+    const DateSpan chosen = span(period, today, earliestFor(period, ledger), customStart, customEnd);
     return people.filter(chosen, {}, ledger.settings->reportCurrency);
 }
 

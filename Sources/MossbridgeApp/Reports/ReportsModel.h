@@ -55,6 +55,9 @@ struct DrillDown {
 // The ids behind a summary line: its facts' transactions one after another, each once.
 std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts);
 
+// The earliest transaction date a period's span needs: absent for every period but "All time".
+std::optional<LocalDate> earliestFor(PeriodChoice period, const Ledger& ledger);
+
 ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
                           const PeopleSelection& people, LocalDate today);
 

@@ -1,11 +1,11 @@
 #include "Reports/ReportsView.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +33,8 @@ namespace mossbridge {
 namespace {
 
 constexpr std::size_t kCachedPages = 8;
+// How long a build runs before the screen says it is updating.
+constexpr int kBusyNoteDelayMs = 400;
 
 }  // namespace
 
@@ -42,7 +44,6 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
-    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("reportsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -79,6 +80,12 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     busy_->setForegroundRole(QPalette::PlaceholderText);
     busy_->hide();
     column->addWidget(busy_);
+    // The note shows only for a build that takes a while: a quick one would move the whole page down and back
+    // up, and have every panel below it drawn again, for nothing.
+    busyDelay_ = new QTimer(this);
+    busyDelay_->setSingleShot(true);
+    busyDelay_->setInterval(kBusyNoteDelayMs);
+    connect(busyDelay_, &QTimer::timeout, this, [this] { busy_->setVisible(wanted_.has_value()); });
     contentHolder_ = new QVBoxLayout;
     contentHolder_->setSpacing(24);
     column->addLayout(contentHolder_);
@@ -223,7 +230,7 @@ void ReportsView::request() {
         return;
     }
     wanted_ = wanted;
-    busy_->setVisible(true);
+    if (busy_->isHidden() && !busyDelay_->isActive()) busyDelay_->start();
     if (!watcher_) startBuild(wanted);
 }
 
@@ -231,24 +238,24 @@ void ReportsView::startBuild(const Request& request) {
     building_ = request;
     ++buildsStarted_;
     ++runtime_.activeReportBuilds;
-    watcher_ = std::make_unique<QFutureWatcher<ReportPage>>();
-    connect(watcher_.get(), &QFutureWatcher<ReportPage>::finished, this, &ReportsView::buildFinished);
-    // The worker owns copies of everything it reads.
+    watcher_ = std::make_unique<QFutureWatcher<std::shared_ptr<const ReportPage>>>();
+    connect(watcher_.get(), &QFutureWatcher<std::shared_ptr<const ReportPage>>::finished, this,
+            &ReportsView::buildFinished);
+    // The worker owns copies of everything it reads, and hands the page over without a copy.
     watcher_->setFuture(QtConcurrent::run([ledger = runtime_.ledger(), filter = request.filter, today = request.today] {
-        return ReportPage::build(ledger, filter, today);
+        return std::make_shared<const ReportPage>(ReportPage::build(ledger, filter, today));
     }));
 }
 
 void ReportsView::buildFinished() {
     --runtime_.activeReportBuilds;
-    auto page = std::make_shared<const ReportPage>(watcher_->result());
+    auto page = watcher_->result();
     watcher_.reset();
     cache_.emplace_back(std::make_pair(building_.revision, building_.filter), page);
     while (cache_.size() > kCachedPages) cache_.pop_front();
     if (!wanted_) return;
     if (wanted_->revision == building_.revision && wanted_->filter == building_.filter) {
         wanted_.reset();
-        busy_->setVisible(false);
         showPage(std::move(page));
         return;
     }
@@ -256,17 +263,22 @@ void ReportsView::buildFinished() {
 }
 
 void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
-    busy_->setVisible(wanted_.has_value());
+    if (!wanted_) {
+        busyDelay_->stop();
+        busy_->hide();
+    }
     shown_ = std::move(page);
     const auto& report = shown_->bundle->comparison.current;
-    subtitle_->setText(reportSubtitle(report));
+    const QString subtitle = reportSubtitle(report);
+    if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
     if (shown_->missing) {
-        missing_->setText(qs(shown_->missing->message()));
+        const QString missing = qs(shown_->missing->message());
+        if (missing_->text() != missing) missing_->setText(missing);
         missing_->show();
     } else {
         missing_->hide();
     }
-    notes_->setNotes(report.notes);
+    if (notes_->notes() != report.notes) notes_->setNotes(report.notes);
     updateContent();
     emit pageShown();
 }
@@ -291,26 +303,29 @@ ReportsView::ContentKind ReportsView::wantedKind() const {
 
 void ReportsView::updateContent() {
     if (!shown_) return;
-    // The Categories and Budgets tabs hold what the user is doing (open categories, typed amounts, focus): they
-    // take the new figures in place. The other tabs are figures only and are laid out again.
+    // The tab on screen takes the new figures in place; only another tab is made anew.
     if (content_ != nullptr && contentKind_ == wantedKind()) {
-        if (auto* categories = dynamic_cast<CategoriesTabView*>(content_)) {
-            categories->update(context());
+        if (auto* tab = dynamic_cast<ReportTabView*>(content_)) {
+            tab->showPage(context(), *shown_);
             return;
         }
         if (auto* budgets = dynamic_cast<BudgetsTabView*>(content_)) {
             budgets->update(context());
             return;
         }
+        if (contentKind_ == ContentKind::householdBudgets) return;  // a notice that holds no figures
     }
     rebuildContent();
 }
 
+void ReportsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Charts and bars are drawn in the report colours of the palette: a new appearance colours them again.
+    if (event->type() == QEvent::PaletteChange && shown_ && content_ != nullptr) updateContent();
+}
+
 void ReportsView::rebuildContent() {
     if (!shown_) return;
-    // New figures for the same tab keep the page's place while the tab below is replaced.
-    const bool sameTab = content_ != nullptr && contentKind_ == wantedKind();
-    const int scrolled = sameTab ? scroll_->verticalScrollBar()->value() : 0;
     if (content_ != nullptr) {
         content_->hide();
         content_->deleteLater();
@@ -320,11 +335,11 @@ void ReportsView::rebuildContent() {
     auto* holder = contentHolder_->parentWidget();
     contentKind_ = wantedKind();
     switch (tab_) {
-        case ReportTab::overview: content_ = makeOverviewTab(context, *shown_, holder); break;
-        case ReportTab::categories: content_ = makeCategoriesTab(context, holder); break;
-        case ReportTab::merchants: content_ = makeMerchantsTab(context, holder); break;
-        case ReportTab::trends: content_ = makeTrendsTab(context, *shown_, holder); break;
-        case ReportTab::income: content_ = makeIncomeTab(context, holder); break;
+        case ReportTab::overview: content_ = new OverviewTabView(context, *shown_, holder); break;
+        case ReportTab::categories: content_ = new CategoriesTabView(context, holder); break;
+        case ReportTab::merchants: content_ = new MerchantsTabView(context, holder); break;
+        case ReportTab::trends: content_ = new TrendsTabView(context, *shown_, holder); break;
+        case ReportTab::income: content_ = new IncomeTabView(context, holder); break;
         case ReportTab::budgets:
             if (shown_->bundle->filter.wholeHousehold) {
                 content_ = makeBudgetsTab(context, holder);
@@ -341,15 +356,11 @@ void ReportsView::rebuildContent() {
                 layout->addWidget(text);
             }
             break;
-        case ReportTab::recurring: content_ = makeRecurringTab(context, holder); break;
+        case ReportTab::recurring: content_ = new RecurringTabView(context, holder); break;
     }
     // The tab takes the height it needs; the page's own stretch below the notes takes the rest.
     content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     contentHolder_->addWidget(content_);
-    if (scrolled > 0) {
-        // Once the new tab is laid out (the range may shrink for a moment while the old one goes).
-        QTimer::singleShot(0, scroll_, [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
-    }
 }
 
 DrillDownSheet* ReportsView::drillDownSheet() const { return drillSheet_.data(); }

@@ -11,9 +11,11 @@
 //    any save) shows it at once, and nothing is ever built while painting.
 //  - A save that touches nothing the report reads (rules, the undo log, bank layouts, settings it does not show)
 //    builds nothing: the page on screen stands for the new revision too.
-//  - A new page updates the tab in place where the user is doing something: the Categories tab keeps its open
-//    categories (rows kept by category id), the Budgets tab its typed amounts and focus (rows kept by category
-//    id). The other tabs hold only figures and are laid out again, at the same scroll position.
+//  - A new page updates the tab on screen in place: every tab keeps its rows by the id of their line and changes
+//    only the rows whose figures changed, so the Categories tab keeps its open categories, the Budgets tab its
+//    typed amounts and focus, and every tab its scroll position. Only a change of tab makes a tab anew.
+//  - The GUI thread's part of a new page is comparing and setting figures: the page comes from the worker
+//    without a copy, and texts, notes and charts that did not change are not touched.
 //  - The screen reads the runtime's ledger and never changes it; budgets, the goal, the services shown and the
 //    report currency are saved through the runtime like every other edit.
 //  - Its state (period, custom dates, people, tab) lives only as long as the screen: a new visit starts again
@@ -35,6 +37,7 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QTabBar;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -111,6 +114,11 @@ private:
     void rebuildContent();
     std::shared_ptr<const ReportPage> cached(int revision, const ReportFilter& filter) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+
     LedgerRuntime& runtime_;
     PeopleSelection people_;
     ReportTab tab_ = ReportTab::overview;
@@ -120,19 +128,19 @@ private:
     PeriodPicker* period_ = nullptr;
     PeopleScopePicker* peoplePicker_ = nullptr;
     ReportCurrencyPicker* currency_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     ContentKind contentKind_ = ContentKind::overview;
     LedgerSettings shownSettings_;
     int skippedChanges_ = 0;
     QTabBar* tabs_ = nullptr;
     QLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;
+    QTimer* busyDelay_ = nullptr;
     QVBoxLayout* contentHolder_ = nullptr;
     QWidget* content_ = nullptr;
     DataNotesView* notes_ = nullptr;
 
     std::optional<Request> wanted_;
-    std::unique_ptr<QFutureWatcher<ReportPage>> watcher_;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<const ReportPage>>> watcher_;
     Request building_;
     std::deque<std::pair<std::pair<int, ReportFilter>, std::shared_ptr<const ReportPage>>> cache_;
     std::shared_ptr<const ReportPage> shown_;

@@ -50,22 +50,55 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
     layout->addWidget(row);
 }
 
+void SummaryCard::setContext(ReportContext context) {
+    context_ = std::move(context);
+    rebuild();
+}
+
+std::string SummaryCard::key() const {
+    return IntelligenceController::narrativeKey(context_.bundle->filter, context_.runtime->revision());
+}
+
 void SummaryCard::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
     auto& intelligence = IntelligenceController::of(*context_.runtime);
     const auto& bundle = *context_.bundle;
-    const std::string key = IntelligenceController::narrativeKey(bundle.filter, context_.runtime->revision());
+    const std::string key = this->key();
     const auto bullets = intelligence.narratives().find(key);
     const bool written = bullets != intelligence.narratives().end();
     const bool writing = intelligence.writingNarrative().count(key) != 0;
     const auto failure = intelligence.narrativeFailures().find(key);
     const bool failed = failure != intelligence.narrativeFailures().end();
-    state_ = writing ? State::writing : written ? State::written : failed ? State::failed : State::ready;
+    Shown shown;
+    shown.state = writing ? State::writing : written ? State::written : failed ? State::failed : State::ready;
+    if (!writing && !written) {
+        if (!intelligence.flag("Mossbridge.aiEnabled")) {
+            shown.help = kModel + QStringLiteral(" features are turned off in Settings.");
+        } else if (const auto reason = intelligence.modelUnavailableReason()) {
+            shown.help = qs(*reason);
+        } else {
+            shown.canWrite = !bundle.comparison.current.includedIDs.empty();
+            shown.help = kModel + QStringLiteral(" writes a summary on this computer from the numbers below.");
+        }
+    }
+    if (written) {
+        for (const auto& bullet : bullets->second) shown.lines.emplace_back(bullet.text, bullet.facts);
+    } else {
+        if (failed) shown.failure = failure->second;
+        for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i)
+            shown.lines.emplace_back(bundle.facts[i].text, std::vector<ReportFact>{bundle.facts[i]});
+    }
+    state_ = shown.state;
+    if (shown_ == shown) return;
+    shown_ = shown;
 
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
@@ -83,28 +116,18 @@ void SummaryCard::rebuild() {
     } else if (!written) {
         auto* button = new QPushButton(QStringLiteral("Write Summary"), header);
         button->setObjectName(QStringLiteral("writeSummary"));
-        const QString help = kModel + QStringLiteral(" writes a summary on this computer from the numbers below.");
-        if (!intelligence.flag("Mossbridge.aiEnabled")) {
-            button->setEnabled(false);
-            button->setToolTip(kModel + QStringLiteral(" features are turned off in Settings."));
-        } else if (const auto reason = intelligence.modelUnavailableReason()) {
-            button->setEnabled(false);
-            button->setToolTip(qs(*reason));
-        } else {
-            button->setEnabled(!bundle.comparison.current.includedIDs.empty());
-            button->setToolTip(help);
-        }
-        auto* runtime = context_.runtime;
-        const auto facts = bundle.facts;
-        connect(button, &QPushButton::clicked, this, [runtime, key, facts] {
-            IntelligenceController::of(*runtime).writeNarrative(key, facts);
+        button->setEnabled(shown.canWrite);
+        button->setToolTip(shown.help);
+        // The summary of the report on screen when the button is pressed.
+        connect(button, &QPushButton::clicked, this, [this] {
+            IntelligenceController::of(*context_.runtime).writeNarrative(this->key(), context_.bundle->facts);
         });
         headerRow->addWidget(button);
     }
     layout->addWidget(header);
 
     if (written) {
-        for (const auto& bullet : bullets->second) addLine(layout, qs(bullet.text), bullet.facts);
+        for (const auto& [text, facts] : shown.lines) addLine(layout, qs(text), facts);
         layout->addWidget(new Caption(QStringLiteral("Written by ") + kModel +
                                           QStringLiteral(" on this computer from Mossbridge's own figures. Every "
                                                          "number was checked against the facts it cites."),
@@ -112,13 +135,11 @@ void SummaryCard::rebuild() {
         return;
     }
     if (failed) {
-        auto* failureText = new Caption(qs(failure->second), this);
+        auto* failureText = new Caption(qs(shown.failure), this);
         failureText->setTextFormat(Qt::PlainText);  // may quote the model server's own message
         layout->addWidget(failureText);
     }
-    for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) {
-        addLine(layout, qs(bundle.facts[i].text), {bundle.facts[i]});
-    }
+    for (const auto& [text, facts] : shown.lines) addLine(layout, qs(text), facts);
 }
 
 }  // namespace mossbridge

@@ -3,9 +3,11 @@
 // The last panel of the Overview tab: the model's checked summary of this exact report, or, until there is one,
 // the report's first six key facts with a "Write Summary" button.
 //
-// The card keeps nothing: it reads the model controller's summaries, failures and writing set under the key of
-// the bundle's filter and the runtime's revision, and is rebuilt whenever the controller changes. A summary is
-// written only when the user presses the button. A line's "Show" opens its facts' transactions once each.
+// The card keeps nothing of its own: it reads the model controller's summaries, failures and writing set under
+// the key of the bundle's filter and the runtime's revision, and looks again whenever the controller changes or
+// a new bundle arrives. It lays out its lines again only when what it shows changed (a new revision with the
+// same key facts leaves it as it is). A summary is written only when the user presses the button, for the report
+// on screen at that moment. A line's "Show" opens its facts' transactions once each.
 
 #include <QGroupBox>
 
@@ -23,13 +25,27 @@ public:
     State state() const { return state_; }
     // Looks again at the model's summary for the runtime's current revision.
     void refresh() { rebuild(); }
+    // The report of a new bundle.
+    void setContext(ReportContext context);
 
 private:
+    // What the card shows, to tell whether it changed.
+    struct Shown {
+        State state = State::ready;
+        std::vector<std::pair<std::string, std::vector<ReportFact>>> lines;
+        std::string failure;
+        bool canWrite = false;
+        QString help;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
     void rebuild();
     void addLine(QVBoxLayout* layout, const QString& text, const std::vector<ReportFact>& facts);
+    std::string key() const;
 
     ReportContext context_;
     State state_ = State::ready;
+    std::optional<Shown> shown_;
 };
 
 }  // namespace mossbridge

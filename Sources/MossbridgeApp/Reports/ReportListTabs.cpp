@@ -1,0 +1,476 @@
+// The tabs that list report lines: Merchants, Income, Trends (its chart and table by month) and Recurring.
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "Appearance/LiveInk.h"
+#include "Appearance/Theme.h"
+#include "Reports/ReportCharts.h"
+#include "Reports/ReportTabs.h"
+#include "Values/Money.h"
+
+namespace mossbridge {
+
+using namespace tabparts;
+
+namespace {
+
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+// A tab of one titled panel of rows, placed at its top; the rows go into `content`.
+QGroupBox* listTab(const QString& name, const QString& title, QWidget* tab, QVBoxLayout** content) {
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    tab->setObjectName(name);
+    auto* box = panel(title, tab, content);
+    (*content)->setContentsMargins((*content)->contentsMargins() + QMargins(0, 4, 0, 4));
+    layout->addWidget(box);
+    layout->addStretch();
+    return box;
+}
+
+// A row of a list with a divider below it: the row's own column, whose spacing matches the list's.
+QVBoxLayout* rowColumn(QWidget* row, int spacing) {
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+}  // namespace
+
+double spendingShare(Cents amount, Cents spending) {
+    if (spending < 1) return 0;
+    return static_cast<double>(std::max<Cents>(amount, 0)) / static_cast<double>(spending);
+}
+
+QString transactionCount(int count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions"));
+}
+
+// --- Rows ---
+
+MerchantLineRow::MerchantLineRow(QWidget* parent)
+    : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
+    setObjectName(QStringLiteral("merchantLine"));
+    auto* layout = rowColumn(this, 8);
+    row_->setObjectName(QStringLiteral("merchantRow"));
+    auto* cells = row_->content();
+    name_ = oneLineName(QString(), row_);
+    cells->addWidget(name_);
+    count_ = note(QString(), row_);
+    cells->addWidget(count_);
+    cells->addStretch(1);
+    share_ = new ShareBar(0, row_);
+    cells->addWidget(share_, 1);
+    amount_ = amountLabel(QString(), 110, row_);
+    amount_->setObjectName(QStringLiteral("merchantAmount"));
+    cells->addWidget(amount_);
+    layout->addWidget(row_);
+    layout->addWidget(divider(this));
+}
+
+void MerchantLineRow::setLine(const ReportContext& context, const MerchantLine& line, Cents spending) {
+    auto shown = std::make_tuple(line, spending, context.report().filter.currency);
+    if (shown_ == shown) return;
+    shown_ = std::move(shown);
+    const QString name = qs(line.name);
+    icon_.show(*context.runtime, line.name, line.transactionIDs, row_);
+    setText(name_, name);
+    name_->setToolTip(name);
+    row_->setAccessibleName(name);
+    row_->setAction(opener(context, name, line.transactionIDs));
+    setText(count_, transactionCount(static_cast<int>(line.count)));
+    share_->setFraction(spendingShare(line.amount, spending));
+    setText(amount_, context.money(line.amount));
+}
+
+IncomeSourceRow::IncomeSourceRow(QWidget* parent)
+    : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
+    setObjectName(QStringLiteral("incomeLine"));
+    auto* layout = rowColumn(this, 8);
+    row_->setObjectName(QStringLiteral("merchantRow"));
+    auto* cells = row_->content();
+    // The count follows the name on its last line, and a long name wraps.
+    name_ = new QLabel(row_);
+    name_->setObjectName(QStringLiteral("sourceName"));
+    name_->setTextFormat(Qt::RichText);
+    name_->setWordWrap(true);
+    cells->addWidget(name_, 1);
+    share_ = amountLabel(QString(), 64, row_);
+    share_->setObjectName(QStringLiteral("incomeShare"));
+    share_->setForegroundRole(QPalette::PlaceholderText);
+    cells->addWidget(share_);
+    amount_ = amountLabel(QString(), 120, row_);
+    amount_->setObjectName(QStringLiteral("incomeAmount"));
+    cells->addWidget(amount_);
+    layout->addWidget(row_);
+    layout->addWidget(divider(this));
+}
+
+void IncomeSourceRow::setLine(const ReportContext& context, const MerchantLine& line, Cents income) {
+    auto shown = std::make_tuple(line, income, context.report().filter.currency, context.colors.secondary);
+    if (shown_ == shown) return;
+    shown_ = std::move(shown);
+    const QString name = qs(line.name);
+    icon_.show(*context.runtime, line.name, line.transactionIDs, row_);
+    setText(name_, name.toHtmlEscaped() +
+                       QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:%1px; color:%2\">%3\u00D7</span>")
+                           .arg(Theme::captionFont().pixelSize())
+                           .arg(context.colors.secondary.name())
+                           .arg(line.count));
+    row_->setAccessibleName(name);
+    row_->setAction(opener(context, name, line.transactionIDs));
+    const auto share = Money::shareTenths(line.amount, income);
+    setText(share_, share ? qs(Money::percentText(*share)) : QString());
+    setText(amount_, context.money(line.amount));
+}
+
+ChargeRow::ChargeRow(bool withDivider, QWidget* parent)
+    : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
+    setObjectName(QStringLiteral("chargeLine"));
+    auto* layout = rowColumn(this, 8);
+    row_->setObjectName(QStringLiteral("chargeRow"));
+    auto* cells = row_->content();
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    titleRow_ = new QHBoxLayout;
+    titleRow_->setSpacing(6);
+    title_ = oneLineName(QString(), row_);
+    titleRow_->addWidget(title_);
+    titleRow_->addStretch(1);
+    texts->addLayout(titleRow_);
+    detail_ = note(QString(), row_);
+    detail_->setObjectName(QStringLiteral("chargeDetail"));
+    texts->addWidget(detail_);
+    cells->addLayout(texts, 1);
+    auto* amounts = new QVBoxLayout;
+    amounts->setSpacing(2);
+    amount_ = amountLabel(QString(), 150, row_);
+    amount_->setObjectName(QStringLiteral("chargeAmount"));
+    amounts->addWidget(amount_);
+    second_ = amountLabel(QString(), 150, row_);
+    second_->setFont(Theme::withMonospacedDigits(Theme::captionFont()));
+    second_->setForegroundRole(QPalette::PlaceholderText);
+    second_->hide();
+    amounts->addWidget(second_);
+    cells->addLayout(amounts);
+    layout->addWidget(row_);
+    if (withDivider) layout->addWidget(divider(this));
+}
+
+void ChargeRow::setFigures(const ReportContext& context, const Figures& figures) {
+    if (shown_ == figures) return;
+    const bool newBadge = !shown_ || shown_->badge != figures.badge;
+    shown_ = figures;
+    icon_.show(*context.runtime, figures.merchant, figures.ids, row_);
+    setText(title_, figures.title);
+    title_->setToolTip(figures.title);
+    row_->setAccessibleName(figures.title);
+    row_->setAction(opener(context, qs(figures.merchant), figures.ids));
+    if (newBadge) {
+        if (badge_ != nullptr) {
+            titleRow_->removeWidget(badge_);
+            badge_->hide();
+            badge_->deleteLater();
+            badge_ = nullptr;
+        }
+        if (figures.badge) {
+            badge_ = new Badge(*figures.badge, &Theme::orange, row_);
+            titleRow_->insertWidget(1, badge_);
+        }
+    }
+    setText(detail_, figures.detail);
+    setText(amount_, figures.amount);
+    setText(second_, figures.secondAmount);
+    second_->setVisible(!figures.secondAmount.isEmpty());
+}
+
+MonthRow::MonthRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("monthRow"));
+    auto* layout = rowColumn(this, 0);
+    auto* row = new QWidget(this);
+    auto* cells = new QHBoxLayout(row);
+    cells->setContentsMargins(0, 5, 0, 5);
+    month_ = new QLabel(row);
+    cells->addWidget(month_, 1);
+    income_ = amountLabel(QString(), 120, row);
+    cells->addWidget(income_);
+    spending_ = amountLabel(QString(), 120, row);
+    cells->addWidget(spending_);
+    saved_ = amountLabel(QString(), 120, row);
+    saved_->setObjectName(QStringLiteral("monthSaved"));
+    cells->addWidget(saved_);
+    layout->addWidget(row);
+    layout->addWidget(divider(this));
+}
+
+void MonthRow::setMonth(const ReportContext& context, const MonthLine& month) {
+    auto shown = std::make_pair(month, context.report().filter.currency);
+    if (shown_ == shown) return;
+    const bool wasSaving = shown_ && shown_->first.net() >= 0;
+    const bool saving = month.net() >= 0;
+    const bool first = !shown_;
+    shown_ = std::move(shown);
+    setText(month_, qs(DateText::monthLabel(month.monthKey)));
+    setText(income_, context.money(month.income));
+    setText(spending_, context.money(month.spending));
+    setText(saved_, context.money(month.net()));
+    if (first || wasSaving != saving) setInk(saved_, saving ? InkSource(&Theme::accent) : InkSource(&Theme::warning));
+}
+
+// --- Merchants ---
+
+MerchantsTabView::MerchantsTabView(const ReportContext& context, QWidget* parent)
+    : ReportTabView(parent), rows_(nullptr) {
+    QVBoxLayout* content = nullptr;
+    auto* box = listTab(QStringLiteral("merchantsTab"), QStringLiteral("Where the money went"), this, &content);
+    empty_ = new Caption(QStringLiteral("No spending in this period."), box);
+    content->addWidget(empty_);
+    rows_ = KeyedRows<MerchantLineRow>(content, 1);
+    content->addWidget(new Caption(QStringLiteral("Top 15 merchants by spending, after refunds. Payment services such "
+                                                  "as PayPal are shown as the business behind them when the bank text "
+                                                  "says."),
+                                   box));
+    showPage(context, ReportPage{});
+}
+
+void MerchantsTabView::showPage(const ReportContext& context, const ReportPage&) {
+    const auto& report = context.report();
+    empty_->setVisible(report.topMerchants.empty());
+    QStringList ids;
+    for (const auto& line : report.topMerchants) ids << qs(line.id);
+    auto* box = empty_->parentWidget();
+    std::size_t next = 0;
+    rows_.sync(
+        ids, [box](const QString&) { return new MerchantLineRow(box); },
+        [&](const QString&, MerchantLineRow* row) {
+            row->setLine(context, report.topMerchants[next++], report.spending);
+        });
+}
+
+// --- Income ---
+
+IncomeTabView::IncomeTabView(const ReportContext& context, QWidget* parent) : ReportTabView(parent), rows_(nullptr) {
+    QVBoxLayout* content = nullptr;
+    auto* box = listTab(QStringLiteral("incomeTab"), QStringLiteral("Income sources"), this, &content);
+    empty_ = new Caption(QStringLiteral("No income in this period. Paychecks are recognized automatically; other "
+                                        "deposits wait in Review until you say what they are."),
+                         box);
+    content->addWidget(empty_);
+    rows_ = KeyedRows<IncomeSourceRow>(content, 1);
+    auto* total = new QWidget(box);
+    auto* totalRow = new QHBoxLayout(total);
+    totalRow->setContentsMargins(0, 4, 0, 4);
+    auto* totalTitle = new QLabel(QStringLiteral("Total income"), total);
+    QFont semibold = totalTitle->font();
+    semibold.setWeight(QFont::DemiBold);
+    totalTitle->setFont(semibold);
+    totalRow->addWidget(totalTitle, 1);
+    total_ = amountLabel(QString(), 120, total);
+    total_->setObjectName(QStringLiteral("totalIncome"));
+    total_->setFont(Theme::withMonospacedDigits(semibold));
+    totalRow->addWidget(total_);
+    content->addWidget(total);
+    showPage(context, ReportPage{});
+}
+
+void IncomeTabView::showPage(const ReportContext& context, const ReportPage&) {
+    const auto& report = context.report();
+    empty_->setVisible(report.incomeSources.empty());
+    QStringList ids;
+    for (const auto& line : report.incomeSources) ids << qs(line.id);
+    auto* box = empty_->parentWidget();
+    std::size_t next = 0;
+    rows_.sync(
+        ids, [box](const QString&) { return new IncomeSourceRow(box); },
+        [&](const QString&, IncomeSourceRow* row) {
+            row->setLine(context, report.incomeSources[next++], report.income);
+        });
+    setText(total_, context.money(report.income));
+}
+
+// --- Trends ---
+
+TrendsTabView::TrendsTabView(const ReportContext& context, const ReportPage& page, QWidget* parent)
+    : ReportTabView(parent), rows_(nullptr) {
+    setObjectName(QStringLiteral("trendsTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    QVBoxLayout* content = nullptr;
+    chartBox_ = panel(QString(), this, &content);
+    chart_ = new MonthBarsView(true, chartBox_);
+    chart_->setObjectName(QStringLiteral("monthBars"));
+    content->addWidget(chart_);
+    layout->addWidget(chartBox_);
+
+    QVBoxLayout* table = nullptr;
+    auto* byMonth = panel(QStringLiteral("By month"), this, &table);
+    byMonth->setObjectName(QStringLiteral("byMonth"));
+    table->setSpacing(0);
+    auto* heading = new QWidget(byMonth);
+    heading->setObjectName(QStringLiteral("monthHeading"));
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 6);
+    QFont font = Theme::captionFont();
+    font.setWeight(QFont::DemiBold);
+    for (const auto& [text, width] : {std::pair{QStringLiteral("Month"), 0}, std::pair{QStringLiteral("Income"), 120},
+                                      std::pair{QStringLiteral("Spending"), 120},
+                                      std::pair{QStringLiteral("Saved"), 120}}) {
+        QLabel* cell = width == 0 ? new QLabel(text, heading) : amountLabel(text, width, heading);
+        cell->setFont(font);
+        cell->setForegroundRole(QPalette::PlaceholderText);
+        headingRow->addWidget(cell, width == 0 ? 1 : 0);
+    }
+    table->addWidget(heading);
+    rows_ = KeyedRows<MonthRow>(table, 1);
+    average_ = new Caption(QString(), byMonth);
+    average_->setObjectName(QStringLiteral("averageSpending"));
+    average_->setContentsMargins(0, 6, 0, 0);
+    table->addWidget(average_);
+    layout->addWidget(byMonth);
+    layout->addStretch();
+    showPage(context, page);
+}
+
+void TrendsTabView::showPage(const ReportContext& context, const ReportPage& page) {
+    const auto& trend = page.twelveMonths;
+    const QString title =
+        QStringLiteral("Twelve months to ") + qs(DateText::monthLabel(trend.filter.span.end.monthKey()));
+    if (chartBox_->title() != title) chartBox_->setTitle(title);
+    chart_->setMonths(trend.months, context.colors, trend.filter.currency);
+    // Newest month first.
+    QStringList ids;
+    for (auto month = trend.months.rbegin(); month != trend.months.rend(); ++month) ids << qs(month->monthKey);
+    auto* box = average_->parentWidget();
+    auto next = trend.months.rbegin();
+    rows_.sync(
+        ids, [box](const QString&) { return new MonthRow(box); },
+        [&](const QString&, MonthRow* row) { row->setMonth(context, *next++); });
+    const Cents average = trend.months.empty() ? 0 : trend.spending / static_cast<Cents>(trend.months.size());
+    setText(average_, QStringLiteral("Average monthly spending over these 12 months: ") + context.money(average) +
+                          QStringLiteral(". Months before your first import show as zero."));
+}
+
+// --- Recurring ---
+
+RecurringTabView::RecurringTabView(const ReportContext& context, QWidget* parent)
+    : ReportTabView(parent), activeRows_(nullptr), stoppedRows_(nullptr), unusualRows_(nullptr) {
+    setObjectName(QStringLiteral("recurringTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+
+    QVBoxLayout* content = nullptr;
+    auto* box = panel(QStringLiteral("Recurring charges"), this, &content);
+    none_ = new Caption(QStringLiteral("None found yet. A charge counts as recurring after at least three similar "
+                                       "charges on a regular schedule."),
+                        box);
+    content->addWidget(none_);
+    headline_ = new QLabel(box);
+    headline_->setObjectName(QStringLiteral("recurringHeadline"));
+    headline_->setFont(Theme::headlineFont());
+    content->addWidget(headline_);
+    activeRows_ = KeyedRows<ChargeRow>(content, 2);
+    stoppedToggle_ = new QToolButton(box);
+    stoppedToggle_->setObjectName(QStringLiteral("stoppedToggle"));
+    stoppedToggle_->setCheckable(true);
+    stoppedToggle_->setAutoRaise(true);
+    content->addWidget(stoppedToggle_);
+    QVBoxLayout* listLayout = nullptr;
+    stoppedList_ = column(box, &listLayout, 0);
+    stoppedList_->setVisible(false);
+    stoppedRows_ = KeyedRows<ChargeRow>(listLayout);
+    content->addWidget(stoppedList_);
+    QObject::connect(stoppedToggle_, &QToolButton::toggled, stoppedList_, &QWidget::setVisible);
+    content->addWidget(new Caption(QStringLiteral("Found by arithmetic on your transactions (no AI): regular gaps "
+                                                  "between charges and steady amounts."),
+                                   box));
+    layout->addWidget(box);
+
+    QVBoxLayout* unusual = nullptr;
+    auto* unusualBox = panel(QStringLiteral("Unusual this period"), this, &unusual);
+    nothingUnusual_ = new Caption(QString(), unusualBox);
+    unusual->addWidget(nothingUnusual_);
+    unusualRows_ = KeyedRows<ChargeRow>(unusual, 1);
+    layout->addWidget(unusualBox);
+    layout->addStretch();
+    showPage(context, ReportPage{});
+}
+
+ChargeRow* RecurringTabView::chargeRow(const std::string& chargeID) const {
+    if (auto* row = activeRows_.row(qs(chargeID))) return row;
+    return stoppedRows_.row(qs(chargeID));
+}
+
+void RecurringTabView::showPage(const ReportContext& context, const ReportPage&) {
+    const auto& bundle = *context.bundle;
+    std::vector<const RecurringCharge*> active;
+    std::vector<const RecurringCharge*> stopped;
+    for (const auto& charge : bundle.recurring) (charge.isActive ? active : stopped).push_back(&charge);
+
+    none_->setVisible(active.empty());
+    headline_->setVisible(!active.empty());
+    if (!active.empty()) {
+        setText(headline_, QStringLiteral("About ") + context.money(monthlyRecurringCost(bundle.recurring)) +
+                               QStringLiteral(" a month across ") + QString::number(active.size()) +
+                               QStringLiteral(" active charges"));
+    }
+    const auto figures = [&](const RecurringCharge& charge) {
+        QString detail = qs(std::string(label(charge.cadence))) + QStringLiteral(" \u00B7 last ") +
+                         qs(DateText::medium(charge.lastDate));
+        if (charge.isActive)
+            detail += QStringLiteral(" \u00B7 next around ") + qs(DateText::medium(charge.nextExpected));
+        if (charge.priceChanged()) {
+            detail += QStringLiteral(" \u00B7 was ") + context.money(charge.previousAmount) + QStringLiteral(", now ") +
+                      context.money(charge.lastAmount);
+        }
+        std::optional<QString> badge;
+        if (charge.priceChanged()) badge = QStringLiteral("Price changed");
+        return ChargeRow::Figures{charge.merchantName,
+                                  charge.transactionIDs,
+                                  qs(charge.merchantName),
+                                  badge,
+                                  detail,
+                                  context.money(charge.typicalAmount),
+                                  context.money(charge.yearlyCost()) + QStringLiteral(" a year")};
+    };
+    const auto showCharges = [&](KeyedRows<ChargeRow>& rows, const std::vector<const RecurringCharge*>& charges,
+                                 QWidget* owner, bool withDivider) {
+        QStringList ids;
+        for (const auto* charge : charges) ids << qs(charge->id);
+        std::size_t next = 0;
+        rows.sync(
+            ids, [owner, withDivider](const QString&) { return new ChargeRow(withDivider, owner); },
+            [&](const QString&, ChargeRow* row) { row->setFigures(context, figures(*charges[next++])); });
+    };
+    showCharges(activeRows_, active, none_->parentWidget(), true);
+    showCharges(stoppedRows_, stopped, stoppedList_, false);
+    stoppedToggle_->setVisible(!stopped.empty());
+    stoppedToggle_->setText(QStringLiteral("Stopped (%1)").arg(stopped.size()));
+    stoppedList_->setVisible(!stopped.empty() && stoppedToggle_->isChecked());
+
+    nothingUnusual_->setVisible(bundle.unusual.empty());
+    setText(nothingUnusual_, QStringLiteral("Nothing stands out: no charge was at least three times its merchant's "
+                                            "usual amount, and no first-time charge was over ") +
+                                 context.whole(20000) + QStringLiteral("."));
+    QStringList unusualIDs;
+    for (const auto& charge : bundle.unusual) unusualIDs << qs(charge.transactionID.text());
+    std::size_t next = 0;
+    unusualRows_.sync(
+        unusualIDs, [owner = nothingUnusual_->parentWidget()](const QString&) { return new ChargeRow(false, owner); },
+        [&](const QString&, ChargeRow* row) {
+            const auto& charge = bundle.unusual[next++];
+            const QString title = qs(charge.merchantName) + kDot + qs(DateText::medium(charge.date));
+            row->setFigures(context, ChargeRow::Figures{charge.merchantName, {charge.transactionID}, title,
+                                                        std::nullopt, qs(charge.reason),
+                                                        context.money(charge.amount), QString()});
+        });
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,419 @@
+// The Reports screen and its drill-down sheet after saves: each tab takes the new page in place (rows kept by the
+// id of their line, untouched rows the very same widgets, changed figures in their new text), and the open sheet
+// follows the transactions it lists.
+
+#include <QDir>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Ledger/Ledger.h"
+#include "Reports/DrillDownSheet.h"
+#include "Reports/PeriodPicker.h"
+#include "Reports/ReportCharts.h"
+#include "Reports/ReportTabs.h"
+#include "Reports/ReportsView.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Values/Money.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+
+namespace {
+
+bool settle(ReportsView& view) {
+    return QTest::qWaitFor([&] { return !view.isBuilding() && view.page() != nullptr &&
+                                        view.page()->bundle->filter == view.currentFilter(); },
+                           30'000);
+}
+
+// Saves `edit` and waits for the page built for it.
+bool saveAndShow(ReportsView& view, LedgerRuntime& runtime, const std::function<LedgerDelta(Ledger&)>& edit) {
+    QSignalSpy shown(&view, &ReportsView::pageShown);
+    Ledger copy = runtime.ledger();
+    const LedgerDelta delta = edit(copy);
+    if (!runtime.save(delta, copy)) return false;
+    return (shown.wait(30'000) || shown.count() > 0) && settle(view);
+}
+
+QString money(const ReportsView& view, Cents cents) {
+    return QString::fromStdString(Money::format(cents, view.page()->bundle->filter.currency));
+}
+
+// Another spending category than `not`.
+UUID otherSpendingCategory(const Ledger& ledger, const std::optional<UUID>& not_) {
+    for (const auto& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense && category.id != not_) return category.id;
+    }
+    return {};
+}
+
+void grab(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral("/tmp/shots/reports");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+class ReportsInPlaceTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void overviewKeepsItsWidgetsAndShowsNewFigures();
+    void merchantRowsAreKeptByMerchant();
+    void correctedAmountReachesCategoriesAndTrends();
+    void chartsFollowTheAppearance();
+    void everyTabTakesANewPageInPlace_data();
+    void everyTabTakesANewPageInPlace();
+    void drillDownSheetFollowsItsTransactions();
+};
+
+void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1100, 900);
+    view.show();
+    QVERIFY(settle(view));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const auto& before = view.page()->bundle->comparison.current;
+    QVERIFY(before.categories.size() >= 3);
+    MetricTile* income = tab->tile(QStringLiteral("Income"));
+    MetricTile* spending = tab->tile(QStringLiteral("Spending"));
+    QVERIFY(income != nullptr && spending != nullptr);
+    const QString incomeText = income->valueLabel()->text();
+    MonthBarsView* chart = tab->spendingChart();
+    auto* summaryHeading = tab->findChild<QLabel*>(QStringLiteral("summaryHeading"));
+    QVERIFY(summaryHeading != nullptr);
+    std::vector<std::pair<std::string, BarRow*>> rows;
+    for (std::size_t i = 0; i < 3; ++i)
+        rows.emplace_back(before.categories[i].id, tab->categoryRow(before.categories[i].id));
+    for (const auto& [id, row] : rows) QVERIFY(row != nullptr);
+
+    // A note changes no figure: the page is built again and every widget stays as it was.
+    const auto addNote = [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); };
+    QVERIFY(saveAndShow(view, *runtime, addNote));
+    QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
+    QCOMPARE(tab->tile(QStringLiteral("Income")), income);
+    QCOMPARE(tab->tile(QStringLiteral("Spending")), spending);
+    QCOMPARE(tab->spendingChart(), chart);
+    for (const auto& [id, row] : rows) QCOMPARE(tab->categoryRow(id), row);
+    QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("summaryHeading")), summaryHeading);  // same key facts
+    grab(&view, QStringLiteral("overview-before"));
+
+    // One spending transaction of the largest category filed under the third: those two rows show their new
+    // amounts, the second row and the tiles are the same widgets, and the tile's figure is unchanged.
+    const CategoryLine largest = before.categories[0];
+    const std::string thirdID = before.categories[2].id;
+    const auto& ledger = runtime->ledger();
+    const LedgerTransaction* moved = nullptr;
+    for (const UUID& id : largest.transactionIDs) {
+        const auto* transaction = ledger.transaction(id);
+        if (transaction != nullptr && transaction->amount < 0) {
+            moved = transaction;
+            break;
+        }
+    }
+    QVERIFY(moved != nullptr);
+    const UUID movedID = moved->id;
+    const Cents amount = -moved->amount;
+    const UUID third = *before.categories[2].categoryID;
+    QVERIFY(saveAndShow(view, *runtime, [&](Ledger& copy) {
+        return copy.classify({movedID}, std::nullopt, TransactionKind::expense, third, false, "Change Category",
+                             fixture.now());
+    }));
+    grab(&view, QStringLiteral("overview-after"));
+    const auto& after = view.page()->bundle->comparison.current;
+    QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
+    QCOMPARE(tab->tile(QStringLiteral("Income")), income);
+    QCOMPARE(income->valueLabel()->text(), incomeText);
+    QCOMPARE(tab->categoryRow(before.categories[1].id), rows[1].second);
+    for (const auto& line : after.categories) {
+        if (line.id == largest.id) QCOMPARE(line.amount, largest.amount - amount);
+        if (auto* row = tab->categoryRow(line.id)) QCOMPARE(row->amountText(), money(view, line.amount));
+    }
+    QVERIFY(tab->categoryRow(thirdID) != nullptr);
+}
+
+void ReportsInPlaceTests::merchantRowsAreKeptByMerchant() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1100, 900);
+    view.show();
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::merchants);
+    auto* tab = dynamic_cast<MerchantsTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const auto lines = view.page()->bundle->comparison.current.topMerchants;
+    QVERIFY(lines.size() >= 3);
+    std::vector<MerchantLineRow*> rows;
+    for (const auto& line : lines) rows.push_back(tab->row(line.id));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QVERIFY(rows[i] != nullptr);
+        QCOMPARE(rows[i]->amountCell()->text(), money(view, lines[i].amount));
+    }
+
+    const auto addNote = [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); };
+    QVERIFY(saveAndShow(view, *runtime, addNote));
+    QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
+    for (std::size_t i = 0; i < lines.size(); ++i) QCOMPARE(tab->row(lines[i].id), rows[i]);
+
+    // A correction of one charge of the second merchant: its row shows the new amount; the others stay.
+    const MerchantLine& second = lines[1];
+    const LedgerTransaction* charge = nullptr;
+    for (const UUID& id : second.transactionIDs) {
+        const auto* transaction = runtime->ledger().transaction(id);
+        if (transaction != nullptr && transaction->amount < 0) {
+            charge = transaction;
+            break;
+        }
+    }
+    QVERIFY(charge != nullptr);
+    const UUID chargeID = charge->id;
+    const LocalDate date = charge->date;
+    const Cents corrected = charge->amount - 1'000;
+    const std::string description = charge->rawDescription;
+    QVERIFY(saveAndShow(view, *runtime, [&](Ledger& copy) {
+        return copy.correctTransaction(chargeID, date, corrected, description, "typo", fixture.now(), fixture.now());
+    }));
+    QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
+    const auto& now = view.page()->bundle->comparison.current.topMerchants;
+    const auto found =
+        std::find_if(now.begin(), now.end(), [&](const MerchantLine& line) { return line.id == second.id; });
+    QVERIFY(found != now.end());
+    QCOMPARE(found->amount, second.amount + 1'000);
+    QCOMPARE(tab->row(second.id), rows[1]);
+    QCOMPARE(rows[1]->amountCell()->text(), money(view, second.amount + 1'000));
+    QCOMPARE(tab->row(lines[0].id), rows[0]);
+    QCOMPARE(rows[0]->amountCell()->text(), money(view, lines[0].amount));
+}
+
+void ReportsInPlaceTests::correctedAmountReachesCategoriesAndTrends() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1100, 900);
+    view.show();
+    QVERIFY(settle(view));
+    const auto spendingOf = [&](const CategoryLine& line) -> const LedgerTransaction* {
+        for (const UUID& id : line.transactionIDs) {
+            const auto* transaction = runtime->ledger().transaction(id);
+            if (transaction != nullptr && transaction->amount < 0) return transaction;
+        }
+        return nullptr;
+    };
+    // Ten dollars more on one charge of a category.
+    const auto correct = [&](const LedgerTransaction& charge) {
+        const UUID id = charge.id;
+        const LocalDate date = charge.date;
+        const Cents amount = charge.amount - 1'000;
+        const std::string description = charge.rawDescription;
+        return saveAndShow(view, *runtime, [&](Ledger& copy) {
+            return copy.correctTransaction(id, date, amount, description, "typo", fixture.now(), fixture.now());
+        });
+    };
+
+    view.setTab(ReportTab::categories);
+    auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(categories != nullptr);
+    CategoryBarsView* bars = categories->chart();
+    QVERIFY(bars != nullptr);
+    const CategoryLine line = view.page()->bundle->comparison.current.categories.back();
+    CategoryComparisonRow* row = categories->row(line.id);
+    QVERIFY(row != nullptr);
+    const auto* charge = spendingOf(line);
+    QVERIFY(charge != nullptr);
+    const std::string month = charge->date.monthKey();
+    QVERIFY(correct(*charge));
+    QCOMPARE(categories->chart(), bars);
+    QCOMPARE(categories->row(line.id), row);
+    const auto& lines = view.page()->bundle->comparison.current.categories;
+    QCOMPARE(bars->amountTexts().size(), static_cast<qsizetype>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        QCOMPARE(bars->amountTexts()[qsizetype(i)], QString::fromStdString(Money::formatWhole(lines[i].amount, "USD")));
+    QCOMPARE(row->currentLabel()->text(), money(view, line.amount + 1'000));
+
+    view.setTab(ReportTab::trends);
+    auto* trends = dynamic_cast<TrendsTabView*>(view.tabContent());
+    QVERIFY(trends != nullptr);
+    MonthBarsView* chart = trends->chart();
+    MonthRow* monthRow = trends->row(month);
+    QVERIFY(monthRow != nullptr);
+    const auto* again = spendingOf(line);
+    QVERIFY(again != nullptr);
+    QVERIFY(correct(*again));
+    QCOMPARE(trends->chart(), chart);
+    QCOMPARE(trends->row(month), monthRow);
+    const auto& months = view.page()->twelveMonths.months;
+    QCOMPARE(chart->months(), months);
+    const auto shown =
+        std::find_if(months.begin(), months.end(), [&](const MonthLine& m) { return m.monthKey == month; });
+    QVERIFY(shown != months.end());
+    QCOMPARE(monthRow->spendingCell()->text(), money(view, shown->spending));
+}
+
+void ReportsInPlaceTests::chartsFollowTheAppearance() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+    ReportsView view(*runtime, nullptr);
+    view.show();
+    QVERIFY(settle(view));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const auto spendingColor = [&] {
+        auto* series = qobject_cast<QBarSeries*>(tab->spendingChart()->chart()->series().first());
+        return series->barSets().first()->color();
+    };
+    QCOMPARE(spendingColor(), ReportColors::from(view.palette()).spending);
+    // A new appearance colours the chart the tab already has.
+    SkinStore::shared().update({Skin::forest, AppearanceMode::dark, false});
+    QTRY_VERIFY(ReportColors::from(view.palette()).dark);
+    QTRY_COMPARE(spendingColor(), ReportColors::from(view.palette()).spending);
+    QCOMPARE(view.tabContent(), static_cast<QWidget*>(tab));
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
+
+void ReportsInPlaceTests::everyTabTakesANewPageInPlace_data() {
+    QTest::addColumn<int>("tab");
+    for (auto tab : kAllReportTabs) QTest::newRow(qPrintable(title(tab))) << static_cast<int>(tab);
+}
+
+void ReportsInPlaceTests::everyTabTakesANewPageInPlace() {
+    QFETCH(int, tab);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1100, 500);
+    view.show();
+    QVERIFY(settle(view));
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    QVERIFY(settle(view));
+    view.setTab(static_cast<ReportTab>(tab));
+    QWidget* content = view.tabContent();
+    QVERIFY(content != nullptr);
+    // Every row of the tab, whatever its kind, and the place the user scrolled to.
+    const auto rowsOf = [&] {
+        QList<QWidget*> rows;
+        for (auto* row : content->findChildren<QWidget*>()) {
+            const QString name = row->objectName();
+            if (name.endsWith(QStringLiteral("Line")) || name == QStringLiteral("monthRow") ||
+                name == QStringLiteral("categoryRow"))
+                rows << row;
+        }
+        return rows;
+    };
+    const QList<QWidget*> rows = rowsOf();
+    auto* bar = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"))->verticalScrollBar();
+    QTest::qWait(50);  // the tab laid out
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int place = std::min(100, bar->maximum());
+    bar->setValue(place);
+
+    const auto addNote = [&](Ledger& ledger) { return testing::addNote(ledger, "seen", fixture.now()); };
+    QVERIFY(saveAndShow(view, *runtime, addNote));
+    QTest::qWait(20);
+    QCOMPARE(view.tabContent(), content);
+    QCOMPARE(rowsOf(), rows);
+    QCOMPARE(bar->value(), place);
+}
+
+void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1100, 900);
+    view.show();
+    QVERIFY(settle(view));
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    QVERIFY(settle(view));
+    const auto& top = view.page()->bundle->comparison.current.topMerchants.front();
+    const std::vector<UUID> ids = top.transactionIDs;
+    QVERIFY(ids.size() >= 3);
+    view.showDrillDown(DrillDown::make(QString::fromStdString(top.name), ids));
+    DrillDownSheet* sheet = view.drillDownSheet();
+    QVERIFY(sheet != nullptr);
+    auto* list = sheet->findChild<QListWidget*>(QStringLiteral("drillDownList"));
+    const int count = sheet->count();
+    QCOMPARE(list->count(), count);
+    list->setCurrentRow(1);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const int scrolled = list->verticalScrollBar()->value();
+    QListWidgetItem* firstItem = list->item(0);
+    QListWidgetItem* current = list->currentItem();
+    const QString currentID = current->data(DrillDownSheet::kIDRole).toString();
+    const UUID changedID = UUID::parse(currentID.toStdString()).value();
+    const auto* changed = runtime->ledger().transaction(changedID);
+    QVERIFY(changed != nullptr);
+    const UUID newCategory = otherSpendingCategory(runtime->ledger(), changed->categoryID);
+    const QString newName = QString::fromStdString(runtime->ledger().category(newCategory)->name);
+    QVERIFY(current->data(Qt::AccessibleDescriptionRole).toString() != newName);
+    QTest::qWait(50);
+    grab(sheet, QStringLiteral("drilldown-before"));
+
+    // A save that touches none of the sheet's transactions leaves every row as it is.
+    {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) {
+            settings.keepSourceText = !settings.keepSourceText;
+        });
+        QVERIFY(runtime->save(delta, copy));
+    }
+    QCOMPARE(list->item(0), firstItem);
+
+    // The current row's transaction filed under another category and corrected: that row shows both, the other rows
+    // and the sheet's place stay.
+    {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta = copy.classify({changedID}, std::nullopt, TransactionKind::expense, newCategory, false,
+                                                "Change Category", fixture.now());
+        QVERIFY(runtime->save(delta, copy));
+    }
+    const auto* refiled = runtime->ledger().transaction(changedID);
+    {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta = copy.correctTransaction(changedID, refiled->date, refiled->amount - 500,
+                                                          refiled->rawDescription, "typo", fixture.now(),
+                                                          fixture.now());
+        QVERIFY(runtime->save(delta, copy));
+    }
+    const Cents newAmount = runtime->ledger().transaction(changedID)->amount;
+    QCOMPARE(list->currentItem(), current);
+    QCOMPARE(current->data(Qt::AccessibleDescriptionRole).toString(), newName);
+    QCOMPARE(current->data(Qt::UserRole + 2).toString(), QString::fromStdString(Money::format(newAmount, "USD")));
+    QCOMPARE(list->item(0), firstItem);
+    QCOMPARE(list->count(), count);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QTest::qWait(50);
+    grab(sheet, QStringLiteral("drilldown-after"));
+
+    // A transaction the ledger no longer holds leaves the list, the count and the total.
+    const UUID batch = runtime->ledger().transaction(changedID)->batchID.value();
+    {
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta = copy.undoImport(batch);
+        QVERIFY(runtime->save(delta, copy));
+    }
+    const auto left = DrillDownSheet::found(runtime->ledger(), ids);
+    QVERIFY(static_cast<int>(left.size()) < count);
+    QCOMPARE(sheet->count(), static_cast<int>(left.size()));
+    QCOMPARE(list->count(), sheet->count());
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(list->item(row)->data(DrillDownSheet::kIDRole).toString(),
+                 QString::fromStdString(left[std::size_t(row)]->id.text()));
+    sheet->close();
+}
+
+QTEST_MAIN(ReportsInPlaceTests)
+#include "ReportsInPlaceTests.moc"
