@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -797,6 +799,69 @@ TEST(LedgerStoreLoading, DuplicatesSettleByRowOrder) {
     Ledger ledger = store.load();
     ASSERT_EQ(ledger.merchants.size(), 1u);
     EXPECT_EQ(ledger.merchants.find(id(30))->name, "New Name");
+}
+
+// A long kind is decoded in batches apart from the reading of its rows; what comes back must be what one pass in
+// row order gives: every row that decodes, in row order, the later of two rows with one key, and every row that
+// does not decode counted, wherever it falls (the first batch, a middle one, the last, partial one).
+TEST(LedgerStoreLoading, LongKindsLoadInRowOrderWithEveryUnreadableRowCounted) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    constexpr int kRows = 7000;
+    const std::set<int> broken = {0, 2047, 2048, 4100, kRows - 1};
+    const LedgerTransaction model = *Fixtures::householdLedger().transactions.begin();
+    std::map<std::string, std::string> transactionRows;
+    std::map<std::string, std::string> personRows;
+    std::vector<LedgerTransaction> expected;
+    std::vector<UUID> personOrder;
+    char rowID[16];
+    for (int i = 0; i < kRows; ++i) {
+        std::snprintf(rowID, sizeof rowID, "R%06d", i);
+        LedgerTransaction transaction = model;
+        transaction.id = id(50000 + static_cast<std::uint64_t>(i));
+        transaction.note = "row " + std::to_string(i);
+        // The last row repeats the key of a row in the first batch: it is the one kept.
+        if (i == kRows - 2) transaction.id = id(50000 + 5);
+        std::string data = encodeRecord(transaction);
+        if (broken.contains(i)) {
+            data = data.substr(0, data.size() / 2);
+        } else if (i != 5) {
+            expected.push_back(transaction);
+        }
+        transactionRows[rowID] = data;
+        // People of one name keep their row order.
+        std::string person = encodeRecord(Fixtures::person(id(90000 + static_cast<std::uint64_t>(i)), "Pat"));
+        if (broken.contains(i)) {
+            person = "{";
+        } else {
+            personOrder.push_back(id(90000 + static_cast<std::uint64_t>(i)));
+        }
+        personRows[rowID] = person;
+    }
+    for (const auto& [kind, rows] : {std::pair{"transaction", &transactionRows}, std::pair{"person", &personRows}}) {
+        StoredRecordChanges changes{kind, {}, {}};
+        for (const auto& row : *rows) changes.changed.push_back(row.first);
+        store.saveRecords({&changes, 1},
+                          [rows](std::string_view, const std::string& row) -> std::optional<std::string> {
+                              return rows->at(row);
+                          },
+                          {}, {});
+    }
+
+    const Ledger ledger = store.load();
+    EXPECT_EQ(store.unreadableRecords(), 2 * static_cast<std::int64_t>(broken.size()));
+    EXPECT_EQ(store.loadedRows(), 2 * kRows);
+    ASSERT_EQ(ledger.transactions.size(), expected.size());
+    for (const LedgerTransaction& transaction : expected) {
+        const LedgerTransaction* loaded = ledger.transactions.find(transaction.id);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(*loaded, transaction);
+    }
+    EXPECT_EQ(ledger.transactions.find(id(50000 + 5))->note, "row " + std::to_string(kRows - 2));
+    ASSERT_EQ(ledger.people.size(), personOrder.size());
+    for (std::size_t i = 0; i < personOrder.size(); ++i) {
+        ASSERT_EQ(ledger.people[i].id, personOrder[i]) << "person " << i;
+    }
 }
 
 // A read error in the middle of the transactions must fail the load: a partial

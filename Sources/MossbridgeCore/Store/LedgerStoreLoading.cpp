@@ -2,10 +2,20 @@
 // under the store's lock and decoded. A record that does not decode is skipped,
 // counted and left in the file; any SQLite error fails the whole load, so the
 // caller never receives part of the household's data as if it were all of it.
+//
+// A kind with many rows (the transactions of a ten-year household) is decoded on
+// helper threads a few batches behind the statement: this thread steps the rows and
+// copies each batch's bytes out, the helpers decode, and the batches are put back
+// together in row order, so the ledger is the one a single thread would build.
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +34,45 @@ bool categoryBefore(const LedgerCategory& a, const LedgerCategory& b) {
     if (a.group != b.group) return rawValue(a.group) < rawValue(b.group);
     if (a.colorIndex != b.colorIndex) return a.colorIndex < b.colorIndex;
     return TextUtil::less(a.name, b.name);
+}
+
+// Rows per batch handed to a helper: enough that a thread's start is lost in its work, few enough that the
+// bytes held at once stay small.
+constexpr std::size_t kRowsPerBatch = 2048;
+
+// The stored bytes of consecutive rows of one kind, copied out of the statement.
+struct RowBatch {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view row(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+};
+
+// The records of a run of rows that decoded, in row order, and how many did not.
+template <typename Record>
+struct DecodedRun {
+    std::vector<std::shared_ptr<const Record>> records;
+    std::int64_t unreadable = 0;
+
+    // Only a record that cannot be read is skipped; any other failure (memory) goes on to fail the load.
+    void decode(std::string_view data) {
+        try {
+            records.push_back(std::make_shared<const Record>(decodeRecord<Record>(data)));
+        } catch (const RecordReadError&) {
+            ++unreadable;
+        } catch (const nlohmann::json::exception&) {
+            ++unreadable;
+        }
+    }
+};
+
+// How many helper threads decode a kind with many rows besides the thread reading it.
+std::size_t decodingHelpers() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) - 1;
 }
 
 }  // namespace
@@ -48,25 +97,68 @@ Ledger LedgerStore::load() {
             }
         });
     };
-    // Records go straight into shared storage: no copy of a decoded record is made.
-    auto readList = [&readKind](RecordKind kind, auto& list, auto before) {
+    // Every record of one kind that decodes, in row order, each straight in shared storage: no copy of a decoded
+    // record is made. Past the first batch, batches are decoded on helper threads while the rows are read on.
+    const std::size_t helpers = decodingHelpers();
+    auto readRecords = [this, helpers]<typename Record>(RecordKind kind,
+                                                        std::vector<std::shared_ptr<const Record>>& records) {
+        DecodedRun<Record> here;
+        RowBatch batch;
+        // Declared after what the helpers are handed (their batches travel with them), so that on any way out
+        // the futures wait for their threads.
+        std::deque<std::future<DecodedRun<Record>>> ahead;
+        std::int64_t unreadable = 0;
+        auto collect = [&] {
+            DecodedRun<Record> run = ahead.front().get();
+            ahead.pop_front();
+            records.insert(records.end(), std::make_move_iterator(run.records.begin()),
+                           std::make_move_iterator(run.records.end()));
+            unreadable += run.unreadable;
+        };
+        auto handOver = [&] {
+            // The rows decoded here come first, before any batch is put after them.
+            if (ahead.empty() && records.empty()) records = std::move(here.records);
+            ahead.push_back(std::async(std::launch::async, [rows = std::move(batch)] {
+                DecodedRun<Record> run;
+                run.records.reserve(rows.size());
+                for (std::size_t i = 0; i < rows.size(); ++i) run.decode(rows.row(i));
+                return run;
+            }));
+            batch = RowBatch();
+            // Never more than one batch per helper in hand: memory stays bounded whatever the kind's length.
+            if (ahead.size() > helpers) collect();
+        };
+        std::size_t rowsRead = 0;
+        loadedRows_ += readRows(rawValue(kind), [&](std::string_view data) {
+            // The first batch is decoded here: a kind of a few rows never starts a thread.
+            if (helpers == 0 || rowsRead++ < kRowsPerBatch) {
+                here.decode(data);
+                return;
+            }
+            if (batch.ends.empty()) batch.bytes.reserve(kRowsPerBatch * (data.size() + data.size() / 2));
+            batch.bytes.append(data);
+            batch.ends.push_back(batch.bytes.size());
+            if (batch.size() == kRowsPerBatch) handOver();
+        });
+        if (!batch.ends.empty()) handOver();
+        if (records.empty()) records = std::move(here.records);
+        while (!ahead.empty()) collect();
+        unreadableRecords_ += here.unreadable + unreadable;
+    };
+    auto readList = [&readRecords](RecordKind kind, auto& list, auto before) {
         using Record = typename std::decay_t<decltype(list)>::value_type;
         std::vector<std::shared_ptr<const Record>> records;
-        readKind(kind, [&records](std::string_view data) {
-            records.push_back(std::make_shared<const Record>(decodeRecord<Record>(data)));
-        });
+        readRecords(kind, records);
         if constexpr (!std::is_same_v<decltype(before), std::nullptr_t>) {
             std::stable_sort(records.begin(), records.end(),
                              [&before](const auto& a, const auto& b) { return before(*a, *b); });
         }
         for (auto& record : records) list.push_back(std::move(record));
     };
-    auto readMap = [&readKind](RecordKind kind, auto& map) {
+    auto readMap = [&readRecords](RecordKind kind, auto& map) {
         using Record = typename std::decay_t<decltype(map)>::value_type;
         std::vector<std::shared_ptr<const Record>> records;
-        readKind(kind, [&records](std::string_view data) {
-            records.push_back(std::make_shared<const Record>(decodeRecord<Record>(data)));
-        });
+        readRecords(kind, records);
         map.reserve(records.size());
         // put() keeps the later of two records with one key, as row order asks.
         for (auto& record : records) map.put(std::move(record));
