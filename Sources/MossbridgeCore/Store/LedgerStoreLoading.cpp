@@ -83,24 +83,28 @@ Ledger LedgerStore::load() {
     loadedRows_ = 0;
     // Whatever this load reads, the file owes its full check before anything is written to it.
     check_ = Check::due;
+    return readLedger(db_, loadedRows_, unreadableRecords_);
+}
+
+Ledger LedgerStore::readLedger(sqlite3* db, std::int64_t& loadedRows, std::int64_t& unreadableRecords) {
     Ledger ledger;
 
     // Decodes every row of one kind, handing each record that decodes to `take`.
-    auto readKind = [this](RecordKind kind, auto decodeAndTake) {
-        loadedRows_ += readRows(rawValue(kind), [&](std::string_view data) {
+    auto readKind = [&](RecordKind kind, auto decodeAndTake) {
+        loadedRows += readRows(db, rawValue(kind), [&](std::string_view data) {
             try {
                 decodeAndTake(data);
             } catch (const RecordReadError&) {
-                ++unreadableRecords_;
+                ++unreadableRecords;
             } catch (const nlohmann::json::exception&) {
-                ++unreadableRecords_;
+                ++unreadableRecords;
             }
         });
     };
     // Every record of one kind that decodes, in row order, each straight in shared storage: no copy of a decoded
     // record is made. Past the first batch, batches are decoded on helper threads while the rows are read on.
     const std::size_t helpers = decodingHelpers();
-    auto readRecords = [this, helpers]<typename Record>(RecordKind kind,
+    auto readRecords = [&, helpers]<typename Record>(RecordKind kind,
                                                         std::vector<std::shared_ptr<const Record>>& records) {
         DecodedRun<Record> here;
         RowBatch batch;
@@ -129,7 +133,7 @@ Ledger LedgerStore::load() {
             if (ahead.size() > helpers) collect();
         };
         std::size_t rowsRead = 0;
-        loadedRows_ += readRows(rawValue(kind), [&](std::string_view data) {
+        loadedRows += readRows(db, rawValue(kind), [&](std::string_view data) {
             // The first batch is decoded here: a kind of a few rows never starts a thread.
             if (helpers == 0 || rowsRead++ < kRowsPerBatch) {
                 here.decode(data);
@@ -143,7 +147,7 @@ Ledger LedgerStore::load() {
         if (!batch.ends.empty()) handOver();
         if (records.empty()) records = std::move(here.records);
         while (!ahead.empty()) collect();
-        unreadableRecords_ += here.unreadable + unreadable;
+        unreadableRecords += here.unreadable + unreadable;
     };
     auto readList = [&readRecords](RecordKind kind, auto& list, auto before) {
         using Record = typename std::decay_t<decltype(list)>::value_type;
