@@ -809,28 +809,18 @@ TEST(LedgerStoreLoading, DuplicatesSettleByRowOrder) {
 TEST(LedgerStoreLoading, LongKindsLoadInRowOrderWithEveryUnreadableRowCounted) {
     TempFolder temp;
     LedgerStore store(temp / "Mossbridge.sqlite", kNow);
-    constexpr int kRows = 7000;
-    const std::set<int> broken = {0, 2047, 2048, 4100, kRows - 1};
+    // Batches hold some thousands of transactions and over ten thousand people (a batch fills a fixed room).
+    constexpr int kTransactions = 8000;
+    constexpr int kPeople = 32000;
+    const std::set<int> broken = {0, 2047, 3448, 3449, 4100, 13797, 20000, kTransactions - 1, kPeople - 1};
     const LedgerTransaction model = *Fixtures::householdLedger().transactions.begin();
     std::map<std::string, std::string> transactionRows;
     std::map<std::string, std::string> personRows;
     std::vector<LedgerTransaction> expected;
     std::vector<UUID> personOrder;
     char rowID[16];
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kPeople; ++i) {
         std::snprintf(rowID, sizeof rowID, "R%06d", i);
-        LedgerTransaction transaction = model;
-        transaction.id = id(50000 + static_cast<std::uint64_t>(i));
-        transaction.note = "row " + std::to_string(i);
-        // The last row repeats the key of a row in the first batch: it is the one kept.
-        if (i == kRows - 2) transaction.id = id(50000 + 5);
-        std::string data = encodeRecord(transaction);
-        if (broken.contains(i)) {
-            data = data.substr(0, data.size() / 2);
-        } else if (i != 5) {
-            expected.push_back(transaction);
-        }
-        transactionRows[rowID] = data;
         // People of one name keep their row order.
         std::string person = encodeRecord(Fixtures::person(id(90000 + static_cast<std::uint64_t>(i)), "Pat"));
         if (broken.contains(i)) {
@@ -839,6 +829,19 @@ TEST(LedgerStoreLoading, LongKindsLoadInRowOrderWithEveryUnreadableRowCounted) {
             personOrder.push_back(id(90000 + static_cast<std::uint64_t>(i)));
         }
         personRows[rowID] = person;
+        if (i >= kTransactions) continue;
+        LedgerTransaction transaction = model;
+        transaction.id = id(50000 + static_cast<std::uint64_t>(i));
+        transaction.note = "row " + std::to_string(i);
+        // A row of the last batch repeats the key of a row in the first batch: it is the one kept.
+        if (i == kTransactions - 2) transaction.id = id(50000 + 5);
+        std::string data = encodeRecord(transaction);
+        if (broken.contains(i)) {
+            data = data.substr(0, data.size() / 2);
+        } else if (i != 5) {
+            expected.push_back(transaction);
+        }
+        transactionRows[rowID] = data;
     }
     for (const auto& [kind, rows] : {std::pair{"transaction", &transactionRows}, std::pair{"person", &personRows}}) {
         StoredRecordChanges changes{kind, {}, {}};
@@ -851,15 +854,18 @@ TEST(LedgerStoreLoading, LongKindsLoadInRowOrderWithEveryUnreadableRowCounted) {
     }
 
     const Ledger ledger = store.load();
-    EXPECT_EQ(store.unreadableRecords(), 2 * static_cast<std::int64_t>(broken.size()));
-    EXPECT_EQ(store.loadedRows(), 2 * kRows);
+    const auto brokenBelow = [&broken](int limit) {
+        return static_cast<std::int64_t>(std::count_if(broken.begin(), broken.end(), [&](int i) { return i < limit; }));
+    };
+    EXPECT_EQ(store.unreadableRecords(), brokenBelow(kTransactions) + brokenBelow(kPeople));
+    EXPECT_EQ(store.loadedRows(), kTransactions + kPeople);
     ASSERT_EQ(ledger.transactions.size(), expected.size());
     for (const LedgerTransaction& transaction : expected) {
         const LedgerTransaction* loaded = ledger.transactions.find(transaction.id);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(*loaded, transaction);
     }
-    EXPECT_EQ(ledger.transactions.find(id(50000 + 5))->note, "row " + std::to_string(kRows - 2));
+    EXPECT_EQ(ledger.transactions.find(id(50000 + 5))->note, "row " + std::to_string(kTransactions - 2));
     ASSERT_EQ(ledger.people.size(), personOrder.size());
     for (std::size_t i = 0; i < personOrder.size(); ++i) {
         ASSERT_EQ(ledger.people[i].id, personOrder[i]) << "person " << i;

@@ -8,11 +8,18 @@
 // copies each batch's bytes out, the helpers decode, and the batches are put back
 // together in row order, so the ledger is the one a single thread would build.
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,9 +43,15 @@ bool categoryBefore(const LedgerCategory& a, const LedgerCategory& b) {
     return TextUtil::less(a.name, b.name);
 }
 
-// Rows per batch handed to a helper: enough that a thread's start is lost in its work, few enough that the
-// bytes held at once stay small.
-constexpr std::size_t kRowsPerBatch = 2048;
+// The memory of the records of one batch, and of a large page where the system has them.
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+// Room taken in a block by one shared record beyond the record itself (its counts and allocator), with margin.
+constexpr std::size_t kSharedOverhead = 64;
+
+// Rows per batch handed to a helper: as many records as one block holds, which is enough that a thread's start is
+// lost in its work and few enough that the bytes held at once stay small.
+template <typename Record>
+constexpr std::size_t kRowsPerBatch = std::max<std::size_t>(256, kBlockBytes / (sizeof(Record) + kSharedOverhead) - 1);
 
 // The stored bytes of consecutive rows of one kind, copied out of the statement.
 struct RowBatch {
@@ -52,16 +65,117 @@ struct RowBatch {
     }
 };
 
+// One block of memory holding the records of a batch: one allocation for thousands of records instead of one
+// each, which on a helper thread (whose heap grows a page at a time) is much of the cost of keeping them. The
+// block goes when the last record in it does; a record that does not fit is allocated on its own.
+class RecordBlock {
+public:
+    // A block of at least `bytes`, held by the caller until release().
+    static RecordBlock* make(std::size_t bytes) {
+        const std::size_t size = (sizeof(RecordBlock) + bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        void* memory = std::aligned_alloc(kBlockBytes, size);
+        if (memory == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        // Where the system offers large pages on request, the block takes a few faults instead of one a page.
+        ::madvise(memory, size, MADV_HUGEPAGE);
+#endif
+        return new (memory) RecordBlock(size - sizeof(RecordBlock));
+    }
+
+    // Room for `bytes` at `alignment`, or null when the block is full.
+    void* take(std::size_t bytes, std::size_t alignment) {
+        const std::size_t start = (used_ + alignment - 1) / alignment * alignment;
+        if (start + bytes > capacity_) return nullptr;
+        used_ = start + bytes;
+        users_.fetch_add(1, std::memory_order_relaxed);
+        return data() + start;
+    }
+    bool holds(const void* p) const {
+        const auto* byte = static_cast<const char*>(p);
+        return byte >= data() && byte < data() + capacity_;
+    }
+    // Gives up one record's room, or the maker's hold.
+    void release() {
+        if (users_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            this->~RecordBlock();
+            std::free(this);
+        }
+    }
+
+private:
+    explicit RecordBlock(std::size_t capacity) : capacity_(capacity) {}
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+    const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+
+    std::atomic<std::size_t> users_{1};
+    std::size_t used_ = 0;
+    std::size_t capacity_;
+};
+
+// Allocates a shared record (with its count) in a block, or on its own once the block is full.
+template <typename T>
+struct BlockAllocator {
+    using value_type = T;
+    RecordBlock* block;
+
+    explicit BlockAllocator(RecordBlock* into) : block(into) {}
+    template <typename U>
+    BlockAllocator(const BlockAllocator<U>& other) : block(other.block) {}
+
+    T* allocate(std::size_t n) {
+        if (void* room = block->take(n * sizeof(T), alignof(T))) return static_cast<T*>(room);
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (block->holds(p)) {
+            block->release();
+        } else {
+            std::allocator<T>().deallocate(p, n);
+        }
+    }
+    template <typename U>
+    bool operator==(const BlockAllocator<U>& other) const {
+        return block == other.block;
+    }
+};
+
 // The records of a run of rows that decoded, in row order, and how many did not.
 template <typename Record>
 struct DecodedRun {
     std::vector<std::shared_ptr<const Record>> records;
     std::int64_t unreadable = 0;
+    RecordBlock* block = nullptr;
+
+    DecodedRun() = default;
+    // Keeps its records in one block when there are to be `expected` of them.
+    explicit DecodedRun(std::size_t expected) {
+        records.reserve(expected);
+        block = RecordBlock::make(expected * (sizeof(Record) + kSharedOverhead));
+    }
+    DecodedRun(DecodedRun&& other) noexcept
+        : records(std::move(other.records)), unreadable(other.unreadable), block(std::exchange(other.block, nullptr)) {}
+    DecodedRun& operator=(DecodedRun&& other) noexcept {
+        if (this != &other) {
+            if (block) block->release();
+            records = std::move(other.records);
+            unreadable = other.unreadable;
+            block = std::exchange(other.block, nullptr);
+        }
+        return *this;
+    }
+    ~DecodedRun() {
+        if (block) block->release();
+    }
 
     // Only a record that cannot be read is skipped; any other failure (memory) goes on to fail the load.
     void decode(std::string_view data) {
         try {
-            records.push_back(std::make_shared<const Record>(decodeRecord<Record>(data)));
+            if (block) {
+                records.push_back(std::allocate_shared<const Record>(BlockAllocator<Record>(block),
+                                                                     decodeRecord<Record>(data)));
+            } else {
+                records.push_back(std::make_shared<const Record>(decodeRecord<Record>(data)));
+            }
         } catch (const RecordReadError&) {
             ++unreadable;
         } catch (const nlohmann::json::exception&) {
@@ -123,8 +237,7 @@ Ledger LedgerStore::readLedger(sqlite3* db, std::int64_t& loadedRows, std::int64
             // The rows decoded here come first, before any batch is put after them.
             if (ahead.empty() && records.empty()) records = std::move(here.records);
             ahead.push_back(std::async(std::launch::async, [rows = std::move(batch)] {
-                DecodedRun<Record> run;
-                run.records.reserve(rows.size());
+                DecodedRun<Record> run(rows.size());
                 for (std::size_t i = 0; i < rows.size(); ++i) run.decode(rows.row(i));
                 return run;
             }));
@@ -135,14 +248,14 @@ Ledger LedgerStore::readLedger(sqlite3* db, std::int64_t& loadedRows, std::int64
         std::size_t rowsRead = 0;
         loadedRows += readRows(db, rawValue(kind), [&](std::string_view data) {
             // The first batch is decoded here: a kind of a few rows never starts a thread.
-            if (helpers == 0 || rowsRead++ < kRowsPerBatch) {
+            if (helpers == 0 || rowsRead++ < kRowsPerBatch<Record>) {
                 here.decode(data);
                 return;
             }
-            if (batch.ends.empty()) batch.bytes.reserve(kRowsPerBatch * (data.size() + data.size() / 2));
+            if (batch.ends.empty()) batch.bytes.reserve(kRowsPerBatch<Record> * (data.size() + data.size() / 8));
             batch.bytes.append(data);
             batch.ends.push_back(batch.bytes.size());
-            if (batch.size() == kRowsPerBatch) handOver();
+            if (batch.size() == kRowsPerBatch<Record>) handOver();
         });
         if (!batch.ends.empty()) handOver();
         if (records.empty()) records = std::move(here.records);
