@@ -94,6 +94,7 @@ public:
         const auto* byte = static_cast<const char*>(p);
         return byte >= data() && byte < data() + capacity_;
     }
+    void retain() { users_.fetch_add(1, std::memory_order_relaxed); }
     // Gives up one record's room, or the maker's hold.
     void release() {
         if (users_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -122,16 +123,16 @@ struct BlockAllocator {
     template <typename U>
     BlockAllocator(const BlockAllocator<U>& other) : block(other.block) {}
 
+    // A record allocated on its own holds the block too, so that the block is still there to ask when it goes.
     T* allocate(std::size_t n) {
         if (void* room = block->take(n * sizeof(T), alignof(T))) return static_cast<T*>(room);
-        return std::allocator<T>().allocate(n);
+        T* own = std::allocator<T>().allocate(n);
+        block->retain();
+        return own;
     }
     void deallocate(T* p, std::size_t n) {
-        if (block->holds(p)) {
-            block->release();
-        } else {
-            std::allocator<T>().deallocate(p, n);
-        }
+        if (!block->holds(p)) std::allocator<T>().deallocate(p, n);
+        block->release();
     }
     template <typename U>
     bool operator==(const BlockAllocator<U>& other) const {
