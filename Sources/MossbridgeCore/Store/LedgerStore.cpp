@@ -19,6 +19,9 @@
 // read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,
 // synchronous FULL, then migrate: 0 -> tables and 1; 1 -> integrity check,
 // backup, then 2. The full check of what a load read comes later (checkLoad).
+// Opening and loading at once (openAndLoad) reads the ledger on a read-only connection of its own, in one read
+// snapshot, while the store opens; only a file the opening leaves as it is gets read that way, and the store then
+// counts the read as its load.
 
 #include "Store/LedgerStore.h"
 
