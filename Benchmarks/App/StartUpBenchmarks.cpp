@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -151,12 +152,13 @@ void BM_ApplicationStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplicationStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The floor: opening the data file and loading the whole household, in this process.
+// The floor: opening the data file and loading the whole household the way the application does, in this
+// process, on its main thread.
 void BM_FreshLoadFloor(benchmark::State& state) {
     const StartFolder& start = folder();
     for (auto _ : state) {
-        LedgerStore store(start.dataFile, kNow);
-        Ledger ledger = store.load();
+        Ledger ledger;
+        const std::unique_ptr<LedgerStore> store = LedgerStore::openAndLoad(start.dataFile, kNow, ledger);
         benchmark::DoNotOptimize(ledger);
     }
 }

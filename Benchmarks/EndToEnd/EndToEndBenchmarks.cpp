@@ -438,8 +438,8 @@ void Load(benchmark::State& state) {
     for (auto _ : state) {
         const ChildRun run = inChild([&] {
             const auto start = Clock::now();
-            LedgerStore store(dataFile, kNow);
-            const Ledger ledger = store.load();
+            Ledger ledger;
+            const std::unique_ptr<LedgerStore> store = LedgerStore::openAndLoad(dataFile, kNow, ledger);
             return Measured{secondsSince(start), static_cast<double>(ledger.transactions.size())};
         });
         const ChildRun floor = inChild([&] {

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -801,6 +805,180 @@ TEST(LedgerStoreLoading, DuplicatesSettleByRowOrder) {
     Ledger ledger = store.load();
     ASSERT_EQ(ledger.merchants.size(), 1u);
     EXPECT_EQ(ledger.merchants.find(id(30))->name, "New Name");
+}
+
+// A long kind is decoded in batches apart from the reading of its rows; what comes back must be what one pass in
+// row order gives: every row that decodes, in row order, the later of two rows with one key, and every row that
+// does not decode counted, wherever it falls (the first batch, a middle one, the last, partial one).
+TEST(LedgerStoreLoading, LongKindsLoadInRowOrderWithEveryUnreadableRowCounted) {
+    TempFolder temp;
+    LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+    // Batches hold some thousands of transactions and over ten thousand people (a batch fills a fixed room).
+    constexpr int kTransactions = 8000;
+    constexpr int kPeople = 32000;
+    const std::set<int> broken = {0, 2047, 3448, 3449, 4100, 13797, 20000, kTransactions - 1, kPeople - 1};
+    const LedgerTransaction model = *Fixtures::householdLedger().transactions.begin();
+    std::map<std::string, std::string> transactionRows;
+    std::map<std::string, std::string> personRows;
+    std::vector<LedgerTransaction> expected;
+    std::vector<UUID> personOrder;
+    char rowID[16];
+    for (int i = 0; i < kPeople; ++i) {
+        std::snprintf(rowID, sizeof rowID, "R%06d", i);
+        // People of one name keep their row order.
+        std::string person = encodeRecord(Fixtures::person(id(90000 + static_cast<std::uint64_t>(i)), "Pat"));
+        if (broken.contains(i)) {
+            person = "{";
+        } else {
+            personOrder.push_back(id(90000 + static_cast<std::uint64_t>(i)));
+        }
+        personRows[rowID] = person;
+        if (i >= kTransactions) continue;
+        LedgerTransaction transaction = model;
+        transaction.id = id(50000 + static_cast<std::uint64_t>(i));
+        transaction.note = "row " + std::to_string(i);
+        // A row of the last batch repeats the key of a row in the first batch: it is the one kept.
+        if (i == kTransactions - 2) transaction.id = id(50000 + 5);
+        std::string data = encodeRecord(transaction);
+        if (broken.contains(i)) {
+            data = data.substr(0, data.size() / 2);
+        } else if (i != 5) {
+            expected.push_back(transaction);
+        }
+        transactionRows[rowID] = data;
+    }
+    for (const auto& [kind, rows] : {std::pair{"transaction", &transactionRows}, std::pair{"person", &personRows}}) {
+        StoredRecordChanges changes{kind, {}, {}};
+        for (const auto& row : *rows) changes.changed.push_back(row.first);
+        store.saveRecords({&changes, 1},
+                          [rows](std::string_view, const std::string& row) -> std::optional<std::string> {
+                              return rows->at(row);
+                          },
+                          {}, {});
+    }
+
+    const Ledger ledger = store.load();
+    const auto brokenBelow = [&broken](int limit) {
+        return static_cast<std::int64_t>(std::count_if(broken.begin(), broken.end(), [&](int i) { return i < limit; }));
+    };
+    EXPECT_EQ(store.unreadableRecords(), brokenBelow(kTransactions) + brokenBelow(kPeople));
+    EXPECT_EQ(store.loadedRows(), kTransactions + kPeople);
+    ASSERT_EQ(ledger.transactions.size(), expected.size());
+    for (const LedgerTransaction& transaction : expected) {
+        const LedgerTransaction* loaded = ledger.transactions.find(transaction.id);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(*loaded, transaction);
+    }
+    EXPECT_EQ(ledger.transactions.find(id(50000 + 5))->note, "row " + std::to_string(kTransactions - 2));
+    ASSERT_EQ(ledger.people.size(), personOrder.size());
+    for (std::size_t i = 0; i < personOrder.size(); ++i) {
+        ASSERT_EQ(ledger.people[i].id, personOrder[i]) << "person " << i;
+    }
+}
+
+// Opening and loading at once must end exactly as opening and then loading does, whatever state the file is in:
+// the same ledger, counts, format, backups and refusals; a file the opening changes is not read ahead of it.
+TEST(LedgerStoreLoading, OpeningAndLoadingAtOnceEndsAsOpeningThenLoading) {
+    const auto householdFile = [](const fs::path& file) {
+        LedgerStore store(file, kNow);
+        store.saveAll(Fixtures::householdLedger());
+        putRows(store, "transaction", {{"broken", "{\"id\":"}});
+        putRows(store, "laterKind", {{"x", "{}"}});
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } kCases[] = {
+        {"sound file with an unreadable row", householdFile},
+        {"missing file", [](const fs::path&) {}},
+        {"format-1 file", [](const fs::path& file) { makeFormat1File(file); }},
+        {"file not yet in write-ahead mode",
+         [&](const fs::path& file) {
+             householdFile(file);
+             testing::executeSQL(file, "PRAGMA journal_mode = DELETE");
+         }},
+        {"newer format", [](const fs::path& file) { testing::executeSQL(file, "PRAGMA user_version = 3"); }},
+        {"damaged header",
+         [](const fs::path& file) {
+             testing::writeFile(file, std::string("SQLite format 3") + std::string(200, '\x7f'));
+         }},
+    };
+    struct Outcome {
+        std::optional<StoreError> error;
+        std::optional<Ledger> ledger;
+        std::int64_t loadedRows = 0;
+        std::int64_t unreadable = 0;
+        bool sound = false;
+        std::optional<std::int64_t> version;
+        std::size_t backups = 0;
+    };
+    const auto finish = [](const fs::path& folder, Outcome outcome, LedgerStore* store) {
+        if (store) {
+            outcome.loadedRows = store->loadedRows();
+            outcome.sound = store->checkLoad();
+            outcome.unreadable = store->unreadableRecords();
+            // The check answered, so writes go ahead.
+            store->saveAll(*outcome.ledger);
+        }
+        outcome.version = LedgerStore::storedFormatVersion(folder / "Mossbridge.sqlite");
+        outcome.backups = fs::exists(folder / "Backups") ? BackupManager(folder / "Backups", 30).list().size() : 0;
+        return outcome;
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        fs::create_directories(temp / "apart");
+        fs::create_directories(temp / "together");
+        c.make(temp / "apart" / "Mossbridge.sqlite");
+        c.make(temp / "together" / "Mossbridge.sqlite");
+
+        Outcome apart;
+        try {
+            LedgerStore store(temp / "apart" / "Mossbridge.sqlite", kNow);
+            apart.ledger = store.load();
+            apart = finish(temp / "apart", std::move(apart), &store);
+        } catch (const StoreError& error) {
+            Outcome failed;
+            failed.error = error;
+            apart = finish(temp / "apart", std::move(failed), nullptr);
+        }
+        Outcome together;
+        try {
+            Ledger ledger;
+            const std::unique_ptr<LedgerStore> store =
+                LedgerStore::openAndLoad(temp / "together" / "Mossbridge.sqlite", kNow, ledger);
+            together.ledger = std::move(ledger);
+            together = finish(temp / "together", std::move(together), store.get());
+        } catch (const StoreError& error) {
+            Outcome failed;
+            failed.error = error;
+            together = finish(temp / "together", std::move(failed), nullptr);
+        }
+
+        EXPECT_EQ(together.error, apart.error) << (together.error ? together.error->what() : "") << " / " << (apart.error ? apart.error->what() : "");
+        EXPECT_EQ(together.ledger.has_value(), apart.ledger.has_value());
+        EXPECT_EQ(together.loadedRows, apart.loadedRows);
+        EXPECT_EQ(together.unreadable, apart.unreadable);
+        EXPECT_EQ(together.sound, apart.sound);
+        EXPECT_EQ(together.version, apart.version);
+        EXPECT_EQ(together.backups, apart.backups);
+        if (!together.ledger || !apart.ledger) continue;
+        const Ledger& a = *apart.ledger;
+        const Ledger& b = *together.ledger;
+        EXPECT_EQ(b.people.values(), a.people.values());
+        EXPECT_EQ(b.accounts.values(), a.accounts.values());
+        EXPECT_EQ(b.rules.values(), a.rules.values());
+        EXPECT_EQ(b.batches.values(), a.batches.values());
+        EXPECT_EQ(*b.settings, *a.settings);
+        ASSERT_EQ(b.categories.size(), a.categories.size());
+        for (std::size_t i = 0; i < a.categories.size(); ++i) EXPECT_EQ(b.categories[i].name, a.categories[i].name);
+        ASSERT_EQ(b.transactions.size(), a.transactions.size());
+        for (const LedgerTransaction& transaction : a.transactions) {
+            const LedgerTransaction* found = b.transactions.find(transaction.id);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(*found, transaction);
+        }
+    }
 }
 
 // A read error in the middle of the transactions must fail the load: a partial

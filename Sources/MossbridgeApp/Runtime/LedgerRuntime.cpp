@@ -4,8 +4,8 @@
 // Opening the data file, in this order (in the application steps 1 to 3 run on a worker thread while the window
 // shows, the ledger is handed over in one step, and steps 5 and 6 follow on the worker; with the worker, a save
 // waits for the check to answer, and quitting stops the backup without leaving a partial file):
-//  1. Open (creating folder and file when missing) and bring the format up to date; ask whether it is empty;
-//     load every record.
+//  1. Open (creating folder and file when missing) and bring the format up to date, reading every record
+//     meanwhile; ask whether it is empty.
 //  2. An empty file gets the loaded (default) ledger written whole, so it holds the default categories and
 //     settings from the first launch.
 //  3. Only then do store, ledger and revision change; any failure before leaves them as they were.
@@ -92,9 +92,9 @@ struct LedgerRuntime::Opened {
 std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path& file, Date now) {
     auto opened = std::make_shared<Opened>();
     try {
-        opened->store = std::make_unique<LedgerStore>(file, now);
+        // The ledger is read while the file is checked and opened: the opening costs no time of its own.
+        opened->store = LedgerStore::openAndLoad(file, now, opened->ledger);
         opened->wasEmpty = opened->store->isEmpty();
-        opened->ledger = opened->store->load();
         if (opened->wasEmpty) opened->store->saveAll(opened->ledger);
     } catch (const std::exception& error) {
         if (opened->store) opened->store->close();

@@ -326,13 +326,16 @@ private:
         into = *uuid;
         return true;
     }
-    bool take(std::string& text, std::string& into) {
-        into = std::move(text);
+    // Texts are copied, not moved out of the parser: the copy is allocated at its exact length, where the parser's
+    // buffer has grown by doubling (up to twice the text kept for as long as the ledger holds the record), and the
+    // parser keeps its buffer for the next text instead of growing a new one.
+    bool take(const std::string& text, std::string& into) {
+        into.assign(text);
         return mark();
     }
     template <typename Optional>
-    bool takeOptional(std::string& text, Optional& into) {
-        into = std::move(text);
+    bool takeOptional(const std::string& text, Optional& into) {
+        into = text;
         return true;
     }
     template <typename E>

@@ -19,13 +19,20 @@
 // read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,
 // synchronous FULL, then migrate: 0 -> tables and 1; 1 -> integrity check,
 // backup, then 2. The full check of what a load read comes later (checkLoad).
+// Opening and loading at once (openAndLoad) reads the ledger on a read-only connection of its own, in one read
+// snapshot, while the store opens; only a file the opening leaves as it is gets read that way, and the store then
+// counts the read as its load.
 
 #include "Store/LedgerStore.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
+#include <optional>
+#include <string>
 
+#include "Ledger/Ledger.h"
 #include "Store/BackupManager.h"
 #include "Store/DurableFiles.h"
 #include "Store/SQLite.h"
@@ -166,9 +173,13 @@ private:
 
 }  // namespace
 
-LedgerStore::LedgerStore(std::filesystem::path url, Date now) : url_(std::move(url)) {
+LedgerStore::LedgerStore(std::filesystem::path url, Date now) : LedgerStore(std::move(url), now, nullptr) {}
+
+LedgerStore::LedgerStore(std::filesystem::path url, Date now, const std::function<void()>& opening)
+    : url_(std::move(url)) {
     durable::createFolders(url_.parent_path());
     BackupManager::finishInterruptedRestore(url_);
+    if (opening) opening();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(url_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
@@ -193,6 +204,88 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now) : url_(std::move(u
 }
 
 LedgerStore::~LedgerStore() { sqlite3_close_v2(db_); }
+
+namespace {
+
+// A ledger read apart from the store's connection, with the counts its load keeps.
+struct ReadAhead {
+    Ledger ledger;
+    std::int64_t loadedRows = 0;
+    std::int64_t unreadableRecords = 0;
+};
+
+// The single text answer of a pragma; empty when there is none.
+std::string pragmaText(sqlite3* db, const char* pragma) {
+    sqlite::Statement query(db, pragma);
+    if (query.step() != SQLITE_ROW) return {};
+    return query.columnText(0).value_or(std::string());
+}
+
+}  // namespace
+
+std::unique_ptr<LedgerStore> LedgerStore::openAndLoad(std::filesystem::path url, Date now, Ledger& ledger) {
+    std::future<std::optional<ReadAhead>> ahead;
+    auto readAhead = [&ahead](const std::filesystem::path& file) noexcept {
+        // Only a file that the opening leaves as it is, asked before the opening starts: a reader there never stands
+        // in a writer's way, and what it reads is what the store's own load would read.
+        try {
+            ReadOnlyConnection connection(file);
+            if (connection.get() == nullptr ||
+                pragmaText(connection.get(), "PRAGMA user_version") != std::to_string(formatVersion) ||
+                pragmaText(connection.get(), "PRAGMA journal_mode") != "wal") {
+                return;
+            }
+        } catch (const std::exception&) {
+            return;
+        }
+        // A read that cannot start leaves the load to the store, after the opening.
+        try {
+            ahead = std::async(std::launch::async, [file]() -> std::optional<ReadAhead> {
+                try {
+                    ReadOnlyConnection connection(file);
+                    if (connection.get() == nullptr) return std::nullopt;
+                    sqlite::execute(connection.get(), "BEGIN");
+                    ReadAhead read;
+                    read.ledger = readLedger(connection.get(), read.loadedRows, read.unreadableRecords);
+                    sqlite::rollBack(connection.get());
+                    return read;
+                } catch (const std::exception&) {
+                    // The store's own load reads again and reports what fails.
+                    return std::nullopt;
+                }
+            });
+        } catch (const std::exception&) {
+            ahead = {};
+        }
+    };
+    const std::filesystem::path file = url;
+    std::unique_ptr<LedgerStore> store;
+    try {
+        store.reset(new LedgerStore(std::move(url), now, [&] { readAhead(file); }));
+    } catch (const StoreError&) {
+        if (!ahead.valid()) throw;
+        // The read is dropped. The opening of a file in its current format changes nothing, so it is tried once
+        // more alone, in case the read stood in its way (both recovering the log after a crash); a failure then
+        // is the file's own.
+        ahead.wait();
+        ahead = {};
+        store = std::make_unique<LedgerStore>(file, now);
+    }
+    std::optional<ReadAhead> read = ahead.valid() ? ahead.get() : std::nullopt;
+    if (!read) {
+        ledger = store->load();
+        return store;
+    }
+    {
+        std::lock_guard guard(store->lock_);
+        store->loadedRows_ = read->loadedRows;
+        store->unreadableRecords_ = read->unreadableRecords;
+        // What was read owes its full check before anything is written, as after load().
+        store->check_ = Check::due;
+    }
+    ledger = std::move(read->ledger);
+    return store;
+}
 
 std::int64_t LedgerStore::unreadableRecords() const {
     std::lock_guard guard(lock_);
@@ -406,8 +499,9 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
     });
 }
 
-std::int64_t LedgerStore::readRows(std::string_view kind, const std::function<void(std::string_view)>& each) {
-    sqlite::Statement query(db_, "SELECT data FROM records WHERE kind = ? ORDER BY id");
+std::int64_t LedgerStore::readRows(sqlite3* db, std::string_view kind,
+                                   const std::function<void(std::string_view)>& each) {
+    sqlite::Statement query(db, "SELECT data FROM records WHERE kind = ? ORDER BY id");
     query.bindText(1, kind);
     int rc;
     std::int64_t rows = 0;
@@ -417,14 +511,14 @@ std::int64_t LedgerStore::readRows(std::string_view kind, const std::function<vo
         if (!data.empty()) each(data);
     }
     // Stopping at an error would hand back part of the kind as if it were all of it.
-    if (rc != SQLITE_DONE) throw StoreError::sql(sqlite::errorMessage(db_));
+    if (rc != SQLITE_DONE) throw StoreError::sql(sqlite::errorMessage(db));
     return rows;
 }
 
 std::vector<std::string> LedgerStore::recordData(std::string_view kind) {
     std::lock_guard guard(lock_);
     std::vector<std::string> rows;
-    readRows(kind, [&rows](std::string_view data) { rows.emplace_back(data); });
+    readRows(db_, kind, [&rows](std::string_view data) { rows.emplace_back(data); });
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -53,6 +54,13 @@ public:
     // when the folder cannot be made.
     LedgerStore(std::filesystem::path url, Date now);
     ~LedgerStore();
+    // Opens the data file as the constructor does and loads it into `ledger` as load() does, the two at once: the
+    // ledger is read on a connection of its own, in one read snapshot, while the file is checked and opened, so
+    // that the opening costs no time of its own. That read is used only when the opening succeeded and left the
+    // file as it was (current format, write-ahead log already on); otherwise, and when the read failed, the ledger
+    // is loaded after the opening, as load() does. Throws what the constructor and load() throw; a failed opening
+    // throws its own error, whatever the read found.
+    static std::unique_ptr<LedgerStore> openAndLoad(std::filesystem::path url, Date now, Ledger& ledger);
     LedgerStore(const LedgerStore&) = delete;
     LedgerStore& operator=(const LedgerStore&) = delete;
 
@@ -123,6 +131,9 @@ public:
     bool isEmpty();
 
 private:
+    // The constructor's steps; `opening`, when given, runs once a restore cut short is finished, just before the
+    // file is opened.
+    LedgerStore(std::filesystem::path url, Date now, const std::function<void()>& opening);
     void migrate(Date now);
     // Waits for (or runs) the check the last load owes; throws its failure.
     void requireSound();
@@ -130,8 +141,11 @@ private:
                            std::span<const std::string> deletedSourceBatches,
                            std::span<const StoredSourceLine> sourceLines);
     // Runs `each` for every non-empty row of `kind` in id order and returns how many rows it stepped over, empty
-    // ones included; throws on any SQLite error. The caller holds the lock.
-    std::int64_t readRows(std::string_view kind, const std::function<void(std::string_view)>& each);
+    // ones included; throws on any SQLite error. The caller holds the lock of the store whose connection it is.
+    static std::int64_t readRows(sqlite3* db, std::string_view kind, const std::function<void(std::string_view)>& each);
+    // The whole ledger as `db` holds it, adding the rows stepped over and the records that did not decode to the
+    // two counts; throws on any SQLite error. Touches nothing of a store.
+    static Ledger readLedger(sqlite3* db, std::int64_t& loadedRows, std::int64_t& unreadableRecords);
 
     std::filesystem::path url_;
     sqlite3* db_ = nullptr;
