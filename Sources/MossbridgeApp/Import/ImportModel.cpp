@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -30,6 +31,17 @@ std::function<void(LedgerRuntime&)>& installedAfterImport() {
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The lines of a bank file of text, for the progress of its reading; absent for an OFX or QFX statement, whose
+// lines say nothing about its transactions.
+std::optional<std::int64_t> lineCount(const std::string& bytes) {
+    const QByteArray head = QByteArray(bytes.data(), static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), 4096)));
+    const QByteArray upper = head.toUpper();
+    if (upper.contains("OFXHEADER") || upper.contains("<OFX")) return std::nullopt;
+    std::int64_t lines = std::count(bytes.begin(), bytes.end(), '\n');
+    if (!bytes.empty() && bytes.back() != '\n') ++lines;
+    return lines;
+}
 
 // Runs `job` on the thread pool and hands its result to `done` on `owner`'s thread; nothing is delivered once
 // `owner` is gone.
@@ -80,8 +92,14 @@ ImportModel::~ImportModel() = default;
 
 std::vector<QString> ImportModel::pendingNames() const {
     std::vector<QString> names;
-    for (const Pending& pending : pending_) names.push_back(pending.name);
+    for (const Pending& pending : pending_) names.push_back(pending.file.name);
     return names;
+}
+
+std::vector<ImportModel::PendingFile> ImportModel::pendingFiles() const {
+    std::vector<PendingFile> files;
+    for (const Pending& pending : pending_) files.push_back(pending.file);
+    return files;
 }
 
 void ImportModel::setLastResult(std::optional<QString> text) {
@@ -196,7 +214,7 @@ void ImportModel::add(const QStringList& paths) {
         bytes.resize(got);
 
         const quint64 ticket = nextTicket_++;
-        pending_.push_back({ticket, name});
+        pending_.push_back({ticket, {name, lineCount(bytes)}});
         emit pendingChanged();
         auto data = std::make_shared<const std::string>(std::move(bytes));
         const Ledger ledger = runtime_.ledger();

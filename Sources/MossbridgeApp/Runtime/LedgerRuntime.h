@@ -19,7 +19,8 @@
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //
 // Everything here runs on the GUI thread, except the background opening, full check and daily backup, which run on
-// one worker thread and report back to the GUI thread.
+// one worker thread and report back to the GUI thread, and the store's side of `saveInBackground`, which runs on a
+// thread of its own (the store's lock keeps one thread at a time on its connection).
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -87,6 +88,8 @@ public:
     static constexpr int kBackupsKept = 30;
     static constexpr const char* kDataFileName = "Mossbridge.sqlite";
     static constexpr const char* kDemoFolderPrefix = "Mossbridge-Demo-";
+    // Why a save, backup or restore is refused while a background write is in flight.
+    static constexpr const char* kStillSavingSentence = "Mossbridge is still saving. Try again in a moment.";
 
     // Opens (or, for a demo, creates and fills) the data file. Never fails: without a data file the runtime has no
     // store, works on an empty ledger and refuses every save.
@@ -154,6 +157,16 @@ public:
     // Returns whether the write went through. Without a store: "Mossbridge can't save changes because its data
     // file couldn't be opened."
     bool save(const LedgerDelta& delta, const Ledger& edited);
+    // The same, moving `edited` into place instead of copying it.
+    bool save(const LedgerDelta& delta, Ledger&& edited);
+    // `save` for a write too large to make the window wait (an import): the store writes on a worker thread while
+    // the window goes on. Until the write has answered `isSaving()` is true, and every other save, backup and
+    // restore is refused with "Mossbridge is still saving. Try again in a moment." Then, on the GUI thread, it ends
+    // exactly like `save`: the ledger is replaced, the revision goes up and `ledgerChanged` fires once, or the
+    // failure's sentence becomes the error text and nothing changed; `done` learns which, last. Returns false, and
+    // never calls `done`, when the save is refused at once (no store, still loading, another write in flight).
+    bool saveInBackground(LedgerDelta delta, Ledger edited, std::function<void(bool saved)> done);
+    bool isSaving() const { return backgroundWrite_ != nullptr; }
     // A hand-made entry: `body` edits a copy (throwing EntryError when the entry is invalid), a "manual-entry"
     // backup is made, then the copy is saved. True when the entry was saved.
     bool commitEntry(const std::function<LedgerDelta(Ledger&)>& body);
@@ -210,6 +223,8 @@ signals:
     void loadingChanged(bool loading);
     // The full check and the daily backup that follow a background opening are over.
     void afterLoadWorkFinished();
+    // A background write started (true) or answered (false).
+    void savingChanged(bool saving);
 
 private:
     struct Opened;
@@ -237,7 +252,16 @@ private:
     void fillDemo();
     void adoptLedger(Ledger ledger);
     // `save`, reporting the change as `everything` when asked (an undo).
-    bool write(const LedgerDelta& delta, const Ledger& edited, bool everything);
+    bool write(const LedgerDelta& delta, Ledger edited, bool everything);
+    // The reasons every save refuses before it writes: loading, a background write in flight, no store.
+    bool refuseSave();
+    // A save, backup or restore asked for while a background write is in flight: the sentence, and true.
+    bool refuseWhileSaving();
+    // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
+    void adoptSaved(const LedgerDelta& delta, Ledger&& edited, bool everything);
+    void finishBackgroundWrite(const QString& failure);
+    // Waits for a background write in flight; what it would report is dropped (used when the runtime goes away).
+    void waitForBackgroundWrite();
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
     // Adds a sentence after the error text already shown.
@@ -269,6 +293,10 @@ private:
     std::atomic<bool> stopping_{false};
     // Raised by every new piece of worker work and by every stop; a report of older work is dropped.
     int workGeneration_ = 0;
+
+    // The write `saveInBackground` has in flight; null when none. Declared after the store it writes to.
+    struct BackgroundWrite;
+    std::shared_ptr<BackgroundWrite> backgroundWrite_;
 };
 
 // Counts one piece of work in a counter of the runtime for as long as it lives:

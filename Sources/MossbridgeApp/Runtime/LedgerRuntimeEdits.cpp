@@ -11,8 +11,13 @@
 //  5. A hand-made entry is saved only after its "manual-entry" backup exists.
 //  6. While the data file is still loading every save and backup is refused with a sentence. A backup asked for
 //     while the daily one still copies stops that one first and stands in for it.
+//  7. At most one background write is in flight. Until it answers, every other save, backup and restore is refused
+//     with a sentence (none waits on the window for the store's lock), and the ledger, the revision and the last
+//     change stay as they were; they change, once, on the GUI thread, only after the write went through.
 
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include <QProcess>
 #include <QCoreApplication>
@@ -29,32 +34,115 @@ constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because 
 
 }  // namespace
 
+// What a background write owns while the store writes it: the worker reads `delta` and `edited` and nothing on the
+// GUI thread touches them until the worker has finished.
+struct LedgerRuntime::BackgroundWrite {
+    LedgerDelta delta;
+    Ledger edited;
+    std::function<void(bool)> done;
+    std::thread thread;
+
+    ~BackgroundWrite() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return write(delta, edited, false); }
 
-bool LedgerRuntime::write(const LedgerDelta& delta, const Ledger& edited, bool everything) {
-    if (refuseWhileLoading()) return false;
+bool LedgerRuntime::save(const LedgerDelta& delta, Ledger&& edited) { return write(delta, std::move(edited), false); }
+
+bool LedgerRuntime::refuseWhileSaving() {
+    if (!backgroundWrite_) return false;
+    setErrorMessage(QString::fromUtf8(kStillSavingSentence));
+    return true;
+}
+
+bool LedgerRuntime::refuseSave() {
+    if (refuseWhileLoading() || refuseWhileSaving()) return true;
     if (!store_) {
         setErrorMessage(QString::fromUtf8(kNoStoreSentence));
-        return false;
+        return true;
     }
+    return false;
+}
+
+bool LedgerRuntime::write(const LedgerDelta& delta, Ledger edited, bool everything) {
+    if (refuseSave()) return false;
     try {
         store_->save(delta, edited);
     } catch (const std::exception& error) {
         setErrorMessage(describe(error));
         return false;
     }
-    ledger_ = edited;
+    adoptSaved(delta, std::move(edited), everything);
+    return true;
+}
+
+void LedgerRuntime::adoptSaved(const LedgerDelta& delta, Ledger&& edited, bool everything) {
+    ledger_ = std::move(edited);
     ++revision_;
     lastChange_ = everything ? LedgerChange::everything() : LedgerChange::of(delta);
     if (delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule)) {
         emit reportSummariesInvalidated();
     }
     emit ledgerChanged();
+}
+
+bool LedgerRuntime::saveInBackground(LedgerDelta delta, Ledger edited, std::function<void(bool saved)> done) {
+    if (refuseSave()) return false;
+    auto job = std::make_shared<BackgroundWrite>();
+    job->delta = std::move(delta);
+    job->edited = std::move(edited);
+    job->done = std::move(done);
+    backgroundWrite_ = job;
+    emit savingChanged(true);
+    // The worker sees only the store and the job; it reports back through the event loop, and a report that comes
+    // after the runtime stopped waiting for it (see waitForBackgroundWrite) finds no job and is dropped.
+    LedgerStore* store = store_.get();
+    BackgroundWrite* raw = job.get();
+    job->thread = std::thread([this, store, raw] {
+        QString failure;
+        try {
+            store->save(raw->delta, raw->edited);
+        } catch (const std::exception& error) {
+            failure = describe(error);
+            // A failure without words still must not read as success.
+            if (failure.isEmpty()) failure = "Mossbridge couldn't save.";
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, raw, failure] {
+                if (backgroundWrite_.get() == raw) finishBackgroundWrite(failure);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 
+void LedgerRuntime::finishBackgroundWrite(const QString& failure) {
+    std::shared_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
+    backgroundWrite_.reset();
+    job->thread.join();
+    // The ledger is in place before anyone hears that saving is possible again, so a save made from a
+    // `savingChanged` slot builds on it.
+    const bool saved = failure.isEmpty();
+    if (saved) {
+        adoptSaved(job->delta, std::move(job->edited), false);
+    } else {
+        setErrorMessage(failure);
+    }
+    emit savingChanged(false);
+    if (job->done) job->done(saved);
+}
+
+void LedgerRuntime::waitForBackgroundWrite() {
+    if (!backgroundWrite_) return;
+    backgroundWrite_->thread.join();
+    backgroundWrite_.reset();
+}
+
 bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body) {
-    if (refuseWhileLoading()) return false;
+    if (refuseWhileLoading() || refuseWhileSaving()) return false;
     Ledger copy = ledger_;
     LedgerDelta delta;
     try {
@@ -74,7 +162,7 @@ bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body)
         setErrorMessage(describe(error));
         return false;
     }
-    return save(delta, copy);
+    return save(delta, std::move(copy));
 }
 
 bool LedgerRuntime::undoLastChange() {
@@ -82,13 +170,13 @@ bool LedgerRuntime::undoLastChange() {
     std::optional<LedgerDelta> delta = copy.undoLastChange();
     if (!delta) return false;
     // An undo can put back any record: screens read the whole ledger again.
-    if (!write(*delta, copy, true)) return false;
+    if (!write(*delta, std::move(copy), true)) return false;
     setStatusMessage("Undone.");
     return true;
 }
 
 bool LedgerRuntime::backUpBeforeImport() {
-    if (refuseWhileLoading() || !store_) return false;
+    if (refuseWhileLoading() || refuseWhileSaving() || !store_) return false;
     // The safety backup stands in for a daily one still copying.
     if (dailyBackupRunning_) stopWorker();
     try {
@@ -101,7 +189,7 @@ bool LedgerRuntime::backUpBeforeImport() {
 }
 
 void LedgerRuntime::backUpNow() {
-    if (refuseWhileLoading() || !store_) return;
+    if (refuseWhileLoading() || refuseWhileSaving() || !store_) return;
     if (dailyBackupRunning_) stopWorker();
     try {
         const std::filesystem::path file = backups_.makeBackup(*store_, "manual", now());
@@ -112,7 +200,7 @@ void LedgerRuntime::backUpNow() {
 }
 
 void LedgerRuntime::restore(const BackupManager::Info& backup) {
-    if (refuseWhileLoading()) return;
+    if (refuseWhileLoading() || refuseWhileSaving()) return;
     // The worker reads the store that is about to close.
     stopWorker();
     // A file that could not be opened or was found damaged cannot be backed up; the restore keeps it as the
@@ -148,7 +236,7 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
 void LedgerRuntime::setKeepSourceText(bool on) {
     Ledger copy = ledger_;
     const LedgerDelta delta = copy.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
-    if (!save(delta, copy)) return;
+    if (!save(delta, std::move(copy))) return;
     if (on || !store_) return;
     try {
         store_->deleteAllSourceLines();
