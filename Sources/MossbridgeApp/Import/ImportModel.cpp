@@ -84,6 +84,8 @@ bool ImportModel::modelCanHelp() const {
 }
 
 ImportModel::ImportModel(LedgerRuntime& runtime) : QObject(&runtime), runtime_(runtime) {
+    // Connected before any screen, so a screen redrawing on the same signal reads the new total.
+    connect(this, &ImportModel::filesChanged, this, [this] { totalToImport_.reset(); });
     // The model lives exactly as long as the runtime (it is its child), so the probe never outlives it.
     runtime_.setBusyProbe(BusySource::importModel, [this] { return isBusy(); });
 }
@@ -154,7 +156,15 @@ std::vector<ImportFile> ImportModel::readyFiles() const {
     return ready;
 }
 
-std::size_t ImportModel::totalToImport() const { return ImportFiles::totalToImport(readyFiles()); }
+std::size_t ImportModel::readyCount() const {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        files_, [this](const ImportFile& file) { return file.include && !blocker(file); }));
+}
+
+std::size_t ImportModel::totalToImport() const {
+    if (!totalToImport_) totalToImport_ = ImportFiles::totalToImport(readyFiles());
+    return *totalToImport_;
+}
 
 // --- Adding ---
 

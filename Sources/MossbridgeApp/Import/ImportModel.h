@@ -112,6 +112,9 @@ public:
     std::optional<std::size_t> index(const UUID& id) const;
     const ImportFile* file(const UUID& id) const;
     std::vector<ImportFile> readyFiles() const;
+    // The number of ready files, without copying them.
+    std::size_t readyCount() const;
+    // Worked out once per change of the list (the screen asks on every redraw).
     std::size_t totalToImport() const;
     std::optional<std::string> blocker(const ImportFile& file) const;
 
@@ -183,6 +186,8 @@ private:
     std::map<UUID, int> planRevision_;
     std::optional<QString> lastResult_;
     std::optional<UUID> mappingFileID_;
+    // `totalToImport` of the list as it stands; dropped at every `filesChanged`.
+    mutable std::optional<std::size_t> totalToImport_;
     bool committing_ = false;
     CommitStage commitStage_ = CommitStage::none;
     std::size_t commitCount_ = 0;

@@ -261,18 +261,18 @@ void ImportView::refresh() {
     resultText_->setText(model_.lastResult().value_or(QString()));
     syncCards();
 
-    const auto ready = model_.readyFiles();
-    const std::size_t waiting = model_.files().size() - ready.size();
+    const std::size_t ready = model_.readyCount();
+    const std::size_t waiting = model_.files().size() - ready;
     importBar_->setVisible(!model_.files().empty());
     headline_->setText(QString::number(model_.totalToImport()) + " transactions ready from " +
-                       QString::number(ready.size()) + " file" + (ready.size() == 1 ? "" : "s"));
+                       QString::number(ready) + " file" + (ready == 1 ? "" : "s"));
     if (waiting > 0) {
         caption_->setText(QString::number(waiting) + " file" + (waiting == 1 ? " needs" : "s need") +
                           " a decision first (see above), or turn " + (waiting == 1 ? "it" : "them") + " off.");
     } else {
         caption_->setText("A backup is made before anything is saved, and every import can be undone.");
     }
-    import_->setEnabled(!ready.empty() && !model_.isCommitting());
+    import_->setEnabled(ready > 0 && !model_.isCommitting());
     clear_->setEnabled(!model_.isCommitting());
     commitProgress_->setVisible(model_.isCommitting());
     if (model_.isCommitting()) {

@@ -258,7 +258,7 @@ private:
     // A save, backup or restore asked for while a background write is in flight: the sentence, and true.
     bool refuseWhileSaving();
     // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
-    void adoptSaved(const LedgerDelta& delta, Ledger&& edited, bool everything);
+    void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
     void finishBackgroundWrite(const QString& failure);
     // Waits for a background write in flight; what it would report is dropped (used when the runtime goes away).
     void waitForBackgroundWrite();

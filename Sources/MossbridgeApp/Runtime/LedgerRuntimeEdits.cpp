@@ -32,15 +32,24 @@ namespace {
 
 constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because its data file couldn't be opened.";
 
+// Stored report summaries no longer hold once the settings or a rule changed.
+bool invalidatesSummaries(const LedgerDelta& delta) {
+    return delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule);
+}
+
 }  // namespace
 
 // What a background write owns while the store writes it: the worker reads `delta` and `edited` and nothing on the
-// GUI thread touches them until the worker has finished.
+// GUI thread touches them until the worker has finished. The worker also works out the change to report and lets
+// go of the delta (and, after a failure, of the edited ledger), so that an import's hundred thousand records are
+// never freed on the GUI thread.
 struct LedgerRuntime::BackgroundWrite {
     LedgerDelta delta;
     Ledger edited;
     std::function<void(bool)> done;
     std::thread thread;
+    LedgerChange change = LedgerChange::everything();
+    bool summariesInvalidated = false;
 
     ~BackgroundWrite() {
         if (thread.joinable()) thread.join();
@@ -74,17 +83,16 @@ bool LedgerRuntime::write(const LedgerDelta& delta, Ledger edited, bool everythi
         setErrorMessage(describe(error));
         return false;
     }
-    adoptSaved(delta, std::move(edited), everything);
+    adoptSaved(std::move(edited), everything ? LedgerChange::everything() : LedgerChange::of(delta),
+               invalidatesSummaries(delta));
     return true;
 }
 
-void LedgerRuntime::adoptSaved(const LedgerDelta& delta, Ledger&& edited, bool everything) {
+void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated) {
     ledger_ = std::move(edited);
     ++revision_;
-    lastChange_ = everything ? LedgerChange::everything() : LedgerChange::of(delta);
-    if (delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule)) {
-        emit reportSummariesInvalidated();
-    }
+    lastChange_ = std::move(change);
+    if (summariesInvalidated) emit reportSummariesInvalidated();
     emit ledgerChanged();
 }
 
@@ -104,11 +112,15 @@ bool LedgerRuntime::saveInBackground(LedgerDelta delta, Ledger edited, std::func
         QString failure;
         try {
             store->save(raw->delta, raw->edited);
+            raw->change = LedgerChange::of(raw->delta);
+            raw->summariesInvalidated = invalidatesSummaries(raw->delta);
         } catch (const std::exception& error) {
             failure = describe(error);
             // A failure without words still must not read as success.
             if (failure.isEmpty()) failure = "Mossbridge couldn't save.";
+            raw->edited = Ledger();
         }
+        raw->delta = LedgerDelta();
         QMetaObject::invokeMethod(
             this,
             [this, raw, failure] {
@@ -127,7 +139,7 @@ void LedgerRuntime::finishBackgroundWrite(const QString& failure) {
     // `savingChanged` slot builds on it.
     const bool saved = failure.isEmpty();
     if (saved) {
-        adoptSaved(job->delta, std::move(job->edited), false);
+        adoptSaved(std::move(job->edited), std::move(job->change), job->summariesInvalidated);
     } else {
         setErrorMessage(failure);
     }
