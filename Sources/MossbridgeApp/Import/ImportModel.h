@@ -8,7 +8,8 @@
 //     analysing, planning and committing a file run on the thread pool on copies (the file's bytes are shared,
 //     the ledger is a cheap copy); results come back through watchers and are adopted only if the file is still
 //     listed and nothing newer was asked of it meanwhile.
-//  2. A file is checked (a regular file, not too large) before a byte of it is read.
+//  2. A file is checked (a regular file, not too large, readable) before a byte of it is read; its bytes are read
+//     on the thread pool, never on the GUI thread.
 //  3. While a file is being worked on, its card is not ready and cannot be imported, and `isBusy` is true.
 //  4. The commit saves every ready file in one save. Only when that save went through does it report the
 //     result, file away the imported files and take them off the list; a failed save changes nothing here.
@@ -163,6 +164,7 @@ private:
     struct CommitJob;
 
     void receive(quint64 ticket, ImportFile file);
+    void setPendingLines(quint64 ticket, std::int64_t lines);
     // Runs `work` on a copy of the file and the ledger away from the GUI thread and adopts the result.
     void refresh(const UUID& id, Work work);
     void adopt(ImportFile file, int generation);

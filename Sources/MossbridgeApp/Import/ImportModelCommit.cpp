@@ -55,7 +55,7 @@ void ImportModel::startCommitJob(std::shared_ptr<CommitJob> job) {
     auto* watcher = new QFutureWatcher<std::shared_ptr<CommitJob>>(this);
     connect(watcher, &QFutureWatcher<std::shared_ptr<CommitJob>>::finished, this, [this, watcher]() {
         watcher->deleteLater();
-        std::shared_ptr<CommitJob> done = watcher->result();
+        std::shared_ptr<CommitJob> done = watcher->future().takeResult();
         if (runtime_.revision() != done->revision) {
             // Another screen saved meanwhile: commit again on top of its change rather than write over it.
             startCommitJob(std::move(done));

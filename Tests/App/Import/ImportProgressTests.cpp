@@ -88,20 +88,31 @@ void ImportProgressTests::readingShowsTheFilesLines() {
     AppFixture fixture;
     Screen screen(fixture.runtime());
     const QString path = fixture.folder() + "/inbox/Card.csv";
-    writeText(path, cardRows(2500));
+    // Large enough that its analysis is still running when the count comes back.
+    writeText(path, cardRows(50000));
     QVERIFY(dropFiles(screen.view.get(), {path}));
 
     // The line appears as soon as the file is read, before its analysis comes back.
     QCOMPARE(screen.model().pendingAnalyses(), 1);
     auto* reading = screen.view->findChild<QLabel*>("readingProgress");
     QVERIFY(reading);
-    QCOMPARE(reading->text(), QString("Reading and checking 2,501 lines…"));
     auto* bar = reading->parentWidget()->findChild<QProgressBar*>();
     QVERIFY(bar);
-    QVERIFY(bar->isVisibleTo(screen.view.get()));
+    QVERIFY(!bar->isHidden());
+    // The count follows as soon as the worker has read the file.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto pending = screen.model().pendingFiles();
+            return !pending.empty() && pending.front().lines.has_value();
+        },
+        20000));
+    QCOMPARE(screen.model().pendingFiles().front().lines.value_or(-1), std::int64_t(50001));
+    reading = screen.view->findChild<QLabel*>("readingProgress");
+    QVERIFY(reading);
+    QCOMPARE(reading->text(), QString("Reading and checking 50,001 lines…"));
     grabInBothModes(screen.view.get(), "import-reading");
 
-    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(waitIdle(screen.model(), 60000));
     QVERIFY(!screen.view->findChild<QLabel*>("readingProgress"));
     QCOMPARE(screen.model().files().size(), std::size_t(1));
 
