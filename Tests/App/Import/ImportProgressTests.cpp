@@ -63,15 +63,14 @@ struct Screen {
     std::unique_ptr<ImportView> view;
 };
 
-void grabInBothModes(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        SkinStore::shared().update({Skin::forest, mode, false});
-        widget->grab().save(folder + "/" + name + (mode == AppearanceMode::dark ? "-dark" : "-light") + ".png");
-    }
-    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+QString screenshotFolder() { return qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR"); }
+
+// Drops a card export of `rows` purchases on a new Import screen and waits until it is ready to import.
+bool dropAndWait(Screen& screen, const AppFixture& fixture, int rows) {
+    const QString path = fixture.folder() + "/inbox/Card.csv";
+    writeText(path, cardRows(rows));
+    return dropFiles(screen.view.get(), {path}) && waitIdle(screen.model(), 60000) &&
+           screen.model().totalToImport() == static_cast<std::size_t>(rows);
 }
 
 }  // namespace
@@ -82,6 +81,7 @@ class ImportProgressTests : public QObject {
 private slots:
     void readingShowsTheFilesLines();
     void commitShowsItsStepsAndLandsWhole();
+    void picturesWhileReadingAndSaving();
 };
 
 void ImportProgressTests::readingShowsTheFilesLines() {
@@ -110,7 +110,6 @@ void ImportProgressTests::readingShowsTheFilesLines() {
     reading = screen.view->findChild<QLabel*>("readingProgress");
     QVERIFY(reading);
     QCOMPARE(reading->text(), QString("Reading and checking 50,001 lines…"));
-    grabInBothModes(screen.view.get(), "import-reading");
 
     QVERIFY(waitIdle(screen.model(), 60000));
     QVERIFY(!screen.view->findChild<QLabel*>("readingProgress"));
@@ -130,11 +129,7 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
     constexpr int kRows = 3000;
     AppFixture fixture;
     Screen screen(fixture.runtime());
-    const QString path = fixture.folder() + "/inbox/Card.csv";
-    writeText(path, cardRows(kRows));
-    QVERIFY(dropFiles(screen.view.get(), {path}));
-    QVERIFY(waitIdle(screen.model(), 60000));
-    QCOMPARE(screen.model().totalToImport(), std::size_t(kRows));
+    QVERIFY(dropAndWait(screen, fixture, kRows));
     QVERIFY(!screen.view->commitProgress()->isVisibleTo(screen.view.get()));
 
     LedgerRuntime& runtime = *screen.runtime;
@@ -152,7 +147,6 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
                         screen.view->importBarCaption()->text(), bar->isVisibleTo(screen.view.get()),
                         bar->maximum()});
         if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
-        grabInBothModes(screen.view.get(), "import-saving");
         QVERIFY(runtime.isSaving());
         Ledger copy = runtime.ledger();
         const LedgerDelta delta = copy.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
@@ -201,6 +195,44 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
     QCOMPARE(again->ledger().batches.size(), std::size_t(1));
     QCOMPARE(again->ledger().settings->keepSourceText, keptSourceText);
     QVERIFY(quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+// Pictures of the screen while a file is read and while an import is written, light and dark, into
+// $MOSSBRIDGE_SCREENSHOT_DIR. The skin is chosen before the screen is made; the picture of the write is taken
+// while the write is in flight, without letting the event loop run (which would let the import finish).
+void ImportProgressTests::picturesWhileReadingAndSaving() {
+    const QString folder = screenshotFolder();
+    if (folder.isEmpty()) QSKIP("MOSSBRIDGE_SCREENSHOT_DIR is not set");
+    QDir().mkpath(folder);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        const QString suffix = mode == AppearanceMode::dark ? "-dark.png" : "-light.png";
+        SkinStore::shared().update({Skin::forest, mode, false});
+        AppFixture fixture;
+        Screen screen(fixture.runtime());
+        const QString path = fixture.folder() + "/inbox/Card.csv";
+        writeText(path, cardRows(50000));
+        QVERIFY(dropFiles(screen.view.get(), {path}));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto pending = screen.model().pendingFiles();
+                return !pending.empty() && pending.front().lines.has_value();
+            },
+            20000));
+        if (!screen.model().pendingFiles().empty()) screen.view->grab().save(folder + "/import-reading" + suffix);
+        QVERIFY(waitIdle(screen.model(), 60000));
+
+        bool grabbed = false;
+        connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
+            if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
+            screen.view->ensureWidgetVisible(screen.view->importBar());
+            grabbed = screen.view->grab().save(folder + "/import-saving" + suffix);
+        });
+        QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
+        QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(60000) || !finished.isEmpty());
+        QVERIFY(grabbed);
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }
 
 QTEST_MAIN(ImportProgressTests)
