@@ -210,7 +210,7 @@ void ImportProgressTests::picturesWhileReadingAndSaving() {
         AppFixture fixture;
         Screen screen(fixture.runtime());
         const QString path = fixture.folder() + "/inbox/Card.csv";
-        writeText(path, cardRows(50000));
+        writeText(path, cardRows(100000));
         QVERIFY(dropFiles(screen.view.get(), {path}));
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -218,6 +218,7 @@ void ImportProgressTests::picturesWhileReadingAndSaving() {
                 return !pending.empty() && pending.front().lines.has_value();
             },
             20000));
+        QTest::qWait(20);  // the new line is shown by the event loop
         if (!screen.model().pendingFiles().empty()) screen.view->grab().save(folder + "/import-reading" + suffix);
         QVERIFY(waitIdle(screen.model(), 60000));
 
