@@ -1,4 +1,4 @@
-// The import model's commit: the safety backup, the commit of every ready file into a copy of the ledger away
+// The import model's commit: the safety backup (made away from the window), the commit of every ready file into a copy of the ledger away
 // from the window, the one save (written away from the window too), and only after it the result, the archive
 // move and the list.
 //
@@ -31,17 +31,24 @@ void ImportModel::commit(const QString& archiveFolder) {
     std::vector<ImportFile> ready = readyFiles();
     if (ready.empty()) return;
     commitCount_ = ImportFiles::totalToImport(ready);
-    setCommitting(true);
-    setCommitStage(CommitStage::backingUp);
-    if (!runtime_.backUpBeforeImport()) {
-        setCommitStage(CommitStage::none);
-        setCommitting(false);
-        return;
-    }
     auto job = std::make_shared<CommitJob>();
     job->ready = std::move(ready);
     job->archiveFolder = archiveFolder;
-    startCommitJob(std::move(job));
+    setCommitting(true);
+    setCommitStage(CommitStage::backingUp);
+    // The safety backup copies the data file away from the window; nothing is imported without it.
+    const bool started = runtime_.backUpBeforeImportInBackground([this, job](bool made) mutable {
+        if (!made) {
+            setCommitStage(CommitStage::none);
+            setCommitting(false);
+            return;
+        }
+        startCommitJob(std::move(job));
+    });
+    if (!started) {
+        setCommitStage(CommitStage::none);
+        setCommitting(false);
+    }
 }
 
 void ImportModel::startCommitJob(std::shared_ptr<CommitJob> job) {

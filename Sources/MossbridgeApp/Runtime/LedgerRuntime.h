@@ -178,6 +178,10 @@ public:
 
     // The "before-import" safety backup. False (and nothing may be imported) when it could not be made.
     bool backUpBeforeImport();
+    // The same, made on a worker thread like `saveInBackground` (and refusing other saves while it copies, with
+    // the same sentence); `done` learns on the GUI thread whether it was made, after its failure's sentence became
+    // the error text. Returns false, and never calls `done`, when refused at once.
+    bool backUpBeforeImportInBackground(std::function<void(bool made)> done);
     // The "manual" backup of Settings' "Back Up Now".
     void backUpNow();
     // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
@@ -259,6 +263,8 @@ private:
     bool refuseWhileSaving();
     // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
     void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
+    struct BackgroundWrite;
+    void startBackgroundWrite(std::shared_ptr<BackgroundWrite> job);
     void finishBackgroundWrite(const QString& failure);
     // Waits for a background write in flight; what it would report is dropped (used when the runtime goes away).
     void waitForBackgroundWrite();
@@ -294,8 +300,8 @@ private:
     // Raised by every new piece of worker work and by every stop; a report of older work is dropped.
     int workGeneration_ = 0;
 
-    // The write `saveInBackground` has in flight; null when none. Declared after the store it writes to.
-    struct BackgroundWrite;
+    // The write `saveInBackground` or `backUpBeforeImportInBackground` has in flight; null when none. Declared
+    // after the store it writes to.
     std::shared_ptr<BackgroundWrite> backgroundWrite_;
 };
 

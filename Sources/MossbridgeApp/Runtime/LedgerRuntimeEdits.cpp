@@ -39,22 +39,34 @@ bool invalidatesSummaries(const LedgerDelta& delta) {
 
 }  // namespace
 
-// What a background write owns while the store writes it: the worker reads `delta` and `edited` and nothing on the
-// GUI thread touches them until the worker has finished. The worker also works out the change to report and lets
-// go of the delta (and, after a failure, of the edited ledger), so that an import's hundred thousand records are
-// never freed on the GUI thread.
+// One piece of store work on a thread of its own: `work` runs on it and returns the failure's sentence (empty when
+// it went through); `land` takes the outcome in on the GUI thread before anyone hears that saving is possible again;
+// `done` tells the caller, last.
 struct LedgerRuntime::BackgroundWrite {
-    LedgerDelta delta;
-    Ledger edited;
+    std::function<QString()> work;
+    std::function<void(const QString&)> land;
     std::function<void(bool)> done;
     std::thread thread;
-    LedgerChange change = LedgerChange::everything();
-    bool summariesInvalidated = false;
 
     ~BackgroundWrite() {
         if (thread.joinable()) thread.join();
     }
 };
+
+namespace {
+
+// What a background save hands from the worker to the GUI thread. The worker reads `delta` and `edited` while
+// nothing on the GUI thread touches them; it also works out the change to report and lets go of the delta (and,
+// after a failure, of the edited ledger), so that an import's hundred thousand records are never freed on the GUI
+// thread.
+struct SaveState {
+    LedgerDelta delta;
+    Ledger edited;
+    LedgerChange change = LedgerChange::everything();
+    bool summariesInvalidated = false;
+};
+
+}  // namespace
 
 bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return write(delta, edited, false); }
 
@@ -98,29 +110,69 @@ void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summar
 
 bool LedgerRuntime::saveInBackground(LedgerDelta delta, Ledger edited, std::function<void(bool saved)> done) {
     if (refuseSave()) return false;
+    auto state = std::make_shared<SaveState>();
+    state->delta = std::move(delta);
+    state->edited = std::move(edited);
     auto job = std::make_shared<BackgroundWrite>();
-    job->delta = std::move(delta);
-    job->edited = std::move(edited);
-    job->done = std::move(done);
-    backgroundWrite_ = job;
-    emit savingChanged(true);
-    // The worker sees only the store and the job; it reports back through the event loop, and a report that comes
-    // after the runtime stopped waiting for it (see waitForBackgroundWrite) finds no job and is dropped.
     LedgerStore* store = store_.get();
-    BackgroundWrite* raw = job.get();
-    job->thread = std::thread([this, store, raw] {
+    job->work = [store, state] {
         QString failure;
         try {
-            store->save(raw->delta, raw->edited);
-            raw->change = LedgerChange::of(raw->delta);
-            raw->summariesInvalidated = invalidatesSummaries(raw->delta);
+            store->save(state->delta, state->edited);
+            state->change = LedgerChange::of(state->delta);
+            state->summariesInvalidated = invalidatesSummaries(state->delta);
         } catch (const std::exception& error) {
             failure = describe(error);
             // A failure without words still must not read as success.
             if (failure.isEmpty()) failure = "Mossbridge couldn't save.";
-            raw->edited = Ledger();
+            state->edited = Ledger();
         }
-        raw->delta = LedgerDelta();
+        state->delta = LedgerDelta();
+        return failure;
+    };
+    job->land = [this, state](const QString& failure) {
+        if (failure.isEmpty()) {
+            adoptSaved(std::move(state->edited), std::move(state->change), state->summariesInvalidated);
+        } else {
+            setErrorMessage(failure);
+        }
+    };
+    job->done = std::move(done);
+    startBackgroundWrite(std::move(job));
+    return true;
+}
+
+bool LedgerRuntime::backUpBeforeImportInBackground(std::function<void(bool made)> done) {
+    if (refuseWhileLoading() || refuseWhileSaving() || !store_) return false;
+    // The safety backup stands in for a daily one still copying.
+    if (dailyBackupRunning_) stopWorker();
+    auto job = std::make_shared<BackgroundWrite>();
+    LedgerStore* store = store_.get();
+    const Date at = now();
+    job->work = [this, store, at] {
+        try {
+            backups_.makeBackup(*store, "before-import", at);
+        } catch (const std::exception& error) {
+            return "Mossbridge couldn't make its safety backup, so nothing was imported: " + describe(error);
+        }
+        return QString();
+    };
+    job->land = [this](const QString& failure) {
+        if (!failure.isEmpty()) setErrorMessage(failure);
+    };
+    job->done = std::move(done);
+    startBackgroundWrite(std::move(job));
+    return true;
+}
+
+void LedgerRuntime::startBackgroundWrite(std::shared_ptr<BackgroundWrite> job) {
+    backgroundWrite_ = job;
+    emit savingChanged(true);
+    // The worker runs only the job's work; it reports back through the event loop, and a report that comes after
+    // the runtime stopped waiting for it (see waitForBackgroundWrite) finds no job and is dropped.
+    BackgroundWrite* raw = job.get();
+    job->thread = std::thread([this, raw] {
+        const QString failure = raw->work();
         QMetaObject::invokeMethod(
             this,
             [this, raw, failure] {
@@ -128,23 +180,17 @@ bool LedgerRuntime::saveInBackground(LedgerDelta delta, Ledger edited, std::func
             },
             Qt::QueuedConnection);
     });
-    return true;
 }
 
 void LedgerRuntime::finishBackgroundWrite(const QString& failure) {
     std::shared_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
     backgroundWrite_.reset();
     job->thread.join();
-    // The ledger is in place before anyone hears that saving is possible again, so a save made from a
+    // The outcome is in place before anyone hears that saving is possible again, so a save made from a
     // `savingChanged` slot builds on it.
-    const bool saved = failure.isEmpty();
-    if (saved) {
-        adoptSaved(std::move(job->edited), std::move(job->change), job->summariesInvalidated);
-    } else {
-        setErrorMessage(failure);
-    }
+    job->land(failure);
     emit savingChanged(false);
-    if (job->done) job->done(saved);
+    if (job->done) job->done(failure.isEmpty());
 }
 
 void LedgerRuntime::waitForBackgroundWrite() {

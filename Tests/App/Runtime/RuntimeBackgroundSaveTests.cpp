@@ -59,6 +59,7 @@ private slots:
     void failedWriteChangesNothingAndSaysWhy();
     void runtimeGoingAwayWaitsForTheWrite();
     void refusedAtOnceWithoutAStore();
+    void safetyBackupAwayFromTheWindow();
 };
 
 void RuntimeBackgroundSaveTests::writeLandsThenTheLedgerChangesOnce() {
@@ -225,6 +226,40 @@ void RuntimeBackgroundSaveTests::refusedAtOnceWithoutAStore() {
              QString("Mossbridge can't save changes because its data file couldn't be opened."));
     QCoreApplication::processEvents();
     QVERIFY(!answered);
+}
+
+void RuntimeBackgroundSaveTests::safetyBackupAwayFromTheWindow() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int before = backupCount(fixture.backupsFolder(), "before-import");
+    std::optional<bool> made;
+    QVERIFY(runtime->backUpBeforeImportInBackground([&made](bool ok) { made = ok; }));
+    // While it copies, nothing else writes.
+    QVERIFY(runtime->isSaving());
+    QVERIFY(!runtime->backUpBeforeImport());
+    QCOMPARE(runtime->errorMessage(), kStillSaving);
+    runtime->setErrorMessage({});
+    QVERIFY(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
+    QCOMPARE(*made, true);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-import"), before + 1);
+    QVERIFY(runtime->errorMessage().isEmpty());
+
+    // A folder that takes no backup: the sentence, and no import may follow.
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+    {
+        QFile blocker(fixture.backupsFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+    }
+    made.reset();
+    const int revision = runtime->revision();
+    QVERIFY(runtime->backUpBeforeImportInBackground([&made](bool ok) { made = ok; }));
+    QVERIFY(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
+    QCOMPARE(*made, false);
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its safety backup, so nothing was imported: "),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->revision(), revision);
+    QVERIFY(!runtime->isSaving());
 }
 
 QTEST_MAIN(RuntimeBackgroundSaveTests)
