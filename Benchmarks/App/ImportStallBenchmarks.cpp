@@ -6,6 +6,7 @@
 //  - "worst_gap_ms": the longest stall from the drop until the import is saved and the screen shows it;
 //  - "reading_gap_ms" and "commit_gap_ms": the same, while the file is read and planned, and from the click on
 //    Import until the screen shows the saved import;
+//  - "screen_update_ms": how long the screen's own `ledgerChanged` handlers took when the import was saved;
 //  - the reported time: the whole import, drop to saved, wall clock.
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,7 @@ void ImportThroughTheScreen(benchmark::State& state) {
     double worst = 0;
     double reading = 0;
     double committing = 0;
+    double screenUpdate = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString file = folder.path() + "/Chase1234.csv";
@@ -88,7 +90,13 @@ void ImportThroughTheScreen(benchmark::State& state) {
             out.write(bytes);
         }
         LedgerRuntime runtime(runtimeOptionsIn(folder.path()));
+        // Connected before and after the screen's own handlers, which run in between.
+        QElapsedTimer handlers;
+        QObject::connect(&runtime, &LedgerRuntime::ledgerChanged, [&handlers] { handlers.start(); });
         ImportView view(runtime);
+        QObject::connect(&runtime, &LedgerRuntime::ledgerChanged, [&handlers, &screenUpdate] {
+            screenUpdate = std::max(screenUpdate, static_cast<double>(handlers.nsecsElapsed()) / 1e6);
+        });
         view.resize(1000, 820);
         view.show();
         QCoreApplication::processEvents();
@@ -114,6 +122,7 @@ void ImportThroughTheScreen(benchmark::State& state) {
     state.counters["worst_gap_ms"] = worst;
     state.counters["reading_gap_ms"] = reading;
     state.counters["commit_gap_ms"] = committing;
+    state.counters["screen_update_ms"] = screenUpdate;
     state.counters["rows"] = rows;
 }
 BENCHMARK(ImportThroughTheScreen)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
