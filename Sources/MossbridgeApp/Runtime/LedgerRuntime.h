@@ -8,8 +8,9 @@
 // up, or the error text is set and the ledger is as it was.
 //
 // What the runtime keeps true:
-//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace and by a `save` whose
-//     write went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once.
+//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace and by a `save` (or
+//     `saveInBackground`) whose write went through; after each of them `revision()` goes up by one and
+//     `ledgerChanged` fires once, on the GUI thread.
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
 //     stay as they were. The failure's sentence becomes the error text.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
