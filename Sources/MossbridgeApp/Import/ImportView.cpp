@@ -184,7 +184,8 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     connect(&model_, &ImportModel::pendingChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::lastResultChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::committingChanged, this, [this] { refresh(); });
-    connect(&model_, &ImportModel::commitStageChanged, this, [this] { refresh(); });
+    // A step of the commit changes only the bar; the cards (whose plans may run to a hundred thousand rows) stay.
+    connect(&model_, &ImportModel::commitStageChanged, this, [this] { refreshImportBar(); });
     connect(&model_, &ImportModel::mappingFileIDChanged, this, [this] { syncMappingSheet(); });
     connect(&runtime_, &LedgerRuntime::requestFilePickerChanged, this, [this](bool request) {
         if (request) showFilePicker();
@@ -260,7 +261,10 @@ void ImportView::refresh() {
     result_->setVisible(model_.lastResult().has_value());
     resultText_->setText(model_.lastResult().value_or(QString()));
     syncCards();
+    refreshImportBar();
+}
 
+void ImportView::refreshImportBar() {
     const std::size_t ready = model_.readyCount();
     const std::size_t waiting = model_.files().size() - ready;
     importBar_->setVisible(!model_.files().empty());

@@ -96,6 +96,7 @@ protected:
 
 private:
     void refresh();
+    void refreshImportBar();
     void syncCards();
     void syncMappingSheet();
     void showFilePicker();
