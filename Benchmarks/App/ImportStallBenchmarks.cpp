@@ -4,6 +4,9 @@
 // paint or take a click. Goal: under 50 ms.
 //
 //  - "worst_gap_ms": the longest stall from the drop until the import is saved and the screen shows it;
+//  - "reading_gap_ms" and "commit_gap_ms": the same, while the file is read and planned, and from the click on
+//    Import until the screen shows the saved import;
+//  - "screen_update_ms": how long the screen's own `ledgerChanged` handlers took when the import was saved;
 //  - the reported time: the whole import, drop to saved, wall clock.
 
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "AppBenchSupport.h"
@@ -56,6 +60,12 @@ public:
         timer_.start();
     }
     double worstMilliseconds() const { return static_cast<double>(worst_) / 1e6; }
+    // The worst gap so far, starting over from now.
+    double takeWorstMilliseconds() {
+        const double worst = worstMilliseconds();
+        worst_ = 0;
+        return worst;
+    }
 
 private:
     QTimer timer_;
@@ -68,6 +78,9 @@ void ImportThroughTheScreen(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const QByteArray bytes = cardRows(rows);
     double worst = 0;
+    double reading = 0;
+    double committing = 0;
+    double screenUpdate = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString file = folder.path() + "/Chase1234.csv";
@@ -77,7 +90,13 @@ void ImportThroughTheScreen(benchmark::State& state) {
             out.write(bytes);
         }
         LedgerRuntime runtime(runtimeOptionsIn(folder.path()));
+        // Connected before and after the screen's own handlers, which run in between.
+        QElapsedTimer handlers;
+        QObject::connect(&runtime, &LedgerRuntime::ledgerChanged, [&handlers] { handlers.start(); });
         ImportView view(runtime);
+        QObject::connect(&runtime, &LedgerRuntime::ledgerChanged, [&handlers, &screenUpdate] {
+            screenUpdate = std::max(screenUpdate, static_cast<double>(handlers.nsecsElapsed()) / 1e6);
+        });
         view.resize(1000, 820);
         view.show();
         QCoreApplication::processEvents();
@@ -90,15 +109,20 @@ void ImportThroughTheScreen(benchmark::State& state) {
             state.SkipWithError("the file was not read in ten minutes");
             break;
         }
+        reading = std::max(reading, beat.takeWorstMilliseconds());
         QSignalSpy finished(&view.model(), &ImportModel::commitFinished);
         view.importButton()->click();
         if (finished.isEmpty()) finished.wait(600'000);
         QTest::qWait(50);  // the screen takes in the saved import
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        worst = std::max(worst, beat.worstMilliseconds());
+        committing = std::max(committing, beat.worstMilliseconds());
+        worst = std::max({worst, reading, committing});
         if (runtime.ledger().transactions.size() != static_cast<std::size_t>(rows)) state.SkipWithError("not imported");
     }
     state.counters["worst_gap_ms"] = worst;
+    state.counters["reading_gap_ms"] = reading;
+    state.counters["commit_gap_ms"] = committing;
+    state.counters["screen_update_ms"] = screenUpdate;
     state.counters["rows"] = rows;
 }
 BENCHMARK(ImportThroughTheScreen)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

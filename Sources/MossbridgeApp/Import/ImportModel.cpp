@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Import/BankFileAnalysis.h"
@@ -31,6 +34,53 @@ std::function<void(LedgerRuntime&)>& installedAfterImport() {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// The lines of a bank file of text, for the progress of its reading; absent for an OFX or QFX statement, whose
+// lines say nothing about its transactions.
+std::optional<std::int64_t> lineCount(const std::string& bytes) {
+    const QByteArray head = QByteArray(bytes.data(), static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), 4096)));
+    const QByteArray upper = head.toUpper();
+    if (upper.contains("OFXHEADER") || upper.contains("<OFX")) return std::nullopt;
+    std::int64_t lines = std::count(bytes.begin(), bytes.end(), '\n');
+    if (!bytes.empty() && bytes.back() != '\n') ++lines;
+    return lines;
+}
+
+// A file read and analysed on the thread pool, or the end of the sentence that says why it could not be read.
+struct Received {
+    std::optional<ImportFile> file;
+    QString failure;
+};
+
+// Reads a bank file straight into the one buffer the analysis shares (never a second copy of the file), and no
+// more than the limit allows, even if the file grew since it was checked. Nothing, with `failure` set to the end
+// of the user's sentence, when it cannot be read whole.
+std::optional<std::string> readBankFile(const QString& path, QString& failure) {
+    failure = ".";
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 limit = ImportModel::kMaxFileBytes;
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(std::clamp<qint64>(input.size(), 0, limit) + 1));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > static_cast<std::size_t>(limit)) break;
+            bytes.resize(std::min(bytes.size() * 2, static_cast<std::size_t>(limit) + 1));
+        }
+        const qint64 n = input.read(bytes.data() + got, static_cast<qint64>(bytes.size() - got));
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (input.error() != QFileDevice::NoError) return std::nullopt;
+    if (got > static_cast<std::size_t>(limit)) {
+        failure = ": it is larger than 200 MB, which is too large for a bank file.";
+        return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 // Runs `job` on the thread pool and hands its result to `done` on `owner`'s thread; nothing is delivered once
 // `owner` is gone.
 template <typename Result, typename Job, typename Done>
@@ -38,7 +88,8 @@ void runInBackground(QObject* owner, Job job, Done done) {
     auto* watcher = new QFutureWatcher<Result>(owner);
     QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done = std::move(done)]() mutable {
         watcher->deleteLater();
-        done(watcher->result());
+        // Taken, not copied: a file's analysis and plan run to a hundred thousand rows.
+        done(watcher->future().takeResult());
     });
     watcher->setFuture(QtConcurrent::run(std::move(job)));
 }
@@ -72,6 +123,8 @@ bool ImportModel::modelCanHelp() const {
 }
 
 ImportModel::ImportModel(LedgerRuntime& runtime) : QObject(&runtime), runtime_(runtime) {
+    // Connected before any screen, so a screen redrawing on the same signal reads the new total.
+    connect(this, &ImportModel::filesChanged, this, [this] { totalToImport_.reset(); });
     // The model lives exactly as long as the runtime (it is its child), so the probe never outlives it.
     runtime_.setBusyProbe(BusySource::importModel, [this] { return isBusy(); });
 }
@@ -80,8 +133,14 @@ ImportModel::~ImportModel() = default;
 
 std::vector<QString> ImportModel::pendingNames() const {
     std::vector<QString> names;
-    for (const Pending& pending : pending_) names.push_back(pending.name);
+    for (const Pending& pending : pending_) names.push_back(pending.file.name);
     return names;
+}
+
+std::vector<ImportModel::PendingFile> ImportModel::pendingFiles() const {
+    std::vector<PendingFile> files;
+    for (const Pending& pending : pending_) files.push_back(pending.file);
+    return files;
 }
 
 void ImportModel::setLastResult(std::optional<QString> text) {
@@ -136,7 +195,19 @@ std::vector<ImportFile> ImportModel::readyFiles() const {
     return ready;
 }
 
-std::size_t ImportModel::totalToImport() const { return ImportFiles::totalToImport(readyFiles()); }
+std::size_t ImportModel::readyCount() const {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        files_, [this](const ImportFile& file) { return file.include && !blocker(file); }));
+}
+
+std::size_t ImportModel::totalToImport() const {
+    // With no file being worked on, the ready files are the switched-on ones with no blocker, which the count
+    // picks out of the list itself, copying nothing.
+    if (!totalToImport_) {
+        totalToImport_ = working_.empty() ? ImportFiles::totalToImport(files_) : ImportFiles::totalToImport(readyFiles());
+    }
+    return *totalToImport_;
+}
 
 // --- Adding ---
 
@@ -160,56 +231,60 @@ void ImportModel::add(const QStringList& paths) {
                                      ": it is larger than 200 MB, which is too large for a bank file.");
             continue;
         }
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly)) {
+        if (!QFile(path).open(QIODevice::ReadOnly)) {
             runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
             continue;
         }
-        // Read straight into the one buffer the analysis shares (never a second copy of the file), and no more
-        // than the limit allows, even if the file grew since it was checked.
-        std::string bytes;
-        bytes.resize(static_cast<std::size_t>(std::min(info.size(), kMaxFileBytes) + 1));
-        std::size_t got = 0;
-        bool failed = false;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (got > static_cast<std::size_t>(kMaxFileBytes)) break;
-                bytes.resize(std::min(bytes.size() * 2, static_cast<std::size_t>(kMaxFileBytes) + 1));
-            }
-            const qint64 n = input.read(bytes.data() + got, static_cast<qint64>(bytes.size() - got));
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (failed || input.error() != QFileDevice::NoError) {
-            runtime_.setErrorMessage("Mossbridge couldn't read " + name + ".");
-            continue;
-        }
-        if (got > static_cast<std::size_t>(kMaxFileBytes)) {
-            runtime_.setErrorMessage("Mossbridge couldn't read " + name +
-                                     ": it is larger than 200 MB, which is too large for a bank file.");
-            continue;
-        }
-        bytes.resize(got);
 
+        // The bytes are read, counted and analysed on the thread pool; the count comes back first, as progress.
         const quint64 ticket = nextTicket_++;
-        pending_.push_back({ticket, name});
+        pending_.push_back({ticket, {name, std::nullopt}});
         emit pendingChanged();
-        auto data = std::make_shared<const std::string>(std::move(bytes));
         const Ledger ledger = runtime_.ledger();
         const std::string fileName = name.toStdString();
-        runInBackground<ImportFile>(
-            this,
-            [pathText, fileName, data, profiles, ledger]() {
-                FileAnalysis analysis = ImportAnalyzer::analyze(fileName, data, profiles, false);
-                ImportFile file = ImportFiles::received(pathText, data, std::move(analysis), ledger);
-                ImportFiles::replan(file, ledger);
-                return file;
-            },
-            [this, ticket](ImportFile file) { receive(ticket, std::move(file)); });
+        auto* watcher = new QFutureWatcher<Received>(this);
+        connect(watcher, &QFutureWatcher<Received>::progressValueChanged, this,
+                [this, ticket](int lines) {
+                    // The watcher also reports the range's start; an empty file has no lines worth counting.
+                    if (lines > 0) setPendingLines(ticket, lines);
+                });
+        connect(watcher, &QFutureWatcher<Received>::finished, this, [this, watcher, ticket, name] {
+            watcher->deleteLater();
+            Received received = watcher->future().takeResult();
+            if (!received.file) {
+                std::erase_if(pending_, [ticket](const Pending& pending) { return pending.ticket == ticket; });
+                emit pendingChanged();
+                runtime_.setErrorMessage("Mossbridge couldn't read " + name + received.failure);
+                return;
+            }
+            receive(ticket, std::move(*received.file));
+        });
+        watcher->setFuture(QtConcurrent::run([path, pathText, fileName, profiles, ledger](QPromise<Received>& promise) {
+            Received received;
+            std::optional<std::string> bytes = readBankFile(path, received.failure);
+            if (!bytes) {
+                promise.addResult(std::move(received));
+                return;
+            }
+            if (const auto lines = lineCount(*bytes)) {
+                promise.setProgressRange(0, std::numeric_limits<int>::max());
+                promise.setProgressValue(static_cast<int>(std::min<std::int64_t>(*lines, std::numeric_limits<int>::max())));
+            }
+            auto data = std::make_shared<const std::string>(std::move(*bytes));
+            FileAnalysis analysis = ImportAnalyzer::analyze(fileName, data, profiles, false);
+            ImportFile file = ImportFiles::received(pathText, data, std::move(analysis), ledger);
+            ImportFiles::replan(file, ledger);
+            received.file = std::move(file);
+            promise.addResult(std::move(received));
+        }));
+    }
+}
+
+void ImportModel::setPendingLines(quint64 ticket, std::int64_t lines) {
+    for (Pending& pending : pending_) {
+        if (pending.ticket != ticket || pending.file.lines == lines) continue;
+        pending.file.lines = lines;
+        emit pendingChanged();
     }
 }
 

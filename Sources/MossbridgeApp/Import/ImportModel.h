@@ -8,13 +8,18 @@
 //     analysing, planning and committing a file run on the thread pool on copies (the file's bytes are shared,
 //     the ledger is a cheap copy); results come back through watchers and are adopted only if the file is still
 //     listed and nothing newer was asked of it meanwhile.
-//  2. A file is checked (a regular file, not too large) before a byte of it is read.
+//  2. A file is checked (a regular file, not too large, readable) before a byte of it is read; its bytes are read
+//     on the thread pool, never on the GUI thread.
 //  3. While a file is being worked on, its card is not ready and cannot be imported, and `isBusy` is true.
 //  4. The commit saves every ready file in one save. Only when that save went through does it report the
 //     result, file away the imported files and take them off the list; a failed save changes nothing here.
 //  5. Imported files are paired with their batches by the file's id; a file the commit passed over stays listed
 //     with the sentence that says why.
-//  6. The ledger changes only through `LedgerRuntime::save`, never in place.
+//  6. The ledger changes only through the runtime's saves, never in place. The commit's save is written off the
+//     GUI thread (`LedgerRuntime::saveInBackground`), and so is everything proportional to the files' rows: the
+//     window keeps answering however large the import.
+//  7. While a file is read and while a commit runs, the model says how far it is (`pendingFiles`, `commitStage`)
+//     with the number of lines or transactions involved, for the screen's progress.
 
 #include <functional>
 #include <map>
@@ -70,6 +75,16 @@ public:
     // Whether the model can be asked now: switched on and available.
     bool modelCanHelp() const;
 
+    // A file being read and analysed, with the number of lines it holds (absent when its lines say nothing about
+    // its rows, as in an OFX file).
+    struct PendingFile {
+        QString name;
+        std::optional<std::int64_t> lines;
+    };
+
+    // What a running commit is doing.
+    enum class CommitStage { none, backingUp, importing, saving };
+
     explicit ImportModel(LedgerRuntime& runtime);
     ~ImportModel() override;
 
@@ -78,8 +93,12 @@ public:
     const std::vector<ImportFile>& files() const { return files_; }
     // The names of files read whose analysis has not come back yet, in the order they were added.
     std::vector<QString> pendingNames() const;
+    std::vector<PendingFile> pendingFiles() const;
     int pendingAnalyses() const { return static_cast<int>(pending_.size()); }
     bool isCommitting() const { return committing_; }
+    CommitStage commitStage() const { return commitStage_; }
+    // The transactions the running commit imports, as counted when it started.
+    std::size_t commitCount() const { return commitCount_; }
     const std::optional<QString>& lastResult() const { return lastResult_; }
     void setLastResult(std::optional<QString> text);
     const std::optional<UUID>& mappingFileID() const { return mappingFileID_; }
@@ -94,6 +113,9 @@ public:
     std::optional<std::size_t> index(const UUID& id) const;
     const ImportFile* file(const UUID& id) const;
     std::vector<ImportFile> readyFiles() const;
+    // The number of ready files, without copying them.
+    std::size_t readyCount() const;
+    // Worked out once per change of the list (the screen asks on every redraw).
     std::size_t totalToImport() const;
     std::optional<std::string> blocker(const ImportFile& file) const;
 
@@ -129,28 +151,32 @@ signals:
     void lastResultChanged();
     void mappingFileIDChanged();
     void committingChanged(bool committing);
+    void commitStageChanged();
     // After a commit that got past its backup: whether the save went through.
     void commitFinished(bool saved);
 
 private:
     struct Pending {
         quint64 ticket;
-        QString name;
+        PendingFile file;
     };
     using Work = std::function<void(ImportFile&, const Ledger&)>;
+    struct CommitJob;
 
     void receive(quint64 ticket, ImportFile file);
+    void setPendingLines(quint64 ticket, std::int64_t lines);
     // Runs `work` on a copy of the file and the ledger away from the GUI thread and adopts the result.
     void refresh(const UUID& id, Work work);
     void adopt(ImportFile file, int generation);
     void receiveLayout(const UUID& id, ProposedLayout proposal);
     void replaceFile(std::size_t index, ImportFile file, bool planChanged);
-    void startCommitJob(std::vector<ImportFile> ready, QString archiveFolder);
-    void finishCommit(std::vector<ImportFile> ready, QString archiveFolder, int revision, Ledger edited,
-                      ImportFiles::CommitResult result);
+    void startCommitJob(std::shared_ptr<CommitJob> job);
+    void saveCommit(std::shared_ptr<CommitJob> job);
+    void finishCommit(const std::shared_ptr<CommitJob>& job, bool saved);
     void archive(const std::vector<ImportFile>& ready, const ImportFiles::CommitResult& result,
                  const QString& folder);
     void setCommitting(bool committing);
+    void setCommitStage(CommitStage stage);
     void runAfterImport();
 
     LedgerRuntime& runtime_;
@@ -162,7 +188,11 @@ private:
     std::map<UUID, int> planRevision_;
     std::optional<QString> lastResult_;
     std::optional<UUID> mappingFileID_;
+    // `totalToImport` of the list as it stands; dropped at every `filesChanged`.
+    mutable std::optional<std::size_t> totalToImport_;
     bool committing_ = false;
+    CommitStage commitStage_ = CommitStage::none;
+    std::size_t commitCount_ = 0;
 };
 
 }  // namespace mossbridge

@@ -7,6 +7,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 
+#include <QLocale>
 #include <QApplication>
 #include <QPalette>
 #include <QLayout>
@@ -126,6 +127,8 @@ QPushButton* accentButton(const QString& text, QWidget* parent) {
     AccentButtonStyle::apply(button);
     return button;
 }
+
+QString count(std::int64_t n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(n)); }
 
 QString money(Cents cents, std::string_view currency) {
     return QString::fromStdString(Money::format(cents, currency, false, false));

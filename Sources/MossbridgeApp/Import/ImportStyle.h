@@ -56,6 +56,9 @@ void discard(QWidget* widget);
 // Empties a layout, discarding its widgets.
 void clearLayout(QLayout* layout);
 
+// A count as the progress texts show it, with digit groups: "100,000".
+QString count(std::int64_t n);
+
 // Money as the screens show it: the minus sign U+2212 for money out.
 QString money(Cents cents, std::string_view currency);
 // A money text in the accent colour when it is money in.

@@ -152,7 +152,15 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     headline_ = new QLabel(importBar_);
     headline_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
     caption_ = ImportStyle::caption({}, importBar_);
+    // While a commit runs: a moving bar (its steps take their time whole, so there is no count to fill it by).
+    commitProgress_ = new QProgressBar(importBar_);
+    commitProgress_->setObjectName("commitProgress");
+    commitProgress_->setRange(0, 0);
+    commitProgress_->setTextVisible(false);
+    commitProgress_->setMaximumHeight(10);
+    commitProgress_->setVisible(false);
     texts->addWidget(headline_);
+    texts->addWidget(commitProgress_);
     texts->addWidget(caption_);
     bar->addLayout(texts, 1);
     clear_ = new QPushButton("Clear", importBar_);
@@ -176,6 +184,8 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     connect(&model_, &ImportModel::pendingChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::lastResultChanged, this, [this] { refresh(); });
     connect(&model_, &ImportModel::committingChanged, this, [this] { refresh(); });
+    // A step of the commit changes only the bar; the cards (whose plans may run to a hundred thousand rows) stay.
+    connect(&model_, &ImportModel::commitStageChanged, this, [this] { refreshImportBar(); });
     connect(&model_, &ImportModel::mappingFileIDChanged, this, [this] { syncMappingSheet(); });
     connect(&runtime_, &LedgerRuntime::requestFilePickerChanged, this, [this](bool request) {
         if (request) showFilePicker();
@@ -202,7 +212,8 @@ void ImportView::syncCards() {
     // Pending files: one line each with the progress of its reading.
     auto* pending = static_cast<QVBoxLayout*>(pendingBox_->layout());
     ImportStyle::clearLayout(pending);
-    for (const QString& name : model_.pendingNames()) {
+    for (const ImportModel::PendingFile& file : model_.pendingFiles()) {
+        const QString& name = file.name;
         auto* line = new QFrame(pendingBox_);
         line->setFrameShape(QFrame::StyledPanel);
         auto* row = new QHBoxLayout(line);
@@ -217,7 +228,12 @@ void ImportView::syncCards() {
         bar->setMaximumHeight(10);
         bar->setTextVisible(false);
         row->addWidget(bar);
-        row->addWidget(ImportStyle::caption("Reading and checking every row…", line), 1);
+        const QString reading = file.lines ? "Reading and checking " + ImportStyle::count(*file.lines) +
+                                                 (*file.lines == 1 ? " line…" : " lines…")
+                                           : QString("Reading and checking every row…");
+        auto* readingText = ImportStyle::caption(reading, line);
+        readingText->setObjectName("readingProgress");
+        row->addWidget(readingText, 1);
         pending->addWidget(line);
     }
 
@@ -245,21 +261,42 @@ void ImportView::refresh() {
     result_->setVisible(model_.lastResult().has_value());
     resultText_->setText(model_.lastResult().value_or(QString()));
     syncCards();
+    refreshImportBar();
+}
 
-    const auto ready = model_.readyFiles();
-    const std::size_t waiting = model_.files().size() - ready.size();
+void ImportView::refreshImportBar() {
+    const std::size_t ready = model_.readyCount();
+    const std::size_t waiting = model_.files().size() - ready;
     importBar_->setVisible(!model_.files().empty());
     headline_->setText(QString::number(model_.totalToImport()) + " transactions ready from " +
-                       QString::number(ready.size()) + " file" + (ready.size() == 1 ? "" : "s"));
+                       QString::number(ready) + " file" + (ready == 1 ? "" : "s"));
     if (waiting > 0) {
         caption_->setText(QString::number(waiting) + " file" + (waiting == 1 ? " needs" : "s need") +
                           " a decision first (see above), or turn " + (waiting == 1 ? "it" : "them") + " off.");
     } else {
         caption_->setText("A backup is made before anything is saved, and every import can be undone.");
     }
-    import_->setEnabled(!ready.empty() && !model_.isCommitting());
+    import_->setEnabled(ready > 0 && !model_.isCommitting());
     clear_->setEnabled(!model_.isCommitting());
-    if (model_.isCommitting()) headline_->setText("Importing…");
+    commitProgress_->setVisible(model_.isCommitting());
+    if (model_.isCommitting()) {
+        const std::size_t n = model_.commitCount();
+        headline_->setText("Importing " + ImportStyle::count(static_cast<std::int64_t>(n)) +
+                           (n == 1 ? " transaction…" : " transactions…"));
+        switch (model_.commitStage()) {
+            case ImportModel::CommitStage::backingUp:
+                caption_->setText("Making a backup of your data first.");
+                break;
+            case ImportModel::CommitStage::importing:
+                caption_->setText("Matching the rows with the transactions already saved.");
+                break;
+            case ImportModel::CommitStage::saving:
+                caption_->setText("Saving to your data file.");
+                break;
+            case ImportModel::CommitStage::none:
+                break;
+        }
+    }
 }
 
 void ImportView::commit() {
@@ -344,6 +381,11 @@ void ImportView::confirmUndo() {
     batchToUndo_.reset();
     if (undoDialog_) undoDialog_->close();
 
+    // No backup is made for an undo that the runtime would refuse anyway.
+    if (runtime_.isSaving()) {
+        runtime_.setErrorMessage(QString::fromUtf8(LedgerRuntime::kStillSavingSentence));
+        return;
+    }
     // Undoing takes the user's later changes to these transactions with it, so a backup comes first.
     if (LedgerStore* store = runtime_.store()) {
         try {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -68,6 +69,8 @@ public:
     QLabel* importBarHeadline() const { return headline_; }
     QLabel* importBarCaption() const { return caption_; }
     QGroupBox* importBar() const { return importBar_; }
+    // The import bar's progress while a commit runs.
+    QProgressBar* commitProgress() const { return commitProgress_; }
     AccountFreshnessView* freshness() const { return freshness_; }
     RecentImportsSection* history() const { return history_; }
     ImportFileCard* card(const UUID& fileID) const;
@@ -93,6 +96,7 @@ protected:
 
 private:
     void refresh();
+    void refreshImportBar();
     void syncCards();
     void syncMappingSheet();
     void showFilePicker();
@@ -111,6 +115,7 @@ private:
     QGroupBox* importBar_;
     QLabel* headline_;
     QLabel* caption_;
+    QProgressBar* commitProgress_;
     QPushButton* clear_;
     QPushButton* import_;
     RecentImportsSection* history_;

@@ -60,6 +60,8 @@ LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
 }
 
 LedgerRuntime::~LedgerRuntime() {
+    // A write in flight lands before the store closes.
+    waitForBackgroundWrite();
     // A daily backup in progress stops at its next step and leaves no partial file.
     stopWorker();
     if (store_) store_->close();

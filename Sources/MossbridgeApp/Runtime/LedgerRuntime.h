@@ -8,8 +8,9 @@
 // up, or the error text is set and the ledger is as it was.
 //
 // What the runtime keeps true:
-//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace and by a `save` whose
-//     write went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once.
+//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace and by a `save` (or
+//     `saveInBackground`) whose write went through; after each of them `revision()` goes up by one and
+//     `ledgerChanged` fires once, on the GUI thread.
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
 //     stay as they were. The failure's sentence becomes the error text.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
@@ -19,7 +20,9 @@
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
-// the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread.
+// the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
+// and the store's side of `saveInBackground`, which runs on a thread of its own (the store's lock keeps one thread
+// at a time on its connection).
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -87,6 +90,8 @@ public:
     static constexpr int kBackupsKept = 30;
     static constexpr const char* kDataFileName = "Mossbridge.sqlite";
     static constexpr const char* kDemoFolderPrefix = "Mossbridge-Demo-";
+    // Why a save, backup or restore is refused while a background write is in flight.
+    static constexpr const char* kStillSavingSentence = "Mossbridge is still saving. Try again in a moment.";
 
     // Opens (or, for a demo, creates and fills) the data file. Never fails: without a data file the runtime has no
     // store, works on an empty ledger and refuses every save.
@@ -154,6 +159,16 @@ public:
     // Returns whether the write went through. Without a store: "Mossbridge can't save changes because its data
     // file couldn't be opened."
     bool save(const LedgerDelta& delta, const Ledger& edited);
+    // The same, moving `edited` into place instead of copying it.
+    bool save(const LedgerDelta& delta, Ledger&& edited);
+    // `save` for a write too large to make the window wait (an import): the store writes on a worker thread while
+    // the window goes on. Until the write has answered `isSaving()` is true, and every other save, backup and
+    // restore is refused with "Mossbridge is still saving. Try again in a moment." Then, on the GUI thread, it ends
+    // exactly like `save`: the ledger is replaced, the revision goes up and `ledgerChanged` fires once, or the
+    // failure's sentence becomes the error text and nothing changed; `done` learns which, last. Returns false, and
+    // never calls `done`, when the save is refused at once (no store, still loading, another write in flight).
+    bool saveInBackground(LedgerDelta delta, Ledger edited, std::function<void(bool saved)> done);
+    bool isSaving() const { return backgroundWrite_ != nullptr; }
     // A hand-made entry: `body` edits a copy (throwing EntryError when the entry is invalid), a "manual-entry"
     // backup is made, then the copy is saved. True when the entry was saved.
     bool commitEntry(const std::function<LedgerDelta(Ledger&)>& body);
@@ -165,6 +180,10 @@ public:
 
     // The "before-import" safety backup. False (and nothing may be imported) when it could not be made.
     bool backUpBeforeImport();
+    // The same, made on a worker thread like `saveInBackground` (and refusing other saves while it copies, with
+    // the same sentence); `done` learns on the GUI thread whether it was made, after its failure's sentence became
+    // the error text. Returns false, and never calls `done`, when refused at once.
+    bool backUpBeforeImportInBackground(std::function<void(bool made)> done);
     // The "manual" backup of Settings' "Back Up Now", made on the worker while saves go on (after the full check
     // when that is still running; it stands in for a daily backup still copying). Once it is whole the status names
     // the file; a failure shows its sentence. Asked again while one is being made, it does nothing.
@@ -220,6 +239,8 @@ signals:
     void afterLoadWorkFinished();
     // "Back Up Now" or a restore started or ended (`isBackingUp`, `isRestoring`).
     void backupWorkChanged();
+    // A background write started (true) or answered (false).
+    void savingChanged(bool saving);
 
 private:
     struct Opened;
@@ -247,7 +268,18 @@ private:
     void fillDemo();
     void adoptLedger(Ledger ledger);
     // `save`, reporting the change as `everything` when asked (an undo).
-    bool write(const LedgerDelta& delta, const Ledger& edited, bool everything);
+    bool write(const LedgerDelta& delta, Ledger edited, bool everything);
+    // The reasons every save refuses before it writes: loading, a restore, a background write in flight, no store.
+    bool refuseSave();
+    // A save, backup or restore asked for while a background write is in flight: the sentence, and true.
+    bool refuseWhileSaving();
+    // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
+    void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
+    struct BackgroundWrite;
+    void startBackgroundWrite(std::shared_ptr<BackgroundWrite> job);
+    void finishBackgroundWrite(const QString& failure);
+    // Waits for a background write in flight; what it would report is dropped (used when the runtime goes away).
+    void waitForBackgroundWrite();
     // "Back Up Now" and restore (LedgerRuntimeBackups.cpp). Each waits for the full check (and the daily backup
     // it starts) to report before it takes the worker, so no report of that work is dropped.
     struct RestoreWork;
@@ -292,6 +324,10 @@ private:
     int workGeneration_ = 0;
     bool backingUp_ = false;
     bool restoring_ = false;
+
+    // The write `saveInBackground` or `backUpBeforeImportInBackground` has in flight; null when none. Declared
+    // after the store it writes to.
+    std::shared_ptr<BackgroundWrite> backgroundWrite_;
 };
 
 // Counts one piece of work in a counter of the runtime for as long as it lives:

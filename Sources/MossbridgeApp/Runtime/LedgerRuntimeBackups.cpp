@@ -90,7 +90,7 @@ bool LedgerRuntime::refuseWhileRestoring() {
 // --- Back Up Now ---
 
 void LedgerRuntime::backUpNow() {
-    if (refuseWhileLoading() || !store_ || backingUp_) return;
+    if (refuseWhileLoading() || refuseWhileSaving() || !store_ || backingUp_) return;
     setBackupWork(true, false);
     whenWorkerFree([this] { startManualBackup(); });
 }
@@ -126,7 +126,7 @@ void LedgerRuntime::startManualBackup() {
 // --- Restore ---
 
 void LedgerRuntime::restore(const BackupManager::Info& backup) {
-    if (refuseWhileLoading()) return;
+    if (refuseWhileLoading() || refuseWhileSaving()) return;
     if (backingUp_) {
         setErrorMessage(QString::fromUtf8(kBackingUpSentence));
         return;

@@ -351,11 +351,16 @@ void ImportScreenTests::failedSaveImportsNothingAndKeepsTheList() {
     QVERIFY(waitIdle(screen.model()));
 
     QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
+    // The safety backup is made before the files are committed; the save after it is what fails.
+    int backupsWhenCommitting = -1;
+    connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
+        if (screen.model().commitStage() != ImportModel::CommitStage::importing) return;
+        backupsWhenCommitting = backupsWithReason(fixture.backupsFolder(), "before-import");
+        faulty.failAt(1, true);
+    });
     QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
-    // The safety backup is made before the commit leaves the window; the save after it is what fails.
-    QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-import"), 1);
-    faulty.failAt(1, true);
     QVERIFY(finished.wait(20000));
+    QCOMPARE(backupsWhenCommitting, 1);
     faulty.disarm();
     QCOMPARE(finished.front().front().toBool(), false);
     QVERIFY(!screen.runtime->errorMessage().isEmpty());

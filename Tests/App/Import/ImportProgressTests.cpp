@@ -1,0 +1,240 @@
+// A large import through the Import screen: the screen says how far it is while the file is read and while the
+// import commits, the import lands whole with one ledger change, and a save tried while its write is in flight is
+// refused without harm.
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Import/ImportModel.h"
+#include "Import/ImportView.h"
+#include "ImportTestSupport.h"
+#include "Runtime/LedgerRuntime.h"
+#include "StoreTestSupport.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+
+namespace {
+
+// A card export of `count` purchases, each with a merchant of its own.
+QByteArray cardRows(int count) {
+    QByteArray bytes = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+    for (int i = 0; i < count; ++i) {
+        QByteArray word;
+        for (int n = i, k = 0; k < 4; ++k, n /= 26) word.prepend(static_cast<char>('A' + n % 26));
+        const int cents = 100 + (i * 37) % 9000;
+        bytes += "DEBIT," + QByteArray::number(1 + (i / 28) % 12).rightJustified(2, '0') + "/" +
+                 QByteArray::number(1 + i % 28).rightJustified(2, '0') + "/2025,SHOP " + word + ",-" +
+                 QByteArray::number(cents / 100) + "." + QByteArray::number(cents % 100).rightJustified(2, '0') +
+                 ",DEBIT_CARD,1.00,,\n";
+    }
+    return bytes;
+}
+
+// What the import bar showed at one step of the commit.
+struct Seen {
+    ImportModel::CommitStage stage;
+    QString headline;
+    QString caption;
+    bool barVisible = false;
+    int barMaximum = -1;
+};
+
+// The Import screen over a fixture's data file, in a window of the application's size.
+struct Screen {
+    explicit Screen(std::unique_ptr<LedgerRuntime> opened) : runtime(std::move(opened)) {
+        ImportModel::setAfterImport([](LedgerRuntime&) {});
+        view = std::make_unique<ImportView>(*runtime);
+        view->resize(1000, 820);
+        view->show();
+    }
+    ~Screen() { ImportModel::setAfterImport({}); }
+    ImportModel& model() const { return view->model(); }
+
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::unique_ptr<ImportView> view;
+};
+
+QString screenshotFolder() { return qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR"); }
+
+// Drops a card export of `rows` purchases on a new Import screen and waits until it is ready to import.
+bool dropAndWait(Screen& screen, const AppFixture& fixture, int rows) {
+    const QString path = fixture.folder() + "/inbox/Card.csv";
+    writeText(path, cardRows(rows));
+    return dropFiles(screen.view.get(), {path}) && waitIdle(screen.model(), 60000) &&
+           screen.model().totalToImport() == static_cast<std::size_t>(rows);
+}
+
+}  // namespace
+
+class ImportProgressTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readingShowsTheFilesLines();
+    void commitShowsItsStepsAndLandsWhole();
+    void picturesWhileReadingAndSaving();
+};
+
+void ImportProgressTests::readingShowsTheFilesLines() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QString path = fixture.folder() + "/inbox/Card.csv";
+    // Large enough that its analysis is still running when the count comes back.
+    writeText(path, cardRows(50000));
+    QVERIFY(dropFiles(screen.view.get(), {path}));
+
+    // The line appears as soon as the file is read, before its analysis comes back.
+    QCOMPARE(screen.model().pendingAnalyses(), 1);
+    auto* reading = screen.view->findChild<QLabel*>("readingProgress");
+    QVERIFY(reading);
+    auto* bar = reading->parentWidget()->findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QVERIFY(!bar->isHidden());
+    // The count follows as soon as the worker has read the file.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto pending = screen.model().pendingFiles();
+            return !pending.empty() && pending.front().lines.has_value();
+        },
+        20000));
+    QCOMPARE(screen.model().pendingFiles().front().lines.value_or(-1), std::int64_t(50001));
+    reading = screen.view->findChild<QLabel*>("readingProgress");
+    QVERIFY(reading);
+    QCOMPARE(reading->text(), QString("Reading and checking 50,001 lines…"));
+
+    QVERIFY(waitIdle(screen.model(), 60000));
+    QVERIFY(!screen.view->findChild<QLabel*>("readingProgress"));
+    QCOMPARE(screen.model().files().size(), std::size_t(1));
+
+    // An OFX statement's lines say nothing about its transactions.
+    const QString ofx = fixture.folder() + "/inbox/Statement.ofx";
+    writeText(ofx, "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n</OFX>\n");
+    QVERIFY(dropFiles(screen.view.get(), {ofx}));
+    reading = screen.view->findChild<QLabel*>("readingProgress");
+    QVERIFY(reading);
+    QCOMPARE(reading->text(), QString("Reading and checking every row…"));
+    QVERIFY(waitIdle(screen.model()));
+}
+
+void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
+    constexpr int kRows = 3000;
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    QVERIFY(dropAndWait(screen, fixture, kRows));
+    QVERIFY(!screen.view->commitProgress()->isVisibleTo(screen.view.get()));
+
+    LedgerRuntime& runtime = *screen.runtime;
+    const int revision = runtime.revision();
+    QSignalSpy changed(&runtime, &LedgerRuntime::ledgerChanged);
+    QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
+
+    // What the bar shows at each step; at the write, a save from elsewhere is tried.
+    std::vector<Seen> seen;
+    std::optional<bool> otherSave;
+    QString otherSentence;
+    connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
+        QProgressBar* bar = screen.view->commitProgress();
+        seen.push_back({screen.model().commitStage(), screen.view->importBarHeadline()->text(),
+                        screen.view->importBarCaption()->text(), bar->isVisibleTo(screen.view.get()),
+                        bar->maximum()});
+        if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
+        QVERIFY(runtime.isSaving());
+        Ledger copy = runtime.ledger();
+        const LedgerDelta delta = copy.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
+        otherSave = runtime.save(delta, std::move(copy));
+        otherSentence = runtime.errorMessage();
+        runtime.setErrorMessage({});
+    });
+
+    QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(60000) || !finished.isEmpty());
+    QCOMPARE(finished.front().front().toBool(), true);
+
+    const QString headline = "Importing 3,000 transactions…";
+    QCOMPARE(seen.size(), std::size_t(4));
+    const std::vector<std::pair<ImportModel::CommitStage, QString>> steps = {
+        {ImportModel::CommitStage::backingUp, "Making a backup of your data first."},
+        {ImportModel::CommitStage::importing, "Matching the rows with the transactions already saved."},
+        {ImportModel::CommitStage::saving, "Saving to your data file."},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        QVERIFY(seen[i].stage == steps[i].first);
+        QCOMPARE(seen[i].headline, headline);
+        QCOMPARE(seen[i].caption, steps[i].second);
+        QVERIFY(seen[i].barVisible);
+        QCOMPARE(seen[i].barMaximum, 0);  // a moving bar: no step has a count to fill it by
+    }
+    QVERIFY(seen.back().stage == ImportModel::CommitStage::none);
+
+    // The save tried during the write was refused with its sentence and changed nothing.
+    QCOMPARE(otherSave, std::optional<bool>(false));
+    QCOMPARE(otherSentence, QString(LedgerRuntime::kStillSavingSentence));
+
+    // The import is in memory and in the file, whole, after one ledger change.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(runtime.revision(), revision + 1);
+    QCOMPARE(runtime.ledger().transactions.size(), std::size_t(kRows));
+    QVERIFY(!runtime.isSaving());
+    QVERIFY(!screen.view->commitProgress()->isVisibleTo(screen.view.get()));
+    QVERIFY(screen.model().files().empty());
+    QCOMPARE(screen.model().lastResult().value_or(QString()), QString("Imported 3000 transactions from 1 file."));
+    const bool keptSourceText = runtime.ledger().settings->keepSourceText;
+    screen.view.reset();
+    screen.runtime.reset();
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().transactions.size(), std::size_t(kRows));
+    QCOMPARE(again->ledger().batches.size(), std::size_t(1));
+    QCOMPARE(again->ledger().settings->keepSourceText, keptSourceText);
+    QVERIFY(quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+// Pictures of the screen while a file is read and while an import is written, light and dark, into
+// $MOSSBRIDGE_SCREENSHOT_DIR. The skin is chosen before the screen is made; the picture of the write is taken
+// while the write is in flight, without letting the event loop run (which would let the import finish).
+void ImportProgressTests::picturesWhileReadingAndSaving() {
+    const QString folder = screenshotFolder();
+    if (folder.isEmpty()) QSKIP("MOSSBRIDGE_SCREENSHOT_DIR is not set");
+    QDir().mkpath(folder);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        const QString suffix = mode == AppearanceMode::dark ? "-dark.png" : "-light.png";
+        SkinStore::shared().update({Skin::forest, mode, false});
+        AppFixture fixture;
+        Screen screen(fixture.runtime());
+        const QString path = fixture.folder() + "/inbox/Card.csv";
+        writeText(path, cardRows(100000));
+        QVERIFY(dropFiles(screen.view.get(), {path}));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto pending = screen.model().pendingFiles();
+                return !pending.empty() && pending.front().lines.has_value();
+            },
+            20000));
+        QTest::qWait(20);  // the new line is shown by the event loop
+        if (!screen.model().pendingFiles().empty()) screen.view->grab().save(folder + "/import-reading" + suffix);
+        QVERIFY(waitIdle(screen.model(), 60000));
+
+        bool grabbed = false;
+        connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
+            if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
+            screen.view->ensureWidgetVisible(screen.view->importBar());
+            grabbed = screen.view->grab().save(folder + "/import-saving" + suffix);
+        });
+        QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
+        QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(60000) || !finished.isEmpty());
+        QVERIFY(grabbed);
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
+
+QTEST_MAIN(ImportProgressTests)
+#include "ImportProgressTests.moc"
