@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +225,60 @@ TEST(MissingImportsTest, Message) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ((MissingImports{"March 2026", c.names}.message()), c.expected);
     }
+}
+
+// Kept latest dates against a fresh pass, after each kind of edit a save can make: raising, lowering, voiding,
+// moving and removing an account's latest transaction or another one.
+TEST(LatestPostedDatesTest, FollowsEachEditAsAFreshPassWould) {
+    Ledger ledger = ledgerOf({{1, "Checking", day(2026, 3, 10)}, {2, "Card", day(2026, 3, 20)}});
+    ledger.transactions.put(Fixtures::transaction(id(3001), id(1), day(2026, 3, 5), -100, "OLDER"));
+    ledger.transactions.put(Fixtures::transaction(id(3002), id(2), day(2026, 3, 1), -100, "OLDER"));
+    LatestPostedDates kept(ledger);
+
+    using Edit = std::function<void(Ledger&)>;
+    auto dated = [](std::uint64_t n, LocalDate date) -> Edit {
+        return [=](Ledger& l) { l.transactions.update(id(n), [&](LedgerTransaction& t) { t.date = date; }); };
+    };
+    const struct {
+        const char* name;
+        std::uint64_t transaction;
+        bool removed;
+        Edit edit;
+    } kEdits[] = {
+        {"another one is filed", 3001, false,
+         [](Ledger& l) { l.transactions.update(id(3001), [](LedgerTransaction& t) { t.note = "note"; }); }},
+        {"another one becomes the latest", 3001, false, dated(3001, day(2026, 3, 15))},
+        {"the latest moves back", 3001, false, dated(3001, day(2026, 3, 2))},
+        {"the latest is voided", 2001, false,
+         [](Ledger& l) { l.transactions.update(id(2001), [](LedgerTransaction& t) { t.voided = true; }); }},
+        {"another one moves to the other account", 3002, false,
+         [](Ledger& l) {
+             l.transactions.update(id(3002), [](LedgerTransaction& t) {
+                 t.accountID = id(1);
+                 t.date = day(2026, 3, 25);
+             });
+         }},
+        {"a pending charge later than all", 3003, false,
+         [](Ledger& l) {
+             LedgerTransaction pending = Fixtures::transaction(id(3003), id(2), day(2026, 3, 30), -5, "PENDING");
+             pending.status = TransactionStatus::pending;
+             l.transactions.put(pending);
+         }},
+        {"the latest is removed", 3002, true, [](Ledger& l) { l.transactions.erase(id(3002)); }},
+        {"an older one is added", 3004, false,
+         [](Ledger& l) { l.transactions.put(Fixtures::transaction(id(3004), id(2), day(2026, 2, 1), -5, "NEW")); }},
+    };
+    for (const auto& edit : kEdits) {
+        edit.edit(ledger);
+        const std::set<RecordID> ids{RecordID(id(edit.transaction))};
+        kept.update(ledger, edit.removed ? nullptr : &ids, edit.removed ? &ids : nullptr);
+        const LatestPostedDates fresh(ledger);
+        for (const std::uint64_t account : {1, 2}) {
+            EXPECT_EQ(kept.latest(id(account)), fresh.latest(id(account))) << edit.name << ", account " << account;
+        }
+    }
+    EXPECT_EQ(kept.latest(id(1)), std::optional<LocalDate>(day(2026, 3, 2)));
+    EXPECT_EQ(kept.latest(id(2)), std::optional<LocalDate>(day(2026, 3, 20)));
 }
 
 }  // namespace

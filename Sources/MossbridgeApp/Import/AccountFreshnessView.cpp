@@ -135,16 +135,26 @@ AccountFreshnessView::AccountFreshnessView(LedgerRuntime& runtime, QWidget* pare
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
         // What a row shows comes from the accounts, their transactions, their imports and the ledger's time zone.
         const LedgerChange& change = runtime_.lastChange();
+        if (change.isEverything()) {
+            latest_.readAll(runtime_.ledger());
+        } else if (change.touches(RecordKind::transaction)) {
+            auto ids = [](const std::map<RecordKind, std::set<RecordID>>& marks) -> const std::set<RecordID>* {
+                const auto found = marks.find(RecordKind::transaction);
+                return found == marks.end() ? nullptr : &found->second;
+            };
+            latest_.update(runtime_.ledger(), ids(change.delta()->changed), ids(change.delta()->deleted));
+        }
         if (change.isEverything() || change.touchesAny({RecordKind::account, RecordKind::transaction,
                                                         RecordKind::batch, RecordKind::settings})) {
             refresh();
         }
     });
+    latest_.readAll(runtime_.ledger());
     refresh();
 }
 
 void AccountFreshnessView::refresh() {
-    const std::vector<AccountFreshness> entries = AccountFreshness::build(runtime_.ledger(), runtime_.today());
+    const std::vector<AccountFreshness> entries = AccountFreshness::build(runtime_.ledger(), runtime_.today(), latest_);
     QStringList ids;
     std::map<QString, const AccountFreshness*> byID;
     for (const AccountFreshness& entry : entries) {

@@ -121,6 +121,8 @@ public:
 private:
     LedgerRuntime& runtime_;
     KeyedRows<AccountFreshnessRow> rows_;
+    // Kept between saves, so an edit reads only the transactions it wrote.
+    LatestPostedDates latest_;
 };
 
 class ReportCurrencyPicker : public QWidget {

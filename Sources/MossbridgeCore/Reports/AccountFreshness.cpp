@@ -16,6 +16,53 @@ void keepLatest(std::optional<T>& slot, const T& value) {
 
 }  // namespace
 
+void LatestPostedDates::offer(const UUID& accountID, LocalDate date, const UUID& transactionID) {
+    for (Latest& latest : accounts_) {
+        if (latest.accountID != accountID) continue;
+        if (latest.date < date) latest = {accountID, date, transactionID};
+        return;
+    }
+    accounts_.push_back({accountID, date, transactionID});
+}
+
+void LatestPostedDates::readAll(const Ledger& ledger) {
+    accounts_.clear();
+    ledger.transactions.forEachShared([&](const SharedTransaction& shared) {
+        const LedgerTransaction& transaction = *shared;
+        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) return;
+        offer(transaction.accountID, transaction.date, transaction.id);
+    });
+}
+
+void LatestPostedDates::update(const Ledger& ledger, const std::set<RecordID>* changed,
+                               const std::set<RecordID>* removed) {
+    auto isLatest = [this](const RecordID& id) {
+        return id.isUUID() && std::any_of(accounts_.begin(), accounts_.end(),
+                                          [&id](const Latest& latest) { return latest.transactionID == id.uuid(); });
+    };
+    for (const std::set<RecordID>* ids : {changed, removed}) {
+        if (ids && std::any_of(ids->begin(), ids->end(), isLatest)) {
+            readAll(ledger);
+            return;
+        }
+    }
+    // None was an account's latest, so each can only raise its account's date.
+    if (!changed) return;
+    for (const RecordID& id : *changed) {
+        if (!id.isUUID()) continue;
+        const LedgerTransaction* transaction = ledger.transaction(id.uuid());
+        if (!transaction || !transaction->isActive() || transaction->status != TransactionStatus::posted) continue;
+        offer(transaction->accountID, transaction->date, transaction->id);
+    }
+}
+
+std::optional<LocalDate> LatestPostedDates::latest(const UUID& accountID) const {
+    for (const Latest& latest : accounts_) {
+        if (latest.accountID == accountID) return latest.date;
+    }
+    return std::nullopt;
+}
+
 std::optional<LocalDate> AccountFreshness::coveredDate() const {
     std::optional<LocalDate> covered = latestTransaction;
     if (account.upToDateThrough) keepLatest(covered, *account.upToDateThrough);
@@ -23,6 +70,11 @@ std::optional<LocalDate> AccountFreshness::coveredDate() const {
 }
 
 std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, LocalDate today) {
+    return build(ledger, today, LatestPostedDates(ledger));
+}
+
+std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, LocalDate today,
+                                                       const LatestPostedDates& latestDates) {
     std::vector<const Account*> accounts;
     for (const Account& account : ledger.accounts) {
         if (!account.isArchived) accounts.push_back(&account);
@@ -39,14 +91,6 @@ std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, Loca
     };
     std::vector<std::optional<Date>> lastImport(ids.size() + 1);
     for (const ImportBatch& batch : ledger.batches) keepLatest(lastImport[slotOf(batch.accountID)], batch.importedAt);
-    std::vector<std::optional<LocalDate>> latest(ids.size() + 1);
-    // Each account's latest posted date, in one pass over the transactions: no index is built for it, so the
-    // import screen reads it again after an edit without the cost of indexing every transaction anew.
-    ledger.transactions.forEachShared([&](const SharedTransaction& shared) {
-        const LedgerTransaction& transaction = *shared;
-        if (!transaction.isActive() || transaction.status != TransactionStatus::posted) return;
-        keepLatest(latest[slotOf(transaction.accountID)], transaction.date);
-    });
 
     const LocalDate cutOff = LocalDate::fromDayNumber(today.dayNumber() - kRecentDays);
     std::vector<AccountFreshness> entries;
@@ -58,7 +102,7 @@ std::vector<AccountFreshness> AccountFreshness::build(const Ledger& ledger, Loca
         // Two accounts sharing an id share the first one's slot, as every look-up by id would give them.
         const std::size_t slot = slotOf(account->id);
         entry.lastImportedAt = lastImport[slot];
-        entry.latestTransaction = latest[slot];
+        entry.latestTransaction = latestDates.latest(account->id);
 
         const std::optional<LocalDate> covered = entry.coveredDate();
         if (account->type == AccountType::cash) {

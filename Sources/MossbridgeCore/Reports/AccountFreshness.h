@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,33 @@
 namespace mossbridge {
 
 class Ledger;
+class RecordID;
+
+// Each account's latest live posted transaction date, kept from one save to the next so that a screen showing
+// freshness does not read every transaction after every edit. What it keeps true:
+//  1. After `readAll`, and after each `update` with the transactions a save wrote and removed, `latest` answers
+//     exactly what a fresh pass over the ledger would.
+//  2. An update reads only the named transactions, unless one of them was an account's latest (its date may have
+//     moved back, or it left the account or the ledger): then it reads the whole ledger again.
+class LatestPostedDates {
+public:
+    LatestPostedDates() = default;
+    explicit LatestPostedDates(const Ledger& ledger) { readAll(ledger); }
+    void readAll(const Ledger& ledger);
+    // `changed` and `removed` are the transaction ids of a save; either may be null.
+    void update(const Ledger& ledger, const std::set<RecordID>* changed, const std::set<RecordID>* removed);
+    std::optional<LocalDate> latest(const UUID& accountID) const;
+
+private:
+    struct Latest {
+        UUID accountID;
+        LocalDate date;
+        UUID transactionID;
+    };
+    void offer(const UUID& accountID, LocalDate date, const UUID& transactionID);
+    // A household has a handful of accounts: a linear search beats hashing.
+    std::vector<Latest> accounts_;
+};
 
 struct AccountFreshness {
     enum class State { manual, neverImported, recent, mayNeedImport, rarelyUsed };
@@ -40,6 +68,8 @@ struct AccountFreshness {
 
     // One entry per account that is not archived, by name in text order (stable for equal names).
     static std::vector<AccountFreshness> build(const Ledger& ledger, LocalDate today);
+    // The same, with the latest dates already known.
+    static std::vector<AccountFreshness> build(const Ledger& ledger, LocalDate today, const LatestPostedDates& latest);
 
     friend bool operator==(const AccountFreshness&, const AccountFreshness&) = default;
 };
