@@ -27,28 +27,6 @@ namespace {
 
 constexpr std::size_t kTransactions = 100'000;
 
-// The worst gap between the beats of a timer on the GUI thread, from when it starts.
-class GuiBeat {
-public:
-    GuiBeat() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double worstMilliseconds() const { return static_cast<double>(worst_) / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
-};
-
 // A runtime opened as the application opens it, over a folder holding the household, settled.
 struct Household {
     QTemporaryDir folder;
@@ -81,7 +59,7 @@ void BackUpNowOnATenYearHousehold(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        GuiBeat beat;
+        Heartbeat beat;
         household.runtime->backUpNow();
         if (!household.settle()) state.SkipWithError("the backup took more than ten minutes");
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
@@ -99,7 +77,7 @@ void RestoreOnATenYearHousehold(benchmark::State& state) {
         const BackupManager::Info chosen = household.runtime->backups().list().front();
         QElapsedTimer clock;
         clock.start();
-        GuiBeat beat;
+        Heartbeat beat;
         household.runtime->restore(chosen);
         if (!household.settle()) state.SkipWithError("the restore took more than ten minutes");
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);

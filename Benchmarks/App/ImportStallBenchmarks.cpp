@@ -46,34 +46,6 @@ QByteArray cardRows(int count) {
     return bytes;
 }
 
-// The worst gap between the beats of a timer on the GUI thread, from when it starts.
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double worstMilliseconds() const { return static_cast<double>(worst_) / 1e6; }
-    // The worst gap so far, starting over from now.
-    double takeWorstMilliseconds() {
-        const double worst = worstMilliseconds();
-        worst_ = 0;
-        return worst;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
-};
-
 void ImportThroughTheScreen(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const QByteArray bytes = cardRows(rows);

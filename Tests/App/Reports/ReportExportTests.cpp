@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "ReportsTestSupport.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/PDFMerchantIcons.h"
 #include "Ledger/Ledger.h"
@@ -19,14 +20,9 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::settle;
 
 namespace {
-
-bool settle(ReportsView& view) {
-    return QTest::qWaitFor([&] { return !view.isBuilding() && view.page() != nullptr &&
-                                        view.page()->bundle->filter == view.currentFilter(); },
-                           30'000);
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);

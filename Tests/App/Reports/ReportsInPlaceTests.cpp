@@ -14,6 +14,7 @@
 #include <QChart>
 
 #include "AppTestSupport.h"
+#include "ReportsTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
 #include "Reports/DrillDownSheet.h"
@@ -26,14 +27,9 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::settle;
 
 namespace {
-
-bool settle(ReportsView& view) {
-    return QTest::qWaitFor([&] { return !view.isBuilding() && view.page() != nullptr &&
-                                        view.page()->bundle->filter == view.currentFilter(); },
-                           30'000);
-}
 
 // Saves `edit` and waits for the page built for it.
 bool saveAndShow(ReportsView& view, LedgerRuntime& runtime, const std::function<LedgerDelta(Ledger&)>& edit) {

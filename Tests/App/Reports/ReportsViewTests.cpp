@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "ReportsTestSupport.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
@@ -47,15 +48,9 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::settle;
 
 namespace {
-
-// Waits until the screen shows the page of its current controls.
-bool settle(ReportsView& view) {
-    return QTest::qWaitFor([&] { return !view.isBuilding() && view.page() != nullptr &&
-                                        view.page()->bundle->filter == view.currentFilter(); },
-                           30'000);
-}
 
 template <typename T>
 T* find(QWidget* root, const QString& name) {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "Appearance/ScreenParts.h"
 #include "Appearance/SkinStore.h"
 #include "Runtime/LedgerRuntime.h"
@@ -21,20 +22,11 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::chooseTab;
+using mossbridge::testing::content;
 using mossbridge::testing::waitForWorker;
 
 namespace {
-
-QWidget* content(SettingsView& view) { return view.findChild<QWidget*>("settingsContent"); }
-
-// Chooses a tab and lets its new content show.
-void chooseTab(SettingsView& view, const QString& title) {
-    auto* button = view.findChild<QPushButton*>("tab:" + title);
-    QVERIFY(button);
-    button->click();
-    QCOMPARE(view.settingsTab(), title);
-    QCoreApplication::processEvents();
-}
 
 QString shotFolder() {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR", QDir::tempPath() + "/shots/backups");

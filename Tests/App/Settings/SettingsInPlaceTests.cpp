@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "AppTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -34,6 +35,7 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::chooseTab;
 
 namespace {
 
@@ -41,13 +43,6 @@ QString shotFolder() {
     const QString folder = QDir::tempPath() + "/shots/settings";
     QDir().mkpath(folder);
     return folder;
-}
-
-void chooseTab(SettingsView& view, const QString& title) {
-    auto* button = view.findChild<QAbstractButton*>("tab:" + title);
-    QVERIFY(button);
-    button->click();
-    QCOMPARE(view.settingsTab(), title);
 }
 
 // A window-sized Settings screen, shown and active so that focus is real.

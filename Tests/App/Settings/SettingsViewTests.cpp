@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "Appearance/StyledViews.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/JsonSettings.h"
@@ -26,17 +27,10 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::chooseTab;
+using mossbridge::testing::content;
 
 namespace {
-
-QWidget* content(SettingsView& view) { return view.findChild<QWidget*>("settingsContent"); }
-
-void chooseTab(SettingsView& view, const QString& title) {
-    auto* button = view.findChild<QPushButton*>("tab:" + title);
-    QVERIFY(button);
-    button->click();
-    QCOMPARE(view.settingsTab(), title);
-}
 
 QString shotFolder() {
     QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR", QDir::tempPath() + "/mossbridge-settings-shots");
