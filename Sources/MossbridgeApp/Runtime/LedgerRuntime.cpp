@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStillOpeningSentence = "Mossbridge is still opening its data file. Try again in a moment.";
+constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
 
 }  // namespace
 
@@ -238,10 +239,13 @@ void LedgerRuntime::setAfterLoadWork(bool running) {
     if (!running) emit afterLoadWorkFinished();
 }
 
-bool LedgerRuntime::refuseWhileLoading() {
-    if (restoring_) return refuseWhileRestoring();
-    if (!loading_) return false;
-    setErrorMessage(QString::fromUtf8(kStillOpeningSentence));
+bool LedgerRuntime::refuseWhileBusy() {
+    const char* sentence = restoring_          ? kRestoringSentence
+                           : loading_          ? kStillOpeningSentence
+                           : backgroundWrite_ ? kStillSavingSentence
+                                              : nullptr;
+    if (!sentence) return false;
+    setErrorMessage(QString::fromUtf8(sentence));
     return true;
 }
 

@@ -263,16 +263,15 @@ private:
     // for it; what it would have reported is dropped.
     void stopWorker();
     void setAfterLoadWork(bool running);
-    // A save or backup asked for while the file is still loading: the sentence, and false.
-    bool refuseWhileLoading();
+    // A save, backup or restore asked for while the file is still loading, a restore runs or a background write is
+    // in flight: that work's sentence, and true.
+    bool refuseWhileBusy();
     void fillDemo();
     void adoptLedger(Ledger ledger);
     // `save`, reporting the change as `everything` when asked (an undo).
     bool write(const LedgerDelta& delta, Ledger edited, bool everything);
-    // The reasons every save refuses before it writes: loading, a restore, a background write in flight, no store.
+    // `refuseWhileBusy`, or no store: the reasons every save refuses before it writes.
     bool refuseSave();
-    // A save, backup or restore asked for while a background write is in flight: the sentence, and true.
-    bool refuseWhileSaving();
     // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
     void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
     struct BackgroundWrite;
@@ -289,8 +288,6 @@ private:
     void startRestore(const BackupManager::Info& backup);
     void finishRestore(RestoreWork& work);
     void setBackupWork(bool backingUp, bool restoring);
-    // A save or backup asked for during a restore: the sentence, and true.
-    bool refuseWhileRestoring();
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
     // Adds a sentence after the error text already shown.

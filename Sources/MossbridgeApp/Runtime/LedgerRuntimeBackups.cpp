@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
 constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try again once it's done.";
 
 }  // namespace
@@ -82,15 +81,10 @@ void LedgerRuntime::setBackupWork(bool backingUp, bool restoring) {
     emit backupWorkChanged();
 }
 
-bool LedgerRuntime::refuseWhileRestoring() {
-    setErrorMessage(QString::fromUtf8(kRestoringSentence));
-    return true;
-}
-
 // --- Back Up Now ---
 
 void LedgerRuntime::backUpNow() {
-    if (refuseWhileLoading() || refuseWhileSaving() || !store_ || backingUp_) return;
+    if (refuseWhileBusy() || !store_ || backingUp_) return;
     setBackupWork(true, false);
     whenWorkerFree([this] { startManualBackup(); });
 }
@@ -126,7 +120,7 @@ void LedgerRuntime::startManualBackup() {
 // --- Restore ---
 
 void LedgerRuntime::restore(const BackupManager::Info& backup) {
-    if (refuseWhileLoading() || refuseWhileSaving()) return;
+    if (refuseWhileBusy()) return;
     if (backingUp_) {
         setErrorMessage(QString::fromUtf8(kBackingUpSentence));
         return;

@@ -68,14 +68,8 @@ bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { retur
 
 bool LedgerRuntime::save(const LedgerDelta& delta, Ledger&& edited) { return write(delta, std::move(edited), false); }
 
-bool LedgerRuntime::refuseWhileSaving() {
-    if (!backgroundWrite_) return false;
-    setErrorMessage(QString::fromUtf8(kStillSavingSentence));
-    return true;
-}
-
 bool LedgerRuntime::refuseSave() {
-    if (refuseWhileLoading() || refuseWhileSaving()) return true;
+    if (refuseWhileBusy()) return true;
     if (!store_) {
         setErrorMessage(QString::fromUtf8(kNoStoreSentence));
         return true;
@@ -139,7 +133,7 @@ bool LedgerRuntime::saveInBackground(LedgerDelta delta, Ledger edited, std::func
 }
 
 bool LedgerRuntime::backUpBeforeImportInBackground(std::function<void(bool made)> done) {
-    if (refuseWhileLoading() || refuseWhileSaving() || !store_) return false;
+    if (refuseWhileBusy() || !store_) return false;
     // The safety backup stands in for a daily one still copying.
     if (dailyBackupRunning_) stopWorker();
     auto job = std::make_shared<BackgroundWrite>();
@@ -196,7 +190,7 @@ void LedgerRuntime::waitForBackgroundWrite() {
 }
 
 bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body) {
-    if (refuseWhileLoading() || refuseWhileSaving()) return false;
+    if (refuseWhileBusy()) return false;
     Ledger copy = ledger_;
     LedgerDelta delta;
     try {
@@ -230,7 +224,7 @@ bool LedgerRuntime::undoLastChange() {
 }
 
 bool LedgerRuntime::backUpBeforeImport() {
-    if (refuseWhileLoading() || refuseWhileSaving() || !store_) return false;
+    if (refuseWhileBusy() || !store_) return false;
     // The safety backup stands in for a daily one still copying.
     if (dailyBackupRunning_) stopWorker();
     try {
