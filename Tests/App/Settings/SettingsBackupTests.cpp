@@ -144,15 +144,8 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
         SkinPreference preference = before;
         preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
         SkinStore::shared().update(preference);
-        AppFixture fixture;
-        auto runtime = fixture.runtimeWithDemoLedger();
-        UpdateController updates(runtime.get());
-        MainWindow window(*runtime, updates);
-        window.resize(1240, 820);
-        window.show();
-        runtime->setSection(AppSection::settings);
-        QCoreApplication::processEvents();
-        auto* view = window.findChild<SettingsView*>();
+        mossbridge::testing::SettingsWindow shown;
+        SettingsView* view = shown.view;
         QVERIFY(view);
         chooseTab(*view, "Data & Backups");
         QGroupBox* group = nullptr;
@@ -173,13 +166,13 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
 
         content(*view)->findChild<QPushButton*>("backUpNow")->click();
         shoot("backing-up", true);
-        QVERIFY(waitForWorker(*runtime));
+        QVERIFY(waitForWorker(*shown.runtime));
         shoot("backed-up", false);
         confirmRestoreOfFirstRow(*view);
         shoot("restoring", true);
-        QVERIFY(waitForWorker(*runtime));
+        QVERIFY(waitForWorker(*shown.runtime));
         shoot("restored", false);
-        window.grab().save(shotFolder() + "/window-restored" + suffix);
+        shown.window.grab().save(shotFolder() + "/window-restored" + suffix);
     }
     SkinStore::shared().update(before);
 }

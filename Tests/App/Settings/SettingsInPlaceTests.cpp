@@ -484,15 +484,8 @@ void SettingsInPlaceTests::screenshotsInLightAndDark() {
         SkinPreference preference = before;
         preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
         SkinStore::shared().update(preference);
-        AppFixture fixture;
-        auto runtime = fixture.runtimeWithDemoLedger();
-        UpdateController updates(runtime.get());
-        MainWindow window(*runtime, updates);
-        window.resize(1240, 820);
-        window.show();
-        runtime->setSection(AppSection::settings);
-        QCoreApplication::processEvents();
-        auto* view = window.findChild<SettingsView*>();
+        mossbridge::testing::SettingsWindow shown;
+        SettingsView* view = shown.view;
         QVERIFY(view);
         for (const QString& title : SettingsView::tabTitles()) {
             chooseTab(*view, title);
@@ -504,7 +497,7 @@ void SettingsInPlaceTests::screenshotsInLightAndDark() {
             view->page()->verticalScrollBar()->setValue(0);
             QString name = title;
             name.replace(QRegularExpression("[^A-Za-z]+"), "-");
-            QVERIFY(window.grab().save(shotFolder() + "/" + name + (dark ? "-dark" : "-light") + ".png"));
+            QVERIFY(shown.window.grab().save(shotFolder() + "/" + name + (dark ? "-dark" : "-light") + ".png"));
         }
     }
     SkinStore::shared().update(before);

@@ -1,12 +1,19 @@
 #pragma once
 
-// What the Settings screen tests share: finding the shown tab's content and choosing a tab as a click would.
+// What the Settings screen tests share: the demo household's window showing Settings, finding the shown tab's
+// content and choosing a tab as a click would.
+
+#include <memory>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QTest>
 
+#include "AppTestSupport.h"
+#include "Runtime/LedgerRuntime.h"
 #include "Settings/SettingsView.h"
+#include "Shell/MainWindow.h"
+#include "Updates/UpdateController.h"
 
 namespace mossbridge::testing {
 
@@ -20,5 +27,23 @@ inline void chooseTab(SettingsView& view, const QString& title) {
     QCOMPARE(view.settingsTab(), title);
     QCoreApplication::processEvents();
 }
+
+// The main window over the demo household, at the default size, showing Settings in the current appearance.
+struct SettingsWindow {
+    SettingsWindow()
+        : runtime(fixture.runtimeWithDemoLedger()), updates(runtime.get()), window(*runtime, updates) {
+        window.resize(1240, 820);
+        window.show();
+        runtime->setSection(AppSection::settings);
+        QCoreApplication::processEvents();
+        view = window.findChild<SettingsView*>();
+    }
+
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime;
+    UpdateController updates;
+    MainWindow window;
+    SettingsView* view = nullptr;
+};
 
 }  // namespace mossbridge::testing
