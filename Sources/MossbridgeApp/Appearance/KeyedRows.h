@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include <QBoxLayout>
@@ -62,6 +63,20 @@ public:
             layout_->insertWidget(wanted, row);
             row->show();
         }
+    }
+
+    // `sync` over a list of records: one row per record, in the list's order, keyed by `idOf(record)` and
+    // updated with `update(row, record)`.
+    template <class Records, class IdOf, class UpdateRecord>
+    void syncRecords(const Records& records, const IdOf& idOf, const Make& make, const UpdateRecord& update) {
+        QStringList ids;
+        std::vector<const std::remove_cvref_t<decltype(*std::begin(records))>*> shown;
+        for (const auto& record : records) {
+            ids << idOf(record);
+            shown.push_back(&record);
+        }
+        std::size_t next = 0;
+        sync(ids, make, [&](const QString&, Row* row) { update(row, *shown[next++]); });
     }
 
     // Removes every row.

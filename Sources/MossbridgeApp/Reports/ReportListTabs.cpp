@@ -1,6 +1,7 @@
 // The tabs that list report lines: Merchants, Income, Trends (its chart and table by month) and Recurring.
 
 #include <algorithm>
+#include <ranges>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -242,15 +243,11 @@ MerchantsTabView::MerchantsTabView(const ReportContext& context, QWidget* parent
 void MerchantsTabView::showPage(const ReportContext& context, const ReportPage&) {
     const auto& report = context.report();
     empty_->setVisible(report.topMerchants.empty());
-    QStringList ids;
-    for (const auto& line : report.topMerchants) ids << qs(line.id);
     auto* box = empty_->parentWidget();
-    std::size_t next = 0;
-    rows_.sync(
-        ids, [box](const QString&) { return new MerchantLineRow(box); },
-        [&](const QString&, MerchantLineRow* row) {
-            row->setLine(context, report.topMerchants[next++], report.spending);
-        });
+    rows_.syncRecords(
+        report.topMerchants, [](const auto& line) { return qs(line.id); },
+        [box](const QString&) { return new MerchantLineRow(box); },
+        [&](MerchantLineRow* row, const auto& line) { row->setLine(context, line, report.spending); });
 }
 
 // --- Income ---
@@ -282,15 +279,11 @@ IncomeTabView::IncomeTabView(const ReportContext& context, QWidget* parent) : Re
 void IncomeTabView::showPage(const ReportContext& context, const ReportPage&) {
     const auto& report = context.report();
     empty_->setVisible(report.incomeSources.empty());
-    QStringList ids;
-    for (const auto& line : report.incomeSources) ids << qs(line.id);
     auto* box = empty_->parentWidget();
-    std::size_t next = 0;
-    rows_.sync(
-        ids, [box](const QString&) { return new IncomeSourceRow(box); },
-        [&](const QString&, IncomeSourceRow* row) {
-            row->setLine(context, report.incomeSources[next++], report.income);
-        });
+    rows_.syncRecords(
+        report.incomeSources, [](const auto& line) { return qs(line.id); },
+        [box](const QString&) { return new IncomeSourceRow(box); },
+        [&](IncomeSourceRow* row, const auto& line) { row->setLine(context, line, report.income); });
     setText(total_, context.money(report.income));
 }
 
@@ -345,13 +338,11 @@ void TrendsTabView::showPage(const ReportContext& context, const ReportPage& pag
     if (chartBox_->title() != title) chartBox_->setTitle(title);
     chart_->setMonths(trend.months, context.colors, trend.filter.currency);
     // Newest month first.
-    QStringList ids;
-    for (auto month = trend.months.rbegin(); month != trend.months.rend(); ++month) ids << qs(month->monthKey);
     auto* box = average_->parentWidget();
-    auto next = trend.months.rbegin();
-    rows_.sync(
-        ids, [box](const QString&) { return new MonthRow(box); },
-        [&](const QString&, MonthRow* row) { row->setMonth(context, *next++); });
+    rows_.syncRecords(
+        std::views::reverse(trend.months), [](const auto& month) { return qs(month.monthKey); },
+        [box](const QString&) { return new MonthRow(box); },
+        [&](MonthRow* row, const auto& month) { row->setMonth(context, month); });
     const Cents average = trend.months.empty() ? 0 : trend.spending / static_cast<Cents>(trend.months.size());
     setText(average_, QStringLiteral("Average monthly spending over these 12 months: ") + context.money(average) +
                           QStringLiteral(". Months before your first import show as zero."));
@@ -442,12 +433,10 @@ void RecurringTabView::showPage(const ReportContext& context, const ReportPage&)
     };
     const auto showCharges = [&](KeyedRows<ChargeRow>& rows, const std::vector<const RecurringCharge*>& charges,
                                  QWidget* owner, bool withDivider) {
-        QStringList ids;
-        for (const auto* charge : charges) ids << qs(charge->id);
-        std::size_t next = 0;
-        rows.sync(
-            ids, [owner, withDivider](const QString&) { return new ChargeRow(withDivider, owner); },
-            [&](const QString&, ChargeRow* row) { row->setFigures(context, figures(*charges[next++])); });
+        rows.syncRecords(
+            charges, [](const RecurringCharge* charge) { return qs(charge->id); },
+            [owner, withDivider](const QString&) { return new ChargeRow(withDivider, owner); },
+            [&](ChargeRow* row, const RecurringCharge* charge) { row->setFigures(context, figures(*charge)); });
     };
     showCharges(activeRows_, active, none_->parentWidget(), true);
     showCharges(stoppedRows_, stopped, stoppedList_, false);
@@ -459,13 +448,10 @@ void RecurringTabView::showPage(const ReportContext& context, const ReportPage&)
     setText(nothingUnusual_, QStringLiteral("Nothing stands out: no charge was at least three times its merchant's "
                                             "usual amount, and no first-time charge was over ") +
                                  context.whole(20000) + QStringLiteral("."));
-    QStringList unusualIDs;
-    for (const auto& charge : bundle.unusual) unusualIDs << qs(charge.transactionID.text());
-    std::size_t next = 0;
-    unusualRows_.sync(
-        unusualIDs, [owner = nothingUnusual_->parentWidget()](const QString&) { return new ChargeRow(false, owner); },
-        [&](const QString&, ChargeRow* row) {
-            const auto& charge = bundle.unusual[next++];
+    unusualRows_.syncRecords(
+        bundle.unusual, [](const auto& charge) { return qs(charge.transactionID.text()); },
+        [owner = nothingUnusual_->parentWidget()](const QString&) { return new ChargeRow(false, owner); },
+        [&](ChargeRow* row, const auto& charge) {
             const QString title = qs(charge.merchantName) + kDot + qs(DateText::medium(charge.date));
             row->setFigures(context, ChargeRow::Figures{charge.merchantName, {charge.transactionID}, title,
                                                         std::nullopt, qs(charge.reason),
