@@ -19,7 +19,7 @@ builds="${MOSSBRIDGE_BUILDS:-$(dirname "$root")/mossbridge-builds}"
 if [ "${CI:-}" = "true" ]; then
   build="$builds/ci"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DMOSSBRIDGE_SANITIZE=ON -DMOSSBRIDGE_BENCHMARKS=OFF
+    -DMOSSBRIDGE_SANITIZE=ON -DMOSSBRIDGE_SHARED_LIBS=ON -DMOSSBRIDGE_BENCHMARKS=OFF
 else
   build="$builds/test"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
