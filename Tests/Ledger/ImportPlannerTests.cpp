@@ -223,6 +223,36 @@ TEST(ImportPlannerTest, Dispositions) {
     }
 }
 
+// A description of kilobytes gives a bounded duplicate key, and a transaction saved with the whole key (as an
+// earlier version kept it) reads back with the bounded one: the same file imported again finds its rows, and two
+// long descriptions that differ only at their ends stay apart.
+TEST(ImportPlannerTest, LongDescriptionsKeepBoundedKeysThatStillMatchTheirRows) {
+    const std::string longText(5000, 'Q');
+    const std::string endsElsewhere = longText.substr(0, 4999) + "R";
+    const std::vector<RowSpec> rows = {{1, 0, -500, longText}, {2, 0, -500, endsElsewhere}, {3, 1, -700, "BAKERY"}};
+    const std::string wholeKey = day(0).iso() + "|-500|" + MerchantText::normalize(longText);
+    ASSERT_GT(wholeKey.size(), kMaxFingerprintBytes);
+
+    const std::string bounded = ImportAnalyzer::fingerprint(day(0), -500, longText);
+    EXPECT_LE(bounded.size(), kMaxFingerprintBytes);
+    EXPECT_EQ(bounded, boundedFingerprint(wholeKey));
+    EXPECT_NE(bounded, ImportAnalyzer::fingerprint(day(0), -500, endsElsewhere));
+
+    LedgerTransaction earlier = makeSaved({1, 0, -500, longText, kPosted, std::nullopt, std::nullopt, 1, 100});
+    earlier.fingerprint = wholeKey;
+    const std::string stored = encodeRecord(earlier);
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree reader" : "fast reader");
+        const LedgerTransaction back =
+            tree ? fromJSON<LedgerTransaction>(parseJSON(stored)) : decodeRecord<LedgerTransaction>(stored);
+        EXPECT_EQ(back.fingerprint, bounded);
+        Ledger ledger = makeLedger({});
+        ledger.transactions.put(back);
+        const auto plan = ImportPlanner::plan(makeAnalysis(rows), kAccount, ledger);
+        EXPECT_EQ(dispositions(plan), (std::vector<std::string>{"duplicate:1", "new", "new"}));
+    }
+}
+
 TEST(ImportPlannerTest, SameFileImportedAgain) {
     std::vector<RowSpec> rows = {{1, 0, -500, "SHELL", kPosted, std::nullopt, "F1"},
                                  {2, 1, -700, "BAKERY"},

@@ -106,31 +106,45 @@ std::size_t transactionsOfBatch(const Ledger& ledger, const UUID& batchID) {
 }
 
 // A file handed over to the commit is let go of once its rows are transactions: the rows and the file's text
-// they point into are freed before the commit returns, and what was saved does not depend on them.
+// they point into are freed before the commit returns, and what was saved does not depend on them. Only the kept
+// original lines, which point into that text instead of copying it, hold it until the save has written them.
 TEST(CommitImportTests, AHandedOverFileIsLetGoOfOnceItsRowsAreSaved) {
-    Ledger ledger = importLedger();
-    ledger.settings.update([](LedgerSettings& settings) { settings.keepSourceText = true; });
-    auto bytes = std::make_shared<const std::string>("Date,Description,Amount\n02/03/2025,HARDWARE BARN 0042,-19.99\n");
-    const std::weak_ptr<const std::string> watch = bytes;
-    ImportProfile profile = layout("test-bank");
-    profile.requiredHeaders = {"Date", "Description", "Amount"};
-    profile.dateColumn = "Date";
-    profile.descriptionColumn = "Description";
-    profile.amountColumn = "Amount";
-    std::vector<ImportCommitItem> items(1);
-    items[0].analysis = ImportAnalyzer::analyze("february.csv", std::move(bytes), profile, false);
-    items[0].plan = ImportPlanner::plan(items[0].analysis, kCard, ledger);
-    ASSERT_EQ(items[0].plan.newCount(), 1u);
+    for (const bool keepLines : {false, true}) {
+        SCOPED_TRACE(keepLines ? "lines kept" : "no lines kept");
+        Ledger ledger = importLedger();
+        ledger.settings.update([&](LedgerSettings& settings) { settings.keepSourceText = keepLines; });
+        auto bytes =
+            std::make_shared<const std::string>("Date,Description,Amount\n02/03/2025,HARDWARE BARN 0042,-19.99\n");
+        const std::weak_ptr<const std::string> watch = bytes;
+        ImportProfile profile = layout("test-bank");
+        profile.requiredHeaders = {"Date", "Description", "Amount"};
+        profile.dateColumn = "Date";
+        profile.descriptionColumn = "Description";
+        profile.amountColumn = "Amount";
+        std::vector<ImportCommitItem> items(1);
+        items[0].analysis = ImportAnalyzer::analyze("february.csv", std::move(bytes), profile, false);
+        items[0].plan = ImportPlanner::plan(items[0].analysis, kCard, ledger);
+        ASSERT_EQ(items[0].plan.newCount(), 1u);
 
-    const ImportCommitResult result = ledger.commitImport(std::move(items), Fixtures::now());
-    EXPECT_TRUE(watch.expired());
-    ASSERT_EQ(result.batches.size(), 1u);
-    const LedgerTransaction* saved = savedFromLine(ledger, result.batches[0].id, 2);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->rawDescription, "HARDWARE BARN 0042");
-    EXPECT_EQ(saved->fingerprint, "2025-02-03|-1999|HARDWARE BARN 0042");
-    ASSERT_EQ(result.delta.sourceLines.size(), 1u);
-    EXPECT_EQ(result.delta.sourceLines[0].text, "02/03/2025,HARDWARE BARN 0042,-19.99");
+        auto result = std::make_unique<ImportCommitResult>(ledger.commitImport(std::move(items), Fixtures::now()));
+        EXPECT_EQ(watch.expired(), !keepLines);
+        ASSERT_EQ(result->batches.size(), 1u);
+        const LedgerTransaction* saved = savedFromLine(ledger, result->batches[0].id, 2);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->rawDescription, "HARDWARE BARN 0042");
+        EXPECT_EQ(saved->fingerprint, "2025-02-03|-1999|HARDWARE BARN 0042");
+        if (keepLines) {
+            ASSERT_EQ(result->delta.sourceLines.size(), 1u);
+            EXPECT_EQ(result->delta.sourceLines[0].text, "02/03/2025,HARDWARE BARN 0042,-19.99");
+            // A copy of the delta (a save merged with a later one) keeps the text too.
+            const LedgerDelta merged = result->delta;
+            result.reset();
+            EXPECT_FALSE(watch.expired());
+            EXPECT_EQ(merged.sourceLines[0].text, "02/03/2025,HARDWARE BARN 0042,-19.99");
+        } else {
+            EXPECT_TRUE(result->delta.sourceLines.empty());
+        }
+    }
 }
 
 // A long commit lets its matcher forget the descriptions it has read; what it files must not change.

@@ -7,6 +7,7 @@
 
 #include "ModelSamples.h"
 #include "Records/Models.h"
+#include "Values/Digest.h"
 
 namespace mossbridge {
 namespace {
@@ -276,6 +277,47 @@ TEST(TransactionModelTests, EntryValuesRoundTripAndReadStrictly) {
         SCOPED_TRACE(key);
         EXPECT_THROW(fromJSON<TransactionSplit>(without(split, key)), RecordReadError);
     }
+}
+
+}  // namespace
+}  // namespace mossbridge
+
+namespace mossbridge {
+namespace {
+
+// A key at the bound is kept whole; one byte more is cut after at most 240 bytes, on a character boundary, and
+// ends in "#" and the SHA-256 of the whole key; bounding a bounded key changes nothing.
+TEST(BoundedFingerprintTests, LongKeysAreCutOnACharacterAndCarryTheDigestOfTheWhole) {
+    const std::string euro = "\xE2\x82\xAC";
+    std::string euros;
+    while (euros.size() < 400) euros += euro;
+    struct Case {
+        const char* name;
+        std::string key;
+        std::size_t keptBytes;  // of the key's start; the whole key when it is not cut
+    };
+    const std::vector<Case> cases = {
+        {"short", "2025-02-03|-1999|HARDWARE BARN 0042", 36},
+        {"at the bound", std::string(kMaxFingerprintBytes, 'A'), kMaxFingerprintBytes},
+        {"one byte over", std::string(kMaxFingerprintBytes + 1, 'A'), kFingerprintPrefixBytes},
+        // After one ASCII letter, byte 240 falls inside a three-byte character: it is left out whole.
+        {"three-byte characters", "x" + euros, 238},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bounded = boundedFingerprint(c.key);
+        EXPECT_LE(bounded.size(), kMaxFingerprintBytes);
+        EXPECT_EQ(boundedFingerprint(bounded), bounded);
+        if (c.key.size() <= kMaxFingerprintBytes) {
+            EXPECT_EQ(bounded, c.key);
+            continue;
+        }
+        EXPECT_EQ(bounded, c.key.substr(0, c.keptBytes) + "#" + sha256(c.key));
+    }
+    // Keys that differ only past the cut stay apart.
+    std::string other = euros;
+    other.back() = 'x';
+    EXPECT_NE(boundedFingerprint(other), boundedFingerprint(euros));
 }
 
 }  // namespace

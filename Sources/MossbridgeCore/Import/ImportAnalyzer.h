@@ -11,6 +11,7 @@
 
 #include "Import/CSVReader.h"
 #include "Import/FileAnalysis.h"
+#include "Values/Digest.h"
 #include "Import/ImportProfile.h"
 #include "Values/LocalDate.h"
 
@@ -55,7 +56,7 @@ FileHead readHead(std::string_view text, char32_t delimiter);
 FileAnalysis refused(const FileAnalysis& analysis, std::string_view problem);
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
-std::string sha256(std::string_view data);
+using ::mossbridge::sha256;
 
 // Runs of exactly four digits in the file name (extension removed), distinct,
 // in order of first appearance: "Checking1234_2026-03.csv" -> 1234, 2026.

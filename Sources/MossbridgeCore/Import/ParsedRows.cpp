@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Matching/MerchantText.h"
+#include "Records/TransactionModel.h"
 #include "Values/HashCombine.h"
 
 namespace mossbridge {
@@ -102,7 +103,7 @@ std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view
     key.append(cents);
     key.push_back('|');
     key.append(normalized);
-    return key;
+    return boundedFingerprint(std::move(key));
 }
 
 // ---------------------------------------------------------------- reading

@@ -244,6 +244,9 @@ public:
 
     // Bytes held for the rows themselves (not the shared source text).
     std::size_t heldBytes() const;
+    // A share of whatever holds the rows' texts: while it lives, every text a row of this list gives stays valid
+    // and unchanged, whatever becomes of the list.
+    std::shared_ptr<const void> keeper() const { return store_; }
 
     friend bool operator==(const ParsedRows& a, const ParsedRows& b);
 

@@ -179,6 +179,6 @@ std::size_t std::hash<mossbridge::SourceLine>::operator()(const mossbridge::Sour
     std::size_t seed = std::hash<mossbridge::UUID>{}(line.batchID);
     auto combine = [&seed](std::size_t value) { mossbridge::hashCombine(seed, value); };
     combine(std::hash<int>{}(line.line));
-    combine(std::hash<std::string>{}(line.text));
+    combine(std::hash<mossbridge::SharedText>{}(line.text));
     return seed;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Values/HeapOptional.h"
+#include "Values/SharedText.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
@@ -63,11 +64,12 @@ std::optional<RecordKind> recordKindFromRawValue(std::string_view text);
 inline constexpr std::string_view kSettingsRecordID = "settings";
 
 // One original line of an imported bank file, kept while the settings keep source text. The store keys it by
-// (batch, line), so a later line with the same pair replaces the earlier one.
+// (batch, line), so a later line with the same pair replaces the earlier one. An import's lines point into the
+// file's text it already holds, until the save has written them.
 struct SourceLine {
     UUID batchID;
     int line = 0;
-    std::string text;
+    SharedText text;
 
     friend bool operator==(const SourceLine&, const SourceLine&) = default;
     friend auto operator<=>(const SourceLine&, const SourceLine&) = default;

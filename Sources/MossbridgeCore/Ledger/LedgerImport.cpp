@@ -130,8 +130,8 @@ void forEachSideBySide(std::size_t count, const Each& each) {
     if (failure) std::rethrow_exception(failure);
 }
 
-SourceLine keptLine(const UUID& batchID, std::int64_t line, std::string_view text) {
-    return SourceLine{batchID, static_cast<int>(line), std::string(text)};
+SourceLine keptLine(const UUID& batchID, std::int64_t line, SharedText text) {
+    return SourceLine{batchID, static_cast<int>(line), std::move(text)};
 }
 
 }  // namespace
@@ -176,6 +176,8 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         const ImportCommitItem released = std::exchange(item, ImportCommitItem{});
         const FileAnalysis& analysis = released.analysis;
         const ImportPlan& plan = released.plan;
+        // Kept lines point into the rows' own text, which this share keeps until the save has written them.
+        const std::shared_ptr<const void> rowsKeeper = plan.rows.parsedRows().keeper();
         ImportItemOutcome outcome;
         outcome.fileName = analysis.fileName;
 
@@ -257,7 +259,9 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
             posted.inheritedAssignment = defaultAssignment(target.id, posted.cardIdentifier);
             order[firstRow + k] = IDOrder{leadingBytes(posted.id), static_cast<std::uint32_t>(firstRow + k)};
             fresh[firstRow + k] = std::make_shared<LedgerTransaction>(std::move(posted));
-            if (keepLines) delta.sourceLines[firstLine + k] = keptLine(batch.id, row.line(), row.rawText());
+            if (keepLines) {
+                delta.sourceLines[firstLine + k] = keptLine(batch.id, row.line(), SharedText(rowsKeeper, row.rawText()));
+            }
         });
 
         // The posted forms of pending charges take over from them, in the plan's order.

@@ -210,7 +210,13 @@ public:
             }
             case Member::currency: return take(value, transaction.currency);
             case Member::rawDescription: return take(value, transaction.rawDescription);
-            case Member::fingerprint: return take(value, transaction.fingerprint);
+            case Member::fingerprint:
+                // A key kept whole by an earlier version is bounded as a new one is, so that the two still match.
+                if (value.size() > kMaxFingerprintBytes) {
+                    transaction.fingerprint = boundedFingerprint(value);
+                    return mark();
+                }
+                return take(value, transaction.fingerprint);
             case Member::evidence: return take(value, transaction.evidence);
             case Member::note: return take(value, transaction.note);
             case Member::bankMerchant: return takeOptional(value, transaction.bankMerchant);

@@ -1,10 +1,22 @@
 #include "Records/TransactionModel.h"
 
 #include "Records/ImportRecords.h"
+#include "Values/Digest.h"
 
 #include <utility>
 
 namespace mossbridge {
+
+std::string boundedFingerprint(std::string key) {
+    if (key.size() <= kMaxFingerprintBytes) return key;
+    std::size_t prefix = kFingerprintPrefixBytes;
+    // Back over the continuation bytes of a character cut in two.
+    while (prefix > 0 && (static_cast<unsigned char>(key[prefix]) & 0xC0) == 0x80) --prefix;
+    std::string bounded = key.substr(0, prefix);
+    bounded.push_back('#');
+    bounded.append(sha256(key));
+    return bounded;
+}
 
 LedgerTransaction::LedgerTransaction(UUID id_, UUID accountID_, std::optional<UUID> batchID_, std::int64_t sourceLine_,
                                      LocalDate date_, std::optional<LocalDate> postedDate_, Cents amount_,
@@ -113,7 +125,7 @@ LedgerTransaction fromJSON<LedgerTransaction>(const Json& json) {
     t.bankCategory = r.optional<std::string>("bankCategory");
     t.checkNumber = r.optional<std::string>("checkNumber");
     t.status = r.required<TransactionStatus>("status");
-    t.fingerprint = r.required<std::string>("fingerprint");
+    t.fingerprint = boundedFingerprint(r.required<std::string>("fingerprint"));
     t.occurrence = r.required<std::int64_t>("occurrence");
     t.kind = r.required<TransactionKind>("kind");
     t.categoryID = r.optional<UUID>("categoryID");

@@ -3,6 +3,7 @@
 // The stored record of one transaction: a bank or card row, a cash movement or
 // a hand-made entry, with its filing and everything the user did to it since.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,15 @@
 #include "Values/UUID.h"
 
 namespace mossbridge {
+
+// A duplicate key ("yyyy-MM-dd|cents|NORMALISED DESCRIPTION") longer than `kMaxFingerprintBytes` is kept as its
+// first bytes (at most `kFingerprintPrefixBytes`, ending on a character boundary), "#" and the SHA-256 of the
+// whole key. Two keys stay equal exactly when the whole keys are, and a description of a few kilobytes is not held
+// a second time, in normal form, by every transaction made from it. A key this short or shorter is kept as it
+// is, and so is a key already kept this way, so that a key read back from the data file is bounded the same way.
+inline constexpr std::size_t kMaxFingerprintBytes = 320;
+inline constexpr std::size_t kFingerprintPrefixBytes = 240;
+std::string boundedFingerprint(std::string key);
 
 struct LedgerTransaction {
     // Declared by size rather than in the stored order (which `fields()` and the writers keep), so that the
