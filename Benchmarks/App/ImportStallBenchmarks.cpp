@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "AppBenchSupport.h"
+#include "CardExport.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
 #include "Runtime/LedgerRuntime.h"
@@ -31,24 +32,9 @@
 namespace mossbridge::bench {
 namespace {
 
-// A card export of `count` purchases in the layout of a well-known bank, each with a merchant of its own.
-QByteArray cardRows(int count) {
-    QByteArray bytes = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
-    for (int i = 0; i < count; ++i) {
-        QByteArray word;
-        for (int n = i, k = 0; k < 4; ++k, n /= 26) word.prepend(static_cast<char>('A' + n % 26));
-        const int cents = 100 + (i * 37) % 9000;
-        bytes += "DEBIT," + QByteArray::number(1 + (i / 28) % 12).rightJustified(2, '0') + "/" +
-                 QByteArray::number(1 + i % 28).rightJustified(2, '0') + "/2025,SHOP " + word + ",-" +
-                 QByteArray::number(cents / 100) + "." + QByteArray::number(cents % 100).rightJustified(2, '0') +
-                 ",DEBIT_CARD,1.00,,\n";
-    }
-    return bytes;
-}
-
 void ImportThroughTheScreen(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    const QByteArray bytes = cardRows(rows);
+    const QByteArray bytes = testing::cardRows(rows);
     double worst = 0;
     double reading = 0;
     double committing = 0;

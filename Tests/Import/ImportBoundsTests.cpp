@@ -26,6 +26,14 @@ using H = Fixtures::HouseholdIDs;
 constexpr const char* kChaseHeader = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
 constexpr std::size_t kTwentyMB = 20u * 1024 * 1024;
 
+// Commits `item` (its plan made) with its analysis into `next`, at a fixed moment.
+ImportCommitResult commitOne(Ledger& next, ImportCommitItem item, FileAnalysis analysis) {
+    item.analysis = std::move(analysis);
+    std::vector<ImportCommitItem> items;
+    items.push_back(std::move(item));
+    return next.commitImport(std::move(items), Date::fromUnixSeconds(1'767'225'600));
+}
+
 // A Chase checking export: ordinary rows around a quoted description of 20 MB (line 3) and an unquoted one of
 // 10,000 characters (line 4).
 std::shared_ptr<const std::string> exportWithGiantDescription() {
@@ -65,11 +73,8 @@ TEST(ImportBounds, TwentyMegabyteDescriptionThroughAnalysisAndCommit) {
     item.plan = ImportPlanner::plan(analysis, id(H::kChecking), start);
     EXPECT_EQ(item.plan.newCount(), 3u);
     ASSERT_EQ(item.plan.issues.size(), 1u);
-    item.analysis = std::move(analysis);
     Ledger next = start;
-    std::vector<ImportCommitItem> items;
-    items.push_back(std::move(item));
-    const ImportCommitResult result = next.commitImport(std::move(items), Date::fromUnixSeconds(1'767'225'600));
+    const ImportCommitResult result = commitOne(next, std::move(item), std::move(analysis));
     ASSERT_EQ(result.batches.size(), 1u);
     EXPECT_EQ(result.batches[0].counts.imported, 3);
     EXPECT_EQ(result.batches[0].counts.errors, 1);
@@ -111,11 +116,8 @@ TEST(ImportBounds, EveryRowAtTheBoundImportsWithItsNote) {
     ImportCommitItem item;
     item.plan = ImportPlanner::plan(analysis, id(H::kChecking), start);
     ASSERT_EQ(item.plan.newCount(), static_cast<std::size_t>(kRows));
-    item.analysis = std::move(analysis);
     Ledger next = start;
-    std::vector<ImportCommitItem> items;
-    items.push_back(std::move(item));
-    const ImportCommitResult result = next.commitImport(std::move(items), Date::fromUnixSeconds(1'767'225'600));
+    const ImportCommitResult result = commitOne(next, std::move(item), std::move(analysis));
     ASSERT_EQ(result.batches.size(), 1u);
     EXPECT_EQ(result.batches[0].counts.imported, kRows);
 

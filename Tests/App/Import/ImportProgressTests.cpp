@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "CardExport.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
 #include "ImportTestSupport.h"
@@ -23,21 +24,6 @@ using namespace mossbridge;
 using namespace mossbridge::testing;
 
 namespace {
-
-// A card export of `count` purchases, each with a merchant of its own.
-QByteArray cardRows(int count) {
-    QByteArray bytes = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
-    for (int i = 0; i < count; ++i) {
-        QByteArray word;
-        for (int n = i, k = 0; k < 4; ++k, n /= 26) word.prepend(static_cast<char>('A' + n % 26));
-        const int cents = 100 + (i * 37) % 9000;
-        bytes += "DEBIT," + QByteArray::number(1 + (i / 28) % 12).rightJustified(2, '0') + "/" +
-                 QByteArray::number(1 + i % 28).rightJustified(2, '0') + "/2025,SHOP " + word + ",-" +
-                 QByteArray::number(cents / 100) + "." + QByteArray::number(cents % 100).rightJustified(2, '0') +
-                 ",DEBIT_CARD,1.00,,\n";
-    }
-    return bytes;
-}
 
 // What the import bar showed at one step of the commit.
 struct Seen {
