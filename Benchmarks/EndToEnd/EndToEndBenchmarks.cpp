@@ -91,9 +91,17 @@ struct ChildRun {
     double peakMB = 0;
 };
 
-// Runs `work` in a forked child and returns what it measured and the child's peak resident memory.
+// Runs `work` in a forked child and returns what it measured and the child's peak resident memory. With
+// MOSSBRIDGE_E2E_IN_PROCESS set, the work runs in this process instead (for a heap profiler, which follows no fork);
+// the peak is then the process's own so far.
 template <typename Work>
 ChildRun inChild(Work work) {
+    if (std::getenv("MOSSBRIDGE_E2E_IN_PROCESS") != nullptr) {
+        const Measured measured = work();
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return {measured, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
     std::fflush(nullptr);

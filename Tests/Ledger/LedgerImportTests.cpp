@@ -125,9 +125,13 @@ TEST(CommitImportTests, AHandedOverFileIsLetGoOfOnceItsRowsAreSaved) {
         items[0].analysis = ImportAnalyzer::analyze("february.csv", std::move(bytes), profile, false);
         items[0].plan = ImportPlanner::plan(items[0].analysis, kCard, ledger);
         ASSERT_EQ(items[0].plan.newCount(), 1u);
+        // What holds the rows themselves (a text from elsewhere is kept by the rows' own store).
+        const std::weak_ptr<const void> rowsWatch = items[0].analysis.rows.keeperOf("elsewhere");
 
         auto result = std::make_unique<ImportCommitResult>(ledger.commitImport(std::move(items), Fixtures::now()));
         EXPECT_EQ(watch.expired(), !keepLines);
+        // Kept lines hold the file's bytes, never the rows read from them.
+        EXPECT_TRUE(rowsWatch.expired());
         ASSERT_EQ(result->batches.size(), 1u);
         const LedgerTransaction* saved = savedFromLine(ledger, result->batches[0].id, 2);
         ASSERT_NE(saved, nullptr);

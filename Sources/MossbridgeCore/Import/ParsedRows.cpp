@@ -221,6 +221,11 @@ Store& ParsedRows::ownStore() {
     return *store_;
 }
 
+std::shared_ptr<const void> ParsedRows::keeperOf(std::string_view text) const {
+    if (store_ && store_->sourceOwner && liesWithin(text, store_->source)) return store_->sourceOwner;
+    return store_;
+}
+
 void ParsedRows::push_back(const ParsedRow& row) { add(partsOf(row)); }
 
 void ParsedRows::add(const ParsedRowParts& row) {

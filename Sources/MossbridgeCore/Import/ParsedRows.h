@@ -244,9 +244,10 @@ public:
 
     // Bytes held for the rows themselves (not the shared source text).
     std::size_t heldBytes() const;
-    // A share of whatever holds the rows' texts: while it lives, every text a row of this list gives stays valid
-    // and unchanged, whatever becomes of the list.
-    std::shared_ptr<const void> keeper() const { return store_; }
+    // A share of whatever holds `text`, a text a row of this list gave: while it lives, `text` stays valid and
+    // unchanged, whatever becomes of the list. A text that lies in the file's own bytes holds only the file, so
+    // the rows themselves can go.
+    std::shared_ptr<const void> keeperOf(std::string_view text) const;
 
     friend bool operator==(const ParsedRows& a, const ParsedRows& b);
 

@@ -176,8 +176,6 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
         const ImportCommitItem released = std::exchange(item, ImportCommitItem{});
         const FileAnalysis& analysis = released.analysis;
         const ImportPlan& plan = released.plan;
-        // Kept lines point into the rows' own text, which this share keeps until the save has written them.
-        const std::shared_ptr<const void> rowsKeeper = plan.rows.parsedRows().keeper();
         ImportItemOutcome outcome;
         outcome.fileName = analysis.fileName;
 
@@ -260,7 +258,10 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
             order[firstRow + k] = IDOrder{leadingBytes(posted.id), static_cast<std::uint32_t>(firstRow + k)};
             fresh[firstRow + k] = std::make_shared<LedgerTransaction>(std::move(posted));
             if (keepLines) {
-                delta.sourceLines[firstLine + k] = keptLine(batch.id, row.line(), SharedText(rowsKeeper, row.rawText()));
+                // The line points into the bytes it was read from, kept until the save has written it.
+                const std::string_view raw = row.rawText();
+                delta.sourceLines[firstLine + k] =
+                    keptLine(batch.id, row.line(), SharedText(plan.rows.parsedRows().keeperOf(raw), raw));
             }
         });
 

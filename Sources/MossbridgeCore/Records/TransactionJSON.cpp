@@ -326,7 +326,9 @@ private:
         into = *uuid;
         return mark();
     }
-    bool readOptionalUUID(const std::string& text, std::optional<UUID>& into) {
+    // Into a `std::optional<UUID>` or a `HeapOptional<UUID>`.
+    template <typename Optional>
+    bool readOptionalUUID(const std::string& text, Optional& into) {
         const auto uuid = UUID::parse(text);
         if (!uuid) return defer();
         into = *uuid;

@@ -37,8 +37,6 @@ struct LedgerTransaction {
     std::optional<UUID> batchID;
     std::optional<UUID> categoryID;
     std::optional<UUID> merchantID;
-    std::optional<UUID> transferPairID;
-    std::optional<UUID> supersededBy;
     bool voided = false;
     LocalDate date;
     std::optional<LocalDate> postedDate;
@@ -47,7 +45,6 @@ struct LedgerTransaction {
     MatchMethod method = MatchMethod::none;
     ReviewState review = ReviewState::unresolved;
     std::optional<TransactionEntrySource> entrySource;
-    std::optional<SpendingAssignment> spendingAssignment;
     std::optional<SpendingAssignment> inheritedAssignment;
     std::int64_t sourceLine = 0;
     Cents amount = 0;
@@ -58,7 +55,10 @@ struct LedgerTransaction {
     std::string evidence;
     std::string note;
     std::optional<std::string> bankCategory;
-    std::optional<std::string> externalID;
+    HeapOptional<UUID> transferPairID;
+    HeapOptional<UUID> supersededBy;
+    HeapOptional<SpendingAssignment> spendingAssignment;
+    HeapOptional<std::string> externalID;
     HeapOptional<std::string> bankMerchant;
     HeapOptional<std::string> checkNumber;
     HeapOptional<std::string> cardIdentifier;
