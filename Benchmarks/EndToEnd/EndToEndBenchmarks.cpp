@@ -510,6 +510,9 @@ void Edit(benchmark::State& state) {
             const fs::path dataFile = freshCopy(original, original.parent_path() / "run");
             LedgerStore store(dataFile, kNow);
             Ledger ledger = store.load();
+            // The full check that follows a load, which the application runs on a worker before it takes an edit,
+            // so that the first edit does not carry it.
+            if (!store.checkLoad()) throw std::runtime_error("the data file failed its check");
             const std::vector<UUID> targets = editTargets(ledger);
             double oneRecord = 0;
             double refiling = 0;
