@@ -10,7 +10,8 @@
 //    copy, one engine call, a save and adopting the copy). Floor: the bare write of one record row. Apart:
 //    `one_ms`, the mean of the edits that changed one transaction, and `refiling_ms`, the mean of those that
 //    rejected a model filing and so filed again every other transaction the model filed under that bank text
-//    (`refiled` of them in all): that work grows with the ledger by its nature.
+//    (`refiled` of them in all): that work grows with the ledger by its nature. `check_ms`: the full check that
+//    follows the load, made before the edits are timed.
 //  - Bundle: everything the Reports screen computes for twelve months of the 100,000-transaction household:
 //    report and comparison (notes included), budgets, missing imports, recurring, unusual, Zelle and payment
 //    services, both CSV files. No floor; the goal is 60 ms. `first_ms` is the first bundle on a freshly loaded
@@ -84,6 +85,8 @@ struct Measured {
     // The edits apart: those that changed one transaction, and those that filed others again too.
     double oneRecordSeconds = 0;
     double refilingSeconds = 0;
+    // The full check after the load, which the edits wait for.
+    double checkSeconds = 0;
 };
 
 struct ChildRun {
@@ -512,7 +515,9 @@ void Edit(benchmark::State& state) {
             Ledger ledger = store.load();
             // The full check that follows a load, which the application runs on a worker before it takes an edit,
             // so that the first edit does not carry it.
+            const auto checkStart = Clock::now();
             if (!store.checkLoad()) throw std::runtime_error("the data file failed its check");
+            const double checkSeconds = secondsSince(checkStart);
             const std::vector<UUID> targets = editTargets(ledger);
             double oneRecord = 0;
             double refiling = 0;
@@ -541,7 +546,7 @@ void Edit(benchmark::State& state) {
             const int refilingEdits = kEdits - oneRecordEdits;
             return Measured{secondsSince(start) / kEdits, static_cast<double>(refiled),
                             oneRecordEdits > 0 ? oneRecord / oneRecordEdits : 0,
-                            refilingEdits > 0 ? refiling / refilingEdits : 0};
+                            refilingEdits > 0 ? refiling / refilingEdits : 0, checkSeconds};
         });
         const ChildRun floor = inChild([&] {
             const fs::path dataFile = freshCopy(original, original.parent_path() / "floor");
@@ -562,6 +567,7 @@ void Edit(benchmark::State& state) {
         state.counters["one_ms"] = run.measured.oneRecordSeconds * 1000;
         state.counters["refiling_ms"] = run.measured.refilingSeconds * 1000;
         state.counters["refiled"] = run.measured.other;
+        state.counters["check_ms"] = run.measured.checkSeconds * 1000;
     }
 }
 BENCHMARK(Edit)
