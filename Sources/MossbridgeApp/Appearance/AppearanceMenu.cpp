@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/SkinStore.h"
+#include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 
 namespace mossbridge {
@@ -359,10 +360,9 @@ void AppearanceButton::toggle() {
         layout->addWidget(new AppearancePanel(popup_));
         popup_->installEventFilter(this);
     }
-    // Beside the sidebar: at the button's trailing edge, its top level with the button's.
-    popup_->adjustSize();
-    popup_->move(mapToGlobal(QPoint(width() + 8, 0)));
-    popup_->show();
+    // Beside the sidebar: at the button's trailing edge, its top level with the button's (raised as far as the
+    // screen's bottom edge needs).
+    showPopupOnScreen(popup_, mapToGlobal(QPoint(width() + 8, 0)));
     update();
 }
 

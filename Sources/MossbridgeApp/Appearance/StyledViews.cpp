@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "Appearance/ArtworkPainter.h"
 #include "Appearance/SkinStore.h"
@@ -258,6 +260,22 @@ BrandMark::BrandMark(int side, QWidget* parent) : QWidget(parent), side_(side) {
 void BrandMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     ArtworkPainter::paintBrandMark(painter, QRectF(0, 0, side_, side_), SkinStore::shared().preference().skin);
+}
+
+void showPopupOnScreen(QWidget* popup, QPoint wanted) {
+    popup->adjustSize();
+    popup->move(wanted);
+    popup->show();
+    // Placed once shown, at the size it takes on screen (its text wraps only once it is laid out there).
+    QRect placed(wanted, popup->size());
+    if (const QScreen* screen = QGuiApplication::screenAt(wanted)) {
+        const QRect room = screen->availableGeometry();
+        if (placed.right() > room.right()) placed.moveRight(room.right());
+        if (placed.bottom() > room.bottom()) placed.moveBottom(room.bottom());
+        if (placed.left() < room.left()) placed.moveLeft(room.left());
+        if (placed.top() < room.top()) placed.moveTop(room.top());
+    }
+    if (placed.topLeft() != wanted) popup->move(placed.topLeft());
 }
 
 }  // namespace mossbridge

@@ -64,8 +64,7 @@ void PeopleScopePicker::openPopover() {
     draft_ = selection_;
     if (popover_) popover_->deleteLater();
     buildPopover();
-    popover_->move(mapToGlobal(QPoint(0, height())));
-    popover_->show();
+    showPopupOnScreen(popover_, mapToGlobal(QPoint(0, height())));
 }
 
 void PeopleScopePicker::buildPopover() {

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +29,7 @@ private slots:
     void dotsShowTheAccentOfTheAppearanceInEffect();
     void twoBlocksAgree();
     void buttonOpensAndClosesThePanel();
+    void panelOpenedNearTheScreensBottomLiesWholeOnIt();
     void clicksOnTheWindowWhileThePanelIsOpen_data();
     void clicksOnTheWindowWhileThePanelIsOpen();
 
@@ -132,6 +135,25 @@ void AppearanceMenuTests::buttonOpensAndClosesThePanel() {
     QCOMPARE(button->backgroundOpacity(), 0.12);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isOpen());
+    button->popup()->close();
+}
+
+void AppearanceMenuTests::panelOpenedNearTheScreensBottomLiesWholeOnIt() {
+    QWidget window;
+    auto* button = new AppearanceButton(&window);
+    button->resize(button->sizeHint());
+    window.resize(button->size());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(room.left() + 10, room.bottom() - button->height() - 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isOpen());
+    const QRect panel = button->popup()->frameGeometry();
+    QVERIFY2(room.contains(panel), qPrintable(QStringLiteral("panel %1,%2 %3x%4 on a screen of %5x%6").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height()).arg(room.width()).arg(room.height())));
+    // Still beside the button, raised only as far as the edge needs.
+    QCOMPARE(panel.left(), button->mapToGlobal(QPoint(button->width() + 8, 0)).x());
+    QCOMPARE(panel.bottom(), room.bottom());
     button->popup()->close();
 }
 
