@@ -158,6 +158,9 @@ void LedgerRuntime::openOnWorker() {
     const Date at = now();
     startWorker([this, file, at] {
         std::shared_ptr<Opened> opened = openAndLoad(file, at);
+        // The full check answers before the ledger is handed over, so no save made on the window ever waits for
+        // it (its verdict is then taken like a check made after the hand-over).
+        if (opened->store) opened->store->checkLoad();
         whenBack([this, opened] {
             loading_ = false;
             const bool adopted = adoptOpened(*opened);

@@ -74,8 +74,8 @@ struct RuntimeOptions {
     // The computer's time zone, used when the ledger's own zone is unknown. Empty: the system's.
     std::string systemZoneID;
     // The application opens the data file on a worker thread: the runtime starts on the empty ledger with
-    // `isLoading()` true and takes the loaded ledger in one step; the full check and the daily backup follow on the
-    // worker. Otherwise (and always for a demo workspace) the constructor opens, checks and backs up before it
+    // `isLoading()` true and takes the loaded ledger, its full check answered, in one step; the daily backup
+    // follows on the worker. Otherwise (and always for a demo workspace) the constructor opens, checks and backs up before it
     // returns.
     bool openInBackground = false;
 };

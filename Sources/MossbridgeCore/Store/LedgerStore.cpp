@@ -333,6 +333,11 @@ bool LedgerStore::isDamaged() const {
     return check_ == Check::failed;
 }
 
+bool LedgerStore::checkAnswered() const {
+    std::lock_guard guard(lock_);
+    return check_ != Check::due;
+}
+
 std::int64_t LedgerStore::loadedRows() const {
     std::lock_guard guard(lock_);
     return loadedRows_;

@@ -93,6 +93,8 @@ public:
     bool checkLoad();
     // Whether the check found the file damaged.
     bool isDamaged() const;
+    // Whether the check the last load owes has answered (true before any load).
+    bool checkAnswered() const;
     // The rows the last load read, those that did not decode included.
     std::int64_t loadedRows() const;
 

@@ -127,6 +127,11 @@ void RuntimeOpeningTests::backgroundOpeningHandsTheLedgerOverInOneStep() {
     auto runtime = backgroundRuntime(fixture);
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
     QSignalSpy loading(runtime.get(), &LedgerRuntime::loadingChanged);
+    // The full check has answered by the hand-over, so a save made at once does not wait for it on the window.
+    bool checkedWhenHandedOver = false;
+    QObject::connect(runtime.get(), &LedgerRuntime::loadingChanged, runtime.get(), [&](bool stillLoading) {
+        if (!stillLoading) checkedWhenHandedOver = runtime->store() && runtime->store()->checkAnswered();
+    });
     // Nothing of the household is shown before it is whole, and nothing is saved over it meanwhile.
     QVERIFY(runtime->isLoading());
     QCOMPARE(runtime->revision(), 0);
@@ -141,6 +146,7 @@ void RuntimeOpeningTests::backgroundOpeningHandsTheLedgerOverInOneStep() {
     QVERIFY(settle(*runtime));
     QCOMPARE(loading.count(), 1);
     QCOMPARE(loading.first().first().toBool(), false);
+    QVERIFY(checkedWhenHandedOver);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(runtime->revision(), 1);
     QVERIFY(runtime->store());
