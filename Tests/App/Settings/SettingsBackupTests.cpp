@@ -139,21 +139,15 @@ void SettingsBackupTests::restoreShowsItsWorkAndTheTabStaysInPlace() {
 }
 
 void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
-    const SkinPreference before = SkinStore::shared().preference();
-    for (bool dark : {false, true}) {
-        SkinPreference preference = before;
-        preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
-        SkinStore::shared().update(preference);
-        mossbridge::testing::SettingsWindow shown;
+    mossbridge::testing::inLightAndDark([](mossbridge::testing::SettingsWindow& shown, const QString& appearance) {
         SettingsView* view = shown.view;
-        QVERIFY(view);
         chooseTab(*view, "Data & Backups");
         QGroupBox* group = nullptr;
         for (QGroupBox* box : content(*view)->findChildren<QGroupBox*>()) {
             if (box->title() == ScreenParts::literal("Data and backups")) group = box;
         }
         QVERIFY(group);
-        const QString suffix = dark ? "-dark.png" : "-light.png";
+        const QString suffix = appearance + ".png";
         // Work under way is shot before the event loop can finish it: only the layouts catch up.
         auto shoot = [&](const QString& name, bool underWay) {
             if (underWay) {
@@ -173,8 +167,7 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
         QVERIFY(waitForWorker(*shown.runtime));
         shoot("restored", false);
         shown.window.grab().save(shotFolder() + "/window-restored" + suffix);
-    }
-    SkinStore::shared().update(before);
+    });
 }
 
 QTEST_MAIN(SettingsBackupTests)

@@ -479,14 +479,8 @@ void SettingsInPlaceTests::chosenTabIsFilledWithTheAccent() {
 }
 
 void SettingsInPlaceTests::screenshotsInLightAndDark() {
-    const SkinPreference before = SkinStore::shared().preference();
-    for (bool dark : {false, true}) {
-        SkinPreference preference = before;
-        preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
-        SkinStore::shared().update(preference);
-        mossbridge::testing::SettingsWindow shown;
+    mossbridge::testing::inLightAndDark([](mossbridge::testing::SettingsWindow& shown, const QString& appearance) {
         SettingsView* view = shown.view;
-        QVERIFY(view);
         for (const QString& title : SettingsView::tabTitles()) {
             chooseTab(*view, title);
             if (title == "Household & Accounts") {
@@ -497,10 +491,9 @@ void SettingsInPlaceTests::screenshotsInLightAndDark() {
             view->page()->verticalScrollBar()->setValue(0);
             QString name = title;
             name.replace(QRegularExpression("[^A-Za-z]+"), "-");
-            QVERIFY(shown.window.grab().save(shotFolder() + "/" + name + (dark ? "-dark" : "-light") + ".png"));
+            QVERIFY(shown.window.grab().save(shotFolder() + "/" + name + appearance + ".png"));
         }
-    }
-    SkinStore::shared().update(before);
+    });
 }
 
 QTEST_MAIN(SettingsInPlaceTests)

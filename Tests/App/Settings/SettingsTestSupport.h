@@ -3,6 +3,7 @@
 // What the Settings screen tests share: the demo household's window showing Settings, finding the shown tab's
 // content and choosing a tab as a click would.
 
+#include <functional>
 #include <memory>
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/SettingsView.h"
 #include "Shell/MainWindow.h"
@@ -45,5 +47,21 @@ struct SettingsWindow {
     MainWindow window;
     SettingsView* view = nullptr;
 };
+
+// Runs `look` over a fresh Settings window in light, then in dark ("-light" or "-dark" for picture names), and
+// puts the appearance back as it was.
+inline void inLightAndDark(const std::function<void(SettingsWindow& shown, const QString& suffix)>& look) {
+    const SkinPreference before = SkinStore::shared().preference();
+    for (const bool dark : {false, true}) {
+        SkinPreference preference = before;
+        preference.appearance = dark ? AppearanceMode::dark : AppearanceMode::light;
+        SkinStore::shared().update(preference);
+        SettingsWindow shown;
+        QVERIFY(shown.view);
+        look(shown, dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+        if (QTest::currentTestFailed()) break;
+    }
+    SkinStore::shared().update(before);
+}
 
 }  // namespace mossbridge::testing
