@@ -21,6 +21,8 @@
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::settle;
+using mossbridge::testing::settleOn;
+using mossbridge::testing::showSettled;
 
 namespace {
 
@@ -82,8 +84,7 @@ void ReportExportTests::csvFilesAreWrittenAndReadBack() {
     QCOMPARE(rows.count('\n'), qsizetype(bundle.comparison.current.includedIDs.size()) + 1);
 
     // Saving again over the same name replaces the file whole.
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     chooser.folder = fixture.folder();
     view.exportSummaryCSV();
     QCOMPARE(chooser.suggested, QStringLiteral("Mossbridge Dec 2025 \u2013 Feb 2026.csv"));

@@ -28,6 +28,8 @@
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::settle;
+using mossbridge::testing::settleOn;
+using mossbridge::testing::showSettled;
 
 namespace {
 
@@ -77,9 +79,7 @@ void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1100, 900);
-    view.show();
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1100, 900}));
     auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
     QVERIFY(tab != nullptr);
     const auto& before = view.page()->bundle->comparison.current;
@@ -145,9 +145,7 @@ void ReportsInPlaceTests::merchantRowsAreKeptByMerchant() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1100, 900);
-    view.show();
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1100, 900}));
     view.setTab(ReportTab::merchants);
     auto* tab = dynamic_cast<MerchantsTabView*>(view.tabContent());
     QVERIFY(tab != nullptr);
@@ -199,9 +197,7 @@ void ReportsInPlaceTests::correctedAmountReachesCategoriesAndTrends() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1100, 900);
-    view.show();
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1100, 900}));
     const auto spendingOf = [&](const CategoryLine& line) -> const LedgerTransaction* {
         for (const UUID& id : line.transactionIDs) {
             const auto* transaction = runtime->ledger().transaction(id);
@@ -291,11 +287,8 @@ void ReportsInPlaceTests::everyTabTakesANewPageInPlace() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1100, 500);
-    view.show();
-    QVERIFY(settle(view));
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1100, 500}));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     view.setTab(static_cast<ReportTab>(tab));
     QWidget* content = view.tabContent();
     QVERIFY(content != nullptr);
@@ -329,11 +322,8 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1100, 900);
-    view.show();
-    QVERIFY(settle(view));
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1100, 900}));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     const auto& top = view.page()->bundle->comparison.current.topMerchants.front();
     const std::vector<UUID> ids = top.transactionIDs;
     QVERIFY(ids.size() >= 3);

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "Reports/PeriodPicker.h"
 #include "Reports/ReportsView.h"
 
 namespace mossbridge::testing {
@@ -13,6 +14,19 @@ inline bool settle(ReportsView& view) {
     return QTest::qWaitFor([&] { return !view.isBuilding() && view.page() != nullptr &&
                                         view.page()->bundle->filter == view.currentFilter(); },
                            30'000);
+}
+
+// Shows the screen at `size` and waits for its first page.
+inline bool showSettled(ReportsView& view, QSize size) {
+    view.resize(size);
+    view.show();
+    return settle(view);
+}
+
+// Chooses `period` as the period picker would and waits for its page.
+inline bool settleOn(ReportsView& view, PeriodChoice period) {
+    view.periodPicker()->setChoice(period);
+    return settle(view);
 }
 
 }  // namespace mossbridge::testing

@@ -49,6 +49,8 @@
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::settle;
+using mossbridge::testing::settleOn;
+using mossbridge::testing::showSettled;
 
 namespace {
 
@@ -353,11 +355,8 @@ void ReportsViewTests::categoryBarsWriteTheirAmountsInsideTheChart() {
     auto runtime = fixture.runtimeWithDemoLedger();
     const std::string currency = runtime->ledger().settings->reportCurrency;
     ReportsView view(*runtime, nullptr);
-    view.resize(900, 1200);
-    view.show();
-    QVERIFY(settle(view));
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {900, 1200}));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     view.setTab(ReportTab::categories);
     const auto& lines = view.page()->bundle->comparison.current.categories;
     QVERIFY(lines.size() >= 3);
@@ -383,8 +382,7 @@ void ReportsViewTests::incomeAndRecurringRowsShowIcons() {
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
     QVERIFY(settle(view));
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     const auto& bundle = *view.page()->bundle;
 
     view.setTab(ReportTab::income);
@@ -436,8 +434,7 @@ void ReportsViewTests::reportNotesUseTheSharedPanel() {
     view.show();
     QVERIFY(settle(view));
     // A long period reaches the months before the demo's first import, which the notes speak of.
-    view.periodPicker()->setChoice(PeriodChoice::allTime);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::allTime));
     const auto& notes = view.page()->bundle->comparison.current.notes;
     DataNotesView* panel = view.notesView();
     QVERIFY(panel != nullptr);
@@ -457,10 +454,8 @@ void ReportsViewTests::pagesAreCachedByRevisionAndFilter() {
     ReportsView view(*runtime, nullptr);
     QVERIFY(settle(view));
     QCOMPARE(view.buildsStarted(), 1);
-    view.periodPicker()->setChoice(PeriodChoice::thisMonth);
-    QVERIFY(settle(view));
-    view.periodPicker()->setChoice(PeriodChoice::lastMonth);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::thisMonth));
+    QVERIFY(settleOn(view, PeriodChoice::lastMonth));
     QCOMPARE(view.buildsStarted(), 2);  // last month came from the cache
     QCOMPARE(runtime->activeReportBuilds, 0);
     // A save of what the report shows makes a new revision: the same filter is built again.
@@ -488,8 +483,7 @@ void ReportsViewTests::summaryCardStates() {
 
     // Switched on: a press writes the summary; a bullet that repeats a fact passes the check.
     runtime->defaults().setValue(QString::fromLatin1(IntelligenceController::kEnabledKey), true);
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     card = find<SummaryCard>(&view, QStringLiteral("summaryCard"));
     QVERIFY(card != nullptr);
     const auto& facts = view.page()->bundle->facts;
@@ -503,8 +497,7 @@ void ReportsViewTests::summaryCardStates() {
     QTRY_COMPARE(find<QLabel>(card, QStringLiteral("summaryHeading"))->text(), QStringLiteral("Summary"));
 
     // A failed attempt shows the message above the key facts and offers the button again.
-    view.periodPicker()->setChoice(PeriodChoice::thisMonth);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::thisMonth));
     card = find<SummaryCard>(&view, QStringLiteral("summaryCard"));
     model->enqueue(ScriptedModel::Reply::failure("the model stopped"));
     button = find<QPushButton>(card, QStringLiteral("writeSummary"));
@@ -662,8 +655,7 @@ void ReportsViewTests::openCategoriesStayOpenAcrossNewPages() {
     if (closed != opened) QVERIFY(!tab->row(closed)->isExpanded());
 
     // Another period: the row stays open while its category is still listed.
-    view.periodPicker()->setChoice(PeriodChoice::last3Months);
-    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
     if (auto* still = tab->row(opened)) QVERIFY(still->isExpanded());
     // Leaving the tab and coming back starts closed.
     view.setTab(ReportTab::overview);
@@ -709,9 +701,7 @@ void ReportsViewTests::overviewKeepsItsPlaceThroughASave() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1030, 600);
-    view.show();
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1030, 600}));
     auto* bar = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"))->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 300);
     bar->setValue(300);
@@ -900,9 +890,7 @@ void ReportsViewTests::trendLabelsFollowTheWindowWidth() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1030, 820);
-    view.show();
-    QVERIFY(settle(view));
+    QVERIFY(showSettled(view, {1030, 820}));
     view.setTab(ReportTab::trends);
     auto* chartView = view.tabContent()->findChild<QChartView*>(QStringLiteral("monthBars"));
     QVERIFY(chartView != nullptr);
@@ -943,11 +931,8 @@ void ReportsViewTests::everyTabInLightAndDark() {
         SkinStore::shared().update({Skin::forest, mode, false});
         ReportsView view(*runtime, nullptr);
         // The detail pane of a window at its first size.
-        view.resize(1030, 820);
-        view.show();
-        QVERIFY(settle(view));
-        view.periodPicker()->setChoice(PeriodChoice::last3Months);
-        QVERIFY(settle(view));
+        QVERIFY(showSettled(view, {1030, 820}));
+        QVERIFY(settleOn(view, PeriodChoice::last3Months));
         auto* page = view.findChild<QWidget*>(QStringLiteral("reportsPage"));
         for (auto tab : kAllReportTabs) {
             view.setTab(tab);
@@ -985,8 +970,7 @@ void ReportsViewTests::everyTabInLightAndDark() {
         SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
         ReportsView view(*runtime, nullptr);
         QVERIFY(settle(view));
-        view.periodPicker()->setChoice(PeriodChoice::last3Months);
-        QVERIFY(settle(view));
+        QVERIFY(settleOn(view, PeriodChoice::last3Months));
         const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
         for (auto style : kAllPDFReportStyles) {
             ReportExports::exportPDF(*runtime, content, style, [&](const QString& suggested, const QString&) {
