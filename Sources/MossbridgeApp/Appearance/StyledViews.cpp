@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "Appearance/ArtworkPainter.h"
 #include "Appearance/SkinStore.h"
@@ -260,6 +261,13 @@ BrandMark::BrandMark(int side, QWidget* parent) : QWidget(parent), side_(side) {
 void BrandMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     ArtworkPainter::paintBrandMark(painter, QRectF(0, 0, side_, side_), SkinStore::shared().preference().skin);
+}
+
+QVBoxLayout* bareColumn(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 void showPopupOnScreen(QWidget* popup, QPoint wanted) {

@@ -198,6 +198,9 @@ private:
     int side_;
 };
 
+// A vertical layout filling `widget` edge to edge, its items `spacing` apart.
+QVBoxLayout* bareColumn(QWidget* widget, int spacing);
+
 // Shows `popup` (a widget with the Qt::Popup flag), sized for its content, with its top-left corner at `wanted`, in global
 // coordinates, moved only as far as it takes to lie whole on the screen that holds `wanted`: a panel opened near
 // the bottom or the right edge of the screen opens upward or leftward instead of being cut off.

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "Appearance/LiveInk.h"
+#include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
@@ -34,14 +35,6 @@ QGroupBox* listTab(const QString& name, const QString& title, QWidget* tab, QVBo
     return box;
 }
 
-// A row of a list with a divider below it: the row's own column, whose spacing matches the list's.
-QVBoxLayout* rowColumn(QWidget* row, int spacing) {
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 }  // namespace
 
 double spendingShare(Cents amount, Cents spending) {
@@ -58,7 +51,7 @@ QString transactionCount(int count) {
 MerchantLineRow::MerchantLineRow(QWidget* parent)
     : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
     setObjectName(QStringLiteral("merchantLine"));
-    auto* layout = rowColumn(this, 8);
+    auto* layout = bareColumn(this, 8);
     row_->setObjectName(QStringLiteral("merchantRow"));
     auto* cells = row_->content();
     name_ = oneLineName(QString(), row_);
@@ -93,7 +86,7 @@ void MerchantLineRow::setLine(const ReportContext& context, const MerchantLine& 
 IncomeSourceRow::IncomeSourceRow(QWidget* parent)
     : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
     setObjectName(QStringLiteral("incomeLine"));
-    auto* layout = rowColumn(this, 8);
+    auto* layout = bareColumn(this, 8);
     row_->setObjectName(QStringLiteral("merchantRow"));
     auto* cells = row_->content();
     // The count follows the name on its last line, and a long name wraps.
@@ -134,7 +127,7 @@ void IncomeSourceRow::setLine(const ReportContext& context, const MerchantLine& 
 ChargeRow::ChargeRow(bool withDivider, QWidget* parent)
     : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
     setObjectName(QStringLiteral("chargeLine"));
-    auto* layout = rowColumn(this, 8);
+    auto* layout = bareColumn(this, 8);
     row_->setObjectName(QStringLiteral("chargeRow"));
     auto* cells = row_->content();
     auto* texts = new QVBoxLayout;
@@ -193,7 +186,7 @@ void ChargeRow::setFigures(const ReportContext& context, const Figures& figures)
 
 MonthRow::MonthRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("monthRow"));
-    auto* layout = rowColumn(this, 0);
+    auto* layout = bareColumn(this, 0);
     auto* row = new QWidget(this);
     auto* cells = new QHBoxLayout(row);
     cells->setContentsMargins(0, 5, 0, 5);

@@ -465,7 +465,7 @@ void SettingsView::showBackups(QWidget* list) {
     }
 }
 
-void SettingsView::refreshData(QWidget* content, const LedgerChange& change) {
+void SettingsView::refreshData(QWidget* content) {
     {
         // The count reads the accounts' marks as well as the settings: read it after every change.
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();

@@ -278,10 +278,11 @@ QWidget* SettingsView::buildData() {
     content->layout()->addWidget(settingsGroup("Report notes", reportNotesSection()));
     content->layout()->addWidget(settingsGroup("Data and backups", dataSection()));
     QPointer<QWidget> shown = content;
-    refreshContent_ = [this, shown](const LedgerChange& change) {
-        if (shown) refreshData(shown, change);
+    // Every change: the note count reads the accounts' marks as well as the settings.
+    refreshContent_ = [this, shown](const LedgerChange&) {
+        if (shown) refreshData(shown);
     };
-    refreshData(content, LedgerChange::everything());
+    refreshData(content);
     return content;
 }
 

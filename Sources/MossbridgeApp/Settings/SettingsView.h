@@ -102,7 +102,7 @@ private:
     QWidget* timeZoneSection();
     QWidget* reportNotesSection();
     QWidget* dataSection();
-    void refreshData(QWidget* content, const LedgerChange& change);
+    void refreshData(QWidget* content);
     void showBackups(QWidget* list);
     // The busy line of a backup or restore in progress, and the buttons that wait for it.
     void showBackupWork(QWidget* content);

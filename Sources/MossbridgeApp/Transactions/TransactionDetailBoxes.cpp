@@ -62,13 +62,6 @@ QFont fileFont(int pixelSize) {
     return font;
 }
 
-QVBoxLayout* column(QWidget* box, int spacing) {
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QString details(const TransactionDetails& d, const std::string& currency) {
     return qt(d.date.iso()) + QString::fromUtf8(" · ") + moneyText(d.amount, currency) + QString::fromUtf8(" · ") +
            qt(d.description);
@@ -103,7 +96,7 @@ QWidget* SingleTransactionDetail::detailsBox() {
     const Ledger& ledger = runtime_.ledger();
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
-    QVBoxLayout* rows = column(box, 8);
+    QVBoxLayout* rows = bareColumn(box, 8);
     if (t.isManualEntry()) rows->addWidget(caption("Manually entered", box));
     correctButton_ = new QPushButton("Correct Date, Amount or Description…", box);
     correctButton_->setObjectName("correct");
@@ -143,10 +136,10 @@ QWidget* SingleTransactionDetail::detailsBox() {
         disclosure->setArrowType(Qt::RightArrow);
         disclosure->setAutoRaise(true);
         auto* history = new QWidget(box);
-        QVBoxLayout* entries = column(history, 4);
+        QVBoxLayout* entries = bareColumn(history, 4);
         for (const TransactionRevision& revision : *t.revisions) {
             auto* entry = new QWidget(history);
-            QVBoxLayout* entryRows = column(entry, 4);
+            QVBoxLayout* entryRows = bareColumn(entry, 4);
             entryRows->setContentsMargins(0, 4, 0, 4);
             entryRows->addWidget(
                 caption(DateTimeText::dateAndTime(DateTimeText::localMoment(revision.changedAt)), entry));
@@ -170,7 +163,7 @@ QWidget* SingleTransactionDetail::whyBox() {
     const Ledger& ledger = runtime_.ledger();
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
-    QVBoxLayout* rows = column(box, 6);
+    QVBoxLayout* rows = bareColumn(box, 6);
     auto* heading = line(QString::fromUtf8("\u24D8  ") + qt(label(t.method)), box, Theme::interfaceFont(12, QFont::Medium));
     heading->setObjectName("whyHeading");
     rows->addWidget(heading);
@@ -198,7 +191,7 @@ QWidget* SingleTransactionDetail::whyBox() {
 
 QWidget* SingleTransactionDetail::explainBox() {
     auto* box = new QWidget(this);
-    QVBoxLayout* rows = column(box, 8);
+    QVBoxLayout* rows = bareColumn(box, 8);
     IntelligenceController& model = IntelligenceController::of(runtime_);
     auto* answer = line(QString(), box, Theme::calloutFont());
     answer->setObjectName("explanationText");
@@ -259,7 +252,7 @@ QWidget* SingleTransactionDetail::sourceBox() {
     const Ledger& ledger = runtime_.ledger();
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
-    QVBoxLayout* rows = column(box, 6);
+    QVBoxLayout* rows = bareColumn(box, 6);
     const std::string& first = t.originalDetails ? t.originalDetails->description : t.rawDescription;
     rows->addWidget(line(qt(first), box, fileFont(13)));
     if (t.originalDetails) {
@@ -286,7 +279,7 @@ QWidget* SingleTransactionDetail::sourceBox() {
 
 QWidget* SingleTransactionDetail::noteBox() {
     auto* box = new QWidget(this);
-    QVBoxLayout* rows = column(box, 6);
+    QVBoxLayout* rows = bareColumn(box, 6);
     noteField_ = new NoteField(box);
     noteField_->setText(qt(transaction_.note));
     noteField_->setObjectName("noteField");
