@@ -16,7 +16,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "AppTestSupport.h"
 #include "ReportsTestSupport.h"
@@ -108,6 +110,7 @@ private slots:
     void monthLabelsFitTheirRoom();
     void trendLabelsFollowTheWindowWidth();
     void everyTabInLightAndDark();
+    void wheelOverThePeriodScrollsThePage();
 };
 
 void ReportsViewTests::newScreenReportsLastMonthForTheWholeHousehold() {
@@ -979,6 +982,38 @@ void ReportsViewTests::everyTabInLightAndDark() {
             QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
         }
     }
+}
+
+void ReportsViewTests::wheelOverThePeriodScrollsThePage() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1100, 600}));
+    QComboBox* menu = view.periodPicker()->menu();
+    auto* bar = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"))->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    view.setFocus();
+    QVERIFY(!menu->hasFocus());
+    const PeriodChoice before = view.periodPicker()->choice();
+    const QPoint centre = menu->rect().center();
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(centre, menu->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(menu, &wheel);
+    }
+    QCOMPARE(view.periodPicker()->choice(), before);
+    QVERIFY(bar->value() > 0);
+    // Nor does the tab bar the page scrolls under it change the tab.
+    auto* tabs = view.findChild<QTabBar*>();
+    QVERIFY(tabs);
+    const int tab = tabs->currentIndex();
+    const int scrolled = bar->value();
+    const QPoint onTabs = tabs->rect().center();
+    QWheelEvent overTabs(onTabs, tabs->mapToGlobal(onTabs), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tabs, &overTabs);
+    QCOMPARE(tabs->currentIndex(), tab);
+    QVERIFY(bar->value() > scrolled || bar->value() == bar->maximum());
 }
 
 QTEST_MAIN(ReportsViewTests)
