@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char id[37];
         std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012llu", static_cast<unsigned long long>(next++));
         LedgerTransaction saved(*UUID::parse(id), account, batch.id, row.line(), row.date(), row.postedDate(),
-                                row.amount(), "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                                row.amount(), "USD", row.description().str(), ownedText(row.bankMerchant()),
                                 ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
                                 row.fingerprint(), row.occurrence());
         saved.cardIdentifier = ownedText(row.cardIdentifier());

@@ -380,9 +380,9 @@ Measured importFloor(const ImportFiles& files, const fs::path& folder) {
             ImportAnalyzer::analyze(kExportName, readFile(files.exportFile), ledger.allProfiles(), false);
         rows.reserve(analysis.rows.size());
         for (const ParsedRowView row : analysis.rows) {
-            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line(), std::string(row.rawText())});
+            if (ledger.settings->keepSourceText) lines.push_back({batch.text(), row.line(), row.rawText().str()});
             rows.emplace_back(UUID::random(), account, batch, row.line(), row.date(), row.postedDate(), row.amount(),
-                              "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                              "USD", row.description().str(), ownedText(row.bankMerchant()),
                               ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
                               row.fingerprint(), row.occurrence());
         }

@@ -71,7 +71,7 @@ const Ledger& halfImportedLedger() {
         for (std::size_t i = 0; i < file.rows.size(); i += 2) {
             const ParsedRowView row = file.rows[i];
             LedgerTransaction saved(UUID::random(), account(), batch.id, row.line(), row.date(), row.postedDate(),
-                                    row.amount(), "USD", std::string(row.description()), ownedText(row.bankMerchant()),
+                                    row.amount(), "USD", row.description().str(), ownedText(row.bankMerchant()),
                                     ownedText(row.bankCategory()), ownedText(row.checkNumber()), row.status(),
                                     row.fingerprint(), row.occurrence());
             saved.externalID = ownedText(row.externalID());
@@ -80,7 +80,7 @@ const Ledger& halfImportedLedger() {
         for (std::size_t i = 1; i < file.rows.size(); i += 200) {
             const ParsedRowView row = file.rows[i];
             LedgerTransaction pending(UUID::random(), account(), std::nullopt, 0, row.date().addingDays(-2),
-                                      std::nullopt, row.amount(), "USD", std::string(row.description()),
+                                      std::nullopt, row.amount(), "USD", row.description().str(),
                                       std::nullopt, std::nullopt,
                                       std::nullopt, TransactionStatus::pending, "pending:" + std::to_string(i), 1);
             result.transactions.put(pending);

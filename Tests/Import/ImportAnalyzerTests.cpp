@@ -550,8 +550,8 @@ TEST(ImportAnalyzerFiles, RowsAndTextsAreBoundedWhileReading) {
         EXPECT_EQ(reasons, c.issueReasons);
         EXPECT_EQ(a.cutTextLines, c.cutLines);
         for (const ParsedRowView row : a.rows) {
-            EXPECT_LE(row.description().size(), 2 * RowBounds::kMaxTextCharacters);
-            EXPECT_LE(row.rawText().size(), RowBounds::kMaxRawBytes);
+            EXPECT_LE(row.description().str().size(), 2 * RowBounds::kMaxTextCharacters);
+            EXPECT_LE(row.rawText().bytes().size(), RowBounds::kMaxRawBytes);
         }
         // What the rows hold never grows with the line that was too long.
         EXPECT_LT(a.rows.heldBytes(), 64u * 1024);

@@ -16,6 +16,8 @@
 #include "Ledger/ImportPlanner.h"
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
+#include "StoreTestSupport.h"
+#include "Store/LedgerStore.h"
 
 namespace mossbridge {
 namespace {
@@ -172,6 +174,84 @@ TEST(ImportBounds, LongDescriptionsAreKeptOnce) {
     // A long description on one line, cut to its bound, is a part of the file's own bytes: nothing is copied.
     EXPECT_LT(heldFor("\"" + std::string(8000, 'e') + "\""), 200u * 200);
     EXPECT_LT(heldFor(std::string(8000, 'e')), 200u * 200);
+}
+
+// A record whose quoted description runs over two lines reads with a space for the line break, whichever line
+// break the file uses, yet the rows keep no text of their own for it: the raw text and the description are the
+// file's own bytes, spaced as they are read. Its kept line reaches the data file as it reads.
+TEST(ImportBounds, RecordsOverTwoLinesPointIntoTheFile) {
+    const std::string half(1500, 'd');
+    const std::string spaced = half + " " + half;
+    const struct {
+        const char* name;
+        std::string lineBreak;
+    } kCases[] = {{"line feed", "\n"}, {"carriage return and line feed", "\r\n"}, {"carriage return", "\r"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = std::make_shared<std::string>(kChaseHeader);
+        for (int i = 0; i < 200; ++i) {
+            *bytes += "DEBIT,01/05/2025,\"" + half + c.lineBreak + half + "\",-4." + std::to_string(10 + i % 90) +
+                      ",DEBIT_CARD,100.00,,\n";
+        }
+        const std::shared_ptr<const std::string> file = bytes;
+        const Ledger start = Fixtures::householdLedger();
+        FileAnalysis analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", file, start.allProfiles(), false);
+        ASSERT_EQ(analysis.rows.size(), 200u);
+        EXPECT_TRUE(analysis.issues.empty());
+        const std::string firstRaw = "DEBIT,01/05/2025,\"" + spaced + "\",-4.10,DEBIT_CARD,100.00,,";
+        EXPECT_EQ(analysis.rows[0].rawText(), firstRaw);
+        for (const ParsedRowView row : analysis.rows) {
+            ASSERT_EQ(row.description(), spaced);
+            EXPECT_EQ(row.fingerprint(), rowFingerprint(row.date(), row.amount(), spaced));
+            const std::string_view raw = row.rawText().bytes();
+            ASSERT_TRUE(raw.data() >= file->data() && raw.data() + raw.size() <= file->data() + file->size());
+        }
+        EXPECT_LT(analysis.rows.heldBytes(), 200u * 500) << "the rows copied their texts (3,000 bytes a row)";
+
+        ImportCommitItem item;
+        item.plan = ImportPlanner::plan(analysis, id(H::kChecking), start);
+        Ledger next = start;
+        const ImportCommitResult result = commitOne(next, std::move(item), std::move(analysis));
+        ASSERT_EQ(result.batches.size(), 1u);
+        EXPECT_EQ(result.batches[0].counts.imported, 200);
+        for (const LedgerTransaction& t : next.transactions) {
+            if (t.batchID == result.batches[0].id) ASSERT_EQ(t.rawDescription, spaced);
+        }
+        ASSERT_EQ(result.delta.sourceLines.size(), 200u);
+        const SourceLine& kept = result.delta.sourceLines.front();
+        EXPECT_TRUE(kept.spacesLineBreaks);
+        EXPECT_EQ(kept.keptText(), firstRaw);
+
+        testing::TempFolder temp;
+        LedgerStore store(temp / "Mossbridge.sqlite", Date::fromUnixSeconds(1'767'225'600));
+        store.save(result.delta, next);
+        EXPECT_EQ(store.sourceLine(kept.batchID, kept.line), firstRaw);
+    }
+}
+
+// The texts of a row as kept: bytes whose line breaks may read as spaces, compared and copied as they read.
+TEST(ImportBounds, RowTextsReadTheirLineBreaksAsSpaces) {
+    const struct {
+        const char* bytes;
+        const char* reads;
+    } kCases[] = {
+        {"A\nB", "A B"}, {"A\r\nB", "A B"}, {"A\rB", "A B"}, {"A\n\nB", "A  B"}, {"A\r\n\r\nB", "A  B"},
+        {"A\n\rB", "A  B"}, {"\r\n", " "}, {"AB", "AB"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bytes);
+        const RowText text = RowText::spacingLineBreaks(c.bytes);
+        EXPECT_EQ(text.str(), c.reads);
+        EXPECT_EQ(text, c.reads);
+        EXPECT_EQ(text, RowText(std::string_view(c.reads)));
+        std::string scratch;
+        EXPECT_EQ(text.read(scratch), c.reads);
+        const std::string longer = std::string(c.reads) + "x";
+        EXPECT_FALSE(text == std::string_view(longer));
+        EXPECT_FALSE(text == std::string_view(c.reads).substr(1));
+    }
+    EXPECT_FALSE(RowText::spacingLineBreaks("AB").spacesLineBreaks()) << "nothing to space";
+    EXPECT_FALSE(RowText("A\nB") == "A B") << "a text that keeps its line break reads with it";
 }
 
 // The column names and sample records a file shows before its layout is settled are cut like row texts: a

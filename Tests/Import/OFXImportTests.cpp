@@ -417,7 +417,7 @@ TEST(OFXImportTest, TransactionsAndTheirTextsAreBounded) {
     EXPECT_EQ(analysis.issues[0].reason, RowBounds::kRowTooLongReason);
     EXPECT_LE(analysis.issues[0].rawText.size(), RowBounds::kMaxRawBytes);
     EXPECT_EQ(analysis.cutTextLines, std::vector<std::int64_t>{1});
-    for (const ParsedRowView row : analysis.rows) EXPECT_LE(row.rawText().size(), RowBounds::kMaxRawBytes);
+    for (const ParsedRowView row : analysis.rows) EXPECT_LE(row.rawText().bytes().size(), RowBounds::kMaxRawBytes);
 }
 
 TEST(OFXImportTest, RepeatedIDsOccurrencesAndSignFlip) {

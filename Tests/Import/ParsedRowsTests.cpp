@@ -79,7 +79,7 @@ TEST(ParsedRowsTests, EveryRowReadsBackAsItWasAdded) {
                                                                            values[i].description));
     }
     EXPECT_EQ(fromSource, fromValues);
-    EXPECT_EQ(fromSource[0].rawText().data(), text.data()) << "a raw text found in the source is not copied";
+    EXPECT_EQ(fromSource[0].rawText().bytes().data(), text.data()) << "a raw text found in the source is not copied";
     EXPECT_THROW(fromSource.at(values.size()), std::out_of_range);
 }
 
@@ -139,13 +139,13 @@ TEST(ParsedRowsTests, AnalysisAndPlanShareTheFilesBytesAndLetThemGo) {
         ImportAnalyzer::analyze("Chase1234_Activity.CSV", std::move(bytes), ImportProfile::builtIns(), false));
     ASSERT_EQ(analysis->rows.size(), 2u);
     for (const ParsedRowView r : analysis->rows) {
-        EXPECT_GE(r.rawText().data(), start);
-        EXPECT_LE(r.rawText().data() + r.rawText().size(), start + size);
+        EXPECT_GE(r.rawText().bytes().data(), start);
+        EXPECT_LE(r.rawText().bytes().data() + r.rawText().bytes().size(), start + size);
     }
 
     const UUID account = UUID::random();
     auto plan = std::make_unique<ImportPlan>(ImportPlanner::plan(*analysis, account, Ledger{}));
-    EXPECT_EQ(plan->rows[1].row.rawText().data(), analysis->rows[1].rawText().data());
+    EXPECT_EQ(plan->rows[1].row.rawText().bytes().data(), analysis->rows[1].rawText().bytes().data());
     analysis.reset();
     EXPECT_FALSE(watch.expired()) << "the plan still reads the rows";
     EXPECT_EQ(plan->rows[0].row.description(), "CORNER CAFE");

@@ -328,7 +328,7 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
         layout->setContentsMargins(0, 0, 0, 0);
         auto* date = new QLabel(DateTimeText::date(row.date()), line);
         date->setFixedWidth(110);
-        auto* description = new QLabel(q(row.description()), line);
+        auto* description = new QLabel(q(row.description().str()), line);
         description->setTextFormat(Qt::PlainText);
         layout->addWidget(date);
         layout->addWidget(description, 1);

@@ -180,7 +180,7 @@ QWidget* ImportPlanSummary::previewRows() {
             date->setFont(Theme::calloutFont());
             date->setFixedWidth(110);
             line->addWidget(date);
-            auto* description = new QLabel(q(row.description()));
+            auto* description = new QLabel(q(row.description().str()));
             description->setTextFormat(Qt::PlainText);
             description->setFont(Theme::calloutFont());
             line->addWidget(description, 1);

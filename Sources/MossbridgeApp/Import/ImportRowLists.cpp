@@ -79,7 +79,7 @@ QVariant HeldBackRowsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return DateTimeText::date(row.date()) + QString::fromUtf8(" \u00B7 ") + q(row.description());
+            return DateTimeText::date(row.date()) + QString::fromUtf8(" \u00B7 ") + q(row.description().str());
         case Qt::CheckStateRole:
             return hooks_.isForced && hooks_.isForced(row.line()) ? Qt::Checked : Qt::Unchecked;
         case existingRole:

@@ -217,7 +217,10 @@ public:
             for (std::uint32_t candidate = link; candidate != kNone; candidate = previous_[candidate]) {
                 const ParsedRowView other = rows[candidate];
                 if (other.date() != date || other.amount() != amount) continue;
-                if (other.description() != description && MerchantText::normalize(other.description()) != normalized) {
+                const RowText otherDescription = other.description();
+                std::string spaced;
+                if (otherDescription != description &&
+                    MerchantText::normalize(otherDescription.read(spaced)) != normalized) {
                     continue;
                 }
                 if (cardKey(other.cardIdentifier()) != card) continue;
@@ -501,20 +504,30 @@ private:
         row.bankCategory = bounded(cellValue(record, column_.category), record.line);
         row.status = status;
         row.checkNumber = bounded(cellValue(record, column_.checkNumber), record.line);
-        // The record's own bytes in the file where they are the same (they differ only where a quoted field
-        // holds a line break), so that the rows point into the file rather than copy it.
+        // The record's own bytes in the file where they are the same, so that the rows point into the file
+        // rather than copy it. A record whose quoted field holds a line break reads with a space there: it
+        // points at its bytes in the file all the same, which read as it with their line breaks as spaces, and
+        // so does its description where it is that field.
         const std::string_view raw = RowBounds::cutRaw(record.rawText);
         row.rawText = raw;
-        if (record.offset <= source_.size() && source_.compare(record.offset, raw.size(), raw) == 0) {
-            row.rawText = source_.substr(record.offset, raw.size());
-        }
         if (cardIdentifier) row.cardIdentifier = *cardIdentifier;
         row.externalID = bounded(cellValue(record, column_.externalID), record.line);
-        row.description = *inRaw(record, descriptionField, row.description, row.rawText);
-        row.bankMerchant = inRaw(record, column_.merchant, row.bankMerchant, row.rawText);
-        row.bankCategory = inRaw(record, column_.category, row.bankCategory, row.rawText);
-        row.checkNumber = inRaw(record, column_.checkNumber, row.checkNumber, row.rawText);
-        row.externalID = inRaw(record, column_.externalID, row.externalID, row.rawText);
+        std::string_view rawInRow = raw;
+        if (record.offset <= source_.size() && source_.compare(record.offset, raw.size(), raw) == 0) {
+            rawInRow = source_.substr(record.offset, raw.size());
+            row.rawText = rawInRow;
+            row.description = *inRaw(record, descriptionField, description, rawInRow);
+        } else if (const auto spaced = spacedInSource(record.offset, raw, description)) {
+            row.rawText = RowText::spacingLineBreaks(spaced->bytes);
+            if (spaced->description) row.description = RowText::spacingLineBreaks(*spaced->description);
+            rawInRow = {};  // the other texts hold no line break, so they are not the same bytes there
+        } else {
+            row.description = *inRaw(record, descriptionField, description, rawInRow);
+        }
+        row.bankMerchant = inRaw(record, column_.merchant, row.bankMerchant, rawInRow);
+        row.bankCategory = inRaw(record, column_.category, row.bankCategory, rawInRow);
+        row.checkNumber = inRaw(record, column_.checkNumber, row.checkNumber, rawInRow);
+        row.externalID = inRaw(record, column_.externalID, row.externalID, rawInRow);
         row.occurrence = occurrences_.count(analysis_.rows, *date, amount.cents, description, normalized,
                                             cardKey(row.cardIdentifier));
         analysis_.rows.add(row);
@@ -552,6 +565,43 @@ private:
         const auto at = rawPlace(record, field, *text);
         if (!at || *at > raw.size() || raw.compare(*at, text->size(), *text) != 0) return text;
         return raw.substr(*at, text->size());
+    }
+
+    // A record's raw text `raw` (each line break inside its quotes written as one space) as the file's bytes
+    // from `offset`, which read as `raw` with each of their line breaks (CR LF, CR or LF) as one space; and
+    // `description`, where it lies in `raw`, as the part of those bytes that reads as it. Absent where the
+    // bytes read otherwise.
+    struct SpacedBytes {
+        std::string_view bytes;
+        std::optional<std::string_view> description;
+    };
+    std::optional<SpacedBytes> spacedInSource(std::size_t offset, std::string_view raw,
+                                              std::string_view description) const {
+        if (offset > source_.size()) return std::nullopt;
+        const bool describes = !description.empty() && description.data() >= raw.data() &&
+                               description.data() + description.size() <= raw.data() + raw.size();
+        const std::size_t from = describes ? static_cast<std::size_t>(description.data() - raw.data()) : 0;
+        const std::size_t to = from + (describes ? description.size() : 0);
+        std::size_t i = offset;
+        std::size_t bytesFrom = 0;
+        std::size_t bytesTo = 0;
+        for (std::size_t j = 0;; ++j) {
+            if (j == from) bytesFrom = i;
+            if (j == to) bytesTo = i;
+            if (j == raw.size()) break;
+            if (i >= source_.size()) return std::nullopt;
+            const char c = source_[i];
+            if (c == '\r' || c == '\n') {
+                if (raw[j] != ' ') return std::nullopt;
+                i += (c == '\r' && i + 1 < source_.size() && source_[i + 1] == '\n') ? 2 : 1;
+            } else {
+                if (raw[j] != c) return std::nullopt;
+                ++i;
+            }
+        }
+        SpacedBytes found{source_.substr(offset, i - offset), std::nullopt};
+        if (describes) found.description = source_.substr(bytesFrom, bytesTo - bytesFrom);
+        return found;
     }
 
     // A currency column must hold one three-letter code for the whole file.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,25 +65,33 @@ public:
     using Iterator = RowIterator<PlannedRows, PlannedRow>;
 
     PlannedRows() = default;
-    // One disposition per row, in the rows' order.
-    PlannedRows(ParsedRows rows, std::vector<RowDisposition> dispositions)
-        : rows_(std::move(rows)), dispositions_(std::move(dispositions)) {
-        dispositions_.resize(rows_.size());
+    // One disposition per row, in the rows' order. Copies share both, which never change once made: the Import
+    // screen and the commit each hold a file's plan, which for a long file is megabytes.
+    PlannedRows(ParsedRows rows, std::vector<RowDisposition> dispositions) : rows_(std::move(rows)) {
+        dispositions.resize(rows_.size());
+        dispositions_ = std::make_shared<const std::vector<RowDisposition>>(std::move(dispositions));
     }
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
-    PlannedRow operator[](std::size_t index) const { return {rows_[index], dispositions_[index]}; }
+    PlannedRow operator[](std::size_t index) const { return {rows_[index], (*dispositions_)[index]}; }
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size()); }
     const ParsedRows& parsedRows() const { return rows_; }
-    const std::vector<RowDisposition>& dispositions() const { return dispositions_; }
+    const std::vector<RowDisposition>& dispositions() const { return dispositions_ ? *dispositions_ : none(); }
 
-    friend bool operator==(const PlannedRows&, const PlannedRows&) = default;
+    friend bool operator==(const PlannedRows& a, const PlannedRows& b) {
+        return a.rows_ == b.rows_ && a.dispositions() == b.dispositions();
+    }
 
 private:
+    static const std::vector<RowDisposition>& none() {
+        static const std::vector<RowDisposition> empty;
+        return empty;
+    }
+
     ParsedRows rows_;
-    std::vector<RowDisposition> dispositions_;
+    std::shared_ptr<const std::vector<RowDisposition>> dispositions_;
 };
 
 struct ImportPlan {

@@ -4,11 +4,13 @@
 #include <array>
 #include <cassert>
 #include <initializer_list>
+#include <ostream>
 #include <stdexcept>
 
 #include "Matching/MerchantText.h"
 #include "Records/TransactionModel.h"
 #include "Values/HashCombine.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
@@ -91,7 +93,56 @@ ParsedRowParts partsOf(const ParsedRow& row) {
     return parts;
 }
 
+// Calls `each(c)` for every character of `text` with each CR LF, CR or LF read as one space, as
+// `TextUtil::lineBreaksAsSpaces` makes them. Stops early when `each` answers false; answers whether it went to the end.
+template <typename Each>
+bool forEachSpaced(std::string_view text, const Each& each) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            c = ' ';
+        }
+        if (!each(c)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- row texts
+
+RowText RowText::spacingLineBreaks(std::string_view bytes) {
+    RowText text(bytes);
+    text.spaced_ = bytes.find_first_of("\r\n") != std::string_view::npos;
+    return text;
+}
+
+std::string RowText::str() const {
+    return spaced_ ? TextUtil::lineBreaksAsSpaces(bytes_) : std::string(bytes_);
+}
+
+std::string_view RowText::read(std::string& scratch) const {
+    if (!spaced_) return bytes_;
+    scratch = str();
+    return scratch;
+}
+
+bool operator==(const RowText& a, std::string_view b) {
+    if (!a.spaced_) return a.bytes_ == b;
+    if (b.size() > a.bytes_.size()) return false;
+    std::size_t at = 0;
+    const bool same = forEachSpaced(a.bytes_, [&](char c) { return at < b.size() && b[at++] == c; });
+    return same && at == b.size();
+}
+
+bool operator==(const RowText& a, const RowText& b) {
+    if (!b.spaced_) return a == b.bytes_;
+    if (!a.spaced_) return b == a.bytes_;
+    return a.str() == b.str();
+}
+
+void PrintTo(const RowText& text, std::ostream* out) { *out << '"' << text.str() << '"'; }
 
 std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view description) {
     const std::string normalized = MerchantText::normalize(description);
@@ -108,16 +159,17 @@ std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view
 
 // ---------------------------------------------------------------- reading
 
-std::string_view ParsedRowView::rawText() const {
+RowText ParsedRowView::rawText() const {
     const Record& row = record();
     const char* parts = store_->buffer.at(row.partsAt);
     const auto length = static_cast<std::size_t>(takeVarint(parts));
-    const std::uint64_t offset = row.rawAt >> 1;
+    const std::uint64_t offset = row.rawAt >> 2;
     const char* start = (row.rawAt & 1) != 0 ? store_->buffer.at(offset) : store_->source.data() + offset;
-    return {start, length};
+    const std::string_view bytes(start, length);
+    return (row.rawAt & 2) != 0 ? RowText::spacingLineBreaks(bytes) : RowText(bytes);
 }
 
-std::optional<std::string_view> ParsedRowView::text(int which) const {
+std::optional<RowText> ParsedRowView::text(int which) const {
     const Record& row = record();
     const char* parts = store_->buffer.at(row.partsAt);
     const auto rawLength = static_cast<std::size_t>(takeVarint(parts));
@@ -126,14 +178,34 @@ std::optional<std::string_view> ParsedRowView::text(int which) const {
         const std::uint64_t position = tag == 0 ? 0 : takeVarint(parts);
         if (k != which) continue;
         if (tag == 0) return std::nullopt;
-        const auto length = static_cast<std::size_t>((tag - 1) >> 1);
-        if (((tag - 1) & 1) != 0) return std::string_view(store_->buffer.at(row.partsAt - position), length);
-        const std::uint64_t offset = row.rawAt >> 1;
-        const char* raw = (row.rawAt & 1) != 0 ? store_->buffer.at(offset) : store_->source.data() + offset;
-        assert(position + length <= rawLength);
-        (void)rawLength;
-        return std::string_view(raw + position, length);
+        const auto length = static_cast<std::size_t>((tag - 1) >> 2);
+        const bool spaced = ((tag - 1) & 2) != 0;
+        std::string_view bytes;
+        if (((tag - 1) & 1) != 0) {
+            bytes = std::string_view(store_->buffer.at(row.partsAt - position), length);
+        } else {
+            const std::uint64_t offset = row.rawAt >> 2;
+            const char* raw = (row.rawAt & 1) != 0 ? store_->buffer.at(offset) : store_->source.data() + offset;
+            assert(position + length <= rawLength);
+            (void)rawLength;
+            bytes = std::string_view(raw + position, length);
+        }
+        return spaced ? RowText::spacingLineBreaks(bytes) : RowText(bytes);
     }
+}
+
+std::optional<std::string_view> ParsedRowView::plainText(int which) const {
+    const std::optional<RowText> found = text(which);
+    if (!found) return std::nullopt;
+    assert(!found->spacesLineBreaks());
+    return found->bytes();
+}
+
+RowText ParsedRowView::description() const { return *text(0); }
+
+std::string ParsedRowView::fingerprint() const {
+    std::string spaced;
+    return rowFingerprint(date(), amount(), description().read(spaced));
 }
 
 ParsedRow ParsedRowView::value() const {
@@ -146,12 +218,12 @@ ParsedRow ParsedRowView::value() const {
     row.date = date();
     row.postedDate = postedDate();
     row.amount = amount();
-    row.description = std::string(description());
+    row.description = description().str();
     row.bankMerchant = owned(bankMerchant());
     row.bankCategory = owned(bankCategory());
     row.status = status();
     row.checkNumber = owned(checkNumber());
-    row.rawText = std::string(rawText());
+    row.rawText = rawText().str();
     row.occurrence = occurrence();
     row.cardIdentifier = owned(cardIdentifier());
     row.externalID = owned(externalID());
@@ -231,12 +303,32 @@ void ParsedRows::push_back(const ParsedRow& row) { add(partsOf(row)); }
 void ParsedRows::add(const ParsedRowParts& row) {
     Store& store = ownStore();
     ParsedRowStorage::Buffer& buffer = store.buffer;
-    const std::string_view raw = row.rawText;
-    const std::array<std::optional<std::string_view>, kTexts> texts = {
-        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, row.cardIdentifier, row.externalID};
+    // A text whose line breaks read as spaces is kept as its bytes only where it lies in the file's text (the raw
+    // text) or in the row's raw text (the description); anywhere else it is kept as it reads.
+    std::string spacedRaw;
+    RowText rawText = row.rawText;
+    const bool rawInSource = liesWithin(rawText.bytes(), store.source);
+    if (!rawInSource && rawText.spacesLineBreaks()) {
+        spacedRaw = rawText.str();
+        rawText = RowText(spacedRaw);
+    }
+    const std::string_view raw = rawText.bytes();
+    std::string spacedDescription;
+    RowText description = row.description;
+    if (description.spacesLineBreaks() && !liesWithin(description.bytes(), raw)) {
+        spacedDescription = description.str();
+        description = RowText(spacedDescription);
+    }
+    auto plain = [](const std::optional<std::string_view>& text) -> std::optional<RowText> {
+        if (!text) return std::nullopt;
+        return RowText(*text);
+    };
+    const std::array<std::optional<RowText>, kTexts> texts = {
+        description,             plain(row.bankMerchant),   plain(row.bankCategory),
+        plain(row.checkNumber), plain(row.cardIdentifier), plain(row.externalID)};
     // The most this row can put in the buffer: its texts, and a tag and a position of ten bytes at most each.
     std::size_t most = raw.size() + 10 * (1 + 2 * kTexts);
-    for (const auto& text : texts) most += text ? text->size() : 0;
+    for (const auto& text : texts) most += text ? text->bytes().size() : 0;
     buffer.makeRoom(most);
 
     Record record;
@@ -249,10 +341,11 @@ void ParsedRows::add(const ParsedRowParts& row) {
         record.hasPostedDate = true;
     }
     record.status = static_cast<std::uint8_t>(row.status);
-    if (liesWithin(raw, store.source)) {
-        record.rawAt = static_cast<std::uint64_t>(raw.data() - store.source.data()) << 1;
+    const std::uint64_t rawSpaced = rawText.spacesLineBreaks() ? 2 : 0;
+    if (rawInSource) {
+        record.rawAt = (static_cast<std::uint64_t>(raw.data() - store.source.data()) << 2) | rawSpaced;
     } else {
-        record.rawAt = (buffer.end() << 1) | 1;
+        record.rawAt = (buffer.end() << 2) | 1;
         buffer.append(raw);
     }
 
@@ -260,6 +353,7 @@ void ParsedRows::add(const ParsedRowParts& row) {
     struct Placed {
         bool present = false;
         bool inBuffer = false;
+        bool spaced = false;
         std::size_t length = 0;
         std::uint64_t position = 0;
     };
@@ -269,21 +363,23 @@ void ParsedRows::add(const ParsedRowParts& row) {
         const auto& text = texts[static_cast<std::size_t>(k)];
         Placed& place = placed[static_cast<std::size_t>(k)];
         if (!text) continue;
+        const std::string_view bytes = text->bytes();
         place.present = true;
-        place.length = text->size();
-        if (liesWithin(*text, raw)) {
-            place.position = static_cast<std::size_t>(text->data() - raw.data());
+        place.spaced = text->spacesLineBreaks();
+        place.length = bytes.size();
+        if (liesWithin(bytes, raw)) {
+            place.position = static_cast<std::size_t>(bytes.data() - raw.data());
             continue;
         }
         if (searchable) {
-            if (const auto found = raw.find(*text); found != std::string_view::npos) {
+            if (const auto found = raw.find(bytes); found != std::string_view::npos) {
                 place.position = found;
                 continue;
             }
         }
         place.inBuffer = true;
         place.position = buffer.end();
-        buffer.append(*text);
+        buffer.append(bytes);
     }
 
     record.partsAt = buffer.end();
@@ -293,7 +389,8 @@ void ParsedRows::add(const ParsedRowParts& row) {
             putVarint(buffer, 0);
             continue;
         }
-        putVarint(buffer, 1 + ((static_cast<std::uint64_t>(place.length) << 1) | (place.inBuffer ? 1 : 0)));
+        const std::uint64_t how = (place.spaced ? 2 : 0) | (place.inBuffer ? 1 : 0);
+        putVarint(buffer, 1 + ((static_cast<std::uint64_t>(place.length) << 2) | how));
         putVarint(buffer, place.inBuffer ? record.partsAt - place.position : place.position);
     }
     store.records.push_back(record);

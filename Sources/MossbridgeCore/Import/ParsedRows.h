@@ -6,17 +6,20 @@
 //  1. One fixed-size record per row (line, dates, amount, status, occurrence) and, for its texts, a few bytes of
 //     lengths and offsets. A text lies in the row's raw text where the same bytes are there (as an unquoted
 //     field is), in the file's own text for the raw text itself, and only otherwise in the store's own buffer.
+//     A record whose quoted field runs over several lines is the file's own bytes too, read with each line break
+//     as a space (`RowText`), and so is its description: no bank file makes the rows copy its texts.
 //  2. The file's text is shared, never copied: the store keeps whoever owns it alive.
 //  3. The duplicate key ("yyyy-MM-dd|cents|NORMALISED DESCRIPTION") is not kept: it follows from the date, the
 //     amount and the description, and is made again when asked for.
 //  4. Copies share the store; adding a row to a shared store first makes it its own (so a plan that refers to an
 //     analysis' rows never sees them change).
-// Every row reads back exactly as it was added: the texts are the same bytes, wherever they are kept.
+// Every row reads back exactly as it was added: the texts read the same, wherever and however they are kept.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <compare>
 #include <iterator>
 #include <memory>
@@ -29,6 +32,41 @@
 #include "Values/LocalDate.h"
 
 namespace mossbridge {
+
+// A text of a row as a store keeps it: bytes, and whether each line break among them (CR LF, CR or LF) reads as
+// one space. A bank record whose quoted field runs over several lines reads with its line breaks as spaces; the
+// store points at the record's own bytes in the file rather than keep a spaced copy of them, and spaces them only
+// when the text is read. Everything but the bytes' length is as the text reads: equality, `str()`, `read`.
+class RowText {
+public:
+    RowText() = default;
+    RowText(std::string_view bytes) : bytes_(bytes) {}                // NOLINT: a text reads as itself
+    RowText(const std::string& bytes) : bytes_(bytes) {}              // NOLINT: as above
+    RowText(const char* bytes) : bytes_(bytes) {}                     // NOLINT: as above
+    // `bytes`, whose line breaks read as spaces.
+    static RowText spacingLineBreaks(std::string_view bytes);
+
+    // The bytes as kept; they hold line breaks only where `spacesLineBreaks()`.
+    std::string_view bytes() const { return bytes_; }
+    bool spacesLineBreaks() const { return spaced_; }
+    bool empty() const { return bytes_.empty(); }
+
+    // The text as it reads.
+    std::string str() const;
+    // The text as it reads, in place where nothing needs spacing, else spaced into `scratch`.
+    std::string_view read(std::string& scratch) const;
+
+    friend bool operator==(const RowText& a, std::string_view b);
+    friend bool operator==(const RowText& a, const std::string& b) { return a == std::string_view(b); }
+    friend bool operator==(const RowText& a, const char* b) { return a == std::string_view(b); }
+    friend bool operator==(const RowText& a, const RowText& b);
+    // For test failures: the text as it reads.
+    friend void PrintTo(const RowText& text, std::ostream* out);
+
+private:
+    std::string_view bytes_;
+    bool spaced_ = false;
+};
 
 // "yyyy-MM-dd|cents|NORMALISED DESCRIPTION": the duplicate key of a row.
 std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view description);
@@ -68,12 +106,12 @@ struct ParsedRowParts {
     LocalDate date;
     std::optional<LocalDate> postedDate;
     std::int64_t amount = 0;
-    std::string_view description;
+    RowText description;
     std::optional<std::string_view> bankMerchant;
     std::optional<std::string_view> bankCategory;
     TransactionStatus status = TransactionStatus::posted;
     std::optional<std::string_view> checkNumber;
-    std::string_view rawText;
+    RowText rawText;
     std::int64_t occurrence = 1;
     std::optional<std::string_view> cardIdentifier;
     std::optional<std::string_view> externalID;
@@ -96,13 +134,15 @@ struct PackedDate {
 };
 
 // The fixed part of a row. Its texts are described at `partsAt` in the store's buffer: the raw text's length,
-// then for each other text a tag (0 when absent, else 1 + (length << 1 | where)) and, when present, a position:
-// for `where` 0 the text's offset in the row's raw text, for 1 how far before `partsAt` it starts. Positions in
-// the buffer are those of `Buffer`; all of one row's bytes there lie in one of its blocks.
+// then for each other text a tag (0 when absent, else 1 + (length << 2 | spaced << 1 | where)) and, when
+// present, a position: for `where` 0 the text's offset in the row's raw text, for 1 how far before `partsAt` it
+// starts; `spaced` says its line breaks read as spaces (see `RowText`). Positions in the buffer are those of
+// `Buffer`; all of one row's bytes there lie in one of its blocks.
 struct Record {
     std::int64_t line = 0;
     std::int64_t amount = 0;
-    std::uint64_t rawAt = 0;    // offset << 1 in the source text, or (offset << 1) | 1 in the buffer
+    // offset << 2 in the source text, or (offset << 2) | 1 in the buffer; | 2 where its line breaks read as spaces
+    std::uint64_t rawAt = 0;
     std::uint64_t partsAt = 0;  // in the buffer
     PackedDate date;
     PackedDate postedDate;
@@ -153,17 +193,17 @@ public:
         return record().postedDate.value();
     }
     std::int64_t amount() const { return record().amount; }
-    std::string_view description() const { return *text(0); }
-    std::optional<std::string_view> bankMerchant() const { return text(1); }
-    std::optional<std::string_view> bankCategory() const { return text(2); }
+    RowText description() const;
+    std::optional<std::string_view> bankMerchant() const { return plainText(1); }
+    std::optional<std::string_view> bankCategory() const { return plainText(2); }
     TransactionStatus status() const { return static_cast<TransactionStatus>(record().status); }
-    std::optional<std::string_view> checkNumber() const { return text(3); }
-    std::string_view rawText() const;
+    std::optional<std::string_view> checkNumber() const { return plainText(3); }
+    RowText rawText() const;
     std::int64_t occurrence() const { return record().occurrence; }
-    std::optional<std::string_view> cardIdentifier() const { return text(4); }
-    std::optional<std::string_view> externalID() const { return text(5); }
+    std::optional<std::string_view> cardIdentifier() const { return plainText(4); }
+    std::optional<std::string_view> externalID() const { return plainText(5); }
     // Made again from the date, amount and description on every call.
-    std::string fingerprint() const { return rowFingerprint(date(), amount(), description()); }
+    std::string fingerprint() const;
 
     // The row as an owned value.
     ParsedRow value() const;
@@ -177,7 +217,8 @@ private:
     ParsedRowView(const ParsedRowStorage::Store* store, std::size_t index) : store_(store), index_(index) {}
     const ParsedRowStorage::Record& record() const { return store_->records[index_]; }
     // 0 description, 1 merchant, 2 category, 3 check number, 4 card, 5 the bank's id.
-    std::optional<std::string_view> text(int which) const;
+    std::optional<RowText> text(int which) const;
+    std::optional<std::string_view> plainText(int which) const;
 
     const ParsedRowStorage::Store* store_ = nullptr;
     std::size_t index_ = 0;

@@ -85,7 +85,10 @@ struct RowContext {
     std::optional<std::string> merchantKey;
 
     const std::string& key() {
-        if (!merchantKey) merchantKey = MerchantText::read(row.description()).key;
+        if (!merchantKey) {
+            std::string spaced;
+            merchantKey = MerchantText::read(row.description().read(spaced)).key;
+        }
         return *merchantKey;
     }
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Values/HashCombine.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
@@ -175,10 +176,20 @@ std::size_t LedgerDelta::deletedCount(RecordKind kind) const { return countOf(de
 
 }  // namespace mossbridge
 
+namespace mossbridge {
+
+std::string SourceLine::keptText() const {
+    if (!spacesLineBreaks) return std::string(text.view());
+    return TextUtil::lineBreaksAsSpaces(text.view());
+}
+
+}  // namespace mossbridge
+
 std::size_t std::hash<mossbridge::SourceLine>::operator()(const mossbridge::SourceLine& line) const noexcept {
     std::size_t seed = std::hash<mossbridge::UUID>{}(line.batchID);
     auto combine = [&seed](std::size_t value) { mossbridge::hashCombine(seed, value); };
     combine(std::hash<int>{}(line.line));
     combine(std::hash<mossbridge::SharedText>{}(line.text));
+    combine(std::hash<bool>{}(line.spacesLineBreaks));
     return seed;
 }

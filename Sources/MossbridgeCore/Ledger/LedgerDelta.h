@@ -65,11 +65,21 @@ inline constexpr std::string_view kSettingsRecordID = "settings";
 
 // One original line of an imported bank file, kept while the settings keep source text. The store keys it by
 // (batch, line), so a later line with the same pair replaces the earlier one. An import's lines point into the
-// file's text it already holds, until the save has written them.
+// file's text it already holds, until the save has written them. A record whose quoted field ran over several
+// lines is kept as the file's bytes too, with `spacesLineBreaks`: it is written as it reads, each line break one
+// space (CR LF, CR or LF alike).
 struct SourceLine {
     UUID batchID;
     int line = 0;
+    bool spacesLineBreaks = false;  // beside `line`, where it costs no room: an import keeps a line per row
     SharedText text;
+
+    SourceLine() = default;
+    SourceLine(const UUID& batch, int lineNumber, SharedText lineText, bool spaced = false)
+        : batchID(batch), line(lineNumber), spacesLineBreaks(spaced), text(std::move(lineText)) {}
+
+    // The line as the data file keeps it.
+    std::string keptText() const;
 
     friend bool operator==(const SourceLine&, const SourceLine&) = default;
     friend auto operator<=>(const SourceLine&, const SourceLine&) = default;

@@ -48,7 +48,7 @@ bool isHandMade(const LedgerTransaction& t) {
 LedgerTransaction transactionFromRow(const ParsedRowView& row, const UUID& accountID, const UUID& batchID,
                                      const std::string& currency) {
     LedgerTransaction t(UUID::random(), accountID, batchID, row.line(), row.date(), row.postedDate(), row.amount(),
-                        currency, std::string(row.description()), ownedText(row.bankMerchant()), ownedText(row.bankCategory()),
+                        currency, row.description().str(), ownedText(row.bankMerchant()), ownedText(row.bankCategory()),
                         ownedText(row.checkNumber()), row.status(), row.fingerprint(), row.occurrence());
     t.cardIdentifier = ownedText(row.cardIdentifier());
     t.externalID = ownedText(row.externalID());
@@ -130,8 +130,8 @@ void forEachSideBySide(std::size_t count, const Each& each) {
     if (failure) std::rethrow_exception(failure);
 }
 
-SourceLine keptLine(const UUID& batchID, std::int64_t line, SharedText text) {
-    return SourceLine{batchID, static_cast<int>(line), std::move(text)};
+SourceLine keptLine(const UUID& batchID, std::int64_t line, SharedText text, bool spacesLineBreaks = false) {
+    return SourceLine(batchID, static_cast<int>(line), std::move(text), spacesLineBreaks);
 }
 
 }  // namespace
@@ -259,9 +259,10 @@ ImportCommitResult Ledger::commitImport(std::vector<ImportCommitItem> items, Dat
             fresh[firstRow + k] = std::make_shared<LedgerTransaction>(std::move(posted));
             if (keepLines) {
                 // The line points into the bytes it was read from, kept until the save has written it.
-                const std::string_view raw = row.rawText();
+                const RowText raw = row.rawText();
                 delta.sourceLines[firstLine + k] =
-                    keptLine(batch.id, row.line(), SharedText(plan.rows.parsedRows().keeperOf(raw), raw));
+                    keptLine(batch.id, row.line(), SharedText(plan.rows.parsedRows().keeperOf(raw.bytes()), raw.bytes()),
+                             raw.spacesLineBreaks());
             }
         });
 

@@ -596,16 +596,18 @@ void Matcher::readOneAhead(const LedgerTransaction& first, MemoReading& read,
 
 template <typename Each>
 void Matcher::forEachAhead(std::size_t count, const Each& each) const {
-    // Threads take blocks of items in turn; the first failure stops them all and is rethrown here.
-    constexpr std::size_t kBlock = 64;
+    // Threads take blocks of items in turn; the first failure stops them all and is rethrown here. Blocks are of
+    // 64 items, smaller where there are few (a stretch of long descriptions), so that every thread has some.
     MatchMemo& memo = *memo_;
+    const std::size_t slots = memo.crew ? memo.crew->size() : 1;
+    const std::size_t block = std::clamp<std::size_t>(count / (4 * slots), 1, 64);
     std::atomic<std::size_t> next{0};
     const std::function<void(std::size_t)> work = [&](std::size_t slot) {
         try {
             for (;;) {
-                const std::size_t begin = next.fetch_add(kBlock, std::memory_order_relaxed);
+                const std::size_t begin = next.fetch_add(block, std::memory_order_relaxed);
                 if (begin >= count) return;
-                const std::size_t end = std::min(count, begin + kBlock);
+                const std::size_t end = std::min(count, begin + block);
                 for (std::size_t i = begin; i < end; ++i) each(slot, i);
             }
         } catch (...) {
@@ -613,7 +615,7 @@ void Matcher::forEachAhead(std::size_t count, const Each& each) const {
             throw;
         }
     };
-    if (memo.crew && count >= kBlock * 4) {
+    if (memo.crew && count >= 2 * slots) {
         memo.crew->run(work);
     } else if (count > 0) {
         work(0);

@@ -50,7 +50,7 @@ public:
     // filed stay small beside the rows themselves. A stretch also ends once its descriptions hold
     // `kReadAheadTextBytes`, which only long descriptions reach.
     static constexpr std::size_t kReadAheadRows = 16384;
-    static constexpr std::size_t kReadAheadTextBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kReadAheadTextBytes = std::size_t{2} << 20;
     // The transaction as the matcher files it; absent when it is to be left alone.
     std::optional<LedgerTransaction> refiled(const LedgerTransaction& current);
     // Lets the matcher forget the texts it has read once what it remembers comes to more than about `limit`

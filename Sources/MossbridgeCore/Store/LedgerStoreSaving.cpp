@@ -252,7 +252,11 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
                 keep.rewind();
                 keep.bindTextInPlace(1, batchText.view());
                 keep.bindInt64(2, line.line);
-                keep.bindTextInPlace(3, line.text.view());
+                if (line.spacesLineBreaks) {
+                    keep.bindText(3, line.keptText());
+                } else {
+                    keep.bindTextInPlace(3, line.text.view());
+                }
                 keep.stepDone();
             }
         }
