@@ -9,10 +9,13 @@
 //
 // Each run happens in a forked child so it starts cold; `peakMB` is the child's peak resident memory, `workMB`
 // that peak less what the child held before it made the file, and `workPerFileByte` that figure over the file's
-// size (the goal: under 3).
+// size (the goal: under 3). `ledgerMB` is what the ledger still holds for the imported rows once the file, its
+// rows and plan are gone (heap bytes in use), and `beyondLedgerPerFileByte` the peak's work less that, over the
+// file's size: what importing costs beyond the records it makes, which for short rows outweigh the file.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,10 +97,17 @@ void phase(const char* name) {
     if (std::strcmp(name, "commit") == 0) std::fprintf(stderr, "\n");
 }
 
+// The heap's bytes in use, in MB.
+double heapMegabytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 struct Measured {
     double fileMB = 0;
     double beforeMB = 0;
     double peakMB = 0;
+    double ledgerMB = 0;  // what the ledger keeps for the imported rows, once the import is done
     long imported = 0;
     long issues = 0;
     bool ok = false;
@@ -117,23 +127,31 @@ Measured measureFile(MakeFile makeFile) {
         Measured m;
         m.beforeMB = statusMegabytes("VmRSS");
         {
-            auto data = std::make_shared<const std::string>(makeFile());
-            m.fileMB = static_cast<double>(data->size()) / (1024.0 * 1024.0);
             const Ledger start = Ledger::starter();
-            phase("file");
-            FileAnalysis analysis = ImportAnalyzer::analyze("Chase1234_Activity.CSV", data, start.allProfiles(), false);
-            phase("analyse");
-            ImportFile file = ImportFiles::received("/tmp/Chase1234_Activity.CSV", data, std::move(analysis), start);
-            ImportFiles::replan(file, start);
-            phase("plan");
-            file.skipProblemRows = true;
-            m.issues = static_cast<long>(file.analysis.issues.size());
             Ledger working = start;
-            const ImportFiles::CommitResult result =
-                ImportFiles::commit(working, ImportFiles::readyFiles({file}), fixedClock(Date{800'000'000}));
-            phase("commit");
-            m.imported = static_cast<long>(result.imported);
-            m.ok = !result.batches.empty();
+            const double heapBefore = heapMegabytes();
+            {
+                auto data = std::make_shared<const std::string>(makeFile());
+                m.fileMB = static_cast<double>(data->size()) / (1024.0 * 1024.0);
+                phase("file");
+                FileAnalysis analysis =
+                    ImportAnalyzer::analyze("Chase1234_Activity.CSV", data, start.allProfiles(), false);
+                phase("analyse");
+                ImportFile file =
+                    ImportFiles::received("/tmp/Chase1234_Activity.CSV", data, std::move(analysis), start);
+                ImportFiles::replan(file, start);
+                phase("plan");
+                file.skipProblemRows = true;
+                m.issues = static_cast<long>(file.analysis.issues.size());
+                const ImportFiles::CommitResult result =
+                    ImportFiles::commit(working, ImportFiles::readyFiles({file}), fixedClock(Date{800'000'000}));
+                phase("commit");
+                m.imported = static_cast<long>(result.imported);
+                m.ok = !result.batches.empty();
+            }
+            // The file, its rows, its plan and the commit's changes are gone (the save has written the kept
+            // lines): what is left is what the ledger keeps for the rows it took in.
+            m.ledgerMB = heapMegabytes() - heapBefore;
             benchmark::DoNotOptimize(working);
         }
         m.peakMB = statusMegabytes("VmHWM");
@@ -160,6 +178,8 @@ void report(benchmark::State& state, const Measured& m) {
     state.counters["peakMB"] = m.peakMB;
     state.counters["workMB"] = m.peakMB - m.beforeMB;
     state.counters["workPerFileByte"] = (m.peakMB - m.beforeMB) / m.fileMB;
+    state.counters["ledgerMB"] = m.ledgerMB;
+    state.counters["beyondLedgerPerFileByte"] = (m.peakMB - m.beforeMB - m.ledgerMB) / m.fileMB;
     state.counters["imported"] = static_cast<double>(m.imported);
     state.counters["issues"] = static_cast<double>(m.issues);
 }
