@@ -9,8 +9,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 #include "Import/ColumnMappingSheet.h"
@@ -262,6 +265,7 @@ void ImportView::refresh() {
     resultText_->setText(model_.lastResult().value_or(QString()));
     syncCards();
     refreshImportBar();
+    revealAdded();
 }
 
 void ImportView::refreshImportBar() {
@@ -311,7 +315,7 @@ void ImportView::showFilePicker() {
     picker_->setFileMode(QFileDialog::ExistingFiles);
     picker_->setNameFilters({"Bank files (*.csv *.CSV *.tsv *.txt *.ofx *.OFX *.qfx *.QFX)", "All files (*)"});
     picker_->setWindowModality(Qt::WindowModal);
-    connect(picker_, &QFileDialog::filesSelected, this, [this](const QStringList& files) { model_.add(files); });
+    connect(picker_, &QFileDialog::filesSelected, this, [this](const QStringList& files) { addFiles(files); });
     connect(picker_, &QFileDialog::finished, this, [this] {
         // A request made right after closing opens a new picker, even before this one is deleted.
         picker_ = nullptr;
@@ -427,7 +431,39 @@ void ImportView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
+    addFiles(paths);
+}
+
+void ImportView::addFiles(const QStringList& paths) {
+    filesBeforeAdding_.clear();
+    for (const ImportFile& file : model_.files()) filesBeforeAdding_.insert(file.id);
+    revealing_ = true;
     model_.add(paths);
+    revealAdded();
+}
+
+void ImportView::revealAdded() {
+    if (!revealing_) return;
+    QWidget* target = nullptr;
+    if (model_.pendingAnalyses() > 0) {
+        target = pendingBox_;
+    } else {
+        revealing_ = false;
+        for (const ImportFile& file : model_.files()) {
+            if (filesBeforeAdding_.count(file.id) > 0) continue;
+            target = card(file.id);
+            break;
+        }
+    }
+    if (!target) return;
+    // Once the page has laid the new rows out: their top a little below the viewport's, unless it is in sight.
+    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(target)] {
+        if (!target || !target->isVisible()) return;
+        const int top = target->mapTo(page_, QPoint(0, 0)).y();
+        const int shown = verticalScrollBar()->value();
+        if (top >= shown && top + 48 <= shown + viewport()->height()) return;
+        verticalScrollBar()->setValue(top - 24);
+    });
 }
 
 }  // namespace mossbridge

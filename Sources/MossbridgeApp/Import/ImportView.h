@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -100,6 +101,10 @@ private:
     void syncCards();
     void syncMappingSheet();
     void showFilePicker();
+    // Files the user chose or dropped: once they are being read, and again once read, the page scrolls to them
+    // when they lie out of sight (below the account freshness list, on a household of many accounts).
+    void addFiles(const QStringList& paths);
+    void revealAdded();
 
     LedgerRuntime& runtime_;
     ImportModel& model_;
@@ -124,6 +129,8 @@ private:
     QPointer<ImportLayoutsSheet> layoutsSheet_;
     QPointer<QMessageBox> undoDialog_;
     std::optional<ImportBatch> batchToUndo_;
+    bool revealing_ = false;
+    std::set<UUID> filesBeforeAdding_;
 };
 
 }  // namespace mossbridge

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +84,7 @@ class ImportScreenTests : public QObject {
 private slots:
     void windowShowsThisScreenForImport();
     void droppedFilesArePreviewedImportedAndUndone();
+    void chosenFileIsPreviewedInSight();
     void undoCanBeCancelled();
     void cardSwitchesDecideWhatIsReady();
     void heldBackRowIsBroughtInByItsSwitch();
@@ -105,6 +109,44 @@ void ImportScreenTests::windowShowsThisScreenForImport() {
     QVERIFY(view.filePicker());
     view.filePicker()->reject();
     QVERIFY(!runtime->requestFilePicker());
+}
+
+// "Choose Files…" opens the picker; the file named there is read and shown as dropped files are, and the page
+// scrolls to its card, which lies below the account freshness list, out of sight in a short window.
+void ImportScreenTests::chosenFileIsPreviewedInSight() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    screen.view->resize(1240, 420);
+    const QString path = fixture.folder() + "/Chase1234_Activity.CSV";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\r\n"
+               "DEBIT,12/01/2026,\"CORNER CAFE\r\nSAN JOSE CA\",-4.50,DEBIT_CARD,100.00,,\r\n");
+    file.close();
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : screen.view->findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8("Choose Files\u2026")) choose = button;
+    }
+    QVERIFY(choose);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QFileDialog* picker = screen.view->findChild<QFileDialog*>();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->isVisible());
+    auto* name = picker->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!picker || !picker->isVisible());
+    QVERIFY(waitIdle(screen.model()));
+    QCOMPARE(screen.model().files().size(), std::size_t(1));
+    ImportFileCard* card = screen.card("Chase1234_Activity.CSV");
+    QVERIFY(card);
+    QCOMPARE(card->planSummary()->figure("Rows in file"), QString("1"));
+    const auto inSight = [&] {
+        const int top = card->mapTo(screen.view->widget(), QPoint(0, 0)).y() - screen.view->verticalScrollBar()->value();
+        return top >= 0 && top + 48 <= screen.view->viewport()->height();
+    };
+    QTRY_VERIFY(inSight());
 }
 
 void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {
