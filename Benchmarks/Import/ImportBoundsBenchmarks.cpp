@@ -90,6 +90,26 @@ std::string longDescriptionsEveryRow(std::size_t fileBytes, std::size_t descript
     return text;
 }
 
+// An Apple Card export whose description, merchant and category are each `characters` characters long, with a line
+// break inside each with `multiline`, until the file holds about `fileBytes`: every text a row keeps at its bound.
+std::string longTextsEveryRow(std::size_t fileBytes, std::size_t characters, bool multiline) {
+    std::string text(characters, 't');
+    if (multiline) text[characters / 2] = '\n';
+    std::string file = "Transaction Date,Clearing Date,Description,Merchant,Category,Type,Amount (USD)\n";
+    file.reserve(fileBytes + 3 * text.size() + 200);
+    for (int i = 0; file.size() < fileBytes; ++i) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%02d/%02d/2025,%02d/%02d/2025,\"%d ", 1 + i % 12, 1 + i % 28, 1 + i % 12,
+                      1 + i % 28, i);
+        file += head;
+        file += text + "\",\"" + text + "\",\"" + text;
+        char tail[64];
+        std::snprintf(tail, sizeof tail, "\",Purchase,%d.%02d\n", 1 + i % 300, i % 100);
+        file += tail;
+    }
+    return file;
+}
+
 // With MOSSBRIDGE_BOUNDS_PHASES set, the child prints its resident memory and peak so far after each step, in MB.
 void phase(const char* name) {
     if (std::getenv("MOSSBRIDGE_BOUNDS_PHASES") == nullptr) return;
@@ -227,6 +247,19 @@ void BM_LongDescriptionsEveryRowThroughCommit(benchmark::State& state) {
     report(state, m);
 }
 
+// 50 MB of Apple Card rows whose description, merchant and category are each `state.range(0)` characters long;
+// `range(1)` 1 for a line break inside each.
+void BM_LongTextsEveryRowThroughCommit(benchmark::State& state) {
+    Measured m;
+    const auto characters = static_cast<std::size_t>(state.range(0));
+    const bool multiline = state.range(1) == 1;
+    for (auto _ : state) {
+        m = measureFile([&] { return longTextsEveryRow(50u << 20, characters, multiline); });
+        if (!m.ok || m.issues != 0) state.SkipWithError("the export did not read cleanly");
+    }
+    report(state, m);
+}
+
 BENCHMARK(BM_LongDescriptionThroughCommit)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrdinaryExportThroughCommit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrdinaryExportOfSizeThroughCommit)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -235,6 +268,12 @@ BENCHMARK(BM_LongDescriptionsEveryRowThroughCommit)
     ->Args({3990, 1})
     ->Args({3990, 2})
     ->Args({8000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_LongTextsEveryRowThroughCommit)
+    ->Args({3990, 0})
+    ->Args({3990, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -215,7 +215,9 @@ TEST(ImportBounds, RecordsOverTwoLinesPointIntoTheFile) {
         ASSERT_EQ(result.batches.size(), 1u);
         EXPECT_EQ(result.batches[0].counts.imported, 200);
         for (const LedgerTransaction& t : next.transactions) {
-            if (t.batchID == result.batches[0].id) ASSERT_EQ(t.rawDescription, spaced);
+            if (t.batchID == result.batches[0].id) {
+                ASSERT_EQ(t.rawDescription, spaced);
+            }
         }
         ASSERT_EQ(result.delta.sourceLines.size(), 200u);
         const SourceLine& kept = result.delta.sourceLines.front();
@@ -229,8 +231,38 @@ TEST(ImportBounds, RecordsOverTwoLinesPointIntoTheFile) {
     }
 }
 
-// The texts of a row as kept: bytes whose line breaks may read as spaces, compared and copied as they read.
-TEST(ImportBounds, RowTextsReadTheirLineBreaksAsSpaces) {
+// Every text of a record may run over lines: the description reads with a space for the line break, the other
+// fields with a line feed (as the reader keeps a field), and none of them is copied out of the file.
+TEST(ImportBounds, FieldsOverTwoLinesPointIntoTheFile) {
+    const std::string half(600, 'f');
+    for (const std::string lineBreak : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineBreak == "\n" ? "line feed" : "carriage return and line feed");
+        const std::string field = "\"" + half + lineBreak + half + "\"";
+        auto bytes = std::make_shared<std::string>(
+            "Transaction Date,Clearing Date,Description,Merchant,Category,Type,Amount (USD)\n");
+        for (int i = 0; i < 200; ++i) {
+            *bytes += "01/05/2025,01/06/2025," + field + "," + field + "," + field + ",Purchase,4." +
+                      std::to_string(10 + i % 90) + "\n";
+        }
+        const std::shared_ptr<const std::string> file = bytes;
+        const FileAnalysis analysis =
+            ImportAnalyzer::analyze("Apple Card Transactions.csv", file, ImportProfile::builtIns(), false);
+        ASSERT_EQ(analysis.rows.size(), 200u);
+        ASSERT_TRUE(analysis.profile.has_value());
+        EXPECT_EQ(analysis.profile->id, "apple-card");
+        for (const ParsedRowView row : analysis.rows) {
+            ASSERT_EQ(row.description(), half + " " + half);
+            ASSERT_EQ(row.bankMerchant(), half + "\n" + half);
+            ASSERT_EQ(row.bankCategory(), half + "\n" + half);
+            ASSERT_EQ(row.value().bankMerchant, half + "\n" + half);
+        }
+        EXPECT_LT(analysis.rows.heldBytes(), 200u * 500) << "the rows copied their texts (3,600 bytes a row)";
+    }
+}
+
+// The texts of a row as kept: bytes whose line breaks may read as spaces or line feeds, compared and copied as
+// they read.
+TEST(ImportBounds, RowTextsReadTheirLineBreaks) {
     const struct {
         const char* bytes;
         const char* reads;
@@ -250,6 +282,12 @@ TEST(ImportBounds, RowTextsReadTheirLineBreaksAsSpaces) {
         EXPECT_FALSE(text == std::string_view(longer));
         EXPECT_FALSE(text == std::string_view(c.reads).substr(1));
     }
+    // Read with line feeds instead, as a field that runs over lines is.
+    const RowText feeds = RowText::reading("A\r\nB\rC\nD", RowText::LineBreaks::asLineFeeds);
+    EXPECT_EQ(feeds, "A\nB\nC\nD");
+    EXPECT_EQ(feeds.str(), "A\nB\nC\nD");
+    EXPECT_EQ(RowText::reading("A\nB", RowText::LineBreaks::asLineFeeds).lineBreaks(), RowText::LineBreaks::asWritten)
+        << "line feeds already read as themselves";
     EXPECT_FALSE(RowText::spacingLineBreaks("AB").spacesLineBreaks()) << "nothing to space";
     EXPECT_FALSE(RowText("A\nB") == "A B") << "a text that keeps its line break reads with it";
 }

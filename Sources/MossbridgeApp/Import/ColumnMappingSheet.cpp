@@ -23,7 +23,6 @@ namespace mossbridge {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const AccountType kAccountTypes[] = {AccountType::checking, AccountType::savings, AccountType::creditCard,
                                      AccountType::other, AccountType::cash};

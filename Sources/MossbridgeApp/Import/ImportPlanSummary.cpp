@@ -18,7 +18,6 @@ namespace mossbridge {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QWidget* stat(const QString& title, const QString& value) {
     auto* box = new QWidget;

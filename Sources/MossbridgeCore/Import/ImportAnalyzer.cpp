@@ -29,6 +29,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -494,40 +495,49 @@ private:
         const std::string normalized = MerchantText::normalize(description);
         noteAccountTypeMarkers(normalized);
 
+        const auto category = bounded(cellValue(record, column_.category), record.line);
+        const auto checkNumber = bounded(cellValue(record, column_.checkNumber), record.line);
+        const auto externalID = bounded(cellValue(record, column_.externalID), record.line);
         ParsedRowParts row;
         row.line = record.line;
         row.date = *date;
         row.postedDate = postedDate;
         row.amount = amount.cents;
-        row.description = description;
-        row.bankMerchant = merchant;
-        row.bankCategory = bounded(cellValue(record, column_.category), record.line);
         row.status = status;
-        row.checkNumber = bounded(cellValue(record, column_.checkNumber), record.line);
+        if (cardIdentifier) row.cardIdentifier = *cardIdentifier;
         // The record's own bytes in the file where they are the same, so that the rows point into the file
         // rather than copy it. A record whose quoted field holds a line break reads with a space there: it
         // points at its bytes in the file all the same, which read as it with their line breaks as spaces, and
-        // so does its description where it is that field.
+        // so do its texts, each read as the row reads it.
         const std::string_view raw = RowBounds::cutRaw(record.rawText);
-        row.rawText = raw;
-        if (cardIdentifier) row.cardIdentifier = *cardIdentifier;
-        row.externalID = bounded(cellValue(record, column_.externalID), record.line);
         std::string_view rawInRow = raw;
+        bool placed = false;
         if (record.offset <= source_.size() && source_.compare(record.offset, raw.size(), raw) == 0) {
             rawInRow = source_.substr(record.offset, raw.size());
+        } else {
+            std::array<Piece, 5> pieces = {
+                Piece{description, insideRaw(description, raw), RowText::LineBreaks::asSpaces, std::nullopt},
+                fieldPiece(record, column_.merchant, merchant), fieldPiece(record, column_.category, category),
+                fieldPiece(record, column_.checkNumber, checkNumber),
+                fieldPiece(record, column_.externalID, externalID)};
+            if (const auto bytes = inSourceReading(record.offset, raw, pieces)) {
+                row.rawText = RowText::spacingLineBreaks(*bytes);
+                row.description = pieces[0].found.value_or(RowText(description));
+                row.bankMerchant = foundOr(pieces[1], merchant);
+                row.bankCategory = foundOr(pieces[2], category);
+                row.checkNumber = foundOr(pieces[3], checkNumber);
+                row.externalID = foundOr(pieces[4], externalID);
+                placed = true;
+            }
+        }
+        if (!placed) {
             row.rawText = rawInRow;
             row.description = *inRaw(record, descriptionField, description, rawInRow);
-        } else if (const auto spaced = spacedInSource(record.offset, raw, description)) {
-            row.rawText = RowText::spacingLineBreaks(spaced->bytes);
-            if (spaced->description) row.description = RowText::spacingLineBreaks(*spaced->description);
-            rawInRow = {};  // the other texts hold no line break, so they are not the same bytes there
-        } else {
-            row.description = *inRaw(record, descriptionField, description, rawInRow);
+            row.bankMerchant = inRaw(record, column_.merchant, merchant, rawInRow);
+            row.bankCategory = inRaw(record, column_.category, category, rawInRow);
+            row.checkNumber = inRaw(record, column_.checkNumber, checkNumber, rawInRow);
+            row.externalID = inRaw(record, column_.externalID, externalID, rawInRow);
         }
-        row.bankMerchant = inRaw(record, column_.merchant, row.bankMerchant, rawInRow);
-        row.bankCategory = inRaw(record, column_.category, row.bankCategory, rawInRow);
-        row.checkNumber = inRaw(record, column_.checkNumber, row.checkNumber, rawInRow);
-        row.externalID = inRaw(record, column_.externalID, row.externalID, rawInRow);
         row.occurrence = occurrences_.count(analysis_.rows, *date, amount.cents, description, normalized,
                                             cardKey(row.cardIdentifier));
         analysis_.rows.add(row);
@@ -567,27 +577,55 @@ private:
         return raw.substr(*at, text->size());
     }
 
-    // A record's raw text `raw` (each line break inside its quotes written as one space) as the file's bytes
-    // from `offset`, which read as `raw` with each of their line breaks (CR LF, CR or LF) as one space; and
-    // `description`, where it lies in `raw`, as the part of those bytes that reads as it. Absent where the
-    // bytes read otherwise.
-    struct SpacedBytes {
-        std::string_view bytes;
-        std::optional<std::string_view> description;
+    // A text of a row, where its bytes begin in the record's raw text (absent where they are not there as they
+    // are) and how its line breaks read; `found` is its bytes in the file, where they read as the text.
+    struct Piece {
+        std::optional<std::string_view> text;
+        std::optional<std::size_t> rawAt;
+        RowText::LineBreaks breaks = RowText::LineBreaks::asLineFeeds;
+        std::optional<RowText> found;
     };
-    std::optional<SpacedBytes> spacedInSource(std::size_t offset, std::string_view raw,
-                                              std::string_view description) const {
+    static std::optional<std::size_t> insideRaw(std::string_view text, std::string_view raw) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(raw.data());
+        const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+        if (text.empty() || start < begin || start + text.size() > begin + raw.size()) return std::nullopt;
+        return static_cast<std::size_t>(start - begin);
+    }
+    // A field's text, which reads with a line feed for each line break (as the CSV reader keeps a field).
+    static Piece fieldPiece(const CSVRecord& record, std::optional<std::size_t> field,
+                            std::optional<std::string_view> text) {
+        if (!text) return {};
+        return Piece{text, rawPlace(record, field, *text), RowText::LineBreaks::asLineFeeds, std::nullopt};
+    }
+    static std::optional<RowText> foundOr(const Piece& piece, std::optional<std::string_view> text) {
+        if (piece.found) return piece.found;
+        if (!text) return std::nullopt;
+        return RowText(*text);
+    }
+
+    // A record whose raw text `raw` (each line break inside its quotes written as one space) is the file's bytes
+    // from `offset` read with each of their line breaks (CR LF, CR or LF) as one space: those bytes, and for each
+    // piece found at its place in the raw text, its bytes in the file where they read as it. Absent where the
+    // record's bytes read otherwise.
+    template <std::size_t N>
+    std::optional<std::string_view> inSourceReading(std::size_t offset, std::string_view raw,
+                                                    std::array<Piece, N>& pieces) const {
         if (offset > source_.size()) return std::nullopt;
-        const bool describes = !description.empty() && description.data() >= raw.data() &&
-                               description.data() + description.size() <= raw.data() + raw.size();
-        const std::size_t from = describes ? static_cast<std::size_t>(description.data() - raw.data()) : 0;
-        const std::size_t to = from + (describes ? description.size() : 0);
+        // Each piece's first and last place in the raw text, and where that falls in the file.
+        std::vector<std::pair<std::size_t, std::size_t>> marks;
+        auto asked = [&raw](const Piece& piece) {
+            return piece.text && piece.rawAt && *piece.rawAt + piece.text->size() <= raw.size();
+        };
+        for (const Piece& piece : pieces) {
+            if (!asked(piece)) continue;
+            marks.emplace_back(*piece.rawAt, 0);
+            marks.emplace_back(*piece.rawAt + piece.text->size(), 0);
+        }
+        std::sort(marks.begin(), marks.end());
+        std::size_t next = 0;
         std::size_t i = offset;
-        std::size_t bytesFrom = 0;
-        std::size_t bytesTo = 0;
         for (std::size_t j = 0;; ++j) {
-            if (j == from) bytesFrom = i;
-            if (j == to) bytesTo = i;
+            while (next < marks.size() && marks[next].first == j) marks[next++].second = i;
             if (j == raw.size()) break;
             if (i >= source_.size()) return std::nullopt;
             const char c = source_[i];
@@ -599,9 +637,18 @@ private:
                 ++i;
             }
         }
-        SpacedBytes found{source_.substr(offset, i - offset), std::nullopt};
-        if (describes) found.description = source_.substr(bytesFrom, bytesTo - bytesFrom);
-        return found;
+        auto inFile = [&marks](std::size_t rawOffset) {
+            return std::lower_bound(marks.begin(), marks.end(), std::pair<std::size_t, std::size_t>{rawOffset, 0})
+                ->second;
+        };
+        for (Piece& piece : pieces) {
+            if (!asked(piece)) continue;
+            const std::size_t from = inFile(*piece.rawAt);
+            const std::size_t to = inFile(*piece.rawAt + piece.text->size());
+            const RowText bytes = RowText::reading(source_.substr(from, to - from), piece.breaks);
+            if (bytes == *piece.text) piece.found = bytes;
+        }
+        return source_.substr(offset, i - offset);
     }
 
     // A currency column must hold one three-letter code for the whole file.

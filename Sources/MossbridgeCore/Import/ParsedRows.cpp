@@ -93,52 +93,60 @@ ParsedRowParts partsOf(const ParsedRow& row) {
     return parts;
 }
 
-// Calls `each(c)` for every character of `text` with each CR LF, CR or LF read as one space, as
-// `TextUtil::lineBreaksAsSpaces` makes them. Stops early when `each` answers false; answers whether it went to the end.
+// Calls `each(c)` for every character of `text` with each CR LF, CR or LF read as the one character `lineBreak`,
+// as `TextUtil::lineBreaksAs` makes them. Stops early when `each` answers false; answers whether it went to the end.
 template <typename Each>
-bool forEachSpaced(std::string_view text, const Each& each) {
+bool forEachRead(std::string_view text, char lineBreak, const Each& each) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            c = ' ';
+            c = lineBreak;
         }
         if (!each(c)) return false;
     }
     return true;
 }
 
+char lineBreakOf(RowText::LineBreaks breaks) { return breaks == RowText::LineBreaks::asSpaces ? ' ' : '\n'; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- row texts
 
-RowText RowText::spacingLineBreaks(std::string_view bytes) {
+RowText RowText::reading(std::string_view bytes, LineBreaks breaks) {
     RowText text(bytes);
-    text.spaced_ = bytes.find_first_of("\r\n") != std::string_view::npos;
+    // Where nothing would read otherwise, the bytes are the text.
+    const bool changes = breaks == LineBreaks::asSpaces    ? bytes.find_first_of("\r\n") != std::string_view::npos
+                         : breaks == LineBreaks::asLineFeeds ? bytes.find('\r') != std::string_view::npos
+                                                             : false;
+    text.breaks_ = changes ? breaks : LineBreaks::asWritten;
     return text;
 }
 
 std::string RowText::str() const {
-    return spaced_ ? TextUtil::lineBreaksAsSpaces(bytes_) : std::string(bytes_);
+    if (breaks_ == LineBreaks::asWritten) return std::string(bytes_);
+    return TextUtil::lineBreaksAs(bytes_, lineBreakOf(breaks_));
 }
 
 std::string_view RowText::read(std::string& scratch) const {
-    if (!spaced_) return bytes_;
+    if (breaks_ == LineBreaks::asWritten) return bytes_;
     scratch = str();
     return scratch;
 }
 
 bool operator==(const RowText& a, std::string_view b) {
-    if (!a.spaced_) return a.bytes_ == b;
+    if (a.breaks_ == RowText::LineBreaks::asWritten) return a.bytes_ == b;
     if (b.size() > a.bytes_.size()) return false;
     std::size_t at = 0;
-    const bool same = forEachSpaced(a.bytes_, [&](char c) { return at < b.size() && b[at++] == c; });
+    const bool same =
+        forEachRead(a.bytes_, lineBreakOf(a.breaks_), [&](char c) { return at < b.size() && b[at++] == c; });
     return same && at == b.size();
 }
 
 bool operator==(const RowText& a, const RowText& b) {
-    if (!b.spaced_) return a == b.bytes_;
-    if (!a.spaced_) return b == a.bytes_;
+    if (b.breaks_ == RowText::LineBreaks::asWritten) return a == b.bytes_;
+    if (a.breaks_ == RowText::LineBreaks::asWritten) return b == a.bytes_;
     return a.str() == b.str();
 }
 
@@ -178,8 +186,8 @@ std::optional<RowText> ParsedRowView::text(int which) const {
         const std::uint64_t position = tag == 0 ? 0 : takeVarint(parts);
         if (k != which) continue;
         if (tag == 0) return std::nullopt;
-        const auto length = static_cast<std::size_t>((tag - 1) >> 2);
-        const bool spaced = ((tag - 1) & 2) != 0;
+        const auto length = static_cast<std::size_t>((tag - 1) >> 3);
+        const auto breaks = static_cast<RowText::LineBreaks>(((tag - 1) >> 1) & 3);
         std::string_view bytes;
         if (((tag - 1) & 1) != 0) {
             bytes = std::string_view(store_->buffer.at(row.partsAt - position), length);
@@ -190,14 +198,14 @@ std::optional<RowText> ParsedRowView::text(int which) const {
             (void)rawLength;
             bytes = std::string_view(raw + position, length);
         }
-        return spaced ? RowText::spacingLineBreaks(bytes) : RowText(bytes);
+        return RowText::reading(bytes, breaks);
     }
 }
 
 std::optional<std::string_view> ParsedRowView::plainText(int which) const {
     const std::optional<RowText> found = text(which);
     if (!found) return std::nullopt;
-    assert(!found->spacesLineBreaks());
+    assert(found->lineBreaks() == RowText::LineBreaks::asWritten);
     return found->bytes();
 }
 
@@ -209,10 +217,7 @@ std::string ParsedRowView::fingerprint() const {
 }
 
 ParsedRow ParsedRowView::value() const {
-    auto owned = [](std::optional<std::string_view> text) -> std::optional<std::string> {
-        if (!text) return std::nullopt;
-        return std::string(*text);
-    };
+    auto owned = [](const auto& text) { return ownedText(text); };
     ParsedRow row;
     row.line = line();
     row.date = date();
@@ -303,8 +308,8 @@ void ParsedRows::push_back(const ParsedRow& row) { add(partsOf(row)); }
 void ParsedRows::add(const ParsedRowParts& row) {
     Store& store = ownStore();
     ParsedRowStorage::Buffer& buffer = store.buffer;
-    // A text whose line breaks read as spaces is kept as its bytes only where it lies in the file's text (the raw
-    // text) or in the row's raw text (the description); anywhere else it is kept as it reads.
+    // A text whose line breaks read otherwise than written is kept as its bytes only where it lies in the file's
+    // text (the raw text) or in the row's raw text (the other texts); anywhere else it is kept as it reads.
     std::string spacedRaw;
     RowText rawText = row.rawText;
     const bool rawInSource = liesWithin(rawText.bytes(), store.source);
@@ -313,19 +318,17 @@ void ParsedRows::add(const ParsedRowParts& row) {
         rawText = RowText(spacedRaw);
     }
     const std::string_view raw = rawText.bytes();
-    std::string spacedDescription;
-    RowText description = row.description;
-    if (description.spacesLineBreaks() && !liesWithin(description.bytes(), raw)) {
-        spacedDescription = description.str();
-        description = RowText(spacedDescription);
+    std::array<std::optional<RowText>, kTexts> texts = {
+        row.description, row.bankMerchant, row.bankCategory, row.checkNumber, std::nullopt, row.externalID};
+    if (row.cardIdentifier) texts[4] = RowText(*row.cardIdentifier);
+    // The other texts likewise: one whose line breaks read otherwise is its bytes only where it lies in the raw text.
+    std::array<std::string, kTexts> asRead;
+    for (std::size_t k = 0; k < kTexts; ++k) {
+        auto& text = texts[k];
+        if (!text || text->lineBreaks() == RowText::LineBreaks::asWritten || liesWithin(text->bytes(), raw)) continue;
+        asRead[k] = text->str();
+        text = RowText(asRead[k]);
     }
-    auto plain = [](const std::optional<std::string_view>& text) -> std::optional<RowText> {
-        if (!text) return std::nullopt;
-        return RowText(*text);
-    };
-    const std::array<std::optional<RowText>, kTexts> texts = {
-        description,             plain(row.bankMerchant),   plain(row.bankCategory),
-        plain(row.checkNumber), plain(row.cardIdentifier), plain(row.externalID)};
     // The most this row can put in the buffer: its texts, and a tag and a position of ten bytes at most each.
     std::size_t most = raw.size() + 10 * (1 + 2 * kTexts);
     for (const auto& text : texts) most += text ? text->bytes().size() : 0;
@@ -353,7 +356,7 @@ void ParsedRows::add(const ParsedRowParts& row) {
     struct Placed {
         bool present = false;
         bool inBuffer = false;
-        bool spaced = false;
+        RowText::LineBreaks breaks = RowText::LineBreaks::asWritten;
         std::size_t length = 0;
         std::uint64_t position = 0;
     };
@@ -365,13 +368,13 @@ void ParsedRows::add(const ParsedRowParts& row) {
         if (!text) continue;
         const std::string_view bytes = text->bytes();
         place.present = true;
-        place.spaced = text->spacesLineBreaks();
+        place.breaks = text->lineBreaks();
         place.length = bytes.size();
         if (liesWithin(bytes, raw)) {
             place.position = static_cast<std::size_t>(bytes.data() - raw.data());
             continue;
         }
-        if (searchable) {
+        if (searchable && place.breaks == RowText::LineBreaks::asWritten) {
             if (const auto found = raw.find(bytes); found != std::string_view::npos) {
                 place.position = found;
                 continue;
@@ -389,8 +392,8 @@ void ParsedRows::add(const ParsedRowParts& row) {
             putVarint(buffer, 0);
             continue;
         }
-        const std::uint64_t how = (place.spaced ? 2 : 0) | (place.inBuffer ? 1 : 0);
-        putVarint(buffer, 1 + ((static_cast<std::uint64_t>(place.length) << 2) | how));
+        const std::uint64_t how = (static_cast<std::uint64_t>(place.breaks) << 1) | (place.inBuffer ? 1 : 0);
+        putVarint(buffer, 1 + ((static_cast<std::uint64_t>(place.length) << 3) | how));
         putVarint(buffer, place.inBuffer ? record.partsAt - place.position : place.position);
     }
     store.records.push_back(record);

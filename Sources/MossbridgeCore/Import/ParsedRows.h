@@ -7,7 +7,8 @@
 //     lengths and offsets. A text lies in the row's raw text where the same bytes are there (as an unquoted
 //     field is), in the file's own text for the raw text itself, and only otherwise in the store's own buffer.
 //     A record whose quoted field runs over several lines is the file's own bytes too, read with each line break
-//     as a space (`RowText`), and so is its description: no bank file makes the rows copy its texts.
+//     as a space (`RowText`), and so are its texts, each read as the row reads it: a bank file's line breaks do not
+//     make the rows copy its texts.
 //  2. The file's text is shared, never copied: the store keeps whoever owns it alive.
 //  3. The duplicate key ("yyyy-MM-dd|cents|NORMALISED DESCRIPTION") is not kept: it follows from the date, the
 //     amount and the description, and is made again when asked for.
@@ -33,27 +34,36 @@
 
 namespace mossbridge {
 
-// A text of a row as a store keeps it: bytes, and whether each line break among them (CR LF, CR or LF) reads as
-// one space. A bank record whose quoted field runs over several lines reads with its line breaks as spaces; the
-// store points at the record's own bytes in the file rather than keep a spaced copy of them, and spaces them only
-// when the text is read. Everything but the bytes' length is as the text reads: equality, `str()`, `read`.
+// A text of a row as a store keeps it: bytes, and how the line breaks among them (CR LF, CR or LF) read. A bank
+// record whose quoted field runs over several lines reads with a space for each line break (its raw text and its
+// description) or a line feed (its other fields, as the CSV reader gives them); the store points at the record's
+// own bytes in the file rather than keep a copy of them as they read, and makes each line break what it reads as
+// only when the text is read. Everything but the bytes' length is as the text reads: equality, `str()`, `read`.
 class RowText {
 public:
+    enum class LineBreaks : std::uint8_t {
+        asWritten,    // the bytes are the text
+        asSpaces,     // each line break reads as one space
+        asLineFeeds,  // each line break reads as one line feed
+    };
+
     RowText() = default;
     RowText(std::string_view bytes) : bytes_(bytes) {}                // NOLINT: a text reads as itself
     RowText(const std::string& bytes) : bytes_(bytes) {}              // NOLINT: as above
     RowText(const char* bytes) : bytes_(bytes) {}                     // NOLINT: as above
-    // `bytes`, whose line breaks read as spaces.
-    static RowText spacingLineBreaks(std::string_view bytes);
+    // `bytes`, whose line breaks read as `breaks` says (as written where that changes nothing).
+    static RowText reading(std::string_view bytes, LineBreaks breaks);
+    static RowText spacingLineBreaks(std::string_view bytes) { return reading(bytes, LineBreaks::asSpaces); }
 
-    // The bytes as kept; they hold line breaks only where `spacesLineBreaks()`.
+    // The bytes as kept; they read otherwise only where `lineBreaks()` is not `asWritten`.
     std::string_view bytes() const { return bytes_; }
-    bool spacesLineBreaks() const { return spaced_; }
+    LineBreaks lineBreaks() const { return breaks_; }
+    bool spacesLineBreaks() const { return breaks_ == LineBreaks::asSpaces; }
     bool empty() const { return bytes_.empty(); }
 
     // The text as it reads.
     std::string str() const;
-    // The text as it reads, in place where nothing needs spacing, else spaced into `scratch`.
+    // The text as it reads, in place where the bytes are the text, else made in `scratch`.
     std::string_view read(std::string& scratch) const;
 
     friend bool operator==(const RowText& a, std::string_view b);
@@ -65,7 +75,7 @@ public:
 
 private:
     std::string_view bytes_;
-    bool spaced_ = false;
+    LineBreaks breaks_ = LineBreaks::asWritten;
 };
 
 // "yyyy-MM-dd|cents|NORMALISED DESCRIPTION": the duplicate key of a row.
@@ -75,6 +85,10 @@ std::string rowFingerprint(LocalDate date, std::int64_t amount, std::string_view
 inline std::optional<std::string> ownedText(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
     return std::string(*text);
+}
+inline std::optional<std::string> ownedText(const std::optional<RowText>& text) {
+    if (!text) return std::nullopt;
+    return text->str();
 }
 
 // One readable bank row as a value, for making rows one at a time (the statement reader, tests). Money into the
@@ -107,14 +121,14 @@ struct ParsedRowParts {
     std::optional<LocalDate> postedDate;
     std::int64_t amount = 0;
     RowText description;
-    std::optional<std::string_view> bankMerchant;
-    std::optional<std::string_view> bankCategory;
+    std::optional<RowText> bankMerchant;
+    std::optional<RowText> bankCategory;
     TransactionStatus status = TransactionStatus::posted;
-    std::optional<std::string_view> checkNumber;
+    std::optional<RowText> checkNumber;
     RowText rawText;
     std::int64_t occurrence = 1;
     std::optional<std::string_view> cardIdentifier;
-    std::optional<std::string_view> externalID;
+    std::optional<RowText> externalID;
 };
 
 // How a store lays out its rows; only `ParsedRows` and `ParsedRowView` read these.
@@ -134,9 +148,9 @@ struct PackedDate {
 };
 
 // The fixed part of a row. Its texts are described at `partsAt` in the store's buffer: the raw text's length,
-// then for each other text a tag (0 when absent, else 1 + (length << 2 | spaced << 1 | where)) and, when
+// then for each other text a tag (0 when absent, else 1 + (length << 3 | breaks << 1 | where)) and, when
 // present, a position: for `where` 0 the text's offset in the row's raw text, for 1 how far before `partsAt` it
-// starts; `spaced` says its line breaks read as spaces (see `RowText`). Positions in the buffer are those of
+// starts; `breaks` is how its line breaks read (`RowText::LineBreaks`). Positions in the buffer are those of
 // `Buffer`; all of one row's bytes there lie in one of its blocks.
 struct Record {
     std::int64_t line = 0;
@@ -194,14 +208,14 @@ public:
     }
     std::int64_t amount() const { return record().amount; }
     RowText description() const;
-    std::optional<std::string_view> bankMerchant() const { return plainText(1); }
-    std::optional<std::string_view> bankCategory() const { return plainText(2); }
+    std::optional<RowText> bankMerchant() const { return text(1); }
+    std::optional<RowText> bankCategory() const { return text(2); }
     TransactionStatus status() const { return static_cast<TransactionStatus>(record().status); }
-    std::optional<std::string_view> checkNumber() const { return plainText(3); }
+    std::optional<RowText> checkNumber() const { return text(3); }
     RowText rawText() const;
     std::int64_t occurrence() const { return record().occurrence; }
     std::optional<std::string_view> cardIdentifier() const { return plainText(4); }
-    std::optional<std::string_view> externalID() const { return plainText(5); }
+    std::optional<RowText> externalID() const { return text(5); }
     // Made again from the date, amount and description on every call.
     std::string fingerprint() const;
 

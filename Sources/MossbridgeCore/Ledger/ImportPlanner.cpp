@@ -209,9 +209,11 @@ private:
         const ParsedRowView parsed = analysis_.rows[rowIndex];
         const bool rowPosted = parsed.status() == TransactionStatus::posted;
         const std::string fingerprint = parsed.fingerprint();
-        if (const auto externalID = parsed.externalID()) {
-            LiveTransaction* only = single(sameHash(byExternalID_, *externalID), [&](const LiveTransaction& c) {
-                return c.transaction->externalID == *externalID;
+        std::string externalIDRead;
+        if (const auto externalIDText = parsed.externalID()) {
+            const std::string_view externalID = externalIDText->read(externalIDRead);
+            LiveTransaction* only = single(sameHash(byExternalID_, externalID), [&](const LiveTransaction& c) {
+                return c.transaction->externalID == externalID;
             });
             if (only) {
                 const LedgerTransaction& saved = *only->transaction;

@@ -180,7 +180,7 @@ namespace mossbridge {
 
 std::string SourceLine::keptText() const {
     if (!spacesLineBreaks) return std::string(text.view());
-    return TextUtil::lineBreaksAsSpaces(text.view());
+    return TextUtil::lineBreaksAs(text.view(), ' ');
 }
 
 }  // namespace mossbridge

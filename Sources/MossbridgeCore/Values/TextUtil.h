@@ -59,8 +59,8 @@ std::string trimSpacesAndTabs(std::string_view text);
 // must not copy each one.
 std::string_view trimmedWhiteSpace(std::string_view text);
 std::string_view trimmedSpaces(std::string_view text);
-// `text` with each line break (CR LF, CR or LF) made one space.
-std::string lineBreaksAsSpaces(std::string_view text);
+// `text` with each line break (CR LF, CR or LF) made the one character `each` (a space, or a line feed).
+std::string lineBreaksAs(std::string_view text, char each);
 
 // Function objects for unordered containers keyed by text under `equal`.
 struct Hash {
