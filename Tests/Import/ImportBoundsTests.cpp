@@ -235,13 +235,21 @@ TEST(ImportBounds, RecordsOverTwoLinesPointIntoTheFile) {
 // fields with a line feed (as the reader keeps a field), and none of them is copied out of the file.
 TEST(ImportBounds, FieldsOverTwoLinesPointIntoTheFile) {
     const std::string half(600, 'f');
-    for (const std::string lineBreak : {"\n", "\r\n"}) {
-        SCOPED_TRACE(lineBreak == "\n" ? "line feed" : "carriage return and line feed");
-        const std::string field = "\"" + half + lineBreak + half + "\"";
+    const struct {
+        const char* name;
+        std::string lineBreak;
+        bool descriptionOnOneLine;
+    } kCases[] = {{"line feed", "\n", false},
+                  {"carriage return and line feed", "\r\n", false},
+                  {"description on one line, the other fields over two", "\r\n", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string field = "\"" + half + c.lineBreak + half + "\"";
+        const std::string description = c.descriptionOnOneLine ? "\"" + half + " " + half + "\"" : field;
         auto bytes = std::make_shared<std::string>(
             "Transaction Date,Clearing Date,Description,Merchant,Category,Type,Amount (USD)\n");
         for (int i = 0; i < 200; ++i) {
-            *bytes += "01/05/2025,01/06/2025," + field + "," + field + "," + field + ",Purchase,4." +
+            *bytes += "01/05/2025,01/06/2025," + description + "," + field + "," + field + ",Purchase,4." +
                       std::to_string(10 + i % 90) + "\n";
         }
         const std::shared_ptr<const std::string> file = bytes;

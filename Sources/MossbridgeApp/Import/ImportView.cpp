@@ -435,26 +435,24 @@ void ImportView::dropEvent(QDropEvent* event) {
 }
 
 void ImportView::addFiles(const QStringList& paths) {
-    filesBeforeAdding_.clear();
-    for (const ImportFile& file : model_.files()) filesBeforeAdding_.insert(file.id);
-    revealing_ = true;
+    filesSeen_.clear();
+    for (const ImportFile& file : model_.files()) filesSeen_.insert(file.id);
+    reveal_ = Reveal::reading;
     model_.add(paths);
     revealAdded();
 }
 
 void ImportView::revealAdded() {
-    if (!revealing_) return;
+    if (reveal_ == Reveal::nothing) return;
+    // The first card of the files added that has not been shown yet; else, once, the reading line.
     QWidget* target = nullptr;
-    if (model_.pendingAnalyses() > 0) {
-        target = pendingBox_;
-    } else {
-        revealing_ = false;
-        for (const ImportFile& file : model_.files()) {
-            if (filesBeforeAdding_.count(file.id) > 0) continue;
-            target = card(file.id);
-            break;
-        }
+    for (const ImportFile& file : model_.files()) {
+        if (!filesSeen_.insert(file.id).second) continue;
+        if (!target) target = card(file.id);
     }
+    const bool reading = model_.pendingAnalyses() > 0;
+    if (!target && reading && reveal_ == Reveal::reading) target = pendingBox_;
+    reveal_ = reading ? Reveal::awaitingCards : Reveal::nothing;
     if (!target) return;
     // Once the page has laid the new rows out: their top a little below the viewport's, unless it is in sight.
     QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(target)] {

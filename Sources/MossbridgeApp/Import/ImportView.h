@@ -101,8 +101,9 @@ private:
     void syncCards();
     void syncMappingSheet();
     void showFilePicker();
-    // Files the user chose or dropped: once they are being read, and again once read, the page scrolls to them
-    // when they lie out of sight (below the account freshness list, on a household of many accounts).
+    // Files the user chose or dropped: once when they start being read, and once when their cards come, the page
+    // scrolls to them where they lie out of sight (below the account freshness list, on a household of many
+    // accounts); a refresh for a save made meanwhile scrolls nothing.
     void addFiles(const QStringList& paths);
     void revealAdded();
 
@@ -129,8 +130,9 @@ private:
     QPointer<ImportLayoutsSheet> layoutsSheet_;
     QPointer<QMessageBox> undoDialog_;
     std::optional<ImportBatch> batchToUndo_;
-    bool revealing_ = false;
-    std::set<UUID> filesBeforeAdding_;
+    enum class Reveal { nothing, reading, awaitingCards };
+    Reveal reveal_ = Reveal::nothing;
+    std::set<UUID> filesSeen_;  // the files listed before the last adding, and the added ones shown since
 };
 
 }  // namespace mossbridge

@@ -515,8 +515,11 @@ private:
         if (record.offset <= source_.size() && source_.compare(record.offset, raw.size(), raw) == 0) {
             rawInRow = source_.substr(record.offset, raw.size());
         } else {
+            // The description lies in the raw text where its line breaks became spaces, else in its field.
+            std::optional<std::size_t> descriptionAt = insideRaw(description, raw);
+            if (!descriptionAt) descriptionAt = rawPlace(record, descriptionField, description);
             std::array<Piece, 5> pieces = {
-                Piece{description, insideRaw(description, raw), RowText::LineBreaks::asSpaces, std::nullopt},
+                Piece{description, descriptionAt, RowText::LineBreaks::asSpaces, std::nullopt},
                 fieldPiece(record, column_.merchant, merchant), fieldPiece(record, column_.category, category),
                 fieldPiece(record, column_.checkNumber, checkNumber),
                 fieldPiece(record, column_.externalID, externalID)};

@@ -11,8 +11,8 @@
 
 #include "Import/CSVReader.h"
 #include "Import/FileAnalysis.h"
-#include "Values/Digest.h"
 #include "Import/ImportProfile.h"
+#include "Values/Digest.h"
 #include "Values/LocalDate.h"
 
 namespace mossbridge {

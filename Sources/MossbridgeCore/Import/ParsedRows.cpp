@@ -93,21 +93,6 @@ ParsedRowParts partsOf(const ParsedRow& row) {
     return parts;
 }
 
-// Calls `each(c)` for every character of `text` with each CR LF, CR or LF read as the one character `lineBreak`,
-// as `TextUtil::lineBreaksAs` makes them. Stops early when `each` answers false; answers whether it went to the end.
-template <typename Each>
-bool forEachRead(std::string_view text, char lineBreak, const Each& each) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            c = lineBreak;
-        }
-        if (!each(c)) return false;
-    }
-    return true;
-}
-
 char lineBreakOf(RowText::LineBreaks breaks) { return breaks == RowText::LineBreaks::asSpaces ? ' ' : '\n'; }
 
 }  // namespace
@@ -140,7 +125,8 @@ bool operator==(const RowText& a, std::string_view b) {
     if (b.size() > a.bytes_.size()) return false;
     std::size_t at = 0;
     const bool same =
-        forEachRead(a.bytes_, lineBreakOf(a.breaks_), [&](char c) { return at < b.size() && b[at++] == c; });
+        TextUtil::forEachReadingLineBreaksAs(a.bytes_, lineBreakOf(a.breaks_),
+                                             [&](char c) { return at < b.size() && b[at++] == c; });
     return same && at == b.size();
 }
 

@@ -174,10 +174,6 @@ bool LedgerDelta::isDeleted(RecordKind kind, const UUID& id) const { return hold
 std::size_t LedgerDelta::changedCount(RecordKind kind) const { return countOf(changed, kind); }
 std::size_t LedgerDelta::deletedCount(RecordKind kind) const { return countOf(deleted, kind); }
 
-}  // namespace mossbridge
-
-namespace mossbridge {
-
 std::string SourceLine::keptText() const {
     if (!spacesLineBreaks) return std::string(text.view());
     return TextUtil::lineBreaksAs(text.view(), ' ');

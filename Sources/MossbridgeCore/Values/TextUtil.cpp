@@ -282,15 +282,10 @@ std::string_view trimmedSpaces(std::string_view text) { return trimmedWhere(text
 std::string lineBreaksAs(std::string_view text, char each) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out.push_back(each);
-        } else {
-            out.push_back(c);
-        }
-    }
+    forEachReadingLineBreaksAs(text, each, [&out](char c) {
+        out.push_back(c);
+        return true;
+    });
     return out;
 }
 

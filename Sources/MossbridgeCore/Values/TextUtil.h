@@ -59,6 +59,20 @@ std::string trimSpacesAndTabs(std::string_view text);
 // must not copy each one.
 std::string_view trimmedWhiteSpace(std::string_view text);
 std::string_view trimmedSpaces(std::string_view text);
+// Calls `each(c)` for every character of `text`, with each line break (CR LF, CR or LF) read as the one
+// character `lineBreak`. Stops early when `each` answers false; answers whether it went to the end.
+template <typename Each>
+bool forEachReadingLineBreaksAs(std::string_view text, char lineBreak, const Each& each) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            c = lineBreak;
+        }
+        if (!each(c)) return false;
+    }
+    return true;
+}
 // `text` with each line break (CR LF, CR or LF) made the one character `each` (a space, or a line feed).
 std::string lineBreaksAs(std::string_view text, char each);
 

@@ -112,10 +112,11 @@ void ImportScreenTests::windowShowsThisScreenForImport() {
 }
 
 // "Choose Files…" opens the picker; the file named there is read and shown as dropped files are, and the page
-// scrolls to its card, which lies below the account freshness list, out of sight in a short window.
+// scrolls to its card, which lies below the account freshness list, out of sight in a short window. A save made
+// elsewhere afterwards scrolls nothing.
 void ImportScreenTests::chosenFileIsPreviewedInSight() {
     AppFixture fixture;
-    Screen screen(fixture.runtime());
+    Screen screen(fixture.runtimeWithDemoLedger());
     screen.view->resize(1240, 420);
     const QString path = fixture.folder() + "/Chase1234_Activity.CSV";
     QFile file(path);
@@ -147,6 +148,14 @@ void ImportScreenTests::chosenFileIsPreviewedInSight() {
         return top >= 0 && top + 48 <= screen.view->viewport()->height();
     };
     QTRY_VERIFY(inSight());
+
+    // Scrolled back up once the page has settled, it stays where the user put it through a save made elsewhere.
+    QTest::qWait(50);
+    screen.view->verticalScrollBar()->setValue(0);
+    Ledger copy = screen.runtime->ledger();
+    QVERIFY(screen.runtime->save(addNote(copy, "noted elsewhere", fixture.now()), copy));
+    QTest::qWait(50);
+    QCOMPARE(screen.view->verticalScrollBar()->value(), 0);
 }
 
 void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {
