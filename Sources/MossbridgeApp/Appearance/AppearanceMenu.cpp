@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "Appearance/FocusFrame.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -324,6 +325,7 @@ void AppearanceButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(accent);
     painter.drawEllipse(QRectF(inner.right() - 10, inner.center().y() - 5.5 + 0.5, 11, 11));
+    FocusFrame::paint(painter, *this, rect());
 }
 
 void AppearanceButton::enterEvent(QEnterEvent* event) {

@@ -1,11 +1,18 @@
 #include "Appearance/LedgerStyle.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionToolButton>
 
@@ -36,6 +43,38 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
+// The relative luminance of a colour, and the contrast of two (1 to 21).
+double luminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Below this the accent does not stand apart from what lies under the ring (it is the accent, or close to it).
+constexpr double kRingContrast = 1.8;
+
+void drawFocusRing(const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+    if (!(option->state & QStyle::State_KeyboardFocusChange)) return;
+    QColor ink = option->palette.color(QPalette::Highlight);
+    const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+    if (focus && focus->backgroundColor.isValid() && contrast(ink, focus->backgroundColor) < kRingContrast) {
+        ink = option->palette.color(QPalette::HighlightedText);
+    }
+    const bool cell = qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+    const qreal width = cell ? 1.0 : 2.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(ink, width));
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 4, 4);
+    painter->restore();
+}
+
 }  // namespace
 
 LedgerStyle::LedgerStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -43,6 +82,26 @@ LedgerStyle::LedgerStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("F
 void LedgerStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setAttribute(Qt::WA_Hover, false);
+    // A scroll area that draws no frame has nothing to show the focus with: the keyboard goes to what it holds
+    // instead, and the area scrolls to show the focused widget.
+    if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->frameShape() == QFrame::NoFrame) {
+        area->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void LedgerStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        drawFocusRing(option, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // Fusion draws the frame of a table or a text field of several lines the same with focus or without.
+    if (element == PE_Frame && (option->state & State_HasFocus) && qobject_cast<const QAbstractScrollArea*>(widget)) {
+        QStyleOptionFocusRect ring;
+        ring.QStyleOption::operator=(*option);
+        drawFocusRing(&ring, painter, widget);
+    }
 }
 
 QRect LedgerStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
@@ -99,6 +158,14 @@ void LedgerStyle::drawControl(ControlElement element, const QStyleOption* option
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButton || !button || !AccentButtonStyle::isAccent(widget)) {
         QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion marks a focused push button with a faint edge only, and a flat one not at all.
+        if (element == CE_PushButton && button && (option->state & State_HasFocus)) {
+            QStyleOptionFocusRect ring;
+            ring.QStyleOption::operator=(*option);
+            ring.rect = option->rect.adjusted(1, 1, -1, -1);
+            ring.backgroundColor = option->palette.color(QPalette::Button);
+            proxy()->drawPrimitive(PE_FrameFocusRect, &ring, painter, widget);
+        }
         return;
     }
     const auto metrics = AccentButtonStyle::metrics(controlSizeOf(widget));
@@ -113,12 +180,14 @@ void LedgerStyle::drawControl(ControlElement element, const QStyleOption* option
     painter->setPen(enabled ? Theme::onAccent() : withAlpha(Theme::secondaryText(), 0.55));
     painter->setFont(widget ? widget->font() : Theme::interfaceFont(metrics.fontPixelSize, QFont::DemiBold));
     painter->drawText(option->rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, button->text);
-    if (option->state & State_HasFocus) {
-        painter->setPen(QPen(withAlpha(Theme::accent(), 0.5), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), metrics.cornerRadius, metrics.cornerRadius);
-    }
     painter->restore();
+    if (option->state & State_HasFocus) {
+        QStyleOptionFocusRect ring;
+        ring.QStyleOption::operator=(*option);
+        ring.rect = option->rect.adjusted(2, 2, -2, -2);
+        ring.backgroundColor = enabled ? Theme::accent() : option->palette.color(QPalette::Window);
+        proxy()->drawPrimitive(PE_FrameFocusRect, &ring, painter, widget);
+    }
 }
 
 QSize LedgerStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,

@@ -9,6 +9,11 @@
 //  - A push button marked by `AccentButtonStyle::apply` is a primary button: filled with the accent (the text in
 //    the on-accent colour), or, when disabled, with a faint fill and secondary text; drawn at 80 % while pressed.
 //    Its font, padding and corner radius follow its control size.
+//  - The keyboard focus frame is a ring in the accent 2 wide with rounded corners, or in the on-accent colour
+//    where the widget drew the accent underneath (a chosen segment, a primary button), so it reads in every skin,
+//    light or dark. It shows only while focus came from the keyboard, as the Fusion style's does; a cell of an item
+//    view gets a ring 1 wide, and a framed scroll area (a table, a text field of several lines) rings its frame.
+//    A scroll area without a frame would show no focus at all, so it takes none: Tab goes to what it holds.
 //
 // Sizes are logical pixels.
 
@@ -31,6 +36,8 @@ public:
     static constexpr int kPanelTitlePixelSize = 21;
     static constexpr qreal kPanelRadius = 10;
 
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,

@@ -11,7 +11,6 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QHorizontalStackedBarSeries>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QValueAxis>
@@ -116,6 +115,7 @@ QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, co
 
 MonthBarsView::MonthBarsView(bool withIncome, QWidget* parent)
     : QChartView(new QChart, parent), withIncome_(withIncome) {
+    setFocusPolicy(Qt::NoFocus);  // a picture with nothing to act on: no stop of the Tab chain
     auto* chart = this->chart();
     chart->legend()->setVisible(withIncome);
     chart->setBackgroundVisible(false);
@@ -274,6 +274,7 @@ MonthBarsView* makeMonthBars(const std::vector<MonthLine>& months, const ReportC
 }
 
 CategoryBarsView::CategoryBarsView(QWidget* parent) : QChartView(new QChart, parent) {
+    setFocusPolicy(Qt::NoFocus);  // a picture with nothing to act on: no stop of the Tab chain
     chart()->legend()->setVisible(false);
     chart()->setBackgroundVisible(false);
     series_ = new QHorizontalStackedBarSeries;
@@ -419,14 +420,14 @@ void ShareBar::paintEvent(QPaintEvent*) {
 
 BarRow::BarRow(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,
                const QColor& track, QWidget* parent)
-    : QWidget(parent),
+    : PlainButton(parent),
       name_(name),
       share_(scale <= 0 ? 0.0 : std::clamp(static_cast<double>(std::max<Cents>(amount, 0)) /
                                                static_cast<double>(scale), 0.0, 1.0)),
       amountText_(amountText),
       bar_(bar),
       track_(track) {
-    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(name);
     setToolTip(name + QStringLiteral(": ") + amountText);
 }
@@ -474,10 +475,7 @@ void BarRow::paintEvent(QPaintEvent*) {
     painter.setFont(mono);
     painter.drawText(QRect(width() - amountWidth, 0, amountWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
                      amountText_);
-}
-
-void BarRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (rect().contains(event->position().toPoint())) emit clicked();
+    paintFocusFrame(painter);
 }
 
 }  // namespace mossbridge

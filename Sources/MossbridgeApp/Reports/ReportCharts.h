@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "Appearance/PlainButton.h"
 #include "Reports/ReportColors.h"
 #include "Reports/ReportEngine.h"
 
@@ -131,7 +132,7 @@ private:
 };
 
 // A clickable row of a name, a bar (amount / scale of the width) and an amount text.
-class BarRow : public QWidget {
+class BarRow : public PlainButton {
     Q_OBJECT
 
 public:
@@ -144,12 +145,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString name_;

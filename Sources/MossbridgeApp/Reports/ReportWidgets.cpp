@@ -1,7 +1,6 @@
 #include "Reports/ReportWidgets.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
@@ -49,17 +48,13 @@ QString changeText(const ReportContext& context, Cents from, Cents to) {
 }
 
 ClickableRow::ClickableRow(std::function<void()> action, QWidget* parent)
-    : QWidget(parent), action_(std::move(action)), content_(new QHBoxLayout(this)) {
-    setCursor(Qt::PointingHandCursor);
+    : PlainButton(parent), action_(std::move(action)), content_(new QHBoxLayout(this)) {
+    // Laid out as the plain row it is: as tall as its wrapped content asks.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     content_->setContentsMargins(0, 4, 0, 4);
-}
-
-void ClickableRow::click() const {
-    if (action_) action_();
-}
-
-void ClickableRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) click();
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_) action_();
+    });
 }
 
 ClickableRow* linkRow(const QString& left, const QString& right, std::function<void()> action, QWidget* parent) {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Appearance/PlainButton.h"
 #include "Appearance/StyledViews.h"
 #include "Intelligence/ReportBundle.h"
 #include "Reports/ReportColors.h"
@@ -48,19 +49,15 @@ QLabel* amountLabel(const QString& text, int width, QWidget* parent);
 QFrame* divider(QWidget* parent);
 // "+$12.00 (+12.5%)": the signed change, then its percentage when the earlier amount is not zero.
 QString changeText(const ReportContext& context, Cents from, Cents to);
-// A row whose whole rectangle, the empty stretch included, runs its action when clicked; its content goes into
-// `content()`.
-class ClickableRow : public QWidget {
+// A row whose whole rectangle, the empty stretch included, runs its action when clicked, or on Space or Return
+// while it has the focus; its content goes into `content()`.
+class ClickableRow : public PlainButton {
     Q_OBJECT
 
 public:
     ClickableRow(std::function<void()> action, QWidget* parent);
     QHBoxLayout* content() const { return content_; }
-    void click() const;
     void setAction(std::function<void()> action) { action_ = std::move(action); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::function<void()> action_;

@@ -38,6 +38,7 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
     if (!ids.empty()) {
         auto* show = new QPushButton(QStringLiteral("Show"), row);
         show->setFlat(true);
+        show->setAutoDefault(true);  // Return presses it too, as Space does
         QStringList help;
         for (const auto& fact : facts) help << qs(fact.id) + QStringLiteral(": ") + qs(fact.text);
         show->setToolTip(help.join(QLatin1Char('\n')));

@@ -1,13 +1,17 @@
 #include "Shell/Sidebar.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/FocusFrame.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
@@ -51,11 +55,13 @@ SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(pa
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label(section));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void SidebarRow::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
     setAccessibleDescription(selected ? "selected" : QString());
     update();
 }
@@ -111,6 +117,23 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     }
     painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetrics(titleFont).elidedText(title(), Qt::ElideRight, titleArea.width()));
+    FocusFrame::paint(painter, *this, rect().adjusted(3, 3, -3, -3),
+                      selected_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit stepped(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 std::size_t Sidebar::reviewCount(const Ledger& ledger) {
@@ -151,6 +174,7 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
         rows_[section] = row;
         rows->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, [this, section] { runtime_.setSection(section); });
+        connect(row, &SidebarRow::stepped, this, [this, section](int by) { step(section, by); });
     }
     rows->addStretch(1);
     scroll->setWidget(list);
@@ -236,7 +260,22 @@ void Sidebar::paintEvent(QPaintEvent*) {
 }
 
 void Sidebar::refreshSelection() {
-    for (auto& [section, row] : rows_) row->setSelected(section == runtime_.section());
+    bool hadFocus = false;
+    for (auto& [section, row] : rows_) {
+        hadFocus = hadFocus || row->hasFocus();
+        row->setSelected(section == runtime_.section());
+    }
+    // The focus stays on the selected row, however the section was chosen.
+    if (hadFocus) rows_.at(runtime_.section())->setFocus(Qt::OtherFocusReason);
+}
+
+void Sidebar::step(AppSection from, int step) {
+    const auto* at = std::find(kAllSections.begin(), kAllSections.end(), from);
+    const auto index = (at - kAllSections.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(kAllSections.size())) return;
+    // A move made with the keys shows where the focus went, even after a click put it in the list.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    runtime_.setSection(kAllSections[static_cast<std::size_t>(index)]);
 }
 
 void Sidebar::refreshCount() {

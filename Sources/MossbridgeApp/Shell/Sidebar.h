@@ -8,6 +8,10 @@
 // over, counted afresh whenever a save touches transactions, and nothing when that number is 0. Recounting sets
 // the number only: the selection, the focus and the scroll position stay.
 //
+// The rows are one stop of the Tab chain, as a list is: only the selected row takes the focus with Tab, Up and
+// Down choose the section above or below it, and the focus follows the selected row while it is in the list.
+// Space and Return choose the focused row's section.
+//
 // Every row and the footer fit their text at the default font: the sidebar is as wide as its widest part needs
 // (the selected row's semibold title, the status line), between 190 and 260.
 
@@ -42,8 +46,13 @@ public:
     static constexpr int kSymbolWidth = 22;
     static constexpr int kGap = 12;
 
+signals:
+    // Up (-1) or Down (+1) was pressed on the row.
+    void stepped(int step);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AppSection section_;
@@ -75,6 +84,7 @@ protected:
 
 private:
     void refreshSelection();
+    void step(AppSection from, int step);
     void refreshCount();
     void fitWidth();
 
