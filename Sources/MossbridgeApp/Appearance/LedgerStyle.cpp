@@ -65,6 +65,8 @@ void drawFocusRing(const QStyleOption* option, QPainter* painter, const QWidget*
         ink = option->palette.color(QPalette::HighlightedText);
     }
     const bool cell = qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+    // Item views mark every current cell as focused from the keyboard; a click on a row needs no ring.
+    if (cell && !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
     const qreal width = cell ? 1.0 : 2.0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

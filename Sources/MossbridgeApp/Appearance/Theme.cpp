@@ -85,9 +85,14 @@ QPalette Theme::qtPalette(Skin skin, bool dark) {
     palette.setColor(QPalette::Mid, color(p.window.mixed(edge, 0.82)));
     palette.setColor(QPalette::Dark, color(p.window.mixed(edge, 0.7)));
     palette.setColor(QPalette::Shadow, color(p.window.mixed(RGB(0, 0, 0), 0.4)));
+    // Disabled controls are faded into their panel, below the secondary text of captions, and their boxes and
+    // buttons lie flat in the page colour, so a control that does not act never reads as one that does.
+    const QColor faded = color(p.surface.mixed(text.primary, 0.42));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Disabled, role, secondary);
+        palette.setColor(QPalette::Disabled, role, faded);
     }
+    palette.setColor(QPalette::Disabled, QPalette::Base, window);
+    palette.setColor(QPalette::Disabled, QPalette::Button, window);
     palette.setColor(QPalette::Disabled, QPalette::Highlight, color(p.window.mixed(edge, 0.8)));
     return palette;
 }

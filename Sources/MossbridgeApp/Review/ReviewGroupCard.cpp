@@ -1,11 +1,10 @@
 #include "Review/ReviewGroupCard.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Appearance/KindChooser.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
@@ -30,32 +29,6 @@ CategoryGroup groupFor(TransactionKind kind) {
 }
 
 QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
-
-// One segment of the kind chooser: the chosen one is filled with the accent, read at every paint.
-class KindSegment : public QPushButton {
-public:
-    KindSegment(const QString& text, QWidget* parent) : QPushButton(text, parent) { setCheckable(true); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (!isChecked()) {
-            QPushButton::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        painter.fillPath(shape, Theme::accent());
-        painter.setPen(Theme::onAccent());
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(Theme::onAccent(), 1, Qt::DotLine));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
-        }
-    }
-};
 
 QString bannerHeadline(const Suggestion& suggestion, const Ledger& ledger) {
     QString target;
@@ -291,20 +264,10 @@ void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder
 
 void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
     buildEditorRow(editor, QStringLiteral("Merchant"), 180, 260, [this, editor](QHBoxLayout& row) {
-        auto* segments = new QWidget(editor);
+        auto* segments = new KindChooser(editor);
         segments->setFixedWidth(240);
-        auto* segmentRow = new QHBoxLayout(segments);
-        segmentRow->setContentsMargins(0, 0, 0, 0);
-        segmentRow->setSpacing(0);
-        // The chosen kind reads as a filled segment, as the accent marks a choice elsewhere.
-        kinds_ = new QButtonGroup(this);
-        kinds_->setExclusive(true);
-        for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {
-            auto* button = new KindSegment(ScreenParts::literal(q(label(kind))), segments);
-            button->setChecked(state_.kind == kind);
-            kinds_->addButton(button, static_cast<int>(kind));
-            segmentRow->addWidget(button);
-        }
+        kinds_ = segments->group();
+        if (QPushButton* chosen = segments->button(state_.kind)) chosen->setChecked(true);
         connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) {
             setKind(static_cast<TransactionKind>(id));
             markEdited();

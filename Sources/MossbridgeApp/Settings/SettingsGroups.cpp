@@ -157,6 +157,9 @@ QWidget* SettingsView::buildUpdates() {
         UpdateController* controller = updates_;
         checks->setChecked(controller && controller->automaticallyChecks());
         installs->setChecked(controller && controller->automaticallyInstalls());
+        // Without an updater a flip would go nowhere: the switches say so by being off and disabled.
+        checks->setEnabled(controller && controller->updater());
+        installs->setEnabled(controller && controller->updater());
         const std::optional<Date> last = controller ? controller->lastCheckDate() : std::nullopt;
         when->setText(last ? DateTimeText::dateAndTime(DateTimeText::localMoment(*last)) : QStringLiteral("Never"));
         check->setEnabled(controller && controller->canCheckForUpdates());

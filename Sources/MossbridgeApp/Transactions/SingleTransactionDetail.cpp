@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/DateTimeText.h"
+#include "Appearance/KindChooser.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/MerchantIconChoice.h"
@@ -223,19 +224,9 @@ QWidget* SingleTransactionDetail::editBox() {
     merchantField_->setObjectName("merchantField");
     merchantField_->setPlaceholderText("Merchant");
     column->addWidget(merchantField_);
-    auto* kinds = new QHBoxLayout;
-    kinds->setSpacing(0);
-    kindGroup_ = new QButtonGroup(box);
-    const std::pair<const char*, TransactionKind> kKinds[] = {
-        {"Spending", TransactionKind::expense}, {"Income", TransactionKind::income}, {"Transfer", TransactionKind::transfer}};
-    for (const auto& [title, kind] : kKinds) {
-        auto* segment = new QPushButton(title, box);
-        segment->setCheckable(true);
-        segment->setObjectName(QString("kind") + title);
-        kindGroup_->addButton(segment, static_cast<int>(kind));
-        kinds->addWidget(segment);
-    }
-    column->addLayout(kinds);
+    auto* kinds = new KindChooser(box);
+    kindGroup_ = kinds->group();
+    column->addWidget(kinds);
     categoryPicker_ = new QComboBox(box);
     categoryPicker_->setObjectName("categoryPicker");
     categoryPicker_->setAccessibleName("Category");

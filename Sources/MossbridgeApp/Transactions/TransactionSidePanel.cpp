@@ -74,7 +74,12 @@ void TransactionSidePanel::ledgerChanged() {
         case State::one:
             if (found.size() == 1 && detail_ && detail_->transactionID() == found.front()->id) {
                 const LedgerTransaction& shown = *found.front();
-                if (change.touches(RecordKind::transaction, shown.id)) return rebuild();  // reloads, keeps nothing
+                if (change.touches(RecordKind::transaction, shown.id)) {
+                    // Reloads and keeps nothing typed, but the focus stays in its field (Return saves a note).
+                    Held focus = hold();
+                    focus.draft.reset();
+                    return rebuild(focus);
+                }
                 if (detailShows(shown)) return rebuild(hold());
                 return;  // untouched: the user keeps what they were doing
             }

@@ -9,7 +9,7 @@
 //     currency.
 //  3. A save that writes the shown transaction (here or anywhere else), and every load or undo, replaces its
 //     detail with a fresh one loaded from the saved transaction: nothing typed and not saved is carried over,
-//     and "Remember for similar transactions" is off again.
+//     and "Remember for similar transactions" is off again. The focus stays in the field that held it.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
 //     a category, a person, the settings), the detail is made again around what was typed, with the same focus

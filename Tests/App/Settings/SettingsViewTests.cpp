@@ -203,7 +203,10 @@ void SettingsViewTests::updatesTabIsInertHere() {
     QWidget* tab = content(view);
     auto* checks = tab->findChild<QCheckBox*>("autoCheck");
     QVERIFY(!checks->isChecked());
-    checks->click();  // no updater: the flip goes nowhere
+    // No updater: the switches are off and disabled, and a flip goes nowhere.
+    QVERIFY(!checks->isEnabled());
+    QVERIFY(!tab->findChild<QCheckBox*>("autoInstall")->isEnabled());
+    checks->click();
     QVERIFY(!checks->isChecked());
     QVERIFY(!tab->findChild<QCheckBox*>("autoInstall")->isChecked());
     QCOMPARE(tab->findChild<QLabel*>("lastChecked")->text(), QString("Never"));
