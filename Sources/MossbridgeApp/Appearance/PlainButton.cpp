@@ -22,7 +22,7 @@ void PlainButton::paintFocusFrame(QPainter& painter) const { FocusFrame::paint(p
 void PlainButton::keyPressEvent(QKeyEvent* event) {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
-        animateClick();
+        click();
         event->accept();
         return;
     }

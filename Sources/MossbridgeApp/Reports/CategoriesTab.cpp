@@ -119,6 +119,8 @@ void CategoryComparisonRow::showMerchants() {
     }
     if (!line_) return;
     const CategoryLine& line = *line_;
+    // Rows made now would come last in the Tab chain; Tab goes from the expander down its merchants instead.
+    QWidget* before = toggle_;
     for (const auto& merchant : line.merchants) {
         auto* merchantRow = new ClickableRow(
             opener(context, qs(merchant.name) + kDot + qs(line.name), merchant.transactionIDs), merchants_);
@@ -137,6 +139,8 @@ void CategoryComparisonRow::showMerchants() {
         gap->setFixedSize(kAmountWidth + kColumnGap + kChangeWidth, 1);
         cells->addWidget(gap);
         merchantLayout_->addWidget(merchantRow);
+        QWidget::setTabOrder(before, merchantRow);
+        before = merchantRow;
     }
 }
 

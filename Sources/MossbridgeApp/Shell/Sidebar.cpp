@@ -270,11 +270,12 @@ void Sidebar::refreshSelection() {
 }
 
 void Sidebar::step(AppSection from, int step) {
+    // The keys show where the focus is, even after a click put it in the list and at either end of it.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    rows_.at(from)->update();
     const auto* at = std::find(kAllSections.begin(), kAllSections.end(), from);
     const auto index = (at - kAllSections.begin()) + step;
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(kAllSections.size())) return;
-    // A move made with the keys shows where the focus went, even after a click put it in the list.
-    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     runtime_.setSection(kAllSections[static_cast<std::size_t>(index)]);
 }
 

@@ -55,6 +55,7 @@ private slots:
     void rememberIsOffAfterApprove();
     void categoryPickerChangesOnlyOnPurpose();
     void noteTakesLinesAndReturnSaves();
+    void returnKeepsTheFocusInTheNote();
     void datesReadTheSameInEveryLocale();
     void householdBoxAssigns();
     void detailsWhyExplainAndNote();
@@ -325,6 +326,35 @@ void TransactionSidePanelTests::noteTakesLinesAndReturnSaves() {
     note->setText("1\n2\n3\n4\n5\n6");
     QTRY_COMPARE(note->shownLines(), NoteField::kMostLines);
     QVERIFY(note->verticalScrollBar()->maximum() > 0);
+}
+
+void TransactionSidePanelTests::returnKeepsTheFocusInTheNote() {
+    // Return saves the note and the detail is made again from the saved transaction: the focus and the cursor stay
+    // in the note field, so what the user goes on typing lands in the note instead of nowhere.
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    inspector.resize(330, 900);
+    inspector.show();
+    inspector.activateWindow();
+    inspector.setIDs({fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitForWindowActive(&inspector));
+    NoteField* note = inspector.detail()->noteField();
+    note->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(note, "split with Ana");
+    QTest::keyClick(note, Qt::Key_Return);
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana"));
+    QTRY_VERIFY(inspector.detail()->noteField()->hasFocus());
+    note = inspector.detail()->noteField();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(note));
+    QCOMPARE(note->textCursor().position(), QString("split with Ana").size());
+    QTest::keyClicks(QApplication::focusWidget(), " in May");
+    QCOMPARE(note->text(), QString("split with Ana in May"));
+    QVERIFY(inspector.detail()->saveNoteButton()->isEnabled());
+    // Return again saves what was added, and the focus stays once more.
+    QTest::keyClick(note, Qt::Key_Return);
+    QTRY_VERIFY(inspector.detail()->noteField()->hasFocus());
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana in May"));
 }
 
 void TransactionSidePanelTests::datesReadTheSameInEveryLocale() {
