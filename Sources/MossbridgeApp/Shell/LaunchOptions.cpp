@@ -76,7 +76,12 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments) {
     options.version = reader.parser.isSet(kVersion);
     options.selfCheck = reader.parser.isSet(kCheckPackage);
     options.demo = options.selfCheck || reader.parser.isSet(kDemo);
-    options.finderIcon = reader.parser.isSet(kFinderIcon);
+    if (const QStringList folders = reader.parser.values(kCheckOutput); !folders.isEmpty()) {
+        options.checkOutput = folders.constFirst();
+    }
+    if (const QStringList values = reader.parser.values(kFinderIcon); !values.isEmpty()) {
+        options.finderIcon = values.constFirst();
+    }
     if (!understood) {
         options.error = reader.parser.errorText();
     } else if (const QStringList extra = reader.parser.positionalArguments(); !extra.isEmpty()) {

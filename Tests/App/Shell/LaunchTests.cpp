@@ -40,6 +40,7 @@ class LaunchTests : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void valuesFollowASpaceOrAnEqualsSign();
     void startUpPerArguments_data();
     void startUpPerArguments();
     void demoFolderIsRemovedAtQuit();
@@ -96,6 +97,17 @@ void LaunchTests::parse() {
     QCOMPARE(options.demo, demo);
     QCOMPARE(options.selfCheck, selfCheck);
     QCOMPARE(options.error, error);
+}
+
+void LaunchTests::valuesFollowASpaceOrAnEqualsSign() {
+    const LaunchOptions spaced = LaunchOptions::parse({"Mossbridge", "--check-package", "--check-output", "/tmp/a"});
+    QCOMPARE(spaced.checkOutput, QString("/tmp/a"));
+    QCOMPARE(LaunchOptions::parse({"Mossbridge", "--check-output=/tmp/b"}).checkOutput, QString("/tmp/b"));
+    QCOMPARE(LaunchOptions::parse({"Mossbridge", "--show-finder-icon", "sky"}).finderIcon, std::optional<QString>("sky"));
+    const LaunchOptions icon = LaunchOptions::parse({"Mossbridge", "--show-finder-icon=none"});
+    QCOMPARE(icon.finderIcon, std::optional<QString>("none"));
+    QVERIFY(icon.needsNoDisplay());
+    QVERIFY(!LaunchOptions::parse({"Mossbridge", "--demo"}).needsNoDisplay());
 }
 
 void LaunchTests::startUpPerArguments_data() {
