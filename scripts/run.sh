@@ -6,7 +6,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 headless_check=false
 for argument in "$@"; do
-  if [ "$argument" = "--check-package" ]; then headless_check=true; fi
+  # The self-check, the icon command, the help and the version need no display.
+  case "$argument" in
+    --check-package|--show-finder-icon|--show-finder-icon=*|-h|--help|-v|--version) headless_check=true ;;
+  esac
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && ! $headless_check; then
   echo "There is no display here, so Mossbridge can't show its window; to run it headless, run its self-check: bash scripts/run.sh --check-package --check-output <folder>" >&2

@@ -7,9 +7,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <string_view>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -82,14 +82,31 @@ void probeStartUp(mossbridge::MossbridgeApp& app) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QApplication::setApplicationName("Mossbridge");
+    QApplication::setApplicationVersion(QStringLiteral(MOSSBRIDGE_VERSION));
+
+    // The arguments are read before the application object exists: "--help", "--version" and a mistyped option
+    // are answered without a display, and without touching any folder.
+    QStringList given;
+    for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    const mossbridge::LaunchOptions asked = mossbridge::LaunchOptions::parse(given);
+    const QString program = given.isEmpty() ? QStringLiteral("mossbridge") : QFileInfo(given.constFirst()).fileName();
+    if (!asked.error.isEmpty()) {
+        const QString text = program + QStringLiteral(": ") + asked.error + QStringLiteral("\n\n") +
+                             mossbridge::LaunchOptions::helpText(program);
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    if (asked.help || asked.version) {
+        const QString text =
+            asked.help ? mossbridge::LaunchOptions::helpText(program) : mossbridge::LaunchOptions::versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     if (!hasDisplay()) {
         // The self-check renders into files and the desktop icon command writes one: neither needs a screen.
-        bool headless = false;
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view argument(argv[i]);
-            headless = headless || argument == "--check-package" || argument == "--show-finder-icon";
-        }
-        if (!headless) {
+        if (!asked.needsNoDisplay()) {
             std::fputs("There is no display here, so Mossbridge can't show its window; to run it headless, run its "
                        "self-check: mossbridge --check-package --check-output <folder>\n",
                        stderr);
@@ -98,8 +115,6 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName("Mossbridge");
-    QApplication::setApplicationVersion(QStringLiteral(MOSSBRIDGE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(MOSSBRIDGE_DESKTOP_ID));
 
     const QStringList arguments = QApplication::arguments();

@@ -154,15 +154,52 @@ TEST(SuggestionRun, FilesAsOneUndoableStepAndSuggestsForRejectedKeys) {
     EXPECT_TRUE(undone.aiFiledUnchecked().empty());
 }
 
-TEST(SuggestionRun, RefusedAnswersFailuresAndTimeOutsLeaveNoTrace) {
+TEST(SuggestionRun, FailuresAndTimeOutsLeaveNoTrace) {
     FakeHost host(reviewLedger());
     auto model = std::make_shared<ScriptedModel>();
-    model->enqueue(Reply::structured(guess("Taco", "Salary", "expense")));  // wrong group: refused
+    model->enqueue(Reply::failure("the model server at http://127.0.0.1:8080 answered with status 500"));
     model->enqueue(Reply::hang());
     IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), true, host,
                               ModelGateway(model, limits(100ms)), {});
     EXPECT_EQ(host.saves, 0);
     EXPECT_FALSE(host.status);
+}
+
+// Answers the check turns down are neither filed nor suggested (no save), and the status says how many groups
+// got nothing, as a failure is said.
+TEST(SuggestionRun, AnswersTheCheckRefusesAreCounted) {
+    const struct {
+        const char* name;
+        bool autoFile;
+        std::vector<ModelJson> answers;  // TACO SHACK ×3, then BOOK NOOK
+        int saves;
+        std::string status;
+    } kCases[] = {
+        {"every answer refused, filing", true,
+         {guess("Taco", "Salary", "expense"), guess("Nook", "Groceries", "expense")}, 0,
+         "On-Device AI couldn't file 2 groups (its answers didn't pass Mossbridge's checks)."},
+        {"every answer refused, suggesting", false,
+         {guess("Taco", "Salary", "expense"), guess("Nook", "Dining", "income")}, 0,
+         "On-Device AI couldn't suggest merchants for 2 groups (its answers didn't pass Mossbridge's checks)."},
+        {"one of two refused, filing", true,
+         {guess("Taco Shack", "Dining", "expense"), guess("Nook", "Groceries", "expense")}, 1,
+         "On-Device AI filed 3 transactions. They're marked so you can check them in Review, and Undo reverses the "
+         "whole run. On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks)."},
+        {"one of two refused, suggesting", false,
+         {guess("Taco", "Salary", "expense"), guess("Book Nook", "Books", "expense")}, 1,
+         "It suggested merchants for 1 group; approve them in Review. On-Device AI couldn't suggest merchants for "
+         "1 group (its answer didn't pass Mossbridge's checks)."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(reviewLedger());
+        auto model = std::make_shared<ScriptedModel>();
+        for (const ModelJson& answer : c.answers) model->enqueue(Reply::structured(answer));
+        IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), c.autoFile, host,
+                                  ModelGateway(model, limits()), {});
+        EXPECT_EQ(host.saves, c.saves);
+        EXPECT_EQ(host.status, c.status);
+    }
 }
 
 TEST(SuggestionRun, LooksAtNoMoreThanAHundredGroups) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Intelligence/AskTools.h"
+#include "Intelligence/IntelligenceTasks.h"
 #include "Intelligence/LocalModelServer.h"
 #include "LedgerFixtures.h"
 
@@ -95,14 +96,24 @@ TEST(LocalModelServerSentences, EveryFailureIsASentenceNamingTheAddress) {
         {F::closed, "", "the model server at http://127.0.0.1:8080 closed the connection before answering"},
         {F::timedOut, "", "the model server at http://127.0.0.1:8080 stopped answering"},
         {F::secure, "", "no secure connection could be made to the model server at http://127.0.0.1:8080"},
-        {F::status, "500 (no model loaded)", "the model server at http://127.0.0.1:8080 answered with status 500 (no model loaded)"},
+        {F::status, "500", "the model server at http://127.0.0.1:8080 answered with status 500"},
+        {F::status, "500: no model loaded",
+         "the model server at http://127.0.0.1:8080 answered with status 500: no model loaded"},
         {F::other, "Protocol \"gopher\" is unknown",
-         "the connection to the model server at http://127.0.0.1:8080 failed (Protocol \"gopher\" is unknown)"},
+         "the connection to the model server at http://127.0.0.1:8080 failed: Protocol \"gopher\" is unknown"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(LMS::failureSentence(c.failure, endpoint, c.detail), c.expected);
     }
+    EXPECT_EQ(LMS::statusDetail(500, R"({"error":{"message":"no model loaded"}})"), "500: no model loaded");
+    EXPECT_EQ(LMS::statusDetail(502, "<html>Bad Gateway</html>"), "502");
+    // Within a user's sentence the words sit in one pair of parentheses.
+    EXPECT_EQ(IntelligenceTexts::couldNot("explain this charge",
+                                          LMS::failureSentence(F::status, endpoint, LMS::statusDetail(
+                                              500, R"({"error":"model 'local' not found"})"))),
+              "On-Device AI couldn't explain this charge (the model server at http://127.0.0.1:8080 answered with "
+              "status 500: model 'local' not found).");
     EXPECT_EQ(LMS::errorMessage(R"({"error":{"message":"no model loaded"}})"), "no model loaded");
     EXPECT_EQ(LMS::errorMessage(R"({"error":"model 'local' not found"})"), "model 'local' not found");
     EXPECT_EQ(LMS::errorMessage("<html>Not Found</html>"), std::nullopt);

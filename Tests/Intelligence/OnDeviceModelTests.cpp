@@ -35,6 +35,10 @@ ModelJson guessContent(std::string reason = "Coffee shop.") {
 
 // MARK: - Availability
 
+constexpr const char* kNoModelServer =
+    "No model server is set up on this computer. Name one in MOSSBRIDGE_MODEL_URL to use On-Device AI (see the "
+    "README).";
+
 TEST(ModelAvailability, EachStateHasItsSentence) {
     const struct {
         ModelStatus status;
@@ -42,17 +46,18 @@ TEST(ModelAvailability, EachStateHasItsSentence) {
     } kCases[] = {
         {{ModelAvailability::available, {}}, std::nullopt},
         {{ModelAvailability::deviceNotEligible, {}}, "This computer doesn't support On-Device AI."},
+        {{ModelAvailability::notEnabled, {}}, kNoModelServer},
         {{ModelAvailability::notEnabled, "Start the model server, then try again."},
-         "On-Device AI is turned off. Start the model server, then try again."},
+         "Start the model server, then try again."},
         {{ModelAvailability::modelNotReady, {}},
          "On-Device AI is still getting ready (the model may be downloading). Try again later."},
         {{ModelAvailability::otherReason, {}}, "On-Device AI isn't available right now."},
         {{ModelAvailability::otherReason, "A custom sentence."}, "A custom sentence."},
     };
     for (const auto& c : kCases) EXPECT_EQ(unavailableReason(c.status), c.expected);
-    EXPECT_EQ(ModelGateway(std::make_shared<UnavailableModel>()).unavailableReason(),
-              "This computer doesn't support On-Device AI.");
-    EXPECT_EQ(ModelGateway(nullptr).unavailableReason(), "This computer doesn't support On-Device AI.");
+    // No server named: the model is not turned on, and the sentence says what turns it on.
+    EXPECT_EQ(ModelGateway(std::make_shared<UnavailableModel>()).unavailableReason(), kNoModelServer);
+    EXPECT_EQ(ModelGateway(nullptr).unavailableReason(), kNoModelServer);
 }
 
 TEST(ModelAvailability, TheDefaultBackendRefusesEveryRequest) {

@@ -18,6 +18,7 @@
 #include "Appearance/Theme.h"
 #include "Runtime/JsonSettings.h"
 #include "Shell/MainWindow.h"
+#include "Shell/LaunchOptions.h"
 #include "Shell/MossbridgeApp.h"
 #include "Shell/ShellExtensions.h"
 
@@ -37,8 +38,10 @@ void paintSidebar(QWidget* sidebar) {
 
 const bool kInstalled = [] {
     ShellExtensions::addEarlyCommand([](const QStringList& arguments) -> std::optional<int> {
+        const std::optional<QString> skin = LaunchOptions::parse(arguments).finderIcon;
+        if (!skin) return std::nullopt;
         std::unique_ptr<QSettings> settings;
-        return FinderIcon::runCommand(arguments, [&settings]() -> QSettings& {
+        return FinderIcon::runCommandFor(*skin, [&settings]() -> QSettings& {
             settings = openJsonSettings(standardSettingsFile(false));
             return *settings;
         });

@@ -67,7 +67,10 @@ bool FinderIcon::show(std::optional<Skin> skin, QSettings& defaults) {
 std::optional<int> FinderIcon::runCommand(const QStringList& arguments, const std::function<QSettings&()>& defaults) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--show-finder-icon"));
     if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
-    const QString value = arguments.at(at + 1);
+    return runCommandFor(arguments.at(at + 1), defaults);
+}
+
+std::optional<int> FinderIcon::runCommandFor(const QString& value, const std::function<QSettings&()>& defaults) {
     std::optional<Skin> skin;
     if (value != QStringLiteral("none")) {
         skin = fromRawValue<Skin>(value.toStdString());

@@ -39,5 +39,7 @@ bool show(std::optional<Skin> skin, QSettings& defaults);
 // status: 0 done, 1 refused, 2 unknown skin ("Unknown skin <value>" on standard error). `defaults` gives the
 // user's settings when the command runs.
 std::optional<int> runCommand(const QStringList& arguments, const std::function<QSettings&()>& defaults);
+// The same command for a value already read from the arguments.
+std::optional<int> runCommandFor(const QString& value, const std::function<QSettings&()>& defaults);
 
 }  // namespace mossbridge::FinderIcon

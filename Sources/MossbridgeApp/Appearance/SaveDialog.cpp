@@ -1,7 +1,10 @@
 #include "Appearance/SaveDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace mossbridge::SaveDialog {
 
@@ -12,16 +15,34 @@ QString withSuffix(const QString& path, const QString& suffix) {
     return path + ending;
 }
 
-QString choose(QWidget* parent, const QString& title, const QString& suggestedName, const QString& nameFilter,
-               const QString& suffix) {
-    QFileDialog panel(parent, title, suggestedName, nameFilter);
+QString folderKey(const QString& suffix) {
+    return QStringLiteral("Mossbridge.lastSaveFolder.") + (suffix.isEmpty() ? QStringLiteral("any") : suffix.toLower());
+}
+
+QString startFolder(const QSettings& remembered, const QString& suffix) {
+    const QVariant last = remembered.value(folderKey(suffix));
+    if (last.typeId() == QMetaType::QString && !last.toString().isEmpty() && QFileInfo(last.toString()).isDir()) {
+        return last.toString();
+    }
+    // Without a user-dirs entry Qt names ~/Documents whether or not it exists.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+QString choose(QWidget* parent, QSettings& remembered, const QString& title, const QString& suggestedName,
+               const QString& nameFilter, const QString& suffix) {
+    QFileDialog panel(parent, title, QDir(startFolder(remembered, suffix)).filePath(suggestedName), nameFilter);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setDefaultSuffix(suffix);
     panel.setWindowModality(Qt::WindowModal);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
     // A native panel may hand back the name as typed: the suffix is made sure of here too.
-    return withSuffix(panel.selectedFiles().constFirst(), suffix);
+    const QString path = withSuffix(panel.selectedFiles().constFirst(), suffix);
+    remembered.setValue(folderKey(suffix), QFileInfo(path).absolutePath());
+    remembered.sync();
+    return path;
 }
 
 }  // namespace mossbridge::SaveDialog

@@ -64,8 +64,8 @@ ImportLayoutsSheet::ImportLayoutsSheet(LedgerRuntime& runtime, QWidget* parent)
     buttons->addWidget(done);
     layout->addLayout(buttons);
 
-    chooseSave_ = [](QWidget* owner, const QString& suggested) {
-        return SaveDialog::choose(owner, "Export Layout", suggested, "JSON (*.json)", "json");
+    chooseSave_ = [this](QWidget* owner, const QString& suggested) {
+        return SaveDialog::choose(owner, runtime_.defaults(), "Export Layout", suggested, "JSON (*.json)", "json");
     };
     chooseOpen_ = [](QWidget* owner, const QString&) {
         return QFileDialog::getOpenFileName(owner, "Import Saved Layout", QString(), "JSON (*.json)");

@@ -86,11 +86,7 @@ HttpOutcome send(const std::string& url, const std::string* body, const Cancella
 std::pair<Failure, std::string> failureOf(const HttpOutcome& outcome) {
     if (outcome.timedOut) return {Failure::timedOut, {}};
     if (outcome.status != 0) {
-        std::string detail = std::to_string(outcome.status);
-        if (const auto message = LocalModelServer::errorMessage(outcome.body.left(4'000).toStdString())) {
-            detail += " (" + *message + ")";
-        }
-        return {Failure::status, detail};
+        return {Failure::status, LocalModelServer::statusDetail(outcome.status, outcome.body.left(4'000).toStdString())};
     }
     switch (outcome.error) {
         case QNetworkReply::ConnectionRefusedError:

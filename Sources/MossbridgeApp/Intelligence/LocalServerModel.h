@@ -3,7 +3,7 @@
 // The model backends the application can use, and the one that talks to a model server on this computer.
 //
 // `makeModelBackend` picks the backend once, at start-up: with MOSSBRIDGE_MODEL_URL set, a `LocalServerModel`
-// for that address; otherwise the default backend, which reports that this computer has no on-device model.
+// for that address; otherwise the default backend, which reports that no model server is set up.
 //
 // What `LocalServerModel` keeps true:
 //  1. Nothing leaves this computer: an address that is not loopback is refused when the backend is made (its

@@ -120,12 +120,12 @@ void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, c
               transactionsFileName(bundle), choose);
 }
 
-ChooseFile saveDialog(QWidget* parent) {
-    return [parent](const QString& suggested, const QString& nameFilter) {
+ChooseFile saveDialog(QWidget* parent, QSettings& remembered) {
+    return [parent, &remembered](const QString& suggested, const QString& nameFilter) {
         // The filter names the one kind of file, "PDF (*.pdf)": its suffix is the one the name must end in.
         const qsizetype star = nameFilter.lastIndexOf(QStringLiteral("*."));
         const QString suffix = star < 0 ? QString() : nameFilter.mid(star + 2).chopped(1);
-        return SaveDialog::choose(parent, QString(), suggested, nameFilter, suffix);
+        return SaveDialog::choose(parent, remembered, QString(), suggested, nameFilter, suffix);
     };
 }
 

@@ -21,6 +21,8 @@
 #include "MossbridgePDF/PDFReportContent.h"
 #include "Intelligence/ReportBundle.h"
 
+class QSettings;
+
 namespace mossbridge {
 
 class LedgerRuntime;
@@ -49,8 +51,9 @@ void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFRepor
 void exportSummaryCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 
-// The application's save dialog (the shared one, which adds the kind's suffix to a name typed without it).
-ChooseFile saveDialog(QWidget* parent);
+// The application's save dialog (the shared one, which adds the kind's suffix to a name typed without it and
+// remembers the folder of each kind in `remembered`, the runtime's settings).
+ChooseFile saveDialog(QWidget* parent, QSettings& remembered);
 
 }  // namespace ReportExports
 

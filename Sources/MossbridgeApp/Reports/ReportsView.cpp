@@ -39,7 +39,7 @@ constexpr int kBusyNoteDelayMs = 400;
 }  // namespace
 
 ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
-    : QWidget(parent), runtime_(runtime), choose_(ReportExports::saveDialog(this)) {
+    : QWidget(parent), runtime_(runtime), choose_(ReportExports::saveDialog(this, runtime.defaults())) {
     setObjectName(QStringLiteral("reportsView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

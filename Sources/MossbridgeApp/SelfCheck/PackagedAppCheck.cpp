@@ -34,6 +34,7 @@
 #include "Reports/ReportFilter.h"
 #include "Runtime/LedgerRuntime.h"
 #include "SelfCheck/ArtworkCheck.h"
+#include "Shell/LaunchOptions.h"
 
 namespace mossbridge {
 
@@ -238,11 +239,9 @@ private:
 }  // namespace
 
 std::optional<QString> PackagedAppCheck::outputFolder(const QStringList& arguments) {
-    const QStringList flags = arguments.mid(1);
-    if (!flags.contains(QStringLiteral("--check-package"))) return std::nullopt;
-    const qsizetype at = flags.indexOf(QStringLiteral("--check-output"));
-    if (at < 0 || at + 1 >= flags.size() || flags.at(at + 1).isEmpty()) return std::nullopt;
-    return QFileInfo(flags.at(at + 1)).absoluteFilePath();
+    const LaunchOptions options = LaunchOptions::parse(arguments);
+    if (!options.selfCheck || options.checkOutput.isEmpty()) return std::nullopt;
+    return QFileInfo(options.checkOutput).absoluteFilePath();
 }
 
 QStringList PackagedAppCheck::resultFileNames() {

@@ -244,9 +244,11 @@ QWidget* SettingsView::buildIntelligence() {
     line->addWidget(text, 1);
     vbox(content)->addWidget(availability);
 
-    // Availability is read anew at every refresh: the model's news, the main switch, and every save.
+    // Availability is read anew at every refresh: the model's news, the main switch, and every save. The line
+    // tells whether the model itself can be used, whatever the switch says, and reading it asks the backend
+    // nothing; the switch only holds back the settings that depend on it.
     auto showState = [this, &model, enabled, dependent, tidy, symbol, text] {
-        const std::optional<std::string> unavailable = model.modelUnavailableReason();
+        const std::optional<std::string> unavailable = model.gateway().unavailableReason();
         const bool on = boolSetting(runtime_.defaults(), IntelligenceController::kEnabledKey, true);
         if (enabled->isChecked() != on) {
             const QSignalBlocker quiet(enabled);

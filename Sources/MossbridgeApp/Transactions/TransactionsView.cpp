@@ -85,8 +85,8 @@ QLabel* symbolLabel(std::string_view name, const QString& fallback, QWidget* par
     return label;
 }
 
-QString defaultChooser(QWidget* parent, const QString& suggested) {
-    return SaveDialog::choose(parent, "Export CSV", suggested, "Comma-separated text (*.csv)", "csv");
+QString defaultChooser(QWidget* parent, QSettings& remembered, const QString& suggested) {
+    return SaveDialog::choose(parent, remembered, "Export CSV", suggested, "Comma-separated text (*.csv)", "csv");
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ TransactionsView::TransactionsView(LedgerRuntime& runtime, QWidget* parent) : QW
     setObjectName("transactionsView");
     model_ = new TransactionTableModel(this);
     watcher_ = new QFutureWatcher<TransactionTable>(this);
-    chooser_ = [this](const QString& suggested) { return defaultChooser(this, suggested); };
+    chooser_ = [this](const QString& suggested) { return defaultChooser(this, runtime_.defaults(), suggested); };
     buildControls();
     refreshPickers();
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {

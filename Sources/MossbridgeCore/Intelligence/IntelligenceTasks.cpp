@@ -108,6 +108,7 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     const std::set<std::string> rejected = host.ledger().rejectedAIKeys();
     std::vector<Ledger::AIFilingRequest> requests;
     std::size_t suggested = 0;
+    std::size_t refused = 0;  // answers the check turned down
 
     for (std::size_t p = 0; p < count; ++p) {
         if (cancel.isCancelled()) break;
@@ -128,7 +129,10 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         const Ledger checked = host.ledger();
         std::optional<Suggestion> suggestion =
             SuggestionCheck::validate(guess.merchant, guess.category, guess.kind, checked, transaction.amount);
-        if (!suggestion) continue;
+        if (!suggestion) {
+            ++refused;
+            continue;
+        }
         suggestion->reason = guess.reason.empty() ? std::string(kModelName) + "'s best match." : guess.reason;
 
         if (autoFile && !group.key.empty() && !rejected.contains(group.key)) {
@@ -160,6 +164,11 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     }
     if (suggested > 0) {
         sentences.push_back("It suggested merchants for " + plural(suggested, "group") + "; approve them in Review.");
+    }
+    if (refused > 0) {
+        sentences.push_back(IntelligenceTexts::couldNot(
+            (autoFile ? "file " : "suggest merchants for ") + plural(refused, "group"),
+            refused == 1 ? "its answer didn't pass Mossbridge's checks" : "its answers didn't pass Mossbridge's checks"));
     }
     if (!sentences.empty()) host.setStatusMessage(joined(sentences, " "));
 }

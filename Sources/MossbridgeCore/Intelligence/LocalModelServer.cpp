@@ -151,8 +151,15 @@ std::string LocalModelServer::failureSentence(Failure failure, const Endpoint& e
         case Failure::status: return "the model server at " + endpoint.origin + " answered with status " + detail;
         case Failure::other: break;
     }
+    // These words go between the caller's parentheses: a detail follows a colon, never parentheses of its own.
     return "the connection to the model server at " + endpoint.origin + " failed" +
-           (detail.empty() ? std::string() : " (" + detail + ")");
+           (detail.empty() ? std::string() : ": " + detail);
+}
+
+std::string LocalModelServer::statusDetail(int status, std::string_view body) {
+    std::string detail = std::to_string(status);
+    if (const auto message = errorMessage(body)) detail += ": " + *message;
+    return detail;
 }
 
 std::optional<std::string> LocalModelServer::errorMessage(std::string_view body) {

@@ -63,11 +63,12 @@ std::string notAModelServerSentence(const Endpoint& endpoint, int status);
 // Why a request to the server failed, as the transport saw it.
 enum class Failure { noServer, closed, timedOut, secure, status, other };
 // The words for a failed exchange, as they go between the parentheses of "… couldn't answer that (…)." `detail`
-// is the HTTP status for `status` (with the server's own message after it, when it gave one) or the network
-// library's text for `other`.
+// is `statusDetail` for `status` or the network library's text for `other`.
 std::string failureSentence(Failure failure, const Endpoint& endpoint, const std::string& detail);
 // The server's own message in an error body ({"error": {"message": …}} or {"error": "…"}), if there is one.
 std::optional<std::string> errorMessage(std::string_view body);
+// An HTTP status with the server's own message after a colon, when the body holds one ("500: no model loaded").
+std::string statusDetail(int status, std::string_view body);
 // The body of the smallest possible chat: one word in, at most one token out.
 std::string oneTokenBody(const Endpoint& endpoint);
 

@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "Intelligence/LocalModelServer.h"
 #include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
@@ -102,7 +103,7 @@ void StatusListeners::announce() const {
 }
 
 ModelResponse UnavailableModel::respond(const ModelRequest&, const CancellationToken&) {
-    throw ModelError("this computer has no on-device model");
+    throw ModelError("no model server is set up on this computer");
 }
 
 std::optional<std::string> unavailableReason(const ModelStatus& status) {
@@ -111,7 +112,9 @@ std::optional<std::string> unavailableReason(const ModelStatus& status) {
         case ModelAvailability::available: return std::nullopt;
         case ModelAvailability::deviceNotEligible: return "This computer doesn't support " + model + ".";
         case ModelAvailability::notEnabled:
-            return model + " is turned off." + (status.detail.empty() ? std::string() : " " + status.detail);
+            if (!status.detail.empty()) return status.detail;
+            return "No model server is set up on this computer. Name one in " +
+                   std::string(LocalModelServer::kURLVariable) + " to use " + model + " (see the README).";
         case ModelAvailability::modelNotReady:
             return model + " is still getting ready (the model may be downloading). Try again later.";
         case ModelAvailability::otherReason:

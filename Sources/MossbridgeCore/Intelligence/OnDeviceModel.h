@@ -14,8 +14,9 @@
 //  4. Results are cut to their lengths in user-perceived characters (a reason at 160, a bank name at 40, an
 //     explanation at 600) and otherwise handed back as generated; the answer checks belong to the callers.
 //
-// The default backend, `UnavailableModel`, honestly reports that this computer has no model; the local-server
-// backend lives in the application (it needs Qt Network) and the scripted one serves the tests.
+// The default backend, `UnavailableModel`, honestly reports that no model server is set up (the model is not
+// turned on); the local-server backend lives in the application (it needs Qt Network) and the scripted one serves
+// the tests.
 
 #include <chrono>
 #include <condition_variable>
@@ -99,13 +100,14 @@ struct ModelResponse {
     std::string text;
 };
 
-// Why the model can or cannot be used.
+// Why the model can or cannot be used. `notEnabled` is "not turned on": this computer can run a model, but none
+// is set up (no model server is named).
 enum class ModelAvailability { available, deviceNotEligible, notEnabled, modelNotReady, otherReason };
 
 struct ModelStatus {
     ModelAvailability availability = ModelAvailability::deviceNotEligible;
-    // The backend's own sentence: where to turn the model on (notEnabled), or why it cannot be used
-    // (otherReason). Empty for the standard wording.
+    // The backend's own sentence, in place of the standard one: how to turn the model on (notEnabled), or why it
+    // cannot be used (otherReason). Empty for the standard wording.
     std::string detail;
 };
 
@@ -148,10 +150,10 @@ private:
     std::shared_ptr<StatusListeners> listeners_ = std::make_shared<StatusListeners>();
 };
 
-// The default backend: no model on this computer.
+// The default backend: no model server is named, so the model is not turned on.
 class UnavailableModel final : public OnDeviceModel {
 public:
-    ModelStatus status() const override { return {ModelAvailability::deviceNotEligible, {}}; }
+    ModelStatus status() const override { return {ModelAvailability::notEnabled, {}}; }
     ModelResponse respond(const ModelRequest& request, const CancellationToken& cancel) override;
 };
 

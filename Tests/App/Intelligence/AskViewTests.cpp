@@ -81,7 +81,7 @@ void AskViewTests::unavailableLookDisablesAskAndExamples() {
     QVERIFY(view.notice()->isVisible());
     bool noticeFound = false;
     for (QLabel* label : view.notice()->findChildren<QLabel*>()) {
-        noticeFound = noticeFound || label->text() == QStringLiteral("This computer doesn't support On-Device AI.");
+        noticeFound = noticeFound || label->text() == QString::fromUtf8(testing::kNoModelServer);
     }
     QVERIFY(noticeFound);
     QTest::keyClicks(view.field(), QStringLiteral("How much?"));
@@ -93,7 +93,7 @@ void AskViewTests::unavailableLookDisablesAskAndExamples() {
     // Return still sends: the controller answers with the refusal.
     QTest::keyClick(view.field(), Qt::Key_Return);
     QTRY_COMPARE(view.cards().size(), 1);
-    QCOMPARE(view.cards()[0]->textLabel()->text(), QStringLiteral("This computer doesn't support On-Device AI."));
+    QCOMPARE(view.cards()[0]->textLabel()->text(), QString::fromUtf8(testing::kNoModelServer));
     QVERIFY(!view.cards()[0]->warning());
     QVERIFY(!view.cards()[0]->disclosure());
 }
@@ -200,7 +200,7 @@ void AskViewTests::theWindowShowsTheAskSectionAndTheBadge() {
     const auto badges = window.findChildren<IntelligenceStatusBadge*>();
     QCOMPARE(badges.size(), 1);
     QCOMPARE(badges[0]->text(), QStringLiteral("On-Device AI off"));
-    QCOMPARE(badges[0]->toolTip(), QStringLiteral("This computer doesn't support On-Device AI."));
+    QCOMPARE(badges[0]->toolTip(), QString::fromUtf8(testing::kNoModelServer));
     QTest::qWait(20);
     qInfo("screenshot: %s", qPrintable(shot(window, QStringLiteral("window-ask-unavailable"))));
 }

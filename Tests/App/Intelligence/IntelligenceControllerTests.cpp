@@ -98,6 +98,7 @@ private slots:
     void unavailableReasonTestsTheSwitchFirst();
     void afterImportSuggestsThenTidies();
     void autoFilingIsOneUndoableStep();
+    void aRunWhoseAnswersAreAllRefusedSaysSo();
     void stopEndsARunningSuggestionRun();
     void stopReachesARunStartedBeforeTheNewestTask();
     void questionsAreRefusedOrAnsweredInOrder();
@@ -179,6 +180,23 @@ void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
     QCOMPARE(s.model->requests().size(), std::size_t(2));  // no tidying: its switch is off
     QVERIFY(s.runtime->undoLastChange());
     QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
+}
+
+// "File with On-Device AI" when the check turns every answer down: nothing is filed or suggested, and the
+// status text says so with the count instead of staying silent.
+void IntelligenceControllerTests::aRunWhoseAnswersAreAllRefusedSaysSo() {
+    Setup s;
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Groceries")));  // not one of the user's categories
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Salary")));      // an income category for spending
+    const int revision = s.runtime->revision();
+    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 10'000);
+    QCOMPARE(s.model->requests().size(), std::size_t(2));
+    QCOMPARE(s.runtime->statusMessage(),
+             QStringLiteral("On-Device AI couldn't file 2 groups (its answers didn't pass Mossbridge's checks)."));
+    QCOMPARE(s.runtime->revision(), revision);
+    QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
+    QVERIFY(!s.runtime->ledger().transaction(uuid(100))->suggestion);
 }
 
 void IntelligenceControllerTests::stopEndsARunningSuggestionRun() {
@@ -290,10 +308,10 @@ void IntelligenceControllerTests::theBadgeFollowsTheSwitch() {
     QCOMPARE(badge.toolTip(), QStringLiteral("On-Device AI features are turned off in Settings."));
     qInfo("screenshot: %s", qPrintable(shot(badge, QStringLiteral("badge-off"))));
 
-    // The default backend: this computer has no model.
+    // The default backend: no model server is named.
     s.set(IntelligenceController::kEnabledKey, true);
     IntelligenceController* plain = new IntelligenceController(*s.runtime, ModelGateway(nullptr));
-    QCOMPARE(plain->modelUnavailableReason(), std::optional<std::string>("This computer doesn't support On-Device AI."));
+    QCOMPARE(plain->modelUnavailableReason(), std::optional<std::string>(testing::kNoModelServer));
 }
 
 QTEST_MAIN(IntelligenceControllerTests)

@@ -199,8 +199,8 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
     } catch (const ModelError& error) {
         failure = QString::fromStdString(error.what());
     }
-    QVERIFY2(failure.startsWith(QStringLiteral("the model server at ") + server.url() + " answered with status 500"),
-             qPrintable(failure));
+    // The words go between the parentheses of a sentence, so they bring none of their own.
+    QCOMPARE(failure, QStringLiteral("the model server at ") + server.url() + " answered with status 500: no model loaded");
 
     server.status = "200 OK";
     server.hold = true;
@@ -226,7 +226,7 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
 void LocalServerModelTests::theEnvironmentChoosesTheBackend() {
     qunsetenv("MOSSBRIDGE_MODEL_URL");
     QCOMPARE(ModelGateway(makeModelBackend()).unavailableReason(),
-             std::optional<std::string>("This computer doesn't support On-Device AI."));
+             std::optional<std::string>(testing::kNoModelServer));
     qputenv("MOSSBRIDGE_MODEL_URL", "http://localhost:11434/v1");
     // A local server: not yet asked, so the reason says where it is being looked for.
     const auto looking = ModelGateway(makeModelBackend()).unavailableReason();

@@ -407,10 +407,9 @@ void ReviewScreenTests::modelBarFollowsSwitchesAndAvailability() {
     ReviewView view(*runtime);
     auto* button = view.findChild<QPushButton*>("modelButton");
     QVERIFY(button);
-    // The test process has no model: the caption gives the controller's reason.
-    const std::optional<QString> reason = ModelHooks::unavailableReason(*runtime);
-    QVERIFY(reason.has_value());
-    QCOMPARE(labelText(&view, "modelCaption"), *reason);
+    // The test process names no model server: the caption says what turns the model on.
+    QCOMPARE(ModelHooks::unavailableReason(*runtime), std::optional<QString>(mossbridge::testing::kNoModelServer));
+    QCOMPARE(labelText(&view, "modelCaption"), QString(mossbridge::testing::kNoModelServer));
     QVERIFY(!button->isEnabled());
     QVERIFY(button->text().endsWith("File with On-Device AI"));
 

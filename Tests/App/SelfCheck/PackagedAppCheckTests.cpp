@@ -76,6 +76,8 @@ private slots:
                                       << QString("/tmp/a");
         QTest::newRow("relative") << QStringList{"Mossbridge", "--check-package", "--check-output", "out/x"}
                                   << QDir::current().absoluteFilePath("out/x");
+        QTest::newRow("after an equals sign") << QStringList{"Mossbridge", "--check-output=/tmp/out", "--check-package"}
+                                              << QString("/tmp/out");
     }
     void outputFolderNeedsBothFlags() {
         QFETCH(QStringList, arguments);

@@ -93,6 +93,7 @@ private slots:
     void categoriesKeepAnOpenRenameField();
     void deleteSheetFollowsTheLedger();
     void intelligenceFollowsTheSwitchAndTheModel();
+    void intelligenceLineShowsTheModelsOwnStateWithTheSwitchOff();
     void timeZoneFollowsSavesAndKeepsFocus();
     void wheelOverAnUnfocusedPickerChangesNothing();
     void gridsFollowTheWidth();
@@ -332,14 +333,15 @@ void SettingsInPlaceTests::intelligenceFollowsTheSwitchAndTheModel() {
     QTRY_VERIFY(line->text().startsWith("Ready."));
     QTRY_VERIFY(tidy->isEnabled());
 
-    // Off and on again: the line and the button follow each time.
+    // Off and on again: the button and the dependent group follow the switch, the line keeps telling whether
+    // the model itself can be used.
     enabled->click();
     QVERIFY(!tidy->isEnabled());
-    QVERIFY(!line->text().startsWith("Ready."));
+    QVERIFY(line->text().startsWith("Ready."));
     QVERIFY(!tab->findChild<QWidget*>("aiDependent")->isEnabled());
     enabled->click();
-    QTRY_VERIFY(line->text().startsWith("Ready."));
     QTRY_VERIFY(tidy->isEnabled());
+    QVERIFY(line->text().startsWith("Ready."));
 
     // A save keeps the tab's controls and the focus.
     autoFile->setFocus();
@@ -347,6 +349,43 @@ void SettingsInPlaceTests::intelligenceFollowsTheSwitchAndTheModel() {
     s.save([&](Ledger& ledger) { return testing::addNote(ledger, "seen", s.fixture.now()); });
     QVERIFY(kept);
     QCOMPARE(QApplication::focusWidget(), autoFile);
+}
+
+// With the main switch off the line still says whether the model itself can be used (asking the backend
+// nothing), and follows it in place; the switch only holds back the dependent settings and the button.
+void SettingsInPlaceTests::intelligenceLineShowsTheModelsOwnStateWithTheSwitchOff() {
+    auto model = std::make_shared<ScriptedModel>(ModelStatus{ModelAvailability::modelNotReady, {}});
+    Screen s([&](LedgerRuntime& runtime) {
+        runtime.defaults().setValue(IntelligenceController::kEnabledKey, false);
+        new IntelligenceController(runtime, ModelGateway(model));
+    });
+    chooseTab(*s.view, "Intelligence");
+    QWidget* tab = s.view->content();
+    QPointer<QLabel> line = tab->findChild<QLabel*>("availabilityText");
+    QPointer<QLabel> symbol = tab->findChild<QLabel*>("availabilitySymbol");
+    auto* tidy = tab->findChild<QPushButton*>("tidyNow");
+    QVERIFY(line && symbol && tidy);
+    QVERIFY(!tab->findChild<QCheckBox*>("aiEnabled")->isChecked());
+    QVERIFY(!tab->findChild<QWidget*>("aiDependent")->isEnabled());
+    QCOMPARE(line->text(),
+             QString("On-Device AI is still getting ready (the model may be downloading). Try again later."));
+    QCOMPARE(symbol->text(), Theme::symbolText("sparkles.slash"));
+    QVERIFY(!tidy->isEnabled());
+
+    model->setStatus({ModelAvailability::available, {}});
+    QTRY_COMPARE(line->text(), QString("Ready. It runs on this computer only, using an on-device model."));
+    QVERIFY(line && symbol);  // the same labels, updated in place
+    QCOMPARE(symbol->text(), Theme::symbolText("sparkles"));
+    QVERIFY(!tidy->isEnabled());
+
+    // No model server named: the line says what turns the model on.
+    AppFixture fixture;
+    auto plain = fixture.runtimeWithDemoLedger();
+    plain->defaults().setValue(IntelligenceController::kEnabledKey, false);
+    new IntelligenceController(*plain, ModelGateway(std::make_shared<UnavailableModel>()));
+    SettingsView view(*plain, nullptr);
+    chooseTab(view, "Intelligence");
+    QCOMPARE(view.content()->findChild<QLabel*>("availabilityText")->text(), QString(testing::kNoModelServer));
 }
 
 void SettingsInPlaceTests::timeZoneFollowsSavesAndKeepsFocus() {

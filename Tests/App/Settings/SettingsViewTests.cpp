@@ -127,14 +127,15 @@ void SettingsViewTests::intelligenceSwitchesGateTheirGroup() {
         QVERIFY2(tab->findChild<QCheckBox*>(name)->isChecked(), name);
     }
     QCOMPARE(tab->findChild<QComboBox*>("aiAutoFile")->currentText(), QString("File it, marked for you to check"));
-    // The default backend says the model is unavailable: the reason shows and the tidy button is off.
+    // No model server is named: the line says how to set one up and the tidy button is off.
     QVERIFY(!tab->findChild<QPushButton*>("tidyNow")->isEnabled());
-    QVERIFY(!tab->findChild<QLabel*>("availabilityText")->text().startsWith("Ready."));
+    QCOMPARE(tab->findChild<QLabel*>("availabilityText")->text(), QString(mossbridge::testing::kNoModelServer));
 
     tab->findChild<QCheckBox*>("aiEnabled")->click();
     QVERIFY(!tab->findChild<QWidget*>("aiDependent")->isEnabled());
     QVERIFY(tab->findChild<QCheckBox*>("aiAutoSuggest")->isChecked());  // keeps its value while disabled
     QVERIFY(tab->findChild<QLabel*>("availabilityText")->isVisibleTo(tab));
+    QCOMPARE(tab->findChild<QLabel*>("availabilityText")->text(), QString(mossbridge::testing::kNoModelServer));
     QCOMPARE(runtime->defaults().value("Mossbridge.aiEnabled").toBool(), false);
 
     tab->findChild<QComboBox*>("aiAutoFile")->activated(1);

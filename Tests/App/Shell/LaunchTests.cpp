@@ -40,6 +40,7 @@ class LaunchTests : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void valuesFollowASpaceOrAnEqualsSign();
     void startUpPerArguments_data();
     void startUpPerArguments();
     void demoFolderIsRemovedAtQuit();
@@ -48,6 +49,9 @@ private slots:
     void lockOfAKilledInstanceIsTakenOver();
     void openDemoWorkspaceStartsAProcessThatCleansUp();
     void executableSaysHowToRunWithoutADisplay();
+    void commandLineAnswersWithoutADisplay_data();
+    void commandLineAnswersWithoutADisplay();
+    void manualPageListsEveryOption();
     void earlyCommandEndsTheProcessFirst();
 };
 
@@ -55,22 +59,55 @@ void LaunchTests::parse_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("demo");
     QTest::addColumn<bool>("selfCheck");
-    QTest::newRow("none") << QStringList{"Mossbridge"} << false << false;
-    QTest::newRow("demo") << QStringList{"Mossbridge", "--demo"} << true << false;
-    QTest::newRow("self-check alone implies demo") << QStringList{"Mossbridge", "--check-package"} << true << true;
-    QTest::newRow("both, any order") << QStringList{"Mossbridge", "--check-package", "--x", "--demo"} << true << true;
-    QTest::newRow("only whole arguments count") << QStringList{"Mossbridge", "--demo=1", "--check-packages"} << false
-                                                << false;
-    QTest::newRow("the program's own name is no flag") << QStringList{"--demo"} << false << false;
+    QTest::addColumn<QString>("error");
+    const QString none;
+    QTest::newRow("none") << QStringList{"Mossbridge"} << false << false << none;
+    QTest::newRow("demo") << QStringList{"Mossbridge", "--demo"} << true << false << none;
+    QTest::newRow("self-check alone implies demo") << QStringList{"Mossbridge", "--check-package"} << true << true
+                                                   << none;
+    QTest::newRow("both, any order") << QStringList{"Mossbridge", "--check-package", "--demo"} << true << true << none;
+    QTest::newRow("self-check with its folder")
+        << QStringList{"Mossbridge", "--check-package", "--check-output", "/tmp/out"} << true << true << none;
+    QTest::newRow("folder after an equals sign")
+        << QStringList{"Mossbridge", "--check-output=/tmp/out", "--check-package"} << true << true << none;
+    QTest::newRow("icon command") << QStringList{"Mossbridge", "--show-finder-icon", "none"} << false << false << none;
+    QTest::newRow("Qt's own options are left to Qt")
+        << QStringList{"Mossbridge", "-platform", "offscreen", "-style=fusion", "-reverse", "--demo"} << true << false
+        << none;
+    QTest::newRow("an unknown option is an error, the known ones still count")
+        << QStringList{"Mossbridge", "--check-package", "--x", "--demo"} << true << true
+        << QString("Unknown option 'x'.");
+    QTest::newRow("a misspelt option") << QStringList{"Mossbridge", "--check-packages"} << false << false
+                                       << QString("Unknown option 'check-packages'.");
+    QTest::newRow("a flag takes no value") << QStringList{"Mossbridge", "--demo=1"} << true << false
+                                           << QString("Unexpected value after '--demo'.");
+    QTest::newRow("a missing value") << QStringList{"Mossbridge", "--show-finder-icon"} << false << false
+                                     << QString("Missing value after '--show-finder-icon'.");
+    QTest::newRow("a stray argument") << QStringList{"Mossbridge", "statement.csv"} << false << false
+                                      << QString("Unexpected argument 'statement.csv'.");
+    QTest::newRow("the program's own name is no flag") << QStringList{"--demo"} << false << false << none;
 }
 
 void LaunchTests::parse() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, demo);
     QFETCH(bool, selfCheck);
+    QFETCH(QString, error);
     const LaunchOptions options = LaunchOptions::parse(arguments);
     QCOMPARE(options.demo, demo);
     QCOMPARE(options.selfCheck, selfCheck);
+    QCOMPARE(options.error, error);
+}
+
+void LaunchTests::valuesFollowASpaceOrAnEqualsSign() {
+    const LaunchOptions spaced = LaunchOptions::parse({"Mossbridge", "--check-package", "--check-output", "/tmp/a"});
+    QCOMPARE(spaced.checkOutput, QString("/tmp/a"));
+    QCOMPARE(LaunchOptions::parse({"Mossbridge", "--check-output=/tmp/b"}).checkOutput, QString("/tmp/b"));
+    QCOMPARE(LaunchOptions::parse({"Mossbridge", "--show-finder-icon", "sky"}).finderIcon, std::optional<QString>("sky"));
+    const LaunchOptions icon = LaunchOptions::parse({"Mossbridge", "--show-finder-icon=none"});
+    QCOMPARE(icon.finderIcon, std::optional<QString>("none"));
+    QVERIFY(icon.needsNoDisplay());
+    QVERIFY(!LaunchOptions::parse({"Mossbridge", "--demo"}).needsNoDisplay());
 }
 
 void LaunchTests::startUpPerArguments_data() {
@@ -229,6 +266,86 @@ void LaunchTests::executableSaysHowToRunWithoutADisplay() {
     const QString text = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(text.contains("--check-package --check-output <folder>"), qPrintable(text));
     QVERIFY(!QDir(fixture.tempFolder()).entryList({"Mossbridge-Demo-*"}, QDir::Dirs).size());
+}
+
+void LaunchTests::commandLineAnswersWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // what standard output holds
+    QTest::addColumn<QString>("err");  // what standard error holds
+    const QString usage = "Usage: Mossbridge [options]";
+    const QString version = QString("Mossbridge ") + MOSSBRIDGE_VERSION + "\n";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << usage << QString();
+    QTest::newRow("short help") << QStringList{"-h"} << 0 << usage << QString();
+    QTest::newRow("help beside the demo") << QStringList{"--demo", "--help"} << 0 << usage << QString();
+    QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString();
+    QTest::newRow("short version") << QStringList{"-v"} << 0 << version << QString();
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QString()
+                                    << "Mossbridge: Unknown option 'frobnicate'.\n\n" + usage;
+    QTest::newRow("unknown beside help") << QStringList{"--help", "--frobnicate"} << 2 << QString()
+                                         << "Mossbridge: Unknown option 'frobnicate'.\n\n" + usage;
+    QTest::newRow("missing value") << QStringList{"--show-finder-icon"} << 2 << QString()
+                                   << "Mossbridge: Missing value after '--show-finder-icon'.\n\n" + usage;
+}
+
+// "--help", "--version" and a mistyped option are answered before anything needs a display or a folder: run with
+// no display at all (and no offscreen platform), nothing is made and the window never opens.
+void LaunchTests::commandLineAnswersWithoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    AppFixture fixture;
+    QProcessEnvironment environment = isolatedEnvironment(fixture);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(MOSSBRIDGE_APP_EXECUTABLE, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), status);
+    if (out.isEmpty()) {
+        QCOMPARE(standardOutput, QString());
+    } else {
+        QVERIFY2(standardOutput.startsWith(out), qPrintable(standardOutput));
+    }
+    if (err.isEmpty()) {
+        QCOMPARE(standardError, QString());
+    } else {
+        QVERIFY2(standardError.startsWith(err), qPrintable(standardError));
+    }
+    // The usage names every option the program takes, and none of Qt's own.
+    const QString usage = status == 0 ? standardOutput : standardError;
+    if (usage.contains("Usage:")) {
+        for (const char* option : {"--demo", "--check-package", "--check-output <folder>",
+                                   "--show-finder-icon <skin|none>", "--help", "--version"}) {
+            QVERIFY2(usage.contains(option), option);
+        }
+        QVERIFY(!usage.contains("platform"));
+    }
+    QVERIFY(!QDir(fixture.folder() + "/xdg-data").exists());
+    QVERIFY(QDir(fixture.tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The manual page lists each option the parser knows.
+void LaunchTests::manualPageListsEveryOption() {
+    QFile page(MOSSBRIDGE_MANUAL_PAGE);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    const QString help = LaunchOptions::helpText("mossbridge");
+    for (const QString& line : help.split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith("-")) continue;
+        // "-h, --help  Print…" or "--check-output <folder>  Where…": the long name, without its value.
+        const QString names = trimmed.section(QStringLiteral("  "), 0, 0);
+        const QString longName = names.split(QStringLiteral(", ")).constLast().section(' ', 0, 0);
+        QVERIFY2(longName.startsWith("--"), qPrintable(line));
+        QString escaped = longName;
+        escaped.replace("-", "\\-");  // roff writes "\-\-demo"
+        QVERIFY2(text.contains(escaped), qPrintable(longName));
+    }
 }
 
 void LaunchTests::earlyCommandEndsTheProcessFirst() {

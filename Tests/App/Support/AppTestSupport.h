@@ -23,6 +23,11 @@
 
 namespace mossbridge::testing {
 
+// What every model feature says when no model server is named (the default backend).
+inline constexpr const char* kNoModelServer =
+    "No model server is set up on this computer. Name one in MOSSBRIDGE_MODEL_URL to use On-Device AI (see the "
+    "README).";
+
 class AppFixture {
 public:
     // The fixed moment tests run at: 2026-03-15 12:00 in Los Angeles.

@@ -464,7 +464,7 @@ void TransactionSidePanelTests::detailsWhyExplainAndNote() {
     QVERIFY(coffee.correctButton()->isEnabled());
     // The model is not available here: the button waits, and the caption says why.
     QVERIFY(!coffee.explainButton()->isEnabled());
-    QCOMPARE(coffee.findChild<QLabel*>("explainCaption")->text(), QString("This computer doesn't support On-Device AI."));
+    QCOMPARE(coffee.findChild<QLabel*>("explainCaption")->text(), QString(testing::kNoModelServer));
     runtime->defaults().setValue("Mossbridge.aiEnabled", false);
     SingleTransactionDetail off(*runtime, *runtime->ledger().transaction(fixedID(T::kCoffee)));
     QCOMPARE(off.findChild<QLabel*>("explainCaption")->text(), QString("On-Device AI features are turned off in Settings."));
