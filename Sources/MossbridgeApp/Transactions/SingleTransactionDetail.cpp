@@ -17,6 +17,7 @@
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Reports/TransactionRows.h"
@@ -32,9 +33,8 @@ namespace mossbridge {
 namespace {
 
 QLabel* text(const QString& value, QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(value, parent);
+    auto* label = new WrappingLabel(value, parent);  // however long the name, never wider than the pane
     label->setTextFormat(Qt::PlainText);  // names and texts from the bank or the model, never markup
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::interfaceFont(pixelSize, weight));
     return label;
