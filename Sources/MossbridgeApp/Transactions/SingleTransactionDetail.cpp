@@ -232,6 +232,8 @@ QWidget* SingleTransactionDetail::editBox() {
         auto* segment = new QPushButton(title, box);
         segment->setCheckable(true);
         segment->setObjectName(QString("kind") + title);
+        // Narrower than the style's smallest button when the pane needs it: its word and a little room.
+        segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 16);
         kindGroup_->addButton(segment, static_cast<int>(kind));
         kinds->addWidget(segment);
     }
@@ -239,6 +241,9 @@ QWidget* SingleTransactionDetail::editBox() {
     categoryPicker_ = new QComboBox(box);
     categoryPicker_->setObjectName("categoryPicker");
     categoryPicker_->setAccessibleName("Category");
+    // Sized for a few characters rather than its longest category name, which would widen the pane.
+    categoryPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    categoryPicker_->setMinimumContentsLength(12);
     column->addWidget(categoryPicker_);
     remember_ = new QCheckBox("Remember for similar transactions", box);
     remember_->setObjectName("rememberSwitch");

@@ -2,7 +2,10 @@
 // smallest window, with a long bank description, a long file name, a long merchant and a note of four lines. The
 // import preview's amounts and the detail pane's buttons stay in the window; the drill-down title stops at two lines.
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,11 +22,12 @@
 #include "Import/ImportStyle.h"
 #include "Import/ImportView.h"
 #include "Import/RecentImportsSection.h"
-#include "ImportTestSupport.h"
+#include "../Import/ImportTestSupport.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/ReportsView.h"
-#include "ReportsTestSupport.h"
+#include "../Reports/ReportsTestSupport.h"
 #include "Review/ReviewGroupCard.h"
+#include "Appearance/RuleEditorSheet.h"
 #include "Review/ReviewView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -111,7 +115,10 @@ QStringList overflows(const Window& w, const QSize& size, const QString& where) 
                              .arg(screen->width())
                              .arg(screen->parentWidget()->width());
     }
-    for (QScrollArea* area : w.window.findChildren<QScrollArea*>()) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QScrollArea*> areas = screen->findChildren<QScrollArea*>();
+    if (auto* page = qobject_cast<QScrollArea*>(screen)) areas << page;
+    for (QScrollArea* area : areas) {
         if (!area->isVisible() || area->widget() == nullptr || isSidewaysStrip(area)) continue;
         if (area->widget()->width() > area->viewport()->width()) {
             found << where + QStringLiteral(": %1 holds %2 pixels in a view of %3")
@@ -141,6 +148,19 @@ bool insideWindow(QWidget* widget, const QWidget& window) {
     return true;
 }
 
+// Pictures of the window in light and in dark into $MOSSBRIDGE_SCREENSHOT_DIR, when that is set.
+void saveLightAndDark(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        SkinStore::shared().update({Skin::forest, mode, false});
+        QTest::qWait(100);
+        window.grab().save(folder + "/" + name + (mode == AppearanceMode::dark ? "-dark" : "-light") + ".png");
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
+
 ImportStyle::Disclosure* disclosure(QWidget* in, const QString& title) {
     for (auto* group : in->findChildren<ImportStyle::Disclosure*>()) {
         if (group->toggle()->text() == title) return group;
@@ -159,6 +179,8 @@ private slots:
 };
 
 void LongTextLayoutTests::longTextsWidenNoPage() {
+    // The skin and its style as the application applies them at start.
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     AppFixture fixture;
     Window w(fixture.runtimeWithDemoLedger());
     ImportModel& model = ImportModel::of(*w.runtime);
@@ -220,6 +242,7 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
                     reports->setTab(tab);
                     QVERIFY(settle(*reports));
                     found << overflows(w, size, where + " " + title(tab));
+                    saveLightAndDark(w.window, QString(where + " " + title(tab)).replace(' ', '-'));
                 }
                 continue;
             }
@@ -241,8 +264,13 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
                 QCOMPARE(amounts.size(), 8);
                 for (QLabel* amount : amounts) QVERIFY2(insideWindow(amount, w.window), qPrintable(where));
                 const auto history = import->findChildren<ElidedLabel*>("batchFileName");
-                QVERIFY(!history.isEmpty());
-                QVERIFY(history.front()->isElided());
+                const auto named = std::find_if(history.begin(), history.end(),
+                                                [](ElidedLabel* label) { return label->text() == kFileName; });
+                QVERIFY(named != history.end());
+                QVERIFY((*named)->isElided());
+                QCOMPARE((*named)->toolTip(), kFileName);
+                for (QLabel* amount : amounts) insideWindow(amount, w.window);
+                saveLightAndDark(w.window, QString(where).replace(' ', '-'));
                 continue;
             }
             if (auto* transactions = w.screen<TransactionsView>()) {
@@ -256,10 +284,12 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
                 found << overflows(w, size, where);
                 QVERIFY2(insideWindow(detail->saveFilingButton(), w.window), qPrintable(where));
                 QVERIFY2(insideWindow(detail->saveNoteButton(), w.window), qPrintable(where));
+                saveLightAndDark(w.window, QString(where).replace(' ', '-'));
                 w.runtime->setTransactionsFocus(std::nullopt);
                 continue;
             }
             found << overflows(w, size, where);
+            saveLightAndDark(w.window, QString(where).replace(' ', '-'));
             if (auto* review = w.screen<ReviewView>()) {
                 QVERIFY(!review->cards().isEmpty());
                 for (ReviewGroupCard* card : review->cards()) {
@@ -300,6 +330,7 @@ void LongTextLayoutTests::drillDownTitleStopsAtTwoLines() {
     const QFontMetrics metrics(title->font());
     QVERIFY(title->height() < 3 * metrics.lineSpacing());
     QVERIFY(title->height() >= metrics.height() + metrics.lineSpacing() - 1);
+    saveLightAndDark(sheet, "drill-down-long-title");
     auto* done = sheet.findChild<QPushButton*>();
     QVERIFY(done && sheet.rect().contains(QRect(done->mapTo(&sheet, QPoint(0, 0)), done->size())));
 
