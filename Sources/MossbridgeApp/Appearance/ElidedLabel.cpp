@@ -29,6 +29,17 @@ QString flat(QString text) {
     return text;
 }
 
+// `text` cut to `width` at its end; a word cut off whole leaves no blank before the ellipsis.
+QString elided(const QFontMetrics& metrics, const QString& text, int width) {
+    QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    if (shown != text && shown.endsWith(QChar(0x2026))) {
+        qsizetype end = shown.size() - 1;
+        while (end > 0 && shown.at(end - 1).isSpace()) --end;
+        shown = shown.left(end) + QChar(0x2026);
+    }
+    return shown;
+}
+
 int blockHeight(const QFontMetrics& metrics, qsizetype lines) {
     return metrics.height() + static_cast<int>(std::max<qsizetype>(0, lines - 1)) * metrics.lineSpacing();
 }
@@ -71,7 +82,7 @@ QStringList ElidedLabel::layOut(const QString& text, const QFont& font, int widt
     QStringList lines;
     if (maximumLines == 1) {
         const QString line = flat(text);
-        const QString shown = metrics.elidedText(line, Qt::ElideRight, width);
+        const QString shown = elided(metrics, line, width);
         wasCut = shown != line;
         lines << shown;
     } else {
@@ -92,7 +103,7 @@ QStringList ElidedLabel::layOut(const QString& text, const QFont& font, int widt
             if (i + 1 == limit && i + 1 < spans.size()) {
                 // The last line allowed holds the rest of the text, cut at its end.
                 const QString rest = flat(all.mid(spans[i].first));
-                const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+                const QString shown = elided(metrics, rest, width);
                 wasCut = shown != rest;
                 lines << shown;
                 break;

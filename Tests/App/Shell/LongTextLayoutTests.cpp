@@ -243,6 +243,13 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
                     QVERIFY(settle(*reports));
                     found << overflows(w, size, where + " " + title(tab));
                     saveLightAndDark(w.window, QString(where + " " + title(tab)).replace(' ', '-'));
+                    // The key facts and the notes about the numbers, scrolled into view, to look at.
+                    for (const char* part : {"summaryCard", "reportNotes"}) {
+                        auto* shown = reports->findChild<QWidget*>(part);
+                        if (tab != ReportTab::overview || shown == nullptr || !shown->isVisible()) continue;
+                        insideWindow(shown, w.window);
+                        saveLightAndDark(w.window, QString(where + " " + part).replace(' ', '-'));
+                    }
                 }
                 continue;
             }
@@ -292,11 +299,18 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
             saveLightAndDark(w.window, QString(where).replace(' ', '-'));
             if (auto* review = w.screen<ReviewView>()) {
                 QVERIFY(!review->cards().isEmpty());
+                ReviewGroupCard* payrollCard = nullptr;
                 for (ReviewGroupCard* card : review->cards()) {
                     for (auto* button : card->findChildren<QPushButton*>()) {
                         if (button->text() == "Save") QVERIFY2(insideWindow(button, w.window), qPrintable(where));
                     }
+                    for (auto* label : card->findChildren<QLabel*>())
+                        if (label->text() == kDescription) payrollCard = card;
                 }
+                // The card of the long bank line, scrolled into view.
+                QVERIFY(payrollCard);
+                insideWindow(payrollCard, w.window);
+                saveLightAndDark(w.window, QString(where + " payroll").replace(' ', '-'));
             }
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
