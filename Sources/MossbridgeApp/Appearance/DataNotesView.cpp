@@ -6,6 +6,7 @@
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/SymbolRow.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -89,8 +90,6 @@ void DataNotesView::rebuild() {
     column->addLayout(header);
 
     for (const DataNote& note : notes_) {
-        auto* row = new QHBoxLayout();
-        row->setSpacing(10);
         const bool warning = note.severity == DataNote::Severity::warning;
         // The colour is asked for again after every skin or light/dark change.
         const InkSource ink = warning ? InkSource(&Theme::orange) : InkSource(&Theme::secondaryText);
@@ -98,17 +97,16 @@ void DataNotesView::rebuild() {
         symbol->setObjectName(warning ? QStringLiteral("warningSymbol") : QStringLiteral("infoSymbol"));
         symbol->setFont(Theme::symbolFont(14));
         setInk(symbol, ink);
-        auto* text = new QLabel(fromUtf8(note.text), this);
+        auto* text = new WrappingLabel(fromUtf8(note.text), this);
         text->setObjectName(QStringLiteral("noteText"));
         text->setFont(Theme::calloutFont());
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         setInk(text, ink);
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        row->addWidget(symbol, 0, Qt::AlignTop);
-        row->addWidget(text, 1);
-        row->addSpacing(8);
-        if (QWidget* control = actions(note)) row->addWidget(control, 0, Qt::AlignTop);
+        QWidget* control = actions(note);
+        QHBoxLayout* row = symbolRow(symbol, text, control, 10);
+        if (control != nullptr) row->insertSpacing(row->count() - 1, 8);
         column->addLayout(row);
     }
 

@@ -18,6 +18,8 @@ public:
     KindSegment(const QString& text, QWidget* parent) : QPushButton(text, parent) {
         setCheckable(true);
         setAutoDefault(true);  // Return chooses it, as Space does
+        // Narrower than the style's smallest button when the pane needs it: its word and a little room.
+        setMinimumWidth(fontMetrics().horizontalAdvance(text) + 16);
     }
 
 protected:

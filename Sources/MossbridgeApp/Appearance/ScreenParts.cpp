@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
@@ -21,10 +22,9 @@ QLabel* caption(const QString& text, QWidget* parent) {
 }
 
 QLabel* secondary(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ElidedLabel(text, 1, parent);
     label->setFont(Theme::subheadlineFont());
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -39,9 +39,8 @@ QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QW
 void accent(QPushButton* button) { AccentButtonStyle::apply(button); }
 
 QLabel* textLine(const QString& text, int pixelSize, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ElidedLabel(text, 1, parent);
     label->setFont(Theme::interfaceFont(pixelSize, bold ? QFont::DemiBold : QFont::Normal));
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -35,9 +35,10 @@ inline QString literal(QString text) { return text.replace(QLatin1Char('&'), QSt
 
 // Secondary, smaller text that wraps.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
-// A line in the caption size and the secondary colour.
+// A line in the caption size and the secondary colour, cut at its end when the row is too narrow (an
+// `ElidedLabel`: the whole text is then its tooltip).
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
-// A line at a given pixel size and weight.
+// A line at a given pixel size and weight, cut the same way.
 QLabel* textLine(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
 // A symbol of the symbol font by its name, or `fallback` text when the font has no glyph for it.
 QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QWidget* parent = nullptr);

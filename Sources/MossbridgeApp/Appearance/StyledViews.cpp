@@ -73,7 +73,7 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent) : QSc
 
 // --- Text views ---------------------------------------------------------------------------------------------
 
-Caption::Caption(const QString& text, QWidget* parent) : QLabel(text, parent) {
+Caption::Caption(const QString& text, QWidget* parent) : WrappingLabel(text, parent) {
     setFont(Theme::captionFont());
     setForegroundRole(QPalette::PlaceholderText);
     setWordWrap(true);

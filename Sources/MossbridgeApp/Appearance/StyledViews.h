@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Appearance/WrappingLabel.h"
 #include "Values/Money.h"
 
 class QPainter;
@@ -61,8 +62,8 @@ private:
     QVBoxLayout* column_;
 };
 
-// Secondary text in the caption size that wraps onto as many lines as it needs.
-class Caption : public QLabel {
+// Secondary text in the caption size that wraps onto as many lines as it needs, and never sets its layout's width.
+class Caption : public WrappingLabel {
     Q_OBJECT
 
 public:

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/DateTimeText.h"
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/Theme.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
@@ -30,14 +31,13 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 AccountFreshnessRow::AccountFreshnessRow(QWidget* parent)
     : QWidget(parent), symbol_(ImportStyle::symbolLabel("building.columns", 16, ImportStyle::Ink::accent, this)),
-      name_(new QLabel(this)), lastImport_(ImportStyle::caption({}, this)), confirmation_(ImportStyle::caption({}, this)),
+      name_(new ElidedLabel({}, 1, this)), lastImport_(ImportStyle::caption({}, this)), confirmation_(ImportStyle::caption({}, this)),
       status_(new QLabel(this)), menuButton_(new QToolButton(this)) {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(symbol_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    name_->setTextFormat(Qt::PlainText);
     name_->setFont(ImportStyle::textFont(13, QFont::Medium));
     texts->addWidget(name_);
     texts->addWidget(lastImport_);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
@@ -155,8 +156,8 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     header->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::Ink::accent, this), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    fileName_ = new QLabel(this);
-    fileName_->setTextFormat(Qt::PlainText);
+    fileName_ = new ElidedLabel({}, 1, this);
+    fileName_->setObjectName("fileName");
     fileName_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
     layoutLine_ = ImportStyle::caption({}, this);
     titles->addWidget(fileName_);

@@ -24,6 +24,7 @@
 
 namespace mossbridge {
 
+class ElidedLabel;
 class ErrorLabel;
 class ImportModel;
 class ImportPlanSummary;
@@ -89,7 +90,7 @@ private:
     ImportModel& model_;
     UUID fileID_;
 
-    QLabel* fileName_;
+    ElidedLabel* fileName_;
     QLabel* layoutLine_;
     QCheckBox* include_;
     QToolButton* remove_;

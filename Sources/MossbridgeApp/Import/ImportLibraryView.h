@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace mossbridge {
 
+class ElidedLabel;
 class LedgerRuntime;
 
 class ImportLayoutsSheet : public QDialog {
@@ -95,7 +96,7 @@ signals:
 private:
     QString accountID_;
     QLabel* symbol_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QLabel* lastImport_;
     QLabel* confirmation_;
     QLabel* status_;

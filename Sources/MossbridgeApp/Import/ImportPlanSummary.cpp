@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/DateTimeText.h"
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Import/ImportModel.h"
@@ -179,14 +180,17 @@ QWidget* ImportPlanSummary::previewRows() {
             date->setFont(Theme::calloutFont());
             date->setFixedWidth(110);
             line->addWidget(date);
-            auto* description = new QLabel(q(row.description().str()));
-            description->setTextFormat(Qt::PlainText);
+            // One line, cut to what the date, the badge and the amount leave.
+            auto* description = new ElidedLabel(q(row.description().str()));
+            description->setObjectName("previewDescription");
             description->setFont(Theme::calloutFont());
             line->addWidget(description, 1);
             if (row.status() == TransactionStatus::pending) {
                 line->addWidget(new Badge("Pending", [] { return Theme::orange(); }));
             }
-            line->addWidget(ImportStyle::moneyLabel(row.amount(), currency_));
+            auto* amount = ImportStyle::moneyLabel(row.amount(), currency_);
+            amount->setObjectName("previewAmount");
+            line->addWidget(amount);
             layout->addLayout(line);
         }
         return box;

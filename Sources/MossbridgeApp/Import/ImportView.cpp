@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Appearance/ElidedLabel.h"
+#include "Appearance/WrappingLabel.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportLibraryView.h"
@@ -133,7 +135,9 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     auto* resultRow = new QHBoxLayout(result_);
     resultRow->setContentsMargins(0, 0, 0, 0);
     resultRow->addWidget(ImportStyle::symbolLabel("checkmark.circle.fill", 16, ImportStyle::Ink::accent, result_));
-    resultText_ = new QLabel(result_);
+    // The result names the files imported, so it wraps rather than widen the page.
+    resultText_ = new WrappingLabel({}, result_);
+    resultText_->setTextFormat(Qt::PlainText);
     resultText_->setObjectName("lastResult");
     ImportStyle::setInk(resultText_, ImportStyle::Ink::accent);
     resultRow->addWidget(resultText_, 1);
@@ -221,8 +225,7 @@ void ImportView::syncCards() {
         line->setFrameShape(QFrame::StyledPanel);
         auto* row = new QHBoxLayout(line);
         row->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::Ink::accent, line));
-        auto* label = new QLabel(name, line);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new ElidedLabel(name, 1, line);
         label->setFont(ImportStyle::textFont(15, QFont::DemiBold));
         row->addWidget(label);
         auto* bar = new QProgressBar(line);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/DateTimeText.h"
+#include "Appearance/ElidedLabel.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -27,14 +28,14 @@ QVBoxLayout* historyLayout(QGroupBox* box) {
 }  // namespace
 
 RecentImportEntry::RecentImportEntry(QWidget* parent)
-    : QWidget(parent), name_(new QLabel(this)), detail_(ImportStyle::caption({}, this)) {
+    : QWidget(parent), name_(new ElidedLabel({}, 1, this)), detail_(ImportStyle::caption({}, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    name_->setTextFormat(Qt::PlainText);
+    name_->setObjectName("batchFileName");
     detail_->setTextFormat(Qt::PlainText);
     texts->addWidget(name_);
     texts->addWidget(detail_);

@@ -15,6 +15,7 @@
 
 namespace mossbridge {
 
+class ElidedLabel;
 class LedgerRuntime;
 
 // One imported file of the history.
@@ -32,7 +33,7 @@ signals:
 
 private:
     ImportBatch batch_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QLabel* detail_;
 };
 

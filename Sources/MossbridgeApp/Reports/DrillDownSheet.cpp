@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
@@ -100,13 +101,14 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
-    auto* heading = new QLabel(drillDown_.title, this);
-    heading->setTextFormat(Qt::PlainText);  // the title may be a model's summary bullet
+    // At most two lines, the second cut at its end: the title may be a whole sentence of the summary.
+    auto* heading = new ElidedLabel(drillDown_.title, 2, this);
+    heading->setObjectName(QStringLiteral("drillDownTitle"));
     QFont font = heading->font();
     font.setPixelSize(20);
     font.setBold(true);
     heading->setFont(font);
-    heading->setWordWrap(true);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(heading);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("drillDownSummary"));

@@ -5,7 +5,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Appearance/SymbolRow.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -26,17 +28,13 @@ SummaryCard::SummaryCard(ReportContext context, QWidget* parent) : QGroupBox(par
 
 void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::vector<ReportFact>& facts) {
     auto* row = new QWidget(this);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(new QLabel(QStringLiteral("\u2022"), row), 0, Qt::AlignTop);
-    auto* label = new QLabel(text, row);
+    auto* bullet = new QLabel(QStringLiteral("\u2022"), row);
+    auto* label = new WrappingLabel(text, row);
     label->setTextFormat(Qt::PlainText);  // a bullet is the model's words, a fact holds bank text: never markup
-    label->setWordWrap(true);
-    line->addWidget(label, 1);
+    QPushButton* show = nullptr;
     const auto ids = factTransactionIDs(facts);
     if (!ids.empty()) {
-        auto* show = new QPushButton(QStringLiteral("Show"), row);
+        show = new QPushButton(QStringLiteral("Show"), row);
         show->setFlat(true);
         show->setAutoDefault(true);  // Return presses it too, as Space does
         QStringList help;
@@ -46,8 +44,9 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
         connect(show, &QPushButton::clicked, this, [drill, text, ids] {
             if (drill) drill(DrillDown::make(text, ids));
         });
-        line->addWidget(show, 0, Qt::AlignTop);
     }
+    auto* line = symbolRow(bullet, label, show, 8);
+    row->setLayout(line);
     layout->addWidget(row);
 }
 

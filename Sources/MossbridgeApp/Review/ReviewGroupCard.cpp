@@ -9,6 +9,7 @@
 #include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
 #include "Runtime/LedgerRuntime.h"
@@ -128,12 +129,16 @@ void ReviewGroupCard::build() {
     title_ = ScreenParts::textLine(QString(), 14, true, this);
     title_->setObjectName(QStringLiteral("groupTitle"));
     titles->addWidget(title_);
-    example_ = ScreenParts::secondary(QString(), this);
-    QFont mono = example_->font();
+    // The bank's text: selectable, at most two lines, never wider than the card.
+    auto* example = new WrappingLabel(QString(), this);
+    example->setMaximumLines(2);
+    example->setTextFormat(Qt::PlainText);
+    example->setForegroundRole(QPalette::PlaceholderText);
+    QFont mono = Theme::subheadlineFont();
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    example_->setFont(mono);
-    example_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    example_->setWordWrap(true);
+    example->setFont(mono);
+    example->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    example_ = example;
     titles->addWidget(example_);
     detail_ = ScreenParts::secondary(QString(), this);
     detail_->setObjectName(QStringLiteral("groupDetail"));

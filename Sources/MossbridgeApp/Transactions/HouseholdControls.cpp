@@ -187,6 +187,9 @@ AssignmentPicker::AssignmentPicker(LedgerRuntime& runtime, const QString& title,
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(title, this));
     row->addWidget(combo_, 1);
+    // Sized for a few characters rather than its longest name, so that no name widens the pane it sits in.
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(8);
     combo_->setAccessibleName(title);
     fill();
     connect(combo_, &QComboBox::activated, this, [this](int index) {

@@ -18,6 +18,7 @@
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Reports/TransactionRows.h"
@@ -33,9 +34,8 @@ namespace mossbridge {
 namespace {
 
 QLabel* text(const QString& value, QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(value, parent);
+    auto* label = new WrappingLabel(value, parent);  // however long the name, never wider than the pane
     label->setTextFormat(Qt::PlainText);  // names and texts from the bank or the model, never markup
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::interfaceFont(pixelSize, weight));
     return label;
@@ -230,6 +230,9 @@ QWidget* SingleTransactionDetail::editBox() {
     categoryPicker_ = new QComboBox(box);
     categoryPicker_->setObjectName("categoryPicker");
     categoryPicker_->setAccessibleName("Category");
+    // Sized for a few characters rather than its longest category name, which would widen the pane.
+    categoryPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    categoryPicker_->setMinimumContentsLength(12);
     column->addWidget(categoryPicker_);
     remember_ = new QCheckBox("Remember for similar transactions", box);
     remember_->setObjectName("rememberSwitch");

@@ -15,6 +15,7 @@
 #include "Appearance/DateTimeText.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/NoteField.h"
@@ -34,11 +35,10 @@ QLabel* caption(const QString& value, QWidget* parent) {
     return label;
 }
 
-// A selectable line of text in `font` that wraps as it needs.
+// A selectable line of text in `font` that wraps as it needs and never makes the pane wider.
 QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(value, parent);
+    auto* label = new WrappingLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(font);
     return label;

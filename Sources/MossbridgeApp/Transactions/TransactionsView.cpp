@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/SaveDialog.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingFilterLayout.h"
@@ -202,16 +203,15 @@ void TransactionsView::buildControls() {
     auto* bannerLine = new QHBoxLayout(banner_);
     bannerLine->setContentsMargins(16, 8, 16, 8);
     bannerLine->setSpacing(6);
-    bannerLabel_ = new QLabel(banner_);
-    bannerLabel_->setTextFormat(Qt::PlainText);  // the title may be a model's summary bullet
+    // One line, cut before "Show All": the title may be a model's summary bullet or a long merchant name.
+    bannerLabel_ = new ElidedLabel({}, 1, banner_);
     bannerLabel_->setObjectName("focusBannerText");
     auto* showAllButton = new QPushButton("Show All", banner_);
     showAllButton->setObjectName("showAll");
     if (!Theme::symbolText("line.3.horizontal.decrease.circle").isEmpty()) {
         bannerLine->addWidget(symbolLabel("line.3.horizontal.decrease.circle", QString(), banner_));
     }
-    bannerLine->addWidget(bannerLabel_);
-    bannerLine->addStretch(1);
+    bannerLine->addWidget(bannerLabel_, 1);
     bannerLine->addWidget(showAllButton);
     column->addWidget(banner_);
 

@@ -1,16 +1,20 @@
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/MerchantIconArtwork.h"
 #include "Appearance/MerchantIconPictures.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/SymbolRow.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "AppearanceTestSupport.h"
 
 using namespace mossbridge;
@@ -31,6 +35,11 @@ private slots:
     void groupBoxesAreLedgerPanels();
     void pageKeepsItsColumnAtTheLeftAndAtMost1400();
     void metricTileShrinksItsValueThenCuts();
+    void elidedLabelKeepsToItsLines_data();
+    void elidedLabelKeepsToItsLines();
+    void longTextsLeaveTheAmountBesideThemInView();
+    void wrappingLabelKeepsToItsWidthAndLines();
+    void symbolStandsOnTheFirstLineOfItsText();
     void merchantIconPicturesAreCachedAndFallBack();
     void merchantIconViewRoundsByAFifth();
 
@@ -177,6 +186,131 @@ void StyledViewsTests::metricTileShrinksItsValueThenCuts() {
     QCOMPARE(value->fittedPixelSize(), 36);
     value->resize(120, 50);
     QCOMPARE(value->fittedPixelSize(), int(std::ceil(36 * 0.6)));
+}
+
+void StyledViewsTests::elidedLabelKeepsToItsLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maximumLines");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    const QString sentence = QStringLiteral("Spending on groceries rose by a fifth compared with January, mostly at ")
+                                 .repeated(4);
+    QTest::newRow("short text, whole") << QStringLiteral("Groceries") << 1 << 1 << false;
+    QTest::newRow("long text on one line") << sentence << 1 << 1 << true;
+    QTest::newRow("long text on two lines") << sentence << 2 << 2 << true;
+    QTest::newRow("one word wider than the line breaks inside it") << QString(400, QLatin1Char('7')) << 2 << 2 << true;
+    QTest::newRow("line breaks read as spaces on one line") << QStringLiteral("Keep\nthe receipt") << 1 << 1 << false;
+    QTest::newRow("line breaks start lines when there are several") << QStringLiteral("Keep\nthe\nreceipt") << 3 << 3
+                                                                     << false;
+    QTest::newRow("no limit: as many lines as it takes, nothing cut") << sentence << 0 << 7 << false;
+}
+
+void StyledViewsTests::elidedLabelKeepsToItsLines() {
+    QFETCH(QString, text);
+    QFETCH(int, maximumLines);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    ElidedLabel label(text, maximumLines);
+    label.setFont(Theme::interfaceFont(13));
+    label.resize(240, 200);
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    const QStringList shown = label.shownLines();
+    if (maximumLines == 0) {
+        QVERIFY(shown.size() >= lines);
+        QCOMPARE(shown.join(QString()).remove(' '), QString(text).remove(' '));
+    } else {
+        QCOMPARE(shown.size(), lines);
+    }
+    QCOMPARE(label.isElided(), cut);
+    QCOMPARE(label.toolTip(), cut ? text : QString());
+    QCOMPARE(label.text(), text);
+    const QFontMetrics metrics(label.font());
+    for (const QString& line : shown) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= 240, qPrintable(line));
+        QVERIFY(!line.contains('\n'));
+    }
+    if (cut) QVERIFY(shown.last().endsWith(QChar(0x2026)));
+    QCOMPARE(label.heightForWidth(240) >= metrics.height() + (shown.size() - 1) * metrics.lineSpacing(), true);
+    // Once the text fits, the tooltip goes.
+    label.setText(QStringLiteral("Rent"));
+    QVERIFY(!label.isElided());
+    QVERIFY(label.toolTip().isEmpty());
+}
+
+void StyledViewsTests::longTextsLeaveTheAmountBesideThemInView() {
+    // A description of 300 characters beside an amount, in a row 400 wide: the row asks for no more than the
+    // amount and a few characters, and the amount is drawn whole.
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* description = new ElidedLabel(QString(300, QLatin1Char('x')), 1, &row);
+    auto* wrapping = new WrappingLabel(QString(300, QLatin1Char('y')), &row);
+    auto* amount = new MoneyText(-125000, QStringLiteral("USD"), true, &row);
+    layout->addWidget(description, 1);
+    layout->addWidget(wrapping, 1);
+    layout->addWidget(amount);
+    QVERIFY(row.minimumSizeHint().width() < 400);
+    row.resize(400, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(amount->geometry().right() <= row.rect().right());
+    QVERIFY(amount->width() >= amount->sizeHint().width());
+    QVERIFY(description->isElided());
+    QVERIFY(wrapping->isClipped());
+    QCOMPARE(wrapping->toolTip(), wrapping->text());
+}
+
+void StyledViewsTests::wrappingLabelKeepsToItsWidthAndLines() {
+    WrappingLabel label(QStringLiteral("DEBIT,02/12/2026,\"ORIG CO NAME:GUSTO ORIG ID:9138864001 DESC DATE:260212\""));
+    label.setFont(Theme::captionFont());
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    const QFontMetrics metrics(label.font());
+    // Its minimum is a few characters, never its longest word.
+    QVERIFY(label.minimumSizeHint().width() < metrics.horizontalAdvance(QStringLiteral("DEBIT,02/12/2026,\"ORIG")));
+    label.resize(200, label.heightForWidth(200));
+    QVERIFY(label.heightForWidth(200) > metrics.height());
+    QVERIFY(!label.isClipped());
+    QVERIFY(label.toolTip().isEmpty());
+    // With a limit of two lines it is never taller than two, and shows the whole text on hover.
+    label.setMaximumLines(2);
+    QVERIFY(label.heightForWidth(200) < 3 * metrics.lineSpacing());
+    QVERIFY(label.maximumHeight() < 3 * metrics.lineSpacing());
+    label.resize(200, label.heightForWidth(200));
+    QVERIFY(label.isClipped());
+    QCOMPARE(label.toolTip(), label.text());
+    // A tooltip of the caller's own stays.
+    label.setToolTip(QStringLiteral("From the bank"));
+    label.resize(600, 60);
+    QCOMPARE(label.toolTip(), QStringLiteral("From the bank"));
+}
+
+void StyledViewsTests::symbolStandsOnTheFirstLineOfItsText() {
+    // A bullet before two lines of text and a button taller than a line: the bullet and the first line share
+    // their middle with the button, whatever the text's length.
+    QWidget row;
+    row.resize(300, 200);
+    auto* bullet = new QLabel(QStringLiteral("\u2022"), &row);
+    auto* symbol = new QLabel(Theme::symbolText("info.circle"), &row);
+    symbol->setFont(Theme::symbolFont(14));
+    auto* text = new WrappingLabel(QStringLiteral("Spending rose by a fifth compared with January, mostly at the market"),
+                                   &row);
+    auto* button = new QPushButton(QStringLiteral("Show"), &row);
+    button->setMinimumHeight(36);
+    auto* column = new QVBoxLayout(&row);
+    column->addLayout(symbolRow(bullet, text, button, 8));
+    auto* second = new WrappingLabel(QStringLiteral("One line"), &row);
+    column->addLayout(symbolRow(symbol, second, nullptr, 8));
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    const QFontMetrics metrics(text->font());
+    QVERIFY(text->height() > metrics.height());  // it wraps
+    const auto middle = [&row](QWidget* widget) { return widget->mapTo(&row, widget->rect().center()).y(); };
+    const int firstLine = text->mapTo(&row, QPoint(0, 0)).y() + text->contentsRect().top() + metrics.height() / 2;
+    QVERIFY2(std::abs(middle(bullet) - firstLine) <= 1, qPrintable(QString::number(middle(bullet) - firstLine)));
+    QVERIFY(std::abs(middle(button) - firstLine) <= 1);
+    const int secondLine = second->mapTo(&row, QPoint(0, 0)).y() + QFontMetrics(second->font()).height() / 2;
+    QVERIFY(std::abs(middle(symbol) - secondLine) <= 1);
 }
 
 void StyledViewsTests::merchantIconPicturesAreCachedAndFallBack() {

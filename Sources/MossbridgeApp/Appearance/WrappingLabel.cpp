@@ -1,0 +1,92 @@
+#include "Appearance/WrappingLabel.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QEvent>
+#include <QTextDocument>
+
+namespace mossbridge {
+
+WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setWordWrap(true);
+    syncToolTip();
+}
+
+void WrappingLabel::setText(const QString& text) {
+    if (text == this->text()) return;
+    QLabel::setText(text);
+    syncToolTip();
+}
+
+void WrappingLabel::setMaximumLines(int lines) {
+    maximumLines_ = std::max(0, lines);
+    if (maximumLines_ > 0) setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    setMaximumHeight(mostHeight());
+    updateGeometry();
+    syncToolTip();
+}
+
+int WrappingLabel::mostHeight() const {
+    if (maximumLines_ == 0) return QWIDGETSIZE_MAX;
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return metrics.height() + (maximumLines_ - 1) * metrics.lineSpacing() + margins.top() + margins.bottom() +
+           2 * margin();
+}
+
+bool WrappingLabel::isClipped() const {
+    // Markup is measured by the label alone; only plain text is checked here.
+    if (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()))) return false;
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetrics metrics(font());
+    if (!wordWrap()) return metrics.horizontalAdvance(text()) > area.width();
+    const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(1, area.width()), INT_MAX / 2),
+                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+    return needed.width() > area.width() || needed.height() > area.height() + 1;
+}
+
+QSize WrappingLabel::sizeHint() const {
+    QSize hint = QLabel::sizeHint();
+    hint.setHeight(std::min(hint.height(), mostHeight()));
+    return hint;
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    QSize hint = QLabel::minimumSizeHint();
+    if (wordWrap()) {
+        // A few characters, never the longest word.
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        const int few = metrics.averageCharWidth() * 8 + margins.left() + margins.right() + 2 * margin();
+        hint.setWidth(std::min(hint.width(), few));
+    }
+    hint.setHeight(std::min(hint.height(), mostHeight()));
+    return hint;
+}
+
+int WrappingLabel::heightForWidth(int width) const { return std::min(QLabel::heightForWidth(width), mostHeight()); }
+
+bool WrappingLabel::event(QEvent* event) {
+    // A text set through a QLabel pointer is checked again when its tooltip is asked for.
+    if (event->type() == QEvent::ToolTip) syncToolTip();
+    return QLabel::event(event);
+}
+
+void WrappingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    syncToolTip();
+}
+
+void WrappingLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && maximumLines_ > 0) setMaximumHeight(mostHeight());
+}
+
+void WrappingLabel::syncToolTip() {
+    if (!toolTip().isEmpty() && toolTip() != managedTip_) return;  // the caller's own
+    managedTip_ = isClipped() ? text() : QString();
+    if (toolTip() != managedTip_) setToolTip(managedTip_);
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,50 @@
+#pragma once
+
+// Text that wraps onto as many lines as it needs (or onto at most a few), drawn by QLabel itself so that it can
+// be made selectable, and that never sets the width of its layout.
+//
+// What it keeps true:
+//  1. Its minimum width is a few characters rather than its longest word: a word too long for the width it is
+//     given (a bank's run of codes without a space, a pasted address) is cut off at the edge instead of widening
+//     the page; selecting the text still copies it whole.
+//  2. With a line limit the label is never taller than that many lines, its text set from the top.
+//  3. While any of the text is out of sight (a word cut at the edge, lines past the limit) the whole text is its
+//     tooltip; while all of it shows, it has none. A tooltip the caller set is left alone.
+//  4. Without word wrap it is an ordinary one-line label.
+
+#include <QLabel>
+
+namespace mossbridge {
+
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit WrappingLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    // Hides QLabel::setText so that the tooltip follows the text at once.
+    void setText(const QString& text);
+    int maximumLines() const { return maximumLines_; }
+    // 0: no limit.
+    void setMaximumLines(int lines);
+    // True when some of the text is out of sight at the current width.
+    bool isClipped() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int mostHeight() const;
+    void syncToolTip();
+
+    int maximumLines_ = 0;
+    QString managedTip_;  // the tooltip this label set itself, if any
+};
+
+}  // namespace mossbridge
