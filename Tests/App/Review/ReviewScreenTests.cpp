@@ -128,6 +128,7 @@ void ReviewScreenTests::emptyLedgerShowsTheEmptyStateAndItsButtons() {
     auto runtime = fixture.runtime();
     ReviewView view(*runtime);
     view.resize(900, 600);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(shows(view, "emptyState"));
     QVERIFY(!shows(view, "modelBar"));
     QVERIFY(!shows(view, "stalePending"));
@@ -148,6 +149,7 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
     ReviewView view(*runtime);
     view.resize(1000, 900);
     view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto groups = ReviewQueue::groups(runtime->ledger());
     QCOMPARE(view.cards().size(), static_cast<qsizetype>(groups.size()));
     QVERIFY(!groups.empty());
@@ -177,6 +179,7 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
     }
     // Undo brings the group back to the queue.
     QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(cardFor(view, groupID));
 }
 
@@ -193,6 +196,7 @@ void ReviewScreenTests::approvingASuggestionFilesTheGroup() {
     ledger.setSuggestion(suggestion, "test", group.transactionIDs);
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     ReviewGroupCard* card = cardFor(view, group.id);
     QVERIFY(card);
     QVERIFY(card->approveButton());
@@ -208,6 +212,7 @@ void ReviewScreenTests::paymentServiceCardNeedsATreatment() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     ReviewGroupCard* card = nullptr;
     for (ReviewGroupCard* candidate : view.cards()) {
         if (candidate->isPaymentServiceGroup()) card = candidate;
@@ -266,6 +271,7 @@ void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto groups = ReviewQueue::groups(runtime->ledger());
     QVERIFY(groups.size() >= 2);
     ReviewGroupCard* edited = standardCard(view);
@@ -290,6 +296,7 @@ void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
         delta.merge(copy.setSuggestion(suggestion, "model", group.transactionIDs));
     }
     QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     ReviewGroupCard* after = cardFor(view, editedID);
     QVERIFY(after);
@@ -307,6 +314,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
     view.resize(1000, 1200);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto filings = ReviewQueue::aiFiledGroups(runtime->ledger());
     QVERIFY(filings.size() >= 2);
     QWidget* section = view.findChild<QWidget*>("modelFilings");
@@ -326,6 +334,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
         }
     }
     QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "modelFilings"));
 }
 
@@ -334,6 +343,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
     view.resize(1000, 1200);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto filings = ReviewQueue::aiFiledGroups(runtime->ledger());
     QVERIFY(!filings.empty());
     for (QPushButton* button : view.findChildren<QPushButton*>()) {
@@ -351,6 +361,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
     card->kindButton(TransactionKind::transfer)->click();
     const std::size_t rejectedBefore = runtime->ledger().rejectedAIKeys().size();
     QVERIFY(card->saveFiling());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!view.openModelFilingCard());
     QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore + 1);
 }
@@ -362,6 +373,7 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
     view.resize(1000, 1400);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QWidget* section = view.findChild<QWidget*>("stalePending");
     QVERIFY(shows(view, "stalePending"));
     mossbridge::testing::screenshot(view, "review-sections");
@@ -370,9 +382,11 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     section->findChild<QPushButton*>("removePending")->click();
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Remove pending charge"));
     QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "stalePending"));
     QVERIFY(runtime->undoLastChange());
     QVERIFY(!runtime->ledger().transaction(charges.front().id)->voided);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(shows(view, "stalePending"));
 }
 
@@ -382,6 +396,7 @@ void ReviewScreenTests::suggestionBecomesARule() {
                                                         LocalDate::today("America/Los_Angeles", fixture.now()));
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto suggestions = RuleSuggester::suggestions(runtime->ledger());
     QVERIFY(!suggestions.empty());
     QWidget* section = view.findChild<QWidget*>("suggestedRules");
@@ -405,6 +420,7 @@ void ReviewScreenTests::modelBarFollowsSwitchesAndAvailability() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     auto* button = view.findChild<QPushButton*>("modelButton");
     QVERIFY(button);
     // The test process has no model: the caption gives the controller's reason.
@@ -447,6 +463,7 @@ void ReviewScreenTests::amountsUseTheGroupsCurrency() {
                                                                   -4200, "CAFE DE FLORE PARIS", "EUR"));
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     bool found = false;
     for (ReviewGroupCard* card : view.cards()) {
         if (card->group().currency != "EUR") continue;
@@ -474,6 +491,7 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     view.show();
     QApplication::setActiveWindow(&view);
     QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     // A model filing opened for a change, with a name typed into its editor.
     for (QPushButton* button : view.findChildren<QPushButton*>("changeFiling")) {
@@ -507,6 +525,7 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     } else {
         QVERIFY(mossbridge::testing::saveUnrelated(*runtime, save));
     }
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(runtime->errorMessage().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(card);  // the very same card
@@ -524,6 +543,7 @@ void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QPointer<ReviewGroupCard> card = standardCard(view);
     QVERIFY(card);
     const ReviewGroup group = card->group();
@@ -540,6 +560,7 @@ void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
     LedgerDelta delta;
     delta.change(RecordKind::transaction, joining.id);
     QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(card);
     QCOMPARE(card->group().count(), countBefore + 1);
     QVERIFY(labelText(card, "groupDetail").startsWith(QString::number(countBefore + 1) + " transactions"));
@@ -560,12 +581,14 @@ void ReviewScreenTests::labelsFollowTheAppearance() {
     ReviewView view(*runtime);
     view.resize(1000, 1400);
     view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     mossbridge::testing::checkLabelsFollowTheAppearance(view);
     if (QTest::currentTestFailed()) return;
     // The painted panels read the theme while painting.
     AppFixture emptyFixture;
     auto empty = emptyFixture.runtime();
     ReviewView emptyView(*empty);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(emptyView));
     auto* panel = emptyView.findChild<ScreenParts::TintedPanel*>("emptyState");
     QVERIFY(panel);
     SkinStore::shared().update({Skin::wisteria, AppearanceMode::dark, false});
