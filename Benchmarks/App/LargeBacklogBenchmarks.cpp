@@ -6,8 +6,9 @@
 //     stall <action> <ms>      the worst gap from the action until the screen is up to date, and 300 ms after;
 //     uptodate <action> <ms>   how long the screen took to show the result of the action,
 //
-// for the actions `review-open` (the sidebar's Review row), `review-file` (filing a group of about 200 rows, the
-// save a card's "Save" makes, with "Remember" on), `transactions-alltime` (Transactions to "All time" and back to
+// for the actions `review-open` (the sidebar's Review row), `review-file` (filing a group of about 200 rows with
+// its card's "Save", as spending under a category, "Remember" on; the page is scrolled to the card first),
+// `transactions-alltime` (Transactions to "All time" and back to
 // "Last 3 months", the worst of both; up to date is the sum) and `reports-alltime` (Reports to "All time"). The
 // same figures are the benchmark's counters. Goal: every stall under 50 ms, every screen up to date within 1 s.
 //
@@ -22,7 +23,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -170,36 +176,42 @@ void LargeBacklog(benchmark::State& state) {
         };
         report(state, "review-open", measure(beat, [&] { runtime.setSection(AppSection::review); }, reviewShown));
 
-        // The group nearest 200 rows, filed as its card's "Save" files it: spending under a category, remembered.
+        // The group nearest 200 rows, filed with its card's "Save": spending under a category, remembered.
         const ReviewGroup* chosen = &groups.front();
         for (const ReviewGroup& group : groups) {
             if (std::abs(static_cast<long>(group.count()) - 200) < std::abs(static_cast<long>(chosen->count()) - 200))
                 chosen = &group;
         }
-        std::optional<UUID> category;
-        for (const LedgerCategory& candidate : runtime.ledger().categories) {
-            if (candidate.group == CategoryGroup::expense) {
-                category = candidate.id;
-                break;
-            }
-        }
         const ReviewGroup group = *chosen;
-        auto file = [&](Ledger& ledger) {
-            return ledger.classify(group.transactionIDs, group.displayName, TransactionKind::expense, category, true,
-                                   "Review " + group.displayName, runtime.now());
+        auto* review = window.findChild<ReviewView*>();
+        auto cardOf = [review, &group]() -> ReviewGroupCard* {
+            for (ReviewGroupCard* card : review->cards()) {
+                if (card->group().id == group.id) return card;
+            }
+            return nullptr;
         };
+        QScrollBar* scroll = review->findChild<QScrollArea*>()->verticalScrollBar();
+        runUntil([&] {
+            if (cardOf()) return true;
+            scroll->setValue(scroll->maximum());
+            return false;
+        });
+        ReviewGroupCard* card = cardOf();
+        scroll->setValue(scroll->value() + card->mapTo(review->findChild<QScrollArea*>()->viewport(), QPoint()).y());
+        card->nameField()->setText(QString::fromStdString(group.displayName));
+        emit card->nameField()->textEdited(card->nameField()->text());
+        card->kindButton(TransactionKind::expense)->click();
+        card->categoryMenu()->setCurrentIndex(1);
+        emit card->categoryMenu()->activated(1);
         {
             Ledger preview = runtime.ledger();
-            file(preview);
+            preview.classify(group.transactionIDs, group.displayName, TransactionKind::expense,
+                             UUID::parse(card->categoryMenu()->itemData(1).toString().toStdString()), true,
+                             "Review " + group.displayName, runtime.now());
             expected = expectedCountLine(preview);
         }
         std::printf("filing %zu rows of \"%s\"\n", group.count(), group.displayName.c_str());
-        report(state, "review-file", measure(beat, [&] {
-                   Ledger copy = runtime.ledger();
-                   const LedgerDelta delta = file(copy);
-                   runtime.save(delta, std::move(copy));
-               },
-               reviewShown));
+        report(state, "review-file", measure(beat, [&] { card->saveButton()->click(); }, reviewShown));
 
         // Transactions: to "All time" and back.
         const Figures opened = measure(beat, [&] { runtime.setSection(AppSection::transactions); }, [&] {

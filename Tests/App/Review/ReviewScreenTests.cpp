@@ -1,7 +1,7 @@
 // The Review screen over a real data file: the queue of the demo household worked through card by card, the
 // model's filings, a stale pending charge, a suggested rule, the model bar, saves that fail, the page kept in
 // place across saves (typed text, focus, the open editor, the scroll position) and colours that follow the
-// appearance.
+// appearance, and a queue longer than the cards made at once, shown right after a filing.
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +77,37 @@ bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
     return runtime.save(delta, copy);
 }
 
+// The demo household with `extra` more groups waiting, each of its own bank text, so that the queue is longer
+// than the cards made at once.
+Ledger longQueue(const Ledger& demo, LocalDate today, int extra) {
+    static const char* const kWords[] = {"ALDER", "BIRCH", "CEDAR", "DOGWOOD", "ELM", "FIR", "GINKGO", "HAZEL",
+                                         "IRONWOOD", "JUNIPER", "KATSURA", "LARCH", "MAPLE", "NUTMEG", "OAK",
+                                         "POPLAR", "QUINCE", "ROWAN", "SPRUCE", "TAMARACK", "UMBRELLA", "VIBURNUM",
+                                         "WILLOW", "YEW", "ZELKOVA"};
+    Ledger ledger = demo;
+    for (int i = 0; i < extra; ++i) {
+        const std::string text = std::string(kWords[i % 25]) + " " + kWords[(i / 25 + 3) % 25] + " TRADING";
+        for (int n = 0; n <= i % 3; ++n) {
+            ledger.transactions.put(mossbridge::testing::plainTransaction(
+                ledger.accounts[0].id, today.addingDays(-3 - n * 9), -1000 - 17 * i - n, text));
+        }
+    }
+    return ledger;
+}
+
+// The cards are the queue's first groups, in its order, each showing its group as computed from the ledger now.
+void checkCardsFollowTheQueue(ReviewView& view, const Ledger& ledger) {
+    const auto groups = ReviewQueue::groups(ledger);
+    QCOMPARE(view.groups(), groups);
+    const auto cards = view.cards();
+    QVERIFY(!cards.isEmpty());
+    QVERIFY(static_cast<std::size_t>(cards.size()) <= groups.size());
+    for (qsizetype i = 0; i < cards.size(); ++i) QCOMPARE(cards[i]->group(), groups[static_cast<std::size_t>(i)]);
+    std::size_t total = 0;
+    for (const ReviewGroup& group : groups) total += group.count();
+    QCOMPARE(labelText(&view, "countLine"), ReviewView::countLine(total, groups.size()));
+}
+
 }  // namespace
 
 class ReviewScreenTests : public QObject {
@@ -104,6 +135,8 @@ private slots:
     void pageKeepsWhatTheUserHoldsAcrossSaves();
     void aSaveOfItsGroupUpdatesTheCardInPlace();
     void labelsFollowTheAppearance();
+    void aLongQueueShowsTheQueueAfterAFiling();
+    void aFilingKeepsASaveMadeMeanwhile();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -167,7 +200,13 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
     emit card->nameField()->textEdited("Neighborhood Club");
     chooseFirstCategory(card->categoryMenu());
     QVERIFY(card->saveButton()->isEnabled());
+    // "Save" files on a worker thread; the button waits meanwhile.
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
     QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    QVERIFY(card->isFiling());
+    QVERIFY(!card->saveButton()->isEnabled());
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
 
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Review Neighborhood Club"));
@@ -595,6 +634,71 @@ void ReviewScreenTests::labelsFollowTheAppearance() {
     QCOMPARE(panel->fillColor(), Theme::surface());
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     QCOMPARE(panel->fillColor(), Theme::surface());
+}
+
+void ReviewScreenTests::aLongQueueShowsTheQueueAfterAFiling() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 40));
+    ReviewView view(*runtime);
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    checkCardsFollowTheQueue(view, runtime->ledger());
+    if (QTest::currentTestFailed()) return;
+    // Only the cards near the visible part of the page are made.
+    QVERIFY(static_cast<std::size_t>(view.cards().size()) < view.groups().size());
+
+    // A group filed from its card leaves, and the cards are again the queue's first groups.
+    ReviewGroupCard* card = view.cards()[1];
+    const std::string filedID = card->group().id;
+    type(card->nameField(), "Filed here");
+    card->kindButton(TransactionKind::transfer)->click();
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    card->saveFilingInBackground();
+    QVERIFY(filed.wait(10'000));
+    QVERIFY(!cardFor(view, filedID));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    checkCardsFollowTheQueue(view, runtime->ledger());
+    if (QTest::currentTestFailed()) return;
+
+    // Scrolled to the end, the page makes the rest of the cards, then the sections below them.
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            scroll->setValue(scroll->maximum());
+            return static_cast<std::size_t>(view.cards().size()) == view.groups().size() && view.isUpToDate();
+        }(),
+        10'000);
+    checkCardsFollowTheQueue(view, runtime->ledger());
+    QVERIFY(shows(view, "modelFilings"));
+}
+
+void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    QVERIFY(groups.size() >= 2);
+    ReviewGroupCard* card = standardCard(view);
+    QVERIFY(card);
+    const ReviewGroup mine = card->group();
+    const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
+    card->kindButton(TransactionKind::transfer)->click();
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    card->saveFilingInBackground();
+    // Another save lands while the card's filing is on the worker; neither is lost.
+    QVERIFY(fileElsewhere(*runtime, other));
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
+    for (const UUID& id : mine.transactionIDs) {
+        QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);
+    }
+    for (const UUID& id : other.transactionIDs) QVERIFY(!runtime->ledger().transaction(id)->needsReview());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!cardFor(view, mine.id));
+    QVERIFY(!cardFor(view, other.id));
 }
 
 QTEST_MAIN(ReviewScreenTests)
