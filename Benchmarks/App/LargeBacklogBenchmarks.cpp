@@ -4,6 +4,9 @@
 // two beats is the longest the window could not paint or take a click. For each action the program prints
 //
 //     stall <action> <ms>      the worst gap from the action until the screen is up to date, and 300 ms after;
+//     busy <action> <ms>       the GUI thread's own CPU time in its longest turn of the event loop over that span:
+//                              the stall without the time the thread waited for a processor, which on a busy
+//                              machine can be most of it;
 //     uptodate <action> <ms>   how long the screen took to show the result of the action,
 //
 // for the actions `review-open` (the sidebar's Review row), `review-file` (filing a group of about 200 rows with
@@ -32,12 +35,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AppBenchSupport.h"
 #include "BacklogHousehold.h"
@@ -92,6 +98,35 @@ struct Backlog {
     }
 };
 
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The GUI thread's CPU time in its longest turn of the event loop: from waking up to going back to wait.
+class LongestTurn {
+public:
+    LongestTurn() {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context_, [this] {
+            if (!inTurn_) start_ = threadMilliseconds();
+            inTurn_ = true;
+        });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_, [this] {
+            if (inTurn_) longest_ = std::max(longest_, threadMilliseconds() - start_);
+            inTurn_ = false;
+        });
+    }
+    double take() { return std::exchange(longest_, 0.0); }
+
+private:
+    QObject context_;
+    bool inTurn_ = false;
+    double start_ = 0;
+    double longest_ = 0;
+};
+
 // Runs events until `done` holds, without ever sleeping on the GUI thread itself: the heartbeat's timer wakes the
 // loop every 5 ms. Answers the milliseconds it took, or a negative number when it timed out.
 double runUntil(const std::function<bool()>& done) {
@@ -116,11 +151,14 @@ void settle() {
 // prints and records the worst stall and the time to be up to date.
 struct Figures {
     double stall = 0;
+    double busy = 0;
     double upToDate = 0;
 };
 Figures measure(Heartbeat& beat, const std::function<void()>& action, const std::function<bool()>& upToDate) {
+    static LongestTurn turns;
     settle();
     beat.takeWorstMilliseconds();
+    turns.take();
     QElapsedTimer clock;
     bool started = false;
     QTimer::singleShot(0, [&] {
@@ -134,14 +172,17 @@ Figures measure(Heartbeat& beat, const std::function<void()>& action, const std:
     figures.upToDate = waited < 0 ? -1 : static_cast<double>(clock.nsecsElapsed()) / 1e6;
     settle();
     figures.stall = beat.takeWorstMilliseconds();
+    figures.busy = turns.take();
     return figures;
 }
 
 void report(benchmark::State& state, const char* action, const Figures& figures) {
     std::printf("stall %s %.1f\n", action, figures.stall);
+    std::printf("busy %s %.1f\n", action, figures.busy);
     std::printf("uptodate %s %.1f\n", action, figures.upToDate);
     std::fflush(stdout);
     state.counters[std::string("stall_") + action] = figures.stall;
+    state.counters[std::string("busy_") + action] = figures.busy;
     state.counters[std::string("uptodate_") + action] = figures.upToDate;
 }
 
@@ -218,7 +259,7 @@ void LargeBacklog(benchmark::State& state) {
             auto* view = window.findChild<TransactionsView*>();
             return view && !view->rebuilding();
         });
-        std::printf("opened transactions: stall %.1f, up to date %.1f\n", opened.stall, opened.upToDate);
+        std::printf("opened transactions: stall %.1f, busy %.1f, up to date %.1f\n", opened.stall, opened.busy, opened.upToDate);
         auto* transactions = window.findChild<TransactionsView*>();
         const PeriodChoice wasPeriod = transactions->period();
         auto periodShown = [transactions](PeriodChoice period) {
@@ -232,7 +273,7 @@ void LargeBacklog(benchmark::State& state) {
         std::printf("transactions back: %zu rows, stall %.1f, up to date %.1f\n", transactions->rows().size(),
                     back.stall, back.upToDate);
         report(state, "transactions-alltime",
-               {std::max(allTime.stall, back.stall),
+               {std::max(allTime.stall, back.stall), std::max(allTime.busy, back.busy),
                 allTime.upToDate < 0 || back.upToDate < 0 ? -1 : allTime.upToDate + back.upToDate});
 
         // Reports: to "All time".
@@ -240,7 +281,7 @@ void LargeBacklog(benchmark::State& state) {
             auto* view = window.findChild<ReportsView*>();
             return view && view->page() && !view->isBuilding();
         });
-        std::printf("opened reports: stall %.1f, up to date %.1f\n", reportsOpened.stall, reportsOpened.upToDate);
+        std::printf("opened reports: stall %.1f, busy %.1f, up to date %.1f\n", reportsOpened.stall, reportsOpened.busy, reportsOpened.upToDate);
         auto* reports = window.findChild<ReportsView*>();
         const DateSpan allTimeSpan = reportFilter(runtime.ledger(), PeriodChoice::allTime, {}, {}, reports->people(),
                                                   runtime.today())
