@@ -101,10 +101,11 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     request();
 }
 
+// A build still running is left to finish on its own: it owns copies of everything it reads, so leaving the
+// screen never waits for it.
 ReportsView::~ReportsView() {
     if (watcher_) {
         watcher_->disconnect(this);
-        watcher_->waitForFinished();
         --runtime_.activeReportBuilds;
     }
 }

@@ -1,5 +1,7 @@
 #include "Reports/SummaryCard.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,8 +34,12 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
     auto* label = new WrappingLabel(text, row);
     label->setTextFormat(Qt::PlainText);  // a bullet is the model's words, a fact holds bank text: never markup
     QPushButton* show = nullptr;
-    const auto ids = factTransactionIDs(facts);
-    if (!ids.empty()) {
+    // A fact of "All time" may stand for most of the ledger's transactions: they are gathered, each once, only
+    // when the line is shown.
+    const bool any = std::any_of(facts.begin(), facts.end(), [](const ReportFact& fact) {
+        return !fact.transactionIDs.empty();
+    });
+    if (any) {
         show = new QPushButton(QStringLiteral("Show"), row);
         show->setFlat(true);
         show->setAutoDefault(true);  // Return presses it too, as Space does
@@ -41,8 +47,8 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
         for (const auto& fact : facts) help << qs(fact.id) + QStringLiteral(": ") + qs(fact.text);
         show->setToolTip(help.join(QLatin1Char('\n')));
         auto drill = context_.drill;
-        connect(show, &QPushButton::clicked, this, [drill, text, ids] {
-            if (drill) drill(DrillDown::make(text, ids));
+        connect(show, &QPushButton::clicked, this, [drill, text, facts] {
+            if (drill) drill(DrillDown::make(text, factTransactionIDs(facts)));
         });
     }
     auto* line = symbolRow(bullet, label, show, 8);

@@ -1,8 +1,12 @@
 #include "Review/ReviewGroupCard.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/KindChooser.h"
 #include "Appearance/LiveInk.h"
@@ -231,7 +235,7 @@ void ReviewGroupCard::build() {
     }
     save_ = new QPushButton(QStringLiteral("Save"), this);
     ScreenParts::accent(save_);
-    connect(save_, &QPushButton::clicked, this, [this] { saveFiling(); });
+    connect(save_, &QPushButton::clicked, this, [this] { saveFilingInBackground(); });
     actions->addWidget(save_);
     column->addLayout(actions);
 
@@ -352,7 +356,7 @@ void ReviewGroupCard::refresh() {
             category_->setVisible(state_.kind != TransactionKind::transfer);
         }
     }
-    if (save_) save_->setEnabled(canSave());
+    if (save_) save_->setEnabled(canSave() && !filing_);
     if (rememberCaption_) {
         rememberCaption_->setText(
             state_.remember
@@ -366,25 +370,61 @@ void ReviewGroupCard::markEdited() {
     if (!filling_) state_.edited = true;
 }
 
+LedgerDelta ReviewGroupCard::file(Ledger& ledger, const std::vector<UUID>& ids, const ReviewCardState& state,
+                                  bool paymentService, Date now) {
+    const std::string label = "Review " + state.merchantName;
+    if (paymentService) {
+        const ZelleChoice choice = *state.zelleChoice;
+        const std::optional<UUID> category = needsCategory(choice) ? state.categoryID : std::nullopt;
+        return ledger.classifyZelle(ids, state.merchantName, choice, category, state.remember, label, now);
+    }
+    const std::optional<UUID> category = state.kind == TransactionKind::transfer ? std::nullopt : state.categoryID;
+    return ledger.classify(ids, state.merchantName, state.kind, category, state.remember, label, now);
+}
+
 bool ReviewGroupCard::saveFiling() {
     if (!canSave()) return false;
-    const std::string label = "Review " + state_.merchantName;
     Ledger copy = runtime_.ledger();
-    LedgerDelta delta;
-    if (isPaymentServiceGroup()) {
-        const ZelleChoice choice = *state_.zelleChoice;
-        const std::optional<UUID> category = needsCategory(choice) ? state_.categoryID : std::nullopt;
-        delta = copy.classifyZelle(group_.transactionIDs, state_.merchantName, choice, category, state_.remember,
-                                   label, runtime_.now());
-    } else {
-        const std::optional<UUID> category =
-            state_.kind == TransactionKind::transfer ? std::nullopt : state_.categoryID;
-        delta = copy.classify(group_.transactionIDs, state_.merchantName, state_.kind, category, state_.remember,
-                              label, runtime_.now());
-    }
+    const LedgerDelta delta = file(copy, group_.transactionIDs, state_, isPaymentServiceGroup(), runtime_.now());
     const bool saved = runtime_.save(delta, copy);
     if (saved && onSave_) onSave_();
     return saved;
+}
+
+void ReviewGroupCard::saveFilingInBackground() {
+    if (!canSave() || filing_) return;
+    // Remembering a filing reads every transaction's bank text: on a large ledger that is the worker's part. The
+    // filing belongs to the runtime, not to the card, so that leaving the screen meanwhile still saves it.
+    using Watcher = QFutureWatcher<std::shared_ptr<Filing>>;
+    auto* watcher = new Watcher(&runtime_);
+    filing_ = watcher;
+    LedgerRuntime* runtime = &runtime_;
+    QPointer<ReviewGroupCard> self(this);
+    const std::vector<UUID> ids = group_.transactionIDs;
+    const ReviewCardState state = state_;
+    const bool paymentService = isPaymentServiceGroup();
+    connect(watcher, &Watcher::finished, runtime, [watcher, runtime, self, ids, state, paymentService] {
+        const std::shared_ptr<Filing> filing = watcher->result();
+        watcher->deleteLater();
+        if (filing->revision != runtime->revision()) {
+            // A save came in between: the copy is out of date, so the group is filed again over the ledger now.
+            filing->ledger = runtime->ledger();
+            filing->delta = file(filing->ledger, ids, state, paymentService, runtime->now());
+        }
+        const bool saved = runtime->save(filing->delta, std::move(filing->ledger));
+        if (!self) return;
+        self->filing_ = nullptr;
+        if (saved && self->onSave_) self->onSave_();
+        self->refresh();
+        emit self->filed(saved);
+    });
+    watcher->setFuture(QtConcurrent::run([ledger = runtime_.ledger(), ids, state, paymentService, now = runtime_.now(),
+                                          revision = runtime_.revision()] {
+        auto filing = std::make_shared<Filing>(Filing{ledger, {}, revision});
+        filing->delta = file(filing->ledger, ids, state, paymentService, now);
+        return filing;
+    }));
+    refresh();
 }
 
 bool ReviewGroupCard::approveSuggestion() {

@@ -10,8 +10,13 @@
 //     one) the Review screen hands it over to the card that replaces this one, once the user has touched it.
 //  3. `onSave` runs only after a save that went through.
 //  4. Amounts are shown in the group's own currency.
+//  5. "Save" runs the engine's filing on a worker thread, over a copy of the ledger, and saves its result only
+//     when the ledger is still the one it copied; otherwise it files the group again over the ledger as it is
+//     now. Meanwhile the button is disabled and the window goes on; the filing is saved even when the card
+//     goes away before it is done.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +27,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QPushButton>
 
 #include "Records/ZelleChoice.h"
@@ -76,10 +83,26 @@ public:
 
     // Files the group as the editor says. True when the save went through.
     bool saveFiling();
+    // The same, with the engine's work on a worker thread ("Save" does this); `filed` tells how it ended.
+    void saveFilingInBackground();
+    bool isFiling() const { return filing_ != nullptr; }
     // Files the group as its suggestion says. True when the save went through.
     bool approveSuggestion();
 
+signals:
+    // A filing started by `saveFilingInBackground` ended; `saved` when the save went through.
+    void filed(bool saved);
+
 private:
+    // The ledger as one filing of the group leaves it, and what changed.
+    struct Filing {
+        Ledger ledger;
+        LedgerDelta delta;
+        int revision = 0;
+    };
+    // Files `ids` in `ledger` as `state` says (the engine call of "Save").
+    static LedgerDelta file(Ledger& ledger, const std::vector<UUID>& ids, const ReviewCardState& state,
+                            bool paymentService, Date now);
     void load();
     void build();
     void showGroup();
@@ -116,6 +139,7 @@ private:
     QPushButton* show_ = nullptr;
     QPushButton* ask_ = nullptr;
     QPushButton* save_ = nullptr;
+    QPointer<QFutureWatcher<std::shared_ptr<Filing>>> filing_;
 };
 
 }  // namespace mossbridge

@@ -1,11 +1,19 @@
 #include "Review/ReviewView.h"
 
+#include <algorithm>
+#include <set>
+
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/RuleEditorSheet.h"
@@ -25,6 +33,10 @@ using ScreenParts::q;
 namespace {
 
 constexpr const char* kStars = "\u2726";
+// How long the lists may take before the page says it is updating: a quick build shows nothing.
+constexpr int kUpdatingNoteDelayMs = 400;
+// The time cards may take to be made in one turn of the event loop.
+constexpr qint64 kCardSliceNs = 12'000'000;
 // What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
 constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
                                       RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
@@ -55,9 +67,19 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
+    updating_ = ScreenParts::caption(QStringLiteral("Updating the list\u2026"), content);
+    updating_->setObjectName(QStringLiteral("updatingNote"));
+    updating_->hide();
+    column->addWidget(updating_);
+    updatingDelay_ = new QTimer(this);
+    updatingDelay_->setSingleShot(true);
+    updatingDelay_->setInterval(kUpdatingNoteDelayMs);
+    connect(updatingDelay_, &QTimer::timeout, this, [this] { updating_->setVisible(!isUpToDate()); });
     emptyState_ = makeEmptyState(content);
+    emptyState_->hide();
     column->addWidget(emptyState_);
     bar_ = makeModelBar(content);
+    bar_->hide();
     column->addWidget(bar_);
     cardsHolder_ = new QWidget(content);
     cardsHolder_->setObjectName(QStringLiteral("groupCards"));
@@ -65,9 +87,11 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(16);
     cards_ = std::make_unique<KeyedRows<ReviewGroupCard>>(cardColumn);
+    cardsHolder_->hide();
     column->addWidget(cardsHolder_);
     filingsBox_ = makeModelFilingsBox(content);
     filingRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(filingsBox_), 2);
+    filingsBox_->hide();
     column->addWidget(filingsBox_);
 
     staleBox_ = ScreenParts::sectionBox(QStringLiteral("Pending charges that may never have posted"), 10, content);
@@ -77,6 +101,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
                        "over two weeks old). Pending charges never count in totals. Remove the ones that disappeared."),
         staleBox_));
     staleRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(staleBox_), 1);
+    staleBox_->hide();
     column->addWidget(staleBox_);
 
     suggestionsBox_ = ScreenParts::sectionBox(QStringLiteral("Suggested rules"), 12, content);
@@ -86,14 +111,33 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
                        "future imports."),
         suggestionsBox_));
     suggestionRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(suggestionsBox_), 1);
+    suggestionsBox_->hide();
     column->addWidget(suggestionsBox_);
     column->addStretch(1);
     page_->setContent(content);
 
+    // The page's scroll range changes once cards are laid out, and its position when the user scrolls: either
+    // may bring the end of the cards into view.
+    QScrollBar* scroll = page_->scrollArea()->verticalScrollBar();
+    connect(scroll, &QScrollBar::rangeChanged, this, &ReviewView::scheduleMoreCards);
+    connect(scroll, &QScrollBar::valueChanged, this, &ReviewView::scheduleMoreCards);
+
+    watcher_ = new QFutureWatcher<std::shared_ptr<Lists>>(this);
+    connect(watcher_, &QFutureWatcher<std::shared_ptr<Lists>>::finished, this, &ReviewView::listsBuilt);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReviewView::ledgerChanged);
     connect(&ModelHooks::notifier(), &ModelHooksNotifier::changed, this, &ReviewView::refreshBar);
     connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this, &ReviewView::refreshBar);
-    showLedger(false);
+    refreshBar();
+    requestLists();
+}
+
+ReviewView::Lists ReviewView::Lists::build(const Ledger& ledger, LocalDate today) {
+    Lists lists;
+    lists.groups = ReviewQueue::groups(ledger);
+    lists.modelFilings = ReviewQueue::aiFiledGroups(ledger);
+    lists.stale = ReviewQueue::stalePending(ledger, today);
+    lists.suggestions = RuleSuggester::suggestions(ledger);
+    return lists;
 }
 
 QString ReviewView::countLine(std::size_t transactions, std::size_t groups) {
@@ -140,16 +184,67 @@ void ReviewView::ledgerChanged() {
     bool shown = change.isEverything();
     for (RecordKind kind : kShownKinds) shown = shown || change.touches(kind);
     if (!shown) return;
-    showLedger(change.touches(RecordKind::category));
+    if (change.touches(RecordKind::category)) {
+        // The category menus follow at once; the groups themselves come with the new lists.
+        for (ReviewGroupCard* card : cards()) card->setGroup(card->group(), true);
+    }
+    if (!change.isEverything() && change.touches(RecordKind::transaction)) dropSettledCards(change);
+    requestLists();
 }
 
-void ReviewView::showLedger(bool categoriesChanged) {
-    const Ledger& ledger = runtime_.ledger();
-    groups_ = ReviewQueue::groups(ledger);
-    modelFilings_ = ReviewQueue::aiFiledGroups(ledger);
-    stale_ = ReviewQueue::stalePending(ledger, runtime_.today());
-    suggestions_ = RuleSuggester::suggestions(ledger);
+bool ReviewView::isUpToDate() const {
+    return listsShown_ && !listsOutdated_ && !watcher_->isRunning() && !moreCardsScheduled_;
+}
 
+void ReviewView::requestLists() {
+    listsShown_ = false;
+    reportedUpToDate_ = false;
+    if (!updating_->isVisible() && !updatingDelay_->isActive()) updatingDelay_->start();
+    if (watcher_->isRunning()) {
+        listsOutdated_ = true;
+        return;
+    }
+    listsOutdated_ = false;
+    // The worker owns its copies: the ledger (whose copies share storage) and today's date.
+    watcher_->setFuture(QtConcurrent::run([ledger = runtime_.ledger(), today = runtime_.today()] {
+        return std::make_shared<Lists>(Lists::build(ledger, today));
+    }));
+}
+
+void ReviewView::listsBuilt() {
+    if (listsOutdated_) {
+        requestLists();
+        return;
+    }
+    const std::shared_ptr<Lists> lists = watcher_->result();
+    groups_ = std::move(lists->groups);
+    modelFilings_ = std::move(lists->modelFilings);
+    stale_ = std::move(lists->stale);
+    suggestions_ = std::move(lists->suggestions);
+    listsShown_ = true;
+    showLists();
+}
+
+void ReviewView::showLists() {
+    updatingDelay_->stop();
+    updating_->hide();
+    showCountLine();
+    // The cards made so far take their groups' new state; the first cards of a visit come a few at a time.
+    showCards(static_cast<std::size_t>(cards_->count()));
+    // The sections below the cards follow once every card is made, one section a turn; until then they are
+    // out of view, and hidden rather than shown stale.
+    sectionsToShow_ = kSectionCount;
+    if (static_cast<std::size_t>(cards_->count()) < groups_.size()) {
+        filingsBox_->hide();
+        staleBox_->hide();
+        suggestionsBox_->hide();
+    }
+    refreshBar();
+    scheduleMoreCards();
+    reportIfUpToDate();
+}
+
+void ReviewView::showCountLine() {
     const bool nothing = groups_.empty() && modelFilings_.empty() && stale_.empty() && suggestions_.empty();
     emptyState_->setVisible(nothing);
     bar_->setVisible(!groups_.empty());
@@ -158,14 +253,29 @@ void ReviewView::showLedger(bool categoriesChanged) {
         for (const ReviewGroup& group : groups_) total += group.count();
         countLine_->setText(countLine(total, groups_.size()));
     }
-    showCards(categoriesChanged);
-    showModelFilings();
-    showStalePending();
-    showSuggestions();
-    refreshBar();
 }
 
-void ReviewView::showCards(bool categoriesChanged) {
+void ReviewView::dropSettledCards(const LedgerChange& change) {
+    const Ledger& ledger = runtime_.ledger();
+    std::set<std::string> settled;
+    for (ReviewGroupCard* card : cards()) {
+        const std::vector<UUID>& members = card->group().transactionIDs;
+        // A group filed as a whole has its first member among the saved records; nothing else needs a look.
+        if (members.empty() || !change.touches(RecordKind::transaction, members.front())) continue;
+        const bool waits = std::any_of(members.begin(), members.end(), [&](const UUID& id) {
+            const LedgerTransaction* transaction = ledger.transaction(id);
+            return transaction && transaction->needsReview();
+        });
+        if (!waits) settled.insert(card->group().id);
+    }
+    if (settled.empty()) return;
+    std::erase_if(groups_, [&](const ReviewGroup& group) { return settled.count(group.id) > 0; });
+    showCountLine();
+    showCards(static_cast<std::size_t>(cards_->count()) - settled.size());
+}
+
+void ReviewView::showCards(std::size_t count) {
+    count = std::min(count, groups_.size());
     // Typed state of cards that may be replaced, by group id: a card whose group keeps its id but changes its
     // suggestion is made anew and takes it over.
     std::map<std::string, ReviewCardState> typed;
@@ -174,21 +284,73 @@ void ReviewView::showCards(bool categoriesChanged) {
     }
     QStringList keys;
     std::map<QString, const ReviewGroup*> byKey;
-    for (const ReviewGroup& group : groups_) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const ReviewGroup& group = groups_[i];
         const QString key = cardKey(group);
         keys << key;
         byKey[key] = &group;
     }
+    const bool running = ModelHooks::isSuggesting(runtime_);
     cards_->sync(
         keys,
         [&](const QString& key) {
             const ReviewGroup& group = *byKey.at(key);
             std::optional<ReviewCardState> state;
             if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
-            return new ReviewGroupCard(runtime_, group, true, nullptr, state, cardsHolder_);
+            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, cardsHolder_);
+            if (card->askButton()) card->askButton()->setEnabled(!running);
+            return card;
         },
-        [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key), categoriesChanged); });
+        [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
     cardsHolder_->setVisible(!groups_.empty());
+}
+
+bool ReviewView::wantsMoreCards() const {
+    const auto made = static_cast<std::size_t>(cards_->count());
+    if (!listsShown_ || made >= groups_.size()) return false;
+    if (made < kFirstCards) return true;
+    // More while the end of the cards is less than a screenful below the visible part of the page. The cards'
+    // own heights are read rather than the column's, which follows only once the new cards are laid out.
+    const QWidget* viewport = page_->scrollArea()->viewport();
+    const int spacing = cardsHolder_->layout()->spacing();
+    int end = cardsHolder_->mapTo(viewport, QPoint(0, 0)).y();
+    for (ReviewGroupCard* card : cards()) end += card->sizeHint().height() + spacing;
+    return end < 2 * viewport->height();
+}
+
+bool ReviewView::wantsMore() const {
+    if (wantsMoreCards()) return true;
+    return listsShown_ && sectionsToShow_ > 0 && static_cast<std::size_t>(cards_->count()) >= groups_.size();
+}
+
+void ReviewView::scheduleMoreCards() {
+    if (moreCardsScheduled_ || !wantsMore()) return;
+    moreCardsScheduled_ = true;
+    QTimer::singleShot(0, this, &ReviewView::makeMoreCards);
+}
+
+void ReviewView::makeMoreCards() {
+    moreCardsScheduled_ = false;
+    QElapsedTimer clock;
+    clock.start();
+    auto wanted = static_cast<std::size_t>(cards_->count());
+    while (wantsMoreCards() && clock.nsecsElapsed() < kCardSliceNs) showCards(++wanted);
+    if (!wantsMoreCards() && wantsMore() && clock.nsecsElapsed() < kCardSliceNs) {
+        switch (kSectionCount - sectionsToShow_--) {
+            case 0: showModelFilings(); break;
+            case 1: showStalePending(); break;
+            default: showSuggestions(); break;
+        }
+    }
+    // The slice is over: the rest in the next turn of the event loop, after the new cards are drawn.
+    scheduleMoreCards();
+    reportIfUpToDate();
+}
+
+void ReviewView::reportIfUpToDate() {
+    if (reportedUpToDate_ || !isUpToDate()) return;
+    reportedUpToDate_ = true;
+    emit upToDate();
 }
 
 QWidget* ReviewView::makeEmptyState(QWidget* parent) {
@@ -325,7 +487,7 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
 
 void ReviewView::editModelFiling(const std::optional<std::string>& groupID) {
     editingModelGroup_ = groupID;
-    showModelFilings();
+    if (filingsBox_->isVisibleTo(this)) showModelFilings();
 }
 
 void ReviewView::showModelFilings() {

@@ -5,15 +5,23 @@
 //
 // What the screen keeps true:
 //  1. Every list is computed from the runtime's ledger whenever a save touches what it is made of; nothing about
-//     the ledger is cached beyond the lists last shown.
+//     the ledger is cached beyond the lists last shown. The four lists are computed together on a worker thread,
+//     from a copy of the ledger and today's date; the page shows the last lists until the new ones arrive, and
+//     lists overtaken by a newer save are dropped when they come. Until the first lists arrive the page shows
+//     neither the empty state nor the bar, and a build that takes a while says so.
 //  2. The page updates in place: group cards are kept by group (its id and its suggestion's reason), the other
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
-//     typed text, focus, open "Change…" editor and scroll position alone.
+//     typed text, focus, open "Change…" editor and scroll position alone. A save that settles every member of a
+//     group takes its card away at once, before the new lists arrive.
 //  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
 //     stores one): the new card for the same group starts from the old card's state. Only a card that was never
 //     touched loads again from the group's new suggestion.
 //  4. Every action is: copy the ledger, one engine call, save through the runtime; undoable actions carry the
 //     engine's label, so Undo reverses them.
+//  5. Cards are made only as they come into view: the first few, then more whenever the end of the cards comes
+//     within a screenful of the visible part of the page, a few at a time, so that no turn of the event loop
+//     makes more than a frame's worth of them. A backlog of hundreds of groups opens as fast as a short one. The
+//     sections below the cards follow, one a turn, once every card is made.
 
 #include <map>
 #include <memory>
@@ -21,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,10 +41,12 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace mossbridge {
 
+class LedgerChange;
 class LedgerRuntime;
 class RuleEditorSheet;
 
@@ -48,6 +59,18 @@ public:
         "Decide what Mossbridge couldn't. Identical bank text is grouped, so one decision covers every matching "
         "transaction.";
     static constexpr std::size_t kMaximumModelRun = 100;
+    // The cards made before any is in view; more come as the page is scrolled.
+    static constexpr std::size_t kFirstCards = 12;
+
+    // The page's four lists, computed together from one ledger value.
+    struct Lists {
+        std::vector<ReviewGroup> groups;
+        std::vector<ReviewGroup> modelFilings;
+        std::vector<LedgerTransaction> stale;
+        std::vector<RuleSuggestion> suggestions;
+
+        static Lists build(const Ledger& ledger, LocalDate today);
+    };
 
     explicit ReviewView(LedgerRuntime& runtime, QWidget* parent = nullptr);
 
@@ -63,8 +86,12 @@ public:
     void createRule(const RuleSuggestion& suggestion);
     // The open rule editor, if any.
     RuleEditorSheet* ruleEditor() const { return ruleEditor_; }
-    // The group cards, in the queue's order.
+    // The group cards made so far, in the queue's order: the first groups of the queue.
     QList<ReviewGroupCard*> cards() const;
+    // The groups of the queue as last computed, each with or without its card.
+    const std::vector<ReviewGroup>& groups() const { return groups_; }
+    // True while the page shows the lists of the runtime's ledger as it is now, with the cards it makes at once.
+    bool isUpToDate() const;
     // The card open in place of a model filing's row, if any.
     ReviewGroupCard* openModelFilingCard() const { return openModelCard_; }
     // Asks the model about the groups that carry no model suggestion yet.
@@ -72,10 +99,26 @@ public:
     // Opens the editor of a model filing's group in place of its row, or closes it (absent).
     void editModelFiling(const std::optional<std::string>& groupID);
 
+signals:
+    // The page has become up to date (`isUpToDate`).
+    void upToDate();
+
 private:
     void ledgerChanged();
-    void showLedger(bool categoriesChanged);
-    void showCards(bool categoriesChanged);
+    void requestLists();
+    void listsBuilt();
+    void showLists();
+    // Takes away at once the cards of groups the save settled as a whole.
+    void dropSettledCards(const LedgerChange& change);
+    void showCountLine();
+    // Shows cards for the first `count` groups (all of them when there are fewer).
+    void showCards(std::size_t count);
+    bool wantsMoreCards() const;
+    // More cards, or a section below them, to make.
+    bool wantsMore() const;
+    void scheduleMoreCards();
+    void makeMoreCards();
+    void reportIfUpToDate();
     void showModelFilings();
     void showStalePending();
     void showSuggestions();
@@ -93,6 +136,18 @@ private:
     std::vector<LedgerTransaction> stale_;
     std::vector<RuleSuggestion> suggestions_;
     std::optional<std::string> editingModelGroup_;
+
+    QFutureWatcher<std::shared_ptr<Lists>>* watcher_ = nullptr;
+    // A save came while lists were being built: those are stale when they arrive.
+    bool listsOutdated_ = false;
+    bool listsShown_ = false;
+    bool moreCardsScheduled_ = false;
+    // The sections below the cards not yet shown from the newest lists.
+    static constexpr int kSectionCount = 3;
+    int sectionsToShow_ = 0;
+    bool reportedUpToDate_ = false;
+    QLabel* updating_ = nullptr;
+    QTimer* updatingDelay_ = nullptr;
 
     QWidget* emptyState_ = nullptr;
     QGroupBox* bar_ = nullptr;

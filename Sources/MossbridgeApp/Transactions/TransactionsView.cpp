@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -50,6 +51,8 @@ constexpr int kSearchMinimumWidth = 240;
 constexpr int kSearchMaximumWidth = 360;
 constexpr int kDockedPanelWidth = 330;
 constexpr int kFloatingPanelWidth = 320;
+// How long a build of the rows runs before the footer says the list is updating: a quick one shows nothing.
+constexpr int kUpdatingNoteDelayMs = 400;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
@@ -96,6 +99,12 @@ TransactionsView::TransactionsView(LedgerRuntime& runtime, QWidget* parent) : QW
     setObjectName("transactionsView");
     model_ = new TransactionTableModel(this);
     watcher_ = new QFutureWatcher<TransactionTable>(this);
+    updatingDelay_ = new QTimer(this);
+    updatingDelay_->setSingleShot(true);
+    updatingDelay_->setInterval(kUpdatingNoteDelayMs);
+    connect(updatingDelay_, &QTimer::timeout, this, [this] {
+        if (rebuilding()) footerLabel_->setText("Updating the list…");
+    });
     chooser_ = [this](const QString& suggested) { return defaultChooser(this, runtime_.defaults(), suggested); };
     buildControls();
     refreshPickers();
@@ -107,10 +116,9 @@ TransactionsView::TransactionsView(LedgerRuntime& runtime, QWidget* parent) : QW
     scheduleRebuild();
 }
 
-TransactionsView::~TransactionsView() {
-    watcher_->disconnect(this);
-    watcher_->waitForFinished();
-}
+// A build still running is left to finish on its own: it holds its own copies of what it reads (the ledger, the
+// query, the search index it shares), so leaving the screen never waits for it.
+TransactionsView::~TransactionsView() { watcher_->disconnect(this); }
 
 void TransactionsView::buildControls() {
     listColumn_ = new QWidget(this);
@@ -366,6 +374,7 @@ QString TransactionsView::focusBannerText() const {
 
 void TransactionsView::scheduleRebuild() {
     const quint64 generation = ++generation_;
+    if (!updatingDelay_->isActive()) updatingDelay_->start();
     if (watcher_->isRunning()) {
         pending_ = true;
         return;
@@ -426,6 +435,7 @@ void TransactionsView::select(const std::set<UUID>& ids) {
 }
 
 void TransactionsView::updateFooter() {
+    updatingDelay_->stop();
     footerLabel_->setText(footerText());
     exportButton_->setEnabled(!model_->rows().empty());
 }

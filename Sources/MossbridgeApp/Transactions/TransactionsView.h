@@ -6,7 +6,8 @@
 // What the screen keeps true:
 //  1. The rows are built, filtered, searched and sorted away from the GUI thread, from a copy of the runtime's
 //     ledger and the controls' values, and only when the ledger or a control changes; the table model then
-//     receives them whole. Painting never filters or sorts. A build that a newer one overtook is dropped.
+//     receives them whole. Painting never filters or sorts. A build that a newer one overtook is dropped, and
+//     the rows on screen stay until the newest arrive; a build that takes a while says so in the footer.
 //  2. The table, the footer and the export use the same rows.
 //  3. The selection is kept by transaction id across rebuilds.
 //  4. The screen never changes the ledger itself; edits start in the context menu, the details panel, the
@@ -34,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace mossbridge {
@@ -145,6 +147,7 @@ private:
     quint64 adopted_ = 0;
     QFutureWatcher<TransactionTable>* watcher_ = nullptr;
     bool pending_ = false;
+    QTimer* updatingDelay_ = nullptr;
 
     QWidget* filterBar_ = nullptr;
     QBoxLayout* searchRow_ = nullptr;

@@ -1,7 +1,7 @@
 // The Review screen over a real data file: the queue of the demo household worked through card by card, the
 // model's filings, a stale pending charge, a suggested rule, the model bar, saves that fail, the page kept in
 // place across saves (typed text, focus, the open editor, the scroll position) and colours that follow the
-// appearance.
+// appearance, and a queue longer than the cards made at once, shown right after a filing.
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +77,37 @@ bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
     return runtime.save(delta, copy);
 }
 
+// The demo household with `extra` more groups waiting, each of its own bank text, so that the queue is longer
+// than the cards made at once.
+Ledger longQueue(const Ledger& demo, LocalDate today, int extra) {
+    static const char* const kWords[] = {"ALDER", "BIRCH", "CEDAR", "DOGWOOD", "ELM", "FIR", "GINKGO", "HAZEL",
+                                         "IRONWOOD", "JUNIPER", "KATSURA", "LARCH", "MAPLE", "NUTMEG", "OAK",
+                                         "POPLAR", "QUINCE", "ROWAN", "SPRUCE", "TAMARACK", "UMBRELLA", "VIBURNUM",
+                                         "WILLOW", "YEW", "ZELKOVA"};
+    Ledger ledger = demo;
+    for (int i = 0; i < extra; ++i) {
+        const std::string text = std::string(kWords[i % 25]) + " " + kWords[(i / 25 + 3) % 25] + " TRADING";
+        for (int n = 0; n <= i % 3; ++n) {
+            ledger.transactions.put(mossbridge::testing::plainTransaction(
+                ledger.accounts[0].id, today.addingDays(-3 - n * 9), -1000 - 17 * i - n, text));
+        }
+    }
+    return ledger;
+}
+
+// The cards are the queue's first groups, in its order, each showing its group as computed from the ledger now.
+void checkCardsFollowTheQueue(ReviewView& view, const Ledger& ledger) {
+    const auto groups = ReviewQueue::groups(ledger);
+    QCOMPARE(view.groups(), groups);
+    const auto cards = view.cards();
+    QVERIFY(!cards.isEmpty());
+    QVERIFY(static_cast<std::size_t>(cards.size()) <= groups.size());
+    for (qsizetype i = 0; i < cards.size(); ++i) QCOMPARE(cards[i]->group(), groups[static_cast<std::size_t>(i)]);
+    std::size_t total = 0;
+    for (const ReviewGroup& group : groups) total += group.count();
+    QCOMPARE(labelText(&view, "countLine"), ReviewView::countLine(total, groups.size()));
+}
+
 }  // namespace
 
 class ReviewScreenTests : public QObject {
@@ -104,6 +135,8 @@ private slots:
     void pageKeepsWhatTheUserHoldsAcrossSaves();
     void aSaveOfItsGroupUpdatesTheCardInPlace();
     void labelsFollowTheAppearance();
+    void aLongQueueShowsTheQueueAfterAFiling();
+    void aFilingKeepsASaveMadeMeanwhile();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -128,6 +161,7 @@ void ReviewScreenTests::emptyLedgerShowsTheEmptyStateAndItsButtons() {
     auto runtime = fixture.runtime();
     ReviewView view(*runtime);
     view.resize(900, 600);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(shows(view, "emptyState"));
     QVERIFY(!shows(view, "modelBar"));
     QVERIFY(!shows(view, "stalePending"));
@@ -148,6 +182,7 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
     ReviewView view(*runtime);
     view.resize(1000, 900);
     view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto groups = ReviewQueue::groups(runtime->ledger());
     QCOMPARE(view.cards().size(), static_cast<qsizetype>(groups.size()));
     QVERIFY(!groups.empty());
@@ -165,7 +200,13 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
     emit card->nameField()->textEdited("Neighborhood Club");
     chooseFirstCategory(card->categoryMenu());
     QVERIFY(card->saveButton()->isEnabled());
+    // "Save" files on a worker thread; the button waits meanwhile.
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
     QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    QVERIFY(card->isFiling());
+    QVERIFY(!card->saveButton()->isEnabled());
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
 
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Review Neighborhood Club"));
@@ -177,6 +218,7 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
     }
     // Undo brings the group back to the queue.
     QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(cardFor(view, groupID));
 }
 
@@ -193,6 +235,7 @@ void ReviewScreenTests::approvingASuggestionFilesTheGroup() {
     ledger.setSuggestion(suggestion, "test", group.transactionIDs);
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     ReviewGroupCard* card = cardFor(view, group.id);
     QVERIFY(card);
     QVERIFY(card->approveButton());
@@ -208,6 +251,7 @@ void ReviewScreenTests::paymentServiceCardNeedsATreatment() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     ReviewGroupCard* card = nullptr;
     for (ReviewGroupCard* candidate : view.cards()) {
         if (candidate->isPaymentServiceGroup()) card = candidate;
@@ -266,6 +310,7 @@ void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto groups = ReviewQueue::groups(runtime->ledger());
     QVERIFY(groups.size() >= 2);
     ReviewGroupCard* edited = standardCard(view);
@@ -290,6 +335,7 @@ void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
         delta.merge(copy.setSuggestion(suggestion, "model", group.transactionIDs));
     }
     QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     ReviewGroupCard* after = cardFor(view, editedID);
     QVERIFY(after);
@@ -307,6 +353,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
     view.resize(1000, 1200);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto filings = ReviewQueue::aiFiledGroups(runtime->ledger());
     QVERIFY(filings.size() >= 2);
     QWidget* section = view.findChild<QWidget*>("modelFilings");
@@ -326,6 +373,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
         }
     }
     QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "modelFilings"));
 }
 
@@ -334,6 +382,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
     view.resize(1000, 1200);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto filings = ReviewQueue::aiFiledGroups(runtime->ledger());
     QVERIFY(!filings.empty());
     for (QPushButton* button : view.findChildren<QPushButton*>()) {
@@ -351,6 +400,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
     card->kindButton(TransactionKind::transfer)->click();
     const std::size_t rejectedBefore = runtime->ledger().rejectedAIKeys().size();
     QVERIFY(card->saveFiling());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!view.openModelFilingCard());
     QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore + 1);
 }
@@ -362,6 +412,7 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
     view.resize(1000, 1400);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QWidget* section = view.findChild<QWidget*>("stalePending");
     QVERIFY(shows(view, "stalePending"));
     mossbridge::testing::screenshot(view, "review-sections");
@@ -370,9 +421,11 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     section->findChild<QPushButton*>("removePending")->click();
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Remove pending charge"));
     QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "stalePending"));
     QVERIFY(runtime->undoLastChange());
     QVERIFY(!runtime->ledger().transaction(charges.front().id)->voided);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(shows(view, "stalePending"));
 }
 
@@ -382,6 +435,7 @@ void ReviewScreenTests::suggestionBecomesARule() {
                                                         LocalDate::today("America/Los_Angeles", fixture.now()));
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto suggestions = RuleSuggester::suggestions(runtime->ledger());
     QVERIFY(!suggestions.empty());
     QWidget* section = view.findChild<QWidget*>("suggestedRules");
@@ -405,6 +459,7 @@ void ReviewScreenTests::modelBarFollowsSwitchesAndAvailability() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     auto* button = view.findChild<QPushButton*>("modelButton");
     QVERIFY(button);
     // The test process names no model server: the caption says what turns the model on.
@@ -446,6 +501,7 @@ void ReviewScreenTests::amountsUseTheGroupsCurrency() {
                                                                   -4200, "CAFE DE FLORE PARIS", "EUR"));
     auto runtime = fixture.runtimeWith(ledger);
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     bool found = false;
     for (ReviewGroupCard* card : view.cards()) {
         if (card->group().currency != "EUR") continue;
@@ -473,6 +529,7 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     view.show();
     QApplication::setActiveWindow(&view);
     QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     // A model filing opened for a change, with a name typed into its editor.
     for (QPushButton* button : view.findChildren<QPushButton*>("changeFiling")) {
@@ -506,6 +563,7 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     } else {
         QVERIFY(mossbridge::testing::saveUnrelated(*runtime, save));
     }
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(runtime->errorMessage().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(card);  // the very same card
@@ -523,6 +581,7 @@ void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QPointer<ReviewGroupCard> card = standardCard(view);
     QVERIFY(card);
     const ReviewGroup group = card->group();
@@ -539,6 +598,7 @@ void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
     LedgerDelta delta;
     delta.change(RecordKind::transaction, joining.id);
     QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(card);
     QCOMPARE(card->group().count(), countBefore + 1);
     QVERIFY(labelText(card, "groupDetail").startsWith(QString::number(countBefore + 1) + " transactions"));
@@ -559,18 +619,85 @@ void ReviewScreenTests::labelsFollowTheAppearance() {
     ReviewView view(*runtime);
     view.resize(1000, 1400);
     view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     mossbridge::testing::checkLabelsFollowTheAppearance(view);
     if (QTest::currentTestFailed()) return;
     // The painted panels read the theme while painting.
     AppFixture emptyFixture;
     auto empty = emptyFixture.runtime();
     ReviewView emptyView(*empty);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(emptyView));
     auto* panel = emptyView.findChild<ScreenParts::TintedPanel*>("emptyState");
     QVERIFY(panel);
     SkinStore::shared().update({Skin::wisteria, AppearanceMode::dark, false});
     QCOMPARE(panel->fillColor(), Theme::surface());
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     QCOMPARE(panel->fillColor(), Theme::surface());
+}
+
+void ReviewScreenTests::aLongQueueShowsTheQueueAfterAFiling() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 40));
+    ReviewView view(*runtime);
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    checkCardsFollowTheQueue(view, runtime->ledger());
+    if (QTest::currentTestFailed()) return;
+    // Only the cards near the visible part of the page are made.
+    QVERIFY(static_cast<std::size_t>(view.cards().size()) < view.groups().size());
+
+    // A group filed from its card leaves, and the cards are again the queue's first groups.
+    ReviewGroupCard* card = view.cards()[1];
+    const std::string filedID = card->group().id;
+    type(card->nameField(), "Filed here");
+    card->kindButton(TransactionKind::transfer)->click();
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    card->saveFilingInBackground();
+    QVERIFY(filed.wait(10'000));
+    QVERIFY(!cardFor(view, filedID));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    checkCardsFollowTheQueue(view, runtime->ledger());
+    if (QTest::currentTestFailed()) return;
+
+    // Scrolled to the end, the page makes the rest of the cards, then the sections below them.
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            scroll->setValue(scroll->maximum());
+            return static_cast<std::size_t>(view.cards().size()) == view.groups().size() && view.isUpToDate();
+        }(),
+        10'000);
+    checkCardsFollowTheQueue(view, runtime->ledger());
+    QVERIFY(shows(view, "modelFilings"));
+}
+
+void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    QVERIFY(groups.size() >= 2);
+    ReviewGroupCard* card = standardCard(view);
+    QVERIFY(card);
+    const ReviewGroup mine = card->group();
+    const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
+    card->kindButton(TransactionKind::transfer)->click();
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    card->saveFilingInBackground();
+    // Another save lands while the card's filing is on the worker; neither is lost.
+    QVERIFY(fileElsewhere(*runtime, other));
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
+    for (const UUID& id : mine.transactionIDs) {
+        QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);
+    }
+    for (const UUID& id : other.transactionIDs) QVERIFY(!runtime->ledger().transaction(id)->needsReview());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!cardFor(view, mine.id));
+    QVERIFY(!cardFor(view, other.id));
 }
 
 QTEST_MAIN(ReviewScreenTests)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers the Review and Rules screen tests share: answering (or refusing) the confirmation dialog, saves that
+// Helpers the Review and Rules screen tests share: waiting for the Review screen's lists, answering (or refusing) the confirmation dialog, saves that
 // touch nothing a screen shows, the check that labels follow the appearance, saving screenshots, and a demo ledger
 // with the extra records the demo household lacks (a stale pending charge, repeated hand filings).
 
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -21,9 +22,17 @@
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Review/ReviewView.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge::testing {
+
+// Waits until the Review screen shows the lists of the runtime's ledger as it is now (they are built on a worker).
+inline bool waitUntilUpToDate(ReviewView& view) {
+    if (view.isUpToDate()) return true;
+    QSignalSpy upToDate(&view, &ReviewView::upToDate);
+    return upToDate.wait(10'000) && view.isUpToDate();
+}
 
 // Fails the test when a confirmation opens, and closes it, for actions that must ask nothing.
 inline void refuseAnyConfirmation(bool* opened) {

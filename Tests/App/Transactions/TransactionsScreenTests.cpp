@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <QHeaderView>
@@ -111,6 +112,7 @@ private slots:
     void badgesInTheirOwnColours();
     void narrowColumnsCountTheBadgesLeftOut();
     void demoLedgerListsRows();
+    void theNewestPeriodShowsItsRowsAndKeepsTheSelection();
 };
 
 void TransactionsScreenTests::startsOnTheLastThreeMonthsInTheReportCurrency() {
@@ -735,6 +737,41 @@ void TransactionsScreenTests::narrowColumnsCountTheBadgesLeftOut() {
         QCOMPARE(shown.first(kept), marks.first(kept));
         QCOMPARE(shown.last(), QString("+%1").arg(marks.size() - kept));
     }
+}
+
+void TransactionsScreenTests::theNewestPeriodShowsItsRowsAndKeepsTheSelection() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    TransactionsView view(*runtime);
+    view.resize(1240, 820);
+    QVERIFY(waitForRows(view));
+    QVERIFY(!view.rows().empty());
+    const UUID kept = view.rows().front().id;
+    view.select({kept});
+    // Choices made while rows are being built: only the last one is shown, and it lists what a build of the
+    // rows on the spot lists, in the same order.
+    QSignalSpy rebuilt(&view, &TransactionsView::rowsRebuilt);
+    view.setPeriod(PeriodChoice::allTime);
+    view.setPeriod(PeriodChoice::thisMonth);
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(view.rebuilding());
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.period(), PeriodChoice::allTime);
+    const Ledger& ledger = runtime->ledger();
+    TransactionQuery query;
+    query.span = span(PeriodChoice::allTime, runtime->today(), TransactionRows::earliestDate(ledger), {}, {});
+    query.people = view.people();
+    query.filter = view.filter();
+    TransactionTable expected = TransactionRows::build(ledger, query);
+    TransactionRows::sort(expected.rows, view.sortOrder());
+    QCOMPARE(view.rows().size(), expected.rows.size());
+    QVERIFY(view.rows().size() > 0);
+    for (std::size_t i = 0; i < expected.rows.size(); ++i) QCOMPARE(view.rows()[i], expected.rows[i]);
+    QCOMPARE(rebuilt.count(), 1);  // the overtaken choices were never shown
+    QCOMPARE(view.selection(), std::set<UUID>{kept});
+    QCOMPARE(view.table()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view.footerText(), QString::fromStdString(TransactionRows::footerSummary(
+                                    expected.rows, ledger.settings->reportCurrency)));
 }
 
 #include "TransactionsScreenTests.moc"
