@@ -86,7 +86,8 @@ HttpOutcome send(const std::string& url, const std::string* body, const Cancella
 std::pair<Failure, std::string> failureOf(const HttpOutcome& outcome) {
     if (outcome.timedOut) return {Failure::timedOut, {}};
     if (outcome.status != 0) {
-        return {Failure::status, LocalModelServer::statusDetail(outcome.status, outcome.body.left(4'000).toStdString())};
+        const std::string body = outcome.body.left(4'000).toStdString();
+        return {Failure::status, LocalModelServer::statusDetail(outcome.status, body)};
     }
     switch (outcome.error) {
         case QNetworkReply::ConnectionRefusedError:

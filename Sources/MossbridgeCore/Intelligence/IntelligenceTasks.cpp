@@ -166,9 +166,9 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         sentences.push_back("It suggested merchants for " + plural(suggested, "group") + "; approve them in Review.");
     }
     if (refused > 0) {
+        const std::string what = (autoFile ? "file " : "suggest merchants for ") + plural(refused, "group");
         sentences.push_back(IntelligenceTexts::couldNot(
-            (autoFile ? "file " : "suggest merchants for ") + plural(refused, "group"),
-            refused == 1 ? "its answer didn't pass Mossbridge's checks" : "its answers didn't pass Mossbridge's checks"));
+            what, std::string(refused == 1 ? "its answer" : "its answers") + " didn't pass Mossbridge's checks"));
     }
     if (!sentences.empty()) host.setStatusMessage(joined(sentences, " "));
 }

@@ -200,7 +200,8 @@ void LocalServerModelTests::serverErrorsAndCancellationBecomeFailures() {
         failure = QString::fromStdString(error.what());
     }
     // The words go between the parentheses of a sentence, so they bring none of their own.
-    QCOMPARE(failure, QStringLiteral("the model server at ") + server.url() + " answered with status 500: no model loaded");
+    QCOMPARE(failure,
+             QStringLiteral("the model server at ") + server.url() + " answered with status 500: no model loaded");
 
     server.status = "200 OK";
     server.hold = true;

@@ -103,7 +103,8 @@ void LaunchTests::valuesFollowASpaceOrAnEqualsSign() {
     const LaunchOptions spaced = LaunchOptions::parse({"Mossbridge", "--check-package", "--check-output", "/tmp/a"});
     QCOMPARE(spaced.checkOutput, QString("/tmp/a"));
     QCOMPARE(LaunchOptions::parse({"Mossbridge", "--check-output=/tmp/b"}).checkOutput, QString("/tmp/b"));
-    QCOMPARE(LaunchOptions::parse({"Mossbridge", "--show-finder-icon", "sky"}).finderIcon, std::optional<QString>("sky"));
+    QCOMPARE(LaunchOptions::parse({"Mossbridge", "--show-finder-icon", "sky"}).finderIcon,
+             std::optional<QString>("sky"));
     const LaunchOptions icon = LaunchOptions::parse({"Mossbridge", "--show-finder-icon=none"});
     QCOMPARE(icon.finderIcon, std::optional<QString>("none"));
     QVERIFY(icon.needsNoDisplay());
