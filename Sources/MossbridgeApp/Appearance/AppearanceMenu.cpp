@@ -1,8 +1,11 @@
 #include "Appearance/AppearanceMenu.h"
 
+#include <iterator>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,6 +102,7 @@ void SkinDot::paintEvent(QPaintEvent*) {
     const QRect label(0, 42, width(), height() - 42);
     painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                      QFontMetrics(name).elidedText(text, Qt::ElideRight, width()));
+    FocusFrame::paint(painter, *this, rect());
 }
 
 // --- Light and dark -----------------------------------------------------------------------------------------
@@ -107,6 +111,7 @@ LightDarkChooser::LightDarkChooser(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Light and dark"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QString LightDarkChooser::segmentText(AppearanceMode mode) {
@@ -159,6 +164,19 @@ void LightDarkChooser::paintEvent(QPaintEvent*) {
         painter.setPen(selected ? Theme::primaryText() : Theme::secondaryText());
         painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, segmentText(mode));
     }
+    FocusFrame::paint(painter, *this, segmentRect(selection_), Theme::surface());
+}
+
+void LightDarkChooser::keyPressEvent(QKeyEvent* event) {
+    // Left and Right move the choice along the segments, as in a row of exclusive buttons.
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int index = int(selection_) + step;
+    if (index >= 0 && index < int(std::size(kSegments))) emit chosen(kSegments[std::size_t(index)]);
 }
 
 void LightDarkChooser::mouseReleaseEvent(QMouseEvent* event) {
@@ -189,6 +207,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const qreal x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
     painter.setBrush(isChecked() ? Theme::onAccent() : QColor(Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+    FocusFrame::paint(painter, *this, rect(), isChecked() ? Theme::accent() : palette().color(QPalette::Window));
 }
 
 // --- Choices ------------------------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ private:
     Skin skin_;
 };
 
-// Three segments, "Follow system", "Light" and "Dark"; the selected one sits on the surface colour.
+// Three segments, "Follow system", "Light" and "Dark"; the selected one sits on the surface colour. It takes the
+// focus with Tab, and Left and Right move the choice.
 class LightDarkChooser : public QWidget {
     Q_OBJECT
 
@@ -55,6 +56,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AppearanceMode selection_ = AppearanceMode::dark;

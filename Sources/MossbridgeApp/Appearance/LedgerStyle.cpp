@@ -98,8 +98,11 @@ void LedgerStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    // Fusion draws the frame of a table or a text field of several lines the same with focus or without.
-    if (element == PE_Frame && (option->state & State_HasFocus) && qobject_cast<const QAbstractScrollArea*>(widget)) {
+    // Fusion draws the frame of a table or a text field of several lines the same with focus or without, and a
+    // focused text field with an edge too faint for some skins.
+    const bool framesFocus = (element == PE_Frame && qobject_cast<const QAbstractScrollArea*>(widget)) ||
+                             element == PE_FrameLineEdit;
+    if (framesFocus && (option->state & State_HasFocus)) {
         QStyleOptionFocusRect ring;
         ring.QStyleOption::operator=(*option);
         drawFocusRing(&ring, painter, widget);
@@ -131,6 +134,13 @@ void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box || (box->subControls & SC_GroupBoxCheckBox)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Pickers and number fields get the same ring as buttons; Fusion's edge alone is too faint in some skins.
+        if ((control == CC_ComboBox || control == CC_SpinBox) && (option->state & State_HasFocus)) {
+            QStyleOptionFocusRect ring;
+            ring.QStyleOption::operator=(*option);
+            ring.backgroundColor = option->palette.color(QPalette::Button);
+            proxy()->drawPrimitive(PE_FrameFocusRect, &ring, painter, widget);
+        }
         return;
     }
     painter->save();
