@@ -299,6 +299,9 @@ void ReviewView::showCards(std::size_t count) {
             if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
             auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, cardsHolder_);
             if (card->askButton()) card->askButton()->setEnabled(!running);
+            // Never squeezed below its natural height: cards come while the page is on screen, and the column is
+            // laid out once before the page grows to hold them.
+            card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
             return card;
         },
         [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
