@@ -36,7 +36,7 @@ constexpr const char* kStars = "\u2726";
 // How long the lists may take before the page says it is updating: a quick build shows nothing.
 constexpr int kUpdatingNoteDelayMs = 400;
 // The time cards may take to be made in one turn of the event loop.
-constexpr qint64 kCardSliceNs = 12'000'000;
+constexpr qint64 kCardSliceNs = 8'000'000;
 // What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
 constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
                                       RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
