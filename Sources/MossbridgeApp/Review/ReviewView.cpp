@@ -36,7 +36,7 @@ constexpr const char* kStars = "\u2726";
 // How long the lists may take before the page says it is updating: a quick build shows nothing.
 constexpr int kUpdatingNoteDelayMs = 400;
 // The time cards may take to be made in one turn of the event loop.
-constexpr qint64 kCardSliceNs = 12'000'000;
+constexpr qint64 kCardSliceNs = 8'000'000;
 // What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
 constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
                                       RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
@@ -299,6 +299,9 @@ void ReviewView::showCards(std::size_t count) {
             if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
             auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, cardsHolder_);
             if (card->askButton()) card->askButton()->setEnabled(!running);
+            // Never squeezed below its natural height: cards come while the page is on screen, and the column is
+            // laid out once before the page grows to hold them.
+            card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
             return card;
         },
         [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
