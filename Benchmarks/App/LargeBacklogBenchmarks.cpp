@@ -154,11 +154,15 @@ struct Figures {
     double busy = 0;
     double upToDate = 0;
 };
+LongestTurn& turns() {
+    static LongestTurn shared;
+    return shared;
+}
+
 Figures measure(Heartbeat& beat, const std::function<void()>& action, const std::function<bool()>& upToDate) {
-    static LongestTurn turns;
     settle();
     beat.takeWorstMilliseconds();
-    turns.take();
+    turns().take();
     QElapsedTimer clock;
     bool started = false;
     QTimer::singleShot(0, [&] {
@@ -172,7 +176,7 @@ Figures measure(Heartbeat& beat, const std::function<void()>& action, const std:
     figures.upToDate = waited < 0 ? -1 : static_cast<double>(clock.nsecsElapsed()) / 1e6;
     settle();
     figures.stall = beat.takeWorstMilliseconds();
-    figures.busy = turns.take();
+    figures.busy = turns().take();
     return figures;
 }
 
@@ -232,11 +236,16 @@ void LargeBacklog(benchmark::State& state) {
             return nullptr;
         };
         QScrollBar* scroll = review->findChild<QScrollArea*>()->verticalScrollBar();
+        beat.takeWorstMilliseconds();
+        turns().take();
         runUntil([&] {
             if (cardOf()) return true;
             scroll->setValue(scroll->maximum());
             return false;
         });
+        const double scrollStall = beat.takeWorstMilliseconds();
+        std::printf("scrolled to card %lld of %zu: stall %.1f, busy %.1f\n", static_cast<long long>(review->cards().size()), groups.size(),
+                    scrollStall, turns().take());
         ReviewGroupCard* card = cardOf();
         scroll->setValue(scroll->value() + card->mapTo(review->findChild<QScrollArea*>()->viewport(), QPoint()).y());
         card->nameField()->setText(QString::fromStdString(group.displayName));

@@ -74,7 +74,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     updatingDelay_ = new QTimer(this);
     updatingDelay_->setSingleShot(true);
     updatingDelay_->setInterval(kUpdatingNoteDelayMs);
-    connect(updatingDelay_, &QTimer::timeout, this, [this] { updating_->setVisible(!isUpToDate()); });
+    connect(updatingDelay_, &QTimer::timeout, this, [this] { updating_->setVisible(!listsShown_); });
     emptyState_ = makeEmptyState(content);
     emptyState_->hide();
     column->addWidget(emptyState_);
