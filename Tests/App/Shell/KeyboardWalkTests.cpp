@@ -13,12 +13,14 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/SkinStore.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/ReportTabs.h"
 #include "Reports/ReportWidgets.h"
-#include "Reports/ReportsView.h"
 #include "../Reports/ReportsTestSupport.h"
+#include "Reports/ReportsView.h"
+#include "Review/ReviewView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
@@ -225,6 +227,9 @@ void KeyboardWalkTests::everyStopOfEveryScreenShowsItsFocus() {
     w.runtime->setSection(AppSection(section));
     QWidget* row = w.window.sidebar()->row(AppSection(section));
     QTRY_COMPARE(focused(), row);
+    // Review builds its cards from a worker's lists: walk the page once they are there.
+    if (auto* review = qobject_cast<ReviewView*>(w.window.currentScreen()))
+        QVERIFY(QTest::qWaitFor([review] { return review->isUpToDate(); }, 10'000));
     Walker walk;
     QStringList stops;
     for (int i = 0; i < 300; ++i) {

@@ -236,6 +236,9 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
             w.runtime->setSection(section);
             QCoreApplication::processEvents();
             const QString where = QString::fromLatin1(rawValue(section).data()) + at;
+            // Review builds its lists on a worker: measure the page once it shows them.
+            if (auto* review = w.screen<ReviewView>())
+                QVERIFY(QTest::qWaitFor([review] { return review->isUpToDate(); }, 10'000));
             if (auto* reports = w.screen<ReportsView>()) {
                 QVERIFY(settle(*reports));
                 for (const ReportTab tab : kAllReportTabs) {
