@@ -14,6 +14,7 @@
 
 #include "Appearance/DataNotesView.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/TabOrder.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Ledger/Ledger.h"
@@ -362,6 +363,8 @@ void ReportsView::rebuildContent() {
     // The tab takes the height it needs; the page's own stretch below the notes takes the rest.
     content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     contentHolder_->addWidget(content_);
+    // Made after the notes below it, the tab would come last in the Tab chain: Tab goes from the tabs into it.
+    TabOrder::placeAfter(tabs_, content_);
 }
 
 DrillDownSheet* ReportsView::drillDownSheet() const { return drillSheet_.data(); }

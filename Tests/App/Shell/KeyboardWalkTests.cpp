@@ -162,7 +162,11 @@ void KeyboardWalkTests::keysAloneReachEverySectionAndWhatItOffers() {
         QVERIFY(tabs->currentIndex() > before);
     }
     QVERIFY(mossbridge::testing::settle(*reports));
-    auto* expander = qobject_cast<ClickableRow*>(walk.tabTo(is<ClickableRow>(QStringLiteral("categoryToggle"))));
+    // From the tabs, Tab goes into the tab shown, though it was made after the notes below it.
+    QWidget* intoTab = walk.press(Qt::Key_Tab);
+    QVERIFY2(reports->tabContent()->isAncestorOf(intoTab), qPrintable(describe(intoTab)));
+    const auto isExpander = is<ClickableRow>(QStringLiteral("categoryToggle"));
+    auto* expander = qobject_cast<ClickableRow*>(isExpander(intoTab) ? intoTab : walk.tabTo(isExpander));
     QVERIFY(expander);
     auto* category = dynamic_cast<CategoryComparisonRow*>(expander->parentWidget()->parentWidget());
     QVERIFY(category && !category->isExpanded());
