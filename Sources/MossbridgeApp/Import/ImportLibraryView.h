@@ -1,7 +1,7 @@
 #pragma once
 
-// The Import screen's library views: the bank file layouts sheet (browse, search, export and import layouts),
-// the account freshness panel, and the report currency picker that the Transactions and Reports screens share.
+// The Import screen's library views: the bank file layouts sheet (browse, search, export and import layouts) and
+// the account freshness panel.
 //
 // Each reads the runtime's ledger and changes it only by saving an edited copy through the runtime, and updates
 // in place when a save touches what it shows: rows are kept by record id, so an open menu, an expanded layout,
@@ -124,19 +124,6 @@ private:
     KeyedRows<AccountFreshnessRow> rows_;
     // Kept between saves, so an edit reads only the transactions it wrote.
     LatestPostedDates latest_;
-};
-
-class ReportCurrencyPicker : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* parent = nullptr);
-    void rebuild();
-    QComboBox* picker() const { return picker_; }
-
-private:
-    LedgerRuntime& runtime_;
-    QComboBox* picker_;
 };
 
 }  // namespace mossbridge

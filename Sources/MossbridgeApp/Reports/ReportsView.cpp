@@ -22,7 +22,7 @@
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PDFExportSheet.h"
 #include "Reports/PaymentServicesView.h"
-#include "Import/ImportLibraryView.h"
+#include "Import/ReportCurrencyPicker.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/SummaryCard.h"
 #include "Runtime/LedgerRuntime.h"

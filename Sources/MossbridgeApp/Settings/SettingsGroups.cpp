@@ -1,9 +1,12 @@
-// The preference groups of the Settings screen: time zone, software updates, the model switches, report notes, and
-// the data file with its backups.
+#include "Settings/SettingsGroups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,16 +15,18 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimeZone>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Appearance/DateTimeText.h"
 #include "Appearance/LiveInk.h"
+#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Settings/SettingsView.h"
 #include "Updates/UpdateController.h"
 #include "Values/PlatformWords.h"
 
@@ -72,9 +77,18 @@ QLabel* secondary(const QString& text) {
 
 }  // namespace
 
+SettingsGroups::SettingsGroups(LedgerRuntime& runtime, UpdateController* updates, QWidget* owner,
+                               Refresh& refreshContent, RestoreRequest requestRestore)
+    : QObject(owner), runtime_(runtime), updates_(updates), owner_(owner), refreshContent_(refreshContent),
+      requestRestore_(std::move(requestRestore)) {}
+
+void SettingsGroups::refresh(const LedgerChange& change) {
+    if (refreshContent_) refreshContent_(change);
+}
+
 // --- Time zone -----------------------------------------------------------------------------------------------
 
-QWidget* SettingsView::timeZoneSection() {
+QWidget* SettingsGroups::timeZoneSection() {
     QWidget* content = stack(8);
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel("Time zone"));
@@ -108,7 +122,7 @@ QWidget* SettingsView::timeZoneSection() {
 
 // --- Updates -------------------------------------------------------------------------------------------------
 
-QWidget* SettingsView::buildUpdates() {
+QWidget* SettingsGroups::buildUpdates() {
     UpdateController* updates = updates_;
     QWidget* content = stack(10);
     auto* checks = new QCheckBox("Check for updates automatically");
@@ -170,7 +184,7 @@ QWidget* SettingsView::buildUpdates() {
 
 // --- Intelligence ------------------------------------------------------------------------------------------
 
-QWidget* SettingsView::buildIntelligence() {
+QWidget* SettingsGroups::buildIntelligence() {
     QSettings& defaults = runtime_.defaults();
     IntelligenceController& model = IntelligenceController::of(runtime_);
     QWidget* content = stack(8);
@@ -301,7 +315,7 @@ QWidget* SettingsView::buildIntelligence() {
 
 // --- Report notes --------------------------------------------------------------------------------------------
 
-QWidget* SettingsView::reportNotesSection() {
+QWidget* SettingsGroups::reportNotesSection() {
     const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
     auto* content = new QWidget();
     auto* row = new QHBoxLayout(content);
@@ -329,7 +343,7 @@ QWidget* SettingsView::reportNotesSection() {
 
 // --- Data and backups ----------------------------------------------------------------------------------------
 
-QWidget* SettingsView::dataSection() {
+QWidget* SettingsGroups::dataSection() {
     QWidget* content = stack(10);
     const QString dataFile = runtime_.dataFolder() + "/" + LedgerRuntime::kDataFileName;
 
@@ -405,7 +419,7 @@ QWidget* SettingsView::dataSection() {
     archiveRow->addWidget(folderText, 1);
     auto* choose = new QPushButton("Choose Folder…");
     choose->setObjectName("chooseFolder");
-    connect(choose, &QPushButton::clicked, this, &SettingsView::chooseArchiveFolder);
+    connect(choose, &QPushButton::clicked, this, &SettingsGroups::chooseArchiveFolder);
     archiveRow->addWidget(choose);
     auto* dontMove = new QPushButton("Don't Move");
     dontMove->setObjectName("dontMove");
@@ -430,7 +444,7 @@ QWidget* SettingsView::dataSection() {
     return content;
 }
 
-void SettingsView::showBackups(QWidget* list) {
+void SettingsGroups::showBackups(QWidget* list) {
     const std::vector<BackupManager::Info> backups = runtime_.backups().list();
     QStringList shown;
     for (std::size_t index = 0; index < backups.size() && index < std::size_t(kBackupRowsShown); ++index) {
@@ -470,7 +484,7 @@ void SettingsView::showBackups(QWidget* list) {
     }
 }
 
-void SettingsView::refreshData(QWidget* content) {
+void SettingsGroups::refreshData(QWidget* content) {
     {
         // The count reads the accounts' marks as well as the settings: read it after every change.
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
@@ -494,7 +508,7 @@ void SettingsView::refreshData(QWidget* content) {
     showBackupWork(content);
 }
 
-void SettingsView::showBackupWork(QWidget* content) {
+void SettingsGroups::showBackupWork(QWidget* content) {
     const bool backingUp = runtime_.isBackingUp();
     const bool restoring = runtime_.isRestoring();
     if (auto* busy = content->findChild<QWidget*>("backupWork")) {
@@ -510,8 +524,8 @@ void SettingsView::showBackupWork(QWidget* content) {
     }
 }
 
-void SettingsView::chooseArchiveFolder() {
-    QFileDialog panel(this);
+void SettingsGroups::chooseArchiveFolder() {
+    QFileDialog panel(owner_);
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly, true);
     panel.setLabelText(QFileDialog::Accept, "Choose");
@@ -519,6 +533,57 @@ void SettingsView::chooseArchiveFolder() {
     const QStringList chosen = panel.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     setArchiveFolder(chosen.first());
+}
+
+// --- Shared helpers ------------------------------------------------------------------------------------------
+
+QString SettingsGroups::archiveFolder() const {
+    QVariant value = runtime_.defaults().value(kArchiveFolderKey);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+void SettingsGroups::setArchiveFolder(const QString& folder) {
+    runtime_.defaults().setValue(kArchiveFolderKey, folder);
+    runtime_.defaults().sync();
+    refresh(LedgerChange::of(LedgerDelta()));
+}
+
+QString SettingsGroups::noteCountLine(std::size_t count) {
+    if (count == 0) return QStringLiteral("Every report note is showing.");
+    return QString::number(count) + QStringLiteral(" report note") + (count == 1 ? " is" : "s are") +
+           QStringLiteral(" marked as fine.");
+}
+
+QStringList SettingsGroups::knownZoneIDs() {
+    QStringList ids;
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) ids.append(QString::fromUtf8(id));
+    return ids;
+}
+
+QString SettingsGroups::zoneEntryText(const QString& zoneID) {
+    QString text = zoneID;
+    return text.replace('_', ' ');
+}
+
+QGroupBox* settingsGroup(const QString& title, QWidget* content) {
+    auto* box = new QGroupBox(ScreenParts::literal(title));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addWidget(content);
+    return box;
+}
+
+void revealInFileManager(const QString& filePath) {
+    const QUrl url = QUrl::fromLocalFile(filePath);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{url.toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage) return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
 }
 
 }  // namespace mossbridge

@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimeZone>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Appearance/AppearanceMenu.h"
@@ -115,14 +109,6 @@ protected:
 
 }  // namespace
 
-QGroupBox* settingsGroup(const QString& title, QWidget* content) {
-    auto* box = new QGroupBox(ScreenParts::literal(title));
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->addWidget(content);
-    return box;
-}
-
 const QStringList& SettingsView::tabTitles() {
     static const QStringList titles{"General", kHousehold, "Categories", "Intelligence", "Data & Backups", "Updates"};
     return titles;
@@ -130,6 +116,8 @@ const QStringList& SettingsView::tabTitles() {
 
 SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QWidget* parent)
     : QWidget(parent), runtime_(runtime), updates_(updates), settingsTab_(kHousehold) {
+    groups_ = new SettingsGroups(runtime_, updates, this, refreshContent_,
+                                 [this](const BackupManager::Info& backup) { requestRestore(backup); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     page_ = new Page(kHousehold, kSubtitle, this);
@@ -191,8 +179,8 @@ void SettingsView::showTab() {
     }
     QWidget* built = settingsTab_ == kHousehold                       ? buildHousehold()
                      : settingsTab_ == QLatin1String("Categories")     ? buildCategories()
-                     : settingsTab_ == QLatin1String("Intelligence")   ? buildIntelligence()
-                     : settingsTab_ == QLatin1String("Updates")        ? buildUpdates()
+                     : settingsTab_ == QLatin1String("Intelligence")   ? groups_->buildIntelligence()
+                     : settingsTab_ == QLatin1String("Updates")        ? groups_->buildUpdates()
                      : settingsTab_ == QLatin1String("Data & Backups") ? buildData()
                                                                        : buildGeneral();
     built->setObjectName("settingsContent");
@@ -226,7 +214,7 @@ QWidget* SettingsView::buildGeneral() {
     appearance->layout()->addWidget(new Caption("Also at the bottom of the sidebar, on every screen.", appearance));
     content->layout()->addWidget(settingsGroup("Appearance", appearance));
 
-    content->layout()->addWidget(settingsGroup("Time zone", timeZoneSection()));
+    content->layout()->addWidget(settingsGroup("Time zone", groups_->timeZoneSection()));
     QPointer<QComboBox> zones = content->findChild<QComboBox*>("timeZonePicker");
     refreshContent_ = [this, zones](const LedgerChange& change) {
         if (!zones || !change.touches(RecordKind::settings)) return;
@@ -275,14 +263,14 @@ QWidget* SettingsView::buildCategories() {
 
 QWidget* SettingsView::buildData() {
     QWidget* content = column(nullptr, Page::kSpacing);
-    content->layout()->addWidget(settingsGroup("Report notes", reportNotesSection()));
-    content->layout()->addWidget(settingsGroup("Data and backups", dataSection()));
+    content->layout()->addWidget(settingsGroup("Report notes", groups_->reportNotesSection()));
+    content->layout()->addWidget(settingsGroup("Data and backups", groups_->dataSection()));
     QPointer<QWidget> shown = content;
     // Every change: the note count reads the accounts' marks as well as the settings.
-    refreshContent_ = [this, shown](const LedgerChange&) {
-        if (shown) refreshData(shown);
+    refreshContent_ = [groups = groups_, shown](const LedgerChange&) {
+        if (shown) groups->refreshData(shown);
     };
-    refreshData(content);
+    groups_->refreshData(content);
     return content;
 }
 
@@ -323,49 +311,11 @@ void SettingsView::restoreClosed(bool confirmed) {
 
 // --- Shared helpers ------------------------------------------------------------------------------------------
 
-QString SettingsView::archiveFolder() const {
-    QVariant value = runtime_.defaults().value(kArchiveFolderKey);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-void SettingsView::setArchiveFolder(const QString& folder) {
-    runtime_.defaults().setValue(kArchiveFolderKey, folder);
-    runtime_.defaults().sync();
-    refresh(LedgerChange::of(LedgerDelta()));
-}
+QString SettingsView::archiveFolder() const { return groups_->archiveFolder(); }
+void SettingsView::setArchiveFolder(const QString& folder) { groups_->setArchiveFolder(folder); }
 
 UpdateController* SettingsView::sharedUpdateController() { return sharedUpdates(); }
 void SettingsView::setSharedUpdateController(UpdateController* controller) { sharedUpdates() = controller; }
-
-QString SettingsView::noteCountLine(std::size_t count) {
-    if (count == 0) return QStringLiteral("Every report note is showing.");
-    return QString::number(count) + QStringLiteral(" report note") + (count == 1 ? " is" : "s are") +
-           QStringLiteral(" marked as fine.");
-}
-
-QStringList SettingsView::knownZoneIDs() {
-    QStringList ids;
-    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) ids.append(QString::fromUtf8(id));
-    return ids;
-}
-
-QString SettingsView::zoneEntryText(const QString& zoneID) {
-    QString text = zoneID;
-    return text.replace('_', ' ');
-}
-
-void revealInFileManager(const QString& filePath) {
-    const QUrl url = QUrl::fromLocalFile(filePath);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{url.toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
-}
 
 }  // namespace mossbridge
 

@@ -30,6 +30,7 @@
 
 #include "Records/HouseholdModels.h"
 #include "Runtime/LedgerChange.h"
+#include "Settings/SettingsGroups.h"
 #include "Store/BackupManager.h"
 
 class QGroupBox;
@@ -45,8 +46,8 @@ class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* kArchiveFolderKey = "Mossbridge.archiveFolder";
-    static constexpr int kBackupRowsShown = 12;
+    static constexpr const char* kArchiveFolderKey = SettingsGroups::kArchiveFolderKey;
+    static constexpr int kBackupRowsShown = SettingsGroups::kBackupRowsShown;
 
     // The tab titles, in the picker's order.
     static const QStringList& tabTitles();
@@ -80,10 +81,10 @@ public:
 
     // Text helpers shared by the tabs (and read by the tests).
     // The report-notes count line.
-    static QString noteCountLine(std::size_t count);
+    static QString noteCountLine(std::size_t count) { return SettingsGroups::noteCountLine(count); }
     // The known zone ids in the platform's order, and an id as an entry shows it.
-    static QStringList knownZoneIDs();
-    static QString zoneEntryText(const QString& zoneID);
+    static QStringList knownZoneIDs() { return SettingsGroups::knownZoneIDs(); }
+    static QString zoneEntryText(const QString& zoneID) { return SettingsGroups::zoneEntryText(zoneID); }
 
     // The content of the shown tab, and its way of catching up with the runtime.
     QWidget* content() const { return content_; }
@@ -96,17 +97,7 @@ private:
     QWidget* buildGeneral();
     QWidget* buildHousehold();
     QWidget* buildCategories();
-    QWidget* buildIntelligence();
     QWidget* buildData();
-    QWidget* buildUpdates();
-    QWidget* timeZoneSection();
-    QWidget* reportNotesSection();
-    QWidget* dataSection();
-    void refreshData(QWidget* content);
-    void showBackups(QWidget* list);
-    // The busy line of a backup or restore in progress, and the buttons that wait for it.
-    void showBackupWork(QWidget* content);
-    void chooseArchiveFolder();
     void restoreClosed(bool confirmed);
 
     LedgerRuntime& runtime_;
@@ -117,18 +108,12 @@ private:
     QPointer<QWidget> content_;
     // Set by the builder of the shown tab.
     std::function<void(const LedgerChange&)> refreshContent_;
+    SettingsGroups* groups_;
     QString settingsTab_;
     std::optional<BackupManager::Info> backupToRestore_;
     QPointer<QMessageBox> restoreBox_;
     std::optional<LedgerCategory> categoryToDelete_;
     QPointer<QDialog> deleteSheet_;
 };
-
-// Shows a file selected in the desktop's file manager (org.freedesktop.FileManager1.ShowItems over D-Bus), or,
-// when no file manager answers, opens its folder. Does not check that the file exists.
-void revealInFileManager(const QString& filePath);
-
-// A titled group box around `content`.
-QGroupBox* settingsGroup(const QString& title, QWidget* content);
 
 }  // namespace mossbridge

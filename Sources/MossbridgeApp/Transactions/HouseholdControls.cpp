@@ -1,5 +1,8 @@
 #include "Transactions/HouseholdControls.h"
 
+#include <string>
+#include <string_view>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,11 +15,13 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Transactions/TransactionEdits.h"
 
 namespace mossbridge {
 
 namespace {
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 QLabel* headline(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

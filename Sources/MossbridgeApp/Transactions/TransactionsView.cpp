@@ -26,7 +26,7 @@
 #include "Appearance/SaveDialog.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingFilterLayout.h"
-#include "Import/ImportLibraryView.h"
+#include "Import/ReportCurrencyPicker.h"
 #include "Reports/CSVExport.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"

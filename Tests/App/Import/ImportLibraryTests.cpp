@@ -7,6 +7,7 @@
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportView.h"
 #include "Import/LayoutFile.h"
+#include "Import/ReportCurrencyPicker.h"
 #include "ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 

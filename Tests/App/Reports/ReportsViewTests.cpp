@@ -29,7 +29,7 @@
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/SkinStore.h"
-#include "Import/ImportLibraryView.h"
+#include "Import/ReportCurrencyPicker.h"
 #include "Reports/BudgetsTab.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PDFExportSheet.h"

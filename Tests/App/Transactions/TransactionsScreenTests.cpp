@@ -24,7 +24,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "FaultyVFS.h"
-#include "Import/ImportLibraryView.h"
+#include "Import/ReportCurrencyPicker.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/HouseholdControls.h"
