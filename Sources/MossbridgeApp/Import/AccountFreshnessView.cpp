@@ -10,12 +10,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Appearance/DateTimeText.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/Theme.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Reports/AccountFreshness.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 

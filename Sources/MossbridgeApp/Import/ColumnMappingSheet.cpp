@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/StyledViews.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
-#include "Appearance/DateTimeText.h"
-#include "Appearance/StyledViews.h"
 #include "Import/ImportStyle.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
 #include "Values/TextUtil.h"

@@ -13,7 +13,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include "Appearance/SaveDialog.h"
+#include "Controls/SaveDialog.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Import/LayoutFile.h"

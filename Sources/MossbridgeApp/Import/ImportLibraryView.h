@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Import/ImportProfile.h"
 #include "Reports/AccountFreshness.h"
 

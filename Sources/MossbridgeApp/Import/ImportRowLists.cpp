@@ -14,8 +14,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 
-#include "Appearance/DateTimeText.h"
 #include "Appearance/Theme.h"
+#include "Runtime/DateTimeText.h"
 
 namespace mossbridge {
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Appearance/DateTimeText.h"
 #include "Appearance/ElidedLabel.h"
 #include "Import/ImportStyle.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 

@@ -10,7 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Records/ImportRecords.h"
 
 namespace mossbridge {

@@ -33,7 +33,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Intelligence/IntelligenceTasks.h"
 
 namespace mossbridge {

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Reports/ReportWidgets.h"
 
 class QProgressBar;

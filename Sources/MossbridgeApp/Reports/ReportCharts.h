@@ -21,7 +21,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "Appearance/PlainButton.h"
+#include "Reports/PlainButton.h"
 #include "Reports/ReportColors.h"
 #include "Reports/ReportEngine.h"
 

@@ -6,8 +6,8 @@
 #include <QSaveFile>
 
 #include "Appearance/PDFMerchantIcons.h"
-#include "Appearance/SaveDialog.h"
 #include "Appearance/SkinStore.h"
+#include "Controls/SaveDialog.h"
 #include "Intelligence/IntelligenceController.h"
 #include "MossbridgePDF/PDFPalette.h"
 #include "MossbridgePDF/ReportPDF.h"

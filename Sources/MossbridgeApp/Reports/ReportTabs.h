@@ -21,7 +21,7 @@
 
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Reports/MissingImports.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportWidgets.h"

@@ -18,9 +18,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Appearance/PlainButton.h"
 #include "Appearance/StyledViews.h"
 #include "Intelligence/ReportBundle.h"
+#include "Reports/PlainButton.h"
 #include "Reports/ReportColors.h"
 #include "Reports/ReportsModel.h"
 

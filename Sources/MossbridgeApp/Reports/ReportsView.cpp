@@ -12,22 +12,22 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Appearance/DataNotesView.h"
 #include "Appearance/StyledViews.h"
-#include "Appearance/TabOrder.h"
 #include "Appearance/Theme.h"
+#include "Controls/HouseholdControls.h"
+#include "Controls/ReportCurrencyPicker.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Ledger/Ledger.h"
 #include "Reports/BudgetsTab.h"
+#include "Reports/DataNotesView.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PDFExportSheet.h"
 #include "Reports/PaymentServicesView.h"
-#include "Import/ReportCurrencyPicker.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/SummaryCard.h"
+#include "Reports/TabOrder.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
-#include "Transactions/HouseholdControls.h"
 
 namespace mossbridge {
 

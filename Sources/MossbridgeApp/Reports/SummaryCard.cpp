@@ -7,10 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "Appearance/SymbolRow.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
 

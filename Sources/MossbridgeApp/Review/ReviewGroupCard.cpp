@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Appearance/KindChooser.h"
 #include "Appearance/LiveInk.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
+#include "Controls/KindChooser.h"
+#include "Controls/ScreenParts.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
 #include "Runtime/LedgerRuntime.h"

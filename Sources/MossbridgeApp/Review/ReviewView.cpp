@@ -16,11 +16,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/LiveInk.h"
-#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/LocalDate.h"

@@ -33,8 +33,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
-#include "Appearance/ScreenParts.h"
+#include "Controls/KeyedRows.h"
+#include "Controls/ScreenParts.h"
 #include "Review/ReviewAndRules.h"
 #include "Review/ReviewGroupCard.h"
 

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QStandardItemModel>
 
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
+#include "Controls/ScreenParts.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 

@@ -8,11 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/Theme.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/TextUtil.h"

@@ -23,8 +23,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
-#include "Appearance/ScreenParts.h"
+#include "Controls/KeyedRows.h"
+#include "Controls/ScreenParts.h"
 #include "Records/Models.h"
 
 class QLabel;

@@ -27,7 +27,7 @@
 
 #include <QThreadPool>
 
-#include "Appearance/DateTimeText.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "Appearance/LiveInk.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"

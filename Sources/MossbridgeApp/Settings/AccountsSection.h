@@ -23,7 +23,7 @@
 #include <QGroupBox>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Records/HouseholdModels.h"
 
 class QCheckBox;

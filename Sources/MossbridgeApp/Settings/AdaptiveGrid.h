@@ -16,7 +16,7 @@
 #include <QLayout>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 
 namespace mossbridge {
 

@@ -19,12 +19,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "Appearance/DateTimeText.h"
 #include "Appearance/LiveInk.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Updates/UpdateController.h"

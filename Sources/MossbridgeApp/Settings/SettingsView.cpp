@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "Appearance/AppearanceMenu.h"
-#include "Appearance/DateTimeText.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/AccountsSection.h"
 #include "Settings/CategoriesSection.h"

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "Appearance/LedgerStyle.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Reports/CashWallets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"

@@ -16,7 +16,7 @@
 #include <QGroupBox>
 #include <QWidget>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 #include "Ledger/Ledger.h"
 
 class QLabel;

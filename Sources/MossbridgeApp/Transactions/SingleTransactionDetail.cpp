@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Appearance/DateTimeText.h"
-#include "Appearance/KindChooser.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/MerchantIconChoice.h"
@@ -19,11 +17,13 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
+#include "Controls/HouseholdControls.h"
+#include "Controls/KindChooser.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Reports/TransactionRows.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Transactions/HouseholdControls.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionEntrySheets.h"

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Appearance/DateTimeText.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"

@@ -23,21 +23,21 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/ElidedLabel.h"
-#include "Appearance/SaveDialog.h"
 #include "Appearance/Theme.h"
-#include "Appearance/WrappingFilterLayout.h"
-#include "Import/ReportCurrencyPicker.h"
+#include "Controls/HouseholdControls.h"
+#include "Controls/ReportCurrencyPicker.h"
+#include "Controls/SaveDialog.h"
 #include "Reports/CSVExport.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
-#include "Transactions/HouseholdControls.h"
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionColumnFit.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
+#include "Transactions/WrappingFilterLayout.h"
 
 namespace mossbridge {
 

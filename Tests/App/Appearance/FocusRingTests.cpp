@@ -7,10 +7,10 @@
 #include <QButtonGroup>
 #include <QTest>
 
-#include "AppearanceTestSupport.h"
-#include "Appearance/KindChooser.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
+#include "AppearanceTestSupport.h"
+#include "Controls/KindChooser.h"
 
 using namespace mossbridge;
 

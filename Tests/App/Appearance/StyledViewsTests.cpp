@@ -12,10 +12,10 @@
 #include "Appearance/MerchantIconPictures.h"
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/StyledViews.h"
-#include "Appearance/SymbolRow.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "AppearanceTestSupport.h"
+#include "Reports/SymbolRow.h"
 
 using namespace mossbridge;
 using Tone = MerchantIconDescriptor::Tone;

@@ -4,10 +4,10 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Controls/ReportCurrencyPicker.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportView.h"
 #include "Import/LayoutFile.h"
-#include "Import/ReportCurrencyPicker.h"
 #include "ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 

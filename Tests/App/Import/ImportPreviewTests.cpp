@@ -18,7 +18,6 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
-#include "Appearance/DateTimeText.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -33,6 +32,7 @@
 #include "Import/RecentImportsSection.h"
 #include "ImportTestSupport.h"
 #include "Ledger/ImportFiles.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;

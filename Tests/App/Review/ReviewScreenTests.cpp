@@ -13,13 +13,13 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "Appearance/RuleEditorSheet.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/SkinStore.h"
+#include "Controls/ScreenParts.h"
 #include "FaultyVFS.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;

@@ -11,11 +11,11 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "SettingsTestSupport.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/SkinStore.h"
+#include "Controls/ScreenParts.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/SettingsView.h"
+#include "SettingsTestSupport.h"
 #include "Shell/MainWindow.h"
 #include "Store/BackupManager.h"
 #include "Updates/UpdateController.h"

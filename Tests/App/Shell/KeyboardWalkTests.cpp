@@ -12,15 +12,15 @@
 #include <QTableView>
 #include <QTest>
 
+#include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
-#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/SkinStore.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/ReportTabs.h"
 #include "Reports/ReportWidgets.h"
-#include "../Reports/ReportsTestSupport.h"
 #include "Reports/ReportsView.h"
 #include "Review/ReviewView.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"

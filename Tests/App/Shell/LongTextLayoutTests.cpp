@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "../Import/ImportTestSupport.h"
+#include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/SkinStore.h"
@@ -22,13 +24,11 @@
 #include "Import/ImportStyle.h"
 #include "Import/ImportView.h"
 #include "Import/RecentImportsSection.h"
-#include "../Import/ImportTestSupport.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/ReportsView.h"
-#include "../Reports/ReportsTestSupport.h"
 #include "Review/ReviewGroupCard.h"
-#include "Appearance/RuleEditorSheet.h"
 #include "Review/ReviewView.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Transactions/SingleTransactionDetail.h"

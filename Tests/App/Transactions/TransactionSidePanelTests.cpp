@@ -22,13 +22,13 @@
 #include <functional>
 
 #include "AppTestSupport.h"
-#include "FaultyVFS.h"
-#include "Appearance/DateTimeText.h"
 #include "Appearance/SkinStore.h"
+#include "Controls/HouseholdControls.h"
+#include "FaultyVFS.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Transactions/HouseholdControls.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEdits.h"

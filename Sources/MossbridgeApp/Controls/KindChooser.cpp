@@ -1,4 +1,4 @@
-#include "Appearance/KindChooser.h"
+#include "Controls/KindChooser.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

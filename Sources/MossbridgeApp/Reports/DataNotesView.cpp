@@ -1,4 +1,4 @@
-#include "Appearance/DataNotesView.h"
+#include "Reports/DataNotesView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
-#include "Appearance/SymbolRow.h"
 #include "Appearance/Theme.h"
+#include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {

@@ -1,4 +1,4 @@
-#include "Appearance/SymbolRow.h"
+#include "Reports/SymbolRow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Appearance/SaveDialog.h"
+#include "Controls/SaveDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
-#include "Appearance/WheelGuard.h"
+#include "Controls/WheelGuard.h"
 
 using namespace mossbridge;
 

@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "Appearance/WrappingFilterLayout.h"
+#include "Transactions/WrappingFilterLayout.h"
 
 using namespace mossbridge;
 using Layout = WrappingFilterLayout;

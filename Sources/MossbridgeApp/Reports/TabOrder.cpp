@@ -1,4 +1,4 @@
-#include "Appearance/TabOrder.h"
+#include "Reports/TabOrder.h"
 
 #include <vector>
 

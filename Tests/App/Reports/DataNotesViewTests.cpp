@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "AppTestSupport.h"
-#include "Appearance/DataNotesView.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "AppearanceTestSupport.h"
+#include "Reports/DataNotesView.h"
 
 using namespace mossbridge;
 using Acknowledgement = DataNote::Acknowledgement;

@@ -1,4 +1,4 @@
-#include "Import/ReportCurrencyPicker.h"
+#include "Controls/ReportCurrencyPicker.h"
 
 #include <set>
 #include <string>

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "Appearance/KeyedRows.h"
+#include "Controls/KeyedRows.h"
 
 using namespace mossbridge;
 

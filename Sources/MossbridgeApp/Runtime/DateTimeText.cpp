@@ -1,4 +1,4 @@
-#include "Appearance/DateTimeText.h"
+#include "Runtime/DateTimeText.h"
 
 #include <QLocale>
 

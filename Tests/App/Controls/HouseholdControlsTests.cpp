@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Controls/HouseholdControls.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Transactions/HouseholdControls.h"
 #include "Transactions/TransactionEdits.h"
 #include "TransactionsTestLedger.h"
 

@@ -1,4 +1,4 @@
-#include "Appearance/WrappingFilterLayout.h"
+#include "Transactions/WrappingFilterLayout.h"
 
 #include <algorithm>
 

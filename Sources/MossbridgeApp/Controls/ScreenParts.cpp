@@ -1,4 +1,4 @@
-#include "Appearance/ScreenParts.h"
+#include "Controls/ScreenParts.h"
 
 #include <QFont>
 #include <QMessageBox>

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Appearance/SaveDialog.h"
+#include "Controls/SaveDialog.h"
 
 using namespace mossbridge;
 

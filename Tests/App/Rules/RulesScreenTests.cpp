@@ -12,13 +12,13 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "Appearance/RuleEditorSheet.h"
 #include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "ReviewTestSupport.h"
 #include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
 

@@ -1,4 +1,4 @@
-#include "Appearance/PlainButton.h"
+#include "Reports/PlainButton.h"
 
 #include <QKeyEvent>
 #include <QPainter>

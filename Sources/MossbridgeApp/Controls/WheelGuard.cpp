@@ -1,4 +1,4 @@
-#include "Appearance/WheelGuard.h"
+#include "Controls/WheelGuard.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

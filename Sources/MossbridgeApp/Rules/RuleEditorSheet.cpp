@@ -1,4 +1,4 @@
-#include "Appearance/RuleEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
 
 #include <unicode/regex.h>
 
@@ -9,9 +9,9 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include "Appearance/LiveInk.h"
-#include "Appearance/ScreenParts.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Review/RuleText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"

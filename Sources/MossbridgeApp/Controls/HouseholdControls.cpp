@@ -1,4 +1,4 @@
-#include "Transactions/HouseholdControls.h"
+#include "Controls/HouseholdControls.h"
 
 #include <string>
 #include <string_view>
