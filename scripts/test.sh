@@ -9,6 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
+# The application's folders keep their stack: an include that climbs it fails before anything builds.
+"$root/scripts/check-includes.sh" "$root"
 
 jobs="$(nproc)"
 # The fuzzers run first under CI, so that the test summary closes the output.
