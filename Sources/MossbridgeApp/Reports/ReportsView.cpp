@@ -16,6 +16,7 @@
 #include "Appearance/Theme.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
+#include "Controls/TabOrder.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Ledger/Ledger.h"
 #include "Reports/BudgetsTab.h"
@@ -25,7 +26,6 @@
 #include "Reports/PaymentServicesView.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/SummaryCard.h"
-#include "Reports/TabOrder.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 

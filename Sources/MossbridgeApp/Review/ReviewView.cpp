@@ -17,6 +17,7 @@
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
+#include "Controls/TabOrder.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
@@ -291,6 +292,7 @@ void ReviewView::showCards(std::size_t count) {
         byKey[key] = &group;
     }
     const bool running = ModelHooks::isSuggesting(runtime_);
+    std::set<const QWidget*> made;
     cards_->sync(
         keys,
         [&](const QString& key) {
@@ -302,9 +304,20 @@ void ReviewView::showCards(std::size_t count) {
             // Never squeezed below its natural height: cards come while the page is on screen, and the column is
             // laid out once before the page grows to hold them.
             card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+            made.insert(card);
             return card;
         },
         [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
+    // Cards are made after the sections below them, which Qt's Tab chain would reach first: a new card's stops go
+    // after the card above it, the first card's after the bar.
+    if (!made.empty()) {
+        const QList<ReviewGroupCard*> shown = cards();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (made.count(shown[i]) == 0) continue;
+            QWidget* above = i == 0 ? barButton_ : TabOrder::lastStop(shown[i - 1], barButton_);
+            TabOrder::placeAfter(above, shown[i]);
+        }
+    }
     cardsHolder_->setVisible(!groups_.empty());
 }
 

@@ -3,6 +3,8 @@
 // place across saves (typed text, focus, the open editor, the scroll position) and colours that follow the
 // appearance, and a queue longer than the cards made at once, shown right after a filing.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -137,6 +139,7 @@ private slots:
     void labelsFollowTheAppearance();
     void aLongQueueShowsTheQueueAfterAFiling();
     void aFilingKeepsASaveMadeMeanwhile();
+    void tabReadsTheCardsBeforeTheSectionsBelowThem();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -698,6 +701,43 @@ void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!cardFor(view, mine.id));
     QVERIFY(!cardFor(view, other.id));
+}
+
+void ReviewScreenTests::tabReadsTheCardsBeforeTheSectionsBelowThem() {
+    // The cards are made after the sections below them (the model's filings among them): from the bar's button,
+    // Tab still walks every card, top to bottom, before it reaches anything below the cards.
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    view.resize(900, 2000);
+    view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    const QList<ReviewGroupCard*> cards = view.cards();
+    QVERIFY(cards.size() >= 2);
+    auto* bar = view.findChild<QPushButton*>(QStringLiteral("modelButton"));
+    QVERIFY(bar);
+    qsizetype reached = 0;
+    bool below = false;
+    int stopsBelow = 0;
+    for (QWidget* stop = bar->nextInFocusChain(); stop != bar && view.isAncestorOf(stop);
+         stop = stop->nextInFocusChain()) {
+        if (!(stop->focusPolicy() & Qt::TabFocus)) continue;
+        const auto holder = std::find_if(cards.begin(), cards.end(),
+                                         [stop](ReviewGroupCard* card) { return card->isAncestorOf(stop); });
+        if (holder == cards.end()) {
+            below = true;
+            ++stopsBelow;
+            continue;
+        }
+        QVERIFY2(!below, qPrintable(QStringLiteral("a stop of card %1 comes after the sections below the cards")
+                                        .arg(holder - cards.begin())));
+        QVERIFY2(holder - cards.begin() >= reached, qPrintable(QStringLiteral("card %1 after card %2")
+                                                                    .arg(holder - cards.begin())
+                                                                    .arg(reached)));
+        reached = holder - cards.begin();
+    }
+    QCOMPARE(reached, cards.size() - 1);
+    QVERIFY(stopsBelow > 0);  // the model's filings are there to be passed over
 }
 
 QTEST_MAIN(ReviewScreenTests)

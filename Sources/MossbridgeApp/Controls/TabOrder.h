@@ -10,7 +10,10 @@ class QWidget;
 
 namespace mossbridge::TabOrder {
 
-// Puts the Tab stops of `part` and everything in it right after `anchor`, in their own order.
-void placeAfter(QWidget* anchor, QWidget* part);
+// Puts the Tab stops of `part` and everything in it right after `anchor`, in their own order, and returns the
+// last of them (`anchor` when the part has none), after which whatever follows the part goes.
+QWidget* placeAfter(QWidget* anchor, QWidget* part);
+// The last Tab stop of `part` as the chain holds it now, or `otherwise` when it has none.
+QWidget* lastStop(QWidget* part, QWidget* otherwise);
 
 }  // namespace mossbridge::TabOrder
