@@ -43,17 +43,6 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-// The relative luminance of a colour, and the contrast of two (1 to 21).
-double luminance(const QColor& color) {
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // Below this the accent does not stand apart from what lies under the ring (it is the accent, or close to it).
 constexpr double kRingContrast = 1.8;
 
@@ -61,7 +50,7 @@ void drawFocusRing(const QStyleOption* option, QPainter* painter, const QWidget*
     if (!(option->state & QStyle::State_KeyboardFocusChange)) return;
     QColor ink = option->palette.color(QPalette::Highlight);
     const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
-    if (focus && focus->backgroundColor.isValid() && contrast(ink, focus->backgroundColor) < kRingContrast) {
+    if (focus && focus->backgroundColor.isValid() && Theme::contrast(ink, focus->backgroundColor) < kRingContrast) {
         ink = option->palette.color(QPalette::HighlightedText);
     }
     const bool cell = qobject_cast<const QAbstractItemView*>(widget) != nullptr;

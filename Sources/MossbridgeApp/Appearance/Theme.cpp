@@ -21,6 +21,10 @@ const TextColors& currentText() { return Skins::textColors(Theme::isDark()); }
 
 QColor Theme::color(const RGB& rgb) { return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), 1.0f); }
 
+double Theme::contrast(const QColor& a, const QColor& b) {
+    return RGB::contrast(RGB(a.redF(), a.greenF(), a.blueF()), RGB(b.redF(), b.greenF(), b.blueF()));
+}
+
 bool Theme::isDark() { return SkinStore::shared().isDark(); }
 
 QColor Theme::canvas() { return color(current().window); }

@@ -23,6 +23,8 @@
 namespace mossbridge::Theme {
 
 QColor color(const RGB& rgb);
+// The WCAG 2 contrast ratio of two colours shown on screen, from 1 to 21; the order does not matter.
+double contrast(const QColor& a, const QColor& b);
 
 // Whether the appearance in effect is dark.
 bool isDark();

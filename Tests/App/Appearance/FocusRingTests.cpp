@@ -18,16 +18,6 @@ namespace {
 
 constexpr Skin kSkins[] = {Skin::forest, Skin::sky, Skin::slate, Skin::turquoise, Skin::bordeaux, Skin::wisteria};
 
-double luminance(const QColor& color) {
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 bool near(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
 }
@@ -75,10 +65,10 @@ void FocusRingTests::ringReadsOnPagesAndPanels() {
     const QPalette palette = Theme::qtPalette(Skin(skin), dark);
     const QColor ring = palette.color(QPalette::Highlight);
     for (QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::AlternateBase}) {
-        QVERIFY2(contrast(ring, palette.color(ground)) >= 1.8,
-                 qPrintable(QString("ring on role %1: %2").arg(int(ground)).arg(contrast(ring, palette.color(ground)))));
+        QVERIFY2(Theme::contrast(ring, palette.color(ground)) >= 1.8,
+                 qPrintable(QString("ring on role %1: %2").arg(int(ground)).arg(Theme::contrast(ring, palette.color(ground)))));
     }
-    QVERIFY(contrast(palette.color(QPalette::HighlightedText), ring) >= 3.0);
+    QVERIFY(Theme::contrast(palette.color(QPalette::HighlightedText), ring) >= 3.0);
 }
 
 void FocusRingTests::chosenKindIsFilledWithTheAccent_data() { ringReadsOnPagesAndPanels_data(); }
@@ -97,7 +87,7 @@ void FocusRingTests::chosenKindIsFilledWithTheAccent() {
         const QColor fill = fillOf(chooser.button(other));
         QVERIFY2(!near(fill, Theme::accent()), qPrintable(fill.name()));
         // The chosen one stands apart from the others at a glance.
-        QVERIFY2(contrast(fill, Theme::accent()) >= 1.8, qPrintable(fill.name() + " " + Theme::accent().name()));
+        QVERIFY2(Theme::contrast(fill, Theme::accent()) >= 1.8, qPrintable(fill.name() + " " + Theme::accent().name()));
     }
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }

@@ -56,16 +56,6 @@ void saveImagePNG(QWidget& widget, const QString& name) {
 // A text for a widget that reads mnemonics holds none: every "&" in it is doubled (shown as one "&").
 bool hasMnemonic(const QString& text) { return QString(text).remove("&&").contains('&'); }
 
-// The relative luminance of a colour, and the contrast of two (1 to 21).
-double luminance(const QColor& color) {
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 }  // namespace
 
 class MainWindowTests : public QObject {
@@ -226,7 +216,7 @@ void MainWindowTests::demoTagIsInTheAccentAndReadsInDark() {
             QCOMPARE(tag->color(), accent);
             // The text stands out from the sidebar behind it (4.5:1, as small text needs) ...
             const QColor behind = demo.window.sidebar()->palette().color(QPalette::AlternateBase);
-            QVERIFY2(contrast(accent, behind) >= 4.5, qPrintable(QString::fromLatin1(rawValue(skin).data())));
+            QVERIFY2(Theme::contrast(accent, behind) >= 4.5, qPrintable(QString::fromLatin1(rawValue(skin).data())));
             // ... and is drawn in the accent.
             const QImage picture = tag->grab().toImage();
             bool drawn = false;
