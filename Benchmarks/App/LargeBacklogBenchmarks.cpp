@@ -292,7 +292,7 @@ void LargeBacklog(benchmark::State& state) {
         });
         std::printf("opened reports: stall %.1f, busy %.1f, up to date %.1f\n", reportsOpened.stall, reportsOpened.busy, reportsOpened.upToDate);
         auto* reports = window.findChild<ReportsView*>();
-        const DateSpan allTimeSpan = reportFilter(runtime.ledger(), PeriodChoice::allTime, {}, {}, reports->people(),
+        const DateSpan allTimeSpan = reportFilter(runtime, PeriodChoice::allTime, {}, {}, reports->people(),
                                                   runtime.today())
                                          .span;
         report(state, "reports-alltime",

@@ -19,6 +19,7 @@
 #include "Ledger/Ledger.h"
 #include "Matching/Matcher.h"
 #include "Reports/MissingImports.h"
+#include "Reports/TransactionRows.h"
 #include "Intelligence/ReportBundle.h"
 #include "FiledHousehold.h"
 #include "SyntheticHousehold.h"
@@ -40,7 +41,7 @@ constexpr std::array<PeriodChoice, 6> kPeriods{PeriodChoice::thisMonth,  PeriodC
                                                PeriodChoice::last12Months, PeriodChoice::allTime};
 
 ReportFilter filterFor(const Ledger& ledger, PeriodChoice period, int people) {
-    const DateSpan chosen = span(period, kToday, earliestTransactionDate(ledger), kToday, kToday);
+    const DateSpan chosen = span(period, kToday, TransactionRows::earliestDate(ledger), kToday, kToday);
     const UUID first = ledger.people[0].id;
     switch (people) {
         case 1: return ReportFilter(chosen, {first}, {}, "USD", false, false, false, PeopleMode::assigned);

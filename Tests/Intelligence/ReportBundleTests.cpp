@@ -5,6 +5,7 @@
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
 #include "Intelligence/ReportBundle.h"
+#include "Reports/TransactionRows.h"
 
 namespace mossbridge {
 namespace {
@@ -87,12 +88,12 @@ TEST(ReportBundle, SameInputsGiveTheSameBundle) {
 
 TEST(ReportBundle, EarliestDateCountsEveryStoredTransaction) {
     Ledger ledger = streamingLedger(3);
-    EXPECT_EQ(earliestTransactionDate(ledger), day(2026, 1, 5));
+    EXPECT_EQ(TransactionRows::earliestDate(ledger), day(2026, 1, 5));
     LedgerTransaction voided = Fixtures::transaction(id(99), id(kChecking), day(2025, 7, 1), -100, "OLD");
     voided.voided = true;
     ledger.transactions.put(voided);
-    EXPECT_EQ(earliestTransactionDate(ledger), day(2025, 7, 1));
-    EXPECT_EQ(earliestTransactionDate(Ledger()), std::nullopt);
+    EXPECT_EQ(TransactionRows::earliestDate(ledger), day(2025, 7, 1));
+    EXPECT_EQ(TransactionRows::earliestDate(Ledger()), std::nullopt);
 }
 
 TEST(ReportBundle, DistinctInOrderKeepsTheFirstOfEachId) {

@@ -65,7 +65,25 @@ QSize WrappingLabel::minimumSizeHint() const {
     return hint;
 }
 
-int WrappingLabel::heightForWidth(int width) const { return std::min(QLabel::heightForWidth(width), mostHeight()); }
+WrappingLabel::Shape WrappingLabel::shape() const { return {wordWrap(), textFormat(), margin(), indent()}; }
+
+bool WrappingLabel::measuredStillHolds() const {
+    return measuredShape_ == shape() && measuredText_ == text();
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    if (!measuredStillHolds()) {
+        measured_.fill(Measured());
+        measuredText_ = text();
+        measuredShape_ = shape();
+    }
+    for (const Measured& known : measured_) {
+        if (known.width == width) return std::min(known.height, mostHeight());
+    }
+    std::rotate(measured_.rbegin(), measured_.rbegin() + 1, measured_.rend());
+    measured_[0] = {width, QLabel::heightForWidth(width)};
+    return std::min(measured_[0].height, mostHeight());
+}
 
 bool WrappingLabel::event(QEvent* event) {
     // A text set through a QLabel pointer is checked again when its tooltip is asked for.
@@ -80,6 +98,10 @@ void WrappingLabel::resizeEvent(QResizeEvent* event) {
 
 void WrappingLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ContentsRectChange) {
+        measured_.fill(Measured());
+    }
     if (event->type() == QEvent::FontChange && maximumLines_ > 0) setMaximumHeight(mostHeight());
 }
 

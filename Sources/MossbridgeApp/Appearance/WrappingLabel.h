@@ -11,6 +11,10 @@
 //  3. While any of the text is out of sight (a word cut at the edge, lines past the limit) the whole text is its
 //     tooltip; while all of it shows, it has none. A tooltip the caller set is left alone.
 //  4. Without word wrap it is an ordinary one-line label.
+//  5. Its height for a width is measured once per text, font and width: a column of many labels is laid out
+//     again without shaping every text again.
+
+#include <array>
 
 #include <QLabel>
 
@@ -40,10 +44,28 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The last few widths asked for (a layout asks for the width it gives and for the one it would like), with their heights, and what they were measured with.
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    // What else the height depends on beside the text, the font and the contents margins.
+    struct Shape {
+        bool wordWrap = true;
+        Qt::TextFormat format = Qt::AutoText;
+        int margin = 0;
+        int indent = -1;
+        bool operator==(const Shape&) const = default;
+    };
     int mostHeight() const;
     void syncToolTip();
+    Shape shape() const;
+    bool measuredStillHolds() const;
 
     int maximumLines_ = 0;
+    mutable std::array<Measured, 4> measured_;
+    mutable QString measuredText_;
+    mutable Shape measuredShape_;
     QString managedTip_;  // the tooltip this label set itself, if any
 };
 

@@ -102,7 +102,7 @@ void PeriodPicker::refresh() {
     from_->setVisible(custom);
     to_label_->setVisible(custom);
     to_->setVisible(custom);
-    const auto covered = span(choice_, runtime_.today(), earliestFor(choice_, runtime_.ledger()), customStart_,
+    const auto covered = span(choice_, runtime_.today(), earliestFor(choice_, runtime_), customStart_,
                               customEnd_);
     menu_->setToolTip(qs(DateText::medium(covered.start)) + QStringLiteral(" to ") + qs(DateText::medium(covered.end)));
 }

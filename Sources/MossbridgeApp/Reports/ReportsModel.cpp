@@ -34,16 +34,16 @@ std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts) {
     return distinctInOrder(all);
 }
 
-std::optional<LocalDate> earliestFor(PeriodChoice period, const Ledger& ledger) {
-    // Only "All time" starts from the first transaction; finding it reads every transaction.
+std::optional<LocalDate> earliestFor(PeriodChoice period, const LedgerRuntime& runtime) {
+    // Only "All time" starts from the first transaction.
     if (period != PeriodChoice::allTime) return std::nullopt;
-    return earliestTransactionDate(ledger);
+    return runtime.firstTransactionDate();
 }
 
-ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
+ReportFilter reportFilter(const LedgerRuntime& runtime, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
                           const PeopleSelection& people, LocalDate today) {
-    const DateSpan chosen = span(period, today, earliestFor(period, ledger), customStart, customEnd);
-    return people.filter(chosen, {}, ledger.settings->reportCurrency);
+    const DateSpan chosen = span(period, today, earliestFor(period, runtime), customStart, customEnd);
+    return people.filter(chosen, {}, runtime.ledger().settings->reportCurrency);
 }
 
 QString reportSubtitle(const Report& report) {

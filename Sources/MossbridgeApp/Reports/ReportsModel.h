@@ -56,9 +56,10 @@ struct DrillDown {
 std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts);
 
 // The earliest transaction date a period's span needs: absent for every period but "All time".
-std::optional<LocalDate> earliestFor(PeriodChoice period, const Ledger& ledger);
+std::optional<LocalDate> earliestFor(PeriodChoice period, const LedgerRuntime& runtime);
 
-ReportFilter reportFilter(const Ledger& ledger, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
+// The filter of the screen's choices over the runtime's ledger.
+ReportFilter reportFilter(const LedgerRuntime& runtime, PeriodChoice period, LocalDate customStart, LocalDate customEnd,
                           const PeopleSelection& people, LocalDate today);
 
 // "Whole household · 3 accounts · USD · Mar 1, 2026 to Mar 31, 2026".

@@ -209,7 +209,7 @@ void ReportsView::setTab(ReportTab tab) {
 }
 
 ReportFilter ReportsView::currentFilter() const {
-    return reportFilter(runtime_.ledger(), period_->choice(), period_->customStart(), period_->customEnd(), people_,
+    return reportFilter(runtime_, period_->choice(), period_->customStart(), period_->customEnd(), people_,
                         runtime_.today());
 }
 
@@ -223,7 +223,7 @@ std::shared_ptr<const ReportPage> ReportsView::cached(int revision, const Report
 void ReportsView::request() {
     const LocalDate today = runtime_.today();
     Request wanted{runtime_.revision(),
-                   reportFilter(runtime_.ledger(), period_->choice(), period_->customStart(), period_->customEnd(),
+                   reportFilter(runtime_, period_->choice(), period_->customStart(), period_->customEnd(),
                                 people_, today),
                    today};
     if (auto page = cached(wanted.revision, wanted.filter)) {

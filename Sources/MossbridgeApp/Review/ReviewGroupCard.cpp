@@ -1,5 +1,6 @@
 #include "Review/ReviewGroupCard.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -393,38 +394,62 @@ bool ReviewGroupCard::saveFiling() {
 
 void ReviewGroupCard::saveFilingInBackground() {
     if (!canSave() || filing_) return;
+    filing_ = true;
+    fileOnWorker(std::make_shared<const FilingRequest>(
+        FilingRequest{&runtime_, this, group_.transactionIDs, state_, isPaymentServiceGroup()}));
+    refresh();
+}
+
+void ReviewGroupCard::fileOnWorker(const std::shared_ptr<const FilingRequest>& request) {
     // Remembering a filing reads every transaction's bank text: on a large ledger that is the worker's part. The
     // filing belongs to the runtime, not to the card, so that leaving the screen meanwhile still saves it.
+    LedgerRuntime* runtime = request->runtime;
     using Watcher = QFutureWatcher<std::shared_ptr<Filing>>;
-    auto* watcher = new Watcher(&runtime_);
-    filing_ = watcher;
-    LedgerRuntime* runtime = &runtime_;
-    QPointer<ReviewGroupCard> self(this);
-    const std::vector<UUID> ids = group_.transactionIDs;
-    const ReviewCardState state = state_;
-    const bool paymentService = isPaymentServiceGroup();
-    connect(watcher, &Watcher::finished, runtime, [watcher, runtime, self, ids, state, paymentService] {
+    auto* watcher = new Watcher(runtime);
+    connect(watcher, &Watcher::finished, runtime, [watcher, request] {
         const std::shared_ptr<Filing> filing = watcher->result();
         watcher->deleteLater();
-        if (filing->revision != runtime->revision()) {
-            // A save came in between: the copy is out of date, so the group is filed again over the ledger now.
-            filing->ledger = runtime->ledger();
-            filing->delta = file(filing->ledger, ids, state, paymentService, runtime->now());
-        }
-        const bool saved = runtime->save(filing->delta, std::move(filing->ledger));
-        if (!self) return;
-        self->filing_ = nullptr;
-        if (saved && self->onSave_) self->onSave_();
-        self->refresh();
-        emit self->filed(saved);
+        writeFiling(request, filing);
     });
-    watcher->setFuture(QtConcurrent::run([ledger = runtime_.ledger(), ids, state, paymentService, now = runtime_.now(),
-                                          revision = runtime_.revision()] {
-        auto filing = std::make_shared<Filing>(Filing{ledger, {}, revision});
-        filing->delta = file(filing->ledger, ids, state, paymentService, now);
-        return filing;
-    }));
-    refresh();
+    watcher->setFuture(QtConcurrent::run(
+        [request, ledger = runtime->ledger(), now = runtime->now(), revision = runtime->revision()] {
+            auto filing = std::make_shared<Filing>(Filing{ledger, {}, revision});
+            filing->delta = file(filing->ledger, request->ids, request->state, request->paymentService, now);
+            return filing;
+        }));
+}
+
+void ReviewGroupCard::writeFiling(const std::shared_ptr<const FilingRequest>& request,
+                                  const std::shared_ptr<Filing>& filing) {
+    LedgerRuntime* runtime = request->runtime;
+    if (runtime->isSaving()) {
+        // Another write is on its way to the data file: the filing waits for it, then builds on what it left.
+        connect(
+            runtime, &LedgerRuntime::savingChanged, runtime,
+            [request, filing](bool saving) {
+                if (!saving) writeFiling(request, filing);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    if (filing->revision != runtime->revision()) {
+        // A save came in between: the copy is out of date, so the group is filed again over the ledger now.
+        fileOnWorker(request);
+        return;
+    }
+    // The store writes on a thread of its own; the window learns the outcome as for any save.
+    const bool started = runtime->saveInBackground(std::move(filing->delta), std::move(filing->ledger),
+                                                   [request](bool saved) { filingEnded(*request, saved); });
+    if (!started) filingEnded(*request, false);
+}
+
+void ReviewGroupCard::filingEnded(const FilingRequest& request, bool saved) {
+    ReviewGroupCard* card = request.card;
+    if (!card) return;
+    card->filing_ = false;
+    if (saved && card->onSave_) card->onSave_();
+    card->refresh();
+    emit card->filed(saved);
 }
 
 bool ReviewGroupCard::approveSuggestion() {

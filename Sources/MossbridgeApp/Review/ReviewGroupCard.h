@@ -27,7 +27,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QPushButton>
 
@@ -83,9 +82,11 @@ public:
 
     // Files the group as the editor says. True when the save went through.
     bool saveFiling();
-    // The same, with the engine's work on a worker thread ("Save" does this); `filed` tells how it ended.
+    // The same, with the engine's work on a worker thread and the write on the store's own ("Save" does this);
+    // `filed` tells how it ended. A filing that finds another write in flight waits for it, and one that finds
+    // the ledger changed since its copy was made is done again over the ledger now: no save is lost or refused.
     void saveFilingInBackground();
-    bool isFiling() const { return filing_ != nullptr; }
+    bool isFiling() const { return filing_; }
     // Files the group as its suggestion says. True when the save went through.
     bool approveSuggestion();
 
@@ -100,6 +101,17 @@ private:
         LedgerDelta delta;
         int revision = 0;
     };
+    // What one "Save" files, kept until its write has answered.
+    struct FilingRequest {
+        LedgerRuntime* runtime;
+        QPointer<ReviewGroupCard> card;
+        std::vector<UUID> ids;
+        ReviewCardState state;
+        bool paymentService;
+    };
+    static void fileOnWorker(const std::shared_ptr<const FilingRequest>& request);
+    static void writeFiling(const std::shared_ptr<const FilingRequest>& request, const std::shared_ptr<Filing>& filing);
+    static void filingEnded(const FilingRequest& request, bool saved);
     // Files `ids` in `ledger` as `state` says (the engine call of "Save").
     static LedgerDelta file(Ledger& ledger, const std::vector<UUID>& ids, const ReviewCardState& state,
                             bool paymentService, Date now);
@@ -139,7 +151,7 @@ private:
     QPushButton* show_ = nullptr;
     QPushButton* ask_ = nullptr;
     QPushButton* save_ = nullptr;
-    QPointer<QFutureWatcher<std::shared_ptr<Filing>>> filing_;
+    bool filing_ = false;
 };
 
 }  // namespace mossbridge

@@ -304,10 +304,12 @@ void ReviewView::showCards(std::size_t count) {
             // Never squeezed below its natural height: cards come while the page is on screen, and the column is
             // laid out once before the page grows to hold them.
             card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+            madeHeights_[key] = card->sizeHint().height();
             made.insert(card);
             return card;
         },
         [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
+    std::erase_if(madeHeights_, [&byKey](const auto& entry) { return byKey.count(entry.first) == 0; });
     // Cards are made after the sections below them, which Qt's Tab chain would reach first: a new card's stops go
     // after the card above it, the first card's after the bar.
     if (!made.empty()) {
@@ -326,11 +328,11 @@ bool ReviewView::wantsMoreCards() const {
     if (!listsShown_ || made >= groups_.size()) return false;
     if (made < kFirstCards) return true;
     // More while the end of the cards is less than a screenful below the visible part of the page. The cards'
-    // own heights are read rather than the column's, which follows only once the new cards are laid out.
+    // heights are read rather than the column's, which follows only once the new cards are laid out.
     const QWidget* viewport = page_->scrollArea()->viewport();
     const int spacing = cardsHolder_->layout()->spacing();
     int end = cardsHolder_->mapTo(viewport, QPoint(0, 0)).y();
-    for (ReviewGroupCard* card : cards()) end += card->sizeHint().height() + spacing;
+    for (const auto& [key, height] : madeHeights_) end += height + spacing;
     return end < 2 * viewport->height();
 }
 

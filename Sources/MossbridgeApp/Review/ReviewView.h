@@ -154,6 +154,9 @@ private:
     QLabel* countLine_ = nullptr;
     QWidget* cardsHolder_ = nullptr;
     std::unique_ptr<KeyedRows<ReviewGroupCard>> cards_;
+    // Each card's natural height when it was made, by card key: how far the cards reach is told from these
+    // rather than by measuring every card again each time one more is made.
+    std::map<QString, int> madeHeights_;
     QGroupBox* filingsBox_ = nullptr;
     std::unique_ptr<KeyedRows<ScreenParts::RefilledRow>> filingRows_;
     QGroupBox* staleBox_ = nullptr;

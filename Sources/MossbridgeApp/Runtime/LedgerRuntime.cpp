@@ -24,6 +24,7 @@
 #include <QUuid>
 
 #include "Demo/DemoLedger.h"
+#include "Reports/TransactionRows.h"
 #include "Runtime/JsonSettings.h"
 
 namespace mossbridge {
@@ -84,6 +85,11 @@ Date LedgerRuntime::now() const { return clock_(); }
 std::string LedgerRuntime::timeZoneID() const { return ledger_.settings->timeZone(systemZoneID_); }
 
 LocalDate LedgerRuntime::today() const { return LocalDate::today(timeZoneID(), now()); }
+
+std::optional<LocalDate> LedgerRuntime::firstTransactionDate() const {
+    if (firstDate_.revision != revision_) firstDate_ = {revision_, TransactionRows::earliestDate(ledger_)};
+    return firstDate_.date;
+}
 
 struct LedgerRuntime::Opened {
     std::unique_ptr<LedgerStore> store;

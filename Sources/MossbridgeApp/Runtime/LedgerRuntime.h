@@ -114,6 +114,9 @@ public:
     bool isCheckingOrBackingUp() const { return afterLoadWork_; }
     // Goes up by one after every load, demo fill and successful save; use it as a change counter.
     int revision() const { return revision_; }
+    // The date of the ledger's first transaction, removed and superseded ones included (where "All time"
+    // starts); absent for none. Read from the ledger once per revision, so that screens ask it freely.
+    std::optional<LocalDate> firstTransactionDate() const;
     // What the newest load or save changed: everything after a load, a restore, the demo fill or an undo, else
     // the saved records. Screens read it in their `ledgerChanged` slot to update only what the save touched.
     const LedgerChange& lastChange() const { return lastChange_; }
@@ -303,6 +306,11 @@ private:
     Ledger ledger_;
     int revision_ = 0;
     LedgerChange lastChange_ = LedgerChange::everything();
+    struct FirstDate {
+        int revision = -1;
+        std::optional<LocalDate> date;
+    };
+    mutable FirstDate firstDate_;
     AppSection section_ = AppSection::importFiles;
     QString errorMessage_;
     QString statusMessage_;

@@ -382,7 +382,7 @@ void TransactionsView::scheduleRebuild() {
     pending_ = false;
     TransactionQuery query;
     const Ledger& ledger = runtime_.ledger();
-    query.span = mossbridge::span(periodPicker_->choice(), runtime_.today(), TransactionRows::earliestDate(ledger),
+    query.span = mossbridge::span(periodPicker_->choice(), runtime_.today(), runtime_.firstTransactionDate(),
                                   periodPicker_->customStart(), periodPicker_->customEnd());
     if (const auto& focus = runtime_.transactionsFocus()) query.focus = focus->ids;
     query.accountID = accountID_;

@@ -22,14 +22,6 @@ ReportBundle ReportBundle::build(const Ledger& ledger, const ReportFilter& filte
     return bundle;
 }
 
-std::optional<LocalDate> earliestTransactionDate(const Ledger& ledger) {
-    std::optional<LocalDate> earliest;
-    for (const auto& transaction : ledger.transactions) {
-        if (!earliest || transaction.date < *earliest) earliest = transaction.date;
-    }
-    return earliest;
-}
-
 std::vector<UUID> distinctInOrder(const std::vector<UUID>& ids) {
     std::vector<UUID> result;
     std::unordered_set<UUID> seen;

@@ -38,9 +38,6 @@ struct ReportBundle {
     static LocalDate recurringReference(const ReportFilter& filter, LocalDate today);
 };
 
-// The smallest date among every stored transaction (voided and superseded ones too); absent for none.
-std::optional<LocalDate> earliestTransactionDate(const Ledger& ledger);
-
 // The ids once each, in the order first met: a drill-down over several lists never counts a transaction twice.
 std::vector<UUID> distinctInOrder(const std::vector<UUID>& ids);
 

@@ -279,6 +279,21 @@ void StyledViewsTests::wrappingLabelKeepsToItsWidthAndLines() {
     label.resize(200, label.heightForWidth(200));
     QVERIFY(label.isClipped());
     QCOMPARE(label.toolTip(), label.text());
+    // Its height follows a text set through QLabel, and a new font, at a width it has measured before.
+    label.setMaximumLines(0);
+    const int twoHundred = label.heightForWidth(200);
+    static_cast<QLabel&>(label).setText(QStringLiteral("DEBIT"));
+    QVERIFY(label.heightForWidth(200) < twoHundred);
+    static_cast<QLabel&>(label).setText(QString(60, QLatin1Char('w')).replace(5, 1, QLatin1Char(' ')));
+    const int wide = label.heightForWidth(200);
+    QVERIFY(wide > metrics.height());
+    QFont larger = label.font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
+    label.setFont(larger);
+    QVERIFY(label.heightForWidth(200) > wide);
+    label.setFont(Theme::captionFont());
+    label.setText(QStringLiteral("DEBIT,02/12/2026,\"ORIG CO NAME:GUSTO ORIG ID:9138864001 DESC DATE:260212\""));
+    QCOMPARE(label.heightForWidth(200), twoHundred);
     // A tooltip of the caller's own stays.
     label.setToolTip(QStringLiteral("From the bank"));
     label.resize(600, 60);

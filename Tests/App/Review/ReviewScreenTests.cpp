@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -139,6 +140,7 @@ private slots:
     void labelsFollowTheAppearance();
     void aLongQueueShowsTheQueueAfterAFiling();
     void aFilingKeepsASaveMadeMeanwhile();
+    void aFilingWaitsForAWriteInFlight();
     void tabReadsTheCardsBeforeTheSectionsBelowThem();
 };
 
@@ -701,6 +703,37 @@ void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!cardFor(view, mine.id));
     QVERIFY(!cardFor(view, other.id));
+}
+
+void ReviewScreenTests::aFilingWaitsForAWriteInFlight() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    QVERIFY(groups.size() >= 2);
+    ReviewGroupCard* card = standardCard(view);
+    QVERIFY(card);
+    const ReviewGroup mine = card->group();
+    const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
+    card->kindButton(TransactionKind::transfer)->click();
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    card->saveFilingInBackground();
+    // The card's work is done before a background write starts, so its outcome reaches the window while that
+    // write is still in flight: the filing waits for it instead of being refused.
+    QThreadPool::globalInstance()->waitForDone();
+    Ledger copy = runtime->ledger();
+    const LedgerDelta delta = copy.classify(other.transactionIDs, other.displayName, TransactionKind::transfer,
+                                            std::nullopt, false, "Filed elsewhere", runtime->now());
+    QVERIFY(runtime->saveInBackground(delta, std::move(copy), nullptr));
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
+    QCOMPARE(runtime->errorMessage(), QString());
+    for (const UUID& id : mine.transactionIDs) {
+        QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);
+    }
+    for (const UUID& id : other.transactionIDs) QVERIFY(!runtime->ledger().transaction(id)->needsReview());
+    QVERIFY(!runtime->isSaving());
 }
 
 void ReviewScreenTests::tabReadsTheCardsBeforeTheSectionsBelowThem() {

@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "FaultyVFS.h"
 #include "Ledger/EntryError.h"
+#include "Reports/TransactionRows.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/LedgerStore.h"
@@ -42,6 +43,7 @@ private slots:
     void newerFormatLeavesNoStoreAndRefusesSaves();
     void demoWorkspaceHasItsOwnFolderAndSettings();
     void saveAdoptsTheLedgerAndRaisesTheRevision();
+    void firstTransactionDateFollowsEverySave();
     void fullDiskLosesNothing();
     void summariesDropOnlyForSettingsOrRules();
     void undoShowsUndoneOnlyWhenSaved();
@@ -179,6 +181,33 @@ void RuntimeSaveTests::saveAdoptsTheLedgerAndRaisesTheRevision() {
     QCOMPARE(runtime->revision(), 3);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(runtime->ledger().changes.size(), std::size_t{2});
+}
+
+void RuntimeSaveTests::firstTransactionDateFollowsEverySave() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const std::optional<LocalDate> first = runtime->firstTransactionDate();
+    QVERIFY(first);
+    QCOMPARE(*first, *TransactionRows::earliestDate(runtime->ledger()));
+    // A transaction moved a year before every other one, then voided: "All time" starts from it at once, since
+    // removed transactions count too.
+    Ledger copy = runtime->ledger();
+    LedgerTransaction moved = *runtime->ledger().activeTransactions().front();
+    moved.date = first->addingDays(-365);
+    moved.voided = true;
+    copy.transactions.put(moved);
+    LedgerDelta delta;
+    delta.change(RecordKind::transaction, moved.id);
+    QVERIFY(runtime->save(delta, copy));
+    QCOMPARE(*runtime->firstTransactionDate(), moved.date);
+    // An empty ledger has none.
+    Ledger empty;
+    LedgerDelta removeAll;
+    for (const LedgerTransaction& transaction : runtime->ledger().transactions) {
+        removeAll.remove(RecordKind::transaction, transaction.id);
+    }
+    QVERIFY(runtime->save(removeAll, empty));
+    QCOMPARE(runtime->firstTransactionDate(), std::nullopt);
 }
 
 void RuntimeSaveTests::fullDiskLosesNothing() {
