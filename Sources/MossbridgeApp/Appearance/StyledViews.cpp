@@ -190,14 +190,27 @@ ShrinkingLabel::ShrinkingLabel(const QString& text, const QFont& font, double mi
 }
 
 int ShrinkingLabel::fittedPixelSize() const {
+    if (fittedWidth_ == width() && fittedText_ == text()) return fittedSize_;
     const int full = base_.pixelSize();
-    const int smallest = int(std::ceil(full * minimumScale_));
-    for (int size = full; size > smallest; --size) {
+    auto fits = [this](int size) {
         QFont trial = base_;
         trial.setPixelSize(size);
-        if (QFontMetrics(trial).horizontalAdvance(text()) <= width()) return size;
+        return QFontMetrics(trial).horizontalAdvance(text()) <= width();
+    };
+    // The largest size that fits, found by halving: a text grows with its size.
+    int smallest = int(std::ceil(full * minimumScale_));
+    int largest = full;
+    if (!fits(largest)) {
+        while (largest - smallest > 1) {
+            const int middle = (smallest + largest) / 2;
+            (fits(middle) ? smallest : largest) = middle;
+        }
+        largest = smallest;
     }
-    return smallest;
+    fittedText_ = text();
+    fittedWidth_ = width();
+    fittedSize_ = largest;
+    return largest;
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const { return {0, QFontMetrics(base_).height()}; }

@@ -164,6 +164,10 @@ protected:
 private:
     QFont base_;
     double minimumScale_;
+    // The last fit worked out, for the text and width it was worked out for.
+    mutable QString fittedText_;
+    mutable int fittedWidth_ = -1;
+    mutable int fittedSize_ = 0;
 };
 
 // A figure: its title with a symbol, the value in the serif face at 36 (shrinking to 60 % before it is cut), and

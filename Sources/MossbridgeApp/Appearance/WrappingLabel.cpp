@@ -41,9 +41,14 @@ bool WrappingLabel::isClipped() const {
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QFontMetrics metrics(font());
     if (!wordWrap()) return metrics.horizontalAdvance(text()) > area.width();
-    const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(1, area.width()), INT_MAX / 2),
-                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
-    return needed.width() > area.width() || needed.height() > area.height() + 1;
+    forgetStaleMeasures();
+    if (neededAt_ != area.width()) {
+        neededAt_ = area.width();
+        needed_ = metrics.boundingRect(QRect(0, 0, std::max(1, area.width()), INT_MAX / 2),
+                                       Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text())
+                      .size();
+    }
+    return needed_.width() > area.width() || needed_.height() > area.height() + 1;
 }
 
 QSize WrappingLabel::sizeHint() const {
@@ -67,16 +72,20 @@ QSize WrappingLabel::minimumSizeHint() const {
 
 WrappingLabel::Shape WrappingLabel::shape() const { return {wordWrap(), textFormat(), margin(), indent()}; }
 
-bool WrappingLabel::measuredStillHolds() const {
-    return measuredShape_ == shape() && measuredText_ == text();
+void WrappingLabel::forgetMeasures() const {
+    measured_.fill(Measured());
+    neededAt_ = -1;
+}
+
+void WrappingLabel::forgetStaleMeasures() const {
+    if (measuredShape_ == shape() && measuredText_ == text()) return;
+    forgetMeasures();
+    measuredText_ = text();
+    measuredShape_ = shape();
 }
 
 int WrappingLabel::heightForWidth(int width) const {
-    if (!measuredStillHolds()) {
-        measured_.fill(Measured());
-        measuredText_ = text();
-        measuredShape_ = shape();
-    }
+    forgetStaleMeasures();
     for (const Measured& known : measured_) {
         if (known.width == width) return std::min(known.height, mostHeight());
     }
@@ -100,7 +109,7 @@ void WrappingLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ContentsRectChange) {
-        measured_.fill(Measured());
+        forgetMeasures();
     }
     if (event->type() == QEvent::FontChange && maximumLines_ > 0) setMaximumHeight(mostHeight());
 }

@@ -60,12 +60,17 @@ private:
     int mostHeight() const;
     void syncToolTip();
     Shape shape() const;
-    bool measuredStillHolds() const;
+    // Drops what was measured for another text, shape or font.
+    void forgetStaleMeasures() const;
+    void forgetMeasures() const;
 
     int maximumLines_ = 0;
     mutable std::array<Measured, 4> measured_;
     mutable QString measuredText_;
     mutable Shape measuredShape_;
+    // The room the text needs, wrapped at `neededAt_` pixels; -1: not measured.
+    mutable int neededAt_ = -1;
+    mutable QSize needed_;
     QString managedTip_;  // the tooltip this label set itself, if any
 };
 

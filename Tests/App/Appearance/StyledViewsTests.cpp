@@ -186,6 +186,18 @@ void StyledViewsTests::metricTileShrinksItsValueThenCuts() {
     QCOMPARE(value->fittedPixelSize(), 36);
     value->resize(120, 50);
     QCOMPARE(value->fittedPixelSize(), int(std::ceil(36 * 0.6)));
+    // Between the two, the largest size whose text fits; a new text is fitted again at the same width.
+    auto advanceAt = [value](int size) {
+        QFont font = value->font();
+        font.setPixelSize(size);
+        return QFontMetrics(font).horizontalAdvance(value->text());
+    };
+    value->resize(advanceAt(29), 50);
+    QVERIFY(value->fittedPixelSize() >= 29);
+    QVERIFY(advanceAt(value->fittedPixelSize()) <= value->width());
+    QVERIFY(value->fittedPixelSize() == 36 || advanceAt(value->fittedPixelSize() + 1) > value->width());
+    value->setText(QStringLiteral("$4"));
+    QCOMPARE(value->fittedPixelSize(), 36);
 }
 
 void StyledViewsTests::elidedLabelKeepsToItsLines_data() {
