@@ -139,8 +139,8 @@ private slots:
     void aSaveOfItsGroupUpdatesTheCardInPlace();
     void labelsFollowTheAppearance();
     void aLongQueueShowsTheQueueAfterAFiling();
+    void aFilingKeepsASaveMadeMeanwhile_data();
     void aFilingKeepsASaveMadeMeanwhile();
-    void aFilingWaitsForAWriteInFlight();
     void tabReadsTheCardsBeforeTheSectionsBelowThem();
 };
 
@@ -678,54 +678,39 @@ void ReviewScreenTests::aLongQueueShowsTheQueueAfterAFiling() {
     QVERIFY(shows(view, "modelFilings"));
 }
 
-void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
-    AppFixture fixture;
-    auto runtime = fixture.runtimeWithDemoLedger();
-    ReviewView view(*runtime);
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
-    const auto groups = ReviewQueue::groups(runtime->ledger());
-    QVERIFY(groups.size() >= 2);
-    ReviewGroupCard* card = standardCard(view);
-    QVERIFY(card);
-    const ReviewGroup mine = card->group();
-    const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
-    card->kindButton(TransactionKind::transfer)->click();
-    QSignalSpy filed(card, &ReviewGroupCard::filed);
-    card->saveFilingInBackground();
-    // Another save lands while the card's filing is on the worker; neither is lost.
-    QVERIFY(fileElsewhere(*runtime, other));
-    QVERIFY(filed.wait(10'000));
-    QCOMPARE(filed.first().first().toBool(), true);
-    for (const UUID& id : mine.transactionIDs) {
-        QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);
-    }
-    for (const UUID& id : other.transactionIDs) QVERIFY(!runtime->ledger().transaction(id)->needsReview());
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
-    QVERIFY(!cardFor(view, mine.id));
-    QVERIFY(!cardFor(view, other.id));
-}
-
-void ReviewScreenTests::aFilingWaitsForAWriteInFlight() {
-    AppFixture fixture;
-    auto runtime = fixture.runtimeWithDemoLedger();
-    ReviewView view(*runtime);
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
-    const auto groups = ReviewQueue::groups(runtime->ledger());
-    QVERIFY(groups.size() >= 2);
-    ReviewGroupCard* card = standardCard(view);
-    QVERIFY(card);
-    const ReviewGroup mine = card->group();
-    const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
-    card->kindButton(TransactionKind::transfer)->click();
-    QSignalSpy filed(card, &ReviewGroupCard::filed);
-    card->saveFilingInBackground();
+void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile_data() {
+    QTest::addColumn<bool>("inFlight");
+    // Another save lands while the card's filing is on the worker: the filing is made again over it.
+    QTest::newRow("saved meanwhile") << false;
     // The card's work is done before a background write starts, so its outcome reaches the window while that
     // write is still in flight: the filing waits for it instead of being refused.
-    QThreadPool::globalInstance()->waitForDone();
-    Ledger copy = runtime->ledger();
-    const LedgerDelta delta = copy.classify(other.transactionIDs, other.displayName, TransactionKind::transfer,
-                                            std::nullopt, false, "Filed elsewhere", runtime->now());
-    QVERIFY(runtime->saveInBackground(delta, std::move(copy), nullptr));
+    QTest::newRow("write in flight") << true;
+}
+
+void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
+    QFETCH(bool, inFlight);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    QVERIFY(groups.size() >= 2);
+    ReviewGroupCard* card = standardCard(view);
+    QVERIFY(card);
+    const ReviewGroup mine = card->group();
+    const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
+    card->kindButton(TransactionKind::transfer)->click();
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    card->saveFilingInBackground();
+    if (inFlight) {
+        QThreadPool::globalInstance()->waitForDone();
+        Ledger copy = runtime->ledger();
+        const LedgerDelta delta = copy.classify(other.transactionIDs, other.displayName, TransactionKind::transfer,
+                                                std::nullopt, false, "Filed elsewhere", runtime->now());
+        QVERIFY(runtime->saveInBackground(delta, std::move(copy), nullptr));
+    } else {
+        QVERIFY(fileElsewhere(*runtime, other));
+    }
     QVERIFY(filed.wait(10'000));
     QCOMPARE(filed.first().first().toBool(), true);
     QCOMPARE(runtime->errorMessage(), QString());
@@ -733,7 +718,9 @@ void ReviewScreenTests::aFilingWaitsForAWriteInFlight() {
         QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);
     }
     for (const UUID& id : other.transactionIDs) QVERIFY(!runtime->ledger().transaction(id)->needsReview());
-    QVERIFY(!runtime->isSaving());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!cardFor(view, mine.id));
+    QVERIFY(!cardFor(view, other.id));
 }
 
 void ReviewScreenTests::tabReadsTheCardsBeforeTheSectionsBelowThem() {
