@@ -28,9 +28,9 @@ DrillDown DrillDown::make(const QString& title, const std::vector<UUID>& ids) {
     return DrillDown{UUID::random(), title, distinctInOrder(ids)};
 }
 
-std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts) {
+std::vector<UUID> factTransactionIDs(const std::vector<std::shared_ptr<const ReportFact>>& facts) {
     std::vector<UUID> all;
-    for (const auto& fact : facts) all.insert(all.end(), fact.transactionIDs.begin(), fact.transactionIDs.end());
+    for (const auto& fact : facts) all.insert(all.end(), fact->transactionIDs.begin(), fact->transactionIDs.end());
     return distinctInOrder(all);
 }
 

@@ -13,6 +13,7 @@
 //    what was typed whenever nothing was saved (a refused entry or a failed write), so the user can correct it.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,7 +54,7 @@ struct DrillDown {
 };
 
 // The ids behind a summary line: its facts' transactions one after another, each once.
-std::vector<UUID> factTransactionIDs(const std::vector<ReportFact>& facts);
+std::vector<UUID> factTransactionIDs(const std::vector<std::shared_ptr<const ReportFact>>& facts);
 
 // The earliest transaction date a period's span needs: absent for every period but "All time".
 std::optional<LocalDate> earliestFor(PeriodChoice period, const LedgerRuntime& runtime);

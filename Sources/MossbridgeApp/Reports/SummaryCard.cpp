@@ -28,7 +28,7 @@ SummaryCard::SummaryCard(ReportContext context, QWidget* parent) : QGroupBox(par
     rebuild();
 }
 
-void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::vector<ReportFact>& facts) {
+void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const Facts& facts) {
     auto* row = new QWidget(this);
     auto* bullet = new QLabel(QStringLiteral("\u2022"), row);
     auto* label = new WrappingLabel(text, row);
@@ -36,15 +36,15 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const std::v
     QPushButton* show = nullptr;
     // A fact of "All time" may stand for most of the ledger's transactions: they are gathered, each once, only
     // when the line is shown.
-    const bool any = std::any_of(facts.begin(), facts.end(), [](const ReportFact& fact) {
-        return !fact.transactionIDs.empty();
+    const bool any = std::any_of(facts.begin(), facts.end(), [](const auto& fact) {
+        return !fact->transactionIDs.empty();
     });
     if (any) {
         show = new QPushButton(QStringLiteral("Show"), row);
         show->setFlat(true);
         show->setAutoDefault(true);  // Return presses it too, as Space does
         QStringList help;
-        for (const auto& fact : facts) help << qs(fact.id) + QStringLiteral(": ") + qs(fact.text);
+        for (const auto& fact : facts) help << qs(fact->id) + QStringLiteral(": ") + qs(fact->text);
         show->setToolTip(help.join(QLatin1Char('\n')));
         auto drill = context_.drill;
         connect(show, &QPushButton::clicked, this, [drill, text, facts] {
@@ -87,11 +87,15 @@ void SummaryCard::rebuild() {
         }
     }
     if (written) {
-        for (const auto& bullet : bullets->second) shown.lines.emplace_back(bullet.text, bullet.facts);
+        for (const auto& bullet : bullets->second) {
+            Facts facts;
+            for (const ReportFact& fact : bullet.facts) facts.push_back(std::make_shared<const ReportFact>(fact));
+            shown.lines.push_back({bullet.text, std::move(facts)});
+        }
     } else {
         if (failed) shown.failure = failure->second;
         for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i)
-            shown.lines.emplace_back(bundle.facts[i].text, std::vector<ReportFact>{bundle.facts[i]});
+            shown.lines.push_back({bundle.facts[i].text, {std::shared_ptr<const ReportFact>(context_.bundle, &bundle.facts[i])}});
     }
     state_ = shown.state;
     if (shown_ == shown) return;

@@ -9,6 +9,11 @@
 // same key facts leaves it as it is). A summary is written only when the user presses the button, for the report
 // on screen at that moment. A line's "Show" opens its facts' transactions once each.
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QGroupBox>
 
 #include "Reports/ReportWidgets.h"
@@ -29,10 +34,21 @@ public:
     void setContext(ReportContext context);
 
 private:
+    // The facts behind a line, shared rather than copied: a fact of "All time" may list most of the ledger's
+    // transactions. A key fact points into the bundle it came from.
+    using Facts = std::vector<std::shared_ptr<const ReportFact>>;
+    struct Line {
+        std::string text;
+        Facts facts;
+        friend bool operator==(const Line& a, const Line& b) {
+            return a.text == b.text && std::equal(a.facts.begin(), a.facts.end(), b.facts.begin(), b.facts.end(),
+                                                  [](const auto& x, const auto& y) { return x == y || *x == *y; });
+        }
+    };
     // What the card shows, to tell whether it changed.
     struct Shown {
         State state = State::ready;
-        std::vector<std::pair<std::string, std::vector<ReportFact>>> lines;
+        std::vector<Line> lines;
         std::string failure;
         bool canWrite = false;
         QString help;
@@ -40,7 +56,7 @@ private:
     };
 
     void rebuild();
-    void addLine(QVBoxLayout* layout, const QString& text, const std::vector<ReportFact>& facts);
+    void addLine(QVBoxLayout* layout, const QString& text, const Facts& facts);
     std::string key() const;
 
     ReportContext context_;

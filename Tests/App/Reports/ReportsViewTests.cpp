@@ -520,8 +520,8 @@ void ReportsViewTests::summaryDrillDownListsEachTransactionOnce() {
     QVERIFY(report.includedIDs.size() >= 3);
     const std::vector<UUID> some(report.includedIDs.begin(), report.includedIDs.begin() + 3);
     // Two facts that share a transaction (spending in a category and at its merchant, say).
-    const ReportFact a{"F1", "first", {some[0], some[1]}};
-    const ReportFact b{"F2", "second", {some[1], some[2]}};
+    const auto a = std::make_shared<const ReportFact>(ReportFact{"F1", "first", {some[0], some[1]}});
+    const auto b = std::make_shared<const ReportFact>(ReportFact{"F2", "second", {some[1], some[2]}});
     const auto ids = factTransactionIDs({a, b});
     QCOMPARE(ids, (std::vector<UUID>{some[0], some[1], some[2]}));
     const DrillDown drill = DrillDown::make(QStringLiteral("first"), {some[0], some[1], some[1], some[2], some[0]});
