@@ -24,6 +24,7 @@
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
+#include "ShownWindow.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Updates/UpdateController.h"
 
@@ -32,17 +33,8 @@ using mossbridge::testing::AppFixture;
 
 namespace {
 
-struct Window {
-    explicit Window(std::unique_ptr<LedgerRuntime> opened)
-        : runtime(std::move(opened)), updates(runtime.get()), window(*runtime, updates) {
-        window.resize(1240, 820);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    }
-    std::unique_ptr<LedgerRuntime> runtime;
-    UpdateController updates;
-    MainWindow window;
+struct Window : mossbridge::testing::ShownWindow {
+    explicit Window(std::unique_ptr<LedgerRuntime> opened) : ShownWindow(std::move(opened), QSize(1240, 820)) {}
 };
 
 QWidget* focused() { return QApplication::focusWidget(); }

@@ -27,6 +27,7 @@
 #include "Shell/PlaceholderPage.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/Sidebar.h"
+#include "ShownWindow.h"
 #include "StoreTestSupport.h"
 #include "Updates/UpdateController.h"
 
@@ -35,17 +36,7 @@ using mossbridge::testing::AppFixture;
 
 namespace {
 
-struct Window {
-    explicit Window(std::unique_ptr<LedgerRuntime> opened)
-        : runtime(std::move(opened)), updates(runtime.get()), window(*runtime, updates) {
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    }
-    std::unique_ptr<LedgerRuntime> runtime;
-    UpdateController updates;
-    MainWindow window;
-};
+using Window = mossbridge::testing::ShownWindow;
 
 void saveImagePNG(QWidget& widget, const QString& name) {
     const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");

@@ -712,7 +712,6 @@ void TransactionsScreenTests::demoLedgerListsRows() {
     QVERIFY(!view.currencyPicker()->isVisibleTo(&view));
 }
 
-QTEST_MAIN(TransactionsScreenTests)
 void TransactionsScreenTests::narrowColumnsCountTheBadgesLeftOut() {
     // Every room from nothing to more than enough: what is drawn fits, keeps the badges' order, and a "+N"
     // counts exactly the ones left out.
@@ -774,4 +773,5 @@ void TransactionsScreenTests::theNewestPeriodShowsItsRowsAndKeepsTheSelection() 
                                     expected.rows, ledger.settings->reportCurrency)));
 }
 
+QTEST_MAIN(TransactionsScreenTests)
 #include "TransactionsScreenTests.moc"
