@@ -44,7 +44,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The last few widths asked for (a layout asks for the width it gives and for the one it would like), with their heights, and what they were measured with.
+    // A width asked for and the height found for it. The last few are kept: a layout asks for the width it gives
+    // and for the one it would like.
     struct Measured {
         int width = -1;
         int height = 0;

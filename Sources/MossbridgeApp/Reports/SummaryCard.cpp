@@ -94,8 +94,10 @@ void SummaryCard::rebuild() {
         }
     } else {
         if (failed) shown.failure = failure->second;
-        for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i)
-            shown.lines.push_back({bundle.facts[i].text, {std::shared_ptr<const ReportFact>(context_.bundle, &bundle.facts[i])}});
+        for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) {
+            const std::shared_ptr<const ReportFact> fact(context_.bundle, &bundle.facts[i]);
+            shown.lines.push_back({fact->text, {fact}});
+        }
     }
     state_ = shown.state;
     if (shown_ == shown) return;
