@@ -62,8 +62,9 @@ LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
 }
 
 LedgerRuntime::~LedgerRuntime() {
-    // A write in flight lands before the store closes.
-    waitForBackgroundWrite();
+    // Every write asked for is written before the store closes; the screens may be gone, so nobody is told.
+    blockSignals(true);
+    finishWrites();
     // A daily backup in progress stops at its next step and leaves no partial file.
     stopWorker();
     if (store_) store_->close();
@@ -249,10 +250,7 @@ void LedgerRuntime::setAfterLoadWork(bool running) {
 }
 
 bool LedgerRuntime::refuseWhileBusy() {
-    const char* sentence = restoring_          ? kRestoringSentence
-                           : loading_          ? kStillOpeningSentence
-                           : backgroundWrite_ ? kStillSavingSentence
-                                              : nullptr;
+    const char* sentence = restoring_ ? kRestoringSentence : loading_ ? kStillOpeningSentence : nullptr;
     if (!sentence) return false;
     setErrorMessage(QString::fromUtf8(sentence));
     return true;

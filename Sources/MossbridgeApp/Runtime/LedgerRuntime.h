@@ -3,26 +3,32 @@
 // The one owner of the application's state.
 //
 // Every screen reads the ledger from here and saves its edits through here; no screen keeps a ledger of its own.
-// An edit is: copy `ledger()`, run one engine operation on the copy (it returns a `LedgerDelta`), hand delta and
-// copy to `save`. The screen then learns the outcome from the runtime: `ledgerChanged` fired and the revision went
-// up, or the error text is set and the ledger is as it was.
+// An edit is a `LedgerEdit`: a body that runs one engine operation on a copy of the ledger and returns its
+// `LedgerDelta`, handed to `edit`. Edits are written one at a time, in the order they were made: one that arrives
+// while another write is in flight waits its turn, and its body then runs over the ledger as every earlier write
+// left it (never over a copy taken before them, which would undo them). The screen learns the outcome from the
+// edit's `done` (exactly once) and from the runtime: `ledgerChanged` fired and the revision went up, or the error
+// text names the change that was not saved and the ledger is as it was.
 //
 // What the runtime keeps true:
-//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace and by a `save` (or
-//     `saveInBackground`) whose write went through; after each of them `revision()` goes up by one and
-//     `ledgerChanged` fires once, on the GUI thread.
+//  1. `ledger()` is replaced only by opening the data file, by filling the demo workspace, by a restore and by a
+//     write that went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once, on
+//     the GUI thread.
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
-//     stay as they were. The failure's sentence becomes the error text.
+//     stay as they were. The failure's sentence becomes the error text; a later write of the same change that
+//     goes through takes that sentence away.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
 //     the status text (cleared by the window five seconds after it was set).
 //  4. Assigning a property the value it already holds emits nothing.
-//  5. Nothing is saved at quit: every change was saved when it was made.
+//  5. Nothing is saved at quit that was not asked for: every change is written when its turn comes, and writes
+//     still queued when the runtime goes away are written before it closes the store.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
+//  7. No edit is refused because another write is in flight; each gets exactly one outcome, in its turn.
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
-// and the store's side of `saveInBackground`, which runs on a thread of its own (the store's lock keeps one thread
-// at a time on its connection).
+// and the edits marked `away` (an import, a Review filing), whose body and write run on a thread of their own (the
+// store's lock keeps one thread at a time on its connection).
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -30,7 +36,9 @@
 //  - Sheets the user types into hold an `OpenSheetGuard` (Runtime/OpenSheetGuard.h) while open: hand-made-entry
 //    sheets and every other sheet with typed input, since an update relaunch would lose what was typed in any of
 //    them. (This is the count of open entry editors, widened to all such sheets.) Entry sheets save through
-//    `commitEntry` and close only when it returns true.
+//    `commitEntry` and close only when its `done` says saved.
+//  - What the user typed stays on screen until its own edit has an outcome: a screen clears typed text in the
+//    edit's `done`, never in a `ledgerChanged` slot caused by another write.
 //  - The Import screen's file picker is asked for through `requestFilePicker` (the "Import Bank Files…" command).
 //  - Report and PDF builds count themselves with `BusyCounter` on `activeReportBuilds` / `activePDFBuilds`.
 //  - Long-lived owners that belong to the runtime (the import model, the model controller) are created as
@@ -38,6 +46,7 @@
 //    drops its report summaries on `reportSummariesInvalidated`.
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +56,7 @@
 #include <thread>
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 
@@ -80,6 +90,31 @@ struct RuntimeOptions {
     bool openInBackground = false;
 };
 
+// One change to the ledger, as the runtime's queue of writes takes it.
+struct LedgerEdit {
+    // Names the change in the sentence of a failure ("the note", "the new category"); empty: the store's own
+    // sentence alone.
+    QString what;
+    // Runs one engine operation on a copy of the ledger as every earlier write left it and returns what it changed.
+    // It may throw: the exception's text is the failure, and nothing is written. It reads only what it captured
+    // (by value) and the ledger it is handed: an `away` body runs on another thread.
+    std::function<LedgerDelta(Ledger&)> body;
+    // The body and the write run on a thread of their own, for a change too large to make the window wait.
+    bool away = false;
+    // A backup with this label ("before-import", "manual-entry") is made just before the body runs; without it
+    // nothing is written, and `backupFailure` followed by the reason is the failure's sentence.
+    std::string backupFirst;
+    QString backupFailure;
+    // Store work that belongs to the change, done right after the write went through (deleting kept bank lines);
+    // its failure is shown, and the change stays saved.
+    std::function<void(LedgerStore&)> afterWrite;
+    // The screens read the whole ledger again afterwards (an undo can put back any record).
+    bool everything = false;
+    // A body that changed nothing writes nothing and raises no revision (an undo with nothing left to undo); the
+    // edit still counts as saved.
+    bool quietWhenUnchanged = false;
+};
+
 // The busy sources that other parts of the application report (see `setBusyProbe`).
 enum class BusySource { importModel, modelFiling, merchantTidying };
 
@@ -90,8 +125,6 @@ public:
     static constexpr int kBackupsKept = 30;
     static constexpr const char* kDataFileName = "Mossbridge.sqlite";
     static constexpr const char* kDemoFolderPrefix = "Mossbridge-Demo-";
-    // Why a save, backup or restore is refused while a background write is in flight.
-    static constexpr const char* kStillSavingSentence = "Mossbridge is still saving. Try again in a moment.";
 
     // Opens (or, for a demo, creates and fills) the data file. Never fails: without a data file the runtime has no
     // store, works on an empty ledger and refuses every save.
@@ -158,35 +191,36 @@ public:
 
     // --- Edits ---
 
-    // Writes `delta` (taking the records from `edited`) in one transaction; on success `edited` becomes the ledger.
-    // Returns whether the write went through. Without a store: "Mossbridge can't save changes because its data
-    // file couldn't be opened."
+    // Queues `edit` and writes it in its turn: at once when no other write is in flight or waiting (then `done`
+    // runs before `edit` returns), else after the writes before it. `done` learns, exactly once and last, whether it
+    // was saved; it is skipped when `context` was given and is gone by then (the write still happens). Refused
+    // only while the data file is still being opened, and without a data file ("Mossbridge can't save changes
+    // because its data file couldn't be opened.").
+    void edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
+    void edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
+              std::function<void(bool saved)> done = {});
+    // True while a write is in flight or waiting its turn.
+    bool isSaving() const { return backgroundWrite_ != nullptr || !queue_.empty() || restoreStarted_; }
+    // Writes an edit made on a copy of the ledger taken now, in one transaction, at once: for tests and tools that
+    // hold the only hand on the runtime. Refused (false, with a sentence) while any other write is in flight or
+    // waiting, since such a copy would undo it.
     bool save(const LedgerDelta& delta, const Ledger& edited);
-    // The same, moving `edited` into place instead of copying it.
     bool save(const LedgerDelta& delta, Ledger&& edited);
-    // `save` for a write too large to make the window wait (an import): the store writes on a worker thread while
-    // the window goes on. Until the write has answered `isSaving()` is true, and every other save, backup and
-    // restore is refused with "Mossbridge is still saving. Try again in a moment." Then, on the GUI thread, it ends
-    // exactly like `save`: the ledger is replaced, the revision goes up and `ledgerChanged` fires once, or the
-    // failure's sentence becomes the error text and nothing changed; `done` learns which, last. Returns false, and
-    // never calls `done`, when the save is refused at once (no store, still loading, another write in flight).
-    bool saveInBackground(LedgerDelta delta, Ledger edited, std::function<void(bool saved)> done);
-    bool isSaving() const { return backgroundWrite_ != nullptr; }
-    // A hand-made entry: `body` edits a copy (throwing EntryError when the entry is invalid), a "manual-entry"
-    // backup is made, then the copy is saved. True when the entry was saved.
-    bool commitEntry(const std::function<LedgerDelta(Ledger&)>& body);
-    // Reverts the newest change set and saves. True when something was undone and saved; the status then reads
-    // "Undone.". An empty undo log does nothing and shows nothing.
-    bool undoLastChange();
+    // A hand-made entry: `body` edits the ledger (throwing EntryError when the entry is invalid), a "manual-entry"
+    // backup is made, then the change is written. `done` learns whether it was saved.
+    void commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
+                     std::function<void(bool saved)> done = {});
+    // Reverts the newest change set (the newest when its turn comes) and saves. Once something was undone and saved
+    // the status reads "Undone."; an empty undo log does nothing and shows nothing.
+    void undoLastChange();
+    // Waits, without returning to the event loop, until every queued write has been written (quitting).
+    void finishWrites();
 
     // --- Backups ---
 
-    // The "before-import" safety backup. False (and nothing may be imported) when it could not be made.
+    // The "before-import" safety backup, made at once. False (and nothing may be imported) when it could not be made
+    // or another write is in flight or waiting; an import asks for it through its edit's `backupFirst` instead.
     bool backUpBeforeImport();
-    // The same, made on a worker thread like `saveInBackground` (and refusing other saves while it copies, with
-    // the same sentence); `done` learns on the GUI thread whether it was made, after its failure's sentence became
-    // the error text. Returns false, and never calls `done`, when refused at once.
-    bool backUpBeforeImportInBackground(std::function<void(bool made)> done);
     // The "manual" backup of Settings' "Back Up Now", made on the worker while saves go on (after the full check
     // when that is still running; it stands in for a daily backup still copying). Once it is whole the status names
     // the file; a failure shows its sentence. Asked again while one is being made, it does nothing.
@@ -194,9 +228,10 @@ public:
     // True from "Back Up Now" until its backup is made or has failed.
     bool isBackingUp() const { return backingUp_; }
     // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
-    // opened or was found damaged (the file it replaces is kept beside it). The "before-restore" backup, the copy
-    // into place and the reopening run on the worker; the reopened ledger is taken in one step (as at start-up),
-    // and until then every save and backup is refused with a sentence. Refused while "Back Up Now" is being made.
+    // opened or was found damaged (the file it replaces is kept beside it). It waits for the writes queued before
+    // it, saying so meanwhile. The "before-restore" backup, the copy into place and the reopening run on the
+    // worker; the reopened ledger is taken in one step (as at start-up). Edits made meanwhile wait and are applied
+    // over the restored ledger. Refused while "Back Up Now" is being made.
     void restore(const BackupManager::Info& backup);
     // True from `restore` until the restored ledger is taken (or the restore failed).
     bool isRestoring() const { return restoring_; }
@@ -242,7 +277,7 @@ signals:
     void afterLoadWorkFinished();
     // "Back Up Now" or a restore started or ended (`isBackingUp`, `isRestoring`).
     void backupWorkChanged();
-    // A background write started (true) or answered (false).
+    // `isSaving()` became true (a write started or was queued) or false (the last queued write answered).
     void savingChanged(bool saving);
 
 private:
@@ -266,22 +301,30 @@ private:
     // for it; what it would have reported is dropped.
     void stopWorker();
     void setAfterLoadWork(bool running);
-    // A save, backup or restore asked for while the file is still loading, a restore runs or a background write is
-    // in flight: that work's sentence, and true.
+    // A backup or restore asked for while the file is still loading or a restore runs: that work's sentence, and
+    // true.
     bool refuseWhileBusy();
     void fillDemo();
     void adoptLedger(Ledger ledger);
-    // `save`, reporting the change as `everything` when asked (an undo).
-    bool write(const LedgerDelta& delta, Ledger edited, bool everything);
-    // `refuseWhileBusy`, or no store: the reasons every save refuses before it writes.
-    bool refuseSave();
+    // The queue of writes (LedgerRuntimeEdits.cpp).
+    struct Pending;
+    struct BackgroundWrite;
+    void enqueue(std::shared_ptr<Pending> pending);
+    // Takes the next queued write when none is in flight; one write per turn of the event loop.
+    void pump();
+    void schedulePump();
+    // Writes one edit now: on this thread, or (`away`) on a thread of its own.
+    void run(const std::shared_ptr<Pending>& pending);
+    void runAway(const std::shared_ptr<Pending>& pending);
+    void finishBackgroundWrite();
+    // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait.
+    void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure);
+    // Emits `savingChanged` when `isSaving()` moved since it was last told.
+    void tellSaving();
+    // The sentence of a write that failed: the change it names, then why.
+    static QString failureSentence(const QString& what, const QString& why);
     // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
     void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
-    struct BackgroundWrite;
-    void startBackgroundWrite(std::shared_ptr<BackgroundWrite> job);
-    void finishBackgroundWrite(const QString& failure);
-    // Waits for a background write in flight; what it would report is dropped (used when the runtime goes away).
-    void waitForBackgroundWrite();
     // "Back Up Now" and restore (LedgerRuntimeBackups.cpp). Each waits for the full check (and the daily backup
     // it starts) to report before it takes the worker, so no report of that work is dropped.
     struct RestoreWork;
@@ -289,6 +332,7 @@ private:
     void whenWorkerFree(std::function<void()> start);
     void startManualBackup();
     void startRestore(const BackupManager::Info& backup);
+    void enqueueRestore(const BackupManager::Info& backup);
     void finishRestore(RestoreWork& work);
     void setBackupWork(bool backingUp, bool restoring);
     // The user's sentence for a failure of the store, the backups or the file system.
@@ -329,10 +373,17 @@ private:
     int workGeneration_ = 0;
     bool backingUp_ = false;
     bool restoring_ = false;
+    // The restore's file work has started: the queue holds until it hands over.
+    bool restoreStarted_ = false;
 
-    // The write `saveInBackground` or `backUpBeforeImportInBackground` has in flight; null when none. Declared
-    // after the store it writes to.
+    // The `away` write in flight; null when none. Declared after the store it writes to.
     std::shared_ptr<BackgroundWrite> backgroundWrite_;
+    // Writes waiting their turn, oldest first.
+    std::deque<std::shared_ptr<Pending>> queue_;
+    bool pumpScheduled_ = false;
+    bool savingTold_ = false;
+    // The failure sentence last shown for each named change, taken away when that change is later saved.
+    std::map<QString, QString> failureShown_;
 };
 
 // Counts one piece of work in a counter of the runtime for as long as it lives:

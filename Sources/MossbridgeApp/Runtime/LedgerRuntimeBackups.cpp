@@ -5,7 +5,9 @@
 //  1. Only one piece of work holds the worker. A backup or restore asked for while the full check (or the daily
 //     backup it started) has yet to report waits for that report; a daily backup still copying is stopped and
 //     the new backup stands in for it. "Back Up Now" and a restore never overlap: a restore asked for during the
-//     backup is refused with a sentence, and the backup (like every save) is refused during the restore.
+//     backup is refused with a sentence, and the backup is refused during the restore.
+//  6. A restore takes its turn in the queue of writes: it starts once the writes asked for before it are written,
+//     and edits asked for after it wait until the restored ledger is taken, then apply over it.
 //  2. A backup file appears only whole (BackupManager copies under a temporary name); quitting stops the copy
 //     between two steps and removes the temporary file.
 //  3. A restore, in order: the "before-restore" backup of the file in place (skipped when that file could not be
@@ -126,8 +128,10 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         return;
     }
     setBackupWork(false, true);
-    whenWorkerFree([this, backup] { startRestore(backup); });
+    if (isSaving()) setStatusMessage("Mossbridge will restore the backup once the changes before it are saved.");
+    enqueueRestore(backup);
 }
+
 
 void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
     auto work = std::make_shared<RestoreWork>();
@@ -176,6 +180,9 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
 
 void LedgerRuntime::finishRestore(RestoreWork& work) {
     setBackupWork(false, false);
+    // The edits that waited for the restore go on, over whichever ledger is now in place.
+    restoreStarted_ = false;
+    schedulePump();
     if (work.storeKept) {
         store_ = std::move(work.store);
         emit storeChanged();

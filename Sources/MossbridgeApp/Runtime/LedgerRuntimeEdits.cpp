@@ -1,16 +1,22 @@
-// The runtime's edits and the safety backups made for them ("Back Up Now" and restore are in
+// The runtime's queue of writes and the safety backups made for them ("Back Up Now" and restore are in
 // LedgerRuntimeBackups.cpp).
 //
-// What these operations keep true:
+// What the queue keeps true:
 //  1. The ledger in memory changes only after the data file accepted the change (see LedgerRuntime.h).
-//  2. A confirmation is shown only for work that happened: "Undone." after an undo that was saved.
-//  3. Kept bank lines are deleted only once the setting that stops keeping them is saved; a refused save leaves
+//  2. One write at a time, in the order asked for: an edit that arrives while another is in flight or waiting goes
+//     to the back of the queue, and its body runs only when its turn comes, over the ledger the writes before it
+//     left. Nothing is refused for being busy, and nothing waits on the window for the store's lock: a write the
+//     window makes runs only when no other write is in flight.
+//  3. Each edit gets exactly one outcome, after the ledger, the revision and `savingChanged` are in place: saved,
+//     or a failure whose sentence names the change. A failed write leaves the ledger as it was, so the edits
+//     queued behind it build on what is stored and go on.
+//  4. The window takes one queued write per turn of its event loop, so a long queue never holds it.
+//  5. A confirmation is shown only for work that happened: "Undone." after an undo that was saved.
+//  6. Kept bank lines are deleted only once the setting that stops keeping them is saved; a failed save leaves
 //     both the setting and the lines as they were.
-//  4. A hand-made entry is saved only after its "manual-entry" backup exists.
-//  5. While the data file is still loading, or a restore runs, every save and backup is refused with a sentence.
-//  6. At most one background write is in flight. Until it answers, every other save, backup and restore is refused
-//     with a sentence (none waits on the window for the store's lock), and the ledger, the revision and the last
-//     change stay as they were; they change, once, on the GUI thread, only after the write went through.
+//  7. A change that asks for a backup first ("manual-entry", "before-import") is written only after its backup
+//     exists.
+//  8. While the data file is still loading, every edit is refused with a sentence.
 
 #include <filesystem>
 #include <thread>
@@ -18,6 +24,7 @@
 
 #include <QProcess>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "Ledger/EntryError.h"
 #include "Runtime/LedgerRuntime.h"
@@ -27,6 +34,8 @@ namespace mossbridge {
 namespace {
 
 constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because its data file couldn't be opened.";
+constexpr const char* kStillOpeningSentence = "Mossbridge is still opening its data file. Try again in a moment.";
+constexpr const char* kBusySentence = "Mossbridge is saving other changes. Try again in a moment.";
 
 // Stored report summaries no longer hold once the settings or a rule changed.
 bool invalidatesSummaries(const LedgerDelta& delta) {
@@ -35,13 +44,23 @@ bool invalidatesSummaries(const LedgerDelta& delta) {
 
 }  // namespace
 
-// One piece of store work on a thread of its own: `work` runs on it and returns the failure's sentence (empty when
-// it went through); `land` takes the outcome in on the GUI thread before anyone hears that saving is possible again;
-// `done` tells the caller, last.
+// One queued request: an edit, or a restore that waits its turn.
+struct LedgerRuntime::Pending {
+    LedgerEdit edit;
+    std::optional<BackupManager::Info> restore;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    std::function<void(bool)> done;
+};
+
+// One `away` write on a thread of its own: `work` runs on it and returns the failure's sentence (empty when it went
+// through); `land` takes the outcome in on the GUI thread.
 struct LedgerRuntime::BackgroundWrite {
+    std::shared_ptr<Pending> pending;
     std::function<QString()> work;
     std::function<void(const QString&)> land;
-    std::function<void(bool)> done;
+    // Set by the thread before it reports: the failure's sentence, empty when the write went through.
+    QString failure;
     std::thread thread;
 
     ~BackgroundWrite() {
@@ -51,12 +70,10 @@ struct LedgerRuntime::BackgroundWrite {
 
 namespace {
 
-// What a background save hands from the worker to the GUI thread. The worker reads `delta` and `edited` while
-// nothing on the GUI thread touches them; it also works out the change to report and lets go of the delta (and,
-// after a failure, of the edited ledger), so that an import's hundred thousand records are never freed on the GUI
-// thread.
-struct SaveState {
-    LedgerDelta delta;
+// What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
+// works out the change to report and lets go of the delta (and, after a failure, of the edited ledger), so that an
+// import's hundred thousand records are never freed on the GUI thread.
+struct AwayState {
     Ledger edited;
     LedgerChange change = LedgerChange::everything();
     bool summariesInvalidated = false;
@@ -64,29 +81,31 @@ struct SaveState {
 
 }  // namespace
 
-bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return write(delta, edited, false); }
-
-bool LedgerRuntime::save(const LedgerDelta& delta, Ledger&& edited) { return write(delta, std::move(edited), false); }
-
-bool LedgerRuntime::refuseSave() {
-    if (refuseWhileBusy()) return true;
-    if (!store_) {
-        setErrorMessage(QString::fromUtf8(kNoStoreSentence));
-        return true;
-    }
-    return false;
+QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
+    if (what.isEmpty()) return why;
+    QString sentence = "Mossbridge couldn't save " + what + ".";
+    return why.isEmpty() ? sentence : sentence + " " + why;
 }
 
-bool LedgerRuntime::write(const LedgerDelta& delta, Ledger edited, bool everything) {
-    if (refuseSave()) return false;
+bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return save(delta, Ledger(edited)); }
+
+bool LedgerRuntime::save(const LedgerDelta& delta, Ledger&& edited) {
+    if (refuseWhileBusy()) return false;
+    if (isSaving()) {
+        setErrorMessage(QString::fromUtf8(kBusySentence));
+        return false;
+    }
+    if (!store_) {
+        setErrorMessage(QString::fromUtf8(kNoStoreSentence));
+        return false;
+    }
     try {
         store_->save(delta, edited);
     } catch (const std::exception& error) {
         setErrorMessage(describe(error));
         return false;
     }
-    adoptSaved(std::move(edited), everything ? LedgerChange::everything() : LedgerChange::of(delta),
-               invalidatesSummaries(delta));
+    adoptSaved(std::move(edited), LedgerChange::of(delta), invalidatesSummaries(delta));
     return true;
 }
 
@@ -98,133 +117,269 @@ void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summar
     emit ledgerChanged();
 }
 
-bool LedgerRuntime::saveInBackground(LedgerDelta delta, Ledger edited, std::function<void(bool saved)> done) {
-    if (refuseSave()) return false;
-    auto state = std::make_shared<SaveState>();
-    state->delta = std::move(delta);
-    state->edited = std::move(edited);
-    auto job = std::make_shared<BackgroundWrite>();
-    LedgerStore* store = store_.get();
-    job->work = [store, state] {
-        QString failure;
+void LedgerRuntime::edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context,
+                         std::function<void(bool saved)> done) {
+    LedgerEdit change;
+    change.what = what;
+    change.body = std::move(body);
+    edit(std::move(change), context, std::move(done));
+}
+
+void LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
+    auto pending = std::make_shared<Pending>();
+    pending->edit = std::move(edit);
+    pending->hasContext = context != nullptr;
+    pending->context = context;
+    pending->done = std::move(done);
+    if (loading_) {
+        answer(pending, false, QString::fromUtf8(kStillOpeningSentence));
+        return;
+    }
+    enqueue(std::move(pending));
+}
+
+void LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
+                                std::function<void(bool saved)> done) {
+    LedgerEdit entry;
+    entry.body = std::move(body);
+    entry.backupFirst = "manual-entry";
+    edit(std::move(entry), context, std::move(done));
+}
+
+void LedgerRuntime::undoLastChange() {
+    auto undone = std::make_shared<bool>(false);
+    LedgerEdit undo;
+    undo.what = "the undo";
+    undo.everything = true;
+    undo.quietWhenUnchanged = true;
+    undo.body = [undone](Ledger& ledger) {
+        std::optional<LedgerDelta> delta = ledger.undoLastChange();
+        *undone = delta.has_value();
+        return delta.value_or(LedgerDelta());
+    };
+    edit(std::move(undo), this, [this, undone](bool saved) {
+        if (saved && *undone) setStatusMessage("Undone.");
+    });
+}
+
+void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
+    queue_.push_back(std::move(pending));
+    // With nothing before it, the write runs now and the caller has its outcome when `edit` returns.
+    if (queue_.size() == 1 && !backgroundWrite_ && !restoreStarted_) {
+        pump();
+        return;
+    }
+    tellSaving();
+}
+
+void LedgerRuntime::enqueueRestore(const BackupManager::Info& backup) {
+    auto pending = std::make_shared<Pending>();
+    pending->restore = backup;
+    enqueue(std::move(pending));
+}
+
+void LedgerRuntime::schedulePump() {
+    if (pumpScheduled_) return;
+    pumpScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pumpScheduled_ = false;
+        pump();
+    });
+}
+
+void LedgerRuntime::pump() {
+    if (backgroundWrite_ || restoreStarted_ || queue_.empty()) {
+        tellSaving();
+        return;
+    }
+    std::shared_ptr<Pending> pending = std::move(queue_.front());
+    queue_.pop_front();
+    if (pending->restore) {
+        restoreStarted_ = true;
+        tellSaving();
+        whenWorkerFree([this, backup = *pending->restore] { startRestore(backup); });
+        return;
+    }
+    run(pending);
+    if (!backgroundWrite_ && !restoreStarted_ && !queue_.empty()) schedulePump();
+}
+
+void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
+    const LedgerEdit& change = pending->edit;
+    if (!store_) {
+        answer(pending, false, QString::fromUtf8(kNoStoreSentence));
+        return;
+    }
+    if (change.away) {
+        runAway(pending);
+        return;
+    }
+    Ledger copy = ledger_;
+    LedgerDelta delta;
+    try {
+        delta = change.body(copy);
+    } catch (const std::exception& error) {
+        answer(pending, false, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (change.quietWhenUnchanged && delta.isEmpty()) {
+        answer(pending, true, {});
+        return;
+    }
+    if (!change.backupFirst.empty()) {
+        // The new backup stands in for a daily one still copying.
+        if (dailyBackupRunning_) stopWorker();
         try {
-            store->save(state->delta, state->edited);
-            state->change = LedgerChange::of(state->delta);
-            state->summariesInvalidated = invalidatesSummaries(state->delta);
+            backups_.makeBackup(*store_, change.backupFirst, now());
         } catch (const std::exception& error) {
-            failure = describe(error);
-            // A failure without words still must not read as success.
-            if (failure.isEmpty()) failure = "Mossbridge couldn't save.";
-            state->edited = Ledger();
+            answer(pending, false, change.backupFailure + describe(error));
+            return;
         }
-        state->delta = LedgerDelta();
+    }
+    try {
+        store_->save(delta, copy);
+    } catch (const std::exception& error) {
+        answer(pending, false, failureSentence(change.what, describe(error)));
+        return;
+    }
+    QString afterFailure;
+    if (change.afterWrite) {
+        try {
+            change.afterWrite(*store_);
+        } catch (const std::exception& error) {
+            afterFailure = describe(error);
+        }
+    }
+    adoptSaved(std::move(copy), change.everything ? LedgerChange::everything() : LedgerChange::of(delta),
+               invalidatesSummaries(delta));
+    if (!afterFailure.isEmpty()) setErrorMessage(afterFailure);
+    answer(pending, true, {});
+}
+
+void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
+    if (!pending->edit.backupFirst.empty() && dailyBackupRunning_) stopWorker();
+    auto state = std::make_shared<AwayState>();
+    // A copy costs a few references; the thread's first write to it clones what it changes.
+    state->edited = ledger_;
+    auto job = std::make_shared<BackgroundWrite>();
+    job->pending = pending;
+    LedgerStore* store = store_.get();
+    const Date at = now();
+    job->work = [this, store, state, pending, at] {
+        const LedgerEdit& change = pending->edit;
+        QString failure;
+        LedgerDelta delta;
+        try {
+            delta = change.body(state->edited);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (failure.isEmpty() && !change.backupFirst.empty()) {
+            try {
+                backups_.makeBackup(*store, change.backupFirst, at);
+            } catch (const std::exception& error) {
+                failure = change.backupFailure + describe(error);
+            }
+        }
+        if (failure.isEmpty()) {
+            try {
+                store->save(delta, state->edited);
+                state->change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
+                state->summariesInvalidated = invalidatesSummaries(delta);
+                if (change.afterWrite) change.afterWrite(*store);
+            } catch (const std::exception& error) {
+                failure = failureSentence(change.what, describe(error));
+            }
+        }
+        if (!failure.isEmpty()) state->edited = Ledger();
+        delta = LedgerDelta();
         return failure;
     };
     job->land = [this, state](const QString& failure) {
         if (failure.isEmpty()) {
             adoptSaved(std::move(state->edited), std::move(state->change), state->summariesInvalidated);
-        } else {
-            setErrorMessage(failure);
         }
     };
-    job->done = std::move(done);
-    startBackgroundWrite(std::move(job));
-    return true;
-}
-
-bool LedgerRuntime::backUpBeforeImportInBackground(std::function<void(bool made)> done) {
-    if (refuseWhileBusy() || !store_) return false;
-    // The safety backup stands in for a daily one still copying.
-    if (dailyBackupRunning_) stopWorker();
-    auto job = std::make_shared<BackgroundWrite>();
-    LedgerStore* store = store_.get();
-    const Date at = now();
-    job->work = [this, store, at] {
-        try {
-            backups_.makeBackup(*store, "before-import", at);
-        } catch (const std::exception& error) {
-            return "Mossbridge couldn't make its safety backup, so nothing was imported: " + describe(error);
-        }
-        return QString();
-    };
-    job->land = [this](const QString& failure) {
-        if (!failure.isEmpty()) setErrorMessage(failure);
-    };
-    job->done = std::move(done);
-    startBackgroundWrite(std::move(job));
-    return true;
-}
-
-void LedgerRuntime::startBackgroundWrite(std::shared_ptr<BackgroundWrite> job) {
     backgroundWrite_ = job;
-    emit savingChanged(true);
-    // The worker runs only the job's work; it reports back through the event loop, and a report that comes after
-    // the runtime stopped waiting for it (see waitForBackgroundWrite) finds no job and is dropped.
+    tellSaving();
+    // The thread runs only the job's work; it reports back through the event loop, and a report that comes after
+    // the runtime finished the job itself (see finishWrites) finds another job, or none, and is dropped.
     BackgroundWrite* raw = job.get();
     job->thread = std::thread([this, raw] {
-        const QString failure = raw->work();
+        raw->failure = raw->work();
         QMetaObject::invokeMethod(
             this,
-            [this, raw, failure] {
-                if (backgroundWrite_.get() == raw) finishBackgroundWrite(failure);
+            [this, raw] {
+                if (backgroundWrite_.get() == raw) finishBackgroundWrite();
             },
             Qt::QueuedConnection);
     });
 }
 
-void LedgerRuntime::finishBackgroundWrite(const QString& failure) {
+void LedgerRuntime::finishBackgroundWrite() {
     std::shared_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
     backgroundWrite_.reset();
     job->thread.join();
-    // The outcome is in place before anyone hears that saving is possible again, so a save made from a
-    // `savingChanged` slot builds on it.
-    job->land(failure);
-    emit savingChanged(false);
-    if (job->done) job->done(failure.isEmpty());
+    job->land(job->failure);
+    answer(job->pending, job->failure.isEmpty(), job->failure);
+    if (!queue_.empty()) schedulePump();
 }
 
-void LedgerRuntime::waitForBackgroundWrite() {
-    if (!backgroundWrite_) return;
-    backgroundWrite_->thread.join();
-    backgroundWrite_.reset();
+void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure) {
+    const QString& what = pending->edit.what;
+    if (saved) {
+        // The sentence about an earlier failure of this change no longer holds.
+        if (auto shown = failureShown_.find(what); shown != failureShown_.end()) {
+            if (shown->second == errorMessage_) setErrorMessage({});
+            failureShown_.erase(shown);
+        }
+    } else {
+        // A failure without words still must not read as success.
+        const QString sentence = failure.isEmpty() ? failureSentence(what.isEmpty() ? "the change" : what, {}) : failure;
+        setErrorMessage(sentence);
+        if (!what.isEmpty()) failureShown_[what] = sentence;
+    }
+    tellSaving();
+    if (!pending->done) return;
+    if (pending->hasContext && !pending->context) return;
+    // Taken out first: a `done` that queues another edit must not find this one's function still in place.
+    std::function<void(bool)> done = std::move(pending->done);
+    pending->done = nullptr;
+    done(saved);
 }
 
-bool LedgerRuntime::commitEntry(const std::function<LedgerDelta(Ledger&)>& body) {
-    if (refuseWhileBusy()) return false;
-    Ledger copy = ledger_;
-    LedgerDelta delta;
-    try {
-        delta = body(copy);
-    } catch (const std::exception& error) {
-        setErrorMessage(QString::fromUtf8(error.what()));
-        return false;
-    }
-    if (!store_) {
-        setErrorMessage(QString::fromUtf8(EntryError::unavailable().what()));
-        return false;
-    }
-    if (dailyBackupRunning_) stopWorker();
-    try {
-        backups_.makeBackup(*store_, "manual-entry", now());
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-        return false;
-    }
-    return save(delta, std::move(copy));
+void LedgerRuntime::tellSaving() {
+    const bool saving = isSaving();
+    if (saving == savingTold_) return;
+    savingTold_ = saving;
+    emit savingChanged(saving);
 }
 
-bool LedgerRuntime::undoLastChange() {
-    Ledger copy = ledger_;
-    std::optional<LedgerDelta> delta = copy.undoLastChange();
-    if (!delta) return false;
-    // An undo can put back any record: screens read the whole ledger again.
-    if (!write(*delta, std::move(copy), true)) return false;
-    setStatusMessage("Undone.");
-    return true;
+void LedgerRuntime::finishWrites() {
+    // Without an event loop: the write in flight is waited for and taken in, then every queued one is written in
+    // turn, away ones included, on this thread.
+    for (;;) {
+        if (backgroundWrite_) {
+            // Its report, still queued, then finds no job and is dropped.
+            finishBackgroundWrite();
+            continue;
+        }
+        if (restoreStarted_ || queue_.empty()) break;
+        std::shared_ptr<Pending> pending = std::move(queue_.front());
+        queue_.pop_front();
+        if (pending->restore) continue;  // a restore not yet begun is not begun at quit
+        pending->edit.away = false;
+        run(pending);
+    }
+    tellSaving();
 }
 
 bool LedgerRuntime::backUpBeforeImport() {
     if (refuseWhileBusy() || !store_) return false;
+    if (isSaving()) {
+        setErrorMessage(QString::fromUtf8(kBusySentence));
+        return false;
+    }
     // The safety backup stands in for a daily one still copying.
     if (dailyBackupRunning_) stopWorker();
     try {
@@ -237,15 +392,13 @@ bool LedgerRuntime::backUpBeforeImport() {
 }
 
 void LedgerRuntime::setKeepSourceText(bool on) {
-    Ledger copy = ledger_;
-    const LedgerDelta delta = copy.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
-    if (!save(delta, std::move(copy))) return;
-    if (on || !store_) return;
-    try {
-        store_->deleteAllSourceLines();
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-    }
+    LedgerEdit change;
+    change.what = "the bank lines setting";
+    change.body = [on](Ledger& ledger) {
+        return ledger.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
+    };
+    if (!on) change.afterWrite = [](LedgerStore& store) { store.deleteAllSourceLines(); };
+    edit(std::move(change));
 }
 
 std::optional<std::string> LedgerRuntime::sourceLine(const LedgerTransaction& transaction) const {
