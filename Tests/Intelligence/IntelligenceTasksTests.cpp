@@ -29,9 +29,11 @@ public:
         if (onRead) onRead(current, reads);
         return current;
     }
-    bool save(Ledger changed, LedgerDelta) override {
+    bool edit(const std::string&, std::function<LedgerDelta(Ledger&)> body) override {
         ++saves;
         if (failSaves) return false;
+        Ledger changed = current;
+        body(changed);
         current = std::move(changed);
         return true;
     }

@@ -178,17 +178,17 @@ AccountFreshnessRow* AccountFreshnessView::row(const QString& accountID) const {
 void AccountFreshnessView::confirmCurrent(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.acknowledge({DataNote::Acknowledgement::upToDate(*id, runtime_.today())});
-    runtime_.save(delta, std::move(copy));
+    runtime_.edit("the account's note", [id = *id, today = runtime_.today()](Ledger& ledger) {
+        return ledger.acknowledge({DataNote::Acknowledgement::upToDate(id, today)});
+    });
 }
 
 void AccountFreshnessView::confirmRarelyUsed(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.acknowledge({DataNote::Acknowledgement::rarelyUsed(*id)});
-    runtime_.save(delta, std::move(copy));
+    runtime_.edit("the account's note", [id = *id](Ledger& ledger) {
+        return ledger.acknowledge({DataNote::Acknowledgement::rarelyUsed(id)});
+    });
 }
 
 }  // namespace mossbridge

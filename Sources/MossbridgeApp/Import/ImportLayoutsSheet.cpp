@@ -233,9 +233,7 @@ void ImportLayoutsSheet::importLayoutFile(const QString& path) {
         runtime_.setErrorMessage(kImportFailed + QString::fromUtf8(error.what()));
         return;
     }
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.upsertProfile(profile);
-    runtime_.save(delta, std::move(copy));
+    runtime_.edit("the layout", [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 }
 
 }  // namespace mossbridge

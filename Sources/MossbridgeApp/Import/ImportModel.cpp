@@ -474,10 +474,8 @@ bool ImportModel::applyMapping(const ImportProfile& profile, const UUID& id) {
         runtime_.setErrorMessage(problem);
         return false;
     }
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.upsertProfile(profile);
     // A failed save shows the runtime's own sentence; the file is still read with the layout.
-    runtime_.save(delta, std::move(copy));
+    runtime_.edit("the layout", [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 
     const auto i = index(id);
     if (!i) return true;

@@ -15,9 +15,10 @@
 //     result, file away the imported files and take them off the list; a failed save changes nothing here.
 //  5. Imported files are paired with their batches by the file's id; a file the commit passed over stays listed
 //     with the sentence that says why.
-//  6. The ledger changes only through the runtime's saves, never in place. The commit's save is written off the
-//     GUI thread (`LedgerRuntime::saveInBackground`), and so is everything proportional to the files' rows: the
-//     window keeps answering however large the import.
+//  6. The ledger changes only through the runtime's writes, never in place. The commit is one `away` edit in the
+//     runtime's queue (its safety backup, the commit over the ledger as the writes before it left it, the save),
+//     so everything proportional to the files' rows happens off the GUI thread and an import pressed while
+//     another write is in flight waits its turn: the window keeps answering however large the import.
 //  7. While a file is read and while a commit runs, the model says how far it is (`pendingFiles`, `commitStage`)
 //     with the number of lines or transactions involved, for the screen's progress.
 
@@ -170,8 +171,6 @@ private:
     void adopt(ImportFile file, int generation);
     void receiveLayout(const UUID& id, ProposedLayout proposal);
     void replaceFile(std::size_t index, ImportFile file, bool planChanged);
-    void startCommitJob(std::shared_ptr<CommitJob> job);
-    void saveCommit(std::shared_ptr<CommitJob> job);
     void finishCommit(const std::shared_ptr<CommitJob>& job, bool saved);
     void archive(const std::vector<ImportFile>& ready, const ImportFiles::CommitResult& result,
                  const QString& folder);

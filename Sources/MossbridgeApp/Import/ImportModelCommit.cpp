@@ -1,16 +1,12 @@
-// The import model's commit: the safety backup (made away from the window), the commit of every ready file into a copy of the ledger away
-// from the window, the one save (written away from the window too), and only after it the result, the archive
-// move and the list.
+// The import model's commit: one write in the runtime's queue, made away from the window: the safety backup, the
+// commit of every ready file into the ledger as the writes before it left it, and the save; only after it the
+// result, the archive move and the list.
 //
-// The job's state lives in one shared block that moves from step to step: the ready files (with their rows), the
-// edited ledger and the delta are never copied on the GUI thread, and what is left of them is let go on the
-// worker that made them or by the runtime after its write.
+// The job's state lives in one shared block: the ready files (with their rows) are never copied on the GUI thread,
+// and the edited ledger and the delta are let go on the write's thread.
 
 #include <chrono>
 #include <utility>
-
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Import/ImportModel.h"
 #include "Runtime/LedgerRuntime.h"
@@ -21,8 +17,6 @@ namespace mossbridge {
 struct ImportModel::CommitJob {
     std::vector<ImportFile> ready;
     QString archiveFolder;
-    int revision = 0;
-    Ledger edited;
     ImportFiles::CommitResult result;
 };
 
@@ -36,64 +30,39 @@ void ImportModel::commit(const QString& archiveFolder) {
     job->archiveFolder = archiveFolder;
     setCommitting(true);
     setCommitStage(CommitStage::backingUp);
-    // The safety backup copies the data file away from the window; nothing is imported without it.
-    const bool started = runtime_.backUpBeforeImportInBackground([this, job](bool made) mutable {
-        if (!made) {
-            setCommitStage(CommitStage::none);
-            setCommitting(false);
-            return;
-        }
-        startCommitJob(std::move(job));
-    });
-    if (!started) {
-        setCommitStage(CommitStage::none);
-        setCommitting(false);
-    }
-}
 
-void ImportModel::startCommitJob(std::shared_ptr<CommitJob> job) {
-    setCommitStage(CommitStage::importing);
-    job->revision = runtime_.revision();
-    // A copy of the ledger costs a few references (its collections are shared until written); the worker's first
-    // write clones what it changes, away from the window.
-    job->edited = runtime_.ledger();
-    job->result = {};
+    LedgerEdit change;
+    change.what = "the import";
+    change.away = true;
+    // Nothing is imported without the safety backup.
+    change.backupFirst = "before-import";
+    change.backupFailure = "Mossbridge couldn't make its safety backup, so nothing was imported: ";
     const Date start = runtime_.now();
-    auto* watcher = new QFutureWatcher<std::shared_ptr<CommitJob>>(this);
-    connect(watcher, &QFutureWatcher<std::shared_ptr<CommitJob>>::finished, this, [this, watcher]() {
-        watcher->deleteLater();
-        std::shared_ptr<CommitJob> done = watcher->future().takeResult();
-        if (runtime_.revision() != done->revision) {
-            // Another screen saved meanwhile: commit again on top of its change rather than write over it.
-            startCommitJob(std::move(done));
-            return;
-        }
-        saveCommit(std::move(done));
-    });
-    watcher->setFuture(QtConcurrent::run([job = std::move(job), start]() mutable {
-        // Each file's import time is read again when it is committed: the start plus the time gone by.
-        const auto began = std::chrono::steady_clock::now();
-        const Clock clock = [start, began] {
-            const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - began;
+    const auto asked = std::chrono::steady_clock::now();
+    change.body = [job, start, asked](Ledger& ledger) {
+        // Each file's import time is read again when it is committed: the time of the click plus the time gone by
+        // (the write may have waited its turn).
+        const Clock clock = [start, asked] {
+            const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - asked;
             return start.addingSeconds(gone.count());
         };
-        job->result = ImportFiles::commit(job->edited, job->ready, clock);
-        return std::move(job);
-    }));
-}
-
-void ImportModel::saveCommit(std::shared_ptr<CommitJob> job) {
-    // The runtime takes the edited ledger and the delta; the job keeps the outcomes it reports afterwards.
-    LedgerDelta delta = std::move(job->result.delta);
-    Ledger edited = std::move(job->edited);
-    const bool started = runtime_.saveInBackground(std::move(delta), std::move(edited),
-                                                   [this, job](bool saved) { finishCommit(job, saved); });
-    if (!started) {
-        // Refused at once: the runtime shows why.
-        finishCommit(job, false);
-        return;
-    }
-    setCommitStage(CommitStage::saving);
+        job->result = ImportFiles::commit(ledger, job->ready, clock);
+        return std::move(job->result.delta);
+    };
+    change.onStep = [this](LedgerEdit::Step step) {
+        switch (step) {
+            case LedgerEdit::Step::backingUp:
+                setCommitStage(CommitStage::backingUp);
+                break;
+            case LedgerEdit::Step::applying:
+                setCommitStage(CommitStage::importing);
+                break;
+            case LedgerEdit::Step::writing:
+                setCommitStage(CommitStage::saving);
+                break;
+        }
+    };
+    runtime_.edit(std::move(change), this, [this, job](bool saved) { finishCommit(job, saved); });
 }
 
 void ImportModel::finishCommit(const std::shared_ptr<CommitJob>& job, bool saved) {

@@ -388,26 +388,17 @@ void ImportView::confirmUndo() {
     batchToUndo_.reset();
     if (undoDialog_) undoDialog_->close();
 
-    // No backup is made for an undo that the runtime would refuse anyway.
-    if (runtime_.isSaving()) {
-        runtime_.setErrorMessage(QString::fromUtf8(LedgerRuntime::kStillSavingSentence));
-        return;
-    }
-    // Undoing takes the user's later changes to these transactions with it, so a backup comes first.
-    if (LedgerStore* store = runtime_.store()) {
-        try {
-            runtime_.backups().makeBackup(*store, "before-undo-import", runtime_.now());
-        } catch (const std::exception& error) {
-            runtime_.setErrorMessage("Mossbridge couldn't make a backup first, so the import was not undone: " +
-                                     QString::fromUtf8(error.what()));
-            return;
-        }
-    }
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.undoImport(batch.id);
-    if (runtime_.save(delta, std::move(copy))) {
-        runtime_.setStatusMessage("Removed the import of " + q(batch.fileName) + ".");
-    }
+    // Undoing takes the user's later changes to these transactions with it, so a backup comes first. Removing a
+    // large import is written away from the window, in its turn.
+    LedgerEdit change;
+    change.what = "the undo of " + q(batch.fileName);
+    change.away = true;
+    change.backupFirst = "before-undo-import";
+    change.backupFailure = "Mossbridge couldn't make a backup first, so the import was not undone: ";
+    change.body = [id = batch.id](Ledger& ledger) { return ledger.undoImport(id); };
+    runtime_.edit(std::move(change), this, [this, name = batch.fileName](bool saved) {
+        if (saved) runtime_.setStatusMessage("Removed the import of " + q(name) + ".");
+    });
 }
 
 // --- Drops ---

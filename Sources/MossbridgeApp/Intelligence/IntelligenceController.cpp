@@ -1,6 +1,7 @@
 #include "Intelligence/IntelligenceController.h"
 
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -44,8 +45,16 @@ public:
     Ledger ledger() override {
         return onGui<Ledger>([](IntelligenceController& c) { return c.runtime_.ledger(); });
     }
-    bool save(Ledger changed, LedgerDelta delta) override {
-        return onGui<bool>([&](IntelligenceController& c) { return c.runtime_.save(delta, std::move(changed)); });
+    bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) override {
+        // The edit waits its turn among the window's writes; this thread waits for its outcome, the window does not.
+        auto outcome = std::make_shared<std::promise<bool>>();
+        std::future<bool> answered = outcome->get_future();
+        const bool queued = onGui<bool>([&](IntelligenceController& c) {
+            c.runtime_.edit(QString::fromStdString(what), std::move(body), nullptr,
+                            [outcome](bool saved) { outcome->set_value(saved); });
+            return true;
+        });
+        return queued && answered.get();
     }
     void setStatusMessage(const std::string& message) override {
         onGui<bool>([&](IntelligenceController& c) {

@@ -1,13 +1,11 @@
 #include "Review/ReviewGroupCard.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
@@ -383,79 +381,51 @@ LedgerDelta ReviewGroupCard::file(Ledger& ledger, const std::vector<UUID>& ids, 
     return ledger.classify(ids, state.merchantName, state.kind, category, state.remember, label, now);
 }
 
+LedgerEdit ReviewGroupCard::filingEdit() const {
+    LedgerEdit change;
+    change.what = "the filing of " +
+                  QString::fromStdString(state_.merchantName.empty() ? group_.displayName : state_.merchantName);
+    change.body = [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(),
+                   now = runtime_.now()](Ledger& ledger) { return file(ledger, ids, state, paymentService, now); };
+    return change;
+}
+
 bool ReviewGroupCard::saveFiling() {
     if (!canSave()) return false;
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = file(copy, group_.transactionIDs, state_, isPaymentServiceGroup(), runtime_.now());
-    const bool saved = runtime_.save(delta, copy);
-    if (saved && onSave_) onSave_();
-    return saved;
+    auto outcome = std::make_shared<std::optional<bool>>();
+    runtime_.edit(filingEdit(), this, [this, outcome](bool saved) {
+        *outcome = saved;
+        if (saved && onSave_) onSave_();
+    });
+    return outcome->value_or(false);
 }
 
 void ReviewGroupCard::saveFilingInBackground() {
     if (!canSave() || filing_) return;
     filing_ = true;
-    fileOnWorker(std::make_shared<const FilingRequest>(
-        FilingRequest{&runtime_, this, group_.transactionIDs, state_, isPaymentServiceGroup()}));
     refresh();
-}
-
-void ReviewGroupCard::fileOnWorker(const std::shared_ptr<const FilingRequest>& request) {
-    // Remembering a filing reads every transaction's bank text: on a large ledger that is the worker's part. The
-    // filing belongs to the runtime, not to the card, so that leaving the screen meanwhile still saves it.
-    LedgerRuntime* runtime = request->runtime;
-    using Watcher = QFutureWatcher<std::shared_ptr<Filing>>;
-    auto* watcher = new Watcher(runtime);
-    connect(watcher, &Watcher::finished, runtime, [watcher, request] {
-        const std::shared_ptr<Filing> filing = watcher->result();
-        watcher->deleteLater();
-        writeFiling(request, filing);
+    // Remembering a filing reads every transaction's bank text: on a large ledger that is the write thread's part.
+    // The filing belongs to the runtime's queue, not to the card, so that leaving the screen meanwhile still saves
+    // it; it waits for any write before it and files the group over the ledger that write left.
+    LedgerEdit change = filingEdit();
+    change.away = true;
+    runtime_.edit(std::move(change), this, [this](bool saved) {
+        filing_ = false;
+        if (saved && onSave_) onSave_();
+        refresh();
+        emit filed(saved);
     });
-    watcher->setFuture(QtConcurrent::run(
-        [request, ledger = runtime->ledger(), now = runtime->now(), revision = runtime->revision()] {
-            auto filing = std::make_shared<Filing>(Filing{ledger, {}, revision});
-            filing->delta = file(filing->ledger, request->ids, request->state, request->paymentService, now);
-            return filing;
-        }));
-}
-
-void ReviewGroupCard::writeFiling(const std::shared_ptr<const FilingRequest>& request,
-                                  const std::shared_ptr<Filing>& filing) {
-    LedgerRuntime* runtime = request->runtime;
-    if (runtime->isSaving()) {
-        // Another write is on its way to the data file: the filing waits for it, then builds on what it left.
-        connect(
-            runtime, &LedgerRuntime::savingChanged, runtime,
-            [request, filing](bool saving) {
-                if (!saving) writeFiling(request, filing);
-            },
-            Qt::SingleShotConnection);
-        return;
-    }
-    if (filing->revision != runtime->revision()) {
-        // A save came in between: the copy is out of date, so the group is filed again over the ledger now.
-        fileOnWorker(request);
-        return;
-    }
-    // The store writes on a thread of its own; the window learns the outcome as for any save.
-    const bool started = runtime->saveInBackground(std::move(filing->delta), std::move(filing->ledger),
-                                                   [request](bool saved) { filingEnded(*request, saved); });
-    if (!started) filingEnded(*request, false);
-}
-
-void ReviewGroupCard::filingEnded(const FilingRequest& request, bool saved) {
-    ReviewGroupCard* card = request.card;
-    if (!card) return;
-    card->filing_ = false;
-    if (saved && card->onSave_) card->onSave_();
-    card->refresh();
-    emit card->filed(saved);
 }
 
 bool ReviewGroupCard::approveSuggestion() {
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.approveSuggestions(group_.transactionIDs, state_.remember, runtime_.now());
-    return runtime_.save(delta, copy);
+    auto outcome = std::make_shared<std::optional<bool>>();
+    runtime_.edit(
+        "the suggestion",
+        [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
+            return ledger.approveSuggestions(ids, remember, now);
+        },
+        this, [outcome](bool saved) { *outcome = saved; });
+    return outcome->value_or(false);
 }
 
 }  // namespace mossbridge

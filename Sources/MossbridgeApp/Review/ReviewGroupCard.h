@@ -36,6 +36,7 @@
 namespace mossbridge {
 
 class LedgerRuntime;
+struct LedgerEdit;
 class MoneyText;
 
 // What the user has entered on a card.
@@ -80,14 +81,15 @@ public:
     QComboBox* treatmentMenu() const { return treatment_; }
     QPushButton* kindButton(TransactionKind kind) const;
 
-    // Files the group as the editor says. True when the save went through.
+    // Files the group as the editor says. True when the save went through at once (false also when it waits its
+    // turn behind another write).
     bool saveFiling();
-    // The same, with the engine's work on a worker thread and the write on the store's own ("Save" does this);
-    // `filed` tells how it ended. A filing that finds another write in flight waits for it, and one that finds
-    // the ledger changed since its copy was made is done again over the ledger now: no save is lost or refused.
+    // The same, with the engine's work and the write on the runtime's write thread ("Save" does this); `filed`
+    // tells how it ended. A filing made while another write is in flight waits its turn and is then done over the
+    // ledger that write left: no save is lost or refused.
     void saveFilingInBackground();
     bool isFiling() const { return filing_; }
-    // Files the group as its suggestion says. True when the save went through.
+    // Files the group as its suggestion says. True when the save went through at once.
     bool approveSuggestion();
 
 signals:
@@ -95,23 +97,8 @@ signals:
     void filed(bool saved);
 
 private:
-    // The ledger as one filing of the group leaves it, and what changed.
-    struct Filing {
-        Ledger ledger;
-        LedgerDelta delta;
-        int revision = 0;
-    };
-    // What one "Save" files, kept until its write has answered.
-    struct FilingRequest {
-        LedgerRuntime* runtime;
-        QPointer<ReviewGroupCard> card;
-        std::vector<UUID> ids;
-        ReviewCardState state;
-        bool paymentService;
-    };
-    static void fileOnWorker(const std::shared_ptr<const FilingRequest>& request);
-    static void writeFiling(const std::shared_ptr<const FilingRequest>& request, const std::shared_ptr<Filing>& filing);
-    static void filingEnded(const FilingRequest& request, bool saved);
+    // The edit "Save" writes: the group filed as the editor says now.
+    LedgerEdit filingEdit() const;
     // Files `ids` in `ledger` as `state` says (the engine call of "Save").
     static LedgerDelta file(Ledger& ledger, const std::vector<UUID>& ids, const ReviewCardState& state,
                             bool paymentService, Date now);

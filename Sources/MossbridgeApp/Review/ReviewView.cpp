@@ -490,9 +490,9 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
         }
-        Ledger copy = runtime_.ledger();
-        const LedgerDelta delta = copy.confirmAIFiled(ids, runtime_.now());
-        runtime_.save(delta, copy);
+        runtime_.edit("the model's filings", [ids, now = runtime_.now()](Ledger& ledger) {
+            return ledger.confirmAIFiled(ids, now);
+        });
     });
     header->addWidget(all);
     column->addLayout(header);
@@ -599,9 +599,10 @@ void ReviewView::showModelFilings() {
                 connect(keep, &QPushButton::clicked, this, [this, groupID] {
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
-                        Ledger copy = runtime_.ledger();
-                        const LedgerDelta delta = copy.confirmAIFiled(shown.transactionIDs, runtime_.now());
-                        runtime_.save(delta, copy);
+                        runtime_.edit("the model's filing",
+                                      [ids = shown.transactionIDs, now = runtime_.now()](Ledger& ledger) {
+                                          return ledger.confirmAIFiled(ids, now);
+                                      });
                         return;
                     }
                 });
@@ -647,9 +648,9 @@ void ReviewView::showStalePending() {
                 remove->setObjectName(QStringLiteral("removePending"));
                 const UUID chargeID = charge.id;
                 connect(remove, &QPushButton::clicked, this, [this, chargeID] {
-                    Ledger copy = runtime_.ledger();
-                    const LedgerDelta delta = copy.setVoided(true, {chargeID}, "Remove pending charge", runtime_.now());
-                    runtime_.save(delta, copy);
+                    runtime_.edit("the removal of the pending charge", [chargeID, now = runtime_.now()](Ledger& ledger) {
+                        return ledger.setVoided(true, {chargeID}, "Remove pending charge", now);
+                    });
                 });
                 line->addWidget(remove);
                 layout.addLayout(line);

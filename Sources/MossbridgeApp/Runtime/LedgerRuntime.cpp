@@ -64,6 +64,7 @@ LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
 LedgerRuntime::~LedgerRuntime() {
     // Every write asked for is written before the store closes; the screens may be gone, so nobody is told.
     blockSignals(true);
+    closing_ = true;
     finishWrites();
     // A daily backup in progress stops at its next step and leaves no partial file.
     stopWorker();

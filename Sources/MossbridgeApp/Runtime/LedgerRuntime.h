@@ -110,6 +110,10 @@ struct LedgerEdit {
     std::function<void(LedgerStore&)> afterWrite;
     // The screens read the whole ledger again afterwards (an undo can put back any record).
     bool everything = false;
+    // Told on the GUI thread as the write reaches each step (an import's progress line). An away write makes its
+    // backup first, then runs the body, then writes; one made on the window runs the body first.
+    enum class Step { backingUp, applying, writing };
+    std::function<void(Step)> onStep;
     // A body that changed nothing writes nothing and raises no revision (an undo with nothing left to undo); the
     // edit still counts as saved.
     bool quietWhenUnchanged = false;
@@ -207,12 +211,14 @@ public:
     bool save(const LedgerDelta& delta, const Ledger& edited);
     bool save(const LedgerDelta& delta, Ledger&& edited);
     // A hand-made entry: `body` edits the ledger (throwing EntryError when the entry is invalid), a "manual-entry"
-    // backup is made, then the change is written. `done` learns whether it was saved.
-    void commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
+    // backup is made, then the change is written. `done` learns whether it was saved. Returns true when it was
+    // saved at once (false when it failed or waits its turn).
+    bool commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
                      std::function<void(bool saved)> done = {});
     // Reverts the newest change set (the newest when its turn comes) and saves. Once something was undone and saved
-    // the status reads "Undone."; an empty undo log does nothing and shows nothing.
-    void undoLastChange();
+    // the status reads "Undone."; an empty undo log does nothing and shows nothing. Returns true when something
+    // was undone and saved at once.
+    bool undoLastChange();
     // Waits, without returning to the event loop, until every queued write has been written (quitting).
     void finishWrites();
 
@@ -382,6 +388,8 @@ private:
     std::deque<std::shared_ptr<Pending>> queue_;
     bool pumpScheduled_ = false;
     bool savingTold_ = false;
+    // The runtime is going away: queued writes are still made, but screens are told nothing.
+    bool closing_ = false;
     // The failure sentence last shown for each named change, taken away when that change is later saved.
     std::map<QString, QString> failureShown_;
 };

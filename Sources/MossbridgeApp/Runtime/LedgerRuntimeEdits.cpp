@@ -83,7 +83,10 @@ struct AwayState {
 
 QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
     if (what.isEmpty()) return why;
-    QString sentence = "Mossbridge couldn't save " + what + ".";
+    // The store says "Mossbridge couldn't save: <reason>"; the change goes where the colon is.
+    static const QString kStoreOpening = QStringLiteral("Mossbridge couldn't save: ");
+    if (why.startsWith(kStoreOpening)) return "Mossbridge couldn't save " + what + ": " + why.mid(kStoreOpening.size());
+    const QString sentence = "Mossbridge couldn't save " + what + ".";
     return why.isEmpty() ? sentence : sentence + " " + why;
 }
 
@@ -138,16 +141,35 @@ void LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
     enqueue(std::move(pending));
 }
 
-void LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
+bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
                                 std::function<void(bool saved)> done) {
+    if (!store_ && !loading_ && !isSaving()) {
+        // Without a data file the entry still reports its own reason first; a valid one can't be kept.
+        Ledger copy = ledger_;
+        QString reason = QString::fromUtf8(EntryError::unavailable().what());
+        try {
+            body(copy);
+        } catch (const std::exception& error) {
+            reason = QString::fromUtf8(error.what());
+        }
+        setErrorMessage(reason);
+        if (done && (!context || QPointer<QObject>(context))) done(false);
+        return false;
+    }
     LedgerEdit entry;
     entry.body = std::move(body);
     entry.backupFirst = "manual-entry";
-    edit(std::move(entry), context, std::move(done));
+    auto savedNow = std::make_shared<bool>(false);
+    edit(std::move(entry), context, [savedNow, done = std::move(done)](bool saved) {
+        *savedNow = saved;
+        if (done) done(saved);
+    });
+    return *savedNow;
 }
 
-void LedgerRuntime::undoLastChange() {
+bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
+    auto savedNow = std::make_shared<bool>(false);
     LedgerEdit undo;
     undo.what = "the undo";
     undo.everything = true;
@@ -157,19 +179,11 @@ void LedgerRuntime::undoLastChange() {
         *undone = delta.has_value();
         return delta.value_or(LedgerDelta());
     };
-    edit(std::move(undo), this, [this, undone](bool saved) {
-        if (saved && *undone) setStatusMessage("Undone.");
+    edit(std::move(undo), this, [this, undone, savedNow](bool saved) {
+        *savedNow = saved && *undone;
+        if (*savedNow) setStatusMessage("Undone.");
     });
-}
-
-void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
-    queue_.push_back(std::move(pending));
-    // With nothing before it, the write runs now and the caller has its outcome when `edit` returns.
-    if (queue_.size() == 1 && !backgroundWrite_ && !restoreStarted_) {
-        pump();
-        return;
-    }
-    tellSaving();
+    return *savedNow;
 }
 
 void LedgerRuntime::enqueueRestore(const BackupManager::Info& backup) {
@@ -214,8 +228,12 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
         runAway(pending);
         return;
     }
+    const auto step = [&change](LedgerEdit::Step reached) {
+        if (change.onStep) change.onStep(reached);
+    };
     Ledger copy = ledger_;
     LedgerDelta delta;
+    step(LedgerEdit::Step::applying);
     try {
         delta = change.body(copy);
     } catch (const std::exception& error) {
@@ -229,6 +247,7 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
     if (!change.backupFirst.empty()) {
         // The new backup stands in for a daily one still copying.
         if (dailyBackupRunning_) stopWorker();
+        step(LedgerEdit::Step::backingUp);
         try {
             backups_.makeBackup(*store_, change.backupFirst, now());
         } catch (const std::exception& error) {
@@ -236,6 +255,7 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
             return;
         }
     }
+    step(LedgerEdit::Step::writing);
     try {
         store_->save(delta, copy);
     } catch (const std::exception& error) {
@@ -267,21 +287,36 @@ void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
     const Date at = now();
     job->work = [this, store, state, pending, at] {
         const LedgerEdit& change = pending->edit;
+        const auto step = [this, pending](LedgerEdit::Step reached) {
+            if (!pending->edit.onStep) return;
+            QMetaObject::invokeMethod(
+                this,
+                [pending, reached] {
+                    if (pending->hasContext && !pending->context) return;
+                    pending->edit.onStep(reached);
+                },
+                Qt::QueuedConnection);
+        };
         QString failure;
-        LedgerDelta delta;
-        try {
-            delta = change.body(state->edited);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (failure.isEmpty() && !change.backupFirst.empty()) {
+        if (!change.backupFirst.empty()) {
+            step(LedgerEdit::Step::backingUp);
             try {
                 backups_.makeBackup(*store, change.backupFirst, at);
             } catch (const std::exception& error) {
                 failure = change.backupFailure + describe(error);
             }
         }
+        LedgerDelta delta;
         if (failure.isEmpty()) {
+            step(LedgerEdit::Step::applying);
+            try {
+                delta = change.body(state->edited);
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+        }
+        if (failure.isEmpty()) {
+            step(LedgerEdit::Step::writing);
             try {
                 store->save(delta, state->edited);
                 state->change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
@@ -341,7 +376,9 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     }
     tellSaving();
     if (!pending->done) return;
-    if (pending->hasContext && !pending->context) return;
+    // A screen gone, or going with the runtime, hears nothing; a caller without a context (a thread waiting for the
+    // outcome) always does.
+    if (pending->hasContext && (!pending->context || closing_)) return;
     // Taken out first: a `done` that queues another edit must not find this one's function still in place.
     std::function<void(bool)> done = std::move(pending->done);
     pending->done = nullptr;

@@ -1,5 +1,6 @@
 #include "Shell/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -80,6 +81,20 @@ void MainWindow::showSection(AppSection section) {
     detail_->layout()->addWidget(screen_);
     screen_->show();
     messageBars_->raise();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!runtime_.isSaving()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    runtime_.setStatusMessage(QString::fromUtf8("Saving\u2026"));
+    if (closeWhenSaved_) return;
+    closeWhenSaved_ = true;
+    connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
+        if (!saving) close();
+    });
 }
 
 void MainWindow::placeMessageBars() {

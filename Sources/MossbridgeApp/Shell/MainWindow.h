@@ -44,6 +44,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing while writes are queued or in flight keeps the window, says "Saving…" and closes once the last
+    // of them answered: nothing the user saw accepted is lost at exit.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showSection(AppSection section);
@@ -58,6 +61,7 @@ private:
     MessageBarColumn* messageBars_;
     AppMenus* menus_;
     QTimer statusTimer_;
+    bool closeWhenSaved_ = false;
 };
 
 }  // namespace mossbridge

@@ -140,22 +140,23 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
                                                        suggestion->kind, suggestion->categoryID, suggestion->reason});
             continue;
         }
-        Ledger changed = host.ledger();
-        const std::string what = categoryOrKind(changed, suggestion->categoryID, suggestion->kind);
+        const std::string what = categoryOrKind(checked, suggestion->categoryID, suggestion->kind);
         const std::string evidence = std::string(kModelName) + " suggests " +
                                      suggestion->merchantName.value_or("an unknown merchant") + " (" + what +
                                      "). Check before approving.";
-        LedgerDelta delta = changed.setSuggestion(*suggestion, evidence, group.transactionIDs);
-        host.save(std::move(changed), std::move(delta));
-        ++suggested;
+        // Counted only once it is stored.
+        const bool stored = host.edit(std::string(kModelName) + "’s suggestion for " + group.displayName,
+                                      [suggested = *suggestion, evidence, ids = group.transactionIDs](Ledger& ledger) {
+            return ledger.setSuggestion(suggested, evidence, ids);
+        });
+        if (stored) ++suggested;
     }
 
     std::vector<std::string> sentences;
     if (!requests.empty()) {
         const std::size_t before = host.ledger().aiFiledUnchecked().size();
-        Ledger changed = host.ledger();
-        LedgerDelta delta = changed.fileByAI(requests, host.now());
-        host.save(std::move(changed), std::move(delta));
+        // One write, so that one undo reverses the whole run.
+        host.edit(std::string(kModelName) + "’s filings", [requests, now = host.now()](Ledger& ledger) { return ledger.fileByAI(requests, now); });
         const std::size_t after = host.ledger().aiFiledUnchecked().size();
         if (after > before) {
             sentences.push_back(std::string(kModelName) + " filed " + plural(after - before, "transaction") +
@@ -217,10 +218,13 @@ bool IntelligenceTasks::tidyMerchantNames(IntelligenceHost& host, const ModelGat
         renames.emplace_back(merchant.id, std::move(*accepted));
     }
     if (!renames.empty()) {
-        Ledger changed = host.ledger();
-        LedgerDelta delta = changed.tidyMerchantNames(renames, host.now());
-        const bool recorded = delta.changedCount(RecordKind::change) > 0;
-        if (host.save(std::move(changed), std::move(delta)) && recorded) {
+        auto recorded = std::make_shared<bool>(false);
+        const bool saved = host.edit(std::string(kModelName) + "’s tidy merchant names", [renames, recorded, now = host.now()](Ledger& ledger) {
+            LedgerDelta delta = ledger.tidyMerchantNames(renames, now);
+            *recorded = delta.changedCount(RecordKind::change) > 0;
+            return delta;
+        });
+        if (saved && *recorded) {
             host.setStatusMessage(std::string(kModelName) + " tidied merchant names. Undo puts them back.");
         }
     }

@@ -71,8 +71,10 @@ public:
     virtual ~IntelligenceHost() = default;
     // A copy of the current ledger.
     virtual Ledger ledger() = 0;
-    // Saves a changed copy with its delta; true when it was saved (a failure shows its own error text).
-    virtual bool save(Ledger changed, LedgerDelta delta) = 0;
+    // Runs `body` over the ledger in its turn among the application's writes (after any write in flight, over the
+    // ledger it left), saves what it changed and waits for the outcome; true when it was saved (a failure shows
+    // its own error text, naming the change as `what` says: "the model's suggestions").
+    virtual bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) = 0;
     virtual void setStatusMessage(const std::string& message) = 0;
     virtual Date now() = 0;
     // The suggestion run's progress line and the group it is looking at.

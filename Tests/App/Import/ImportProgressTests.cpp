@@ -1,6 +1,6 @@
 // A large import through the Import screen: the screen says how far it is while the file is read and while the
-// import commits, the import lands whole with one ledger change, and a save tried while its write is in flight is
-// refused without harm.
+// import commits, the import lands whole with one ledger change, and an edit made while its write is in flight
+// waits its turn and is saved after it.
 
 #include <QDir>
 #include <QLabel>
@@ -126,6 +126,7 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
     // What the bar shows at each step; at the write, a save from elsewhere is tried.
     std::vector<Seen> seen;
     std::optional<bool> otherSave;
+    bool otherWaited = false;
     QString otherSentence;
     connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
         QProgressBar* bar = screen.view->commitProgress();
@@ -134,11 +135,13 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
                         bar->maximum()});
         if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
         QVERIFY(runtime.isSaving());
-        Ledger copy = runtime.ledger();
-        const LedgerDelta delta = copy.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
-        otherSave = runtime.save(delta, std::move(copy));
-        otherSentence = runtime.errorMessage();
-        runtime.setErrorMessage({});
+        runtime.edit("the setting", [](Ledger& ledger) {
+            return ledger.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
+        }, nullptr, [&](bool saved) {
+            otherSave = saved;
+            otherSentence = runtime.errorMessage();
+        });
+        otherWaited = !otherSave.has_value();
     });
 
     QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
@@ -161,13 +164,15 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
     }
     QVERIFY(seen.back().stage == ImportModel::CommitStage::none);
 
-    // The save tried during the write was refused with its sentence and changed nothing.
-    QCOMPARE(otherSave, std::optional<bool>(false));
-    QCOMPARE(otherSentence, QString(LedgerRuntime::kStillSavingSentence));
+    // The edit made during the write waited its turn and was saved after it, over the import.
+    QVERIFY(otherWaited);
+    QVERIFY(QTest::qWaitFor([&] { return otherSave.has_value(); }, 20000));
+    QCOMPARE(otherSave, std::optional<bool>(true));
+    QVERIFY(otherSentence.isEmpty());
 
-    // The import is in memory and in the file, whole, after one ledger change.
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(runtime.revision(), revision + 1);
+    // The import is in memory and in the file, whole, after one ledger change (and the setting's after it).
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(runtime.revision(), revision + 2);
     QCOMPARE(runtime.ledger().transactions.size(), std::size_t(kRows));
     QVERIFY(!runtime.isSaving());
     QVERIFY(!screen.view->commitProgress()->isVisibleTo(screen.view.get()));

@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -66,18 +65,28 @@ void type(QLineEdit* field, const QString& text) {
 }
 
 // Files a group as spending under the first spending category, from code, as a save made elsewhere would.
-bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
-    Ledger copy = runtime.ledger();
-    std::optional<UUID> category;
-    for (const LedgerCategory& candidate : copy.categories) {
-        if (candidate.group == CategoryGroup::expense) {
-            category = candidate.id;
-            break;
+// Files `group` as an expense, as another screen would: at once, or written away from the window when `away`.
+LedgerEdit filingElsewhere(const ReviewGroup& group, Date now, bool away = false) {
+    LedgerEdit change;
+    change.what = "the filing elsewhere";
+    change.away = away;
+    change.body = [ids = group.transactionIDs, name = group.displayName, now](Ledger& ledger) {
+        std::optional<UUID> category;
+        for (const LedgerCategory& candidate : ledger.categories) {
+            if (candidate.group == CategoryGroup::expense) {
+                category = candidate.id;
+                break;
+            }
         }
-    }
-    const LedgerDelta delta = copy.classify(group.transactionIDs, group.displayName, TransactionKind::expense,
-                                            category, false, "Filed elsewhere", runtime.now());
-    return runtime.save(delta, copy);
+        return ledger.classify(ids, name, TransactionKind::expense, category, false, "Filed elsewhere", now);
+    };
+    return change;
+}
+
+bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
+    bool saved = false;
+    runtime.edit(filingElsewhere(group, runtime.now()), nullptr, [&saved](bool ok) { saved = ok; });
+    return saved;
 }
 
 // The demo household with `extra` more groups waiting, each of its own bank text, so that the queue is longer
@@ -679,16 +688,15 @@ void ReviewScreenTests::aLongQueueShowsTheQueueAfterAFiling() {
 }
 
 void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile_data() {
-    QTest::addColumn<bool>("inFlight");
-    // Another save lands while the card's filing is on the worker: the filing is made again over it.
-    QTest::newRow("saved meanwhile") << false;
-    // The card's work is done before a background write starts, so its outcome reaches the window while that
-    // write is still in flight: the filing waits for it instead of being refused.
-    QTest::newRow("write in flight") << true;
+    QTest::addColumn<bool>("writeBefore");
+    // Another screen files a group while the card's filing is in flight: that edit waits for the filing.
+    QTest::newRow("edit behind the filing") << false;
+    // Another write is in flight when "Save" is pressed: the filing waits for it and files over what it left.
+    QTest::newRow("write before the filing") << true;
 }
 
 void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
-    QFETCH(bool, inFlight);
+    QFETCH(bool, writeBefore);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
@@ -701,18 +709,18 @@ void ReviewScreenTests::aFilingKeepsASaveMadeMeanwhile() {
     const ReviewGroup other = groups.front().id == mine.id ? groups[1] : groups.front();
     card->kindButton(TransactionKind::transfer)->click();
     QSignalSpy filed(card, &ReviewGroupCard::filed);
+    std::optional<bool> otherSaved;
+    const auto recordOther = [&otherSaved](bool saved) { otherSaved = saved; };
+    if (writeBefore) runtime->edit(filingElsewhere(other, runtime->now(), true), nullptr, recordOther);
     card->saveFilingInBackground();
-    if (inFlight) {
-        QThreadPool::globalInstance()->waitForDone();
-        Ledger copy = runtime->ledger();
-        const LedgerDelta delta = copy.classify(other.transactionIDs, other.displayName, TransactionKind::transfer,
-                                                std::nullopt, false, "Filed elsewhere", runtime->now());
-        QVERIFY(runtime->saveInBackground(delta, std::move(copy), nullptr));
-    } else {
-        QVERIFY(fileElsewhere(*runtime, other));
-    }
+    QVERIFY(card->isFiling());
+    if (!writeBefore) runtime->edit(filingElsewhere(other, runtime->now()), nullptr, recordOther);
+    QVERIFY(!otherSaved.has_value());
     QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.size(), 1);
     QCOMPARE(filed.first().first().toBool(), true);
+    QVERIFY(QTest::qWaitFor([&] { return otherSaved.has_value(); }, 10'000));
+    QCOMPARE(*otherSaved, true);
     QCOMPARE(runtime->errorMessage(), QString());
     for (const UUID& id : mine.transactionIDs) {
         QCOMPARE(runtime->ledger().transaction(id)->kind, TransactionKind::transfer);

@@ -2,6 +2,7 @@
 // work runs on the worker while the window goes on (saves during a backup, refusals during a restore, quitting).
 
 #include <filesystem>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ private slots:
     void backUpNowRunsWhileSavesGoOn();
     void safetyBackupAndBackUpNowFailuresShowTheirSentences();
     void backUpNowWaitsForTheFullCheckWithoutDroppingIt();
-    void restoreHandsTheBackupOverOnceAndRefusesSavesMeanwhile();
+    void restoreHandsTheBackupOverOnceAndEditsMeanwhileWait();
     void restoreSparesTheChosenBackupFromPruning();
     void damagedBackupReopensTheFileInPlace();
     void failedBeforeRestoreBackupRestoresNothing();
@@ -167,13 +168,14 @@ void RuntimeBackupTests::backUpNowWaitsForTheFullCheckWithoutDroppingIt() {
     QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
 }
 
-void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndRefusesSavesMeanwhile() {
+void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
 
     fixture.advance(60);
+    const std::size_t before = runtime->ledger().transactions.size();
     Ledger copy = runtime->ledger();
     QVERIFY(runtime->save(noted(copy, "after the backup", fixture.now()), copy));
     QVERIFY(runtime->ledger().undoLabel());
@@ -190,17 +192,29 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndRefusesSavesMeanwhile()
     QCOMPARE(runtime->errorMessage(), kRestoring);
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
-    QCOMPARE(runtime->errorMessage(), kRestoring);
     runtime->setErrorMessage({});
+    // An entry made meanwhile waits for the restore and is written over the restored ledger.
+    std::optional<bool> entrySaved;
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now()), nullptr,
+                                  [&entrySaved](bool saved) { entrySaved = saved; }));
+    QVERIFY(!entrySaved);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    int everythingChanges = 0;
+    connect(runtime.get(), &LedgerRuntime::ledgerChanged, this,
+            [&] { everythingChanges += runtime->lastChange().isEverything() ? 1 : 0; });
 
     QVERIFY(waitForWorker(*runtime));
+    QVERIFY(QTest::qWaitFor([&] { return entrySaved.has_value(); }, 20000));
+    QCOMPARE(*entrySaved, true);
     QVERIFY(runtime->store());
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
-    QVERIFY(!runtime->ledger().undoLabel());  // neither note is in the restored ledger
-    QCOMPARE(runtime->revision(), revision + 1);
-    QCOMPARE(changed.count(), 1);
-    QVERIFY(runtime->lastChange().isEverything());
+    // Neither note is in the restored ledger; the entry made during the restore is.
+    QCOMPARE(runtime->ledger().changes.size(), std::size_t(1));
+    QCOMPARE(runtime->ledger().transactions.size(), before + 1);
+    QCOMPARE(runtime->revision(), revision + 2);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(everythingChanges, 1);
+    runtime->setErrorMessage({});
     QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->statusMessage()));
     QVERIFY(runtime->statusMessage().contains(QRegularExpression("[A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{1,2}:\\d{2} (AM|PM)\\.$")));
     // The replaced file is kept, and the state before the restore was backed up.

@@ -1,0 +1,437 @@
+// Edits made while another write is in flight: each waits its turn, is applied over the ledger the earlier write
+// left, and reaches the screen with exactly one outcome. The writes in flight and the edits are the real ones: the
+// Import screen's commit (its safety backup and its save), Undo Import, a Review card's filing, a write the disk
+// refuses; then a note, a detail-pane filing, a new category, a rule, more Review filings, the model's after-import
+// run and another import.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "CardExport.h"
+#include "FaultyVFS.h"
+#include "Import/ImportModel.h"
+#include "Import/ImportView.h"
+#include "ImportTestSupport.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Review/ReviewGroupCard.h"
+#include "Review/ReviewView.h"
+#include "ReviewTestSupport.h"
+#include "Runtime/LedgerRuntime.h"
+#include "StoreTestSupport.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+using Reply = ScriptedModel::Reply;
+
+namespace {
+
+constexpr int kFirstImportRows = 40;
+constexpr int kLaterImportRows = 25;
+
+// A card export of `rows` purchases dated in `year`, so that two exports never hold the same rows.
+QByteArray rowsOf(int rows, int year) {
+    QByteArray bytes = cardRows(rows);
+    return bytes.replace("/2025,", "/" + QByteArray::number(year) + ",");
+}
+
+ModelTimeLimits limits() {
+    ModelTimeLimits l;
+    l.guess = l.layout = l.tidy = l.explain = l.narrative = l.answer = std::chrono::milliseconds(10'000);
+    l.stopGrace = std::chrono::milliseconds(200);
+    return l;
+}
+
+// One household on a real data file: a card account with an imported export whose rows all wait in Review, the
+// Import and Review screens, and the model controller with a scripted backend.
+struct Household {
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
+    std::unique_ptr<ImportView> importView;
+    std::unique_ptr<ReviewView> reviewView;
+    std::optional<ImportBatch> firstBatch;
+
+    Household() {
+        runtime = fixture.runtime();
+        // The after-import run is started by hand where a row asks for it.
+        ImportModel::setAfterImport([](LedgerRuntime&) {});
+        new IntelligenceController(*runtime, ModelGateway(model, limits()));
+        runtime->defaults().setValue(IntelligenceController::kTidyNamesKey, false);
+        importView = std::make_unique<ImportView>(*runtime);
+        importView->resize(1000, 800);
+        reviewView = std::make_unique<ReviewView>(*runtime);
+        reviewView->resize(1000, 900);
+    }
+    ~Household() {
+        reviewView.reset();
+        importView.reset();
+        ImportModel::setAfterImport({});
+    }
+
+    ImportModel& imports() const { return importView->model(); }
+
+    // Drops an export on the Import screen and waits until it is ready to import.
+    bool drop(const QString& name, int rows, int year) {
+        const QString path = fixture.folder() + "/inbox/" + name;
+        writeText(path, rowsOf(rows, year));
+        return dropFiles(importView.get(), {path}) && waitIdle(imports()) &&
+               imports().totalToImport() == static_cast<std::size_t>(rows);
+    }
+
+    bool importFirst() {
+        if (!drop("Card.csv", kFirstImportRows, 2025)) return false;
+        QSignalSpy finished(&imports(), &ImportModel::commitFinished);
+        imports().commit({});
+        if (!finished.wait(30'000) || !finished.front().front().toBool()) return false;
+        if (runtime->ledger().batches.size() != 1) return false;
+        firstBatch = *runtime->ledger().batches.begin();
+        return waitUntilUpToDate(*reviewView);
+    }
+
+    // The Review cards, in the order shown, set to file their group as transfers.
+    std::vector<ReviewGroupCard*> transferCards(std::size_t count) const {
+        std::vector<ReviewGroupCard*> cards;
+        for (ReviewGroupCard* card : reviewView->cards()) {
+            if (cards.size() == count) break;
+            card->kindButton(TransactionKind::transfer)->click();
+            if (card->saveButton()->isEnabled()) cards.push_back(card);
+        }
+        return cards;
+    }
+
+    const LedgerTransaction* firstOf(const ReviewGroupCard& card) const {
+        return runtime->ledger().transaction(card.group().transactionIDs.front());
+    }
+};
+
+// Counts the outcomes a piece of work reported.
+struct Outcomes {
+    int saved = 0;
+    int failed = 0;
+    int total() const { return saved + failed; }
+    std::function<void(bool)> recorder() {
+        return [this](bool ok) { ++(ok ? saved : failed); };
+    }
+};
+
+// What one write in flight did, and how to tell it landed.
+struct InFlight {
+    Outcomes outcomes;
+    std::function<bool(const Ledger&)> landed;
+    bool fails = false;
+};
+
+// An edit the user makes meanwhile; `stored` tells whether its change is in a ledger.
+struct Meanwhile {
+    Outcomes outcomes;
+    std::function<bool(const Ledger&)> stored;
+    // How many outcomes the edit reports (a run of the model reports none through `outcomes`).
+    int expectedOutcomes = 1;
+};
+
+}  // namespace
+
+class EditsMadeMeanwhileTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachEditWaitsItsTurnAndKeepsTheEarlierWrite_data();
+    void eachEditWaitsItsTurnAndKeepsTheEarlierWrite();
+    void twoCardsSavedBeforeTheImportsSafetyBackupAreBothFiled();
+    void quittingWithWritesQueuedSavesThem();
+};
+
+void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite_data() {
+    QTest::addColumn<QString>("inFlight");
+    QTest::addColumn<QString>("meanwhile");
+    const QStringList writes = {"import", "undo import", "review filing", "failing write"};
+    const QStringList edits = {"note",          "detail filing",     "new category", "rule", "two review filings",
+                               "model auto-on", "model auto-off",    "import"};
+    for (const QString& write : writes) {
+        for (const QString& edit : edits) {
+            QTest::newRow(qPrintable(write + " / " + edit)) << write << edit;
+        }
+    }
+}
+
+void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
+    QFETCH(QString, inFlight);
+    QFETCH(QString, meanwhile);
+    FaultyVFS disk;
+    Household home;
+    QVERIFY(home.importFirst());
+    LedgerRuntime& runtime = *home.runtime;
+    runtime.setErrorMessage({});
+    runtime.setStatusMessage({});
+
+    // What the rows need ready before the write starts: another export on the Import screen, Review cards.
+    if (inFlight == "import" || meanwhile == "import") QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
+    std::vector<ReviewGroupCard*> cards = home.transferCards(3);
+    QCOMPARE(cards.size(), std::size_t(3));
+    const std::vector<UUID> cardFirsts = {cards[0]->group().transactionIDs.front(),
+                                          cards[1]->group().transactionIDs.front(),
+                                          cards[2]->group().transactionIDs.front()};
+    const std::size_t transactionsBefore = runtime.ledger().activeTransactions().size();
+    const UUID firstBatchID = home.firstBatch->id;
+    const auto isTransfer = [](const Ledger& ledger, const UUID& id) {
+        const LedgerTransaction* transaction = ledger.transaction(id);
+        return transaction && transaction->kind == TransactionKind::transfer;
+    };
+
+    // The write in flight. Its outcome reaches the window only through the event loop, so everything below,
+    // until the wait, happens while it is in flight.
+    InFlight write;
+    QSignalSpy importFinished(&home.imports(), &ImportModel::commitFinished);
+    if (inFlight == "import") {
+        home.imports().commit({});
+        write.landed = [transactionsBefore](const Ledger& ledger) {
+            return ledger.activeTransactions().size() == transactionsBefore + kLaterImportRows;
+        };
+    } else if (inFlight == "undo import") {
+        LedgerEdit undo;
+        undo.what = "the undo of Card.csv";
+        undo.away = true;
+        undo.backupFirst = "before-undo-import";
+        undo.body = [firstBatchID](Ledger& ledger) { return ledger.undoImport(firstBatchID); };
+        runtime.edit(std::move(undo), nullptr, write.outcomes.recorder());
+        // The undone rows are gone; the edits below that name them find nothing to change.
+        write.landed = [](const Ledger& ledger) { return ledger.activeTransactions().empty(); };
+    } else if (inFlight == "review filing") {
+        cards[2]->saveFilingInBackground();
+        QVERIFY(cards[2]->isFiling());
+        write.landed = [isTransfer, id = cardFirsts[2]](const Ledger& ledger) { return isTransfer(ledger, id); };
+    } else {
+        // The disk refuses the write's first sync; everything after it goes through.
+        disk.failAt(1);
+        LedgerEdit note;
+        note.what = "the receipt note";
+        note.away = true;
+        note.body = [now = runtime.now()](Ledger& ledger) { return addNote(ledger, "receipt", now); };
+        runtime.edit(std::move(note), nullptr, write.outcomes.recorder());
+        write.fails = true;
+        write.landed = [](const Ledger& ledger) {
+            for (const auto& transaction : ledger.activeTransactions()) {
+                if (transaction->note == "receipt") return true;
+            }
+            return false;
+        };
+    }
+    QVERIFY(runtime.isSaving());
+    const bool undone = inFlight == "undo import";
+
+    // The edit made meanwhile.
+    Meanwhile edit;
+    const UUID noted = cardFirsts[0];
+    if (meanwhile == "note") {
+        runtime.edit("the note", [noted, now = runtime.now()](Ledger& ledger) {
+            return ledger.setNote("Birthday dinner", noted, now);
+        }, nullptr, edit.outcomes.recorder());
+        edit.stored = [noted, undone](const Ledger& ledger) {
+            const LedgerTransaction* transaction = ledger.transaction(noted);
+            return undone ? !transaction || !transaction->isActive() : transaction && transaction->note == "Birthday dinner";
+        };
+    } else if (meanwhile == "detail filing") {
+        runtime.edit("the filing", [noted, now = runtime.now()](Ledger& ledger) {
+            return ledger.classify({noted}, "Corner Bakery", TransactionKind::expense, std::nullopt, false,
+                                   "File Corner Bakery", now);
+        }, nullptr, edit.outcomes.recorder());
+        edit.stored = [noted, undone](const Ledger& ledger) {
+            const LedgerTransaction* transaction = ledger.transaction(noted);
+            if (undone) return !transaction || !transaction->isActive();
+            const Merchant* merchant = transaction ? ledger.merchant(transaction->merchantID) : nullptr;
+            return merchant && merchant->name == "Corner Bakery";
+        };
+    } else if (meanwhile == "new category") {
+        const UUID id = UUID::random();
+        runtime.edit("the new category", [id](Ledger& ledger) {
+            return ledger.upsertCategory(LedgerCategory{id, "Allotment", CategoryGroup::expense, 50});
+        }, nullptr, edit.outcomes.recorder());
+        edit.stored = [](const Ledger& ledger) { return ledger.categoryNamed("Allotment") != nullptr; };
+    } else if (meanwhile == "rule") {
+        Rule rule;
+        rule.id = UUID::random();
+        rule.name = "Shops are transfers";
+        rule.pattern = "SHOP";
+        rule.kind = TransactionKind::transfer;
+        rule.createdAt = runtime.now();
+        runtime.edit("the rule", [rule](Ledger& ledger) { return ledger.addRule(rule, true, false); }, nullptr,
+                     edit.outcomes.recorder());
+        edit.stored = [id = rule.id](const Ledger& ledger) {
+            for (const Rule& kept : ledger.rules) {
+                if (kept.id == id) return true;
+            }
+            return false;
+        };
+    } else if (meanwhile == "two review filings") {
+        for (int i = 0; i < 2; ++i) {
+            connect(cards[static_cast<std::size_t>(i)], &ReviewGroupCard::filed, this,
+                    [&edit](bool saved) { edit.outcomes.recorder()(saved); });
+            cards[static_cast<std::size_t>(i)]->saveFilingInBackground();
+        }
+        edit.expectedOutcomes = 2;
+        edit.stored = [isTransfer, undone, a = cardFirsts[0], b = cardFirsts[1]](const Ledger& ledger) {
+            if (undone) return true;  // filed, then nothing to file: the rows were undone first
+            return isTransfer(ledger, a) && isTransfer(ledger, b);
+        };
+    } else if (meanwhile == "model auto-on" || meanwhile == "model auto-off") {
+        const bool autoFile = meanwhile == "model auto-on";
+        runtime.defaults().setValue(IntelligenceController::kAutoFileKey, autoFile);
+        const std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(runtime.ledger());
+        QVERIFY(groups.size() >= 2);
+        // The first two groups get an answer that passes the checks; the rest an error.
+        for (int i = 0; i < 2; ++i) {
+            home.model->enqueue(Reply::structured({{"merchant", "Corner Shop"},
+                                                   {"category", "none"},
+                                                   {"kind", "transfer"},
+                                                   {"reason", "Seen before."}}));
+        }
+        auto& controller = IntelligenceController::of(runtime);
+        controller.start(groups);
+        edit.expectedOutcomes = 0;
+        const UUID first = groups.front().transactionIDs.front();
+        edit.stored = [first, autoFile, undone](const Ledger& ledger) {
+            const LedgerTransaction* transaction = ledger.transaction(first);
+            if (undone) return true;
+            if (!transaction) return false;
+            return autoFile ? transaction->kind == TransactionKind::transfer : transaction->suggestion.has_value();
+        };
+    } else {
+        QVERIFY(inFlight != "import");
+        home.imports().commit({});
+        edit.expectedOutcomes = 0;
+        edit.stored = [transactionsBefore, undone](const Ledger& ledger) {
+            // After an undo of the first import only this one's rows are left.
+            return ledger.activeTransactions().size() ==
+                   (undone ? std::size_t(kLaterImportRows) : transactionsBefore + kLaterImportRows);
+        };
+    }
+
+    // Nothing is refused or written out of turn while the first write is in flight.
+    QVERIFY2(runtime.errorMessage().isEmpty(), qPrintable(runtime.errorMessage()));
+    QVERIFY(runtime.isSaving());
+
+    auto& controller = IntelligenceController::of(runtime);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime.isSaving() && !controller.isSuggesting() && !home.imports().isBusy(), 30'000);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+
+    // The earlier write: landed, or (the failing one) not, with one sentence naming it.
+    if (inFlight == "import") {
+        QCOMPARE(importFinished.size(), meanwhile == "import" ? 2 : 1);
+        QCOMPARE(importFinished.front().front().toBool(), true);
+    } else if (inFlight != "review filing") {
+        QCOMPARE(write.outcomes.total(), 1);
+        QCOMPARE(write.outcomes.saved, write.fails ? 0 : 1);
+    }
+    QCOMPARE(write.landed(runtime.ledger()), !write.fails);
+    if (write.fails) {
+        QVERIFY2(runtime.errorMessage().startsWith("Mossbridge couldn't save the receipt note"),
+                 qPrintable(runtime.errorMessage()));
+    } else {
+        QVERIFY2(runtime.errorMessage().isEmpty(), qPrintable(runtime.errorMessage()));
+    }
+
+    // The edit made meanwhile: saved once, after the write, over what it left.
+    QCOMPARE(edit.outcomes.total(), edit.expectedOutcomes);
+    QCOMPARE(edit.outcomes.saved, edit.expectedOutcomes);
+    QVERIFY(edit.stored(runtime.ledger()));
+    if (meanwhile == "import") {
+        QCOMPARE(importFinished.size(), 1);
+        QCOMPARE(importFinished.front().front().toBool(), true);
+    }
+
+    // And both are in the data file.
+    const Ledger inMemory = runtime.ledger();
+    home.reviewView.reset();
+    home.importView.reset();
+    home.runtime.reset();
+    auto reopened = home.fixture.runtime();
+    QCOMPARE(write.landed(reopened->ledger()), !write.fails);
+    QVERIFY(edit.stored(reopened->ledger()));
+    QCOMPARE(reopened->ledger().activeTransactions().size(), inMemory.activeTransactions().size());
+    QVERIFY(quickCheckPasses(home.fixture.dataFile().toStdString()));
+}
+
+// Two cards saved, their filing work done, and then the import's safety backup started before their results came
+// in: both groups are filed, and the import lands after them.
+void EditsMadeMeanwhileTests::twoCardsSavedBeforeTheImportsSafetyBackupAreBothFiled() {
+    Household home;
+    QVERIFY(home.importFirst());
+    QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
+    LedgerRuntime& runtime = *home.runtime;
+    runtime.setErrorMessage({});
+    std::vector<ReviewGroupCard*> cards = home.transferCards(2);
+    QCOMPARE(cards.size(), std::size_t(2));
+    const UUID a = cards[0]->group().transactionIDs.front();
+    const UUID b = cards[1]->group().transactionIDs.front();
+    QSignalSpy firstFiled(cards[0], &ReviewGroupCard::filed);
+    QSignalSpy secondFiled(cards[1], &ReviewGroupCard::filed);
+    QSignalSpy importFinished(&home.imports(), &ImportModel::commitFinished);
+    const std::size_t before = runtime.ledger().activeTransactions().size();
+
+    cards[0]->saveFilingInBackground();
+    cards[1]->saveFilingInBackground();
+    QThreadPool::globalInstance()->waitForDone();
+    home.imports().commit({});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!firstFiled.isEmpty() && !secondFiled.isEmpty() && !importFinished.isEmpty(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime.isSaving(), 20'000);
+    QCOMPARE(firstFiled.size(), 1);
+    QCOMPARE(secondFiled.size(), 1);
+    QCOMPARE(firstFiled.front().front().toBool(), true);
+    QCOMPARE(secondFiled.front().front().toBool(), true);
+    QCOMPARE(importFinished.front().front().toBool(), true);
+    QVERIFY2(runtime.errorMessage().isEmpty(), qPrintable(runtime.errorMessage()));
+    QCOMPARE(runtime.ledger().transaction(a)->kind, TransactionKind::transfer);
+    QCOMPARE(runtime.ledger().transaction(b)->kind, TransactionKind::transfer);
+    QCOMPARE(runtime.ledger().activeTransactions().size(), before + kLaterImportRows);
+    QVERIFY(!cards[0]->isFiling());
+    QVERIFY(!cards[1]->isFiling());
+}
+
+// The runtime goes away with an import in flight and three edits queued behind it: all four are in the data file.
+void EditsMadeMeanwhileTests::quittingWithWritesQueuedSavesThem() {
+    Household home;
+    QVERIFY(home.importFirst());
+    QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
+    LedgerRuntime& runtime = *home.runtime;
+    const std::size_t before = runtime.ledger().activeTransactions().size();
+    std::vector<ReviewGroupCard*> cards = home.transferCards(1);
+    QCOMPARE(cards.size(), std::size_t(1));
+    const UUID filed = cards[0]->group().transactionIDs.front();
+    const UUID noted = home.reviewView->cards().back()->group().transactionIDs.front();
+
+    home.imports().commit({});
+    cards[0]->saveFilingInBackground();
+    runtime.edit("the note", [noted, now = runtime.now()](Ledger& ledger) {
+        return ledger.setNote("Kept at quit", noted, now);
+    });
+    runtime.edit("the new category", [](Ledger& ledger) {
+        return ledger.upsertCategory(LedgerCategory{UUID::random(), "Allotment", CategoryGroup::expense, 50});
+    });
+    QVERIFY(runtime.isSaving());
+
+    home.reviewView.reset();
+    home.importView.reset();
+    home.runtime.reset();
+    auto reopened = home.fixture.runtime();
+    const Ledger& ledger = reopened->ledger();
+    QCOMPARE(ledger.activeTransactions().size(), before + kLaterImportRows);
+    QCOMPARE(ledger.transaction(filed)->kind, TransactionKind::transfer);
+    QCOMPARE(ledger.transaction(noted)->note, std::string("Kept at quit"));
+    QVERIFY(ledger.categoryNamed("Allotment"));
+    QVERIFY(quickCheckPasses(home.fixture.dataFile().toStdString()));
+}
+
+QTEST_MAIN(EditsMadeMeanwhileTests)
+#include "EditsMadeMeanwhileTests.moc"

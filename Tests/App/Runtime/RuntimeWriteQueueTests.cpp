@@ -1,0 +1,338 @@
+// The runtime's queue of writes: an edit written away from the window changes the ledger once, on the GUI thread,
+// after the write went through; edits asked for meanwhile wait their turn, in order, over the ledger the earlier
+// writes left, each with exactly one outcome; a failed write changes nothing and names the change; a restore
+// waits for the writes before it; a runtime that goes away writes what is queued.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Runtime/LedgerRuntime.h"
+#include "StoreTestSupport.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::backupCount;
+
+namespace {
+
+// What an edit reported, and what the runtime held when it did.
+struct Outcome {
+    std::vector<bool> answers;
+    int changedBefore = -1;  // ledgerChanged signals seen when `done` ran
+    bool savingWhenDone = true;
+};
+
+// A note on the first transaction as an edit, written away from the window when `away`.
+LedgerEdit noteEdit(const std::string& note, Date now, bool away) {
+    LedgerEdit change;
+    change.what = QString::fromStdString("the note \u201C" + note + "\u201D");
+    change.away = away;
+    change.body = [note, now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, note, now); };
+    return change;
+}
+
+void start(LedgerRuntime& runtime, LedgerEdit change, Outcome& outcome, const QSignalSpy& changed) {
+    runtime.edit(std::move(change), nullptr, [&outcome, &changed, &runtime](bool saved) {
+        outcome.answers.push_back(saved);
+        outcome.changedBefore = static_cast<int>(changed.count());
+        outcome.savingWhenDone = runtime.isSaving();
+    });
+}
+
+// The undo log's labels, oldest first.
+std::vector<std::string> labels(const Ledger& ledger) {
+    std::vector<std::string> names;
+    for (const auto& change : ledger.changes) names.push_back(change.label);
+    return names;
+}
+
+}  // namespace
+
+class RuntimeWriteQueueTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writeLandsThenTheLedgerChangesOnce();
+    void editsMadeMeanwhileWaitTheirTurnInOrder();
+    void failedWriteNamesItsChangeAndTheQueueGoesOn();
+    void aLaterSaveOfTheSameChangeTakesTheBarAway();
+    void restoreWaitsForTheWritesBeforeIt();
+    void runtimeGoingAwayWritesWhatIsQueued();
+    void refusedAtOnceWithoutAStore();
+    void safetyBackupComesFirst();
+};
+
+void RuntimeWriteQueueTests::writeLandsThenTheLedgerChangesOnce() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    const Ledger before = runtime->ledger();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    QSignalSpy saving(runtime.get(), &LedgerRuntime::savingChanged);
+    Outcome outcome;
+
+    start(*runtime, noteEdit("Birthday dinner", fixture.now(), true), outcome, changed);
+    // Nothing changes in memory until the write has answered.
+    QVERIFY(runtime->isSaving());
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!runtime->ledger().undoLabel());
+
+    QVERIFY(QTest::qWaitFor([&] { return !outcome.answers.empty(); }, 20000));
+    QCOMPARE(outcome.answers, std::vector<bool>{true});
+    QCOMPARE(outcome.changedBefore, 1);  // the screens heard of the change before the caller
+    QVERIFY(!outcome.savingWhenDone);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QVERIFY(runtime->ledger().undoLabel().has_value());
+    QVERIFY(runtime->lastChange().touches(RecordKind::transaction));
+    QCOMPARE(saving.count(), 2);
+    QCOMPARE(saving.at(0).at(0).toBool(), true);
+    QCOMPARE(saving.at(1).at(0).toBool(), false);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCOMPARE(before.undoLabel().has_value(), false);  // the caller's earlier copy is untouched
+
+    // An edit made on the window with nothing queued answers before `edit` returns.
+    Outcome next;
+    start(*runtime, noteEdit("and cake", fixture.now(), false), next, changed);
+    QCOMPARE(next.answers, std::vector<bool>{true});
+    runtime.reset();
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().changes.size(), std::size_t(2));
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+void RuntimeWriteQueueTests::editsMadeMeanwhileWaitTheirTurnInOrder() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    QSignalSpy saving(runtime.get(), &LedgerRuntime::savingChanged);
+    Outcome first, second, entry, third, undo;
+    start(*runtime, noteEdit("first", fixture.now(), true), first, changed);
+
+    // Everything below is asked for while the first write is in flight: nothing is refused, nothing written yet.
+    start(*runtime, noteEdit("second", fixture.now(), false), second, changed);
+    bool entryAnswered = false;
+    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now()), nullptr,
+                                  [&](bool saved) { entryAnswered = true, entry.answers.push_back(saved); }));
+    start(*runtime, noteEdit("third", fixture.now(), true), third, changed);
+    QVERIFY(!runtime->undoLastChange());  // waits: it will undo the newest change when its turn comes
+    runtime->backUpNow();                 // file work, not a write: it goes on beside the queue
+    // A copy taken now would undo the writes before it: the tools' direct save says so instead.
+    Ledger stale = runtime->ledger();
+    QVERIFY(!runtime->save(mossbridge::testing::addNote(stale, "stale", fixture.now()), stale));
+    QCOMPARE(runtime->errorMessage(), QString("Mossbridge is saving other changes. Try again in a moment."));
+    runtime->setErrorMessage({});
+
+    QVERIFY(runtime->isSaving());
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(first.answers.empty() && second.answers.empty() && !entryAnswered && third.answers.empty());
+
+    QVERIFY(QTest::qWaitFor([&] { return !runtime->isSaving(); }, 20000));
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
+    QCOMPARE(first.answers, std::vector<bool>{true});
+    QCOMPARE(second.answers, std::vector<bool>{true});
+    QCOMPARE(entry.answers, std::vector<bool>{true});
+    QCOMPARE(third.answers, std::vector<bool>{true});
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->statusMessage().startsWith("Undone.") || runtime->statusMessage().startsWith("Backed up to "),
+             true);
+    // Written in the order asked: the undo took back the third note, the newest when its turn came.
+    const std::vector<std::string> written = labels(runtime->ledger());
+    QCOMPARE(written.size(), std::size_t(3));
+    QCOMPARE(runtime->revision(), revision + 5);
+    QCOMPARE(changed.count(), 5);
+    // `savingChanged` told the start of the queue and its end, once each.
+    QCOMPARE(saving.count(), 2);
+    runtime.reset();
+    auto again = fixture.runtime();
+    QCOMPARE(labels(again->ledger()), written);
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+void RuntimeWriteQueueTests::failedWriteNamesItsChangeAndTheQueueGoesOn() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    Outcome lost, kept;
+
+    disk.failAt(1);
+    start(*runtime, noteEdit("lost?", fixture.now(), true), lost, changed);
+    start(*runtime, noteEdit("kept", fixture.now(), false), kept, changed);
+    QVERIFY(QTest::qWaitFor([&] { return !runtime->isSaving(); }, 20000));
+    QVERIFY(disk.tripped());
+    disk.disarm();
+
+    QCOMPARE(lost.answers, std::vector<bool>{false});
+    QCOMPARE(kept.answers, std::vector<bool>{true});
+    QVERIFY2(runtime->errorMessage().startsWith(QString::fromUtf8("Mossbridge couldn't save the note \u201Clost?\u201D: ")),
+             qPrintable(runtime->errorMessage()));
+    // The edit behind it was applied over what is stored: only it is in memory and in the file.
+    QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(runtime->ledger().changes.size(), std::size_t(1));
+    runtime.reset();
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().changes.size(), std::size_t(1));
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    LedgerEdit account;
+    account.what = "the account type";
+    account.body = [](Ledger& ledger) {
+        return ledger.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
+    };
+
+    disk.failAt(1);
+    std::optional<bool> failed;
+    runtime->edit(account, nullptr, [&](bool saved) { failed = saved; });
+    disk.disarm();
+    QCOMPARE(failed, std::optional<bool>(false));
+    QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save the account type"));
+
+    // Another change going through leaves the bar; the same change going through takes it away.
+    Outcome other;
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    start(*runtime, noteEdit("other", fixture.now(), false), other, changed);
+    QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save the account type"));
+    std::optional<bool> again;
+    runtime->edit(account, nullptr, [&](bool saved) { again = saved; });
+    QCOMPARE(again, std::optional<bool>(true));
+    QVERIFY(runtime->errorMessage().isEmpty());
+}
+
+void RuntimeWriteQueueTests::restoreWaitsForTheWritesBeforeIt() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    runtime->backUpNow();
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
+    const auto backups = runtime->backups().list();
+    QVERIFY(!backups.empty());
+    BackupManager::Info chosen = backups.front();
+    for (const auto& backup : backups) {
+        if (backup.reason == "manual") chosen = backup;
+    }
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    Outcome before, after;
+
+    fixture.advance(60);
+    start(*runtime, noteEdit("before the restore", fixture.now(), true), before, changed);
+    runtime->setStatusMessage({});
+    runtime->restore(chosen);
+    QCOMPARE(runtime->statusMessage(),
+             QString("Mossbridge will restore the backup once the changes before it are saved."));
+    QVERIFY(runtime->isRestoring());
+    // Asked for during the restore: written over the restored ledger.
+    start(*runtime, noteEdit("after the restore", fixture.now(), false), after, changed);
+    QVERIFY(after.answers.empty());
+
+    QVERIFY(QTest::qWaitFor([&] { return !runtime->isSaving() && !runtime->isRestoring(); }, 20000));
+    QVERIFY(mossbridge::testing::waitForWorker(*runtime));
+    QCOMPARE(before.answers, std::vector<bool>{true});
+    QCOMPARE(after.answers, std::vector<bool>{true});
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    // The note made before the restore went into the file the restore replaced (and its "before-restore"
+    // backup); the restored ledger has only the one made after.
+    QCOMPARE(runtime->ledger().changes.size(), std::size_t(1));
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
+    runtime.reset();
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().changes.size(), std::size_t(1));
+}
+
+void RuntimeWriteQueueTests::runtimeGoingAwayWritesWhatIsQueued() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    Outcome inFlight, queued, queuedAway;
+    start(*runtime, noteEdit("in flight at quit", fixture.now(), true), inFlight, changed);
+    start(*runtime, noteEdit("queued at quit", fixture.now(), false), queued, changed);
+    start(*runtime, noteEdit("queued away at quit", fixture.now(), true), queuedAway, changed);
+    runtime.reset();
+    QCoreApplication::processEvents();
+    // Every write is in the file.
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().changes.size(), std::size_t(3));
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+void RuntimeWriteQueueTests::refusedAtOnceWithoutAStore() {
+    AppFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.folder()));
+    {
+        QFile blocker(fixture.dataFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+    }
+    auto runtime = fixture.runtime();
+    QVERIFY(!runtime->store());
+    runtime->setErrorMessage({});
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    Outcome outcome;
+    start(*runtime, noteEdit("nowhere", fixture.now(), true), outcome, changed);
+    QCOMPARE(outcome.answers, std::vector<bool>{false});
+    QVERIFY(!runtime->isSaving());
+    QCOMPARE(runtime->errorMessage(),
+             QString("Mossbridge can't save changes because its data file couldn't be opened."));
+    QCoreApplication::processEvents();
+    QCOMPARE(outcome.answers.size(), std::size_t(1));
+}
+
+void RuntimeWriteQueueTests::safetyBackupComesFirst() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int before = backupCount(fixture.backupsFolder(), "before-import");
+    auto importEdit = [&fixture] {
+        LedgerEdit change = noteEdit("imported", fixture.now(), true);
+        change.backupFirst = "before-import";
+        change.backupFailure = "Mossbridge couldn't make its safety backup, so nothing was imported: ";
+        return change;
+    };
+    std::vector<LedgerEdit::Step> steps;
+    LedgerEdit change = importEdit();
+    change.onStep = [&steps](LedgerEdit::Step step) { steps.push_back(step); };
+    std::optional<bool> made;
+    runtime->edit(std::move(change), nullptr, [&made](bool saved) { made = saved; });
+    QVERIFY(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
+    QCOMPARE(*made, true);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-import"), before + 1);
+    QVERIFY((steps == std::vector<LedgerEdit::Step>{LedgerEdit::Step::backingUp, LedgerEdit::Step::applying,
+                                                    LedgerEdit::Step::writing}));
+    QVERIFY(runtime->errorMessage().isEmpty());
+
+    // A folder that takes no backup: the sentence, and nothing is written.
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+    {
+        QFile blocker(fixture.backupsFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+    }
+    made.reset();
+    const int revision = runtime->revision();
+    runtime->edit(importEdit(), nullptr, [&made](bool saved) { made = saved; });
+    QVERIFY(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
+    QCOMPARE(*made, false);
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its safety backup, so nothing was imported: "),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->revision(), revision);
+    QVERIFY(!runtime->isSaving());
+}
+
+QTEST_MAIN(RuntimeWriteQueueTests)
+#include "RuntimeWriteQueueTests.moc"
