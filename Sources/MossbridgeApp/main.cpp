@@ -85,8 +85,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Mossbridge");
     QApplication::setApplicationVersion(QStringLiteral(MOSSBRIDGE_VERSION));
 
-    // The arguments are read before the application object exists: "--help", "--version" and a mistyped option
-    // are answered without a display, and without touching any folder.
+    // The arguments are read before the application object exists: "--help", "--version", a mistyped option and
+    // a self-check without its "--check-output" folder are answered without a display, and without touching any
+    // folder.
     QStringList given;
     for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
     const mossbridge::LaunchOptions asked = mossbridge::LaunchOptions::parse(given);

@@ -139,6 +139,42 @@ TEST(ImportFilesTest, ChoosingAnAccountChecksCurrencyAndSigns) {
     EXPECT_FALSE(file.plan.has_value());
 }
 
+// "Matched automatically: …" speaks of the matched account only: choosing another account or a new one silences
+// it, and choosing the matched one again brings it back.
+TEST(ImportFilesTest, SuggestionSentenceFollowsTheChoice) {
+    Ledger ledger = emptyLedger();
+    const ImportFile probe = listed("Chase1234.csv", kThreeRows, ledger);
+    ASSERT_TRUE(probe.analysis.profile.has_value());
+    Account matched = Fixtures::account(id(10), "Household checking");
+    matched.profileID = probe.analysis.profile->id;
+    ledger.accounts.push_back(matched);
+    ledger.accounts.push_back(Fixtures::account(id(11), "Savings"));
+    ImportFile file = listed("Chase1234.csv", kThreeRows, ledger);
+    ASSERT_EQ(file.choice, ImportFile::AccountChoice::existing(id(10)));
+    const std::string sentence = "Matched automatically: the only " + probe.analysis.profile->name + " account.";
+    EXPECT_EQ(file.accountReason(), sentence);
+
+    const struct {
+        const char* name;
+        ImportFile::AccountChoice choice;
+        std::optional<std::string> reason;
+    } kCases[] = {
+        {"new-account", ImportFile::AccountChoice::newAccount(), std::nullopt},
+        {"another-account", ImportFile::AccountChoice::existing(id(11)), std::nullopt},
+        {"matched-again", ImportFile::AccountChoice::existing(id(10)), sentence},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImportFiles::setChoice(file, c.choice, ledger);
+        EXPECT_EQ(file.accountReason(), c.reason);
+    }
+    // A new account suggested as such keeps its own sentence only while it stays the choice.
+    ImportFile fresh = listed("Chase1234.csv", kThreeRows, emptyLedger());
+    EXPECT_EQ(fresh.accountReason(), std::string(ImportFiles::kNewAccountReason));
+    fresh.choice = ImportFile::AccountChoice::undecided();
+    EXPECT_EQ(fresh.accountReason(), std::nullopt);
+}
+
 TEST(ImportFilesTest, ReplanDropsForcedLinesThatAreNoLongerHeld) {
     Ledger ledger = emptyLedger();
     ledger.accounts.push_back(Fixtures::account(id(10), "Checking"));

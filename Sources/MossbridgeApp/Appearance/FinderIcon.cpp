@@ -20,6 +20,17 @@ QString rawName(Skin skin) {
     return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
+// What the command accepts: every skin but the standard one, whose icon is the application's own and which
+// "none" gives back.
+QString choicesLine() {
+    QStringList names;
+    for (const Skin skin : allCases<Skin>()) {
+        if (skin != Skins::standard) names << rawName(skin);
+    }
+    return QStringLiteral("Choose one of: %1, or none for the standard (%2) icon.")
+        .arg(names.join(QStringLiteral(", ")), rawName(Skins::standard));
+}
+
 }  // namespace
 
 QString FinderIcon::iconPath(Skin skin) {
@@ -74,8 +85,8 @@ std::optional<int> FinderIcon::runCommandFor(const QString& value, const std::fu
     std::optional<Skin> skin;
     if (value != QStringLiteral("none")) {
         skin = fromRawValue<Skin>(value.toStdString());
-        if (!skin || *skin == Skin::forest) {
-            const QByteArray message = "Unknown skin " + value.toUtf8() + "\n";
+        if (!skin || *skin == Skins::standard) {
+            const QByteArray message = "Unknown skin " + value.toUtf8() + "\n" + choicesLine().toUtf8() + "\n";
             std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
             std::fflush(stderr);
             return 2;

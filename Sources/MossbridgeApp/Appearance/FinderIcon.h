@@ -36,8 +36,8 @@ QString customIconPath();
 bool show(std::optional<Skin> skin, QSettings& defaults);
 
 // The launch command: absent when the arguments do not ask for it (or name no value), else the process's exit
-// status: 0 done, 1 refused, 2 unknown skin ("Unknown skin <value>" on standard error). `defaults` gives the
-// user's settings when the command runs.
+// status: 0 done, 1 refused, 2 unknown skin ("Unknown skin <value>" on standard error, then a line naming the
+// values it takes). `defaults` gives the user's settings when the command runs.
 std::optional<int> runCommand(const QStringList& arguments, const std::function<QSettings&()>& defaults);
 // The same command for a value already read from the arguments.
 std::optional<int> runCommandFor(const QString& value, const std::function<QSettings&()>& defaults);

@@ -20,7 +20,11 @@ QString folderKey(const QString& suffix) {
 }
 
 QString startFolder(const QSettings& remembered, const QString& suffix) {
-    const QVariant last = remembered.value(folderKey(suffix));
+    return rememberedFolder(remembered, folderKey(suffix));
+}
+
+QString rememberedFolder(const QSettings& remembered, const QString& key) {
+    const QVariant last = remembered.value(key);
     if (last.typeId() == QMetaType::QString && !last.toString().isEmpty() && QFileInfo(last.toString()).isDir()) {
         return last.toString();
     }

@@ -7,7 +7,8 @@
 //
 // It opens in the folder the user last saved that kind of file to, remembered in the settings it is given (the
 // runtime's, so the demo workspace remembers apart from the user); else in the Documents folder; else in the
-// home folder. A remembered folder that no longer exists is passed over.
+// home folder. A remembered folder that no longer exists is passed over. Open panels that remember their folder
+// (the Import screen's) start by the same rule, under a key of their own.
 
 #include <QString>
 
@@ -25,6 +26,8 @@ QString withSuffix(const QString& path, const QString& suffix);
 
 // The folder a panel for files ending in `suffix` opens in.
 QString startFolder(const QSettings& remembered, const QString& suffix);
+// The folder kept under `key` while it exists, else Documents when it exists, else home.
+QString rememberedFolder(const QSettings& remembered, const QString& key);
 // The settings key under which the last folder for `suffix` is kept.
 QString folderKey(const QString& suffix);
 

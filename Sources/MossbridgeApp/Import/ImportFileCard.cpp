@@ -280,6 +280,8 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
 
 QString ImportFileCard::blockerText() const { return blocker_->isVisibleTo(this) ? blockerText_->text() : QString(); }
 
+QString ImportFileCard::accountReasonText() const { return reason_->isVisibleTo(this) ? reason_->text() : QString(); }
+
 std::string ImportFileCard::currencyOf(const ImportFile& file) const {
     if (const Account* account = runtime_.ledger().account(file.choice.accountID)) return account->currency;
     return file.analysis.currencyHint.value_or(runtime_.ledger().settings->reportCurrency);
@@ -361,8 +363,9 @@ void ImportFileCard::refresh() {
     decisions_->setEnabled(!working && !model_.isCommitting());
     if (decisions_->isVisibleTo(this)) {
         rebuildAccountPicker(file);
-        reason_->setVisible(file.suggestionReason.has_value());
-        reason_->setText(q(file.suggestionReason.value_or("")));
+        const std::optional<std::string> reason = file.accountReason();
+        reason_->setVisible(reason.has_value());
+        reason_->setText(q(reason.value_or("")));
         form_->setVisible(file.choice.isNew());
         form_->refresh();
         const int revision = model_.planRevision(fileID_);

@@ -80,6 +80,8 @@ public:
     NewAccountForm* newAccountForm() const { return form_; }
     ImportPlanSummary* planSummary() const { return summary_; }
     QString blockerText() const;
+    // The sentence under the account picker ("Matched automatically: …"), or empty while none shows.
+    QString accountReasonText() const;
     QString layoutLine() const { return layoutLine_->text(); }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
@@ -18,6 +19,7 @@
 
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/WrappingLabel.h"
+#include "Controls/SaveDialog.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportLibraryView.h"
@@ -311,14 +313,24 @@ void ImportView::commit() {
     model_.commit(runtime_.defaults().value(kArchiveFolderKey).toString());
 }
 
+QString ImportView::pickerStartFolder(const QSettings& remembered) {
+    return SaveDialog::rememberedFolder(remembered, kBankFileFolderKey);
+}
+
 void ImportView::showFilePicker() {
     if (picker_) return;
-    picker_ = new QFileDialog(this, "Import Bank Files");
+    picker_ = new QFileDialog(this, "Import Bank Files", pickerStartFolder(runtime_.defaults()));
     picker_->setAttribute(Qt::WA_DeleteOnClose);
     picker_->setFileMode(QFileDialog::ExistingFiles);
     picker_->setNameFilters({"Bank files (*.csv *.CSV *.tsv *.txt *.ofx *.OFX *.qfx *.QFX)", "All files (*)"});
     picker_->setWindowModality(Qt::WindowModal);
-    connect(picker_, &QFileDialog::filesSelected, this, [this](const QStringList& files) { addFiles(files); });
+    connect(picker_, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        if (!files.isEmpty()) {
+            runtime_.defaults().setValue(kBankFileFolderKey, QFileInfo(files.constFirst()).absolutePath());
+            runtime_.defaults().sync();
+        }
+        addFiles(files);
+    });
     connect(picker_, &QFileDialog::finished, this, [this] {
         // A request made right after closing opens a new picker, even before this one is deleted.
         picker_ = nullptr;

@@ -6,7 +6,8 @@
 // undoes one after a confirmation.
 //
 // The screen keeps almost no state: the files live in the runtime's import model and survive leaving the
-// screen. The one ledger change it makes itself is undoing an import, and it first makes a "before-undo-import"
+// screen. The open panel starts in the folder of the last bank file chosen in it, kept in the runtime's settings
+// (so the demo workspace remembers apart from the user), else in Documents, else in the home folder. The one ledger change it makes itself is undoing an import, and it first makes a "before-undo-import"
 // backup, because an undo also removes whatever the user later changed on those transactions.
 
 #include <map>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "Import/ColumnMappingSheet.h"
@@ -58,6 +60,10 @@ class ImportView : public QScrollArea {
 
 public:
     static constexpr const char* kArchiveFolderKey = "Mossbridge.archiveFolder";
+    static constexpr const char* kBankFileFolderKey = "Mossbridge.lastBankFileFolder";
+
+    // The folder the open panel starts in, by the rule above.
+    static QString pickerStartFolder(const QSettings& remembered);
 
     explicit ImportView(LedgerRuntime& runtime, QWidget* parent = nullptr);
 

@@ -1,7 +1,8 @@
 // Starts the self-check a second after the window shows, when the launch asked for it ("--check-package"), and
 // ends the application when the check ends: exit status 0 after "completed.json", 1 after "failed.txt", so that a
-// script, a packager or CI can use it. A launch that asks for the check without a folder to write into says so
-// and ends with status 1 at once.
+// script, a packager or CI can use it. A launch that asks for the check without a folder to write into never gets
+// here: its arguments are refused with the usage (status 2) before any folder is made. An application made in
+// process whose arguments name no folder all the same says so and ends with status 1 at once.
 
 #include <cstdio>
 

@@ -86,6 +86,9 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments) {
         options.error = reader.parser.errorText();
     } else if (const QStringList extra = reader.parser.positionalArguments(); !extra.isEmpty()) {
         options.error = QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst());
+    } else if (options.selfCheck && options.checkOutput.isEmpty() && !options.help && !options.version) {
+        // Refused here, before anything is made: the check would only end without a place for its verdict.
+        options.error = QStringLiteral("'--check-package' needs '--check-output <folder>' for its results.");
     }
     return options;
 }

@@ -9,8 +9,9 @@
 //
 // The arguments may be read before the application object exists (so that "--help" and "--version" need no
 // display): Qt's own options ("-platform offscreen", "-style fusion", "-reverse" and the like) are known here
-// too, without being listed, and are left to Qt. Any other option, an option's missing value and an argument
-// that is no option at all are errors: `error` holds the sentence.
+// too, without being listed, and are left to Qt. Any other option, an option's missing value, an argument that
+// is no option at all and "--check-package" without "--check-output" (unless "--help" or "--version" is asked)
+// are errors: `error` holds the sentence.
 
 #include <optional>
 

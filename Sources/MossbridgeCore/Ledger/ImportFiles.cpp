@@ -42,6 +42,11 @@ std::optional<std::string> ImportFile::blocker() const {
     return std::nullopt;
 }
 
+std::optional<std::string> ImportFile::accountReason() const {
+    if (choice != reasonChoice) return std::nullopt;
+    return suggestionReason;
+}
+
 std::string ImportFile::fileName() const { return fileNameOf(path); }
 
 namespace ImportFiles {
@@ -99,6 +104,7 @@ bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed) {
         }
         file.draft = other.draft;
         file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
+        file.reasonChoice = file.choice;
         return true;
     }
     return false;
@@ -129,6 +135,7 @@ void applySuggestion(ImportFile& file, const Ledger& ledger) {
             }
         },
         suggestion.value);
+    file.reasonChoice = file.choice;
 
     if (const Account* account = ledger.account(file.targetAccountID());
         account && account->flipSigns != file.flipSigns) {

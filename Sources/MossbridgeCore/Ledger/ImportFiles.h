@@ -18,6 +18,8 @@
 //     wrong file.
 //  5. The commit plans each file again against the working copy as it stands, so the second of two
 //     overlapping files finds the first one's rows already saved.
+//  6. The suggestion's sentence is told only beside the choice it was given for: the user's own choice of
+//     another account silences it, and going back to the suggested one brings it back.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,7 +87,9 @@ struct ImportFile {
     FileAnalysis analysis;
     AccountChoice choice;
     NewAccountDraft draft;
+    // Why the account suggestion chose `reasonChoice`; it speaks only of that choice (see `accountReason`).
     std::optional<std::string> suggestionReason;
+    AccountChoice reasonChoice;
     std::optional<ImportPlan> plan;
     bool include = true;
     std::set<std::int64_t> forcedLines;
@@ -99,6 +103,9 @@ struct ImportFile {
 
     // The id the choice points at: the account's for `existing`, the draft's for `newAccount`.
     std::optional<UUID> targetAccountID() const;
+    // The suggestion's sentence while the choice is still the one it gave reasons for; absent once the user chose
+    // another account or a new one ("Matched automatically: …" is no longer true then), and back with that choice.
+    std::optional<std::string> accountReason() const;
     // Why the file cannot be imported yet; absent when nothing stops it.
     std::optional<std::string> blocker() const;
     // The file's own name, the last part of its path.

@@ -117,6 +117,7 @@ private slots:
     void filesWithNothingToReadAreRefused_data();
     void filesWithNothingToReadAreRefused();
     void bankOfAmericaExportImportsWithNoIssue();
+    void accountSentenceFollowsTheChoice();
     void longTextsAreBoundedThroughTheImport();
     void datesReadTheSameInEveryLocale();
     void freshnessStatusesAreCaptionsThatFollowTheAppearance();
@@ -326,6 +327,48 @@ void ImportPreviewTests::bankOfAmericaExportImportsWithNoIssue() {
     const ImportCounts counts = screen.runtime->ledger().batches.front().counts;
     QCOMPARE(counts.imported, 3);
     QCOMPARE(counts.errors, 0);
+}
+
+// The sentence under the account picker speaks of the account chosen: "Matched automatically: …" goes once the
+// user picks "New account…" or another account by hand, and comes back with the matched account.
+void ImportPreviewTests::accountSentenceFollowsTheChoice() {
+    AppFixture fixture;
+    Ledger ledger = Ledger::starter();
+    Account matched = account("Joint checking");
+    matched.profileID = "bank-of-america";
+    ledger.accounts.push_back(matched);
+    ledger.accounts.push_back(account("Rainy day savings", AccountType::savings));
+    Screen screen(fixture.runtimeWith(ledger));
+    const QString path = fixture.folder() + "/stmt.csv";
+    writeText(path, "Date,Description,Amount,Running Bal.\r\n"
+                    "02/03/2026,\"SAFEWAY #1234 SAN JOSE CA\",\"-85.12\",\"5,424.95\"\r\n");
+    QVERIFY(screen.drop(path));
+    ImportFileCard* card = screen.onlyCard();
+    QVERIFY(card);
+    const QString sentence = "Matched automatically: the only Bank of America checking account.";
+    QCOMPARE(card->accountReasonText(), sentence);
+
+    auto choose = [&](const QString& entryStart) {
+        QComboBox* picker = card->accountPicker();
+        for (int i = 0; i < picker->count(); ++i) {
+            if (!picker->itemText(i).startsWith(entryStart)) continue;
+            picker->setCurrentIndex(i);
+            emit picker->activated(i);
+            return waitIdle(screen.model());
+        }
+        return false;
+    };
+    QVERIFY(choose(QString::fromUtf8("New account\u2026")));
+    QVERIFY(screen.model().file(card->fileID())->choice.isNew());
+    QVERIFY(card->newAccountForm()->isVisibleTo(card));
+    QCOMPARE(card->accountReasonText(), QString());
+    saveLightAndDark(card, "import-card-new-account");
+
+    QVERIFY(choose("Rainy day savings"));
+    QCOMPARE(card->accountReasonText(), QString());
+    QVERIFY(choose("Joint checking"));
+    QCOMPARE(card->accountReasonText(), sentence);
+    saveLightAndDark(card, "import-card-matched");
 }
 
 void ImportPreviewTests::longTextsAreBoundedThroughTheImport() {

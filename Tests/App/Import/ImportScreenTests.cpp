@@ -73,6 +73,33 @@ struct Screen {
     std::unique_ptr<ImportView> view;
 };
 
+// Points HOME and the XDG settings folder (where the user may rename Documents) into `home` for its life.
+class UserHome {
+public:
+    explicit UserHome(const QString& home)
+        : savedHome_(qgetenv("HOME")), savedConfig_(qgetenv("XDG_CONFIG_HOME")),
+          hadConfig_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        QDir().mkpath(home);
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    }
+    ~UserHome() {
+        qputenv("HOME", savedHome_);
+        if (hadConfig_) {
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+    UserHome(const UserHome&) = delete;
+    UserHome& operator=(const UserHome&) = delete;
+
+private:
+    QByteArray savedHome_;
+    QByteArray savedConfig_;
+    bool hadConfig_;
+};
+
 #define REQUIRE_BANK_FILES() \
     if (bankFilesFolder().isEmpty()) QSKIP("the shared bank exports are not here")
 
@@ -85,6 +112,8 @@ private slots:
     void windowShowsThisScreenForImport();
     void droppedFilesArePreviewedImportedAndUndone();
     void chosenFileIsPreviewedInSight();
+    void filePickerStartsWhereTheLastBankFileWas_data();
+    void filePickerStartsWhereTheLastBankFileWas();
     void undoCanBeCancelled();
     void cardSwitchesDecideWhatIsReady();
     void heldBackRowIsBroughtInByItsSwitch();
@@ -143,6 +172,8 @@ void ImportScreenTests::chosenFileIsPreviewedInSight() {
     ImportFileCard* card = screen.card("Chase1234_Activity.CSV");
     QVERIFY(card);
     QCOMPARE(card->planSummary()->figure("Rows in file"), QString("1"));
+    // The next panel starts in the chosen file's folder.
+    QCOMPARE(screen.runtime->defaults().value(ImportView::kBankFileFolderKey).toString(), fixture.folder());
     const auto inSight = [&] {
         const int top = card->mapTo(screen.view->widget(), QPoint(0, 0)).y() - screen.view->verticalScrollBar()->value();
         return top >= 0 && top + 48 <= screen.view->viewport()->height();
@@ -156,6 +187,42 @@ void ImportScreenTests::chosenFileIsPreviewedInSight() {
     QVERIFY(screen.runtime->save(addNote(copy, "noted elsewhere", fixture.now()), copy));
     QTest::qWait(50);
     QCOMPARE(screen.view->verticalScrollBar()->value(), 0);
+}
+
+void ImportScreenTests::filePickerStartsWhereTheLastBankFileWas_data() {
+    QTest::addColumn<bool>("documents");      // whether ~/Documents exists
+    QTest::addColumn<QString>("remembered");  // the folder kept from the last choice, relative to home
+    QTest::addColumn<bool>("stillThere");     // whether that folder exists
+    QTest::addColumn<QString>("startsIn");    // relative to home; "." for home itself
+    QTest::newRow("home without Documents or a last folder") << false << QString() << false << ".";
+    QTest::newRow("Documents when nothing is remembered") << true << QString() << false << "Documents";
+    QTest::newRow("the last bank file's folder") << true << "Bank/2026" << true << "Bank/2026";
+    QTest::newRow("the last folder even without Documents") << false << "Bank" << true << "Bank";
+    QTest::newRow("a last folder that is gone is passed over") << true << "Bank" << false << "Documents";
+}
+
+// Ctrl+O's panel opens where the user last chose a bank file, else in Documents, else at home; never in the
+// process's working folder.
+void ImportScreenTests::filePickerStartsWhereTheLastBankFileWas() {
+    QFETCH(bool, documents);
+    QFETCH(QString, remembered);
+    QFETCH(bool, stillThere);
+    QFETCH(QString, startsIn);
+    AppFixture fixture;
+    const QString home = fixture.folder() + "/home";
+    UserHome user(home);
+    if (documents) QVERIFY(QDir().mkpath(home + "/Documents"));
+    if (stillThere) QVERIFY(QDir().mkpath(home + "/" + remembered));
+    Screen screen(fixture.runtime());
+    if (!remembered.isEmpty()) screen.runtime->defaults().setValue(ImportView::kBankFileFolderKey, home + "/" + remembered);
+    const QString expected = QDir::cleanPath(home + "/" + startsIn);
+    QCOMPARE(ImportView::pickerStartFolder(screen.runtime->defaults()), expected);
+
+    screen.runtime->setRequestFilePicker(true);
+    QFileDialog* picker = screen.view->filePicker();
+    QVERIFY(picker);
+    QCOMPARE(picker->directory().absolutePath(), expected);
+    picker->reject();
 }
 
 void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {

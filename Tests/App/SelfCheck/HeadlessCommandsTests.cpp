@@ -51,7 +51,7 @@ void HeadlessCommandsTests::commandsEndWithTheirStatus_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
     QTest::newRow("window-without-display") << QStringList{} << 1 << "There is no display here";
-    QTest::newRow("self-check-without-folder") << QStringList{"--check-package"} << 1 << "--check-output <folder>";
+    QTest::newRow("self-check-without-folder") << QStringList{"--check-package"} << 2 << "--check-output <folder>";
     QTest::newRow("unknown-skin") << QStringList{"--show-finder-icon", "plaid"} << 2 << "Unknown skin plaid";
 }
 

@@ -63,9 +63,16 @@ void LaunchTests::parse_data() {
     const QString none;
     QTest::newRow("none") << QStringList{"Mossbridge"} << false << false << none;
     QTest::newRow("demo") << QStringList{"Mossbridge", "--demo"} << true << false << none;
-    QTest::newRow("self-check alone implies demo") << QStringList{"Mossbridge", "--check-package"} << true << true
-                                                   << none;
-    QTest::newRow("both, any order") << QStringList{"Mossbridge", "--check-package", "--demo"} << true << true << none;
+    QTest::newRow("self-check alone implies demo, but wants its folder")
+        << QStringList{"Mossbridge", "--check-package"} << true << true
+        << QString("'--check-package' needs '--check-output <folder>' for its results.");
+    QTest::newRow("both, any order") << QStringList{"Mossbridge", "--check-package", "--demo", "--check-output", "/tmp/out"}
+                                     << true << true << none;
+    QTest::newRow("help beside a self-check without its folder")
+        << QStringList{"Mossbridge", "--check-package", "--help"} << true << true << none;
+    QTest::newRow("an empty folder is no folder")
+        << QStringList{"Mossbridge", "--check-package", "--check-output="} << true << true
+        << QString("'--check-package' needs '--check-output <folder>' for its results.");
     QTest::newRow("self-check with its folder")
         << QStringList{"Mossbridge", "--check-package", "--check-output", "/tmp/out"} << true << true << none;
     QTest::newRow("folder after an equals sign")
@@ -287,10 +294,23 @@ void LaunchTests::commandLineAnswersWithoutADisplay_data() {
                                          << "Mossbridge: Unknown option 'frobnicate'.\n\n" + usage;
     QTest::newRow("missing value") << QStringList{"--show-finder-icon"} << 2 << QString()
                                    << "Mossbridge: Missing value after '--show-finder-icon'.\n\n" + usage;
+    const QString noFolder = "Mossbridge: '--check-package' needs '--check-output <folder>' for its results.\n\n";
+    QTest::newRow("self-check without its folder") << QStringList{"--check-package"} << 2 << QString()
+                                                   << noFolder + usage;
+    QTest::newRow("self-check with its folder left empty")
+        << QStringList{"--demo", "--check-output=", "--check-package"} << 2 << QString() << noFolder + usage;
+    QTest::newRow("self-check beside help") << QStringList{"--check-package", "--help"} << 0 << usage << QString();
+    const QString skins = "Choose one of: sky, slate, turquoise, bordeaux, wisteria, or none for the standard "
+                          "(forest) icon.\n";
+    QTest::newRow("unknown skin") << QStringList{"--show-finder-icon", "plaid"} << 2 << QString()
+                                  << "Unknown skin plaid\n" + skins;
+    QTest::newRow("the standard skin is no icon skin") << QStringList{"--show-finder-icon", "forest"} << 2
+                                                        << QString() << "Unknown skin forest\n" + skins;
 }
 
-// "--help", "--version" and a mistyped option are answered before anything needs a display or a folder: run with
-// no display at all (and no offscreen platform), nothing is made and the window never opens.
+// "--help", "--version", a mistyped option, a self-check without its folder and an unknown skin are answered before
+// anything needs a display or a folder: run with no display at all (and no offscreen platform), no data, settings
+// or demo folder is made and the window never opens.
 void LaunchTests::commandLineAnswersWithoutADisplay() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -327,6 +347,7 @@ void LaunchTests::commandLineAnswersWithoutADisplay() {
         QVERIFY(!usage.contains("platform"));
     }
     QVERIFY(!QDir(fixture.folder() + "/xdg-data").exists());
+    QVERIFY(!QDir(fixture.folder() + "/xdg-config").exists());
     QVERIFY(QDir(fixture.tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
