@@ -17,6 +17,7 @@
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "Controls/TabOrder.h"
+#include "Controls/WrappingFilterLayout.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Ledger/Ledger.h"
 #include "Reports/BudgetsTab.h"
@@ -113,26 +114,30 @@ ReportsView::~ReportsView() {
 
 void ReportsView::buildControls(QVBoxLayout* column) {
     auto* controls = new QWidget(this);
+    controls->setObjectName(QStringLiteral("reportControls"));
     auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
+    // The pickers keep their own widths and wrap onto further lines when the window is narrow; "Export" stays at
+    // the end of the first line.
+    auto* pickers = new WrappingFilterLayout(10);
     const LocalDate today = runtime_.today();
     const DateSpan custom = defaultCustomDates(today);
     period_ = new PeriodPicker(runtime_, PeriodChoice::lastMonth, custom.start, custom.end, controls);
     connect(period_, &PeriodPicker::changed, this, &ReportsView::request);
-    row->addWidget(period_);
+    pickers->addWidget(period_);
 
     peoplePicker_ = new PeopleScopePicker(runtime_, controls);
     peoplePicker_->setSelection(people_);
     connect(peoplePicker_, &PeopleScopePicker::selectionChanged, this, &ReportsView::setPeople);
-    row->addWidget(peoplePicker_);
+    pickers->addWidget(peoplePicker_);
 
-    row->addWidget(new PaymentServicesPicker(runtime_, controls));
+    pickers->addWidget(new PaymentServicesPicker(runtime_, controls));
 
     currency_ = new ReportCurrencyPicker(runtime_, controls);
     currency_->setObjectName(QStringLiteral("reportCurrency"));
-    row->addWidget(currency_);
-    row->addStretch();
+    pickers->addWidget(currency_);
+    row->addLayout(pickers, 1);
 
     auto* exportButton = new QToolButton(controls);
     exportButton->setObjectName(QStringLiteral("exportMenu"));
@@ -145,16 +150,8 @@ void ReportsView::buildControls(QVBoxLayout* column) {
     menu->addAction(QStringLiteral("Transactions in this report as CSV\u2026"), this,
                     &ReportsView::exportTransactionsCSV);
     exportButton->setMenu(menu);
-    row->addWidget(exportButton);
-
-    auto* controlScroll = new QScrollArea(this);
-    controlScroll->setWidget(controls);
-    controlScroll->setWidgetResizable(true);
-    controlScroll->setFrameShape(QFrame::NoFrame);
-    controlScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    controlScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    controlScroll->setFixedHeight(controls->sizeHint().height() + 14);
-    column->addWidget(controlScroll);
+    row->addWidget(exportButton, 0, Qt::AlignTop);
+    column->addWidget(controls);
 
     tabs_ = new QTabBar(this);
     tabs_->setObjectName(QStringLiteral("reportTabs"));

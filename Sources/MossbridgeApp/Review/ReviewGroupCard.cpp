@@ -249,6 +249,8 @@ void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     name_ = new QLineEdit(q(state_.merchantName), editor);
+    // A name longer than the field shows its start, not its end.
+    name_->setCursorPosition(0);
     name_->setPlaceholderText(placeholder);
     name_->setMinimumWidth(nameMinimum);
     name_->setMaximumWidth(nameMaximum);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/FileLineText.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/MerchantIconChoice.h"
@@ -221,6 +222,8 @@ QWidget* SingleTransactionDetail::editBox() {
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(8);
     merchantField_ = new QLineEdit(loadedMerchant_, box);
+    // A name longer than the field shows its start, not its end (a field filled in code keeps its cursor there).
+    merchantField_->setCursorPosition(0);
     merchantField_->setObjectName("merchantField");
     merchantField_->setPlaceholderText("Merchant");
     column->addWidget(merchantField_);
@@ -335,7 +338,10 @@ SingleTransactionDetail::Draft SingleTransactionDetail::draft() const {
 }
 
 void SingleTransactionDetail::applyDraft(const Draft& draft) {
-    if (draft.merchantName) merchantField_->setText(*draft.merchantName);
+    if (draft.merchantName) {
+        merchantField_->setText(*draft.merchantName);
+        merchantField_->setCursorPosition(0);  // the panel puts back a cursor the user had in the field
+    }
     if (draft.kind) kind_ = *draft.kind;
     if (draft.categoryID) categoryID_ = *draft.categoryID;
     if (draft.remember) remember_->setChecked(*draft.remember);
@@ -348,6 +354,7 @@ QStringList SingleTransactionDetail::texts() const {
     for (QWidget* child : findChildren<QWidget*>()) {
         if (!child->isVisibleTo(this)) continue;
         if (auto* label = qobject_cast<QLabel*>(child)) all << label->text();
+        if (auto* file = qobject_cast<FileLineText*>(child)) all << file->text();
         if (auto* button = qobject_cast<QPushButton*>(child)) all << button->text();
         if (auto* box = qobject_cast<QGroupBox*>(child)) all << box->title();
     }

@@ -22,7 +22,6 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -30,6 +29,7 @@ class QVBoxLayout;
 namespace mossbridge {
 
 class AssignmentPicker;
+class FileLineText;
 class NoteField;
 class LedgerRuntime;
 
@@ -84,8 +84,9 @@ public:
     QPushButton* correctButton() const { return correctButton_; }
     QPushButton* splitButton() const { return splitButton_; }
     QPushButton* explainButton() const { return explainButton_; }
-    // The original bank line, once read (empty while being read or when none was kept).
+    // The original bank line, once read (empty while being read or when none was kept), and where it shows.
     QString sourceLineText() const;
+    FileLineText* sourceLineView() const { return sourceLine_; }
     bool sourceLineLoaded() const { return sourceLineLoaded_; }
     // Every text the detail shows, top to bottom (for tests and the self-check).
     QStringList texts() const;
@@ -132,7 +133,7 @@ private:
     QPushButton* correctButton_ = nullptr;
     QPushButton* splitButton_ = nullptr;
     QPushButton* explainButton_ = nullptr;
-    QLabel* sourceLine_ = nullptr;
+    FileLineText* sourceLine_ = nullptr;
     bool sourceLineLoaded_ = false;
     QFutureWatcher<std::optional<std::string>>* sourceWatcher_ = nullptr;
 };

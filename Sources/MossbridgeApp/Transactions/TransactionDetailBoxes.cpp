@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/FileLineText.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
@@ -60,6 +61,14 @@ QFont fileFont(int pixelSize) {
     font.setFamilies({"DejaVu Sans Mono", "monospace"});
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+// The bank's own text, selectable and whole: a run without a space (a row of a file, a string of codes) breaks
+// where the line ends instead of running past the pane's edge.
+FileLineText* fileText(const QString& value, QWidget* parent, int pixelSize) {
+    auto* text = new FileLineText(value, parent);
+    text->setFont(fileFont(pixelSize));
+    return text;
 }
 
 QString details(const TransactionDetails& d, const std::string& currency) {
@@ -254,7 +263,9 @@ QWidget* SingleTransactionDetail::sourceBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 6);
     const std::string& first = t.originalDetails ? t.originalDetails->description : t.rawDescription;
-    rows->addWidget(line(qt(first), box, fileFont(13)));
+    auto* description = fileText(qt(first), box, 13);
+    description->setObjectName("bankDescription");
+    rows->addWidget(description);
     if (t.originalDetails) {
         rows->addWidget(caption("Original: " + qt(t.originalDetails->date.iso()) + QString::fromUtf8(" · ") +
                                  moneyText(t.originalDetails->amount, t.currency),
@@ -268,8 +279,8 @@ QWidget* SingleTransactionDetail::sourceBox() {
                                     box));
         }
     }
-    sourceLine_ = line(QString(), box, fileFont(11));
-    sourceLine_->setForegroundRole(QPalette::PlaceholderText);
+    sourceLine_ = fileText(QString(), box, 11);
+    sourceLine_->setTextRole(QPalette::PlaceholderText);
     sourceLine_->setObjectName("sourceLine");
     sourceLine_->setVisible(false);
     rows->addWidget(sourceLine_);

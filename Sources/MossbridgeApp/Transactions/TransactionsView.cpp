@@ -27,6 +27,7 @@
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "Controls/SaveDialog.h"
+#include "Controls/WrappingFilterLayout.h"
 #include "Reports/CSVExport.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
@@ -37,7 +38,6 @@
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
-#include "Transactions/WrappingFilterLayout.h"
 
 namespace mossbridge {
 

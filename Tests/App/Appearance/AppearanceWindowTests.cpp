@@ -16,9 +16,9 @@
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/WrappingFilterLayout.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MossbridgeApp.h"
-#include "Transactions/WrappingFilterLayout.h"
 
 using namespace mossbridge;
 

@@ -46,6 +46,7 @@
 #include "Reports/SummaryCard.h"
 #include "ReportsTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
+#include "ShownWindow.h"
 #include "Values/Money.h"
 
 using namespace mossbridge;
@@ -111,6 +112,8 @@ private slots:
     void trendLabelsFollowTheWindowWidth();
     void everyTabInLightAndDark();
     void wheelOverThePeriodScrollsThePage();
+    void controlsWrapInsideTheWindow_data();
+    void controlsWrapInsideTheWindow();
 };
 
 void ReportsViewTests::newScreenReportsLastMonthForTheWholeHousehold() {
@@ -1014,6 +1017,88 @@ void ReportsViewTests::wheelOverThePeriodScrollsThePage() {
     QApplication::sendEvent(tabs, &overTabs);
     QCOMPARE(tabs->currentIndex(), tab);
     QVERIFY(bar->value() > scrolled || bar->value() == bar->maximum());
+}
+
+void ReportsViewTests::controlsWrapInsideTheWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("smallest window") << QSize(1000, 680) << false << false;
+    QTest::newRow("smallest window, custom dates") << QSize(1000, 680) << true << false;
+    QTest::newRow("default window") << QSize(1240, 820) << false << true;
+}
+
+// With accounts in three currencies every control of the strip shows, the strip breaks onto a second line where
+// the window is narrow, and each control lies inside the window with no scroll bar to reach it sideways.
+void ReportsViewTests::controlsWrapInsideTheWindow() {
+    QFETCH(QSize, size);
+    QFETCH(bool, custom);
+    QFETCH(bool, oneLine);
+    SkinStore::shared().applyAppearance();
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    for (const char* code : {"EUR", "GBP"}) {
+        Account account = *ledger.accounts.begin();
+        account.id = UUID::random();
+        account.name = std::string(code) + " account";
+        account.currency = code;
+        ledger.upsertAccount(account);
+    }
+    mossbridge::testing::ShownWindow w(fixture.runtimeWith(ledger), size);
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<ReportsView*>(w.window.currentScreen());
+    QVERIFY(view && settle(*view));
+    if (custom) QVERIFY(settleOn(*view, PeriodChoice::custom));
+    QCoreApplication::processEvents();
+    QCOMPARE(w.window.size(), size);
+
+    auto* strip = find<QWidget>(view, QStringLiteral("reportControls"));
+    QVERIFY(strip);
+    auto* exportButton = find<QWidget>(strip, QStringLiteral("exportMenu"));
+    const QList<QWidget*> controls{view->periodPicker(), view->peoplePicker(), strip->findChild<PaymentServicesPicker*>(),
+                                   view->currencyPicker(), exportButton};
+    QList<QRect> placed;
+    for (QWidget* control : controls) {
+        QVERIFY(control);
+        QVERIFY2(control->isVisible(), control->metaObject()->className());
+        const QRect inWindow(control->mapTo(&w.window, QPoint(0, 0)), control->size());
+        QVERIFY2(w.window.rect().contains(inWindow),
+                 qPrintable(QStringLiteral("%1 at %2 to %3 in a window %4 wide")
+                                .arg(control->metaObject()->className())
+                                .arg(inWindow.left())
+                                .arg(inWindow.right())
+                                .arg(w.window.width())));
+        for (QWidget* up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+                QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(area->objectName()));
+        }
+        for (const QRect& other : placed) QVERIFY(!inWindow.intersects(other));
+        placed << inWindow;
+    }
+    if (custom) {
+        QWidget* from = view->periodPicker()->fromField();
+        QVERIFY(from->isVisible());
+        QVERIFY(w.window.rect().contains(QRect(from->mapTo(&w.window, QPoint(0, 0)), from->size())));
+    }
+    // "Export" ends the first line; the pickers take a second one only where the window is narrow.
+    const int firstLine = view->periodPicker()->mapTo(strip, QPoint(0, 0)).y();
+    QVERIFY(exportButton->mapTo(strip, QPoint(0, 0)).y() <= firstLine);
+    QCOMPARE(view->currencyPicker()->mapTo(strip, QPoint(0, 0)).y() <= firstLine + 4, oneLine);
+    // The tabs come below the whole strip.
+    QVERIFY(strip->geometry().bottom() < find<QWidget>(view, QStringLiteral("reportTabs"))->geometry().top());
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const QString name = folder + QStringLiteral("/reports-strip-%1x%2%3").arg(size.width()).arg(size.height())
+                                          .arg(custom ? QStringLiteral("-custom") : QString());
+        for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+            SkinStore::shared().update({Skin::forest, mode, false});
+            QTest::qWait(100);
+            w.window.grab().save(name + (mode == AppearanceMode::dark ? "-dark.png" : "-light.png"));
+        }
+        SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+    }
 }
 
 QTEST_MAIN(ReportsViewTests)

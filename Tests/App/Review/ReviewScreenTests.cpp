@@ -18,6 +18,7 @@
 #include "Appearance/SkinStore.h"
 #include "Controls/ScreenParts.h"
 #include "FaultyVFS.h"
+#include "FieldStart.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
@@ -151,6 +152,8 @@ private slots:
     void aFilingKeepsASaveMadeMeanwhile_data();
     void aFilingKeepsASaveMadeMeanwhile();
     void tabReadsTheCardsBeforeTheSectionsBelowThem();
+    void aLongNameShowsItsStart_data();
+    void aLongNameShowsItsStart();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -766,6 +769,42 @@ void ReviewScreenTests::tabReadsTheCardsBeforeTheSectionsBelowThem() {
     }
     QCOMPARE(reached, cards.size() - 1);
     QVERIFY(stopsBelow > 0);  // the model's filings are there to be passed over
+}
+
+void ReviewScreenTests::aLongNameShowsItsStart_data() {
+    QTest::addColumn<bool>("paymentService");
+    QTest::newRow("merchant") << false;
+    QTest::newRow("payment service") << true;
+}
+
+// A card whose name is longer than its field shows the name from its first letter, and typing goes where the
+// cursor is put.
+void ReviewScreenTests::aLongNameShowsItsStart() {
+    QFETCH(bool, paymentService);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    std::optional<ReviewGroup> group;
+    for (const ReviewGroup& candidate : ReviewQueue::groups(runtime->ledger())) {
+        if (ReviewGroupCard(*runtime, candidate, true, nullptr).isPaymentServiceGroup() == paymentService)
+            group = candidate;
+    }
+    QVERIFY(group);
+    const QString name = QStringLiteral("Wells Fargo Atm Transaction Fee Refund For The International Purchase");
+    group->displayName = name.toStdString();
+    group->suggestion.reset();
+    ReviewGroupCard card(*runtime, *group, true, nullptr);
+    card.resize(960, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QLineEdit* field = card.nameField();
+    QCOMPARE(field->text(), name);
+    QVERIFY2(mossbridge::testing::startNotShown(*field).isEmpty(), qPrintable(mossbridge::testing::startNotShown(*field)));
+    QVERIFY(!card.state().edited);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, " Fee");
+    QCOMPARE(card.state().merchantName, (name + " Fee").toStdString());
+    QVERIFY(card.state().edited);
 }
 
 QTEST_MAIN(ReviewScreenTests)

@@ -98,7 +98,7 @@ struct Window {
     MainWindow window;
 };
 
-// A strip that cannot scroll up and down scrolls sideways on purpose (the Reports controls, a wide table row).
+// A strip that cannot scroll up and down scrolls sideways on purpose (a row of chips, a wide table row).
 bool isSidewaysStrip(const QScrollArea* area) { return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff; }
 
 // What is wrong with the page on screen: the window grown past its size, a screen wider than the pane it sits in,

@@ -15,16 +15,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "Appearance/FileLineText.h"
 #include "Appearance/SkinStore.h"
 #include "Controls/HouseholdControls.h"
 #include "FaultyVFS.h"
+#include "FieldStart.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Runtime/DateTimeText.h"
@@ -33,6 +37,9 @@
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
+#include "Transactions/TransactionsView.h"
+#include "ShownWindow.h"
+#include "StoreTestSupport.h"
 #include "TransactionsTestLedger.h"
 
 using namespace mossbridge;
@@ -63,6 +70,7 @@ private slots:
     void chargeExplanationThroughTheModel();
     void dockedDetailShowsEveryControlWhole();
     void demoLedgerDetailReadsItsSource();
+    void longBankTextsReadWholeInTheSmallestWindow();
 };
 
 void TransactionSidePanelTests::statesFollowTheFoundTransactions() {
@@ -565,6 +573,85 @@ void TransactionSidePanelTests::demoLedgerDetailReadsItsSource() {
     }();
     QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {other}));
     QVERIFY(inspector.detail()->sourceLineLoaded());
+}
+
+// In the smallest window, with the row selected, the detail shows the bank's line of the row whole, a run of 120
+// characters without a space before the running balance included: broken at the pane's edge, never cut there.
+// The merchant field shows a long name from its first letter, loaded or put back from a draft, and takes typing.
+void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    ImportBatch batch;
+    batch.id = fixedID(500);
+    batch.fileName = "card.csv";
+    batch.accountID = fixedID(T::kCard);
+    batch.importedAt = Date{794'400'000};
+    ledger.batches.push_back(batch);
+    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+    coffee.batchID = batch.id;
+    coffee.sourceLine = 7;
+    coffee.rawDescription = "ONLINE BANKING PAYMENT TO CRD 4417 CONFIRMATION FOR THE HOUSEHOLD CREDIT CARD ACCOUNT";
+    ledger.transactions.put(coffee);
+    auto runtime = fixture.runtimeWith(ledger);
+    QString run;
+    while (run.size() < 120) run += QStringLiteral("REF0123456789TRACE");
+    run.truncate(120);
+    const QString line = "02/03/2026,ONLINE BANKING PAYMENT,-4.50," + run + ",1234.56";
+    executeSQL(runtime->dataFile().toStdString(), "INSERT INTO source_lines (batch_id, line, text) VALUES ('" +
+                                                       batch.id.text() + "', 7, '" + line.toStdString() + "')");
+
+    ShownWindow w(std::move(runtime), QSize(1000, 680));
+    w.runtime->setSection(AppSection::transactions);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<TransactionsView*>(w.window.currentScreen());
+    QVERIFY(view && waitForRows(*view));
+    view->openDetails({fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitFor([&] { return view->inspectorVisible() && view->inspector()->detail(); }, 5000));
+    QCOMPARE(view->selection(), std::set<UUID>{fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitFor([&] { return view->inspector()->detail()->sourceLineText() == line; }, 5000));
+    SingleTransactionDetail* detail = view->inspector()->detail();
+
+    FileLineText* shown = detail->sourceLineView();
+    QScrollArea* pane = nullptr;
+    for (QWidget* up = shown->parentWidget(); up != nullptr && pane == nullptr; up = up->parentWidget())
+        pane = qobject_cast<QScrollArea*>(up);
+    QVERIFY(pane);
+    pane->ensureWidgetVisible(shown, 0, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(shown->isVisible());
+    const QRect inWindow(shown->mapTo(&w.window, QPoint(0, 0)), shown->size());
+    QVERIFY2(w.window.rect().contains(inWindow), qPrintable(QStringLiteral("%1 wide at %2")
+                                                                  .arg(inWindow.width())
+                                                                  .arg(inWindow.left())));
+    QVERIFY(pane->viewport()->rect().contains(QRect(shown->mapTo(pane->viewport(), QPoint(0, 0)), shown->size())));
+    QVERIFY(!pane->horizontalScrollBar()->isVisible());
+    // Every line of it lies inside the field, and the field is as tall as its lines: nothing is out of sight.
+    QVERIFY(shown->lineCount() >= 2);
+    QVERIFY2(shown->document()->idealWidth() <= shown->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(shown->document()->idealWidth()).arg(shown->viewport()->width())));
+    QVERIFY(shown->document()->size().height() <= shown->viewport()->height());
+    QVERIFY(shown->toolTip().isEmpty());
+    // What selecting and copying it gives is the line as the bank wrote it.
+    QCOMPARE(shown->toPlainText(), line);
+    const auto* description = detail->findChild<FileLineText*>("bankDescription");
+    QVERIFY(description && description->text() == QString::fromStdString(coffee.rawDescription));
+
+    QLineEdit* name = detail->merchantField();
+    const QString loaded = name->text();
+    QVERIFY2(startNotShown(*name).isEmpty(), qPrintable(startNotShown(*name)));
+    const QString typed = loaded + " Visa";
+    SingleTransactionDetail::Draft draft;
+    draft.merchantName = typed;
+    detail->applyDraft(draft);
+    QVERIFY2(startNotShown(*name).isEmpty(), qPrintable(startNotShown(*name)));
+    // Typing goes where the cursor is put, as in any field.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " Gold");
+    QCOMPARE(detail->draft().merchantName, std::optional<QString>(typed + " Gold"));
+    QTest::keyClick(name, Qt::Key_Home);
+    QTest::keyClicks(name, "My ");
+    QCOMPARE(name->text(), "My " + typed + " Gold");
 }
 
 QTEST_MAIN(TransactionSidePanelTests)

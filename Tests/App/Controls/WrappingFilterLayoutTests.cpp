@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "Transactions/WrappingFilterLayout.h"
+#include "Controls/WrappingFilterLayout.h"
 
 using namespace mossbridge;
 using Layout = WrappingFilterLayout;

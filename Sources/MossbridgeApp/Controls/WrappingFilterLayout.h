@@ -1,7 +1,8 @@
 #pragma once
 
-// A layout for a run of small widgets at their natural size, such as filter chips: left to right, starting a new
-// row when the next one would pass the available width.
+// A layout for a run of small widgets at their natural size, such as filter chips or a screen's pickers (the
+// Transactions filter bar, the Reports controls): left to right, starting a new row when the next one would pass
+// the available width.
 //
 // What it keeps true:
 //  1. Widgets keep their size hint: they are never shrunk, split or reordered. The first widget of a row is

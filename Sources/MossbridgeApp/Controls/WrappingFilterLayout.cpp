@@ -1,4 +1,4 @@
-#include "Transactions/WrappingFilterLayout.h"
+#include "Controls/WrappingFilterLayout.h"
 
 #include <algorithm>
 
