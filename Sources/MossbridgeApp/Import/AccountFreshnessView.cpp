@@ -3,7 +3,6 @@
 #include <optional>
 #include <set>
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -58,15 +57,14 @@ AccountFreshnessRow::AccountFreshnessRow(QWidget* parent)
     line->addWidget(menuButton_, 0, Qt::AlignTop);
 }
 
-void AccountFreshnessRow::setEntry(const AccountFreshness& entry) {
+void AccountFreshnessRow::setEntry(const AccountFreshness& entry, std::string_view zoneID) {
     accountID_ = q(entry.account.id.text());
     setObjectName("freshness:" + accountID_);
     symbol_->setText(ImportStyle::glyph(symbol(entry.account.type)));
     symbol_->setAccessibleName(QString::fromUtf8(symbol(entry.account.type).data(),
                                                  static_cast<qsizetype>(symbol(entry.account.type).size())));
     name_->setText(q(entry.account.name));
-    const QString lastImport =
-        entry.lastImportedAt ? DateTimeText::date(DateTimeText::localMoment(*entry.lastImportedAt)) : "Never";
+    const QString lastImport = entry.lastImportedAt ? DateTimeText::date(*entry.lastImportedAt, zoneID) : "Never";
     const QString latest = entry.latestTransaction ? DateTimeText::date(*entry.latestTransaction) : "None";
     lastImport_->setText("Last import: " + lastImport + QString::fromUtf8(" \u00B7 ") + "Latest transaction: " + latest);
     confirmation_->setVisible(entry.account.upToDateThrough.has_value());
@@ -162,6 +160,7 @@ void AccountFreshnessView::refresh() {
         ids << id;
         byID[id] = &entry;
     }
+    const std::string zone = runtime_.timeZoneID();
     rows_.sync(
         ids,
         [this](const QString&) {
@@ -170,7 +169,7 @@ void AccountFreshnessView::refresh() {
             connect(row, &AccountFreshnessRow::confirmRarelyUsed, this, &AccountFreshnessView::confirmRarelyUsed);
             return row;
         },
-        [&byID](const QString& id, AccountFreshnessRow* row) { row->setEntry(*byID.at(id)); });
+        [&byID, &zone](const QString& id, AccountFreshnessRow* row) { row->setEntry(*byID.at(id), zone); });
 }
 
 AccountFreshnessRow* AccountFreshnessView::row(const QString& accountID) const { return rows_.row(accountID); }

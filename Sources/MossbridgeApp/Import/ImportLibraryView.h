@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include <QComboBox>
 #include <QDialog>
@@ -79,8 +80,9 @@ class AccountFreshnessRow : public QWidget {
 
 public:
     explicit AccountFreshnessRow(QWidget* parent = nullptr);
-    // Shows the account's freshness; the two confirmations call back with the account's id.
-    void setEntry(const AccountFreshness& entry);
+    // Shows the account's freshness, its last import on the clock of the zone `zoneID` (the ledger's); the two
+    // confirmations call back with the account's id.
+    void setEntry(const AccountFreshness& entry, std::string_view zoneID);
 
     QString name() const;
     QString lastImportText() const;

@@ -47,8 +47,8 @@ ImportPlanSummary::ImportPlanSummary(LedgerRuntime& runtime, ImportModel& model,
     if (plan_.previousImport) {
         auto* row = new QHBoxLayout;
         row->addWidget(ImportStyle::symbolLabel("clock.arrow.circlepath", 14, ImportStyle::Ink::secondary, this));
-        const QDateTime when = DateTimeText::localMoment(plan_.previousImport->importedAt);
-        previousImport_ = ImportStyle::caption("You imported this exact file on " + DateTimeText::dateAndTime(when) +
+        const QString when = DateTimeText::dateAndTime(plan_.previousImport->importedAt, runtime_.timeZoneID());
+        previousImport_ = ImportStyle::caption("You imported this exact file on " + when +
                                                ". Rows already saved are skipped.");
         previousImport_->setObjectName("previousImport");
         previousImport_->setFont(Theme::bodyFont());

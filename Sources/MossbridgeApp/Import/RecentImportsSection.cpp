@@ -62,7 +62,11 @@ RecentImportsSection::RecentImportsSection(LedgerRuntime& runtime, QWidget* pare
     setObjectName("recentImports");
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
         const LedgerChange& change = runtime_.lastChange();
-        if (change.isEverything() || change.touchesAny({RecordKind::batch, RecordKind::account})) refresh();
+        // The times read on the ledger's clock, so a new time zone shows them again.
+        if (change.isEverything() ||
+            change.touchesAny({RecordKind::batch, RecordKind::account, RecordKind::settings})) {
+            refresh();
+        }
     });
     refresh();
 }
@@ -76,7 +80,7 @@ QString RecentImportsSection::batchDetail(const ImportBatch& batch) const {
     parts << QString::number(c.duplicates) + " already saved";
     if (c.heldDuplicates >= 1) parts << QString::number(c.heldDuplicates) + " held back";
     if (c.errors >= 1) parts << QString::number(c.errors) + " skipped rows";
-    parts << DateTimeText::dateAndTime(DateTimeText::localMoment(batch.importedAt));
+    parts << DateTimeText::dateAndTime(batch.importedAt, runtime_.timeZoneID());
     return parts.join(QString::fromUtf8(" \u00B7 "));
 }
 

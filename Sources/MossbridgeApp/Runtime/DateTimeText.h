@@ -2,8 +2,14 @@
 
 // Every date and time the application shows, in one style whatever the locale: "Mar 5, 2026", and with a time
 // "Mar 5, 2026 at 3:04 PM". Screens never format a date through `QLocale` themselves.
+//
+// A stored moment (an import, a backup, a correction, an update check) is read on the ledger's clock: the zone its
+// settings name (LedgerRuntime::timeZoneID()), the one "today" and the Cash form's date come from, never the
+// computer's. So an import and the report printed a minute later read the same clock, whatever zone the computer
+// is set to.
 
-#include <QDateTime>
+#include <string_view>
+
 #include <QString>
 
 #include "Values/LocalDate.h"
@@ -12,11 +18,9 @@ namespace mossbridge::DateTimeText {
 
 // "Mar 5, 2026".
 QString date(LocalDate day);
-// The day of a moment, in the moment's own time zone: "Mar 5, 2026".
-QString date(const QDateTime& moment);
-// "Mar 5, 2026 at 3:04 PM", in the moment's own time zone.
-QString dateAndTime(const QDateTime& moment);
-// A stored point in time in the computer's time zone.
-QDateTime localMoment(Date moment);
+// The day of a moment on the clock of the zone `zoneID`: "Mar 5, 2026".
+QString date(Date moment, std::string_view zoneID);
+// "Mar 5, 2026 at 3:04 PM" on the clock of the zone `zoneID`.
+QString dateAndTime(Date moment, std::string_view zoneID);
 
 }  // namespace mossbridge::DateTimeText

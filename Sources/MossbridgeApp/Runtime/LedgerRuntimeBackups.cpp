@@ -202,7 +202,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
     if (work.failure.isEmpty()) {
         setStatusMessage("Restored the backup from " +
-                         DateTimeText::dateAndTime(DateTimeText::localMoment(work.backup.date)) + ".");
+                         DateTimeText::dateAndTime(work.backup.date, timeZoneID()) + ".");
     }
     checkOnWorker(openedEmpty(*work.opened));
 }

@@ -175,7 +175,7 @@ QWidget* SettingsGroups::buildUpdates() {
         checks->setEnabled(controller && controller->updater());
         installs->setEnabled(controller && controller->updater());
         const std::optional<Date> last = controller ? controller->lastCheckDate() : std::nullopt;
-        when->setText(last ? DateTimeText::dateAndTime(DateTimeText::localMoment(*last)) : QStringLiteral("Never"));
+        when->setText(last ? DateTimeText::dateAndTime(*last, runtime_.timeZoneID()) : QStringLiteral("Never"));
         check->setEnabled(controller && controller->canCheckForUpdates());
     };
     refreshContent_(LedgerChange::everything());
@@ -446,7 +446,9 @@ QWidget* SettingsGroups::dataSection() {
 
 void SettingsGroups::showBackups(QWidget* list) {
     const std::vector<BackupManager::Info> backups = runtime_.backups().list();
-    QStringList shown;
+    const std::string zone = runtime_.timeZoneID();
+    // The times read on the ledger's clock: a new time zone lists them again.
+    QStringList shown{QString::fromStdString(zone)};
     for (std::size_t index = 0; index < backups.size() && index < std::size_t(kBackupRowsShown); ++index) {
         shown << QString::fromStdString(backups[index].url.string());
     }
@@ -471,7 +473,7 @@ void SettingsGroups::showBackups(QWidget* list) {
         row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QLabel(DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date))));
+        layout->addWidget(new QLabel(DateTimeText::dateAndTime(backup.date, zone)));
         layout->addWidget(secondary(QString::fromStdString(backup.reason)));
         layout->addStretch(1);
         layout->addWidget(secondary(locale.formattedDataSize(backup.bytes, 1, QLocale::DataSizeSIFormat)));

@@ -290,7 +290,7 @@ void SettingsView::requestRestore(const BackupManager::Info& backup) {
     backupToRestore_ = backup;
     auto* box = new QMessageBox(QMessageBox::Warning, "Restore this backup?",
                                 "Your data goes back to how it was on " +
-                                    DateTimeText::dateAndTime(DateTimeText::localMoment(backup.date)) +
+                                    DateTimeText::dateAndTime(backup.date, runtime_.timeZoneID()) +
                                     ". A backup of the current data is made first, so you can switch back.",
                                 QMessageBox::Cancel, this);
     box->setObjectName("restoreConfirmation");

@@ -146,12 +146,13 @@ QWidget* SingleTransactionDetail::detailsBox() {
         disclosure->setAutoRaise(true);
         auto* history = new QWidget(box);
         QVBoxLayout* entries = bareColumn(history, 4);
+        const std::string zone = runtime_.timeZoneID();
         for (const TransactionRevision& revision : *t.revisions) {
             auto* entry = new QWidget(history);
             QVBoxLayout* entryRows = bareColumn(entry, 4);
             entryRows->setContentsMargins(0, 4, 0, 4);
             entryRows->addWidget(
-                caption(DateTimeText::dateAndTime(DateTimeText::localMoment(revision.changedAt)), entry));
+                caption(DateTimeText::dateAndTime(revision.changedAt, zone), entry));
             entryRows->addWidget(line(qt(revision.reason), entry, Theme::captionFont()));
             entryRows->addWidget(caption("Before: " + details(revision.before, t.currency), entry));
             entryRows->addWidget(caption("After: " + details(revision.after, t.currency), entry));
@@ -275,7 +276,7 @@ QWidget* SingleTransactionDetail::sourceBox() {
         const ImportBatch* batch = ledger.batches.findFirst([&](const ImportBatch& b) { return b.id == *t.batchID; });
         if (batch) {
             rows->addWidget(caption(qt(batch->fileName) + ", line " + QString::number(t.sourceLine) + ", imported " +
-                                        DateTimeText::date(DateTimeText::localMoment(batch->importedAt)),
+                                        DateTimeText::date(batch->importedAt, runtime_.timeZoneID()),
                                     box));
         }
     }

@@ -1,17 +1,13 @@
 #include "Values/LocalDate.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
 
 #include "Values/HashCombine.h"
-#include "Values/TextUtil.h"
+#include "Values/WallClockTime.h"
 
 namespace mossbridge {
 
@@ -168,29 +164,7 @@ std::optional<LocalDate> LocalDate::fromISO(std::string_view text) {
     return makeFromWide(*year, *month, *day);
 }
 
-LocalDate LocalDate::today(std::string_view zoneID, Date now) {
-    constexpr LocalDate kFallback{2026, 1, 1};
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(TextUtil::toUnicode(zoneID)));
-    if (!zone) return kFallback;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone.release(), status);
-    if (U_FAILURE(status)) return kFallback;
-    const double millis = now.unixSeconds() * 1000.0;
-    if (!std::isfinite(millis)) return kFallback;
-    calendar.setTime(millis, status);
-    if (U_FAILURE(status)) return kFallback;
-
-    UErrorCode fieldStatus = U_ZERO_ERROR;
-    const std::int32_t year = calendar.get(UCAL_EXTENDED_YEAR, fieldStatus);
-    if (U_FAILURE(fieldStatus)) return kFallback;
-    UErrorCode monthStatus = U_ZERO_ERROR;
-    std::int32_t month = calendar.get(UCAL_MONTH, monthStatus) + 1;
-    if (U_FAILURE(monthStatus)) month = 1;
-    UErrorCode dayStatus = U_ZERO_ERROR;
-    std::int32_t day = calendar.get(UCAL_DATE, dayStatus);
-    if (U_FAILURE(dayStatus)) day = 1;
-    return make(year, month, day).value_or(kFallback);
-}
+LocalDate LocalDate::today(std::string_view zoneID, Date now) { return WallClockTime::at(now, zoneID).date; }
 
 std::string LocalDate::iso() const { return yearText(year) + "-" + twoDigits(month) + "-" + twoDigits(day); }
 

@@ -425,7 +425,7 @@ void ImportPreviewTests::datesReadTheSameInEveryLocale() {
     QVERIFY(screen.drop(fixture.folder() + "/a/Chase1234.csv"));
     QVERIFY(screen.importAndWait());
     const ImportBatch batch = screen.runtime->ledger().batches.front();
-    const QString importedAt = DateTimeText::dateAndTime(DateTimeText::localMoment(batch.importedAt));
+    const QString importedAt = DateTimeText::dateAndTime(batch.importedAt, screen.runtime->timeZoneID());
     QVERIFY2(importedAt.startsWith("Mar 15, 2026 at "), qPrintable(importedAt));
     QVERIFY(importedAt.endsWith(" PM"));
     AccountFreshnessRow* row = screen.view->freshness()->row(QString::fromStdString(batch.accountID.text()));

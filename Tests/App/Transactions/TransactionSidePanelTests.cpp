@@ -392,10 +392,10 @@ void TransactionSidePanelTests::datesReadTheSameInEveryLocale() {
         QVERIFY2(subtitle.startsWith(QString::fromUtf8("Jan 30, 2026 · posted Feb 2, 2026 · Joint Checking")),
                  qPrintable(subtitle));
         QStringList texts = detail.texts();
-        QVERIFY2(texts.contains("checking.csv, line 12, imported " + DateTimeText::date(DateTimeText::localMoment(batch.importedAt))),
+        QVERIFY2(texts.contains("checking.csv, line 12, imported " + DateTimeText::date(batch.importedAt, runtime->timeZoneID())),
                  qPrintable(texts.join("|")));
         QVERIFY(texts.filter(", imported Mar ").size() == 1);
-        const QString history = DateTimeText::dateAndTime(DateTimeText::localMoment(batch.importedAt));
+        const QString history = DateTimeText::dateAndTime(batch.importedAt, runtime->timeZoneID());
         QVERIFY2(history.startsWith("Mar ") && history.contains(" at "), qPrintable(history));
         QVERIFY(detail.findChild<QToolButton*>("correctionHistory"));
         bool historyShown = false;
