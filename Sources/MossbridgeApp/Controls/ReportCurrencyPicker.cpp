@@ -27,10 +27,16 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
     layout->addWidget(picker_);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const std::string code = picker_->itemText(index).toStdString();
-        Ledger copy = runtime_.ledger();
-        if (copy.settings->reportCurrency == code) return;
-        const LedgerDelta delta = copy.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
-        if (!runtime_.save(delta, std::move(copy))) rebuild();
+        if (runtime_.ledger().settings->reportCurrency == code) return;
+        runtime_.edit(
+            "the report currency",
+            [code](Ledger& ledger) {
+                return ledger.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
+            },
+            this,
+            [this](bool saved) {
+                if (!saved) rebuild();
+            });
     });
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
         const LedgerChange& change = runtime_.lastChange();

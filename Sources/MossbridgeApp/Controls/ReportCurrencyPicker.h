@@ -2,8 +2,9 @@
 
 // The report currency picker that the Transactions and Reports screens share: the ledger's report currency and
 // the currency of every account, in plain character-code order. Choosing one saves it as the report currency
-// through the runtime (a refused save shows the stored choice again); the picker shows only when there are two
-// currencies to choose from, and follows saves that touch the accounts or the settings.
+// through the runtime's `edit`: the choice shows until its write has an outcome, and after a failure the stored
+// choice shows again. The picker shows only when there are two currencies to choose from, and follows saves that
+// touch the accounts or the settings.
 
 #include <QComboBox>
 #include <QWidget>

@@ -1,6 +1,8 @@
 #include "Settings/AccountsSection.h"
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -314,28 +316,24 @@ void AccountRow::showUsers(const Ledger& ledger) {
         action->setChecked(std::find(chosen.begin(), chosen.end(), person.id) != chosen.end());
         const UUID id = person.id;
         connect(action, &QAction::triggered, this, [this, id] {
-            Account edited = account_;
-            std::vector<UUID> ids = edited.userIDs();
-            if (auto found = std::find(ids.begin(), ids.end(), id); found != ids.end()) {
-                ids.erase(found);
-            } else {
-                ids.push_back(id);
-            }
-            edited.setUserIDs(std::move(ids));
-            edited.isUnassigned = false;
-            setUsers(edited);
+            setUsers([id](Account& edited) {
+                std::vector<UUID> ids = edited.userIDs();
+                if (auto found = std::find(ids.begin(), ids.end(), id); found != ids.end()) {
+                    ids.erase(found);
+                } else {
+                    ids.push_back(id);
+                }
+                edited.setUserIDs(std::move(ids));
+                edited.isUnassigned = false;
+            });
         });
     }
     usersMenu_->addSeparator();
     connect(usersMenu_->addAction("Household card, no one in particular"), &QAction::triggered, this, [this] {
-        Account edited = account_;
-        edited.setDefaultAssignment(SpendingAssignment::shared());
-        setUsers(edited);
+        setUsers([](Account& edited) { edited.setDefaultAssignment(SpendingAssignment::shared()); });
     });
     connect(usersMenu_->addAction("Not decided yet (unassigned)"), &QAction::triggered, this, [this] {
-        Account edited = account_;
-        edited.setDefaultAssignment(SpendingAssignment::unassigned());
-        setUsers(edited);
+        setUsers([](Account& edited) { edited.setDefaultAssignment(SpendingAssignment::unassigned()); });
     });
 }
 
@@ -388,62 +386,88 @@ void CardLine::showCard(const Ledger& ledger, const Account& account) {
     if (picker_->currentIndex() != current) picker_->setCurrentIndex(current);
 }
 
-void AccountRow::saveAccount(const Account& edited) {
-    Ledger copy = runtime_.ledger();
-    LedgerDelta delta = copy.upsertAccount(edited);
-    runtime_.save(delta, copy);
+void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> change) {
+    runtime_.edit(
+        what,
+        [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
+            const Account* stored = ledger.account(id);
+            // Writing the row's account back would bring a deleted account back.
+            if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
+                                                  AccountsSection::kGoneError);
+            Account edited = *stored;
+            change(edited);
+            return ledger.upsertAccount(std::move(edited));
+        },
+        this,
+        [this](bool saved) {
+            if (!saved) showStored();
+        });
+}
+
+void AccountRow::showStored() {
+    const Ledger& ledger = runtime_.ledger();
+    const Account* stored = ledger.account(account_.id);
+    if (!stored) return;
+    // The users menu checked the refused choice itself: it is made again from what is stored.
+    usersShown_.clear();
+    showAccount(*stored, ledger);
 }
 
 void AccountRow::saveName() {
-    Account edited = account_;
-    if (std::string name = TextUtil::trimSpaces(name_->text().toStdString()); !name.empty()) edited.name = name;
-    edited.last4 = AccountsSection::lastFour(last4_->text());
-    saveAccount(edited);
+    std::string name = TextUtil::trimSpaces(name_->text().toStdString());
+    std::optional<std::string> last4 = AccountsSection::lastFour(last4_->text());
+    saveAccount("the account name", [name, last4](Account& edited) {
+        if (!name.empty()) edited.name = name;
+        edited.last4 = last4;
+    });
 }
 
 void AccountRow::setType(AccountType type) {
-    Account edited = account_;
-    edited.type = type;
-    saveAccount(edited);
+    saveAccount("the account type", [type](Account& edited) { edited.type = type; });
 }
 
 void AccountRow::setMark(bool Account::*field, bool on) {
-    Account edited = account_;
-    edited.*field = on;
-    saveAccount(edited);
+    saveAccount("the account mark", [field, on](Account& edited) { edited.*field = on; });
 }
 
-void AccountRow::setUsers(const Account& edited) { saveAccount(edited); }
+void AccountRow::setUsers(std::function<void(Account&)> change) { saveAccount("the account's users", std::move(change)); }
 
 void AccountRow::deleteAccount() {
-    Ledger copy = runtime_.ledger();
-    std::optional<LedgerDelta> delta = copy.deleteAccount(account_.id);
-    if (!delta) {
-        runtime_.setErrorMessage(AccountsSection::kHasTransactionsError);
-        return;
-    }
-    runtime_.save(*delta, copy);
+    runtime_.edit("the account deletion", [id = account_.id](Ledger& ledger) {
+        std::optional<LedgerDelta> delta = ledger.deleteAccount(id);
+        if (!delta) throw std::runtime_error(AccountsSection::kHasTransactionsError);
+        return *delta;
+    });
 }
 
 void AccountRow::applyAccountDefault() {
-    Ledger copy = runtime_.ledger();
-    const std::size_t stepsBefore = copy.changes.size();
-    LedgerDelta delta = copy.applySpendingDefault(account_.id, std::nullopt, runtime_.now());
-    const bool recorded = copy.changes.size() > stepsBefore;
-    if (!runtime_.save(delta, copy)) return;
-    runtime_.setStatusMessage(recorded ? AccountsSection::kAppliedStatus : AccountsSection::kNothingToApplyStatus);
+    auto recorded = std::make_shared<bool>(false);
+    runtime_.edit(
+        "the past assignments",
+        [id = account_.id, now = runtime_.now(), recorded](Ledger& ledger) {
+            const std::size_t stepsBefore = ledger.changes.size();
+            LedgerDelta delta = ledger.applySpendingDefault(id, std::nullopt, now);
+            *recorded = ledger.changes.size() > stepsBefore;
+            return delta;
+        },
+        this,
+        [this, recorded](bool saved) {
+            if (saved) {
+                runtime_.setStatusMessage(*recorded ? AccountsSection::kAppliedStatus
+                                                    : AccountsSection::kNothingToApplyStatus);
+            }
+        });
 }
 
 void AccountRow::setCardAssignment(const std::string& card, const SpendingAssignment& assignment) {
-    Account edited = account_;
-    edited.cardAssignments[card] = assignment;
-    saveAccount(edited);
+    saveAccount("the card's assignment",
+                [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; });
 }
 
 void AccountRow::applyCardDefault(const std::string& card) {
-    Ledger copy = runtime_.ledger();
-    LedgerDelta delta = copy.applySpendingDefault(account_.id, card, runtime_.now());
-    runtime_.save(delta, copy);
+    runtime_.edit("the past assignments", [id = account_.id, card, now = runtime_.now()](Ledger& ledger) {
+        return ledger.applySpendingDefault(id, card, now);
+    });
 }
 
 }  // namespace mossbridge

@@ -4,9 +4,11 @@
 // type, users, marks, spending default and the spending of each card seen on it.
 //
 // What it keeps true:
-//  1. Each write is one `upsertAccount`, `deleteAccount` or `applySpendingDefault` on a copy of the runtime's
-//     ledger, saved through the runtime. Pickers, menus and marks save at once; name and last four digits only on
-//     Return or "Save Name & Last 4".
+//  1. Each write is one `upsertAccount`, `deleteAccount` or `applySpendingDefault`, queued through the runtime's
+//     `edit` and run over the ledger as the writes before it left it: a row's change is made to the account
+//     stored there (looked up by id), so a change queued before it stays. Pickers, menus and marks save at once;
+//     name and last four digits only on Return or "Save Name & Last 4". After a failed write every picker, mark
+//     and menu of the row shows what is stored again; typed text stays to be saved again.
 //  2. A card's picker shows what the engine files that card's purchases under (`Ledger::defaultAssignment`, whose
 //     look-up of a card ignores letter case), so the picker and the filing never disagree.
 //  3. The status after "Apply to Past Transactions" says what happened: it promises an undo only when an undo step
@@ -15,6 +17,7 @@
 //     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
 //     the stored value, one they typed into keeps their text.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +56,8 @@ public:
         "Updated past assignments. Individual corrections were preserved; Undo reverses this change.";
     static constexpr const char* kNothingToApplyStatus =
         "Past transactions already follow this default, or carry an assignment of their own.";
+    // The reason of a failed save whose account was deleted before the save's turn.
+    static constexpr const char* kGoneError = "This account was deleted.";
 
     AccountsSection(LedgerRuntime& runtime, QWidget* parent = nullptr);
     // Brings the rows up to date with what the last save changed.
@@ -93,14 +98,17 @@ public:
     void saveName();
     void setType(AccountType type);
     void setMark(bool Account::*field, bool on);
-    void setUsers(const Account& edited);
+    void setUsers(std::function<void(Account&)> change);
     void deleteAccount();
     void applyAccountDefault();
     void setCardAssignment(const std::string& card, const SpendingAssignment& assignment);
     void applyCardDefault(const std::string& card);
 
 private:
-    void saveAccount(const Account& edited);
+    // Queues `change` to the stored account under `what` (see the section's notes).
+    void saveAccount(const QString& what, std::function<void(Account&)> change);
+    // Shows the account as the runtime holds it, menus made again.
+    void showStored();
     void showUsers(const Ledger& ledger);
 
     LedgerRuntime& runtime_;

@@ -1,6 +1,7 @@
 #include "Settings/CategoriesSection.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -55,9 +56,8 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
         QAction* action = menu->addAction(QString("Color %1").arg(slot + 1));
         action->setData(slot);
         connect(action, &QAction::triggered, this, [this, slot] {
-            LedgerCategory edited = category_;
-            edited.colorIndex = slot;
-            CategoriesSection::save(runtime_, edited);
+            CategoriesSection::save(runtime_, category_.id, "the category colour",
+                                    [slot](LedgerCategory& edited) { edited.colorIndex = slot; });
         });
     }
     // The swatches are drawn when the menu opens, so they show the skin of that moment.
@@ -126,21 +126,40 @@ bool CategoryChip::isEditing() const { return names_->currentIndex() == 1; }
 
 void CategoryChip::rename() {
     if (!isEditing()) return;
+    const std::string typed = trimmed(field_->text());
+    if (typed.empty() || typed == category_.name) {
+        endEditing();
+        return;
+    }
+    // The field stays open with the typed name until its write has an outcome, and after a failure.
+    CategoriesSection::save(
+        runtime_, category_.id, "the category name", [typed](LedgerCategory& edited) { edited.name = typed; }, this,
+        [this, text = field_->text()](bool saved) {
+            if (saved && isEditing() && field_->text() == text) endEditing();
+        });
+}
+
+void CategoryChip::endEditing() {
     names_->setCurrentIndex(0);
     rename_->setText("Rename");
-    const std::string typed = trimmed(field_->text());
-    if (typed.empty() || typed == category_.name) return;
-    LedgerCategory edited = category_;
-    edited.name = typed;
-    CategoriesSection::save(runtime_, edited);
 }
 
 // --- The section -----------------------------------------------------------------------------------------
 
-void CategoriesSection::save(LedgerRuntime& runtime, const LedgerCategory& edited) {
-    Ledger copy = runtime.ledger();
-    LedgerDelta delta = copy.upsertCategory(edited);
-    runtime.save(delta, copy);
+void CategoriesSection::save(LedgerRuntime& runtime, const UUID& categoryID, const QString& what,
+                             std::function<void(LedgerCategory&)> change, QObject* context,
+                             std::function<void(bool saved)> done) {
+    runtime.edit(
+        what,
+        [categoryID, what, change = std::move(change)](Ledger& ledger) {
+            const LedgerCategory* stored = ledger.category(categoryID);
+            // Writing the chip's category back would bring a deleted category back.
+            if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() + kGoneError);
+            LedgerCategory edited = *stored;
+            change(edited);
+            return ledger.upsertCategory(std::move(edited));
+        },
+        context, std::move(done));
 }
 
 CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest requestDelete, QWidget* parent)
@@ -235,20 +254,28 @@ QWidget* CategoriesSection::categoryList(List& list, const QString& title) {
 void CategoriesSection::add() {
     const std::string name = trimmed(newName_->text());
     if (name.empty()) return;
-    const Ledger& ledger = runtime_.ledger();
-    if (ledger.categoryNamed(name)) return;
-    const auto group = CategoryGroup(newGroup_->currentData().toInt());
-    std::int64_t colorIndex = 0;
-    for (const LedgerCategory& category : ledger.categories) colorIndex += category.group == group ? 1 : 0;
-    LedgerCategory category;
-    category.id = UUID::random();
-    category.name = name;
-    category.group = group;
-    category.colorIndex = colorIndex;
-    Ledger copy = ledger;
-    LedgerDelta delta = copy.upsertCategory(category);
-    newName_->clear();
-    runtime_.save(delta, copy);
+    if (runtime_.ledger().categoryNamed(name)) return;
+    LedgerEdit edit;
+    edit.what = "the new category";
+    // The name and colour are checked and counted again in the write's turn: a category of that name added
+    // meanwhile (the same name sent twice) is not added again, and nothing is written.
+    edit.quietWhenUnchanged = true;
+    edit.body = [name, group = CategoryGroup(newGroup_->currentData().toInt())](Ledger& ledger) {
+        if (ledger.categoryNamed(name)) return LedgerDelta();
+        std::int64_t colorIndex = 0;
+        for (const LedgerCategory& category : ledger.categories) colorIndex += category.group == group ? 1 : 0;
+        LedgerCategory category;
+        category.id = UUID::random();
+        category.name = name;
+        category.group = group;
+        category.colorIndex = colorIndex;
+        return ledger.upsertCategory(std::move(category));
+    };
+    // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
+    // still holds what was added.
+    runtime_.edit(std::move(edit), this, [this, typed = newName_->text()](bool saved) {
+        if (saved && newName_->text() == typed) newName_->clear();
+    });
 }
 
 // --- The deletion sheet --------------------------------------------------------------------------------------
@@ -289,13 +316,13 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     buttons->addStretch(1);
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cancelDelete");
-    auto* remove = new QPushButton("Delete", this);
-    remove->setObjectName("confirmDelete");
-    remove->setAutoDefault(false);
+    confirm_ = new QPushButton("Delete", this);
+    confirm_->setObjectName("confirmDelete");
+    confirm_->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(remove, &QPushButton::clicked, this, &DeleteCategorySheet::deleteCategory);
+    connect(confirm_, &QPushButton::clicked, this, &DeleteCategorySheet::deleteCategory);
     buttons->addWidget(cancel);
-    buttons->addWidget(remove);
+    buttons->addWidget(confirm_);
     column->addLayout(buttons);
     showCounts();
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
@@ -337,10 +364,14 @@ void DeleteCategorySheet::deleteCategory() {
     if (const QString chosen = replacement_->currentData().toString(); !chosen.isEmpty()) {
         replacement = UUID::parse(chosen.toStdString());
     }
-    Ledger copy = runtime_.ledger();
-    LedgerDelta delta = copy.deleteCategory(category_.id, replacement);
-    runtime_.save(delta, copy);
-    accept();
+    // The sheet waits for the write (one at a time) and closes once it is saved; after a failure it stays.
+    confirm_->setEnabled(false);
+    runtime_.edit("the category deletion",
+                  [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); },
+                  this, [this](bool saved) {
+                      confirm_->setEnabled(true);
+                      if (saved) accept();
+                  });
 }
 
 }  // namespace mossbridge

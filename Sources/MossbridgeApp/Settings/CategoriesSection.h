@@ -3,10 +3,12 @@
 // The household's categories: the spending and income lists of chips, the add row, and the deletion sheet.
 //
 // What it keeps true:
-//  1. Each write is one `upsertCategory` or `deleteCategory` on a copy of the runtime's ledger, saved through the
-//     runtime; none is undoable.
-//  2. A name another category already has, compared without letter case in either group, is not added; renaming
-//     does not test for duplicates.
+//  1. Each write is one `upsertCategory` or `deleteCategory`, queued through the runtime's `edit` and run over the
+//     ledger as the writes before it left it (a colour or a name goes onto the category stored there); none is
+//     undoable. What was typed stays until its own write has an outcome: the add field empties, a rename field
+//     closes and the deletion sheet closes only once saved.
+//  2. A name another category already has, compared without letter case in either group, is not added (also when
+//     it came in while the add waited its turn); renaming does not test for duplicates.
 //  3. The deletion sheet says what the engine does: transactions, rules and merchants move to the replacement
 //     (or back to review), and the category's budgets are deleted.
 //  4. Saves update the lists in place (`refresh`): a chip per category id, redrawn only when its category changed,
@@ -53,8 +55,12 @@ public:
     QComboBox* groupPicker() const { return newGroup_; }
     QPushButton* addButton() const { return add_; }
     void add();
-    // Saves a colour or a name for one category.
-    static void save(LedgerRuntime& runtime, const LedgerCategory& edited);
+    // The reason of a failed save whose category was deleted before the save's turn.
+    static constexpr const char* kGoneError = "This category was deleted.";
+    // Queues a change of colour or name to the stored category under `what`; `done` as `LedgerRuntime::edit`.
+    static void save(LedgerRuntime& runtime, const UUID& categoryID, const QString& what,
+                     std::function<void(LedgerCategory&)> change, QObject* context = nullptr,
+                     std::function<void(bool saved)> done = {});
 
 private:
     struct List {
@@ -85,10 +91,13 @@ public:
     bool isEditing() const;
     QLineEdit* renameField() const { return field_; }
     QPushButton* renameButton() const { return rename_; }
-    // Ends editing and saves the typed name when it is not blank and not the current name.
+    // Saves the typed name when it is not blank and not the current name, and ends editing once it is saved (at
+    // once when there is nothing to save).
     void rename();
 
 private:
+    void endEditing();
+
     LedgerRuntime& runtime_;
     CategoriesSection::DeleteRequest requestDelete_;
     LedgerCategory category_;
@@ -119,6 +128,7 @@ private:
     LedgerCategory category_;
     QLabel* countLine_;
     QComboBox* replacement_;
+    QPushButton* confirm_;
 };
 
 }  // namespace mossbridge

@@ -1,7 +1,9 @@
 #include "Settings/PeopleSection.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -195,10 +197,12 @@ void PeopleSection::add() {
     Person person;
     person.id = UUID::random();
     person.name = name;
-    Ledger copy = runtime_.ledger();
-    LedgerDelta delta = copy.upsertPerson(person);
-    newName_->clear();
-    runtime_.save(delta, copy);
+    // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
+    // still holds what was added.
+    runtime_.edit("the new person", [person](Ledger& ledger) { return ledger.upsertPerson(person); }, this,
+                  [this, typed = newName_->text()](bool saved) {
+                      if (saved && newName_->text() == typed) newName_->clear();
+                  });
 }
 
 PersonEditor* PeopleSection::openEditor(const Person& person) {
@@ -301,17 +305,22 @@ bool PersonEditor::save() {
             return false;
         }
     }
-    Person edited = person_;
-    edited.monthlyAllowance = allowance;
-    if (std::string name = trimmed(name_->text()); !name.empty()) edited.name = name;
-    edited.bankNames.clear();
+    std::string name = trimmed(name_->text());
+    std::vector<std::string> bankNames;
     for (const QString& piece : bankNames_->text().split(',', Qt::SkipEmptyParts)) {
         std::string bankName = trimmed(piece);
-        if (!bankName.empty()) edited.bankNames.push_back(std::move(bankName));
+        if (!bankName.empty()) bankNames.push_back(std::move(bankName));
     }
-    Ledger copy = runtime_.ledger();
-    LedgerDelta delta = copy.upsertPerson(edited);
-    runtime_.save(delta, copy);
+    // What was typed goes onto the member as the writes before this one left them.
+    runtime_.edit(kWhat, [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
+        const Person* stored = ledger.person(id);
+        if (!stored) throw std::runtime_error(kGoneError);
+        Person edited = *stored;
+        edited.monthlyAllowance = allowance;
+        if (!name.empty()) edited.name = name;
+        edited.bankNames = bankNames;
+        return ledger.upsertPerson(std::move(edited));
+    });
     return true;
 }
 
@@ -349,9 +358,9 @@ void PersonEditor::remove() {
     QPushButton* confirm = box->addButton("Remove", QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::finished, this, [this, box, confirm] {
         if (box->clickedButton() != confirm) return;
-        Ledger copy = runtime_.ledger();
-        LedgerDelta delta = copy.deletePerson(person_.id);
-        runtime_.save(delta, copy);
+        // Once saved the sheet closes with its member (see the constructor).
+        runtime_.edit("the removal of " + QString::fromStdString(person_.name),
+                      [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); });
     });
     confirm_ = box;
     box->open();

@@ -3,8 +3,10 @@
 // The household's members: a card per person, a field to add one, and a sheet per person to edit or remove them.
 //
 // What it keeps true:
-//  1. Each write is one `upsertPerson` or `deletePerson` on a copy of the runtime's ledger, saved through the
-//     runtime, and happens only on "Add Person", "Save", a confirmed "Remove" or Return, never per keystroke.
+//  1. Each write is one `upsertPerson` or `deletePerson`, queued through the runtime's `edit` and run over the
+//     ledger as the writes before it left it (the member looked up there by id, so a change made meanwhile
+//     stays), and happens only on "Add Person", "Save", a confirmed "Remove" or Return, never per keystroke. What
+//     was typed stays on screen until its own write has an outcome: the add field empties only once saved.
 //  2. An allowance that is not a positive amount stops the whole save (name and bank names included) with one
 //     sentence in the message bar; the typed texts stay.
 //  3. Removing a person strips them from accounts, cards and transactions everywhere and cannot be undone, so it
@@ -93,6 +95,11 @@ class PersonEditor : public QDialog {
     Q_OBJECT
 
 public:
+    // What a failed save names, and the sentence when the member left the household before the save's turn.
+    static constexpr const char* kWhat = "the household member";
+    static constexpr const char* kGoneError =
+        "Mossbridge couldn't save the household member. They were removed from the household.";
+
     PersonEditor(LedgerRuntime& runtime, Person person, QWidget* parent = nullptr);
     QLineEdit* nameField() const { return name_; }
     QLineEdit* bankNamesField() const { return bankNames_; }

@@ -103,13 +103,18 @@ QWidget* SettingsGroups::timeZoneSection() {
     picker->setCurrentIndex(static_cast<int>(ids.indexOf(stored)));
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {
         const std::string chosen = picker->itemData(index).toString().toStdString();
-        Ledger copy = runtime_.ledger();
-        LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) { settings.timeZoneID = chosen; });
-        // A refused save leaves the ledger as it was: the picker shows the stored zone again.
-        if (!runtime_.save(delta, copy)) {
-            picker->setCurrentIndex(static_cast<int>(
-                knownZoneIDs().indexOf(QString::fromStdString(runtime_.ledger().settings->timeZoneID))));
-        }
+        runtime_.edit(
+            "the time zone",
+            [chosen](Ledger& ledger) {
+                return ledger.updateSettings([&chosen](LedgerSettings& settings) { settings.timeZoneID = chosen; });
+            },
+            picker,
+            [this, picker](bool saved) {
+                // A refused save leaves the ledger as it was: the picker shows the stored zone again.
+                if (saved) return;
+                picker->setCurrentIndex(static_cast<int>(
+                    knownZoneIDs().indexOf(QString::fromStdString(runtime_.ledger().settings->timeZoneID))));
+            });
     });
     row->addWidget(picker, 1);
     row->addStretch(0);
@@ -333,9 +338,7 @@ QWidget* SettingsGroups::reportNotesSection() {
     showAll->setObjectName("showAllNotes");
     showAll->setEnabled(count > 0);
     connect(showAll, &QPushButton::clicked, this, [this] {
-        Ledger copy = runtime_.ledger();
-        LedgerDelta delta = copy.showAllReportNotes();
-        runtime_.save(delta, copy);
+        runtime_.edit("the report notes", [](Ledger& ledger) { return ledger.showAllReportNotes(); });
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
     return content;
@@ -401,8 +404,19 @@ QWidget* SettingsGroups::dataSection() {
     keep->setChecked(runtime_.ledger().settings->keepSourceText);
     connect(keep, &QCheckBox::clicked, this, [this, keep](bool on) {
         runtime_.setKeepSourceText(on);
-        // The box shows the ledger's value, also when the save was refused.
-        keep->setChecked(runtime_.ledger().settings->keepSourceText);
+        // The box shows the ledger's value once the save has an outcome, also when it was refused: at once, or,
+        // while other writes are queued before it, when the last of them has answered.
+        auto showStored = [this, keep] { keep->setChecked(runtime_.ledger().settings->keepSourceText); };
+        if (!runtime_.isSaving()) {
+            showStored();
+            return;
+        }
+        connect(
+            &runtime_, &LedgerRuntime::savingChanged, keep,
+            [showStored](bool saving) {
+                if (!saving) showStored();
+            },
+            Qt::SingleShotConnection);
     });
     vbox(content)->addWidget(keep);
     vbox(content)->addWidget(new Caption(

@@ -3,9 +3,10 @@
 // The Settings screen: one page with a row of six tabs.
 //
 // What it keeps true:
-//  1. Everything it changes in the household or the ledger's settings record is one ledger edit: copy the runtime's
-//     ledger, one engine call on the copy, `LedgerRuntime::save`. A failed save leaves the runtime's ledger (and so
-//     what the screen shows after its redraw) as it was; the runtime shows the error.
+//  1. Everything it changes in the household or the ledger's settings record is one ledger edit: one engine call,
+//     queued through `LedgerRuntime::edit` and run over the ledger as the writes before it left it. A failed save
+//     leaves the runtime's ledger as it was, and the control that asked for it shows what is stored again; the
+//     runtime shows the error, naming the change.
 //  2. Preferences of this computer (the model switches, the archive folder) are read and written only through
 //     `LedgerRuntime::defaults()`, so a demo workspace never touches the user's own settings file.
 //  3. The shown tab is built when it is chosen and then updated in place after every load and save (and after
