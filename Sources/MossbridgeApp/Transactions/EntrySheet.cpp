@@ -79,6 +79,14 @@ void EntrySheet::showError(const QString& text) {
     errorBox_->setVisible(!text.isEmpty());
 }
 
+void EntrySheet::commit(std::function<LedgerDelta(Ledger&)> body) {
+    save_->setEnabled(false);
+    runtime_.commitEntry(std::move(body), this, [this](bool saved) {
+        save_->setEnabled(true);
+        if (saved) done(QDialog::Accepted);
+    });
+}
+
 QString EntrySheet::shownError() const { return errorBox_ && errorBox_->isVisibleTo(this) ? errorText_->message() : QString(); }
 
 void EntrySheet::reject() {
