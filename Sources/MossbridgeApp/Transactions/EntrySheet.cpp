@@ -80,8 +80,11 @@ void EntrySheet::showError(const QString& text) {
 }
 
 void EntrySheet::commit(std::function<LedgerDelta(Ledger&)> body) {
+    if (writing_) return;
+    writing_ = true;
     save_->setEnabled(false);
     runtime_.commitEntry(std::move(body), this, [this](bool saved) {
+        writing_ = false;
         save_->setEnabled(true);
         if (saved) done(QDialog::Accepted);
     });

@@ -48,7 +48,8 @@ protected:
     // Ends the sheet: a caption, the button row with the save button titled `saveTitle`, and the error area.
     void finish(const QString& caption, const QString& saveTitle, QWidget* extraButton = nullptr);
     virtual void save() = 0;
-    // Hands the entry to the runtime (`commitEntry`); the sheet closes once it was saved.
+    // Hands the entry to the runtime (`commitEntry`); the sheet closes once it was saved. While an entry waits for
+    // its outcome, another is not handed over.
     void commit(std::function<LedgerDelta(Ledger&)> body);
     LedgerRuntime& runtime() const { return runtime_; }
 
@@ -63,6 +64,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QWidget* errorBox_ = nullptr;
     ErrorLabel* errorText_ = nullptr;
+    bool writing_ = false;
 };
 
 }  // namespace mossbridge

@@ -4,6 +4,7 @@
 // appearance; saves that fail keep the sheet open.
 
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QComboBox>
@@ -283,20 +284,20 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     auto runtime = fixture.runtimeWithDemoLedger();
     const UUID noted = runtime->ledger().transactions.begin()->id;
     const Merchant chosen = *usedMerchant(runtime->ledger());
-    RulesView view(*runtime);
+    auto view = std::make_unique<RulesView>(*runtime);
     QDialog* sheet = nullptr;
     QPushButton* save = nullptr;
     std::function<bool()> click;
     if (merchant) {
-        view.editMerchant(chosen.id);
-        MerchantEditorSheet* editor = view.merchantEditor();
+        view->editMerchant(chosen.id);
+        MerchantEditorSheet* editor = view->merchantEditor();
         editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
         sheet = editor;
         save = editor->saveButton();
         click = [editor] { return editor->saveMerchant(); };
     } else {
-        view.newRule();
-        RuleEditorSheet* editor = view.ruleEditor();
+        view->newRule();
+        RuleEditorSheet* editor = view->ruleEditor();
         editor->patternField()->setText("TARGET");
         choose(editor->outcomeMenu(), "Transfer");
         sheet = editor;
@@ -321,7 +322,7 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     QCOMPARE(runtime->revision(), revision + 2);
     QCOMPARE(errors.count(), 0);
     QTRY_VERIFY(!open);
-    QVERIFY(!(merchant ? static_cast<QObject*>(view.merchantEditor()) : view.ruleEditor()));
+    QVERIFY(!(merchant ? static_cast<QObject*>(view->merchantEditor()) : view->ruleEditor()));
     auto check = [&](const Ledger& ledger) {
         QCOMPARE(ledger.transaction(noted)->note, std::string("from the bank"));
         if (merchant) {
@@ -333,6 +334,7 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     };
     check(runtime->ledger());
     // What a relaunch reads.
+    view.reset();
     runtime.reset();
     check(fixture.runtime()->ledger());
 }

@@ -333,6 +333,7 @@ void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt() {
     }
     // What a relaunch reads.
     inspector.setIDs({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     runtime.reset();
     auto reopened = fixture.runtime();
     const LedgerTransaction& stored = *reopened->ledger().transaction(fixedID(T::kCoffee));
