@@ -131,8 +131,11 @@ void BudgetEditorRow::followLedger() {
 void BudgetEditorRow::save() {
     // The field shows the amount as saved (or keeps what was typed when nothing was saved); either way it is
     // the user's own entry, so a later save elsewhere does not replace it.
-    const QString shown = saveBudget(runtime_, categoryID_, field_->text());
-    field_->setText(shown);
+    // The text stays as typed until the entry has its outcome, then shows it unless the user typed on meanwhile.
+    const QString typed = field_->text();
+    saveBudget(runtime_, categoryID_, typed, this, [this, typed](const QString& shown) {
+        if (field_->text() == typed) field_->setText(shown);
+    });
 }
 
 // --- The tab ---

@@ -56,10 +56,12 @@ std::vector<Acknowledgement> DataNotesView::acknowledgeable() const {
 }
 
 void DataNotesView::acknowledge(const std::vector<Acknowledgement>& acknowledgements) {
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.acknowledge(acknowledgements);
-    runtime_.save(delta, copy);
-    runtime_.setStatusMessage(QString::fromUtf8(kConfirmation));
+    LedgerRuntime* runtime = &runtime_;
+    runtime_.edit(
+        "the report notes", [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); },
+        nullptr, [runtime](bool saved) {
+            if (saved) runtime->setStatusMessage(QString::fromUtf8(kConfirmation));
+        });
 }
 
 void DataNotesView::setVisible(bool visible) { QGroupBox::setVisible(visible && !notes_.empty()); }

@@ -33,7 +33,8 @@ public:
 
     // The notes that carry an acknowledgement, in order, repeats kept.
     std::vector<DataNote::Acknowledgement> acknowledgeable() const;
-    // Copies the ledger, acknowledges, saves, and sets the status text (also when the save failed).
+    // Hands the acknowledgements to the runtime's queue of writes; once they are saved the status text confirms
+    // it (a failure shows the runtime's sentence instead).
     void acknowledge(const std::vector<DataNote::Acknowledgement>& acknowledgements);
 
     // Never shown without notes.

@@ -45,14 +45,26 @@ PaymentServicesPicker::PaymentServicesPicker(LedgerRuntime& runtime, QWidget* pa
 }
 
 void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
-    Ledger copy = runtime_.ledger();
-    std::vector<PaymentService> ordered;
-    for (auto service : kServices) {
-        if (services.count(service) != 0) ordered.push_back(service);
-    }
-    const LedgerDelta delta =
-        copy.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
-    runtime_.save(delta, copy);
+    change([services](std::set<PaymentService>& chosen) { chosen = services; });
+}
+
+void PaymentServicesPicker::change(std::function<void(std::set<PaymentService>&)> how) {
+    runtime_.edit(
+        "the payment services",
+        [how](Ledger& ledger) {
+            const auto& stored = ledger.settings->paymentServices;
+            std::set<PaymentService> chosen(stored.begin(), stored.end());
+            how(chosen);
+            std::vector<PaymentService> ordered;
+            for (auto service : kServices) {
+                if (chosen.count(service) != 0) ordered.push_back(service);
+            }
+            return ledger.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
+        },
+        this, [this](bool saved) {
+            // The menu showed the refused choice; it shows what is stored again.
+            if (!saved) refresh();
+        });
 }
 
 void PaymentServicesPicker::refresh() {
@@ -70,14 +82,14 @@ void PaymentServicesPicker::refresh() {
             items->addAction(QIcon(MerchantIconView::pixmap(serviceMark(service), 18)), serviceName(service));
         toggle->setCheckable(true);
         toggle->setChecked(current.count(service) != 0);
-        connect(toggle, &QAction::toggled, this, [this, service, current](bool on) {
-            auto next = current;
-            if (on) {
-                next.insert(service);
-            } else {
-                next.erase(service);
-            }
-            store(next);
+        connect(toggle, &QAction::toggled, this, [this, service](bool on) {
+            change([service, on](std::set<PaymentService>& chosen) {
+                if (on) {
+                    chosen.insert(service);
+                } else {
+                    chosen.erase(service);
+                }
+            });
         });
     }
 }

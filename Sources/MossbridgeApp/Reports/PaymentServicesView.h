@@ -6,6 +6,9 @@
 // through the runtime, always without repeats and in the services' own order, so two lists that mean the same
 // are stored the same. The card sorts and sums nothing: order and totals are the payment activity's.
 
+#include <functional>
+#include <set>
+
 #include <QToolButton>
 
 #include "Reports/ReportWidgets.h"
@@ -21,6 +24,9 @@ public:
     void store(const std::set<PaymentService>& services);
 
 private:
+    // Changes the stored choice in the runtime's queue of writes: `how` runs on the services stored when the
+    // write's turn comes, so a change made while another waits builds on it.
+    void change(std::function<void(std::set<PaymentService>&)> how);
     void refresh();
 
     LedgerRuntime& runtime_;

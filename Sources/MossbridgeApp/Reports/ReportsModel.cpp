@@ -79,43 +79,51 @@ bool reportReads(const LedgerChange& change, const LedgerSettings& before, const
                     after.monthlySavingsGoalCurrency, after.dismissedNotes);
 }
 
-QString saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed) {
+void saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed, QObject* context,
+                std::function<void(const QString& shown)> done) {
     const QString trimmed = typed.trimmed();
-    if (trimmed.isEmpty()) {
-        Ledger copy = runtime.ledger();
-        const LedgerDelta delta = copy.setBudget(categoryID, std::nullopt);
-        runtime.save(delta, copy);
-        return typed;
+    std::optional<Cents> cents;
+    if (!trimmed.isEmpty()) {
+        cents = Money::parseCents(trimmed.toStdString());
+        if (!cents || *cents < 0) {
+            runtime.setErrorMessage(QStringLiteral("\u201C") + trimmed +
+                                    QStringLiteral("\u201D isn't an amount. Use a number like 250 or 250.00."));
+            if (done) done(typed);
+            return;
+        }
     }
-    const auto cents = Money::parseCents(trimmed.toStdString());
-    if (!cents || *cents < 0) {
-        runtime.setErrorMessage(QStringLiteral("\u201C") + trimmed +
-                                QStringLiteral("\u201D isn't an amount. Use a number like 250 or 250.00."));
-        return typed;
-    }
-    Ledger copy = runtime.ledger();
-    const LedgerDelta delta = copy.setBudget(categoryID, *cents);
-    if (!runtime.save(delta, copy)) return typed;  // the runtime shows why; the entry stays to be corrected
-    return qs(Money::decimalString(*cents));
+    // A cleared field keeps its (empty) text; a saved amount is shown as stored; a failed write leaves the entry
+    // to be corrected, and the runtime shows why.
+    const QString saved = cents ? qs(Money::decimalString(*cents)) : typed;
+    runtime.edit(
+        "the budget", [categoryID, cents](Ledger& ledger) { return ledger.setBudget(categoryID, cents); }, context,
+        [done = std::move(done), saved, typed](bool ok) {
+            if (done) done(ok ? saved : typed);
+        });
 }
 
-bool saveSavingsGoal(LedgerRuntime& runtime, const QString& typed) {
+void saveSavingsGoal(LedgerRuntime& runtime, const QString& typed, QObject* context,
+                     std::function<void(bool saved)> done) {
     const QString trimmed = typed.trimmed();
     std::optional<Cents> goal;
     if (!trimmed.isEmpty()) {
         goal = Money::parseCents(trimmed.toStdString());
         if (!goal || *goal < 1 || *goal > kLargestSavingsGoal) {
             runtime.setErrorMessage(QStringLiteral("Enter a positive monthly goal, or leave it empty."));
-            return false;
+            if (done) done(false);
+            return;
         }
     }
-    Ledger copy = runtime.ledger();
-    const std::string currency = copy.settings->reportCurrency;
-    const LedgerDelta delta = copy.updateSettings([&](LedgerSettings& settings) {
-        settings.monthlySavingsGoal = goal;
-        settings.monthlySavingsGoalCurrency = currency;
-    });
-    return runtime.save(delta, copy);
+    runtime.edit(
+        "the savings goal",
+        [goal](Ledger& ledger) {
+            const std::string currency = ledger.settings->reportCurrency;
+            return ledger.updateSettings([&](LedgerSettings& settings) {
+                settings.monthlySavingsGoal = goal;
+                settings.monthlySavingsGoalCurrency = currency;
+            });
+        },
+        context, std::move(done));
 }
 
 std::optional<SavingsGoalProgress> savingsGoalProgress(const Ledger& ledger, const Report& report) {

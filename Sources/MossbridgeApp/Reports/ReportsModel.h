@@ -9,10 +9,12 @@
 //    hold (outside 1900-2200, or invalid) is refused: the earlier date stays, nothing becomes 1970-01-01.
 //  - A drill-down lists each transaction once, in the order first met, whatever lists it was gathered from, so
 //    its count and total never double a charge.
-//  - Budget and savings-goal entries save through the runtime; a refused entry saves nothing, and the field keeps
-//    what was typed whenever nothing was saved (a refused entry or a failed write), so the user can correct it.
+//  - Budget and savings-goal entries save through the runtime's queue of writes, in their turn after any write in
+//    flight; a refused entry saves nothing, and the field keeps what was typed whenever nothing was saved (a
+//    refused entry or a failed write), so the user can correct it.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include <QDate>
+#include <QObject>
 #include <QString>
 
 #include "Intelligence/AIGrounding.h"
@@ -79,11 +82,16 @@ QDate qDate(LocalDate date);
 // are the other settings, so a save of those alone leaves the page as it is.
 bool reportReads(const LedgerChange& change, const LedgerSettings& before, const LedgerSettings& after);
 
-// Saves a category's monthly budget from the typed text. Returns the text the field shows afterwards.
-QString saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed);
+// Saves a category's monthly budget from the typed text. `done` learns, once the entry has its outcome (at once
+// when it is refused), the text the field shows afterwards: the amount as saved, else what was typed. It is
+// skipped when `context` is gone by then.
+void saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& typed, QObject* context,
+                std::function<void(const QString& shown)> done);
 
-// Saves the monthly savings goal (an empty text removes it). True when it was saved.
-bool saveSavingsGoal(LedgerRuntime& runtime, const QString& typed);
+// Saves the monthly savings goal (an empty text removes it) in the report currency the ledger has when the write's
+// turn comes. `done` learns whether it was saved (at once when the entry is refused).
+void saveSavingsGoal(LedgerRuntime& runtime, const QString& typed, QObject* context = nullptr,
+                     std::function<void(bool saved)> done = {});
 inline constexpr Cents kLargestSavingsGoal = 90'000'000'000;
 
 // The savings-goal card's figures for a report; absent when the card does not apply.

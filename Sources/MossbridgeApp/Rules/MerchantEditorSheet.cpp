@@ -172,16 +172,15 @@ void MerchantEditorSheet::forgetKey(const std::string& key) {
 QString MerchantEditorSheet::defaultChoice() const { return default_->currentData().toString(); }
 
 void MerchantEditorSheet::refresh() {
-    save_->setEnabled(!TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
-    mergeButton_->setEnabled(!merge_->currentData().toString().isEmpty());
+    save_->setEnabled(!writing_ && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
+    mergeButton_->setEnabled(!writing_ && !merge_->currentData().toString().isEmpty());
 }
 
-std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
-    const Merchant* stored = runtime_.ledger().merchant(merchantID_);
-    if (!stored) return std::nullopt;
-    Merchant updated = *stored;
-    updated.keys = keys_;
-    const QString choice = defaultChoice();
+namespace {
+
+// A stored merchant with the sheet's bank texts and default filing ("none", "transfer" or a category id text).
+Merchant withChoices(Merchant updated, const std::vector<std::string>& keys, const QString& choice) {
+    updated.keys = keys;
     if (choice == QLatin1String("none")) {
         updated.kind.reset();
         updated.categoryID.reset();
@@ -195,15 +194,36 @@ std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
     return updated;
 }
 
+}  // namespace
+
+std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
+    const Merchant* stored = runtime_.ledger().merchant(merchantID_);
+    if (!stored) return std::nullopt;
+    return withChoices(*stored, keys_, defaultChoice());
+}
+
+void MerchantEditorSheet::write(const QString& what, std::function<LedgerDelta(Ledger&)> body) {
+    writing_ = true;
+    refresh();
+    runtime_.edit(what, std::move(body), this, [this](bool saved) {
+        writing_ = false;
+        if (saved) {
+            accept();
+            return;
+        }
+        refresh();
+    });
+}
+
 bool MerchantEditorSheet::saveMerchant() {
     const Merchant* stored = runtime_.ledger().merchant(merchantID_);
     if (!stored) {
         accept();
         return true;
     }
+    if (writing_) return false;
     // The record is written again from what the sheet shows, changed or not, and everything not set by hand is
     // filed again; only a name that differs from the stored one, as typed, renames.
-    const Merchant updated = *updatedMerchant();
     const std::string name = s(name_->text());
     const bool renamed = name != stored->name;
     if (renamed) {
@@ -218,19 +238,24 @@ bool MerchantEditorSheet::saveMerchant() {
             return false;
         }
     }
-    Ledger copy = runtime_.ledger();
-    LedgerDelta delta = copy.updateMerchant(updated, true);
-    // After the filing and keys, so a rename that turns into a merge carries the keys just saved.
-    if (renamed) delta.merge(copy.renameMerchant(merchantID_, name));
-    if (!runtime_.save(delta, copy)) return false;
-    accept();
+    // The body reads the merchant as stored when its turn comes; the sheet gives its bank texts, filing and name.
+    write(QStringLiteral("the merchant"),
+          [id = merchantID_, keys = keys_, choice = defaultChoice(), name](Ledger& ledger) {
+              const Merchant* now = ledger.merchant(id);
+              if (!now) return LedgerDelta();
+              const bool renaming = name != now->name;
+              LedgerDelta delta = ledger.updateMerchant(withChoices(*now, keys, choice), true);
+              // After the filing and keys, so a rename that turns into a merge carries the keys just saved.
+              if (renaming) delta.merge(ledger.renameMerchant(id, name));
+              return delta;
+          });
     return true;
 }
 
 bool MerchantEditorSheet::mergeIntoChosen() {
     const QString targetText = merge_->currentData().toString();
     const std::optional<UUID> target = UUID::parse(s(targetText));
-    if (!target) return false;
+    if (!target || writing_) return false;
     const Ledger& ledger = runtime_.ledger();
     const Merchant* source = ledger.merchant(merchantID_);
     const Merchant* into = ledger.merchant(*target);
@@ -244,10 +269,8 @@ bool MerchantEditorSheet::mergeIntoChosen() {
                            QStringLiteral("Merge"))) {
         return false;
     }
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.mergeMerchants(merchantID_, *target);
-    if (!runtime_.save(delta, copy)) return false;
-    accept();
+    write(QStringLiteral("the merge"),
+          [id = merchantID_, into = *target](Ledger& merged) { return merged.mergeMerchants(id, into); });
     return true;
 }
 

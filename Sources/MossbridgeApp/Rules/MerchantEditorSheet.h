@@ -8,8 +8,11 @@
 //     hand, in one save; a rename comes after, so a rename onto another merchant's name carries the keys along.
 //  2. A merge, and a rename onto another merchant's name (which the engine turns into a merge), are asked about
 //     first, saying what will happen: neither can be undone, and which transactions were this merchant's is lost.
-//  3. The sheet closes only after a save that went through; a failed one keeps what was typed.
+//  3. The sheet closes only after a save that went through; a failed one keeps what was typed. A save or merge
+//     waits its turn in the runtime's queue of writes (after an import in flight) and then runs over the merchant
+//     as stored; meanwhile the sheet stays open as typed and its buttons wait too, so one click writes once.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Ledger/Ledger.h"
 #include "Records/Models.h"
 #include "Runtime/OpenSheetGuard.h"
 
@@ -51,13 +55,15 @@ public:
     QPushButton* saveButton() const { return save_; }
 
     void forgetKey(const std::string& key);
-    // The buttons' actions; each returns whether the sheet closed.
+    // The buttons' actions; each returns whether the change was handed to the runtime (false: nothing asked for,
+    // or the user said no). The sheet closes once it was saved.
     bool saveMerchant();
     bool mergeIntoChosen();
 
 private:
     void load();
     void fillKeys();
+    void write(const QString& what, std::function<LedgerDelta(Ledger&)> body);
     void refresh();
 
     LedgerRuntime& runtime_;
@@ -65,6 +71,8 @@ private:
     UUID merchantID_;
     std::vector<std::string> keys_;
     bool loaded_ = false;
+    // A write of this sheet waits for its outcome.
+    bool writing_ = false;
 
     QLineEdit* name_;
     QComboBox* default_;

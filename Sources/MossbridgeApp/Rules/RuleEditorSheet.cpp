@@ -315,6 +315,7 @@ std::optional<Rule> RuleEditorSheet::builtRule() const {
 }
 
 bool RuleEditorSheet::canSave() const {
+    if (writing_) return false;
     if (trimmedKeepingBreaks(pattern_->text()).isEmpty() || regexError()) return false;
     if (!builtRule()) return false;
     switch (static_cast<Outcome>(outcome_->currentData().toInt())) {
@@ -441,20 +442,33 @@ bool RuleEditorSheet::saveRule() {
     if (!canSave()) return false;
     const std::optional<Rule> rule = builtRule();
     if (!rule) return false;
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = draft_.isNew ? copy.addRule(*rule, true, true) : copy.updateRule(*rule, true);
-    if (!runtime_.save(delta, copy)) return false;
-    accept();
+    if (draft_.isNew) {
+        write([rule = *rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
+    } else {
+        write([rule = *rule](Ledger& ledger) { return ledger.updateRule(rule, true); });
+    }
     return true;
 }
 
 bool RuleEditorSheet::deleteRule() {
-    if (draft_.isNew) return false;
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.deleteRule(draft_.rule.id, true);
-    if (!runtime_.save(delta, copy)) return false;
-    accept();
+    if (draft_.isNew || writing_) return false;
+    write([id = draft_.rule.id](Ledger& ledger) { return ledger.deleteRule(id, true); });
     return true;
+}
+
+void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
+    writing_ = true;
+    save_->setEnabled(false);
+    if (delete_) delete_->setEnabled(false);
+    runtime_.edit(QStringLiteral("the rule"), std::move(body), this, [this](bool saved) {
+        writing_ = false;
+        if (saved) {
+            accept();
+            return;
+        }
+        if (delete_) delete_->setEnabled(true);
+        fieldsChanged();
+    });
 }
 
 }  // namespace mossbridge

@@ -3,16 +3,19 @@
 // The sheet in which the user writes one rule, with a preview of what it would do.
 //
 // What the sheet keeps true:
-//  1. Nothing reaches the ledger before "Add Rule", "Save" or "Delete Rule"; each is one engine call on a copy,
-//     saved through the runtime. "Delete Rule" asks nothing: the rule it removes is on screen and can be written
+//  1. Nothing reaches the ledger before "Add Rule", "Save" or "Delete Rule"; each is one engine call handed to the
+//     runtime's queue of writes, which runs it in its turn (after an import in flight) over the ledger as the
+//     writes before it left it. "Delete Rule" asks nothing: the rule it removes is on screen and can be written
 //     again, and hand filings are never touched. The sheet closes only when that save went through, so a failed
-//     save keeps everything typed.
+//     save keeps everything typed; while the write waits its turn the sheet stays open as typed and its buttons
+//     wait too, so one click writes once.
 //  2. A rule that names several accounts keeps all of them unless the user picks another choice.
 //  3. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
 //     sentence beside the field and keeps the rule from being saved.
 //  4. The preview never runs on the GUI thread: after typing pauses it is computed on a copy of the ledger in the
 //     thread pool, and a result that an edit has since overtaken is dropped.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/StyledViews.h"
+#include "Ledger/Ledger.h"
 #include "Records/Models.h"
 #include "Review/ReviewAndRules.h"
 #include "Runtime/OpenSheetGuard.h"
@@ -84,7 +88,8 @@ public:
     QPushButton* deleteButton() const { return delete_; }
     QGroupBox* previewBox() const { return previewBox_; }
 
-    // The buttons' actions. Each returns whether the ledger was saved (and the sheet closed).
+    // The buttons' actions. Each returns whether the change was handed to the runtime (false: nothing to save);
+    // the sheet closes once it was saved.
     bool saveRule();
     bool deleteRule();
 
@@ -99,6 +104,8 @@ private:
     void startPreview();
     void showPreview(const RulePreview& preview);
     std::size_t position() const;
+    // Hands `body` to the runtime; the sheet closes once it was saved.
+    void write(std::function<LedgerDelta(Ledger&)> body);
 
     LedgerRuntime& runtime_;
     OpenSheetGuard guard_;
@@ -130,6 +137,8 @@ private:
     int previewGeneration_ = 0;
     int shownGeneration_ = -1;
     bool previewRunning_ = false;
+    // A write of this sheet waits for its outcome.
+    bool writing_ = false;
 };
 
 }  // namespace mossbridge

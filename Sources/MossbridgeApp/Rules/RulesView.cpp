@@ -87,28 +87,36 @@ void RuleRow::showRule(const Rule& rule, std::size_t index, std::size_t count, c
 }
 
 void RuleRow::setEnabledRule(bool enabled) {
-    Rule changed = rule_;
-    changed.isEnabled = enabled;
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.updateRule(changed, true);
-    if (!runtime_.save(delta, copy)) {
-        const QSignalBlocker block(toggle_);
-        toggle_->setChecked(rule_.isEnabled);
-    }
+    runtime_.edit(
+        QStringLiteral("the rule"),
+        [id = rule_.id, enabled](Ledger& ledger) {
+            const Rule* stored = ledger.rules.findFirst([&](const Rule& rule) { return rule.id == id; });
+            if (!stored) return LedgerDelta();
+            Rule changed = *stored;
+            changed.isEnabled = enabled;
+            return ledger.updateRule(changed, true);
+        },
+        this, [this](bool saved) {
+            if (saved) return;
+            // The switch showed the refused position; it shows the stored one again.
+            const QSignalBlocker block(toggle_);
+            toggle_->setChecked(rule_.isEnabled);
+        });
 }
 
 void RuleRow::move(int offset) {
-    std::vector<UUID> ids;
-    for (const Rule& rule : runtime_.ledger().orderedRules()) ids.push_back(rule.id);
-    const auto found = std::find(ids.begin(), ids.end(), rule_.id);
-    if (found == ids.end()) return;
-    const auto place = static_cast<long>(found - ids.begin());
-    const long target = place + offset;
-    if (target < 0 || target >= static_cast<long>(ids.size())) return;
-    std::swap(ids[static_cast<std::size_t>(place)], ids[static_cast<std::size_t>(target)]);
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.setRuleOrder(ids, true);
-    runtime_.save(delta, copy);
+    // The order is read when the move's turn comes, so that moves made while another write waits add up.
+    runtime_.edit(QStringLiteral("the rule order"), [id = rule_.id, offset](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const Rule& rule : ledger.orderedRules()) ids.push_back(rule.id);
+        const auto found = std::find(ids.begin(), ids.end(), id);
+        if (found == ids.end()) return LedgerDelta();
+        const auto place = static_cast<long>(found - ids.begin());
+        const long target = place + offset;
+        if (target < 0 || target >= static_cast<long>(ids.size())) return LedgerDelta();
+        std::swap(ids[static_cast<std::size_t>(place)], ids[static_cast<std::size_t>(target)]);
+        return ledger.setRuleOrder(ids, true);
+    });
 }
 
 MerchantRow::MerchantRow(std::function<void(const UUID&)> edit, QWidget* parent) : QWidget(parent) {
@@ -372,15 +380,16 @@ void RulesView::editMerchant(const UUID& merchantID) {
 }
 
 void RulesView::setBuiltInRule(const std::string& id, bool enabled) {
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.setBuiltInRule(id, enabled);
-    if (!runtime_.save(delta, copy)) showBuiltIns();
+    runtime_.edit(
+        QStringLiteral("the built-in rule"), [id, enabled](Ledger& ledger) { return ledger.setBuiltInRule(id, enabled); },
+        this, [this](bool saved) {
+            if (!saved) showBuiltIns();
+        });
 }
 
-bool RulesView::removeUnusedMerchants() {
-    Ledger copy = runtime_.ledger();
-    const LedgerDelta delta = copy.pruneUnusedMerchants();
-    return runtime_.save(delta, copy);
+void RulesView::removeUnusedMerchants() {
+    runtime_.edit(QStringLiteral("the removal of unused merchants"),
+                  [](Ledger& ledger) { return ledger.pruneUnusedMerchants(); });
 }
 
 MOSSBRIDGE_REGISTER_SCREEN(rules, [](LedgerRuntime& runtime, QWidget* parent) -> QWidget* {

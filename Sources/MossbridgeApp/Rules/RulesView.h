@@ -7,8 +7,9 @@
 //  1. Every list is drawn from the runtime's ledger, and updated in place when a save touches what it shows: rule
 //     rows are kept by rule id, merchant rows by merchant id, the built-in switches once each. So the search text,
 //     the focus, the scroll position and an open sheet survive every save, the screen's own included.
-//  2. Switching or moving a rule and switching a built-in rule are one engine call each on a copy, saved through
-//     the runtime; after a failed save the screen shows the ledger as it still is.
+//  2. Switching or moving a rule and switching a built-in rule are one engine call each, handed to the runtime's
+//     queue of writes and run in their turn over the ledger as the writes before them left it; after a failed save
+//     the screen shows the ledger as it still is.
 //  3. "Remove Unused Merchants" saves once, asks nothing and says nothing: what it removes (merchants no
 //     transaction, bank text or default filing uses) holds nothing of the household's.
 
@@ -106,8 +107,8 @@ public:
     void editRule(const Rule& rule);
     void editMerchant(const UUID& merchantID);
     void setBuiltInRule(const std::string& id, bool enabled);
-    // Removes the merchants nothing uses, in one save; true when the save went through.
-    bool removeUnusedMerchants();
+    // Removes the merchants nothing uses, in one save.
+    void removeUnusedMerchants();
 
 private:
     void ledgerChanged();

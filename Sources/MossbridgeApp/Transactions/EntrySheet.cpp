@@ -79,6 +79,17 @@ void EntrySheet::showError(const QString& text) {
     errorBox_->setVisible(!text.isEmpty());
 }
 
+void EntrySheet::commit(std::function<LedgerDelta(Ledger&)> body) {
+    if (writing_) return;
+    writing_ = true;
+    save_->setEnabled(false);
+    runtime_.commitEntry(std::move(body), this, [this](bool saved) {
+        writing_ = false;
+        save_->setEnabled(true);
+        if (saved) done(QDialog::Accepted);
+    });
+}
+
 QString EntrySheet::shownError() const { return errorBox_ && errorBox_->isVisibleTo(this) ? errorText_->message() : QString(); }
 
 void EntrySheet::reject() {

@@ -4,12 +4,18 @@
 //
 // What the frame keeps true:
 //  1. The sheet closes only through its own Cancel or a save that went through: Escape and the window's close
-//     button do nothing, so typed input is never lost by a slip.
+//     button do nothing, so typed input is never lost by a slip. An entry waits its turn when another write is in
+//     flight (an import): meanwhile the sheet stays open with everything as typed, and its save button waits too,
+//     so one click makes one entry.
 //  2. While the sheet is open the runtime counts it as an open sheet (an update waits for it).
 //  3. The runtime's error text is shown inside the sheet, under its buttons, for as long as it is set; "OK"
 //     clears it. A failed save leaves the sheet open with everything as typed.
 
+#include <functional>
+
 #include <QDialog>
+
+#include "Ledger/Ledger.h"
 
 #include "Runtime/OpenSheetGuard.h"
 
@@ -42,6 +48,9 @@ protected:
     // Ends the sheet: a caption, the button row with the save button titled `saveTitle`, and the error area.
     void finish(const QString& caption, const QString& saveTitle, QWidget* extraButton = nullptr);
     virtual void save() = 0;
+    // Hands the entry to the runtime (`commitEntry`); the sheet closes once it was saved. While an entry waits for
+    // its outcome, another is not handed over.
+    void commit(std::function<LedgerDelta(Ledger&)> body);
     LedgerRuntime& runtime() const { return runtime_; }
 
 private:
@@ -55,6 +64,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QWidget* errorBox_ = nullptr;
     ErrorLabel* errorText_ = nullptr;
+    bool writing_ = false;
 };
 
 }  // namespace mossbridge

@@ -269,10 +269,11 @@ void ManualTransactionSheet::save() {
     const std::string description = utf8(description_->text());
     const std::string note = utf8(note_->text());
     const Date now = runtime().now();
-    const bool saved = runtime().commitEntry([&](Ledger& ledger) -> LedgerDelta {
+    commit([account, kind, bank, existing, cash, chosenCategory, description, note, date = *date, amount = *amount,
+            now](Ledger& ledger) -> LedgerDelta {
         if (isMove(kind)) {
             if (!bank) throw EntryError::account();
-            return ledger.moveCash(account, *bank, *date, cash, existing, now);
+            return ledger.moveCash(account, *bank, date, cash, existing, now);
         }
         LedgerDelta delta;
         std::optional<UUID> category = chosenCategory;
@@ -290,15 +291,14 @@ void ManualTransactionSheet::save() {
                 delta.merge(ledger.upsertCategory(created));
             }
         }
-        const Cents signedAmount = kind == ManualEntryKind::spending ? -*amount : *amount;
+        const Cents signedAmount = kind == ManualEntryKind::spending ? -amount : amount;
         const TransactionKind filed = (kind == ManualEntryKind::income || kind == ManualEntryKind::gift)
                                           ? TransactionKind::income
                                           : TransactionKind::expense;
-        delta.merge(ledger.addManualTransaction(account, *date, signedAmount, description, filed, category, note,
+        delta.merge(ledger.addManualTransaction(account, date, signedAmount, description, filed, category, note,
                                                 false, now));
         return delta;
     });
-    if (saved) done(QDialog::Accepted);
 }
 
 // --- New cash wallet ---
@@ -339,19 +339,19 @@ void NewCashWalletSheet::save() {
         runtime().setErrorMessage("Enter a wallet name, valid date, and nonnegative opening cash.");
         return;
     }
-    Account wallet(UUID::random(), name, UUID::parse(utf8(user_->currentData().toString())), AccountType::cash,
-                   runtime().ledger().settings->reportCurrency, std::nullopt, std::nullopt, false, false, false,
-                   std::nullopt, std::nullopt, false, {});
+    const UUID walletID = UUID::random();
+    const std::optional<UUID> user = UUID::parse(utf8(user_->currentData().toString()));
     const Date now = runtime().now();
-    const bool saved = runtime().commitEntry([&](Ledger& ledger) {
+    commit([walletID, name, user, date = *date, opening, now](Ledger& ledger) {
+        const Account wallet(walletID, name, user, AccountType::cash, ledger.settings->reportCurrency, std::nullopt,
+                             std::nullopt, false, false, false, std::nullopt, std::nullopt, false, {});
         LedgerDelta delta = ledger.upsertAccount(wallet);
         if (opening && *opening >= 1) {
-            delta.merge(ledger.addManualTransaction(wallet.id, *date, *opening, "Opening cash", TransactionKind::transfer,
+            delta.merge(ledger.addManualTransaction(wallet.id, date, *opening, "Opening cash", TransactionKind::transfer,
                                                     std::nullopt, "", true, now));
         }
         return delta;
     });
-    if (saved) done(QDialog::Accepted);
 }
 
 }  // namespace mossbridge

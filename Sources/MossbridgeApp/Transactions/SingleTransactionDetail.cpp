@@ -61,7 +61,10 @@ ChargeExplainerState chargeExplainer(LedgerRuntime& runtime) {
 
 SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const LedgerTransaction& transaction,
                                                  QWidget* parent, std::optional<SourceLine> knownSourceLine)
-    : QWidget(parent), runtime_(runtime), transaction_(transaction) {
+    : QWidget(parent),
+      runtime_(runtime),
+      transaction_(transaction),
+      shown_(std::make_shared<QPointer<SingleTransactionDetail>>(this)) {
     setObjectName("singleTransactionDetail");
     load();
     auto* column = new QVBoxLayout(this);
@@ -190,8 +193,11 @@ QWidget* SingleTransactionDetail::householdBox() {
     assignmentPicker_ = new AssignmentPicker(runtime_, "Assign spending to", box);
     assignmentPicker_->setAssignment(assignment);
     const UUID id = transaction_.id;
-    connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this,
-            [this, id](const SpendingAssignment& picked) { TransactionEdits::assign(runtime_, picked, {id}); });
+    connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this, [this, id](const SpendingAssignment& picked) {
+        TransactionEdits::assign(runtime_, picked, {id}, nullptr, [shown = shown_](bool saved) {
+            if (SingleTransactionDetail* detail = *shown; detail && !saved) detail->assignmentRefused();
+        });
+    });
     column->addWidget(assignmentPicker_);
     if (transaction_.cardIdentifier) {
         auto* card = new Caption(qt(*transaction_.cardIdentifier), box);
@@ -301,26 +307,54 @@ void SingleTransactionDetail::saveFiling() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    const bool saved = TransactionEdits::apply(runtime_, [&](Ledger& ledger) {
-        return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
-    });
-    // The switch asks about this one filing: the next one starts with it off.
-    if (saved) remember_->setChecked(false);
+    TransactionEdits::apply(
+        runtime_, "the filing",
+        [id, name, kind, category, remember, now](Ledger& ledger) {
+            return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
+        },
+        nullptr,
+        [shown = shown_, typed = merchantField_->text(), kind, category](bool saved) {
+            if (SingleTransactionDetail* detail = *shown; detail && saved) detail->filingSaved(typed, kind, category);
+        });
+}
+
+void SingleTransactionDetail::filingSaved(const QString& name, TransactionKind kind,
+                                          const std::optional<UUID>& categoryID) {
+    // The editors show what is stored again, unless the user has changed them since; the switch asks about this
+    // one filing, so the next one starts with it off.
+    if (merchantField_->text() == name) merchantField_->setText(loadedMerchant_);
+    if (kind_ == kind && (kind == TransactionKind::transfer || categoryID_ == categoryID)) {
+        kind_ = loadedKind_;
+        categoryID_ = loadedCategory_;
+    }
+    remember_->setChecked(false);
+    syncEditor();
 }
 
 void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    if (TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); })) {
-        remember_->setChecked(false);
-    }
+    TransactionEdits::apply(
+        runtime_, "the approval",
+        [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); }, nullptr,
+        [shown = shown_](bool saved) {
+            if (SingleTransactionDetail* detail = *shown; detail && saved) detail->remember_->setChecked(false);
+        });
 }
 
 void SingleTransactionDetail::looksRight() {
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
+    TransactionEdits::apply(runtime_, "the filing",
+                            [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
+}
+
+void SingleTransactionDetail::assignmentRefused() {
+    // The picker showed the refused choice; it goes back to what is stored.
+    if (const LedgerTransaction* stored = runtime_.ledger().transaction(transaction_.id)) {
+        assignmentPicker_->setAssignment(runtime_.ledger().assignment(*stored));
+    }
 }
 
 void SingleTransactionDetail::removeOrRestore() { TransactionEdits::setVoided(runtime_, {transaction_.id}, !transaction_.voided); }
@@ -334,6 +368,7 @@ SingleTransactionDetail::Draft SingleTransactionDetail::draft() const {
     if (categoryID_ != loadedCategory_) draft.categoryID = categoryID_;
     if (remember_->isChecked()) draft.remember = true;
     if (noteField_->text() != qt(transaction_.note)) draft.note = noteField_->text();
+    draft.shown = shown_;
     return draft;
 }
 
@@ -346,6 +381,10 @@ void SingleTransactionDetail::applyDraft(const Draft& draft) {
     if (draft.categoryID) categoryID_ = *draft.categoryID;
     if (draft.remember) remember_->setChecked(*draft.remember);
     if (draft.note) noteField_->setText(*draft.note);
+    if (draft.shown) {
+        shown_ = draft.shown;
+        *shown_ = this;
+    }
     syncEditor();
 }
 

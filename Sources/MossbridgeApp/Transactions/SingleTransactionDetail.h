@@ -4,16 +4,24 @@
 // corrections, split and note, and the actions on it.
 //
 // The detail is made for one transaction as the ledger held it and loads its editors from it; the inspector
-// replaces it after every save of that transaction, and keeps it through saves of other records. Each action is one engine operation on a copy of the ledger and one save
-// through the runtime; the correction and split sheets save through the runtime's entry path.
+// replaces it after every save of that transaction, and keeps it through saves of other records. Each action is one
+// engine operation handed to the runtime's queue of writes, which runs it in its turn over the ledger as the writes
+// before it left it; the correction and split sheets save through the runtime's entry path.
+//
+// What the user typed stays on screen until its own write has an outcome, also when the detail is replaced
+// meanwhile (an import landing): the replacement takes the typed values (`Draft`) and the writes still waiting, and
+// their outcome reaches whichever detail shows the transaction then. A saved note or filing leaves its editors
+// showing what is stored and "Remember for similar transactions" off; a failed one leaves them as typed.
 //
 // The explanation of a charge asks the on-device model through the runtime's model controller, which keeps the
 // explanations; when the model can't be used the button waits and the caption says why (`chargeExplainer`).
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
 
 #include "Records/Models.h"
@@ -59,6 +67,8 @@ public:
         std::optional<std::optional<UUID>> categoryID;
         std::optional<bool> remember;
         std::optional<QString> note;
+        // Where the outcome of the detail's writes still waiting goes: the detail shown in its place.
+        std::shared_ptr<QPointer<SingleTransactionDetail>> shown;
     };
     Draft draft() const;
     void applyDraft(const Draft& draft);
@@ -110,11 +120,17 @@ private:
     void load();
     void fillCategories();
     void syncEditor();
+    // The outcomes of the detail's writes, on the detail shown when they come.
+    void filingSaved(const QString& name, TransactionKind kind, const std::optional<UUID>& categoryID);
+    void noteSaved(const QString& typed);
+    void assignmentRefused();
     void readSourceLine(std::optional<SourceLine> known);
     void showSourceLine(const SourceLine& line);
 
     LedgerRuntime& runtime_;
     LedgerTransaction transaction_;
+    // Points at this detail, or at the one that replaced it (see `Draft::shown`).
+    std::shared_ptr<QPointer<SingleTransactionDetail>> shown_;
     // As loaded, to tell typed values from loaded ones.
     QString loadedMerchant_;
     TransactionKind loadedKind_ = TransactionKind::expense;

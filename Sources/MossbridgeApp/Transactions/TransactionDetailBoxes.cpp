@@ -313,10 +313,22 @@ QWidget* SingleTransactionDetail::noteBox() {
 }
 
 void SingleTransactionDetail::saveNote() {
-    const std::string note = utf8(noteField_->text());
+    // The typed text stays in the field until the note's write has an outcome; a failure leaves it to save again.
+    const QString typed = noteField_->text();
+    const std::string note = utf8(typed);
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(runtime_, [&](Ledger& ledger) { return ledger.setNote(note, id, now); });
+    TransactionEdits::apply(
+        runtime_, "the note", [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); }, nullptr,
+        [shown = shown_, typed](bool saved) {
+            if (SingleTransactionDetail* detail = *shown; detail && saved) detail->noteSaved(typed);
+        });
+}
+
+void SingleTransactionDetail::noteSaved(const QString& typed) {
+    // The field shows the note as stored, unless the user typed on since.
+    const QString stored = qt(transaction_.note);
+    if (noteField_->text() == typed && typed != stored) noteField_->setText(stored);
 }
 
 void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {

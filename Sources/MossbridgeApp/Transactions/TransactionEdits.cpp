@@ -1,46 +1,51 @@
 #include "Transactions/TransactionEdits.h"
 
-#include <exception>
+#include <utility>
 
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge::TransactionEdits {
 
-bool apply(LedgerRuntime& runtime, const std::function<LedgerDelta(Ledger&)>& operation) {
-    Ledger copy = runtime.ledger();
-    LedgerDelta delta;
-    try {
-        delta = operation(copy);
-    } catch (const std::exception& error) {
-        runtime.setErrorMessage(QString::fromUtf8(error.what()));
-        return false;
-    }
-    return runtime.save(delta, std::move(copy));
+void apply(LedgerRuntime& runtime, const QString& what, std::function<LedgerDelta(Ledger&)> operation,
+           QObject* context, Done done) {
+    runtime.edit(what, std::move(operation), context, std::move(done));
 }
 
-bool assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids) {
+void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
+            QObject* context, Done done) {
     const Date now = runtime.now();
-    return apply(runtime, [&](Ledger& ledger) { return ledger.assignSpending(assignment, ids, now); });
+    apply(
+        runtime, "the spending assignment",
+        [assignment, ids, now](Ledger& ledger) { return ledger.assignSpending(assignment, ids, now); }, context,
+        std::move(done));
 }
 
-bool setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
-             const std::optional<UUID>& categoryID) {
+void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+             const std::optional<UUID>& categoryID, QObject* context, Done done) {
     const Date now = runtime.now();
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
-    return apply(runtime, [&](Ledger& ledger) {
-        return ledger.classify(ids, std::nullopt, kind, kind == TransactionKind::transfer ? std::nullopt : categoryID,
-                               false, label, now);
-    });
+    const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
+    apply(
+        runtime, "the category",
+        [ids, kind, category, label, now](Ledger& ledger) {
+            return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
+        },
+        context, std::move(done));
 }
 
-bool resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids) {
+void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context, Done done) {
     const Date now = runtime.now();
-    return apply(runtime, [&](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); });
+    apply(
+        runtime, "the return to automatic matching",
+        [ids, now](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); }, context, std::move(done));
 }
 
-bool setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided) {
+void setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QObject* context, Done done) {
     const Date now = runtime.now();
-    return apply(runtime, [&](Ledger& ledger) { return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now); });
+    apply(
+        runtime, voided ? "the removal" : "the restore",
+        [ids, voided, now](Ledger& ledger) { return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now); },
+        context, std::move(done));
 }
 
 }  // namespace mossbridge::TransactionEdits

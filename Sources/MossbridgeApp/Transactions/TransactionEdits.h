@@ -2,9 +2,10 @@
 
 // How the Transactions and Cash screens change the ledger, in one place.
 //
-// Every edit is: copy the runtime's ledger, run one engine operation on the copy, hand copy and delta to the
-// runtime's save. No slot lets an exception out: an engine operation that throws (none of those used here
-// should) becomes the runtime's error text and nothing is saved.
+// Every edit is one engine operation handed to the runtime's queue of writes: it runs, in its turn, over the ledger
+// as every earlier write left it, so it captures only ids and values taken at the click. No slot lets an exception
+// out: an engine operation that throws (none of those used here should) becomes the runtime's error text and
+// nothing is saved. `done` (optional) learns the outcome, exactly once, unless `context` is gone by then.
 
 #include <functional>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <QString>
+
+class QObject;
 
 #include "Ledger/Ledger.h"
 #include "Values/Money.h"
@@ -22,15 +25,20 @@ class LedgerRuntime;
 
 namespace TransactionEdits {
 
-// Runs `operation` on a copy of the ledger and saves it. True when the save went through.
-bool apply(LedgerRuntime& runtime, const std::function<LedgerDelta(Ledger&)>& operation);
+using Done = std::function<void(bool saved)>;
 
-bool assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids);
+// Queues `operation`, named `what` in the sentence of a failure ("the note").
+void apply(LedgerRuntime& runtime, const QString& what, std::function<LedgerDelta(Ledger&)> operation,
+           QObject* context = nullptr, Done done = {});
+
+void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
+            QObject* context = nullptr, Done done = {});
 // Files by hand with no merchant change and remember off ("Set category" or "Mark as transfer").
-bool setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
-             const std::optional<UUID>& categoryID);
-bool resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids);
-bool setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided);
+void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+             const std::optional<UUID>& categoryID, QObject* context = nullptr, Done done = {});
+void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context = nullptr, Done done = {});
+void setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QObject* context = nullptr,
+               Done done = {});
 
 }  // namespace TransactionEdits
 

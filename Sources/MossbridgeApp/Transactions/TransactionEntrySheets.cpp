@@ -72,11 +72,9 @@ void TransactionCorrectionSheet::save() {
     const std::string description = utf8(description_->toPlainText());
     const std::string reason = utf8(reason_->toPlainText());
     const Date now = runtime().now();
-    if (runtime().commitEntry([&](Ledger& ledger) {
-            return ledger.correctTransaction(id, *date, *cents, description, reason, now, now);
-        })) {
-        done(QDialog::Accepted);
-    }
+    commit([id, date = *date, cents = *cents, description, reason, now](Ledger& ledger) {
+        return ledger.correctTransaction(id, date, cents, description, reason, now, now);
+    });
 }
 
 // --- Split ---
@@ -225,9 +223,7 @@ void TransactionSplitSheet::removePart(std::size_t index) {
 void TransactionSplitSheet::removeSplit() {
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    if (runtime().commitEntry([&](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); })) {
-        done(QDialog::Accepted);
-    }
+    commit([id, now](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); });
 }
 
 void TransactionSplitSheet::save() {
@@ -240,14 +236,17 @@ void TransactionSplitSheet::save() {
             runtime().setErrorMessage("Choose a category and positive amount for every part.");
             return;
         }
-        splits.push_back(TransactionSplit{UUID::random(), *part.categoryID, t->amount >= 0 ? *cents : -*cents,
-                                          utf8(part.note)});
+        splits.push_back(TransactionSplit{UUID::random(), *part.categoryID, *cents, utf8(part.note)});
     }
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    if (runtime().commitEntry([&](Ledger& ledger) { return ledger.splitTransaction(id, splits, now); })) {
-        done(QDialog::Accepted);
-    }
+    commit([id, splits, now](Ledger& ledger) mutable {
+        // The parts take the sign of the transaction as it is when the split's turn comes.
+        if (const LedgerTransaction* stored = ledger.transaction(id); stored && stored->amount < 0) {
+            for (TransactionSplit& split : splits) split.amount = -split.amount;
+        }
+        return ledger.splitTransaction(id, splits, now);
+    });
 }
 
 }  // namespace mossbridge

@@ -66,7 +66,8 @@ void TransactionSidePanel::ledgerChanged() {
     for (const UUID& id : ids_) {
         if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
     }
-    if (change.isEverything()) return rebuild();
+    // Typed text the user has not saved is kept through every change (see SingleTransactionDetail.h).
+    if (change.isEverything()) return rebuild(hold());
     switch (state_) {
         case State::nothing:
             if (found.empty()) return;
@@ -74,13 +75,7 @@ void TransactionSidePanel::ledgerChanged() {
         case State::one:
             if (found.size() == 1 && detail_ && detail_->transactionID() == found.front()->id) {
                 const LedgerTransaction& shown = *found.front();
-                if (change.touches(RecordKind::transaction, shown.id)) {
-                    // Reloads and keeps nothing typed, but the focus stays in its field (Return saves a note).
-                    Held focus = hold();
-                    focus.draft.reset();
-                    return rebuild(focus);
-                }
-                if (detailShows(shown)) return rebuild(hold());
+                if (change.touches(RecordKind::transaction, shown.id) || detailShows(shown)) return rebuild(hold());
                 return;  // untouched: the user keeps what they were doing
             }
             break;

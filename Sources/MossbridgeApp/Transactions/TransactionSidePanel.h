@@ -8,12 +8,12 @@
 //  2. Totals never add amounts of different currencies: there is one total per currency, each shown in its own
 //     currency.
 //  3. A save that writes the shown transaction (here or anywhere else), and every load or undo, replaces its
-//     detail with a fresh one loaded from the saved transaction: nothing typed and not saved is carried over,
-//     and "Remember for similar transactions" is off again. The focus stays in the field that held it.
+//     detail with a fresh one loaded from the saved transaction, around what was typed and not yet saved (the
+//     replacement takes the typed values and the detail's writes still waiting for their outcome): a change
+//     made elsewhere, an import landing, never clears typing. The focus and scroll position stay.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
-//     a category, a person, the settings), the detail is made again around what was typed, with the same focus
-//     and scroll position.
+//     a category, a person, the settings), the detail is made again in the same way.
 //  5. While several are shown, the list is made again only when one of them, a category or a person changed.
 
 #include <optional>

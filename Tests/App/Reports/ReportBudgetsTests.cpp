@@ -30,6 +30,13 @@ std::optional<Cents> budgetOf(const Ledger& ledger, const UUID& categoryID) {
     return std::nullopt;
 }
 
+// Saves the savings goal with no other write in flight, where the outcome comes at once.
+bool savedGoal(LedgerRuntime& runtime, const QString& typed) {
+    bool saved = false;
+    saveSavingsGoal(runtime, typed, nullptr, [&saved](bool ok) { saved = ok; });
+    return saved;
+}
+
 Report wholeMonths(Cents income, Cents spending) {
     Report report;
     report.filter = ReportFilter(DateSpan(LocalDate{2026, 1, 1}, LocalDate{2026, 3, 31}), {}, {}, "USD", true, false,
@@ -48,6 +55,7 @@ private slots:
     void budgetEntries_data();
     void budgetEntries();
     void failedSaveKeepsWhatWasTyped();
+    void entriesWaitForAWriteInFlight();
     void savingsGoalEntries_data();
     void savingsGoalEntries();
     void savingsGoalCardApplies();
@@ -123,6 +131,40 @@ void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
     QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, goalBefore);
 }
 
+// Entries saved while another write is in flight (an import's, here a note written away from the window) wait
+// their turn: the fields keep what was typed until then, and both changes are stored.
+void ReportBudgetsTests::entriesWaitForAWriteInFlight() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const auto& category = firstSpendingCategory(runtime->ledger());
+    const UUID categoryID = category.id;
+    const UUID noted = runtime->ledger().transactions.begin()->id;
+    BudgetEditorRow row(*runtime, category, ReportColors::from(QPalette()), nullptr);
+    SavingsGoalSettings goal(*runtime, nullptr);
+    const int revision = runtime->revision();
+    LedgerEdit away;
+    away.away = true;
+    away.body = [noted, now = runtime->now()](Ledger& ledger) { return ledger.setNote("from the bank", noted, now); };
+    runtime->edit(std::move(away));
+
+    row.field()->setText(QStringLiteral(" 250 "));
+    QTest::keyClick(row.field(), Qt::Key_Return);
+    goal.field()->setText(QStringLiteral("400"));
+    goal.save();
+    QCOMPARE(row.field()->text(), QStringLiteral(" 250 "));
+    QCOMPARE(goal.field()->text(), QStringLiteral("400"));
+    QCOMPARE(runtime->revision(), revision);
+    QTRY_VERIFY(!runtime->isSaving());
+
+    QCOMPARE(runtime->revision(), revision + 3);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCOMPARE(row.field()->text(), QStringLiteral("250.00"));
+    QCOMPARE(goal.field()->text(), QStringLiteral("400"));
+    QCOMPARE(runtime->ledger().transaction(noted)->note, std::string("from the bank"));
+    QCOMPARE(budgetOf(runtime->ledger(), categoryID), std::optional<Cents>(25'000));
+X
+}
+
 void ReportBudgetsTests::savingsGoalEntries_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<qint64>("stored");  // -1: none
@@ -142,7 +184,7 @@ void ReportBudgetsTests::savingsGoalEntries() {
     QFETCH(bool, refused);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    QVERIFY(saveSavingsGoal(*runtime, QStringLiteral("200")));
+    QVERIFY(savedGoal(*runtime, QStringLiteral("200")));
     SavingsGoalSettings goal(*runtime, nullptr);
     QCOMPARE(goal.field()->text(), QStringLiteral("200.00"));
     goal.field()->setText(typed);
@@ -158,9 +200,9 @@ void ReportBudgetsTests::savingsGoalEntries() {
 void ReportBudgetsTests::savingsGoalCardApplies() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    QVERIFY(saveSavingsGoal(*runtime, QString()));
+    QVERIFY(savedGoal(*runtime, QString()));
     QVERIFY(!savingsGoalProgress(runtime->ledger(), wholeMonths(900'000, 720'000)).has_value());  // no goal
-    QVERIFY(saveSavingsGoal(*runtime, QStringLiteral("500")));
+    QVERIFY(savedGoal(*runtime, QStringLiteral("500")));
     const auto& ledger = runtime->ledger();
 
     auto reached = savingsGoalProgress(ledger, wholeMonths(900'000, 720'000));

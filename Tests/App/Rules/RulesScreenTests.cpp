@@ -3,12 +3,16 @@
 // before a merge, which cannot be undone), the page kept in place across saves, colours that follow the
 // appearance; saves that fail keep the sheet open.
 
+#include <functional>
+#include <memory>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -91,6 +95,8 @@ private slots:
     void boundsAreRefusedBesideTheirField();
     void ruleOverSeveralAccountsKeepsThemAll();
     void failedSaveKeepsTheRuleSheetOpen();
+    void sheetSavesWaitForAWriteInFlight_data();
+    void sheetSavesWaitForAWriteInFlight();
     void deletingARuleAsksNothing();
     void rulesMoveAndSwitch();
     void builtInRuleSwitches();
@@ -252,14 +258,85 @@ void RulesScreenTests::failedSaveKeepsTheRuleSheetOpen() {
     sheet->patternField()->setText("TARGET");
     choose(sheet->outcomeMenu(), "Transfer");
     disk.failAt(1, true);
-    QVERIFY(!sheet->saveRule());
-    QVERIFY(!runtime->errorMessage().isEmpty());
+    QVERIFY(sheet->saveRule());
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the rule. "),
+             qPrintable(runtime->errorMessage()));
     QVERIFY(view.ruleEditor());
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->patternField()->text(), QString("TARGET"));
     disk.disarm();
     QVERIFY(sheet->saveRule());
     QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
+}
+
+void RulesScreenTests::sheetSavesWaitForAWriteInFlight_data() {
+    QTest::addColumn<bool>("merchant");  // else a new rule
+    QTest::newRow("new rule") << false;
+    QTest::newRow("merchant's default filing") << true;
+}
+
+// A sheet's save made while another write is in flight (an import's, here a note written away from the window)
+// waits its turn and is written over it: the sheet stays open as typed until then, one click writes once, and it
+// closes once saved with both changes stored.
+void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
+    QFETCH(bool, merchant);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const UUID noted = runtime->ledger().transactions.begin()->id;
+    const Merchant chosen = *usedMerchant(runtime->ledger());
+    auto view = std::make_unique<RulesView>(*runtime);
+    QDialog* sheet = nullptr;
+    QPushButton* save = nullptr;
+    std::function<bool()> click;
+    if (merchant) {
+        view->editMerchant(chosen.id);
+        MerchantEditorSheet* editor = view->merchantEditor();
+        editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
+        sheet = editor;
+        save = editor->saveButton();
+        click = [editor] { return editor->saveMerchant(); };
+    } else {
+        view->newRule();
+        RuleEditorSheet* editor = view->ruleEditor();
+        editor->patternField()->setText("TARGET");
+        choose(editor->outcomeMenu(), "Transfer");
+        sheet = editor;
+        save = editor->saveButton();
+        click = [editor] { return editor->saveRule(); };
+    }
+    QPointer<QDialog> open = sheet;
+    const int revision = runtime->revision();
+    QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
+    LedgerEdit away;
+    away.away = true;
+    away.body = [noted, now = runtime->now()](Ledger& ledger) { return ledger.setNote("from the bank", noted, now); };
+    runtime->edit(std::move(away));
+
+    QVERIFY(click());
+    QVERIFY(!click());  // waiting: a second click writes nothing
+    QVERIFY(!save->isEnabled());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(runtime->revision(), revision);
+    QTRY_VERIFY(!runtime->isSaving());
+
+    QCOMPARE(runtime->revision(), revision + 2);
+    QCOMPARE(errors.count(), 0);
+    QTRY_VERIFY(!open);
+    QVERIFY(!(merchant ? static_cast<QObject*>(view->merchantEditor()) : view->ruleEditor()));
+    auto check = [&](const Ledger& ledger) {
+        QCOMPARE(ledger.transaction(noted)->note, std::string("from the bank"));
+        if (merchant) {
+            QCOMPARE(ledger.merchant(chosen.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
+        } else {
+            QCOMPARE(ledger.rules.size(), std::size_t{1});
+            QCOMPARE(ledger.orderedRules().front().pattern, std::string("TARGET"));
+        }
+    };
+    check(runtime->ledger());
+    // What a relaunch reads.
+    view.reset();
+    runtime.reset();
+    check(fixture.runtime()->ledger());
 }
 
 void RulesScreenTests::deletingARuleAsksNothing() {
@@ -432,7 +509,8 @@ void RulesScreenTests::failedMerchantSaveKeepsTheSheetOpen() {
     MerchantEditorSheet* sheet = view.merchantEditor();
     sheet->defaultMenu()->setCurrentIndex(sheet->defaultMenu()->findData("transfer"));
     disk.failAt(1, true);
-    QVERIFY(!sheet->saveMerchant());
+    QVERIFY(sheet->saveMerchant());
+    QVERIFY(!runtime->errorMessage().isEmpty());
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->defaultChoice(), QString("transfer"));
     disk.disarm();
@@ -462,7 +540,7 @@ void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing() {
     const int revision = runtime->revision();
     bool asked = false;
     refuseAnyConfirmation(&asked);
-    QVERIFY(view.removeUnusedMerchants());
+    view.removeUnusedMerchants();
     QVERIFY(!asked);
     QCOMPARE(runtime->revision(), revision + 1);  // one save, also when nothing went
     QVERIFY(runtime->statusMessage().isEmpty());

@@ -1,6 +1,8 @@
 // The hand-made entry sheets on a real data file: their own validation sentences, the engine's refusals, what a
 // successful save writes, and a failing store (the sheet stays open with everything as typed).
 
+#include <memory>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +41,8 @@ private slots:
     void manualEntryKindsAndSave();
     void cashMoveLinksABankEntry();
     void failingStoreKeepsTheSheetOpenAsTyped();
+    void entryWaitsForAWriteInFlight_data();
+    void entryWaitsForAWriteInFlight();
     void openSheetsAreCountedAndEscapeDoesNotClose();
     void cashScreen();
     void cashScreenUpdatesInPlace();
@@ -169,6 +173,62 @@ void TransactionSheetsTests::splitValidationAndSave() {
     TransactionSplitSheet many(*runtime, fixedID(T::kGroceries));
     while (many.parts().size() < 50) many.addPart();
     QVERIFY(!many.addPartButton()->isEnabled());
+}
+
+void TransactionSheetsTests::entryWaitsForAWriteInFlight_data() {
+    QTest::addColumn<bool>("split");  // else a manual spending entry
+    QTest::newRow("manual entry") << false;
+    QTest::newRow("split") << true;
+}
+
+// An entry saved while another write is in flight (an import's, here a note on the coffee written away from the
+// window) waits its turn: the sheet stays open as typed, one click makes one entry, and it closes once saved.
+void TransactionSheetsTests::entryWaitsForAWriteInFlight() {
+    QFETCH(bool, split);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    const UUID groceries = T::categoryNamed(runtime->ledger(), "Groceries");
+    const std::size_t count = runtime->ledger().transactions.size();
+    std::unique_ptr<EntrySheet> sheet;
+    if (split) {
+        auto* splitting = new TransactionSplitSheet(*runtime, fixedID(T::kGroceries));
+        splitting->setPart(0, groceries, "70");
+        splitting->setPart(1, T::categoryNamed(runtime->ledger(), "Shopping"), "12.10");
+        sheet.reset(splitting);
+    } else {
+        auto* manual = new ManualTransactionSheet(*runtime, false);
+        manual->setAccountID(fixedID(T::kChecking));
+        manual->amountField()->setText("12.00");
+        manual->descriptionField()->setText("Market stall");
+        manual->setCategoryID(groceries);
+        sheet.reset(manual);
+    }
+    sheet->show();
+    const int revision = runtime->revision();
+    LedgerEdit away;
+    away.away = true;
+    away.body = [now = runtime->now()](Ledger& ledger) { return ledger.setNote("from the bank", fixedID(T::kCoffee), now); };
+    runtime->edit(std::move(away));
+
+    sheet->saveButton()->click();
+    sheet->saveButton()->click();  // waiting: the second click makes nothing
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!sheet->saveButton()->isEnabled());
+    QCOMPARE(runtime->revision(), revision);
+    if (!split) QCOMPARE(static_cast<ManualTransactionSheet&>(*sheet).descriptionField()->text(), QString("Market stall"));
+    QTRY_VERIFY(!runtime->isSaving());
+
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->revision(), revision + 2);
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("from the bank"));
+    if (split) {
+        QCOMPARE(runtime->ledger().transaction(fixedID(T::kGroceries))->splits->size(), std::size_t{2});
+    } else {
+        QCOMPARE(runtime->ledger().transactions.size(), count + 1);
+    }
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual-entry"), 1);
 }
 
 void TransactionSheetsTests::newWalletValidation_data() {
@@ -415,7 +475,7 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
                           std::move(copy)));
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     // A cash entry: the same card, refilled, keeps the focus.
-    QVERIFY(runtime->commitEntry(cashEntry(second.now())));
+    runtime->commitEntry(cashEntry(second.now()));
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     QCOMPARE(card->balance()->text(), QString("$29.66"));
     QVERIFY(card->showButton()->hasFocus());

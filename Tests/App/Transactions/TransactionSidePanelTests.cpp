@@ -59,6 +59,9 @@ private slots:
     void switchingSpendingAndIncomeClearsTheCategory();
     void otherSavesLeaveTheDetailAsTheUserHasIt();
     void savingTheShownTransactionReloadsIt();
+    void editsMadeDuringAWriteInFlightFollowIt_data();
+    void editsMadeDuringAWriteInFlightFollowIt();
+    void failedNoteStaysTyped();
     void rememberIsOffAfterApprove();
     void categoryPickerChangesOnlyOnPurpose();
     void noteTakesLinesAndReturnSaves();
@@ -192,8 +195,11 @@ void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
     const int scroll = held.scroll();
     SingleTransactionDetail* before = held.detail();
     // Another transaction's save: the detail is not touched at all.
-    QVERIFY(TransactionEdits::assign(*held.runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
-    QVERIFY(TransactionEdits::setVoided(*held.runtime, {fixedID(T::kGroceries)}, true));
+    int saved = 0;
+    auto count = [&](bool ok) { saved += ok ? 1 : 0; };
+    TransactionEdits::assign(*held.runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}, nullptr, count);
+    TransactionEdits::setVoided(*held.runtime, {fixedID(T::kGroceries)}, true, nullptr, count);
+    QCOMPARE(saved, 2);
     QCOMPARE(held.detail(), before);
     QVERIFY(held.holds(scroll));
     // A new category: the detail is made again around what was typed, with the focus and the page where they were.
@@ -207,44 +213,166 @@ void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
 }
 
 void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
+    // The detail is made again from the saved transaction; what was saved shows as stored, and what was typed and
+    // not saved stays typed, also when the save came from elsewhere.
     const struct {
         const char* name;
-        std::function<bool(LedgerRuntime&, SingleTransactionDetail&)> save;
-        std::string note;
-        QString merchant;
+        std::function<void(LedgerRuntime&, SingleTransactionDetail&)> save;
+        std::string storedNote;
+        bool filingSaved;
     } kCases[] = {
-        // Saved elsewhere: what was typed is not carried into the saved transaction's detail.
         {"assigned elsewhere",
          [](LedgerRuntime& runtime, SingleTransactionDetail&) {
-             return TransactionEdits::assign(runtime, SpendingAssignment::shared(), {fixedID(T::kCoffee)});
+             TransactionEdits::assign(runtime, SpendingAssignment::shared(), {fixedID(T::kCoffee)});
          },
-         "", "Corner Cafe"},
-        {"note saved here",
-         [](LedgerRuntime&, SingleTransactionDetail& detail) {
-             detail.saveNote();
-             return true;
-         },
-         "ask Ana\nabout this", "Corner Cafe"},
-        {"filing saved here",
-         [](LedgerRuntime&, SingleTransactionDetail& detail) {
-             detail.saveFiling();
-             return true;
-         },
-         "", "Corner Coffee"},
+         "", false},
+        {"note saved here", [](LedgerRuntime&, SingleTransactionDetail& detail) { detail.saveNote(); },
+         "ask Ana\nabout this", false},
+        {"filing saved here", [](LedgerRuntime&, SingleTransactionDetail& detail) { detail.saveFiling(); }, "", true},
     };
     for (const auto& c : kCases) {
         HeldDetail held;
         SingleTransactionDetail* before = held.detail();
-        QVERIFY2(c.save(*held.runtime, *before), c.name);
+        const int revision = held.runtime->revision();
+        c.save(*held.runtime, *before);
+        QCOMPARE(held.runtime->revision(), revision + 1);
         SingleTransactionDetail* after = held.detail();
         QVERIFY2(after != before, c.name);
         const LedgerTransaction& saved = *held.runtime->ledger().transaction(fixedID(T::kCoffee));
-        QCOMPARE(saved.note, c.note);
-        QCOMPARE(after->noteField()->text(), qt(saved.note));
-        QVERIFY2(!after->saveNoteButton()->isEnabled(), c.name);
-        QCOMPARE(after->merchantField()->text(), c.merchant);
-        QVERIFY2(!after->rememberSwitch()->isChecked(), c.name);
+        QCOMPARE(saved.note, c.storedNote);
+        QCOMPARE(after->noteField()->text(), QString("ask Ana\nabout this"));
+        QCOMPARE(after->saveNoteButton()->isEnabled(), c.storedNote.empty());
+        QCOMPARE(after->merchantField()->text(), QString("Corner Coffee"));
+        QCOMPARE(held.runtime->ledger().merchant(saved.merchantID)->name == "Corner Coffee", c.filingSaved);
+        // The switch asks about one filing: off once it was saved, else still as the user set it.
+        QCOMPARE(after->rememberSwitch()->isChecked(), !c.filingSaved);
     }
+}
+
+namespace {
+
+// Holds a write in flight, the way an import's is: written on a thread of its own, it lands only once the event
+// loop runs. It assigns the coffee to the household, or (`everything`) reads back like an undo of an import.
+void holdAwayWrite(LedgerRuntime& runtime, bool everything) {
+    LedgerEdit write;
+    write.what = "the import";
+    write.away = true;
+    write.everything = everything;
+    write.body = [now = runtime.now()](Ledger& ledger) {
+        return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kCoffee)}, now);
+    };
+    runtime.edit(std::move(write));
+    QVERIFY(runtime.isSaving());
+}
+
+}  // namespace
+
+void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt_data() {
+    QTest::addColumn<bool>("filing");  // else a note saved with Return
+    QTest::addColumn<bool>("everything");
+    QTest::newRow("note, import lands") << false << false;
+    QTest::newRow("note, undo of an import lands") << false << true;
+    QTest::newRow("filing, import lands") << true << false;
+    QTest::newRow("filing, undo of an import lands") << true << true;
+}
+
+void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt() {
+    QFETCH(bool, filing);
+    QFETCH(bool, everything);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    inspector.resize(330, 900);
+    inspector.show();
+    inspector.setIDs({fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    const int revision = runtime->revision();
+    QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
+    // What the detail shows of the typed edit each time the ledger changes, after the panel took the change.
+    QStringList shownAtEachChange;
+    auto shown = [&] {
+        SingleTransactionDetail* detail = inspector.detail();
+        return filing ? detail->merchantField()->text() + "|" + detail->categoryPicker()->currentText()
+                      : detail->noteField()->text();
+    };
+    connect(runtime.get(), &LedgerRuntime::ledgerChanged, &inspector, [&] { shownAtEachChange << shown(); });
+
+    holdAwayWrite(*runtime, everything);
+    SingleTransactionDetail* detail = inspector.detail();
+    const UUID groceries = T::categoryNamed(runtime->ledger(), "Groceries");
+    QString typed;
+    if (filing) {
+        detail->merchantField()->setText("Corner Coffee");
+        detail->setCategoryID(groceries);
+        detail->rememberSwitch()->setChecked(true);
+        detail->saveFilingButton()->click();
+        typed = "Corner Coffee|Groceries";
+    } else {
+        detail->noteField()->setFocus();
+        QTest::keyClicks(detail->noteField(), "split with Ana");
+        QTest::keyClick(detail->noteField(), Qt::Key_Return);
+        typed = "split with Ana";
+    }
+    // Waiting its turn: nothing is saved, nothing refused, and the typed edit is on screen.
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(shown(), typed);
+    const QString shot = QString("/tmp/shots/transactions/detail-%1-%2").arg(filing ? "filing" : "note",
+                                                                            everything ? "undo" : "import");
+    QDir().mkpath("/tmp/shots/transactions");
+    inspector.grab().save(shot + "-waiting.png");
+    QTRY_VERIFY(!runtime->isSaving());
+    inspector.grab().save(shot + "-saved.png");
+
+    // The write in flight landed first, then this edit over it: both are stored, and nothing was refused.
+    QCOMPARE(runtime->revision(), revision + 2);
+    QCOMPARE(shownAtEachChange, (QStringList{typed, typed}));
+    QCOMPARE(errors.count(), 0);
+    const LedgerTransaction& coffee = *runtime->ledger().transaction(fixedID(T::kCoffee));
+    QVERIFY(coffee.spendingAssignment && *coffee.spendingAssignment == SpendingAssignment::shared());
+    detail = inspector.detail();
+    QCOMPARE(shown(), typed);
+    if (filing) {
+        QCOMPARE(runtime->ledger().merchant(coffee.merchantID)->name, std::string("Corner Coffee"));
+        QCOMPARE(coffee.categoryID, std::optional<UUID>(groceries));
+        QVERIFY(!detail->rememberSwitch()->isChecked());
+    } else {
+        QCOMPARE(coffee.note, std::string("split with Ana"));
+        QVERIFY(!detail->saveNoteButton()->isEnabled());
+    }
+    // What a relaunch reads.
+    inspector.setIDs({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runtime.reset();
+    auto reopened = fixture.runtime();
+    const LedgerTransaction& stored = *reopened->ledger().transaction(fixedID(T::kCoffee));
+    QVERIFY(stored.spendingAssignment && *stored.spendingAssignment == SpendingAssignment::shared());
+    if (filing) {
+        QCOMPARE(stored.categoryID, std::optional<UUID>(groceries));
+    } else {
+        QCOMPARE(stored.note, std::string("split with Ana"));
+    }
+}
+
+void TransactionSidePanelTests::failedNoteStaysTyped() {
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    inspector.setIDs({fixedID(T::kCoffee)});
+    NoteField* note = inspector.detail()->noteField();
+    QTest::keyClicks(note, "split with Ana");
+    disk.failAt(1, true);
+    QTest::keyClick(note, Qt::Key_Return);
+    disk.disarm();
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the note. "),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(inspector.detail()->noteField()->text(), QString("split with Ana"));
+    QVERIFY(inspector.detail()->saveNoteButton()->isEnabled());
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string());
+    // Saved again, it goes through and the sentence goes away.
+    inspector.detail()->saveNoteButton()->click();
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana"));
 }
 
 void TransactionSidePanelTests::rememberIsOffAfterApprove() {
@@ -297,7 +425,7 @@ void TransactionSidePanelTests::categoryPickerChangesOnlyOnPurpose() {
     inspector.detail()->saveFiling();
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID, T::categoryNamed(runtime->ledger(), "Groceries"));
     QCOMPARE(inspector.detail()->categoryPicker()->currentText(), QString("Groceries"));
-    QVERIFY(runtime->undoLastChange());
+    runtime->undoLastChange();
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID, T::categoryNamed(runtime->ledger(), "Dining"));
     QCOMPARE(inspector.detail()->categoryPicker()->currentText(), QString("Dining"));
 }
@@ -536,7 +664,7 @@ void TransactionSidePanelTests::chargeExplanationThroughTheModel() {
     QVERIFY(detail->findChild<QLabel*>("explanationUnsure")->isVisibleTo(detail));
     QVERIFY(detail->explainButton()->text().endsWith("Ask Again"));
     // The explanation outlives a new detail of the same transaction.
-    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}));
+    TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)});
     QCOMPARE(inspector.detail()->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
     // Switched off: the button waits and the caption says why.
     runtime->defaults().setValue(IntelligenceController::kEnabledKey, false);
@@ -571,7 +699,8 @@ void TransactionSidePanelTests::demoLedgerDetailReadsItsSource() {
         }
         return UUID{};
     }();
-    QVERIFY(TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {other}));
+    TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {other});
+    QVERIFY(runtime->ledger().transaction(other)->spendingAssignment);
     QVERIFY(inspector.detail()->sourceLineLoaded());
 }
 

@@ -546,7 +546,7 @@ void TransactionsScreenTests::contextActionsAndUndo() {
                  before.transaction(fixedID(T::kSalary))->merchantID);
     }
     // One undo reverts the command for every transaction it touched.
-    QVERIFY(runtime->undoLastChange());
+    runtime->undoLastChange();
     for (const UUID& id : chosen) {
         const LedgerTransaction* now = runtime->ledger().transaction(id);
         const LedgerTransaction* was = before.transaction(id);
@@ -611,7 +611,8 @@ void TransactionsScreenTests::typingInTheDetailSurvivesARebuild() {
     QVERIFY(view.inspector()->detail());
     view.inspector()->detail()->noteField()->setText("half was Ana's");
     // A save elsewhere: the table's rows are built again and the detail is replaced.
-    QVERIFY(TransactionEdits::setVoided(*runtime, {fixedID(T::kZelle)}, true));
+    TransactionEdits::setVoided(*runtime, {fixedID(T::kZelle)}, true);
+    QVERIFY(runtime->ledger().transaction(fixedID(T::kZelle))->voided);
     QVERIFY(waitForRows(view));
     QCOMPARE(view.selection(), ids({T::kCoffee}));
     QVERIFY(view.inspector()->detail());
