@@ -156,15 +156,89 @@ TEST(SuggestionRun, FilesAsOneUndoableStepAndSuggestsForRejectedKeys) {
     EXPECT_TRUE(undone.aiFiledUnchecked().empty());
 }
 
-TEST(SuggestionRun, FailuresAndTimeOutsLeaveNoTrace) {
-    FakeHost host(reviewLedger());
-    auto model = std::make_shared<ScriptedModel>();
-    model->enqueue(Reply::failure("the model server at http://127.0.0.1:8080 answered with status 500"));
-    model->enqueue(Reply::hang());
-    IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), true, host,
-                              ModelGateway(model, limits(100ms)), {});
-    EXPECT_EQ(host.saves, 0);
-    EXPECT_FALSE(host.status);
+// A failed exchange gets its group nothing, and the run's status says how many groups failed, in the words of
+// the last failure (the server's answer), after what was filed, suggested or refused.
+TEST(SuggestionRun, FailedExchangesAreCountedWithTheServersAnswer) {
+    const std::string kServer = "the model server at http://127.0.0.1:8080 answered with status ";
+    const Reply kNoModel = Reply::failure(kServer + "500: no model loaded");
+    const std::string kFiled =
+        "On-Device AI filed 1 transaction. They're marked so you can check them in Review, and Undo reverses the "
+        "whole run. ";
+    const struct {
+        const char* name;
+        bool autoFile;
+        std::vector<Reply> replies;  // TACO SHACK ×3, then BOOK NOOK
+        int saves;
+        std::size_t filed;      // transactions filed by the model
+        std::size_t suggested;  // transactions that got a suggestion
+        std::string status;
+    } kCases[] = {
+        {"every exchange fails, filing", true, {kNoModel, kNoModel}, 0, 0, 0,
+         "On-Device AI couldn't file 2 groups (" + kServer + "500: no model loaded)."},
+        {"every exchange fails, suggesting", false, {kNoModel, kNoModel}, 0, 0, 0,
+         "On-Device AI couldn't suggest merchants for 2 groups (" + kServer + "500: no model loaded)."},
+        {"the first fails, filing", true, {kNoModel, Reply::structured(guess("Book Nook", "Books", "expense"))}, 1, 1,
+         0, kFiled + "On-Device AI couldn't file 1 group (" + kServer + "500: no model loaded)."},
+        {"the second fails, suggesting", false, {Reply::structured(guess("Taco Shack", "Dining", "expense")), kNoModel},
+         1, 0, 3,
+         "It suggested merchants for 1 group; approve them in Review. On-Device AI couldn't suggest merchants for 1 "
+         "group (" + kServer + "500: no model loaded)."},
+        {"one refused, one failed", true, {Reply::structured(guess("Taco", "Salary", "expense")), kNoModel}, 0, 0, 0,
+         "On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks). On-Device AI couldn't file "
+         "1 group (" + kServer + "500: no model loaded)."},
+        {"the last failure is told", false, {Reply::failure(kServer + "503: busy"), kNoModel}, 0, 0, 0,
+         "On-Device AI couldn't suggest merchants for 2 groups (" + kServer + "500: no model loaded)."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(reviewLedger());
+        auto model = std::make_shared<ScriptedModel>();
+        for (const Reply& reply : c.replies) model->enqueue(reply);
+        IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), c.autoFile, host,
+                                  ModelGateway(model, limits()), {});
+        EXPECT_EQ(model->requests().size(), 2u);
+        EXPECT_EQ(host.saves, c.saves);
+        EXPECT_EQ(host.current.aiFiledUnchecked().size(), c.filed);
+        std::size_t suggested = 0;
+        for (const LedgerTransaction& transaction : host.current.transactions) {
+            if (transaction.suggestion) ++suggested;
+        }
+        EXPECT_EQ(suggested, c.suggested);
+        EXPECT_EQ(host.status, c.status);
+    }
+}
+
+// A time-out leaves no trace, and neither does the exchange a stop cut off.
+TEST(SuggestionRun, TimeOutsAndStopsAreNoFailures) {
+    FakeHost timedOut(reviewLedger());
+    auto slow = std::make_shared<ScriptedModel>();
+    slow->enqueue(Reply::hang());
+    slow->enqueue(Reply::hang());
+    IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(timedOut.current), true, timedOut,
+                              ModelGateway(slow, limits(100ms)), {});
+    EXPECT_EQ(timedOut.saves, 0);
+    EXPECT_FALSE(timedOut.status);
+
+    // The stop reaches an exchange that would fail once it ends, whether or not it heeds the stop.
+    for (const bool heeds : {true, false}) {
+        SCOPED_TRACE(heeds ? "heeds the stop" : "ignores the stop");
+        FakeHost stopped(reviewLedger());
+        auto model = std::make_shared<ScriptedModel>();
+        Reply failing = Reply::failure("the model server at http://127.0.0.1:8080 answered with status 500");
+        failing.delay = 300ms;
+        failing.heedsCancellation = heeds;
+        model->enqueue(failing);
+        const CancellationToken stop;
+        std::thread stopper([stop, model] {
+            while (model->requests().empty()) std::this_thread::sleep_for(5ms);
+            stop.cancel();
+        });
+        IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(stopped.current), true, stopped,
+                                  ModelGateway(model, limits(30'000ms)), stop);
+        stopper.join();
+        EXPECT_EQ(model->requests().size(), 1u);
+        EXPECT_FALSE(stopped.status);
+    }
 }
 
 // Answers the check turns down are neither filed nor suggested (no save), and the status says how many groups
@@ -227,7 +301,8 @@ TEST(SuggestionRun, AStopEndsTheLoopButSavesWhatWasGathered) {
                               ModelGateway(model, limits(30'000ms)), stop);
     stopper.join();
     EXPECT_EQ(host.current.aiFiledUnchecked().size(), 3u);
-    EXPECT_EQ(host.status->rfind("On-Device AI filed 3 transactions.", 0), 0u);
+    EXPECT_EQ(host.status, "On-Device AI filed 3 transactions. They're marked so you can check them in Review, and "
+                           "Undo reverses the whole run.");
 }
 
 TEST(SuggestionRun, ChangesAreMadeOnTheLedgerAsItIsAfterTheExchange) {

@@ -109,6 +109,8 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     std::vector<Ledger::AIFilingRequest> requests;
     std::size_t suggested = 0;
     std::size_t refused = 0;  // answers the check turned down
+    std::size_t failed = 0;   // exchanges the model or its server failed
+    std::string failure;      // what the last of them said
 
     for (std::size_t p = 0; p < count; ++p) {
         if (cancel.isCancelled()) break;
@@ -123,8 +125,17 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         ModelGuess guess;
         try {
             guess = model.guessMerchant(merchantPrompt(transaction, group, copy), cancel);
-        } catch (const std::exception&) {
-            continue;  // a time-out, a model error or a stop: this group gets nothing
+        } catch (const ModelCancelled&) {
+            continue;  // the user's stop is no failure
+        } catch (const ModelTimeout&) {
+            continue;  // this group gets nothing
+        } catch (const std::exception& error) {
+            // An exchange that fails while the run is being stopped was cut off by the stop.
+            if (!cancel.isCancelled()) {
+                ++failed;
+                failure = error.what();
+            }
+            continue;
         }
         const Ledger checked = host.ledger();
         std::optional<Suggestion> suggestion =
@@ -166,11 +177,15 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     if (suggested > 0) {
         sentences.push_back("It suggested merchants for " + plural(suggested, "group") + "; approve them in Review.");
     }
+    const auto couldNotDo = [autoFile](std::size_t groups) {
+        return (autoFile ? "file " : "suggest merchants for ") + plural(groups, "group");
+    };
     if (refused > 0) {
-        const std::string what = (autoFile ? "file " : "suggest merchants for ") + plural(refused, "group");
         sentences.push_back(IntelligenceTexts::couldNot(
-            what, std::string(refused == 1 ? "its answer" : "its answers") + " didn't pass Mossbridge's checks"));
+            couldNotDo(refused),
+            std::string(refused == 1 ? "its answer" : "its answers") + " didn't pass Mossbridge's checks"));
     }
+    if (failed > 0) sentences.push_back(IntelligenceTexts::couldNot(couldNotDo(failed), failure));
     if (!sentences.empty()) host.setStatusMessage(joined(sentences, " "));
 }
 

@@ -104,8 +104,9 @@ std::vector<ReviewGroup> groupsAfterImport(const Ledger& ledger);
 // The text sent to the model for one group, from its first transaction.
 std::string merchantPrompt(const LedgerTransaction& transaction, const ReviewGroup& group, const Ledger& ledger);
 // The run over at most 100 groups (the caller guards against a second run and resets its state afterwards).
-// The status text names what was filed and suggested, and how many groups got nothing because the check turned
-// their answer down; a group whose exchange failed or timed out is not counted.
+// The status text names what was filed and suggested, how many groups got nothing because the check turned
+// their answer down, and how many because their exchange failed, with the last failure's words (the server's
+// answer); a group whose exchange timed out or was stopped is not counted.
 void lookAt(const std::vector<ReviewGroup>& groups, bool autoFile, IntelligenceHost& host, const ModelGateway& model,
             const CancellationToken& cancel);
 
