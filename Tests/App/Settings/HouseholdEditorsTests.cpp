@@ -1,15 +1,22 @@
 // The people, accounts and categories editors over a real data file: what each refuses, what each saves, and the
-// questions and status texts that follow an outcome.
+// questions and status texts that follow an outcome; their edits wait their turn behind a write in flight, and a
+// failed write leaves every control showing what is stored (and what was typed, to save again).
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Controls/ReportCurrencyPicker.h"
+#include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/AccountsSection.h"
@@ -33,6 +40,133 @@ Account addEmptyAccount(LedgerRuntime& runtime, const std::string& name) {
     return account;
 }
 
+// Starts a write away from the window (a note on the first transaction, as an import's write would be): it lands
+// only when the event loop runs, so every edit made before then waits its turn behind it.
+void holdAWrite(LedgerRuntime& runtime, Date now) {
+    LedgerEdit note;
+    note.what = "the note";
+    note.away = true;
+    note.body = [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "held", now); };
+    runtime.edit(std::move(note));
+}
+
+bool hasHeldNote(const Ledger& ledger) {
+    return std::any_of(ledger.transactions.begin(), ledger.transactions.end(),
+                       [](const LedgerTransaction& transaction) { return transaction.note == "held"; });
+}
+
+// Picks `text` in a picker as a click on that entry would.
+void pick(QComboBox* picker, const QString& text) {
+    const int index = picker->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+}
+
+// One change made through a control of Settings: `make` makes it as the user would; `shown` is what the control
+// shows; `stored` is what it shows for the ledger's value; `typed` is what the user typed, when a field holds it.
+struct Change {
+    QString what;
+    std::function<void()> make;
+    std::function<QString()> shown;
+    std::function<QString(const Ledger&)> stored;
+    QString typed;
+};
+
+// The Settings screen's changes, by name, over `view` (its tab chosen here); the report currency picker, shared
+// by other screens, is made in `extra`.
+Change changeNamed(const QString& name, SettingsView& view, LedgerRuntime& runtime,
+                   std::unique_ptr<QWidget>& extra) {
+    const Account account = runtime.ledger().accounts[0];
+    const Person person = runtime.ledger().people[0];
+    auto row = [&view, id = account.id] { return view.findChild<AccountsSection*>()->row(id); };
+    Change change;
+    if (name == "new category") {
+        view.setSettingsTab("Categories");
+        auto* section = view.findChild<CategoriesSection*>();
+        change.what = "the new category";
+        change.typed = "Allotment";
+        change.make = [section] {
+            section->nameField()->setText("Allotment");
+            section->addButton()->click();
+        };
+        change.shown = [section] { return section->nameField()->text(); };
+        change.stored = [](const Ledger& ledger) { return QString(ledger.categoryNamed("Allotment") ? "Allotment" : ""); };
+    } else if (name == "person name") {
+        QPointer<PersonEditor> editor = view.findChild<PeopleSection*>()->openEditor(person);
+        change.what = PersonEditor::kWhat;
+        change.typed = "Renamed";
+        change.make = [editor] {
+            editor->nameField()->setText("Renamed");
+            editor->findChild<QPushButton*>("savePerson")->click();
+        };
+        change.shown = [editor] { return editor ? editor->nameField()->text() : QString("(closed)"); };
+        change.stored = [id = person.id](const Ledger& ledger) { return QString::fromStdString(ledger.person(id)->name); };
+    } else if (name == "account type") {
+        change.what = "the account type";
+        const QString other = QString::fromStdString(std::string(
+            label(account.type == AccountType::creditCard ? AccountType::checking : AccountType::creditCard)));
+        change.make = [row, other] { pick(row()->typePicker(), other); };
+        change.shown = [row] { return row()->typePicker()->currentText(); };
+        change.stored = [id = account.id](const Ledger& ledger) {
+            return QString::fromStdString(std::string(label(ledger.account(id)->type)));
+        };
+    } else if (name == "account mark") {
+        change.what = "the account mark";
+        auto box = [row] { return row()->details()->findChild<QCheckBox*>("mark:Archived"); };
+        change.make = [box] { box()->click(); };
+        change.shown = [box] { return QString(box()->isChecked() ? "archived" : "open"); };
+        change.stored = [id = account.id](const Ledger& ledger) {
+            return QString(ledger.account(id)->isArchived ? "archived" : "open");
+        };
+    } else if (name == "account users") {
+        change.what = "the account's users";
+        auto action = [row] { return row()->findChild<QToolButton*>("usersMenu")->menu()->actions().at(0); };
+        change.make = [action] { action()->trigger(); };
+        change.shown = [action] { return QString(action()->isChecked() ? "user" : "not a user"); };
+        change.stored = [id = account.id, personID = person.id](const Ledger& ledger) {
+            const std::vector<UUID>& users = ledger.account(id)->userIDs();
+            return QString(std::find(users.begin(), users.end(), personID) != users.end() ? "user" : "not a user");
+        };
+    } else if (name == "card assignment") {
+        // The first card line of the accounts.
+        QPointer<QWidget> line;
+        UUID accountID;
+        for (const Account& candidate : runtime.ledger().accounts) {
+            if (AccountRow* found = view.findChild<AccountsSection*>()->row(candidate.id)) {
+                line = found->findChild<QWidget*>("cardLine");
+                accountID = candidate.id;
+            }
+            if (line) break;
+        }
+        if (!line) return change;
+        auto* picker = line->findChild<QComboBox*>("cardAssignment");
+        const std::string card = line->property("card").toString().toStdString();
+        change.what = "the card's assignment";
+        const QString other = picker->itemText(picker->currentIndex() == 0 ? 1 : 0);
+        change.make = [picker, other] { pick(picker, other); };
+        change.shown = [picker] { return picker->currentText(); };
+        change.stored = [accountID, card](const Ledger& ledger) {
+            return QString::fromStdString(ledger.assignmentName(ledger.defaultAssignment(accountID, card)));
+        };
+    } else if (name == "time zone") {
+        view.setSettingsTab("General");
+        QPointer<QComboBox> picker = view.content()->findChild<QComboBox*>("timeZonePicker");
+        change.what = "the time zone";
+        change.make = [picker] { pick(picker, SettingsView::zoneEntryText("Europe/Berlin")); };
+        change.shown = [picker] { return picker->currentData().toString(); };
+        change.stored = [](const Ledger& ledger) { return QString::fromStdString(ledger.settings->timeZoneID); };
+    } else if (name == "report currency") {
+        auto* picker = new ReportCurrencyPicker(runtime);
+        extra.reset(picker);
+        change.what = "the report currency";
+        change.make = [picker] { pick(picker->picker(), "EUR"); };
+        change.shown = [picker] { return picker->picker()->currentText(); };
+        change.stored = [](const Ledger& ledger) { return QString::fromStdString(ledger.settings->reportCurrency); };
+    }
+    return change;
+}
+
 }  // namespace
 
 class HouseholdEditorsTests : public QObject {
@@ -54,6 +188,10 @@ private slots:
     void cardPickerUsesTheEnginesLookUp();
     void addCategoryRefusesDuplicatesAndColours();
     void deleteCategorySheetCountsAndSaysWhatHappens();
+    void editsWaitForTheWriteInFlight_data();
+    void editsWaitForTheWriteInFlight();
+    void failedWriteShowsWhatIsStored_data();
+    void failedWriteShowsWhatIsStored();
 };
 
 void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
@@ -268,7 +406,9 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     AccountRow(*runtime, account).applyAccountDefault();
     if (runtime->ledger().changes.size() > steps) {
         QCOMPARE(runtime->statusMessage(), QString(AccountsSection::kAppliedStatus));
-        QVERIFY(runtime->undoLastChange());
+        runtime->undoLastChange();
+        QCOMPARE(runtime->ledger().changes.size(), steps);
+        QCOMPARE(runtime->statusMessage(), QString("Undone."));
     } else {
         QCOMPARE(runtime->statusMessage(), QString(AccountsSection::kNothingToApplyStatus));
     }
@@ -377,6 +517,107 @@ void HouseholdEditorsTests::deleteCategorySheetCountsAndSaysWhatHappens() {
     QVERIFY(!runtime->ledger().category(target.id));
     QCOMPARE(DeleteCategorySheet::useCount(runtime->ledger(), *replacement) >= count, true);
     QTRY_VERIFY(!view.categoryToDelete());
+}
+
+void HouseholdEditorsTests::editsWaitForTheWriteInFlight_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("new category") << "new category";
+    QTest::newRow("account type") << "account type";
+    QTest::newRow("person name") << "person name";
+}
+
+// An edit made while another write is in flight waits for it, keeps on screen what it shows or was typed until
+// its own write has an outcome, is then saved over that write's change (which stays), and tells one outcome.
+void HouseholdEditorsTests::editsWaitForTheWriteInFlight() {
+    QFETCH(QString, change);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    auto view = std::make_unique<SettingsView>(*runtime, nullptr);
+    view->resize(1100, 700);
+    view->show();
+    std::unique_ptr<QWidget> extra;
+    const Change made = changeNamed(change, *view, *runtime, extra);
+    QVERIFY(made.make);
+    const QString storedBefore = made.stored(runtime->ledger());
+    QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
+    QCoreApplication::processEvents();  // the chosen tab shows
+
+    holdAWrite(*runtime, fixture.now());
+    QVERIFY(runtime->isSaving());
+    made.make();
+    const QString chosen = made.shown();
+    // Not written yet, and what the user did is still on screen.
+    QVERIFY(runtime->isSaving());
+    QVERIFY(!hasHeldNote(runtime->ledger()));
+    QCOMPARE(made.stored(runtime->ledger()), storedBefore);
+    if (!made.typed.isEmpty()) QCOMPARE(chosen, made.typed);
+    QVERIFY(chosen != storedBefore || !made.typed.isEmpty());
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(hasHeldNote(runtime->ledger()));
+    const QString storedAfter = made.stored(runtime->ledger());
+    QVERIFY(storedAfter != storedBefore);
+    QCOMPARE(storedAfter, made.typed.isEmpty() ? chosen : made.typed);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(errors.count(), 0);
+    // The add field empties once its category is saved; a picker and the member's sheet show the saved value.
+    QCOMPARE(made.shown(), change == "new category" ? QString() : storedAfter);
+
+    // Both changes are in the data file.
+    extra.reset();
+    view.reset();
+    runtime.reset();
+    auto reopened = fixture.runtime();
+    QVERIFY(hasHeldNote(reopened->ledger()));
+    QCOMPARE(made.stored(reopened->ledger()), storedAfter);
+}
+
+void HouseholdEditorsTests::failedWriteShowsWhatIsStored_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"account type", "account mark", "account users", "card assignment", "time zone",
+                               "report currency", "new category", "person name"}) {
+        QTest::newRow(change) << QString(change);
+    }
+}
+
+// A write that fails leaves the ledger as it was; the failure's sentence names the change; a picker, mark or menu
+// shows the stored value again, and typed text stays to be saved again.
+void HouseholdEditorsTests::failedWriteShowsWhatIsStored() {
+    QFETCH(QString, change);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    {
+        // A second currency, for the report currency picker to offer.
+        Account euro;
+        euro.id = UUID::random();
+        euro.name = "Euro Savings";
+        euro.currency = "EUR";
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(copy.upsertAccount(euro), copy));
+    }
+    SettingsView view(*runtime, nullptr);
+    view.resize(1100, 700);
+    view.show();
+    std::unique_ptr<QWidget> extra;
+    const Change made = changeNamed(change, view, *runtime, extra);
+    QVERIFY(made.make);
+    const QString storedBefore = made.stored(runtime->ledger());
+    const int revision = runtime->revision();
+    QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
+
+    disk.failAt(1, /*sticky=*/true);
+    made.make();
+    QCoreApplication::processEvents();
+    QVERIFY(disk.tripped());
+    disk.disarm();
+
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(made.stored(runtime->ledger()), storedBefore);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save " + made.what + ". "),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(made.shown(), made.typed.isEmpty() ? storedBefore : made.typed);
 }
 
 QTEST_MAIN(HouseholdEditorsTests)
