@@ -648,9 +648,10 @@ void ReviewView::showStalePending() {
                 remove->setObjectName(QStringLiteral("removePending"));
                 const UUID chargeID = charge.id;
                 connect(remove, &QPushButton::clicked, this, [this, chargeID] {
-                    runtime_.edit("the removal of the pending charge", [chargeID, now = runtime_.now()](Ledger& ledger) {
+                    const auto voiding = [chargeID, now = runtime_.now()](Ledger& ledger) {
                         return ledger.setVoided(true, {chargeID}, "Remove pending charge", now);
-                    });
+                    };
+                    runtime_.edit("the removal of the pending charge", voiding);
                 });
                 line->addWidget(remove);
                 layout.addLayout(line);

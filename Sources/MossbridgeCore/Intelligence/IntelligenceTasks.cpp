@@ -156,10 +156,10 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
                                      suggestion->merchantName.value_or("an unknown merchant") + " (" + what +
                                      "). Check before approving.";
         // Counted only once it is stored.
-        const bool stored = host.edit(std::string(kModelName) + "’s suggestion for " + group.displayName,
-                                      [suggested = *suggestion, evidence, ids = group.transactionIDs](Ledger& ledger) {
+        const auto suggest = [suggested = *suggestion, evidence, ids = group.transactionIDs](Ledger& ledger) {
             return ledger.setSuggestion(suggested, evidence, ids);
-        });
+        };
+        const bool stored = host.edit(std::string(kModelName) + "'s suggestion for " + group.displayName, suggest);
         if (stored) ++suggested;
     }
 
@@ -167,7 +167,8 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     if (!requests.empty()) {
         const std::size_t before = host.ledger().aiFiledUnchecked().size();
         // One write, so that one undo reverses the whole run.
-        host.edit(std::string(kModelName) + "’s filings", [requests, now = host.now()](Ledger& ledger) { return ledger.fileByAI(requests, now); });
+        host.edit(std::string(kModelName) + "'s filings",
+                  [requests, now = host.now()](Ledger& ledger) { return ledger.fileByAI(requests, now); });
         const std::size_t after = host.ledger().aiFiledUnchecked().size();
         if (after > before) {
             sentences.push_back(std::string(kModelName) + " filed " + plural(after - before, "transaction") +
@@ -177,8 +178,8 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     if (suggested > 0) {
         sentences.push_back("It suggested merchants for " + plural(suggested, "group") + "; approve them in Review.");
     }
-    const auto couldNotDo = [autoFile](std::size_t groups) {
-        return (autoFile ? "file " : "suggest merchants for ") + plural(groups, "group");
+    const auto couldNotDo = [autoFile](std::size_t many) {
+        return (autoFile ? "file " : "suggest merchants for ") + plural(many, "group");
     };
     if (refused > 0) {
         sentences.push_back(IntelligenceTexts::couldNot(
@@ -234,7 +235,7 @@ bool IntelligenceTasks::tidyMerchantNames(IntelligenceHost& host, const ModelGat
     }
     if (!renames.empty()) {
         auto recorded = std::make_shared<bool>(false);
-        const bool saved = host.edit(std::string(kModelName) + "’s tidy merchant names", [renames, recorded, now = host.now()](Ledger& ledger) {
+        const bool saved = host.edit(std::string(kModelName) + "'s tidy merchant names", [renames, recorded, now = host.now()](Ledger& ledger) {
             LedgerDelta delta = ledger.tidyMerchantNames(renames, now);
             *recorded = delta.changedCount(RecordKind::change) > 0;
             return delta;
