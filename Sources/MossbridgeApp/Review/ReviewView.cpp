@@ -425,6 +425,7 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
     barProgress_ = progress;
     row->addWidget(progress);
     barStop_ = new QPushButton(QStringLiteral("Stop"), box);
+    barStop_->setObjectName(QStringLiteral("modelStop"));
     connect(barStop_, &QPushButton::clicked, this, [this] { ModelHooks::stop(runtime_); });
     row->addWidget(barStop_);
     barButton_ = new QPushButton(box);
@@ -437,9 +438,15 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
 
 void ReviewView::refreshBar() {
     const bool running = ModelHooks::isSuggesting(runtime_);
+    // What the run shows comes before what it hides or disables, so that the focus has a place to wait.
+    barProgress_->setVisible(running);
+    (running ? barStop_ : barButton_)->setVisible(true);
+    if (running) holdFocusDuringRun();
     for (ReviewGroupCard* card : cards()) {
         if (card->askButton()) card->askButton()->setEnabled(!running);
     }
+    if (!running) giveFocusBack();
+    (running ? barButton_ : barStop_)->setVisible(false);
     const bool enabled = ModelHooks::flag(runtime_, ModelHooks::kEnabledKey);
     const bool autoFile = ModelHooks::flag(runtime_, ModelHooks::kAutoFileKey);
     const std::optional<QString> unavailable = ModelHooks::unavailableReason(runtime_);
@@ -459,12 +466,34 @@ void ReviewView::refreshBar() {
             "reverses the whole run.");
     }
     barCaption_->setText(text);
-    barProgress_->setVisible(running);
-    barStop_->setVisible(running);
-    barButton_->setVisible(!running);
     barButton_->setText(QString::fromUtf8(kStars) + QLatin1Char(' ') +
                         ScreenParts::literal(autoFile ? modelWords("File with %1") : modelWords("Suggest with %1")));
     barButton_->setEnabled(enabled && !unavailable);
+}
+
+void ReviewView::holdFocusDuringRun() {
+    QWidget* focused = window()->focusWidget();
+    if (!focused || focusBeforeRun_) return;
+    if (focused == barButton_) {
+        focusDuringRun_ = barStop_;
+    } else {
+        for (ReviewGroupCard* card : cards()) {
+            if (card->askButton() == focused) focusDuringRun_ = card->nameField();
+        }
+    }
+    if (!focusDuringRun_) return;
+    focusBeforeRun_ = focused;
+    focusDuringRun_->setFocus(Qt::OtherFocusReason);
+}
+
+void ReviewView::giveFocusBack() {
+    // Only while the focus still waits where the run put it: a user who moved it meanwhile keeps it there.
+    if (focusBeforeRun_ && focusDuringRun_ && window()->focusWidget() == focusDuringRun_ &&
+        focusBeforeRun_->isEnabled() && focusBeforeRun_->isVisibleTo(this)) {
+        focusBeforeRun_->setFocus(Qt::OtherFocusReason);
+    }
+    focusBeforeRun_.clear();
+    focusDuringRun_.clear();
 }
 
 void ReviewView::startModelRun() {

@@ -123,6 +123,11 @@ private:
     void showStalePending();
     void showSuggestions();
     void refreshBar();
+    // While a run is going the bar's button is hidden and the cards' Ask buttons are disabled, and Qt would pass
+    // the focus such a button held on to the next card: it waits on the Stop button, or on the name field of the
+    // same card, and goes back to the button when the run ends.
+    void holdFocusDuringRun();
+    void giveFocusBack();
     QWidget* makeEmptyState(QWidget* parent);
     QGroupBox* makeModelBar(QWidget* parent);
     QGroupBox* makeModelFilingsBox(QWidget* parent);
@@ -170,6 +175,9 @@ private:
     QPushButton* barButton_ = nullptr;
     QPushButton* barStop_ = nullptr;
     QWidget* barProgress_ = nullptr;
+    // The button that held the focus when the run began, and where the focus waits meanwhile.
+    QPointer<QWidget> focusBeforeRun_;
+    QPointer<QWidget> focusDuringRun_;
 };
 
 }  // namespace mossbridge

@@ -98,7 +98,8 @@ private slots:
     void unavailableReasonTestsTheSwitchFirst();
     void afterImportSuggestsThenTidies();
     void autoFilingIsOneUndoableStep();
-    void aRunWhoseAnswersAreAllRefusedSaysSo();
+    void aRunThatGotNothingSaysSo_data();
+    void aRunThatGotNothingSaysSo();
     void stopEndsARunningSuggestionRun();
     void stopReachesARunStartedBeforeTheNewestTask();
     void questionsAreRefusedOrAnsweredInOrder();
@@ -182,18 +183,50 @@ void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
     QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
 }
 
-// "File with On-Device AI" when the check turns every answer down: nothing is filed or suggested, and the
-// status text says so with the count instead of staying silent.
-void IntelligenceControllerTests::aRunWhoseAnswersAreAllRefusedSaysSo() {
+void IntelligenceControllerTests::aRunThatGotNothingSaysSo_data() {
+    QTest::addColumn<bool>("afterImport");
+    QTest::addColumn<bool>("serverFails");
+    QTest::addColumn<QString>("status");
+    const QString refused =
+        QStringLiteral("On-Device AI couldn't file 2 groups (its answers didn't pass Mossbridge's checks).");
+    const QString failed = QStringLiteral(
+        "On-Device AI couldn't file 2 groups (the model server at http://127.0.0.1:8080 answered with status 500: no "
+        "model loaded).");
+    QTest::newRow("answers-refused-review") << false << false << refused;
+    QTest::newRow("answers-refused-after-import") << true << false << refused;
+    QTest::newRow("server-fails-review") << false << true << failed;
+    QTest::newRow("server-fails-after-import") << true << true << failed;
+}
+
+// "File with On-Device AI", or the run after an import, when the check turns every answer down or the server
+// fails every exchange: nothing is filed or suggested, and the status text says so with the count instead of
+// staying silent (the tidying that follows an import, failing too, leaves it alone).
+void IntelligenceControllerTests::aRunThatGotNothingSaysSo() {
+    QFETCH(bool, afterImport);
+    QFETCH(bool, serverFails);
+    QFETCH(QString, status);
     Setup s;
-    s.model->enqueue(Reply::structured(guess("Taco Shack", "Groceries")));  // not one of the user's categories
-    s.model->enqueue(Reply::structured(guess("Book Nook", "Salary")));      // an income category for spending
+    if (serverFails) {
+        s.model->setFallback([](const ModelRequest&) {
+            return Reply::failure(
+                "the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
+        });
+    } else {
+        s.set(IntelligenceController::kTidyNamesKey, false);
+        s.model->enqueue(Reply::structured(guess("Taco Shack", "Groceries")));  // not one of the user's categories
+        s.model->enqueue(Reply::structured(guess("Book Nook", "Salary")));      // an income category for spending
+    }
     const int revision = s.runtime->revision();
-    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
-    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 10'000);
-    QCOMPARE(s.model->requests().size(), std::size_t(2));
-    QCOMPARE(s.runtime->statusMessage(),
-             QStringLiteral("On-Device AI couldn't file 2 groups (its answers didn't pass Mossbridge's checks)."));
+    if (afterImport) {
+        s.controller->afterImport();
+    } else {
+        s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting() && !s.controller->isTidying(), 10'000);
+    const std::size_t tidied = afterImport && serverFails ? 1 : 0;
+    QTRY_COMPARE(s.model->requests().size(), std::size_t(2) + tidied);
+    QTRY_VERIFY(!s.controller->isTidying());
+    QCOMPARE(s.runtime->statusMessage(), status);
     QCOMPARE(s.runtime->revision(), revision);
     QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
     QVERIFY(!s.runtime->ledger().transaction(uuid(100))->suggestion);

@@ -19,6 +19,8 @@
 #include "Controls/ScreenParts.h"
 #include "FaultyVFS.h"
 #include "FieldStart.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
@@ -154,6 +156,8 @@ private slots:
     void tabReadsTheCardsBeforeTheSectionsBelowThem();
     void aLongNameShowsItsStart_data();
     void aLongNameShowsItsStart();
+    void aFailedModelRunSaysSoAndKeepsTheFocus_data();
+    void aFailedModelRunSaysSoAndKeepsTheFocus();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -805,6 +809,75 @@ void ReviewScreenTests::aLongNameShowsItsStart() {
     QTest::keyClicks(field, " Fee");
     QCOMPARE(card.state().merchantName, (name + " Fee").toStdString());
     QVERIFY(card.state().edited);
+}
+
+void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus_data() {
+    QTest::addColumn<bool>("fromCard");
+    QTest::addColumn<bool>("autoFile");
+    QTest::newRow("card-ask-filing") << true << true;
+    QTest::newRow("card-ask-suggesting") << true << false;
+    QTest::newRow("bar-filing") << false << true;
+    QTest::newRow("bar-suggesting") << false << false;
+}
+
+void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
+    // A model server that answers every request with an error: the run (a card's Ask is a run of its one group)
+    // ends with the count and the server's words, and the focus is back on the button that started it; while
+    // the run goes, it waits on the Stop button or on the same card, never on the next card.
+    QFETCH(bool, fromCard);
+    QFETCH(bool, autoFile);
+    const QString server =
+        QStringLiteral("the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    runtime->defaults().setValue(ModelHooks::kAutoFileKey, autoFile);
+    auto model = std::make_shared<ScriptedModel>();
+    model->setFallback([server](const ModelRequest&) { return ScriptedModel::Reply::failure(server.toStdString()); });
+    auto* controller = new IntelligenceController(*runtime, ModelGateway(model));
+    ReviewView view(*runtime);
+    view.resize(1000, 900);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+
+    QPointer<ReviewGroupCard> card;
+    QPushButton* button = view.findChild<QPushButton*>(QStringLiteral("modelButton"));
+    QWidget* waits = view.findChild<QPushButton*>(QStringLiteral("modelStop"));
+    if (fromCard) {
+        const QList<ReviewGroupCard*> cards = view.cards();
+        for (qsizetype i = 0; i + 1 < cards.size() && !card; ++i) {
+            if (cards[i]->askButton()) card = cards[i];
+        }
+        QVERIFY(card);
+        button = card->askButton();
+        waits = card->nameField();
+    }
+    QVERIFY(button && button->isEnabled() && waits);
+    button->setFocus(Qt::TabFocusReason);
+    button->click();
+    QVERIFY(controller->isSuggesting());
+    QCOMPARE(QApplication::focusWidget(), waits);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
+
+    std::size_t unanswered = 0;  // the groups the bar's run asks about
+    for (const ReviewGroup& group : view.groups()) {
+        if (!group.suggestion || group.suggestion->source != MatchMethod::ai) ++unanswered;
+    }
+    const std::size_t asked = model->requests().size();
+    QCOMPARE(asked, fromCard ? std::size_t(1) : std::min(unanswered, ReviewView::kMaximumModelRun));
+    QVERIFY(asked >= 1);
+    const QString what = QString::number(asked) + (asked == 1 ? QStringLiteral(" group") : QStringLiteral(" groups"));
+    QCOMPARE(runtime->statusMessage(),
+             QStringLiteral("On-Device AI couldn't ") +
+                 (autoFile ? QStringLiteral("file ") : QStringLiteral("suggest merchants for ")) + what +
+                 QStringLiteral(" (") + server + QStringLiteral(")."));
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    if (fromCard) QVERIFY(card);  // nothing was saved: the very same card
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    QVERIFY(button->isEnabled());
+    mossbridge::testing::screenshot(view, QStringLiteral("review-failed-run-") + QTest::currentDataTag());
 }
 
 QTEST_MAIN(ReviewScreenTests)
