@@ -6,9 +6,10 @@
 // undoes one after a confirmation.
 //
 // The screen keeps almost no state: the files live in the runtime's import model and survive leaving the
-// screen. The open panel starts in the folder of the last bank file chosen in it, kept in the runtime's settings
-// (so the demo workspace remembers apart from the user), else in Documents, else in the home folder. The one ledger change it makes itself is undoing an import, and it first makes a "before-undo-import"
-// backup, because an undo also removes whatever the user later changed on those transactions.
+// screen. The one ledger change it makes itself is undoing an import, and it first makes a "before-undo-import"
+// backup, because an undo also removes whatever the user later changed on those transactions. The open panel
+// starts in the folder of the last bank file chosen in it, kept in the runtime's settings (so the demo workspace
+// remembers apart from the user), else in Documents, else in the home folder.
 
 #include <map>
 #include <optional>

@@ -22,9 +22,14 @@ using mossbridge::testing::AppFixture;
 
 namespace {
 
-// The environment of the real executable: every standard place inside the fixture's folder.
+// The environment of the real executable: every standard place inside the fixture's folder. The session's runtime
+// folder exists, as a login gives it, so that Qt neither makes one in the temporary folder nor says so.
 QProcessEnvironment isolatedEnvironment(const AppFixture& fixture) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString runtime = fixture.folder() + "/xdg-runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("XDG_RUNTIME_DIR", runtime);
     environment.insert("XDG_DATA_HOME", fixture.folder() + "/xdg-data");
     environment.insert("XDG_CONFIG_HOME", fixture.folder() + "/xdg-config");
     environment.insert("TMPDIR", fixture.tempFolder());
