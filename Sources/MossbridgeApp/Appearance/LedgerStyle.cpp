@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionTab>
 #include <QStyleOptionToolButton>
 
 #include "Appearance/Theme.h"
@@ -78,6 +80,41 @@ void LedgerStyle::polish(QWidget* widget) {
     if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->frameShape() == QFrame::NoFrame) {
         area->setFocusPolicy(Qt::NoFocus);
     }
+}
+
+void LedgerStyle::polish(QApplication* application) {
+    QProxyStyle::polish(application);
+    application->installEventFilter(this);
+}
+
+void LedgerStyle::unpolish(QApplication* application) {
+    application->removeEventFilter(this);
+    QProxyStyle::unpolish(application);
+}
+
+bool LedgerStyle::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::Show)
+        return QProxyStyle::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return QProxyStyle::eventFilter(watched, event);
+    if (type == QEvent::Show) {
+        // A sheet starts as the window it opens over stood.
+        const Qt::WindowType kind = widget->windowType();
+        if (widget->isWindow() && (kind == Qt::Dialog || kind == Qt::Sheet) && widget->parentWidget()) {
+            const bool keyboard = widget->parentWidget()->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+            widget->setAttribute(Qt::WA_KeyboardFocusChange, keyboard);
+        }
+        return QProxyStyle::eventFilter(watched, event);
+    }
+    // Qt sets the mark on a Tab or arrow key and never clears it; a press of the mouse does, and the window paints
+    // again without the ring.
+    QWidget* window = widget->window();
+    if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        window->update();
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 void LedgerStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -156,6 +193,27 @@ void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
 
 void LedgerStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
+    if (element == CE_TabBarTabLabel && (option->state & State_HasFocus)) {
+        // Fusion marks the focused tab with a faint frame of its own; the ring below takes its place.
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+            QStyleOptionTab plain(*tab);
+            plain.state &= ~State_HasFocus;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+    }
+    if (element == CE_TabBarTab) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // The focused tab is always the chosen one, which is drawn in the window's colour.
+        if (option->state & State_HasFocus) {
+            QStyleOptionFocusRect ring;
+            ring.QStyleOption::operator=(*option);
+            ring.rect = option->rect.adjusted(2, 2, -2, -1);
+            ring.backgroundColor = option->palette.color(QPalette::Window);
+            proxy()->drawPrimitive(PE_FrameFocusRect, &ring, painter, widget);
+        }
+        return;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButton || !button || !AccentButtonStyle::isAccent(widget)) {
         QProxyStyle::drawControl(element, option, painter, widget);

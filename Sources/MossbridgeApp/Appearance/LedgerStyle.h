@@ -13,7 +13,11 @@
 //    where the widget drew the accent underneath (a chosen segment, a primary button), so it reads in every skin,
 //    light or dark. It shows only while focus came from the keyboard, as the Fusion style's does; a cell of an item
 //    view gets a ring 1 wide, and a framed scroll area (a table, a text field of several lines) rings its frame.
-//    A scroll area without a frame would show no focus at all, so it takes none: Tab goes to what it holds.
+//    A scroll area without a frame would show no focus at all, so it takes none: Tab goes to what it holds. The
+//    focused tab of a tab bar gets the same ring as a button, inside its edge.
+//  - A window keeps "focus came from the keyboard" only until the next mouse press in it: a click hides the ring
+//    wherever the focus is, and the next Tab or arrow key brings it back. A window that opens over another (a
+//    sheet) starts as the other stood, so a sheet opened from the keyboard shows its focused field's ring.
 //
 // Sizes are logical pixels.
 
@@ -47,7 +51,14 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget = nullptr) const override;
     void polish(QWidget* widget) override;
+    void polish(QApplication* application) override;
+    void unpolish(QApplication* application) override;
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+protected:
+    // Follows mouse presses and new windows (see the header's note on "focus came from the keyboard").
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 namespace AccentButtonStyle {

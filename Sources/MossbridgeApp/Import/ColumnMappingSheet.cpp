@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/StyledViews.h"
+#include "Controls/SheetFocus.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportStyle.h"
@@ -43,6 +44,7 @@ QString firstMatching(const QStringList& headers, std::initializer_list<const ch
 ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& model, const UUID& fileID, QWidget* parent)
     : QDialog(parent), runtime_(runtime), model_(model), fileID_(fileID) {
     setWindowTitle("Choose columns");
+    SheetFocus::startInFirstField(this);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(540, 460);
     resize(620, 820);

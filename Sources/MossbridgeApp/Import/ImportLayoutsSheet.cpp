@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Controls/SaveDialog.h"
+#include "Controls/SheetFocus.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Import/LayoutFile.h"
@@ -33,6 +34,7 @@ const char* kImportFailed = "Could not import that saved layout: ";
 ImportLayoutsSheet::ImportLayoutsSheet(LedgerRuntime& runtime, QWidget* parent)
     : QDialog(parent), runtime_(runtime), search_(new QLineEdit(this)), list_(new QTreeWidget(this)) {
     setWindowTitle("Bank file layouts");
+    SheetFocus::startInFirstField(this);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(500, 450);
     resize(640, 600);

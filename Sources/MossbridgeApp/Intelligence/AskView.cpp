@@ -12,6 +12,7 @@
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 
+#include "Appearance/FocusFrame.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -200,10 +201,7 @@ void ExampleButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape, withAlpha(enabled ? accent : palette().color(QPalette::PlaceholderText), tint));
-    if (hasFocus()) {
-        painter.setPen(QPen(accent, 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    }
+    FocusFrame::paint(painter, *this, rect().adjusted(1, 1, -1, -1));
 
     const QRect words = textRect(width());
     const QColor ink = enabled ? palette().color(QPalette::WindowText) : palette().color(QPalette::PlaceholderText);

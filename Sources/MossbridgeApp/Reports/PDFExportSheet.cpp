@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Appearance/FocusFrame.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/SkinStore.h"
@@ -56,11 +57,7 @@ protected:
         painter.setPen(QPen(isChecked() ? accent : withAlpha(secondary, 0.2), 1));
         painter.setBrush(isChecked() ? withAlpha(accent, 0.07) : withAlpha(secondary, 0.03));
         painter.drawRoundedRect(box, 10, 10);
-        if (hasFocus()) {
-            painter.setPen(QPen(withAlpha(accent, 0.5), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        }
+        FocusFrame::paint(painter, *this, rect().adjusted(2, 2, -2, -2), palette().color(QPalette::Window));
     }
 };
 
@@ -216,8 +213,9 @@ PDFExportSheet::PDFExportSheet(LedgerRuntime& runtime, std::function<void(PDFRep
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &PDFExportSheet::savePDF);
     select(ReportExports::rememberedStyle(runtime_));
-    // The sheet opens with Return on "Save PDF…"; the rows take the focus ring only when tabbed to.
-    save->setFocus();
+    // The sheet opens on its one field, the chosen style, as a row of tabs does on its chosen tab; Return is
+    // still "Save PDF…", the sheet's default button.
+    row(style_)->setFocus();
 }
 
 QAbstractButton* PDFExportSheet::row(PDFReportStyle style) const {

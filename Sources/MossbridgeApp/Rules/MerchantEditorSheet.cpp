@@ -10,6 +10,7 @@
 
 #include "Appearance/StyledViews.h"
 #include "Controls/ScreenParts.h"
+#include "Controls/SheetFocus.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 
@@ -33,6 +34,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     : QDialog(parent), runtime_(runtime), guard_(runtime), merchantID_(merchantID) {
     setObjectName(QStringLiteral("merchantEditor"));
     setWindowTitle(QStringLiteral("Edit merchant"));
+    SheetFocus::startInFirstField(this);
     setMinimumSize(500, 420);
     resize(560, 580);
     auto* column = new QVBoxLayout(this);

@@ -12,6 +12,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/ScreenParts.h"
+#include "Controls/SheetFocus.h"
 #include "Review/RuleText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
@@ -60,6 +61,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     : QDialog(parent), runtime_(runtime), guard_(runtime), draft_(std::move(draft)) {
     setObjectName(QStringLiteral("ruleEditor"));
     setWindowTitle(draft_.isNew ? QStringLiteral("New rule") : QStringLiteral("Edit rule"));
+    SheetFocus::startInFirstField(this);
     setMinimumSize(560, 460);
     resize(640, 640);
 

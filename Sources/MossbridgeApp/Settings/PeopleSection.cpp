@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/FocusFrame.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/SheetFocus.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -121,13 +123,7 @@ void PersonCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(border, 1));
     painter.setBrush(Theme::surface());
     painter.drawRoundedRect(shape, 8, 8);
-    if (hasFocus()) {
-        QColor ring = Theme::accent();
-        ring.setAlphaF(0.6f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), 7, 7);
-    }
+    FocusFrame::paint(painter, *this, rect().adjusted(1, 1, -1, -1), Theme::surface());
 }
 
 // --- The panel -----------------------------------------------------------------------------------------------
@@ -218,6 +214,7 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     : QDialog(parent), runtime_(runtime), person_(std::move(person)), guard_(runtime) {
     setObjectName("personEditor");
     setWindowTitle("Edit household member");
+    SheetFocus::startInFirstField(this);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(620);

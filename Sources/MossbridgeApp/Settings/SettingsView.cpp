@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/AppearanceMenu.h"
+#include "Appearance/FocusFrame.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/ScreenParts.h"
@@ -77,16 +78,10 @@ protected:
             }
             painter.setPen(Theme::primaryText());
         }
-        if (hasFocus()) {
-            QColor ring = isChecked() ? Theme::onAccent() : Theme::accent();
-            ring.setAlphaF(0.7f);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(ring, 1.5));
-            painter.drawRoundedRect(shape.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
-            painter.setPen(isChecked() ? Theme::onAccent() : Theme::primaryText());
-        }
         painter.setFont(text);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextHideMnemonic, QPushButton::text());
+        FocusFrame::paint(painter, *this, shape.toAlignedRect().adjusted(1, 1, -1, -1),
+                          isChecked() ? Theme::accent() : Theme::surface());
     }
 };
 
@@ -135,11 +130,11 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
     for (const QString& title : tabTitles()) {
         auto* button = new TabSegment(title, picker);
         button->setProperty("tabTitle", title);
-        button->setChecked(title == settingsTab_);
         button->setObjectName("tab:" + title);
         tabs_->addButton(button);
         row->addWidget(button);
     }
+    chooseSegment(settingsTab_);
     connect(tabs_, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton* button) { setSettingsTab(button->property("tabTitle").toString()); });
     pickerRow->addWidget(picker);
@@ -161,8 +156,18 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
     showTab();
 }
 
+void SettingsView::chooseSegment(const QString& title) {
+    // The strip is one Tab stop, its chosen tab, as Qt keeps an exclusive group once a button of it had the focus;
+    // the arrows move along it.
+    for (QAbstractButton* button : tabs_->buttons()) {
+        const bool chosen = button->property("tabTitle").toString() == title;
+        button->setChecked(chosen);
+        button->setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
 void SettingsView::setSettingsTab(const QString& title) {
-    for (QAbstractButton* button : tabs_->buttons()) button->setChecked(button->property("tabTitle").toString() == title);
+    chooseSegment(title);
     if (title == settingsTab_ && content_) return;
     settingsTab_ = title;
     showTab();

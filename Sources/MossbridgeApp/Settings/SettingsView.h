@@ -14,6 +14,7 @@
 //     value the runtime does not hold, and it keeps what the user is doing — typed text, open details and rename
 //     fields, the focused control and the page's scroll position. Open sheets are separate windows.
 //  4. A backup chosen for restore is held only while its confirmation is open; however it closes, none is pending.
+//  5. The row of tabs is one Tab stop, the chosen tab; Left and Right choose the tab beside it.
 //
 // The update controller is optional: without one (no window yet, or tests) the Updates tab shows the state of a
 // controller that started no updater, which is this platform's state anyway.
@@ -91,6 +92,8 @@ public:
     QWidget* content() const { return content_; }
 
 private:
+    // Marks the segment of `title` as chosen and makes it the strip's Tab stop.
+    void chooseSegment(const QString& title);
     // Builds the chosen tab's content in place of the old one.
     void showTab();
     // Brings the shown tab up to date with the runtime (what `change` names).

@@ -9,6 +9,7 @@
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/SheetFocus.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -18,6 +19,7 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
+    SheetFocus::startInFirstField(this);
     setMinimumSize(450, 340);
     resize(540, 580);
     column_ = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 //  2. While the sheet is open the runtime counts it as an open sheet (an update waits for it).
 //  3. The runtime's error text is shown inside the sheet, under its buttons, for as long as it is set; "OK"
 //     clears it. A failed save leaves the sheet open with everything as typed.
+//  4. The sheet opens with the focus on its first field (`SheetFocus`).
 
 #include <functional>
 

@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/ElidedLabel.h"
+#include "Appearance/FocusFrame.h"
 #include "Appearance/Theme.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
@@ -66,6 +67,13 @@ public:
     FilledBox(std::function<QColor()> color, qreal radius, QWidget* parent)
         : QWidget(parent), color_(std::move(color)), radius_(radius) {}
 
+    // A field without a frame inside the box has no edge to ring: the box draws the field's focus ring along its
+    // own edge.
+    void ringFocusOf(QWidget* field) {
+        setFocusProxy(field);
+        field->installEventFilter(this);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -73,6 +81,12 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_());
         painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+        if (focusProxy()) FocusFrame::paint(painter, *this, rect());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == focusProxy() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
@@ -134,7 +148,8 @@ void TransactionsView::buildControls() {
     barColumn->setSpacing(8);
     searchRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     searchRow_->setSpacing(10);
-    searchBox_ = new FilledBox([] { return withAlpha(Theme::secondaryText(), 0.12); }, 7, filterBar_);
+    auto* searchBox = new FilledBox([] { return withAlpha(Theme::secondaryText(), 0.12); }, 7, filterBar_);
+    searchBox_ = searchBox;
     searchBox_->setObjectName("searchBox");
     auto* searchLine = new QHBoxLayout(searchBox_);
     searchLine->setContentsMargins(8, 5, 8, 5);
@@ -148,6 +163,7 @@ void TransactionsView::buildControls() {
     clear.setColor(QPalette::Base, Qt::transparent);
     searchField_->setPalette(clear);
     searchField_->setPlaceholderText("Search merchants, bank text, notes");
+    searchBox->ringFocusOf(searchField_);
     clearSearch_ = new QToolButton(searchBox_);
     clearSearch_->setObjectName("clearSearch");
     if (const QString glyph = Theme::symbolText("xmark.circle.fill"); !glyph.isEmpty()) {

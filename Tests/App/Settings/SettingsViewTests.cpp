@@ -46,6 +46,7 @@ class SettingsViewTests : public QObject {
 private slots:
     void settingsCommandShowsTheScreen();
     void opensOnHouseholdAndRetitles();
+    void tabBarTakesTheFocusOnItsCurrentTab();
     void demoSwitchesNeverTouchTheUsersFile();
     void intelligenceSwitchesGateTheirGroup();
     void timeZoneIsStoredAndFallsBack();
@@ -84,6 +85,38 @@ void SettingsViewTests::opensOnHouseholdAndRetitles() {
                  title == "Household & Accounts" ? title : QString("Settings"));
         QCOMPARE(view.page()->header()->subtitleLabel()->text(), subtitle);
     }
+}
+
+void SettingsViewTests::tabBarTakesTheFocusOnItsCurrentTab() {
+    // The row of tabs is one Tab stop, its current tab, wherever that is in the row; Right chooses the next tab
+    // at the first press, and Shift+Tab from the new tab's content comes back to it.
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SettingsView view(*runtime, nullptr);
+    view.resize(1100, 800);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    chooseTab(view, "Categories");
+    const auto isTab = [](QWidget* widget) { return widget && widget->objectName().startsWith("tab:"); };
+    QWidget* focused = nullptr;
+    for (int i = 0; i < 40 && !isTab(focused); ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), QString("tab:Categories"));
+
+    QTest::keyClick(focused, Qt::Key_Right);
+    QCOMPARE(view.settingsTab(), QString("Intelligence"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("tab:Intelligence"));
+    QCoreApplication::processEvents();  // the tab's content shows
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(content(view)->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("tab:Intelligence"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(view.settingsTab(), QString("Categories"));
 }
 
 void SettingsViewTests::demoSwitchesNeverTouchTheUsersFile() {

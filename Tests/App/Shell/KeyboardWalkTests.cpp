@@ -172,9 +172,10 @@ void KeyboardWalkTests::keysAloneReachEverySectionAndWhatItOffers() {
     auto* merchant = qobject_cast<ClickableRow*>(walk.press(Qt::Key_Tab));
     QVERIFY2(merchant && category->isAncestorOf(merchant), qPrintable(describe(focused())));
     QVERIFY(!reports->drillDownSheet());
-    // The sheet opens with its "Done" focused by the window's activation, which draws no keyboard ring.
+    // The sheet opens with its "Done" focused, and opened from the keyboard it shows the ring there.
     QTest::keyClick(merchant, Qt::Key_Return);
     QTRY_VERIFY(reports->drillDownSheet() && reports->drillDownSheet()->isVisible());
+    QVERIFY(reports->drillDownSheet()->testAttribute(Qt::WA_KeyboardFocusChange));
     QVERIFY(reports->drillDownSheet()->findChildren<QLabel*>().first()->text().startsWith(merchant->accessibleName()));
     QTest::keyClick(reports->drillDownSheet(), Qt::Key_Escape);
     QTRY_VERIFY(!reports->drillDownSheet() || !reports->drillDownSheet()->isVisible());
