@@ -162,7 +162,7 @@ void ReportBudgetsTests::entriesWaitForAWriteInFlight() {
     QCOMPARE(goal.field()->text(), QStringLiteral("400"));
     QCOMPARE(runtime->ledger().transaction(noted)->note, std::string("from the bank"));
     QCOMPARE(budgetOf(runtime->ledger(), categoryID), std::optional<Cents>(25'000));
-X
+    QVERIFY(runtime->ledger().settings->monthlySavingsGoal && *runtime->ledger().settings->monthlySavingsGoal == 40'000);
 }
 
 void ReportBudgetsTests::savingsGoalEntries_data() {

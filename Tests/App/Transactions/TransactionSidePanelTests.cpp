@@ -243,7 +243,8 @@ void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
         QCOMPARE(after->noteField()->text(), QString("ask Ana\nabout this"));
         QCOMPARE(after->saveNoteButton()->isEnabled(), c.storedNote.empty());
         QCOMPARE(after->merchantField()->text(), QString("Corner Coffee"));
-        QCOMPARE(held.runtime->ledger().merchant(saved.merchantID)->name == "Corner Coffee", c.filingSaved);
+        const Merchant* merchant = held.runtime->ledger().merchant(saved.merchantID);
+        QCOMPARE(merchant && merchant->name == "Corner Coffee", c.filingSaved);
         // The switch asks about one filing: off once it was saved, else still as the user set it.
         QCOMPARE(after->rememberSwitch()->isChecked(), !c.filingSaved);
     }
@@ -319,9 +320,9 @@ void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt() {
     const QString shot = QString("/tmp/shots/transactions/detail-%1-%2").arg(filing ? "filing" : "note",
                                                                             everything ? "undo" : "import");
     QDir().mkpath("/tmp/shots/transactions");
-    inspector.grab().save(shot + "-waiting.png");
+    inspector.detail()->grab().save(shot + "-waiting.png");
     QTRY_VERIFY(!runtime->isSaving());
-    inspector.grab().save(shot + "-saved.png");
+    inspector.detail()->grab().save(shot + "-saved.png");
 
     // The write in flight landed first, then this edit over it: both are stored, and nothing was refused.
     QCOMPARE(runtime->revision(), revision + 2);
