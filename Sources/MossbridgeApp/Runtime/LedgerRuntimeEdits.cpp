@@ -186,6 +186,16 @@ bool LedgerRuntime::undoLastChange() {
     return *savedNow;
 }
 
+void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
+    queue_.push_back(std::move(pending));
+    // With nothing before it, the write runs now and the caller has its outcome when `edit` returns.
+    if (queue_.size() == 1 && !backgroundWrite_ && !restoreStarted_) {
+        pump();
+        return;
+    }
+    tellSaving();
+}
+
 void LedgerRuntime::enqueueRestore(const BackupManager::Info& backup) {
     auto pending = std::make_shared<Pending>();
     pending->restore = backup;
