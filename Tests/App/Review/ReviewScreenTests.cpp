@@ -20,6 +20,7 @@
 #include "Controls/ScreenParts.h"
 #include "FaultyVFS.h"
 #include "FieldStart.h"
+#include "LightAndDark.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
@@ -792,6 +793,8 @@ void ReviewScreenTests::aLongNameShowsItsStart() {
     QCOMPARE(field->text(), name);
     QVERIFY2(mossbridge::testing::startNotShown(*field).isEmpty(), qPrintable(mossbridge::testing::startNotShown(*field)));
     QVERIFY(!card.state().edited);
+    mossbridge::testing::saveLightAndDark(card, paymentService ? "review-card-long-name-zelle" : "review-card-long-name");
+    QVERIFY2(mossbridge::testing::startNotShown(*field).isEmpty(), qPrintable(mossbridge::testing::startNotShown(*field)));
     field->setFocus();
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, " Fee");
