@@ -28,6 +28,7 @@
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
+#include "LightAndDark.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
@@ -1053,9 +1054,9 @@ void ReportsViewTests::controlsWrapInsideTheWindow() {
     QCoreApplication::processEvents();
     QCOMPARE(w.window.size(), size);
 
-    auto* strip = find<QWidget>(view, QStringLiteral("reportControls"));
-    QVERIFY(strip);
-    auto* exportButton = find<QWidget>(strip, QStringLiteral("exportMenu"));
+    auto* exportButton = find<QWidget>(view, QStringLiteral("exportMenu"));
+    QVERIFY(exportButton);
+    QWidget* strip = exportButton->parentWidget();
     const QList<QWidget*> controls{view->periodPicker(), view->peoplePicker(), strip->findChild<PaymentServicesPicker*>(),
                                    view->currencyPicker(), exportButton};
     QList<QRect> placed;
@@ -1082,23 +1083,16 @@ void ReportsViewTests::controlsWrapInsideTheWindow() {
         QVERIFY(w.window.rect().contains(QRect(from->mapTo(&w.window, QPoint(0, 0)), from->size())));
     }
     // "Export" ends the first line; the pickers take a second one only where the window is narrow.
-    const int firstLine = view->periodPicker()->mapTo(strip, QPoint(0, 0)).y();
-    QVERIFY(exportButton->mapTo(strip, QPoint(0, 0)).y() <= firstLine);
-    QCOMPARE(view->currencyPicker()->mapTo(strip, QPoint(0, 0)).y() <= firstLine + 4, oneLine);
+    const auto inStrip = [strip](QWidget* control) { return QRect(control->mapTo(strip, QPoint(0, 0)), control->size()); };
+    const QRect firstLine = inStrip(view->periodPicker());
+    QVERIFY(inStrip(exportButton).center().y() >= firstLine.top() && inStrip(exportButton).center().y() <= firstLine.bottom());
+    QCOMPARE(inStrip(view->currencyPicker()).top() <= firstLine.center().y(), oneLine);
     // The tabs come below the whole strip.
     QVERIFY(strip->geometry().bottom() < find<QWidget>(view, QStringLiteral("reportTabs"))->geometry().top());
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        const QString name = folder + QStringLiteral("/reports-strip-%1x%2%3").arg(size.width()).arg(size.height())
-                                          .arg(custom ? QStringLiteral("-custom") : QString());
-        for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-            SkinStore::shared().update({Skin::forest, mode, false});
-            QTest::qWait(100);
-            w.window.grab().save(name + (mode == AppearanceMode::dark ? "-dark.png" : "-light.png"));
-        }
-        SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
-    }
+    mossbridge::testing::saveLightAndDark(w.window, QStringLiteral("reports-strip-%1x%2%3")
+                                                        .arg(size.width())
+                                                        .arg(size.height())
+                                                        .arg(custom ? QStringLiteral("-custom") : QString()));
 }
 
 QTEST_MAIN(ReportsViewTests)

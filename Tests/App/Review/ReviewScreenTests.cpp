@@ -21,6 +21,7 @@
 #include "FieldStart.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
+#include "LightAndDark.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
@@ -804,6 +805,8 @@ void ReviewScreenTests::aLongNameShowsItsStart() {
     QCOMPARE(field->text(), name);
     QVERIFY2(mossbridge::testing::startNotShown(*field).isEmpty(), qPrintable(mossbridge::testing::startNotShown(*field)));
     QVERIFY(!card.state().edited);
+    mossbridge::testing::saveLightAndDark(card, paymentService ? "review-card-long-name-zelle" : "review-card-long-name");
+    QVERIFY2(mossbridge::testing::startNotShown(*field).isEmpty(), qPrintable(mossbridge::testing::startNotShown(*field)));
     field->setFocus();
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, " Fee");

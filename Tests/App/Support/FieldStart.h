@@ -17,8 +17,9 @@ inline QString startNotShown(QLineEdit& field) {
         return QStringLiteral("the text fits the field: nothing to show");
     if (field.cursorPosition() != 0)
         return QStringLiteral("the cursor stands at %1 of %2").arg(field.cursorPosition()).arg(field.text().size());
-    if (field.cursorRect().left() > area.left() + 8)
-        return QStringLiteral("the cursor is drawn %1 pixels in").arg(field.cursorRect().left() - area.left());
+    const QRect cursor = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (cursor.left() > area.left() + 8)
+        return QStringLiteral("the cursor is drawn %1 pixels in").arg(cursor.left() - area.left());
     return {};
 }
 

@@ -29,6 +29,7 @@
 #include "Controls/HouseholdControls.h"
 #include "FaultyVFS.h"
 #include "FieldStart.h"
+#include "LightAndDark.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Runtime/DateTimeText.h"
@@ -721,6 +722,11 @@ void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
     coffee.batchID = batch.id;
     coffee.sourceLine = 7;
     coffee.rawDescription = "ONLINE BANKING PAYMENT TO CRD 4417 CONFIRMATION FOR THE HOUSEHOLD CREDIT CARD ACCOUNT";
+    Merchant merchant;
+    merchant.id = fixedID(501);
+    merchant.name = "Online Banking Payment To CRD 4417 For The Household Credit Card Account";
+    ledger.merchants.put(merchant);
+    coffee.merchantID = merchant.id;
     ledger.transactions.put(coffee);
     auto runtime = fixture.runtimeWith(ledger);
     QString run;
@@ -742,17 +748,28 @@ void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
     SingleTransactionDetail* detail = view->inspector()->detail();
 
     FileLineText* shown = detail->sourceLineView();
+    // Scrolled into view once the line read is laid out.
+    QCoreApplication::processEvents();
     QScrollArea* pane = nullptr;
-    for (QWidget* up = shown->parentWidget(); up != nullptr && pane == nullptr; up = up->parentWidget())
-        pane = qobject_cast<QScrollArea*>(up);
+    for (QWidget* up = shown->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            if (pane == nullptr) pane = area;
+            // The whole field: a text field's own "visible" is only where its cursor stands.
+            const QPoint centre = shown->mapTo(area->widget(), shown->rect().center());
+            area->ensureVisible(centre.x(), centre.y(), shown->width() / 2 + 1, shown->height() / 2 + 1);
+        }
+    }
     QVERIFY(pane);
-    pane->ensureWidgetVisible(shown, 0, 0);
     QCoreApplication::processEvents();
     QVERIFY(shown->isVisible());
     const QRect inWindow(shown->mapTo(&w.window, QPoint(0, 0)), shown->size());
-    QVERIFY2(w.window.rect().contains(inWindow), qPrintable(QStringLiteral("%1 wide at %2")
+    QVERIFY2(w.window.rect().contains(inWindow), qPrintable(QStringLiteral("%1×%2 at %3,%4 in %5×%6")
                                                                   .arg(inWindow.width())
-                                                                  .arg(inWindow.left())));
+                                                                  .arg(inWindow.height())
+                                                                  .arg(inWindow.left())
+                                                                  .arg(inWindow.top())
+                                                                  .arg(w.window.width())
+                                                                  .arg(w.window.height())));
     QVERIFY(pane->viewport()->rect().contains(QRect(shown->mapTo(pane->viewport(), QPoint(0, 0)), shown->size())));
     QVERIFY(!pane->horizontalScrollBar()->isVisible());
     // Every line of it lies inside the field, and the field is as tall as its lines: nothing is out of sight.
@@ -761,6 +778,7 @@ void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
              qPrintable(QStringLiteral("%1 in %2").arg(shown->document()->idealWidth()).arg(shown->viewport()->width())));
     QVERIFY(shown->document()->size().height() <= shown->viewport()->height());
     QVERIFY(shown->toolTip().isEmpty());
+    saveLightAndDark(w.window, "detail-bank-line-1000x680");
     // What selecting and copying it gives is the line as the bank wrote it.
     QCOMPARE(shown->toPlainText(), line);
     const auto* description = detail->findChild<FileLineText*>("bankDescription");
@@ -768,7 +786,10 @@ void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
 
     QLineEdit* name = detail->merchantField();
     const QString loaded = name->text();
+    QCOMPARE(loaded, QString::fromStdString(merchant.name));
+    pane->ensureWidgetVisible(name);
     QVERIFY2(startNotShown(*name).isEmpty(), qPrintable(startNotShown(*name)));
+    saveLightAndDark(w.window, "detail-long-name-1000x680");
     const QString typed = loaded + " Visa";
     SingleTransactionDetail::Draft draft;
     draft.merchantName = typed;
