@@ -290,7 +290,8 @@ void ImportScreenTests::droppedFilesArePreviewedImportedAndUndone() {
     QVERIFY(remove);
     QCOMPARE(remove->text(), QString("Remove 4 transactions"));
     QTest::mouseClick(remove, Qt::LeftButton);
-    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(2));
+    // Removing an import is written away from the window.
+    QTRY_COMPARE(screen.runtime->ledger().batches.size(), std::size_t(2));
     QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 1);
     QCOMPARE(screen.runtime->statusMessage(), QString("Removed the import of c05-schwab-checking.csv."));
     QTRY_VERIFY(!screen.view->history()->findChild<QWidget*>("batch:" + QString::fromStdString(schwabBatch.id.text())));

@@ -259,7 +259,7 @@ void RulesScreenTests::failedSaveKeepsTheRuleSheetOpen() {
     choose(sheet->outcomeMenu(), "Transfer");
     disk.failAt(1, true);
     QVERIFY(sheet->saveRule());
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the rule. "),
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the rule: "),
              qPrintable(runtime->errorMessage()));
     QVERIFY(view.ruleEditor());
     QVERIFY(sheet->isVisible());

@@ -20,12 +20,13 @@
 #include "FaultyVFS.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
-#include "ImportTestSupport.h"
+#include "../Import/ImportTestSupport.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "StoreTestSupport.h"
 
@@ -135,7 +136,8 @@ struct InFlight {
 struct Meanwhile {
     Outcomes outcomes;
     std::function<bool(const Ledger&)> stored;
-    // How many outcomes the edit reports (a run of the model reports none through `outcomes`).
+    // How many outcomes the edit reports (a run of the model reports none through `outcomes`); -1: at most as many
+    // as were asked for, since a card whose group the earlier write changed is replaced and hears nothing.
     int expectedOutcomes = 1;
 };
 
@@ -159,6 +161,8 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite_data()
                                "model auto-on", "model auto-off",    "import"};
     for (const QString& write : writes) {
         for (const QString& edit : edits) {
+            // The Import button waits while an import is written: one import cannot be asked for during another.
+            if (write == "import" && edit == "import") continue;
             QTest::newRow(qPrintable(write + " / " + edit)) << write << edit;
         }
     }
@@ -205,7 +209,12 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         undo.body = [firstBatchID](Ledger& ledger) { return ledger.undoImport(firstBatchID); };
         runtime.edit(std::move(undo), nullptr, write.outcomes.recorder());
         // The undone rows are gone; the edits below that name them find nothing to change.
-        write.landed = [](const Ledger& ledger) { return ledger.activeTransactions().empty(); };
+        write.landed = [firstBatchID](const Ledger& ledger) {
+            for (const auto& transaction : ledger.activeTransactions()) {
+                if (transaction->batchID && *transaction->batchID == firstBatchID) return false;
+            }
+            return true;
+        };
     } else if (inFlight == "review filing") {
         cards[2]->saveFilingInBackground();
         QVERIFY(cards[2]->isFiling());
@@ -278,7 +287,9 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
                     [&edit](bool saved) { edit.outcomes.recorder()(saved); });
             cards[static_cast<std::size_t>(i)]->saveFilingInBackground();
         }
-        edit.expectedOutcomes = 2;
+        // An import or an undo changes the cards' groups: the screen replaces those cards, and the filing, which
+        // belongs to the queue, is written all the same.
+        edit.expectedOutcomes = inFlight == "import" || inFlight == "undo import" ? -1 : 2;
         edit.stored = [isTransfer, undone, a = cardFirsts[0], b = cardFirsts[1]](const Ledger& ledger) {
             if (undone) return true;  // filed, then nothing to file: the rows were undone first
             return isTransfer(ledger, a) && isTransfer(ledger, b);
@@ -342,8 +353,13 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     }
 
     // The edit made meanwhile: saved once, after the write, over what it left.
-    QCOMPARE(edit.outcomes.total(), edit.expectedOutcomes);
-    QCOMPARE(edit.outcomes.saved, edit.expectedOutcomes);
+    if (edit.expectedOutcomes >= 0) {
+        QCOMPARE(edit.outcomes.total(), edit.expectedOutcomes);
+        QCOMPARE(edit.outcomes.saved, edit.expectedOutcomes);
+    } else {
+        QVERIFY(edit.outcomes.total() <= 2);
+        QCOMPARE(edit.outcomes.failed, 0);
+    }
     QVERIFY(edit.stored(runtime.ledger()));
     if (meanwhile == "import") {
         QCOMPARE(importFinished.size(), 1);

@@ -309,7 +309,8 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
     disk.failAt(1, /*sticky=*/true);
     QVERIFY(!runtime->undoLastChange());
     QVERIFY(runtime->statusMessage().isEmpty());
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save: "), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the undo: "),
+             qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->ledger().undoLabel().has_value());
     QCOMPARE(runtime->revision(), revision);
 
@@ -374,7 +375,8 @@ void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
     disk.failAt(1, /*sticky=*/true);
     runtime->setKeepSourceText(false);
     disk.disarm();
-    QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save: "));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the bank lines setting: "),
+             qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->ledger().settings->keepSourceText);
     QCOMPARE(mossbridge::testing::rowCount(file, "source_lines"), std::int64_t{1});
 

@@ -615,7 +615,7 @@ void HouseholdEditorsTests::failedWriteShowsWhatIsStored() {
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(made.stored(runtime->ledger()), storedBefore);
     QCOMPARE(errors.count(), 1);
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save " + made.what + ". "),
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save " + made.what + ": "),
              qPrintable(runtime->errorMessage()));
     QCOMPARE(made.shown(), made.typed.isEmpty() ? storedBefore : made.typed);
 }

@@ -366,7 +366,7 @@ void TransactionSidePanelTests::failedNoteStaysTyped() {
     disk.failAt(1, true);
     QTest::keyClick(note, Qt::Key_Return);
     disk.disarm();
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the note. "),
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the note: "),
              qPrintable(runtime->errorMessage()));
     QCOMPARE(inspector.detail()->noteField()->text(), QString("split with Ana"));
     QVERIFY(inspector.detail()->saveNoteButton()->isEnabled());
