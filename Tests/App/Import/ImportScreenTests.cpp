@@ -470,16 +470,19 @@ void ImportScreenTests::failedSaveImportsNothingAndKeepsTheList() {
     QVERIFY(waitIdle(screen.model()));
 
     QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
-    // The safety backup is made before the files are committed; the save after it is what fails.
-    int backupsWhenCommitting = -1;
+    // The safety backup is made before the files are committed, on the same thread as the save: the disk fails
+    // the first write after as many as one backup of this file takes.
+    faulty.failAt(1'000'000);
+    QVERIFY(screen.runtime->backUpBeforeImport());
+    const std::int64_t backupWrites = faulty.operations();
+    QVERIFY(backupWrites > 0);
     connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
-        if (screen.model().commitStage() != ImportModel::CommitStage::importing) return;
-        backupsWhenCommitting = backupsWithReason(fixture.backupsFolder(), "before-import");
-        faulty.failAt(1, true);
+        if (screen.model().commitStage() == ImportModel::CommitStage::backingUp) faulty.failAt(backupWrites + 1, true);
     });
     QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(backupsWhenCommitting, 1);
+    const int backupsWhenCommitting = backupsWithReason(fixture.backupsFolder(), "before-import");
+    QCOMPARE(backupsWhenCommitting, 1);  // the fixture's clock stands still: the same name
     faulty.disarm();
     QCOMPARE(finished.front().front().toBool(), false);
     QVERIFY(!screen.runtime->errorMessage().isEmpty());
