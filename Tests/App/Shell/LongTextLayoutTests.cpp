@@ -16,6 +16,7 @@
 #include "../Import/ImportTestSupport.h"
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
+#include "LightAndDark.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/SkinStore.h"
 #include "Import/ImportFileCard.h"
@@ -146,19 +147,6 @@ bool insideWindow(QWidget* widget, const QWidget& window) {
         }
     }
     return true;
-}
-
-// Pictures of the window in light and in dark into $MOSSBRIDGE_SCREENSHOT_DIR, when that is set.
-void saveLightAndDark(QWidget& window, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        SkinStore::shared().update({Skin::forest, mode, false});
-        QTest::qWait(100);
-        window.grab().save(folder + "/" + name + (mode == AppearanceMode::dark ? "-dark" : "-light") + ".png");
-    }
-    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }
 
 ImportStyle::Disclosure* disclosure(QWidget* in, const QString& title) {
