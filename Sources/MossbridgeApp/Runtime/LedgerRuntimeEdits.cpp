@@ -34,7 +34,6 @@ namespace mossbridge {
 namespace {
 
 constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because its data file couldn't be opened.";
-constexpr const char* kStillOpeningSentence = "Mossbridge is still opening its data file. Try again in a moment.";
 constexpr const char* kBusySentence = "Mossbridge is saving other changes. Try again in a moment.";
 
 // Stored report summaries no longer hold once the settings or a rule changed.
@@ -134,8 +133,9 @@ void LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
     pending->hasContext = context != nullptr;
     pending->context = context;
     pending->done = std::move(done);
-    if (loading_) {
-        answer(pending, false, QString::fromUtf8(kStillOpeningSentence));
+    // While the data file is still being opened the runtime's own sentence says so; the edit is answered with it.
+    if (loading_ && refuseWhileBusy()) {
+        answer(pending, false, errorMessage_);
         return;
     }
     enqueue(std::move(pending));
