@@ -629,8 +629,8 @@ void ReviewView::showModelFilings() {
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
                         runtime_.edit("the model's filing",
-                                      [ids = shown.transactionIDs, now = runtime_.now()](Ledger& ledger) {
-                                          return ledger.confirmAIFiled(ids, now);
+                                      [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
+                                          return stored.confirmAIFiled(ids, now);
                                       });
                         return;
                     }
@@ -677,8 +677,8 @@ void ReviewView::showStalePending() {
                 remove->setObjectName(QStringLiteral("removePending"));
                 const UUID chargeID = charge.id;
                 connect(remove, &QPushButton::clicked, this, [this, chargeID] {
-                    const auto voiding = [chargeID, now = runtime_.now()](Ledger& ledger) {
-                        return ledger.setVoided(true, {chargeID}, "Remove pending charge", now);
+                    const auto voiding = [chargeID, now = runtime_.now()](Ledger& stored) {
+                        return stored.setVoided(true, {chargeID}, "Remove pending charge", now);
                     };
                     runtime_.edit("the removal of the pending charge", voiding);
                 });

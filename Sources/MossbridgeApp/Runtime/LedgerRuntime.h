@@ -322,6 +322,14 @@ private:
     // Writes one edit now: on this thread, or (`away`) on a thread of its own.
     void run(const std::shared_ptr<Pending>& pending);
     void runAway(const std::shared_ptr<Pending>& pending);
+    // What one write did, and the steps that make it wherever it runs: the backup it asks for, its body and the
+    // write, each told to `step` as it starts. They touch only the store, `edited` and the backups, so an away
+    // write runs them on its own thread; `takeWritten` takes the outcome in on the GUI thread and answers.
+    struct Written;
+    struct AwayState;
+    Written writeSteps(const LedgerEdit& change, LedgerStore& store, Ledger& edited, Date at,
+                       const std::function<void(LedgerEdit::Step)>& step);
+    void takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written);
     void finishBackgroundWrite();
     // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait.
     void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure);

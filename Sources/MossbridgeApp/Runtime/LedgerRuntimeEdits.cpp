@@ -53,11 +53,11 @@ struct LedgerRuntime::Pending {
 };
 
 // One `away` write on a thread of its own: `work` runs on it and returns the failure's sentence (empty when it went
-// through); `land` takes the outcome in on the GUI thread.
+// through); `land` takes the outcome in on the GUI thread and answers the edit.
 struct LedgerRuntime::BackgroundWrite {
     std::shared_ptr<Pending> pending;
     std::function<QString()> work;
-    std::function<void(const QString&)> land;
+    std::function<void()> land;
     // Set by the thread before it reports: the failure's sentence, empty when the write went through.
     QString failure;
     std::thread thread;
@@ -67,18 +67,24 @@ struct LedgerRuntime::BackgroundWrite {
     }
 };
 
-namespace {
+// What one write did: the failure's sentence (empty when it went through), or the change to report; a failure of
+// the store work after the write (`afterFailure`) leaves the change saved.
+struct LedgerRuntime::Written {
+    QString failure;
+    QString afterFailure;
+    LedgerChange change = LedgerChange::everything();
+    bool summariesInvalidated = false;
+    // The body changed nothing and asked for no write.
+    bool unchanged = false;
+};
 
 // What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
 // works out the change to report and lets go of the delta (and, after a failure, of the edited ledger), so that an
 // import's hundred thousand records are never freed on the GUI thread.
-struct AwayState {
+struct LedgerRuntime::AwayState {
     Ledger edited;
-    LedgerChange change = LedgerChange::everything();
-    bool summariesInvalidated = false;
+    Written written;
 };
-
-}  // namespace
 
 QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
     if (what.isEmpty()) return why;
@@ -228,66 +234,88 @@ void LedgerRuntime::pump() {
     if (!backgroundWrite_ && !restoreStarted_ && !queue_.empty()) schedulePump();
 }
 
+LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, LedgerStore& store, Ledger& edited,
+                                                 Date at, const std::function<void(LedgerEdit::Step)>& step) {
+    Written out;
+    LedgerDelta delta;
+    const auto backUp = [&] {
+        if (change.backupFirst.empty()) return true;
+        step(LedgerEdit::Step::backingUp);
+        try {
+            backups_.makeBackup(store, change.backupFirst, at);
+            return true;
+        } catch (const std::exception& error) {
+            out.failure = change.backupFailure + describe(error);
+            return false;
+        }
+    };
+    const auto apply = [&] {
+        step(LedgerEdit::Step::applying);
+        try {
+            delta = change.body(edited);
+            return true;
+        } catch (const std::exception& error) {
+            out.failure = QString::fromUtf8(error.what());
+            return false;
+        }
+    };
+    // An away write backs up before its body; one on the window runs the body first, so that a body that fails or
+    // changes nothing leaves no backup behind.
+    if (change.away ? !(backUp() && apply()) : !apply()) return out;
+    if (change.quietWhenUnchanged && delta.isEmpty()) {
+        out.unchanged = true;
+        return out;
+    }
+    if (!change.away && !backUp()) return out;
+    step(LedgerEdit::Step::writing);
+    try {
+        store.save(delta, edited);
+    } catch (const std::exception& error) {
+        out.failure = failureSentence(change.what, describe(error));
+        return out;
+    }
+    out.change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
+    out.summariesInvalidated = invalidatesSummaries(delta);
+    if (change.afterWrite) {
+        try {
+            change.afterWrite(store);
+        } catch (const std::exception& error) {
+            out.afterFailure = describe(error);
+        }
+    }
+    return out;
+}
+
+void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written) {
+    if (!written.failure.isEmpty()) {
+        answer(pending, false, written.failure);
+        return;
+    }
+    if (!written.unchanged) adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated);
+    if (!written.afterFailure.isEmpty()) setErrorMessage(written.afterFailure);
+    answer(pending, true, {});
+}
+
 void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
     const LedgerEdit& change = pending->edit;
     if (!store_) {
         answer(pending, false, QString::fromUtf8(kNoStoreSentence));
         return;
     }
+    // The new backup stands in for a daily one still copying.
+    if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
     if (change.away) {
         runAway(pending);
         return;
     }
-    const auto step = [&change](LedgerEdit::Step reached) {
-        if (change.onStep) change.onStep(reached);
-    };
     Ledger copy = ledger_;
-    LedgerDelta delta;
-    step(LedgerEdit::Step::applying);
-    try {
-        delta = change.body(copy);
-    } catch (const std::exception& error) {
-        answer(pending, false, QString::fromUtf8(error.what()));
-        return;
-    }
-    if (change.quietWhenUnchanged && delta.isEmpty()) {
-        answer(pending, true, {});
-        return;
-    }
-    if (!change.backupFirst.empty()) {
-        // The new backup stands in for a daily one still copying.
-        if (dailyBackupRunning_) stopWorker();
-        step(LedgerEdit::Step::backingUp);
-        try {
-            backups_.makeBackup(*store_, change.backupFirst, now());
-        } catch (const std::exception& error) {
-            answer(pending, false, change.backupFailure + describe(error));
-            return;
-        }
-    }
-    step(LedgerEdit::Step::writing);
-    try {
-        store_->save(delta, copy);
-    } catch (const std::exception& error) {
-        answer(pending, false, failureSentence(change.what, describe(error)));
-        return;
-    }
-    QString afterFailure;
-    if (change.afterWrite) {
-        try {
-            change.afterWrite(*store_);
-        } catch (const std::exception& error) {
-            afterFailure = describe(error);
-        }
-    }
-    adoptSaved(std::move(copy), change.everything ? LedgerChange::everything() : LedgerChange::of(delta),
-               invalidatesSummaries(delta));
-    if (!afterFailure.isEmpty()) setErrorMessage(afterFailure);
-    answer(pending, true, {});
+    Written written = writeSteps(change, *store_, copy, now(), [&change](LedgerEdit::Step reached) {
+        if (change.onStep) change.onStep(reached);
+    });
+    takeWritten(pending, std::move(copy), std::move(written));
 }
 
 void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
-    if (!pending->edit.backupFirst.empty() && dailyBackupRunning_) stopWorker();
     auto state = std::make_shared<AwayState>();
     // A copy costs a few references; the thread's first write to it clones what it changes.
     state->edited = ledger_;
@@ -296,7 +324,6 @@ void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
     LedgerStore* store = store_.get();
     const Date at = now();
     job->work = [this, store, state, pending, at] {
-        const LedgerEdit& change = pending->edit;
         const auto step = [this, pending](LedgerEdit::Step reached) {
             if (!pending->edit.onStep) return;
             QMetaObject::invokeMethod(
@@ -307,44 +334,11 @@ void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
                 },
                 Qt::QueuedConnection);
         };
-        QString failure;
-        if (!change.backupFirst.empty()) {
-            step(LedgerEdit::Step::backingUp);
-            try {
-                backups_.makeBackup(*store, change.backupFirst, at);
-            } catch (const std::exception& error) {
-                failure = change.backupFailure + describe(error);
-            }
-        }
-        LedgerDelta delta;
-        if (failure.isEmpty()) {
-            step(LedgerEdit::Step::applying);
-            try {
-                delta = change.body(state->edited);
-            } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
-            }
-        }
-        if (failure.isEmpty()) {
-            step(LedgerEdit::Step::writing);
-            try {
-                store->save(delta, state->edited);
-                state->change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
-                state->summariesInvalidated = invalidatesSummaries(delta);
-                if (change.afterWrite) change.afterWrite(*store);
-            } catch (const std::exception& error) {
-                failure = failureSentence(change.what, describe(error));
-            }
-        }
-        if (!failure.isEmpty()) state->edited = Ledger();
-        delta = LedgerDelta();
-        return failure;
+        state->written = writeSteps(pending->edit, *store, state->edited, at, step);
+        if (!state->written.failure.isEmpty()) state->edited = Ledger();
+        return state->written.failure;
     };
-    job->land = [this, state](const QString& failure) {
-        if (failure.isEmpty()) {
-            adoptSaved(std::move(state->edited), std::move(state->change), state->summariesInvalidated);
-        }
-    };
+    job->land = [this, state, pending] { takeWritten(pending, std::move(state->edited), std::move(state->written)); };
     backgroundWrite_ = job;
     tellSaving();
     // The thread runs only the job's work; it reports back through the event loop, and a report that comes after
@@ -365,8 +359,7 @@ void LedgerRuntime::finishBackgroundWrite() {
     std::shared_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
     backgroundWrite_.reset();
     job->thread.join();
-    job->land(job->failure);
-    answer(job->pending, job->failure.isEmpty(), job->failure);
+    job->land();
     if (!queue_.empty()) schedulePump();
 }
 

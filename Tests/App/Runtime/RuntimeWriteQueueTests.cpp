@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -68,6 +69,10 @@ private slots:
     void runtimeGoingAwayWritesWhatIsQueued();
     void refusedAtOnceWithoutAStore();
     void safetyBackupComesFirst();
+    void storeWorkAfterTheWriteLeavesTheChangeSaved_data();
+    void storeWorkAfterTheWriteLeavesTheChangeSaved();
+    void aBodyThatChangesNothingWritesNothing_data();
+    void aBodyThatChangesNothingWritesNothing();
 };
 
 void RuntimeWriteQueueTests::writeLandsThenTheLedgerChangesOnce() {
@@ -331,6 +336,59 @@ void RuntimeWriteQueueTests::safetyBackupComesFirst() {
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its safety backup, so nothing was imported: "),
              qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->revision(), revision);
+    QVERIFY(!runtime->isSaving());
+}
+
+void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved_data() {
+    QTest::addColumn<bool>("away");
+    QTest::newRow("on the window") << false;
+    QTest::newRow("away") << true;
+}
+
+void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved() {
+    QFETCH(bool, away);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    LedgerEdit change = noteEdit("kept", fixture.now(), away);
+    change.afterWrite = [](LedgerStore&) { throw std::runtime_error("The kept bank lines couldn't be deleted."); };
+    std::optional<bool> saved;
+    runtime->edit(std::move(change), nullptr, [&saved](bool outcome) { saved = outcome; });
+    QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 20000));
+    // The note is in the file, so it is in memory too, and reported saved; the store work's failure is shown.
+    QCOMPARE(*saved, true);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QVERIFY(runtime->ledger().undoLabel().has_value());
+    QVERIFY2(runtime->errorMessage().contains("The kept bank lines couldn't be deleted."),
+             qPrintable(runtime->errorMessage()));
+    runtime.reset();
+    QCOMPARE(fixture.runtime()->ledger().changes.size(), std::size_t(1));
+}
+
+void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing_data() {
+    QTest::addColumn<bool>("away");
+    QTest::newRow("on the window") << false;
+    QTest::newRow("away") << true;
+}
+
+void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing() {
+    QFETCH(bool, away);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    LedgerEdit change;
+    change.what = "the undo";
+    change.away = away;
+    change.quietWhenUnchanged = true;
+    change.body = [](Ledger&) { return LedgerDelta(); };
+    std::optional<bool> saved;
+    runtime->edit(std::move(change), nullptr, [&saved](bool outcome) { saved = outcome; });
+    QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 20000));
+    QCOMPARE(*saved, true);
+    QCOMPARE(runtime->revision(), revision);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(runtime->errorMessage().isEmpty());
     QVERIFY(!runtime->isSaving());
 }
 
