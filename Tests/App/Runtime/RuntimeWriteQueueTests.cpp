@@ -339,11 +339,26 @@ void RuntimeWriteQueueTests::safetyBackupComesFirst() {
     QVERIFY(!runtime->isSaving());
 }
 
-void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved_data() {
+namespace {
+
+// Rows for a behaviour both kinds of write must share.
+void onTheWindowAndAway() {
     QTest::addColumn<bool>("away");
     QTest::newRow("on the window") << false;
     QTest::newRow("away") << true;
 }
+
+// Queues one edit and waits for its outcome; none within 20 s reads as no outcome at all.
+std::optional<bool> outcomeOf(LedgerRuntime& runtime, LedgerEdit change) {
+    std::optional<bool> saved;
+    runtime.edit(std::move(change), nullptr, [&saved](bool outcome) { saved = outcome; });
+    if (!QTest::qWaitFor([&] { return saved.has_value(); }, 20000)) return std::nullopt;
+    return saved;
+}
+
+}  // namespace
+
+void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved_data() { onTheWindowAndAway(); }
 
 void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved() {
     QFETCH(bool, away);
@@ -352,11 +367,8 @@ void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved() {
     const int revision = runtime->revision();
     LedgerEdit change = noteEdit("kept", fixture.now(), away);
     change.afterWrite = [](LedgerStore&) { throw std::runtime_error("The kept bank lines couldn't be deleted."); };
-    std::optional<bool> saved;
-    runtime->edit(std::move(change), nullptr, [&saved](bool outcome) { saved = outcome; });
-    QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 20000));
     // The note is in the file, so it is in memory too, and reported saved; the store work's failure is shown.
-    QCOMPARE(*saved, true);
+    QCOMPARE(outcomeOf(*runtime, std::move(change)), std::optional<bool>(true));
     QCOMPARE(runtime->revision(), revision + 1);
     QVERIFY(runtime->ledger().undoLabel().has_value());
     QVERIFY2(runtime->errorMessage().contains("The kept bank lines couldn't be deleted."),
@@ -365,11 +377,7 @@ void RuntimeWriteQueueTests::storeWorkAfterTheWriteLeavesTheChangeSaved() {
     QCOMPARE(fixture.runtime()->ledger().changes.size(), std::size_t(1));
 }
 
-void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing_data() {
-    QTest::addColumn<bool>("away");
-    QTest::newRow("on the window") << false;
-    QTest::newRow("away") << true;
-}
+void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing_data() { onTheWindowAndAway(); }
 
 void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing() {
     QFETCH(bool, away);
@@ -382,10 +390,7 @@ void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing() {
     change.away = away;
     change.quietWhenUnchanged = true;
     change.body = [](Ledger&) { return LedgerDelta(); };
-    std::optional<bool> saved;
-    runtime->edit(std::move(change), nullptr, [&saved](bool outcome) { saved = outcome; });
-    QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 20000));
-    QCOMPARE(*saved, true);
+    QCOMPARE(outcomeOf(*runtime, std::move(change)), std::optional<bool>(true));
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
     QVERIFY(runtime->errorMessage().isEmpty());
