@@ -4,6 +4,7 @@
 // refuses; then a note, a detail-pane filing, a new category, a rule, more Review filings, the model's after-import
 // run and another import.
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -394,6 +395,9 @@ void EditsMadeMeanwhileTests::twoCardsSavedBeforeTheImportsSafetyBackupAreBothFi
     QSignalSpy secondFiled(cards[1], &ReviewGroupCard::filed);
     QSignalSpy importFinished(&home.imports(), &ImportModel::commitFinished);
     const std::size_t before = runtime.ledger().activeTransactions().size();
+    // A filed group leaves Review, and its card with it.
+    const QPointer<ReviewGroupCard> first = cards[0];
+    const QPointer<ReviewGroupCard> second = cards[1];
 
     cards[0]->saveFilingInBackground();
     cards[1]->saveFilingInBackground();
@@ -411,8 +415,8 @@ void EditsMadeMeanwhileTests::twoCardsSavedBeforeTheImportsSafetyBackupAreBothFi
     QCOMPARE(runtime.ledger().transaction(a)->kind, TransactionKind::transfer);
     QCOMPARE(runtime.ledger().transaction(b)->kind, TransactionKind::transfer);
     QCOMPARE(runtime.ledger().activeTransactions().size(), before + kLaterImportRows);
-    QVERIFY(!cards[0]->isFiling());
-    QVERIFY(!cards[1]->isFiling());
+    QVERIFY(!first || !first->isFiling());
+    QVERIFY(!second || !second->isFiling());
 }
 
 // The runtime goes away with an import in flight and three edits queued behind it: all four are in the data file.
