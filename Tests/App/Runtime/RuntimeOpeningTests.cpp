@@ -211,7 +211,8 @@ void RuntimeOpeningTests::quittingDuringTheBackgroundBackupLeavesNoPartialBackup
 
     auto runtime = backgroundRuntime(fixture);
     bool sawCopy = false;
-    QTest::qWaitFor(
+    // Ends once the copy is seen, or once the backup is over without it; the check below tells which.
+    (void)QTest::qWaitFor(
         [&] {
             sawCopy = !partialBackups(fixture).isEmpty();
             return sawCopy || (!runtime->isLoading() && !runtime->isCheckingOrBackingUp());
