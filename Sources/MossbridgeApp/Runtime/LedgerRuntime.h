@@ -323,8 +323,9 @@ private:
     void run(const std::shared_ptr<Pending>& pending);
     void runAway(const std::shared_ptr<Pending>& pending);
     // What one write did, and the steps that make it wherever it runs: the backup it asks for, its body and the
-    // write, each told to `step` as it starts. They touch only the store, `edited` and the backups, so an away
-    // write runs them on its own thread; `takeWritten` takes the outcome in on the GUI thread and answers.
+    // write, each told to `step` as it starts. For an away write they touch only the store, `edited` and the
+    // backups, so they run on its own thread (one on the window may also stop a daily backup still copying);
+    // `takeWritten` takes the outcome in on the GUI thread and answers.
     struct Written;
     struct AwayState;
     Written writeSteps(const LedgerEdit& change, LedgerStore& store, Ledger& edited, Date at,

@@ -240,6 +240,8 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     LedgerDelta delta;
     const auto backUp = [&] {
         if (change.backupFirst.empty()) return true;
+        // The new backup stands in for a daily one still copying (an away write stopped it before its thread began).
+        if (!change.away && dailyBackupRunning_) stopWorker();
         step(LedgerEdit::Step::backingUp);
         try {
             backups_.makeBackup(store, change.backupFirst, at);
@@ -302,9 +304,10 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
         answer(pending, false, QString::fromUtf8(kNoStoreSentence));
         return;
     }
-    // The new backup stands in for a daily one still copying.
-    if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
     if (change.away) {
+        // The new backup stands in for a daily one still copying; the window's own runtime state is not for the
+        // write's thread to touch.
+        if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
         runAway(pending);
         return;
     }
