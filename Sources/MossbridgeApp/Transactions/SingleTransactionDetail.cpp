@@ -307,8 +307,8 @@ void SingleTransactionDetail::saveFiling() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(
-        runtime_, "the filing",
+    runtime_.edit(
+        "the filing",
         [id, name, kind, category, remember, now](Ledger& ledger) {
             return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
         },
@@ -335,8 +335,8 @@ void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(
-        runtime_, "the approval",
+    runtime_.edit(
+        "the approval",
         [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); }, nullptr,
         [shown = shown_](bool saved) {
             if (SingleTransactionDetail* detail = *shown; detail && saved) detail->remember_->setChecked(false);
@@ -346,8 +346,8 @@ void SingleTransactionDetail::approve() {
 void SingleTransactionDetail::looksRight() {
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(runtime_, "the filing",
-                            [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
+    runtime_.edit("the filing",
+                  [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
 }
 
 void SingleTransactionDetail::assignmentRefused() {

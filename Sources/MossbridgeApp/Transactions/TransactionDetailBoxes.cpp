@@ -318,8 +318,8 @@ void SingleTransactionDetail::saveNote() {
     const std::string note = utf8(typed);
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    TransactionEdits::apply(
-        runtime_, "the note", [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); }, nullptr,
+    runtime_.edit(
+        "the note", [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); }, nullptr,
         [shown = shown_, typed](bool saved) {
             if (SingleTransactionDetail* detail = *shown; detail && saved) detail->noteSaved(typed);
         });

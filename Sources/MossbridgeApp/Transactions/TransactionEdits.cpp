@@ -6,16 +6,11 @@
 
 namespace mossbridge::TransactionEdits {
 
-void apply(LedgerRuntime& runtime, const QString& what, std::function<LedgerDelta(Ledger&)> operation,
-           QObject* context, Done done) {
-    runtime.edit(what, std::move(operation), context, std::move(done));
-}
-
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context, Done done) {
     const Date now = runtime.now();
-    apply(
-        runtime, "the spending assignment",
+    runtime.edit(
+        "the spending assignment",
         [assignment, ids, now](Ledger& ledger) { return ledger.assignSpending(assignment, ids, now); }, context,
         std::move(done));
 }
@@ -25,8 +20,8 @@ void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKi
     const Date now = runtime.now();
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
-    apply(
-        runtime, "the category",
+    runtime.edit(
+        "the category",
         [ids, kind, category, label, now](Ledger& ledger) {
             return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
         },
@@ -35,15 +30,15 @@ void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKi
 
 void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context, Done done) {
     const Date now = runtime.now();
-    apply(
-        runtime, "the return to automatic matching",
+    runtime.edit(
+        "the return to automatic matching",
         [ids, now](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); }, context, std::move(done));
 }
 
 void setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QObject* context, Done done) {
     const Date now = runtime.now();
-    apply(
-        runtime, voided ? "the removal" : "the restore",
+    runtime.edit(
+        voided ? "the removal" : "the restore",
         [ids, voided, now](Ledger& ledger) { return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now); },
         context, std::move(done));
 }

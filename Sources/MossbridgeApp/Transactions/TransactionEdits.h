@@ -27,10 +27,6 @@ namespace TransactionEdits {
 
 using Done = std::function<void(bool saved)>;
 
-// Queues `operation`, named `what` in the sentence of a failure ("the note").
-void apply(LedgerRuntime& runtime, const QString& what, std::function<LedgerDelta(Ledger&)> operation,
-           QObject* context = nullptr, Done done = {});
-
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context = nullptr, Done done = {});
 // Files by hand with no merchant change and remember off ("Set category" or "Mark as transfer").
