@@ -36,7 +36,7 @@ void ImportModel::commit(const QString& archiveFolder) {
     change.away = true;
     // Nothing is imported without the safety backup.
     change.backupFirst = "before-import";
-    change.backupFailure = "Mossbridge couldn't make its safety backup, so nothing was imported: ";
+    change.backupFailure = LedgerRuntime::kImportBackupFailed;
     const Date start = runtime_.now();
     const auto asked = std::chrono::steady_clock::now();
     change.body = [job, start, asked](Ledger& ledger) {

@@ -394,12 +394,9 @@ LedgerEdit ReviewGroupCard::filingEdit() const {
 
 bool ReviewGroupCard::saveFiling() {
     if (!canSave()) return false;
-    auto outcome = std::make_shared<std::optional<bool>>();
-    runtime_.edit(filingEdit(), this, [this, outcome](bool saved) {
-        *outcome = saved;
+    return runtime_.edit(filingEdit(), this, [this](bool saved) {
         if (saved && onSave_) onSave_();
     });
-    return outcome->value_or(false);
 }
 
 void ReviewGroupCard::saveFilingInBackground() {
@@ -420,14 +417,10 @@ void ReviewGroupCard::saveFilingInBackground() {
 }
 
 bool ReviewGroupCard::approveSuggestion() {
-    auto outcome = std::make_shared<std::optional<bool>>();
-    runtime_.edit(
-        "the suggestion",
-        [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
-            return ledger.approveSuggestions(ids, remember, now);
-        },
-        this, [outcome](bool saved) { *outcome = saved; });
-    return outcome->value_or(false);
+    return runtime_.edit("the suggestion", [ids = group_.transactionIDs, remember = state_.remember,
+                                             now = runtime_.now()](Ledger& ledger) {
+        return ledger.approveSuggestions(ids, remember, now);
+    });
 }
 
 }  // namespace mossbridge

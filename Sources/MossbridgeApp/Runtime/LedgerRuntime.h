@@ -128,6 +128,9 @@ class LedgerRuntime : public QObject {
 public:
     static constexpr int kBackupsKept = 30;
     static constexpr const char* kDataFileName = "Mossbridge.sqlite";
+    // Opens the failure of an import's safety backup; the reason follows.
+    static constexpr const char* kImportBackupFailed =
+        "Mossbridge couldn't make its safety backup, so nothing was imported: ";
     static constexpr const char* kDemoFolderPrefix = "Mossbridge-Demo-";
 
     // Opens (or, for a demo, creates and fills) the data file. Never fails: without a data file the runtime has no
@@ -199,9 +202,10 @@ public:
     // runs before `edit` returns), else after the writes before it. `done` learns, exactly once and last, whether it
     // was saved; it is skipped when `context` was given and is gone by then (the write still happens). Refused
     // only while the data file is still being opened, and without a data file ("Mossbridge can't save changes
-    // because its data file couldn't be opened.").
-    void edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
-    void edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
+    // because its data file couldn't be opened."). Returns true when it was saved before `edit` returned; false
+    // when it failed or waits its turn (then only `done` tells).
+    bool edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
+    bool edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
               std::function<void(bool saved)> done = {});
     // True while a write is in flight or waiting its turn.
     bool isSaving() const { return backgroundWrite_ != nullptr || !queue_.empty() || restoreStarted_; }

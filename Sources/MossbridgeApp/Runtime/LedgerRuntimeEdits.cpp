@@ -125,26 +125,32 @@ void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summar
     emit ledgerChanged();
 }
 
-void LedgerRuntime::edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context,
+bool LedgerRuntime::edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context,
                          std::function<void(bool saved)> done) {
     LedgerEdit change;
     change.what = what;
     change.body = std::move(body);
-    edit(std::move(change), context, std::move(done));
+    return edit(std::move(change), context, std::move(done));
 }
 
-void LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
+bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
+    // Set when the outcome comes before `edit` returns; a later one no longer matters to the return value.
+    auto savedNow = std::make_shared<bool>(false);
     auto pending = std::make_shared<Pending>();
     pending->edit = std::move(edit);
     pending->hasContext = context != nullptr;
     pending->context = context;
-    pending->done = std::move(done);
+    pending->done = [savedNow, done = std::move(done)](bool saved) {
+        *savedNow = saved;
+        if (done) done(saved);
+    };
     // While the data file is still being opened the runtime's own sentence says so; the edit is answered with it.
     if (loading_ && refuseWhileBusy()) {
         answer(pending, false, errorMessage_);
-        return;
+        return false;
     }
     enqueue(std::move(pending));
+    return *savedNow;
 }
 
 bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
@@ -165,17 +171,11 @@ bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObjec
     LedgerEdit entry;
     entry.body = std::move(body);
     entry.backupFirst = "manual-entry";
-    auto savedNow = std::make_shared<bool>(false);
-    edit(std::move(entry), context, [savedNow, done = std::move(done)](bool saved) {
-        *savedNow = saved;
-        if (done) done(saved);
-    });
-    return *savedNow;
+    return edit(std::move(entry), context, std::move(done));
 }
 
 bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
-    auto savedNow = std::make_shared<bool>(false);
     LedgerEdit undo;
     undo.what = "the undo";
     undo.everything = true;
@@ -185,11 +185,10 @@ bool LedgerRuntime::undoLastChange() {
         *undone = delta.has_value();
         return delta.value_or(LedgerDelta());
     };
-    edit(std::move(undo), this, [this, undone, savedNow](bool saved) {
-        *savedNow = saved && *undone;
-        if (*savedNow) setStatusMessage("Undone.");
+    const bool savedNow = edit(std::move(undo), this, [this, undone](bool saved) {
+        if (saved && *undone) setStatusMessage("Undone.");
     });
-    return *savedNow;
+    return savedNow && *undone;
 }
 
 void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
@@ -428,7 +427,7 @@ bool LedgerRuntime::backUpBeforeImport() {
     try {
         backups_.makeBackup(*store_, "before-import", now());
     } catch (const std::exception& error) {
-        setErrorMessage("Mossbridge couldn't make its safety backup, so nothing was imported: " + describe(error));
+        setErrorMessage(kImportBackupFailed + describe(error));
         return false;
     }
     return true;
