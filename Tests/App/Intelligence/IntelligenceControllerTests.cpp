@@ -11,6 +11,7 @@
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/IntelligenceStatusBadge.h"
 #include "Intelligence/ScriptedModel.h"
+#include "ModelTestLimits.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;
@@ -66,11 +67,7 @@ ModelJson guess(const std::string& merchant, const std::string& category) {
 }
 
 ModelTimeLimits limits(int milliseconds = 5'000) {
-    ModelTimeLimits l;
-    const std::chrono::milliseconds limit(milliseconds);
-    l.guess = l.layout = l.tidy = l.explain = l.narrative = l.answer = limit;
-    l.stopGrace = std::chrono::milliseconds(200);
-    return l;
+    return mossbridge::testing::sameModelLimits(std::chrono::milliseconds(milliseconds));
 }
 
 struct Setup {

@@ -24,6 +24,7 @@
 #include "../Import/ImportTestSupport.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
+#include "ModelTestLimits.h"
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
@@ -46,13 +47,6 @@ QByteArray rowsOf(int rows, int year) {
     return bytes.replace("/2025,", "/" + QByteArray::number(year) + ",");
 }
 
-ModelTimeLimits limits() {
-    ModelTimeLimits l;
-    l.guess = l.layout = l.tidy = l.explain = l.narrative = l.answer = std::chrono::milliseconds(10'000);
-    l.stopGrace = std::chrono::milliseconds(200);
-    return l;
-}
-
 // One household on a real data file: a card account with an imported export whose rows all wait in Review, the
 // Import and Review screens, and the model controller with a scripted backend.
 struct Household {
@@ -67,7 +61,8 @@ struct Household {
         runtime = fixture.runtime();
         // The after-import run is started by hand where a row asks for it.
         ImportModel::setAfterImport([](LedgerRuntime&) {});
-        new IntelligenceController(*runtime, ModelGateway(model, limits()));
+        const ModelTimeLimits limits = mossbridge::testing::sameModelLimits(std::chrono::seconds(10));
+        new IntelligenceController(*runtime, ModelGateway(model, limits));
         runtime->defaults().setValue(IntelligenceController::kTidyNamesKey, false);
         importView = std::make_unique<ImportView>(*runtime);
         importView->resize(1000, 800);

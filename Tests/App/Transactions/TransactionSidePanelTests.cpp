@@ -77,6 +77,18 @@ private slots:
     void longBankTextsReadWholeInTheSmallestWindow();
 };
 
+namespace {
+
+// Shows the panel, 330 wide and `height` tall, on the coffee; false when no window came up.
+bool showCoffee(TransactionSidePanel& inspector, int height) {
+    inspector.resize(330, height);
+    inspector.show();
+    inspector.setIDs({fixedID(T::kCoffee)});
+    return QTest::qWaitForWindowExposed(&inspector);
+}
+
+}  // namespace
+
 void TransactionSidePanelTests::statesFollowTheFoundTransactions() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
@@ -169,10 +181,7 @@ struct HeldDetail {
     TransactionSidePanel inspector{*runtime};
 
     HeldDetail() {
-        inspector.resize(330, 420);
-        inspector.show();
-        inspector.setIDs({fixedID(T::kCoffee)});
-        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QVERIFY(showCoffee(inspector, 420));
         detail()->merchantField()->setText("Corner Coffee");
         detail()->rememberSwitch()->setChecked(true);
         detail()->noteField()->setText("ask Ana\nabout this");
@@ -284,10 +293,7 @@ void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     TransactionSidePanel inspector(*runtime);
-    inspector.resize(330, 900);
-    inspector.show();
-    inspector.setIDs({fixedID(T::kCoffee)});
-    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    QVERIFY(showCoffee(inspector, 900));
     const int revision = runtime->revision();
     QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
     // What the detail shows of the typed edit each time the ledger changes, after the panel took the change.
@@ -406,10 +412,7 @@ void TransactionSidePanelTests::categoryPickerChangesOnlyOnPurpose() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     TransactionSidePanel inspector(*runtime);
-    inspector.resize(330, 700);
-    inspector.show();
-    inspector.setIDs({fixedID(T::kCoffee)});
-    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    QVERIFY(showCoffee(inspector, 700));
     QComboBox* picker = inspector.detail()->categoryPicker();
     const int shown = picker->currentIndex();
     QVERIFY(!picker->hasFocus());
@@ -436,10 +439,7 @@ void TransactionSidePanelTests::noteTakesLinesAndReturnSaves() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
     TransactionSidePanel inspector(*runtime);
-    inspector.resize(330, 900);
-    inspector.show();
-    inspector.setIDs({fixedID(T::kCoffee)});
-    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    QVERIFY(showCoffee(inspector, 900));
     NoteField* note = inspector.detail()->noteField();
     QCOMPARE(note->shownLines(), 1);
     const int oneLine = note->height();
