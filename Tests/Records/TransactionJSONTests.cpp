@@ -234,11 +234,15 @@ TEST(TransactionJSONTests, NestedValuesAndUndoStepsWriteTheTreesBytes) {
     for (int i = 0; i < 2000; ++i) {
         const LedgerTransaction t = randomNestedTransaction(random);
         ASSERT_EQ(encodeRecord(t), dumpJSON(toJSON(t))) << "case " << i;
-        if (t.suggestion) ASSERT_EQ(textOf(*t.suggestion), dumpJSON(toJSON(*t.suggestion))) << "case " << i;
+        if (t.suggestion) {
+            ASSERT_EQ(textOf(*t.suggestion), dumpJSON(toJSON(*t.suggestion))) << "case " << i;
+        }
         if (t.spendingAssignment) {
             ASSERT_EQ(textOf(*t.spendingAssignment), dumpJSON(toJSON(*t.spendingAssignment))) << "case " << i;
         }
-        if (t.originalDetails) ASSERT_EQ(textOf(*t.originalDetails), dumpJSON(toJSON(*t.originalDetails)));
+        if (t.originalDetails) {
+            ASSERT_EQ(textOf(*t.originalDetails), dumpJSON(toJSON(*t.originalDetails)));
+        }
     }
     for (int i = 0; i < 500; ++i) {
         const ChangeSet change = randomChangeSet(random);
