@@ -92,9 +92,13 @@ struct RuntimeOptions {
 
 // One change to the ledger, as the runtime's queue of writes takes it.
 struct LedgerEdit {
-    // Names the change in the sentence of a failure ("the note", "the new category"); empty: the store's own
-    // sentence alone.
+    // Names the change in the sentence of a failure ("the note", "the new category") as its control names it;
+    // empty: "the change".
     QString what;
+    // Which change this is, for the error bar: a failure stays named there until an edit with the same key is saved
+    // (or the user dismisses the bar). Empty: the name and the records the body changed ("the note" of one
+    // transaction is another change than "the note" of the next).
+    QString key;
     // Runs one engine operation on a copy of the ledger as every earlier write left it and returns what it changed.
     // It may throw: the exception's text is the failure, and nothing is written. It reads only what it captured
     // (by value) and the ledger it is handed: an `away` body runs on another thread.
@@ -219,6 +223,18 @@ public:
     // saved at once (false when it failed or waits its turn).
     bool commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
                      std::function<void(bool saved)> done = {});
+    // The same, naming the entry in a failure's sentence ("the cash transaction"); `key` names the sheet's entry, so
+    // that saving it on a retry takes the earlier failure away.
+    bool commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
+                     QObject* context = nullptr, std::function<void(bool saved)> done = {});
+    // Takes every edit queued with `context` that has not started out of the queue: it is never written, no backup is
+    // made for it and its `done` is not called. True when one was taken out. An edit whose turn has started can't be
+    // withdrawn; it gets its outcome as usual (see `isInFlight`).
+    bool withdraw(QObject* context);
+    // An edit queued with `context` waits its turn (it can still be withdrawn).
+    bool isWaiting(QObject* context) const;
+    // An edit queued with `context` waits or is being written.
+    bool hasPendingEdit(QObject* context) const;
     // Reverts the newest change set (the newest when its turn comes) and saves. Once something was undone and saved
     // the status reads "Undone."; an empty undo log does nothing and shows nothing. Returns true when something
     // was undone and saved at once.

@@ -18,6 +18,7 @@
 //     exists.
 //  8. While the data file is still loading, every edit is refused with a sentence.
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -155,6 +156,11 @@ bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
 
 bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
                                 std::function<void(bool saved)> done) {
+    return commitEntry(QStringLiteral("the entry"), {}, std::move(body), context, std::move(done));
+}
+
+bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
+                                QObject* context, std::function<void(bool saved)> done) {
     if (!store_ && !loading_ && !isSaving()) {
         // Without a data file the entry still reports its own reason first; a valid one can't be kept.
         Ledger copy = ledger_;
@@ -169,9 +175,36 @@ bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObjec
         return false;
     }
     LedgerEdit entry;
+    entry.what = what;
+    entry.key = key;
     entry.body = std::move(body);
     entry.backupFirst = "manual-entry";
     return edit(std::move(entry), context, std::move(done));
+}
+
+bool LedgerRuntime::withdraw(QObject* context) {
+    if (!context) return false;
+    const auto before = queue_.size();
+    std::erase_if(queue_, [context](const std::shared_ptr<Pending>& pending) {
+        return pending->hasContext && pending->context == context;
+    });
+    const bool withdrawn = queue_.size() != before;
+    if (withdrawn) tellSaving();
+    return withdrawn;
+}
+
+bool LedgerRuntime::isWaiting(QObject* context) const {
+    if (!context) return false;
+    return std::any_of(queue_.begin(), queue_.end(), [context](const std::shared_ptr<Pending>& pending) {
+        return pending->hasContext && pending->context == context;
+    });
+}
+
+bool LedgerRuntime::hasPendingEdit(QObject* context) const {
+    if (!context) return false;
+    if (backgroundWrite_ && backgroundWrite_->pending->hasContext && backgroundWrite_->pending->context == context)
+        return true;
+    return isWaiting(context);
 }
 
 bool LedgerRuntime::undoLastChange() {
