@@ -17,6 +17,7 @@
 
 #include "Runtime/LedgerRuntime.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QDir>
@@ -299,13 +300,60 @@ void LedgerRuntime::setSection(AppSection section) {
 }
 
 void LedgerRuntime::setErrorMessage(const QString& text) {
-    if (text == errorMessage_) return;
-    errorMessage_ = text;
-    emit errorMessageChanged(text);
+    if (text.isEmpty()) {
+        errors_.clear();
+    } else {
+        clearOtherErrors();
+        errors_.insert(errors_.begin(), ShownError{{}, text});
+    }
+    showErrors();
 }
 
 void LedgerRuntime::addErrorSentence(const QString& sentence) {
-    setErrorMessage(errorMessage_.isEmpty() ? sentence : errorMessage_ + " " + sentence);
+    // After the other errors already shown, before the failed changes.
+    auto firstFailure = std::find_if(errors_.begin(), errors_.end(), [](const ShownError& shown) {
+        return !shown.key.isEmpty();
+    });
+    errors_.insert(firstFailure, ShownError{{}, sentence});
+    showErrors();
+}
+
+void LedgerRuntime::clearOtherErrors() {
+    std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
+    showErrors();
+}
+
+void LedgerRuntime::showFailure(const QString& key, const QString& sentence) {
+    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.key == key; });
+    errors_.push_back(ShownError{key, sentence});
+    showErrors();
+}
+
+void LedgerRuntime::forgetFailure(const QString& key) {
+    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.key == key; });
+    showErrors();
+}
+
+void LedgerRuntime::showErrors() {
+    // A sentence is shown once; failed changes that read alike (two notes on a disk that refuses) say how many.
+    QStringList sentences;
+    std::vector<int> changes;
+    for (const ShownError& shown : errors_) {
+        const auto at = sentences.indexOf(shown.sentence);
+        if (at < 0) {
+            sentences.push_back(shown.sentence);
+            changes.push_back(shown.key.isEmpty() ? 0 : 1);
+        } else if (!shown.key.isEmpty()) {
+            ++changes[std::size_t(at)];
+        }
+    }
+    for (qsizetype i = 0; i < sentences.size(); ++i) {
+        if (changes[std::size_t(i)] > 1) sentences[i] += QStringLiteral(" (%1 changes)").arg(changes[std::size_t(i)]);
+    }
+    const QString text = sentences.join(' ');
+    if (text == errorMessage_) return;
+    errorMessage_ = text;
+    emit errorMessageChanged(text);
 }
 
 void LedgerRuntime::setStatusMessage(const QString& text) {

@@ -27,8 +27,9 @@
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
-// and the edits marked `away` (an import, a Review filing), whose body and write run on a thread of their own (the
-// store's lock keeps one thread at a time on its connection).
+// and the writes made away from the window (an import, a Review filing, a hand-made entry with its backup, any edit
+// while the full check of a file just opened or restored runs), whose body and write run on a thread of their own
+// (the store's lock keeps one thread at a time on its connection; the backup folder's lock one backup at a time).
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -54,6 +55,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -182,8 +184,11 @@ public:
     AppSection section() const { return section_; }
     void setSection(AppSection section);
 
-    // Absent when empty.
+    // Absent when empty. Every failed change not saved since is named in it, one sentence each, oldest first, after
+    // whatever other error was last set.
     const QString& errorMessage() const { return errorMessage_; }
+    // Sets the error text not tied to a change (replacing the one set before); the failures of changes stay named.
+    // Empty: the user dismissed the bar, and everything in it goes.
     void setErrorMessage(const QString& text);
     const QString& statusMessage() const { return statusMessage_; }
     void setStatusMessage(const QString& text);
@@ -339,8 +344,9 @@ private:
     // Takes the next queued write when none is in flight; one write per turn of the event loop.
     void pump();
     void schedulePump();
-    // Writes one edit now: on this thread, or (`away`) on a thread of its own.
-    void run(const std::shared_ptr<Pending>& pending);
+    // Writes one edit now: on this thread, or (`away`, a backup first, the check still running) on a thread of its
+    // own unless `onThisThread` (quitting, where nothing may be left running).
+    void run(const std::shared_ptr<Pending>& pending, bool onThisThread = false);
     void runAway(const std::shared_ptr<Pending>& pending);
     // What one write did, and the steps that make it wherever it runs: the backup it asks for, its body and the
     // write, each told to `step` as it starts. For an away write they touch only the store, `edited` and the
@@ -352,12 +358,16 @@ private:
                        const std::function<void(LedgerEdit::Step)>& step);
     void takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written);
     void finishBackgroundWrite();
-    // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait.
-    void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure);
+    // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait. `key`
+    // names the change for the error bar (empty: the edit's own key, else one no other change has).
+    void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
+                const QString& key = {});
     // Emits `savingChanged` when `isSaving()` moved since it was last told.
     void tellSaving();
-    // The sentence of a write that failed: the change it names, then why.
+    // The sentence of a write that failed: the change it names, what the user can do, then the store's own words.
     static QString failureSentence(const QString& what, const QString& why);
+    // Which change an edit is, for the error bar: its own key, else its name and the records its body changed.
+    static QString changeKey(const LedgerEdit& edit, const LedgerDelta* delta);
     // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
     void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
     // "Back Up Now" and restore (LedgerRuntimeBackups.cpp). Each waits for the full check (and the daily backup
@@ -374,6 +384,16 @@ private:
     static QString describe(const std::exception& error);
     // Adds a sentence after the error text already shown.
     void addErrorSentence(const QString& sentence);
+    // Takes away the error sentences not tied to a change; failures stay named.
+    void clearOtherErrors();
+    // Names a failed change in the error text (in place of an earlier failure of the same change), or takes its
+    // sentence away once it was saved.
+    void showFailure(const QString& key, const QString& sentence);
+    void forgetFailure(const QString& key);
+    void showErrors();
+    // Quitting: the restore in hand (waiting for the worker or running on it) is carried out to the end here.
+    void finishRestoreNow();
+    void beginWaitingRestore();
 
     bool demo_;
     QString dataFolder_;
@@ -410,6 +430,10 @@ private:
     bool restoring_ = false;
     // The restore's file work has started: the queue holds until it hands over.
     bool restoreStarted_ = false;
+    // The restore taken from the queue while the worker is not yet free for it.
+    std::optional<BackupManager::Info> restoreWaiting_;
+    // The restore on the worker, for quitting, which takes its outcome without the event loop.
+    std::shared_ptr<RestoreWork> restoreWork_;
 
     // The `away` write in flight; null when none. Declared after the store it writes to.
     std::shared_ptr<BackgroundWrite> backgroundWrite_;
@@ -419,8 +443,14 @@ private:
     bool savingTold_ = false;
     // The runtime is going away: queued writes are still made, but screens are told nothing.
     bool closing_ = false;
-    // The failure sentence last shown for each named change, taken away when that change is later saved.
-    std::map<QString, QString> failureShown_;
+    // What the error text holds, oldest first: sentences of failed changes under their key, other errors under none.
+    struct ShownError {
+        QString key;
+        QString sentence;
+    };
+    std::vector<ShownError> errors_;
+    // Numbers the changes that have no key of their own.
+    std::uint64_t nextUniqueKey_ = 0;
 };
 
 // Counts one piece of work in a counter of the runtime for as long as it lives:

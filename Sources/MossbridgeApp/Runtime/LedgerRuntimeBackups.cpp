@@ -19,10 +19,12 @@
 //     hand-over and then update in place.
 //  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
 //     restored; when the copy into place fails, whichever file is in place is opened again.
-//  5. Quitting during a restore stops it at the last moment the old file still stands (the backup copy, the
-//     copy into place) or lets the decided replacement finish; the data file is then whole, either the old one or
-//     the restored one, and a later launch opens it.
+//  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
+//     (the daily backup or full check on the worker gives way to it), then writes the edits queued behind it over
+//     the restored ledger, so none is dropped or lands on the ledger the user chose to leave; the data file is
+//     whole throughout, and a later launch opens it.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -53,6 +55,8 @@ struct LedgerRuntime::RestoreWork {
     // Why the restore did not happen; the file in place is opened again.
     QString failure;
     std::shared_ptr<Opened> opened;
+    // The worker has done its part; the outcome waits for the GUI thread.
+    std::atomic<bool> workDone{false};
 };
 
 void LedgerRuntime::whenWorkerFree(std::function<void()> start) {
@@ -133,8 +137,44 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
 }
 
 
+void LedgerRuntime::beginWaitingRestore() {
+    // Quitting may have begun it already, without the event loop.
+    if (!restoreWaiting_) return;
+    const BackupManager::Info backup = *restoreWaiting_;
+    restoreWaiting_.reset();
+    startRestore(backup);
+}
+
+void LedgerRuntime::finishRestoreNow() {
+    if (restoreWaiting_) {
+        // The worker's other work (the full check, a daily backup) gives way to it; its report is dropped.
+        stopWorker();
+        beginWaitingRestore();
+    }
+    std::shared_ptr<RestoreWork> work = restoreWork_;
+    // The worker runs the restore to its end, as the user asked for it; the edits asked for after it are then made
+    // over the restored ledger.
+    if (worker_.joinable()) worker_.join();
+    if (!work || !restoreStarted_) return;
+    // Its report, still queued, is dropped.
+    ++workGeneration_;
+    if (work->workDone) {
+        finishRestore(*work);
+        return;
+    }
+    // Stopped before its end (quitting never stops it, so this is only a guard): the file in place is whole,
+    // whichever it is, and it is opened again.
+    setBackupWork(false, false);
+    restoreStarted_ = false;
+    restoreWork_.reset();
+    if (work->store) work->store->close();
+    work->store.reset();
+    openStore();
+}
+
 void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
     auto work = std::make_shared<RestoreWork>();
+    restoreWork_ = work;
     work->backup = backup;
     work->broken = !store_ || store_->isDamaged();
     if (store_) {
@@ -154,6 +194,7 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
             } catch (const std::exception& error) {
                 work->failure = describe(error);
                 work->storeKept = true;
+                work->workDone = true;
                 whenBack([this, work] { finishRestore(*work); });
                 return;
             }
@@ -174,6 +215,7 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         }
         if (stopped()) return;
         work->opened = openAndLoad(file, at);
+        work->workDone = true;
         whenBack([this, work] { finishRestore(*work); });
     });
 }
@@ -182,6 +224,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     setBackupWork(false, false);
     // The edits that waited for the restore go on, over whichever ledger is now in place.
     restoreStarted_ = false;
+    restoreWork_.reset();
     schedulePump();
     if (work.storeKept) {
         store_ = std::move(work.store);
@@ -193,7 +236,8 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
         setErrorMessage(work.failure);
     } else if (work.broken) {
         // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
-        setErrorMessage({});
+        // The changes that failed before stay named: they were not saved either way.
+        clearOtherErrors();
     }
     // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The
     // ledger it replaces is let go on a pool thread: freeing a ten-year household would hold the window.

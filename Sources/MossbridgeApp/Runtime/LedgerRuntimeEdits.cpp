@@ -17,6 +17,11 @@
 //  7. A change that asks for a backup first ("manual-entry", "before-import") is written only after its backup
 //     exists.
 //  8. While the data file is still loading, every edit is refused with a sentence.
+//  9. The window never waits for the store: a change with a backup first, and any change while the full check of a
+//     file just opened or restored runs, is written on a thread of its own, in its turn like any other.
+// 10. A failure stays named in the error text until the same change (same key) is saved or the user dismisses it;
+//     each failed change is named, however many failed.
+// 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
 
 #include <algorithm>
 #include <filesystem>
@@ -53,6 +58,29 @@ struct LedgerRuntime::Pending {
     std::function<void(bool)> done;
 };
 
+namespace {
+
+// What the user can do about a failure of the store, read from the store's (SQLite's or the system's) own words;
+// empty when they say nothing a household can act on.
+QString adviceFor(const QString& words) {
+    const auto says = [&words](const char* text) { return words.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    if (says("disk is full") || says("no space left"))
+        return QStringLiteral("the disk is full. Free some space on it, then try again.");
+    if (says("readonly") || says("read-only") || says("permission denied") || says("unable to open"))
+        return QStringLiteral("its data folder can't be written to. Check that the disk is connected and not "
+                              "read-only, then try again.");
+    if (says("malformed") || says("not a database") || says("damaged"))
+        return QStringLiteral("the data file is damaged. Restore a backup from Settings, Data & Backups.");
+    if (says("disk i/o error"))
+        return QStringLiteral("the disk refused the write: it may be full, read-only or disconnected. Check the "
+                              "disk, then try again.");
+    if (says("locked") || says("busy"))
+        return QStringLiteral("another program is using the data file. Close it, then try again.");
+    return {};
+}
+
+}  // namespace
+
 // One `away` write on a thread of its own: `work` runs on it and returns the failure's sentence (empty when it went
 // through); `land` takes the outcome in on the GUI thread and answers the edit.
 struct LedgerRuntime::BackgroundWrite {
@@ -73,6 +101,8 @@ struct LedgerRuntime::BackgroundWrite {
 struct LedgerRuntime::Written {
     QString failure;
     QString afterFailure;
+    // Which change was written, or failed after its body ran (see `changeKey`).
+    QString key;
     LedgerChange change = LedgerChange::everything();
     bool summariesInvalidated = false;
     // The body changed nothing and asked for no write.
@@ -87,13 +117,52 @@ struct LedgerRuntime::AwayState {
     Written written;
 };
 
+namespace {
+
+const QString kStoreOpening = QStringLiteral("Mossbridge couldn't save: ");
+const QString kOpenOpening = QStringLiteral("Mossbridge couldn't open its data file: ");
+
+// Why the store failed, for the end of a sentence: what the user can do, then the store's own words for a support
+// question; just those words when they call for nothing a household can do.
+QString reasonFor(const QString& why) {
+    const QString words = why.startsWith(kStoreOpening) ? why.mid(kStoreOpening.size())
+                          : why.startsWith(kOpenOpening) ? why.mid(kOpenOpening.size())
+                                                         : why;
+    const QString advice = adviceFor(words);
+    return advice.isEmpty() ? words : advice + " (" + words + ")";
+}
+
+}  // namespace
+
 QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
-    if (what.isEmpty()) return why;
-    // The store says "Mossbridge couldn't save: <reason>"; the change goes where the colon is.
-    static const QString kStoreOpening = QStringLiteral("Mossbridge couldn't save: ");
-    if (why.startsWith(kStoreOpening)) return "Mossbridge couldn't save " + what + ": " + why.mid(kStoreOpening.size());
-    const QString sentence = "Mossbridge couldn't save " + what + ".";
+    const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
+    // The store says "Mossbridge couldn't save: <its words>"; the change goes where the colon is.
+    if (why.startsWith(kStoreOpening) || !adviceFor(why).isEmpty())
+        return "Mossbridge couldn't save " + change + ": " + reasonFor(why);
+    const QString sentence = "Mossbridge couldn't save " + change + ".";
     return why.isEmpty() ? sentence : sentence + " " + why;
+}
+
+QString LedgerRuntime::changeKey(const LedgerEdit& edit, const LedgerDelta* delta) {
+    if (!edit.key.isEmpty()) return edit.key;
+    if (!delta) return {};
+    // The records the change touched, its own undo record left out; a change of thousands of records (an import)
+    // is one no retry repeats, and gets no key.
+    constexpr std::size_t kMostRecords = 64;
+    QString key = edit.what.isEmpty() ? QStringLiteral("the change") : edit.what;
+    std::size_t records = 0;
+    for (const auto* marks : {&delta->changed, &delta->deleted}) {
+        for (const auto& [kind, ids] : *marks) {
+            if (kind == RecordKind::change) continue;
+            records += ids.size();
+            if (records > kMostRecords) return {};
+            for (const RecordID& id : ids) {
+                key += '|' + QString::fromUtf8(rawValue(kind).data(), qsizetype(rawValue(kind).size())) + ':' +
+                       QString::fromStdString(id.text());
+            }
+        }
+    }
+    return key;
 }
 
 bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return save(delta, Ledger(edited)); }
@@ -179,6 +248,7 @@ bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::fu
     entry.key = key;
     entry.body = std::move(body);
     entry.backupFirst = "manual-entry";
+    entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what + " wasn't saved: ";
     return edit(std::move(entry), context, std::move(done));
 }
 
@@ -258,8 +328,9 @@ void LedgerRuntime::pump() {
     queue_.pop_front();
     if (pending->restore) {
         restoreStarted_ = true;
+        restoreWaiting_ = *pending->restore;
         tellSaving();
-        whenWorkerFree([this, backup = *pending->restore] { startRestore(backup); });
+        whenWorkerFree([this] { beginWaitingRestore(); });
         return;
     }
     run(pending);
@@ -272,14 +343,14 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     LedgerDelta delta;
     const auto backUp = [&] {
         if (change.backupFirst.empty()) return true;
-        // The new backup stands in for a daily one still copying (an away write stopped it before its thread began).
-        if (!change.away && dailyBackupRunning_) stopWorker();
+        // A daily backup still copying was stopped before the write began: the new backup stands in for it.
         step(LedgerEdit::Step::backingUp);
         try {
             backups_.makeBackup(store, change.backupFirst, at);
             return true;
         } catch (const std::exception& error) {
-            out.failure = change.backupFailure + describe(error);
+            out.failure = change.backupFailure.isEmpty() ? failureSentence(change.what, describe(error))
+                                                         : change.backupFailure + reasonFor(describe(error));
             return false;
         }
     };
@@ -288,14 +359,18 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
         try {
             delta = change.body(edited);
             return true;
+        } catch (const StoreError& error) {
+            out.failure = failureSentence(change.what, describe(error));
+            return false;
         } catch (const std::exception& error) {
             out.failure = QString::fromUtf8(error.what());
             return false;
         }
     };
-    // An away write backs up before its body; one on the window runs the body first, so that a body that fails or
-    // changes nothing leaves no backup behind.
+    // An away write (an import) backs up before its body, so that its progress line can say so while a long body
+    // waits; any other runs the body first, so that a body that fails or changes nothing leaves no backup behind.
     if (change.away ? !(backUp() && apply()) : !apply()) return out;
+    out.key = changeKey(change, &delta);
     if (change.quietWhenUnchanged && delta.isEmpty()) {
         out.unchanged = true;
         return out;
@@ -322,30 +397,32 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
 
 void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written) {
     if (!written.failure.isEmpty()) {
-        answer(pending, false, written.failure);
+        answer(pending, false, written.failure, written.key);
         return;
     }
     if (!written.unchanged) adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated);
-    if (!written.afterFailure.isEmpty()) setErrorMessage(written.afterFailure);
-    answer(pending, true, {});
+    if (!written.afterFailure.isEmpty()) addErrorSentence(written.afterFailure);
+    answer(pending, true, {}, written.key);
 }
 
-void LedgerRuntime::run(const std::shared_ptr<Pending>& pending) {
+void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThread) {
     const LedgerEdit& change = pending->edit;
     if (!store_) {
         answer(pending, false, QString::fromUtf8(kNoStoreSentence));
         return;
     }
-    if (change.away) {
-        // The new backup stands in for a daily one still copying; the window's own runtime state is not for the
-        // write's thread to touch.
-        if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
+    // The new backup stands in for a daily one still copying; the write's thread does not touch the worker.
+    if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
+    // A whole-file backup (which may also wait for "Back Up Now" to finish its copy) and a write that must wait for
+    // the full check of a file just opened or restored are made away from the window.
+    if (!onThisThread && (change.away || !change.backupFirst.empty() || !store_->checkAnswered())) {
         runAway(pending);
         return;
     }
     Ledger copy = ledger_;
-    Written written = writeSteps(change, *store_, copy, now(), [&change](LedgerEdit::Step reached) {
-        if (change.onStep) change.onStep(reached);
+    Written written = writeSteps(change, *store_, copy, now(), [this, &pending](LedgerEdit::Step reached) {
+        if (!pending->edit.onStep || closing_ || (pending->hasContext && !pending->context)) return;
+        pending->edit.onStep(reached);
     });
     takeWritten(pending, std::move(copy), std::move(written));
 }
@@ -398,19 +475,18 @@ void LedgerRuntime::finishBackgroundWrite() {
     if (!queue_.empty()) schedulePump();
 }
 
-void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure) {
+void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
+                           const QString& key) {
     const QString& what = pending->edit.what;
+    const QString change = !key.isEmpty() ? key : changeKey(pending->edit, nullptr);
     if (saved) {
-        // The sentence about an earlier failure of this change no longer holds.
-        if (auto shown = failureShown_.find(what); shown != failureShown_.end()) {
-            if (shown->second == errorMessage_) setErrorMessage({});
-            failureShown_.erase(shown);
-        }
+        // The sentence about an earlier failure of this very change no longer holds.
+        if (!change.isEmpty()) forgetFailure(change);
     } else {
-        // A failure without words still must not read as success.
-        const QString sentence = failure.isEmpty() ? failureSentence(what.isEmpty() ? "the change" : what, {}) : failure;
-        setErrorMessage(sentence);
-        if (!what.isEmpty()) failureShown_[what] = sentence;
+        // A failure without words still must not read as success. One that can't be told from another change stays
+        // until the user dismisses it.
+        const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
+        showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence);
     }
     tellSaving();
     if (!pending->done) return;
@@ -431,20 +507,27 @@ void LedgerRuntime::tellSaving() {
 }
 
 void LedgerRuntime::finishWrites() {
-    // Without an event loop: the write in flight is waited for and taken in, then every queued one is written in
-    // turn, away ones included, on this thread.
+    // Without an event loop: the write in flight is waited for and taken in, a restore asked for is carried out to
+    // its end, then every queued write is made in turn, away ones included, on this thread. Every edit is answered.
     for (;;) {
         if (backgroundWrite_) {
             // Its report, still queued, then finds no job and is dropped.
             finishBackgroundWrite();
             continue;
         }
-        if (restoreStarted_ || queue_.empty()) break;
+        if (restoreStarted_) {
+            finishRestoreNow();
+            continue;
+        }
+        if (queue_.empty()) break;
         std::shared_ptr<Pending> pending = std::move(queue_.front());
         queue_.pop_front();
-        if (pending->restore) continue;  // a restore not yet begun is not begun at quit
-        pending->edit.away = false;
-        run(pending);
+        if (pending->restore) {
+            restoreStarted_ = true;
+            restoreWaiting_ = *pending->restore;
+            continue;
+        }
+        run(pending, true);
     }
     tellSaving();
 }

@@ -247,7 +247,7 @@ void LedgerClockTests::aNewLedgerZoneShowsTheMomentsAgain() {
 
     Ledger copy = runtime->ledger();
     const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.timeZoneID = "Asia/Tokyo"; });
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(saveCopy(*runtime, delta, copy));
     const QString tokyo = "Dec 14, 2026 at 11:40 AM";
     QTRY_COMPARE(historyTime(history, fixedID(500)), tokyo);
     QTRY_COMPARE(backupRowTimes(view), QStringList{tokyo});

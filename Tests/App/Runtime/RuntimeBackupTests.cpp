@@ -1,7 +1,11 @@
 // Backups and restore through the runtime: the texts the user reads, what is on disk afterwards, and that the
 // work runs on the worker while the window goes on (saves during a backup, refusals during a restore, quitting).
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <optional>
 
 #include <QDir>
@@ -18,6 +22,8 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::backUpBeforeImport;
+using mossbridge::testing::saveCopy;
 using mossbridge::testing::backupCount;
 using mossbridge::testing::waitForWorker;
 
@@ -60,6 +66,25 @@ void fillWithKeptLines(const AppFixture& fixture) {
         "INSERT INTO source_lines (batch_id, line, text) SELECT 'FILL', i, hex(randomblob(1000)) FROM n");
 }
 
+// A note on the `index`th transaction (in id order), as the detail pane saves it; `away` writes it off the window.
+LedgerEdit noteAt(std::size_t index, const std::string& note, Date now, bool away = false) {
+    LedgerEdit change;
+    change.what = "the note";
+    change.away = away;
+    change.body = [index, note, now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        return ledger.setNote(note, ids.at(index), now);
+    };
+    return change;
+}
+
+bool hasNote(const Ledger& ledger, const std::string& note) {
+    return std::any_of(ledger.transactions.begin(), ledger.transactions.end(),
+                       [&note](const LedgerTransaction& transaction) { return transaction.note == note; });
+}
+
 // Files a cut-short backup or restore would leave behind.
 QStringList leftovers(const AppFixture& fixture) {
     QStringList found = QDir(fixture.backupsFolder()).entryList({".backup-in-progress-*"}, QDir::Files | QDir::Hidden);
@@ -85,6 +110,9 @@ private slots:
     void backupAndRestoreNeverOverlap();
     void quittingDuringBackUpNowLeavesNoPartialFile();
     void quittingDuringARestoreLeavesAWholeDataFile();
+    void editsAfterARestoreAndDuringBackUpNowAreStoredAndBackupsWhole();
+    void quittingDuringARestoreAnswersTheEditsBehindIt_data();
+    void quittingDuringARestoreAnswersTheEditsBehindIt();
 };
 
 void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
@@ -103,7 +131,7 @@ void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
     // A save while the copy is being made goes through at once.
     const int revision = runtime->revision();
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "during the backup", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "during the backup", fixture.now()), copy));
     QCOMPARE(runtime->revision(), revision + 1);
 
     QVERIFY(waitForWorker(*runtime));
@@ -123,12 +151,12 @@ void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
 void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    QVERIFY(runtime->backUpBeforeImport());
+    QVERIFY(backUpBeforeImport(*runtime));
     QCOMPARE(backupCount(fixture.backupsFolder(), "before-import"), 1);
 
     QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
     mossbridge::testing::writeFile(fixture.backupsFolder().toStdString(), "not a folder");
-    QVERIFY(!runtime->backUpBeforeImport());
+    QVERIFY(!backUpBeforeImport(*runtime));
     QVERIFY2(runtime->errorMessage().startsWith(
                  "Mossbridge couldn't make its safety backup, so nothing was imported: "),
              qPrintable(runtime->errorMessage()));
@@ -177,7 +205,7 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     fixture.advance(60);
     const std::size_t before = runtime->ledger().transactions.size();
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "after the backup", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "after the backup", fixture.now()), copy));
     QVERIFY(runtime->ledger().undoLabel());
     const int revision = runtime->revision();
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
@@ -186,13 +214,8 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     runtime->setStatusMessage({});
     runtime->restore(chosen);
     QVERIFY(runtime->isRestoring());
-    // A save meanwhile is refused with the sentence and changes nothing, in memory or on disk.
-    copy = runtime->ledger();
-    QVERIFY(!runtime->save(noted(copy, "during the restore", fixture.now()), copy));
-    QCOMPARE(runtime->errorMessage(), kRestoring);
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
-    runtime->setErrorMessage({});
     // An entry made meanwhile waits for the restore and is written over the restored ledger.
     std::optional<bool> entrySaved;
     QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now()), nullptr,
@@ -222,7 +245,7 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
     // Saving goes on in the restored file, and a relaunch finds it there.
     copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "after the restore", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "after the restore", fixture.now()), copy));
     runtime.reset();
     auto again = fixture.runtime();
     QVERIFY(again->ledger().undoLabel());
@@ -254,7 +277,7 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "keep me", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "keep me", fixture.now()), copy));
 
     QDir().mkpath(fixture.backupsFolder());
     const QString damaged = fixture.backupsFolder() + "/Mossbridge-2026-03-01-000000-manual.sqlite";
@@ -288,7 +311,7 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
     mossbridge::testing::writeFile(fixture.backupsFolder().toStdString(), "not a folder");
 
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "keep me", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "keep me", fixture.now()), copy));
     const int revision = runtime->revision();
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
     runtime->setStatusMessage({});
@@ -304,7 +327,7 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
     QVERIFY(!QFile::exists(fixture.dataFolder() + "/Mossbridge.replaced.sqlite"));
     // The same file goes on taking saves.
     copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "and me", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "and me", fixture.now()), copy));
     runtime.reset();
     QVERIFY(fixture.runtime()->ledger().undoLabel());
 }
@@ -326,9 +349,9 @@ void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysNoSuccess() {
     QVERIFY(!runtime->errorMessage().isEmpty());
     // Every later save is refused; the file replaced by the restore is still there to recover.
     Ledger copy = runtime->ledger();
-    QVERIFY(!runtime->save(noted(copy, "refused", fixture.now()), copy));
-    QCOMPARE(runtime->errorMessage(),
-             QString("Mossbridge can't save changes because its data file couldn't be opened."));
+    QVERIFY(!saveCopy(*runtime, noted(copy, "refused", fixture.now()), copy));
+    QVERIFY2(runtime->errorMessage().endsWith("Mossbridge can't save changes because its data file couldn't be opened."),
+             qPrintable(runtime->errorMessage()));
     QVERIFY(mossbridge::testing::quickCheckPasses(
         (fixture.dataFolder() + "/Mossbridge.replaced.sqlite").toStdString()));
 }
@@ -420,7 +443,7 @@ void RuntimeBackupTests::quittingDuringARestoreLeavesAWholeDataFile() {
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(noted(copy, "before the restore", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, noted(copy, "before the restore", fixture.now()), copy));
     fixture.advance(10);
 
     // Quit at the first sign of the restore's file work: its backup copy, or its copy into place.
@@ -435,6 +458,105 @@ void RuntimeBackupTests::quittingDuringARestoreLeavesAWholeDataFile() {
     QVERIFY(again->store());
     QVERIFY2(again->errorMessage().isEmpty(), qPrintable(again->errorMessage()));
     QCOMPARE(again->ledger().transactions.size(), fixture.demoLedger().transactions.size());
+}
+
+void RuntimeBackupTests::editsAfterARestoreAndDuringBackUpNowAreStoredAndBackupsWhole() {
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    fillWithKeptLines(fixture);
+    auto runtime = fixture.runtime();
+    QVERIFY(backUpAndWait(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    const std::size_t before = runtime->ledger().transactions.size();
+
+    // A note saved right after the restore handed over, while the full check of the restored file may still run.
+    fixture.advance(60);
+    runtime->restore(chosen);
+    QVERIFY(QTest::qWaitFor([&] { return !runtime->isRestoring(); }, 20000));
+    std::optional<bool> noteSaved;
+    runtime->edit(noteAt(0, "after the restore", fixture.now()), nullptr, [&](bool saved) { noteSaved = saved; });
+    QVERIFY(QTest::qWaitFor([&] { return noteSaved.has_value(); }, 20000));
+    QCOMPARE(*noteSaved, true);
+    QVERIFY(waitForWorker(*runtime));
+
+    // A cash entry saved while "Back Up Now" is still copying: it waits for the copy on its own thread.
+    fixture.advance(60);
+    runtime->backUpNow();
+    QVERIFY(QTest::qWaitFor([&] { return !leftovers(fixture).isEmpty() || !runtime->isBackingUp(); }, 20000));
+    std::optional<bool> entrySaved;
+    runtime->commitEntry("the cash transaction", "sheet", mossbridge::testing::cashEntry(fixture.now()), nullptr,
+                         [&](bool saved) { entrySaved = saved; });
+    QVERIFY(QTest::qWaitFor([&] { return entrySaved.has_value(); }, 20000));
+    QCOMPARE(*entrySaved, true);
+    QVERIFY(waitForWorker(*runtime));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    runtime.reset();
+
+    // Both are in the data file, and every backup is whole.
+    auto again = fixture.runtime();
+    QCOMPARE(again->ledger().transactions.size(), before + 1);
+    QVERIFY(hasNote(again->ledger(), "after the restore"));
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual-entry"), 1);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "manual"), 2);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
+    QVERIFY2(leftovers(fixture).isEmpty(), qPrintable(leftovers(fixture).join(", ")));
+    for (const BackupManager::Info& backup : again->backups().list()) {
+        QVERIFY2(LedgerStore::verify(backup.url), backup.url.c_str());
+    }
+}
+
+void RuntimeBackupTests::quittingDuringARestoreAnswersTheEditsBehindIt_data() {
+    QTest::addColumn<bool>("behindAnAwayWrite");
+    QTest::newRow("restore under way") << false;
+    QTest::newRow("restore waiting behind an away write") << true;
+}
+
+void RuntimeBackupTests::quittingDuringARestoreAnswersTheEditsBehindIt() {
+    QFETCH(bool, behindAnAwayWrite);
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    fillWithKeptLines(fixture);
+    auto runtime = fixture.runtime();
+    QVERIFY(backUpAndWait(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    const std::size_t before = runtime->ledger().transactions.size();
+    QVERIFY(runtime->edit(noteAt(0, "taken away by the restore", fixture.now())));
+    fixture.advance(10);
+
+    std::vector<bool> answers;
+    const auto record = [&answers](bool saved) { answers.push_back(saved); };
+    if (behindAnAwayWrite) {
+        LedgerEdit slow = noteAt(1, "before the restore", fixture.now(), true);
+        slow.body = [inner = slow.body](Ledger& ledger) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return inner(ledger);
+        };
+        runtime->edit(std::move(slow), nullptr, record);
+    }
+    runtime->restore(chosen);
+    // Edits of every kind wait behind it: one for the window, one for a thread of its own, a hand-made entry.
+    runtime->edit(noteAt(2, "after the restore", fixture.now()), nullptr, record);
+    runtime->edit(noteAt(3, "away, after the restore", fixture.now(), true), nullptr, record);
+    runtime->commitEntry("the cash transaction", "sheet", mossbridge::testing::cashEntry(fixture.now()), nullptr,
+                         record);
+    if (!behindAnAwayWrite) {
+        QVERIFY(QTest::qWaitFor([&] { return !leftovers(fixture).isEmpty() || !runtime->isRestoring(); }, 20000));
+    }
+    QVERIFY(runtime->isSaving());
+    runtime.reset();  // the application is told to quit (the session ends)
+
+    // Every edit was answered, once; the restore was carried out and the edits were written over it.
+    QCOMPARE(answers, std::vector<bool>(behindAnAwayWrite ? 4 : 3, true));
+    QVERIFY2(leftovers(fixture).isEmpty(), qPrintable(leftovers(fixture).join(", ")));
+    QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+    auto again = fixture.runtime();
+    QVERIFY2(again->errorMessage().isEmpty(), qPrintable(again->errorMessage()));
+    QVERIFY(!hasNote(again->ledger(), "taken away by the restore"));
+    QVERIFY(!hasNote(again->ledger(), "before the restore"));
+    QVERIFY(hasNote(again->ledger(), "after the restore"));
+    QVERIFY(hasNote(again->ledger(), "away, after the restore"));
+    QCOMPARE(again->ledger().transactions.size(), before + 1);
+    QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
 }
 
 QTEST_MAIN(RuntimeBackupTests)

@@ -24,6 +24,8 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::backUpBeforeImport;
+using mossbridge::testing::saveCopy;
 using mossbridge::testing::backupCount;
 
 namespace {
@@ -94,14 +96,19 @@ void RuntimeOpeningTests::damagedFileTakesNoSaveAndNoBackupAndRestoreIsTheWayOut
     Ledger copy = runtime->ledger();
     const LedgerDelta delta = mossbridge::testing::addNote(copy, "lost?", fixture.now());
     const int revision = runtime->revision();
-    QVERIFY(!runtime->save(delta, copy));
-    QCOMPARE(runtime->errorMessage(), kDamaged);
+    QVERIFY(!saveCopy(*runtime, delta, copy));
+    // The change is named, with the way out.
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the change: the data file is damaged. "
+                                                "Restore a backup"),
+             qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->revision(), revision);
+    runtime->setErrorMessage({});
     runtime->backUpNow();
     QVERIFY(mossbridge::testing::waitForWorker(*runtime));
     QCOMPARE(runtime->errorMessage(), kDamaged);
     QVERIFY(!QDir(fixture.backupsFolder()).entryList({"*manual*"}, QDir::Files).size());
-    QVERIFY(!runtime->backUpBeforeImport());
+    QVERIFY(!backUpBeforeImport(*runtime));
+    runtime->setErrorMessage({});
 
     // The way out: the backup from before the damage. The damaged file is kept beside it, as it was.
     const BackupManager::Info good = runtime->backups().list().front();
@@ -115,7 +122,7 @@ void RuntimeOpeningTests::damagedFileTakesNoSaveAndNoBackupAndRestoreIsTheWayOut
                  BackupManager::replacedFile(fixture.dataFile().toStdString())),
              damagedBytes);
     Ledger again = runtime->ledger();
-    QVERIFY(runtime->save(mossbridge::testing::addNote(again, "kept", fixture.now()), again));
+    QVERIFY(saveCopy(*runtime, mossbridge::testing::addNote(again, "kept", fixture.now()), again));
 }
 
 void RuntimeOpeningTests::backgroundOpeningHandsTheLedgerOverInOneStep() {
@@ -138,9 +145,9 @@ void RuntimeOpeningTests::backgroundOpeningHandsTheLedgerOverInOneStep() {
     QVERIFY(!runtime->store());
     Ledger copy = runtime->ledger();
     const LedgerDelta early = copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = false; });
-    QVERIFY(!runtime->save(early, copy));
+    QVERIFY(!saveCopy(*runtime, early, copy));
     QCOMPARE(runtime->errorMessage(), kStillOpening);
-    QVERIFY(!runtime->backUpBeforeImport());
+    QVERIFY(!backUpBeforeImport(*runtime));
     runtime->setErrorMessage({});
 
     QVERIFY(settle(*runtime));
@@ -164,7 +171,7 @@ void RuntimeOpeningTests::backgroundOpeningHandsTheLedgerOverInOneStep() {
     QVERIFY(partialBackups(fixture).isEmpty());
 
     Ledger edited = runtime->ledger();
-    QVERIFY(runtime->save(mossbridge::testing::addNote(edited, "after the load", fixture.now()), edited));
+    QVERIFY(saveCopy(*runtime, mossbridge::testing::addNote(edited, "after the load", fixture.now()), edited));
 }
 
 void RuntimeOpeningTests::backgroundOpeningOfADamagedFileSaysSo() {
@@ -177,8 +184,9 @@ void RuntimeOpeningTests::backgroundOpeningOfADamagedFileSaysSo() {
     QVERIFY2(runtime->errorMessage().endsWith(kDamaged), qPrintable(runtime->errorMessage()));
     QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
     Ledger copy = runtime->ledger();
-    QVERIFY(!runtime->save(mossbridge::testing::addNote(copy, "lost?", fixture.now()), copy));
-    QCOMPARE(runtime->errorMessage(), kDamaged);
+    QVERIFY(!saveCopy(*runtime, mossbridge::testing::addNote(copy, "lost?", fixture.now()), copy));
+    QVERIFY2(runtime->errorMessage().startsWith(kDamaged), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().contains("Restore a backup"), qPrintable(runtime->errorMessage()));
 }
 
 void RuntimeOpeningTests::failedBackgroundBackupShowsItsSentence() {

@@ -15,9 +15,20 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::backUpBeforeImport;
+using mossbridge::testing::saveCopy;
 using mossbridge::testing::backupCount;
 
 namespace {
+
+// A hand-made entry, as a sheet saves it: its backup and write are made away from the window, and `done` tells
+// (20 seconds at most).
+std::optional<bool> commit(LedgerRuntime& runtime, std::function<LedgerDelta(Ledger&)> body) {
+    std::optional<bool> outcome;
+    runtime.commitEntry(std::move(body), nullptr, [&outcome](bool saved) { outcome = saved; });
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return outcome.has_value(); }, 20000);
+    return outcome;
+}
 
 const QString kNoStore = "Mossbridge can't save changes because its data file couldn't be opened.";
 
@@ -73,7 +84,7 @@ void RuntimeSaveTests::relaunchLoadsWhatWasSaved() {
         auto runtime = fixture.runtimeWithDemoLedger();
         Ledger copy = runtime->ledger();
         const LedgerDelta delta = mossbridge::testing::addNote(copy, "Birthday dinner", fixture.now());
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(saveCopy(*runtime, delta, copy));
     }
     auto again = fixture.runtime();
     QCOMPARE(again->ledger().undoLabel().has_value(), true);
@@ -96,7 +107,7 @@ void RuntimeSaveTests::dailyBackupRule() {
         auto runtime = fixture.runtimeWithDemoLedger();
         QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);  // a non-empty file with no backup gets one
         fixture.advance(1);
-        QVERIFY(runtime->backUpBeforeImport());
+        QVERIFY(backUpBeforeImport(*runtime));
     }
     // The newest backup is dated by its file; make it exactly `secondsSinceNewest` old.
     const auto infos = BackupManager(fixture.backupsFolder().toStdString(), 30).list();
@@ -145,8 +156,8 @@ void RuntimeSaveTests::newerFormatLeavesNoStoreAndRefusesSaves() {
              QString("This data was saved by a newer Mossbridge (format 7). Install the newer app to open it."));
     Ledger copy = runtime->ledger();
     const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
-    QVERIFY(!runtime->save(delta, copy));
-    QCOMPARE(runtime->errorMessage(), kNoStore);
+    QVERIFY(!saveCopy(*runtime, delta, copy));
+    QVERIFY2(runtime->errorMessage().endsWith(kNoStore), qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("USD"));
     QCOMPARE(mossbridge::testing::userVersion(fixture.dataFile().toStdString()), std::int64_t{7});
 }
@@ -176,7 +187,7 @@ void RuntimeSaveTests::saveAdoptsTheLedgerAndRaisesTheRevision() {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta =
             mossbridge::testing::addNote(copy, "note " + std::to_string(step), fixture.now().addingSeconds(step));
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(saveCopy(*runtime, delta, copy));
     }
     QCOMPARE(runtime->revision(), 3);
     QCOMPARE(changed.count(), 2);
@@ -198,7 +209,7 @@ void RuntimeSaveTests::firstTransactionDateFollowsEverySave() {
     copy.transactions.put(moved);
     LedgerDelta delta;
     delta.change(RecordKind::transaction, moved.id);
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(saveCopy(*runtime, delta, copy));
     QCOMPARE(*runtime->firstTransactionDate(), moved.date);
     // An empty ledger has none.
     Ledger empty;
@@ -206,7 +217,7 @@ void RuntimeSaveTests::firstTransactionDateFollowsEverySave() {
     for (const LedgerTransaction& transaction : runtime->ledger().transactions) {
         removeAll.remove(RecordKind::transaction, transaction.id);
     }
-    QVERIFY(runtime->save(removeAll, empty));
+    QVERIFY(saveCopy(*runtime, removeAll, empty));
     QCOMPARE(runtime->firstTransactionDate(), std::nullopt);
 }
 
@@ -221,17 +232,20 @@ void RuntimeSaveTests::fullDiskLosesNothing() {
     disk.failAt(1, /*sticky=*/true);
     Ledger copy = runtime->ledger();
     const LedgerDelta delta = mossbridge::testing::addNote(copy, "lost?", fixture.now());
-    QVERIFY(!runtime->save(delta, copy));
+    QVERIFY(!saveCopy(*runtime, delta, copy));
     QVERIFY(disk.tripped());
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save: "), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the change: "),
+             qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().contains("disk I/O error"), qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
     QVERIFY(!runtime->ledger().undoLabel());
 
     // A hand-made entry on the full disk fails at its backup and saves nothing.
     runtime->setErrorMessage({});
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
-    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(commit(*runtime, mossbridge::testing::cashEntry(fixture.now())), std::optional<bool>(false));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its safety backup, so the entry wasn't saved: "),
+             qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->ledger().transactions.size(), before);
 
     disk.disarm();
@@ -248,18 +262,18 @@ void RuntimeSaveTests::summariesDropOnlyForSettingsOrRules() {
     QSignalSpy dropped(runtime.get(), &LedgerRuntime::reportSummariesInvalidated);
 
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "only a note", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, mossbridge::testing::addNote(copy, "only a note", fixture.now()), copy));
     QCOMPARE(dropped.count(), 0);
 
     copy = runtime->ledger();
-    QVERIFY(runtime->save(copy.updateSettings([](LedgerSettings&) {}), copy));
+    QVERIFY(saveCopy(*runtime, copy.updateSettings([](LedgerSettings&) {}), copy));
     QCOMPARE(dropped.count(), 1);
 
     copy = runtime->ledger();
     Rule rule;
     rule.id = UUID::random();
     rule.pattern = "coffee";
-    QVERIFY(runtime->save(copy.addRule(rule, true, false), copy));
+    QVERIFY(saveCopy(*runtime, copy.addRule(rule, true, false), copy));
     QCOMPARE(dropped.count(), 2);
 }
 
@@ -277,7 +291,7 @@ void RuntimeSaveTests::lastChangeNamesWhatTheSaveWrote() {
         if (transaction->id != noted) other = transaction->id;
     }
     QVERIFY(other);
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(saveCopy(*runtime, delta, copy));
     const LedgerChange change = runtime->lastChange();
     QVERIFY(!change.isEverything());
     QVERIFY(change.touches(RecordKind::transaction));
@@ -303,7 +317,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
     QVERIFY(runtime->statusMessage().isEmpty());
 
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "to undo", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, mossbridge::testing::addNote(copy, "to undo", fixture.now()), copy));
     const int revision = runtime->revision();
 
     disk.failAt(1, /*sticky=*/true);
@@ -328,12 +342,12 @@ void RuntimeSaveTests::entryNeedsItsBackupAndAStore() {
     const std::size_t before = runtime->ledger().transactions.size();
     const int backups = backupCount(fixture.backupsFolder());
 
-    QVERIFY(runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
+    QCOMPARE(commit(*runtime, mossbridge::testing::cashEntry(fixture.now())), std::optional<bool>(true));
     QCOMPARE(runtime->ledger().transactions.size(), before + 1);
     QCOMPARE(backupCount(fixture.backupsFolder(), "manual-entry"), 1);
 
     // A refused entry keeps its own reason and makes no backup.
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
+    QCOMPARE(commit(*runtime, mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)), std::optional<bool>(false));
     QCOMPARE(runtime->errorMessage(), QString::fromUtf8(EntryError::account().what()));
     QCOMPARE(backupCount(fixture.backupsFolder()), backups + 1);
 
@@ -341,8 +355,9 @@ void RuntimeSaveTests::entryNeedsItsBackupAndAStore() {
     QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
     blockFolder(fixture.backupsFolder());
     runtime->setErrorMessage({});
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now())));
-    QVERIFY(!runtime->errorMessage().isEmpty());
+    QCOMPARE(commit(*runtime, mossbridge::testing::cashEntry(fixture.now())), std::optional<bool>(false));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its safety backup, so the entry wasn't saved: "),
+             qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->ledger().transactions.size(), before + 1);
 }
 
@@ -360,7 +375,7 @@ void RuntimeSaveTests::entryWithoutStoreStillReportsItsOwnReason() {
     // An entry that passes its own checks is refused for want of a data file.
     QVERIFY(!runtime->commitEntry([](Ledger&) { return LedgerDelta(); }));
     QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
-    QVERIFY(!runtime->backUpBeforeImport());
+    QVERIFY(!backUpBeforeImport(*runtime));
     runtime->backUpNow();
     QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
 }

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,8 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::backUpBeforeImport;
+using mossbridge::testing::saveCopy;
 using mossbridge::testing::backupCount;
 
 namespace {
@@ -48,6 +52,19 @@ void start(LedgerRuntime& runtime, LedgerEdit change, Outcome& outcome, const QS
     });
 }
 
+// A note on the `index`th transaction (in id order), as the detail pane saves it.
+LedgerEdit noteOn(std::size_t index, const std::string& note, Date now) {
+    LedgerEdit change;
+    change.what = "the note";
+    change.body = [index, note, now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        return ledger.setNote(note, ids.at(index), now);
+    };
+    return change;
+}
+
 // The undo log's labels, oldest first.
 std::vector<std::string> labels(const Ledger& ledger) {
     std::vector<std::string> names;
@@ -73,6 +90,11 @@ private slots:
     void storeWorkAfterTheWriteLeavesTheChangeSaved();
     void aBodyThatChangesNothingWritesNothing_data();
     void aBodyThatChangesNothingWritesNothing();
+    void eachFailedChangeStaysNamedUntilItIsSaved();
+    void aFailedEntryIsNamedAndItsRetryTakesItAway();
+    void failureSentencesSayWhatToDo_data();
+    void failureSentencesSayWhatToDo();
+    void aWaitingEditCanBeWithdrawn();
 };
 
 void RuntimeWriteQueueTests::writeLandsThenTheLedgerChangesOnce() {
@@ -132,11 +154,6 @@ void RuntimeWriteQueueTests::editsMadeMeanwhileWaitTheirTurnInOrder() {
     start(*runtime, noteEdit("third", fixture.now(), true), third, changed);
     QVERIFY(!runtime->undoLastChange());  // waits: it will undo the newest change when its turn comes
     runtime->backUpNow();                 // file work, not a write: it goes on beside the queue
-    // A copy taken now would undo the writes before it: the tools' direct save says so instead.
-    Ledger stale = runtime->ledger();
-    QVERIFY(!runtime->save(mossbridge::testing::addNote(stale, "stale", fixture.now()), stale));
-    QCOMPARE(runtime->errorMessage(), QString("Mossbridge is saving other changes. Try again in a moment."));
-    runtime->setErrorMessage({});
 
     QVERIFY(runtime->isSaving());
     QCOMPARE(runtime->revision(), revision);
@@ -395,6 +412,127 @@ void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing() {
     QCOMPARE(changed.count(), 0);
     QVERIFY(runtime->errorMessage().isEmpty());
     QVERIFY(!runtime->isSaving());
+}
+
+void RuntimeWriteQueueTests::eachFailedChangeStaysNamedUntilItIsSaved() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const auto save = [&](std::size_t index, const std::string& note, bool fails) {
+        std::optional<bool> outcome;
+        if (fails) disk.failAt(1);
+        runtime->edit(noteOn(index, note, fixture.now()), nullptr, [&outcome](bool saved) { outcome = saved; });
+        disk.disarm();
+        return outcome;
+    };
+    // Failures that read alike are named once, with how many changes they stand for.
+    const auto named = [&] {
+        const QString text = runtime->errorMessage();
+        if (!text.contains("Mossbridge couldn't save the note")) return 0;
+        const QRegularExpressionMatch many = QRegularExpression(R"(\((\d+) changes\))").match(text);
+        return many.hasMatch() ? many.captured(1).toInt() : 1;
+    };
+
+    // Two notes on two transactions fail; a note on a third is saved: both failures are still named.
+    QCOMPARE(save(0, "first", true), std::optional<bool>(false));
+    QCOMPARE(save(1, "second", true), std::optional<bool>(false));
+    QCOMPARE(named(), 2);
+    QCOMPARE(save(2, "third", false), std::optional<bool>(true));
+    QCOMPARE(named(), 2);
+    // The same change failing again is still named once.
+    QCOMPARE(save(1, "second, again", true), std::optional<bool>(false));
+    QCOMPARE(named(), 2);
+    // An error of another kind joins them and leaves them named.
+    runtime->setErrorMessage("Something else went wrong.");
+    QVERIFY(runtime->errorMessage().startsWith("Something else went wrong."));
+    QCOMPARE(named(), 2);
+    // Only the note of the same transaction saved takes its own failure away.
+    QCOMPARE(save(0, "first, saved", false), std::optional<bool>(true));
+    QCOMPARE(named(), 1);
+    QCOMPARE(save(1, "second, saved", false), std::optional<bool>(true));
+    QCOMPARE(named(), 0);
+    QCOMPARE(runtime->errorMessage(), QString("Something else went wrong."));
+    // The user's dismissal takes everything away.
+    QCOMPARE(save(2, "third, failing", true), std::optional<bool>(false));
+    runtime->setErrorMessage({});
+    QVERIFY(runtime->errorMessage().isEmpty());
+}
+
+void RuntimeWriteQueueTests::aFailedEntryIsNamedAndItsRetryTakesItAway() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const std::size_t before = runtime->ledger().transactions.size();
+    const auto commit = [&](bool fails) {
+        std::optional<bool> outcome;
+        // Sticky: the entry's backup and its write both find the disk refusing.
+        if (fails) disk.failAt(1, true);
+        runtime->commitEntry("the cash transaction", "sheet-1", mossbridge::testing::cashEntry(fixture.now()),
+                             nullptr, [&outcome](bool saved) { outcome = saved; });
+        // Its backup and write run away from the window.
+        [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return outcome.has_value(); }, 20000);
+        disk.disarm();
+        return outcome;
+    };
+    QCOMPARE(commit(true), std::optional<bool>(false));
+    QVERIFY2(runtime->errorMessage().contains("the cash transaction"), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().transactions.size(), before);
+    QCOMPARE(commit(false), std::optional<bool>(true));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().transactions.size(), before + 1);
+}
+
+void RuntimeWriteQueueTests::failureSentencesSayWhatToDo_data() {
+    QTest::addColumn<QString>("storeWords");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("full") << "database or disk is full" << "the disk is full";
+    QTest::newRow("read-only") << "attempt to write a readonly database" << "can't be written to";
+    QTest::newRow("damaged") << "database disk image is malformed" << "Restore a backup";
+    QTest::newRow("refused") << "disk I/O error" << "Check the disk";
+    QTest::newRow("unknown") << "something new" << "";
+}
+
+void RuntimeWriteQueueTests::failureSentencesSayWhatToDo() {
+    QFETCH(QString, storeWords);
+    QFETCH(QString, advice);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    LedgerEdit change;
+    change.what = "the note";
+    change.body = [words = storeWords.toStdString()](Ledger&) -> LedgerDelta { throw StoreError::sql(words); };
+    runtime->edit(std::move(change));
+    const QString sentence = runtime->errorMessage();
+    QVERIFY2(sentence.startsWith("Mossbridge couldn't save the note: "), qPrintable(sentence));
+    // What the user can do first, the store's own words kept after it.
+    QVERIFY2(sentence.contains(advice), qPrintable(sentence));
+    QVERIFY2(sentence.contains(storeWords), qPrintable(sentence));
+    if (!advice.isEmpty()) QVERIFY(sentence.indexOf(advice) < sentence.indexOf(storeWords));
+}
+
+void RuntimeWriteQueueTests::aWaitingEditCanBeWithdrawn() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
+    const int backups = backupCount(fixture.backupsFolder());
+    Outcome first;
+    QObject sheet;
+    std::optional<bool> entry;
+
+    start(*runtime, noteEdit("in flight", fixture.now(), true), first, changed);
+    runtime->commitEntry("the cash transaction", "sheet", mossbridge::testing::cashEntry(fixture.now()), &sheet,
+                         [&entry](bool saved) { entry = saved; });
+    QVERIFY(runtime->isWaiting(&sheet));
+    QVERIFY(runtime->hasPendingEdit(&sheet));
+    QVERIFY(runtime->withdraw(&sheet));
+    QVERIFY(!runtime->isWaiting(&sheet));
+    QVERIFY(!runtime->withdraw(&sheet));
+
+    QVERIFY(QTest::qWaitFor([&] { return !runtime->isSaving(); }, 20000));
+    // The note landed; the entry was never written, no backup was made for it and nobody was told anything.
+    QCOMPARE(first.answers, std::vector<bool>{true});
+    QVERIFY(!entry.has_value());
+    QCOMPARE(backupCount(fixture.backupsFolder()), backups);
+    QCOMPARE(runtime->ledger().changes.size(), std::size_t(1));
 }
 
 QTEST_MAIN(RuntimeWriteQueueTests)

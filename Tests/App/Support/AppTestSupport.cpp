@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <QDir>
 #include <QDirIterator>
@@ -113,6 +114,31 @@ bool waitForWorker(const LedgerRuntime& runtime) {
                    !runtime.isRestoring();
         },
         20000);
+}
+
+bool saveCopy(LedgerRuntime& runtime, const LedgerDelta& delta, const Ledger& edited) {
+    if (runtime.isSaving()) return false;
+    LedgerEdit change;
+    change.what = "the change";
+    change.body = [delta, edited](Ledger& ledger) {
+        ledger = edited;
+        return delta;
+    };
+    return runtime.edit(std::move(change));
+}
+
+bool backUpBeforeImport(LedgerRuntime& runtime) {
+    if (!runtime.store()) return false;
+    LedgerEdit backup;
+    backup.what = "the import";
+    backup.away = true;
+    backup.backupFirst = "before-import";
+    backup.backupFailure = LedgerRuntime::kImportBackupFailed;
+    backup.quietWhenUnchanged = true;
+    backup.body = [](Ledger&) { return LedgerDelta(); };
+    std::optional<bool> made;
+    runtime.edit(std::move(backup), nullptr, [&made](bool saved) { made = saved; });
+    return QTest::qWaitFor([&made] { return made.has_value(); }, 20000) && *made;
 }
 
 }  // namespace mossbridge::testing

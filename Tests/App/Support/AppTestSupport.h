@@ -80,6 +80,17 @@ LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now);
 // the full check and daily backup, "Back Up Now" and a restore. False when it is still busy then.
 bool waitForWorker(const LedgerRuntime& runtime);
 
+// Writes `edited` (a copy of the runtime's ledger taken now, changed by one engine operation that returned `delta`)
+// through the runtime's queue as one edit, the way every screen saves. True when it was saved before this returned
+// (an edit made on the window with nothing else in flight); the error text says why not. Refused (false) while
+// another write is in flight or waiting, since the copy would undo it.
+bool saveCopy(LedgerRuntime& runtime, const LedgerDelta& delta, const Ledger& edited);
+
+// The import's "before-import" safety backup alone, made through the queue as an import's first step, with nothing
+// written after it; waits for its outcome (20 seconds at most). False when it was not made, or without a data file
+// (the Import screen asks for no import then).
+bool backUpBeforeImport(LedgerRuntime& runtime);
+
 // Number of backup files with a reason in the folder.
 int backupCount(const QString& backupsFolder, const QString& reason = {});
 
