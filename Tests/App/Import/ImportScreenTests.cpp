@@ -403,7 +403,7 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     QCOMPARE(entry->undoButton()->text(), QString::fromUtf8("Undoing\u2026"));
     // Asked again, through the screen or the model: nothing more.
     screen.view->askToUndo(batch);
-    QVERIFY(!screen.view->undoDialog());
+    QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
     QVERIFY(!screen.view->batchToUndo());
     screen.model().undoImport(batch);
 

@@ -191,7 +191,6 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     runtime.setStatusMessage({});
 
     // What the rows need ready before the write starts: another export on the Import screen, Review cards.
-    if (inFlight == "import" || meanwhile == "import") QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
     if (meanwhile == kCurrencyPickedBack) {
         // A second currency, for the report currency picker to offer.
         QVERIFY(runtime.edit("the account", [](Ledger& ledger) {
@@ -202,6 +201,7 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
             return ledger.upsertAccount(euro);
         }));
     }
+    if (inFlight == "import" || meanwhile == "import") QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
     std::vector<ReviewGroupCard*> cards = home.transferCards(3);
     QCOMPARE(cards.size(), std::size_t(3));
     const std::vector<UUID> cardFirsts = {cards[0]->group().transactionIDs.front(),

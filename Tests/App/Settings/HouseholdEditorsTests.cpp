@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Appearance/ElidedLabel.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
@@ -181,9 +182,9 @@ Change changeNamed(const QString& name, SettingsView& view, LedgerRuntime& runti
         const LedgerCategory category = runtime.ledger().categories[0];
         QPointer<CategoryChip> chip = view.findChild<CategoriesSection*>()->chip(category.id);
         // Typed into the rename field and sent with Return, the field opened first when it is closed.
-        auto rename = [chip](const QString& name) {
+        auto rename = [chip](const QString& typed) {
             if (!chip->isEditing()) chip->renameButton()->click();
-            chip->renameField()->setText(name);
+            chip->renameField()->setText(typed);
             QTest::keyClick(chip->renameField(), Qt::Key_Return);
         };
         change.what = "the category name";
