@@ -361,10 +361,10 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         auto* picker = new ReportCurrencyPicker(runtime);
         control.reset(picker);
         // Each currency the ledger takes on, in order.
-        auto taken = std::make_shared<QStringList>();
+        auto taken = std::make_shared<QStringList>(QStringList{"USD"});
         connect(&runtime, &LedgerRuntime::ledgerChanged, picker, [&runtime, taken] {
             const QString code = QString::fromStdString(runtime.ledger().settings->reportCurrency);
-            if (taken->isEmpty() || taken->back() != code) taken->append(code);
+            if (taken->back() != code) taken->append(code);
         });
         for (const QString code : {"EUR", "USD"}) {
             const int index = picker->picker()->findText(code);
@@ -377,7 +377,7 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         edit.stored = [](const Ledger& ledger) { return ledger.settings->reportCurrency == "USD"; };
         // Both choices were written, the last one last.
         edit.shownAfter = [picker, taken] {
-            return *taken == QStringList{"EUR", "USD"} && picker->picker()->currentText() == "USD";
+            return *taken == QStringList{"USD", "EUR", "USD"} && picker->picker()->currentText() == "USD";
         };
     } else if (meanwhile == kUndoAndLeave) {
         const ImportBatch batch = *home.firstBatch;
