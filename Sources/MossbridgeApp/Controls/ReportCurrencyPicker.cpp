@@ -27,7 +27,10 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
     layout->addWidget(picker_);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const std::string code = picker_->itemText(index).toStdString();
-        if (runtime_.ledger().settings->reportCurrency == code) return;
+        // Compared with what the queue will leave: picking back the stored currency while another choice waits is
+        // written too, after it.
+        if (leaves() == code) return;
+        queued_ = code;
         runtime_.edit(
             "the report currency",
             [code](Ledger& ledger) {
@@ -35,6 +38,7 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
             },
             this,
             [this](bool saved) {
+                if (!runtime_.hasPendingEdit(this)) queued_.reset();
                 if (!saved) rebuild();
             });
     });
@@ -45,15 +49,22 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
     rebuild();
 }
 
+std::string ReportCurrencyPicker::leaves() {
+    if (queued_ && runtime_.hasPendingEdit(this)) return *queued_;
+    return runtime_.ledger().settings->reportCurrency;
+}
+
 void ReportCurrencyPicker::rebuild() {
     const Ledger& ledger = runtime_.ledger();
     // std::set orders by bytes, the plain character-code order the picker lists in.
-    std::set<std::string> codes{ledger.settings->reportCurrency};
+    // A choice still waiting its turn stays shown.
+    const std::string shown = leaves();
+    std::set<std::string> codes{ledger.settings->reportCurrency, shown};
     for (const Account& account : ledger.accounts) codes.insert(account.currency);
     const QSignalBlocker block(picker_);
     picker_->clear();
     for (const std::string& code : codes) picker_->addItem(q(code));
-    picker_->setCurrentIndex(picker_->findText(q(ledger.settings->reportCurrency)));
+    picker_->setCurrentIndex(picker_->findText(q(shown)));
     setVisible(codes.size() >= 2);
 }
 

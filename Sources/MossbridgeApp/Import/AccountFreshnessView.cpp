@@ -50,11 +50,14 @@ AccountFreshnessRow::AccountFreshnessRow(QWidget* parent)
     menuButton_->setFont(Theme::captionFont());
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menuButton_);
-    menu->addAction(QString::fromUtf8("I\u2019ve Checked \u2014 Current Through Today"), this,
-                    [this] { emit confirmCurrent(accountID_); });
-    menu->addAction("Used Only Occasionally", this, [this] { emit confirmRarelyUsed(accountID_); });
+    menu->addAction(QString::fromUtf8(kCurrentChoice), this, [this] { emit confirmCurrent(accountID_); });
+    menu->addAction(QString::fromUtf8(kOccasionalChoice), this, [this] { emit confirmRarelyUsed(accountID_); });
     menuButton_->setMenu(menu);
     line->addWidget(menuButton_, 0, Qt::AlignTop);
+}
+
+QString AccountFreshnessRow::choiceWhat(const char* choice) {
+    return QString::fromUtf8("the \u201C") + QString::fromUtf8(choice) + QString::fromUtf8("\u201D choice");
 }
 
 void AccountFreshnessRow::setEntry(const AccountFreshness& entry, std::string_view zoneID) {
@@ -177,7 +180,8 @@ AccountFreshnessRow* AccountFreshnessView::row(const QString& accountID) const {
 void AccountFreshnessView::confirmCurrent(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
-    runtime_.edit("the account's note", [id = *id, today = runtime_.today()](Ledger& ledger) {
+    const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kCurrentChoice);
+    runtime_.edit(what, [id = *id, today = runtime_.today()](Ledger& ledger) {
         return ledger.acknowledge({DataNote::Acknowledgement::upToDate(id, today)});
     });
 }
@@ -185,7 +189,8 @@ void AccountFreshnessView::confirmCurrent(const QString& accountID) {
 void AccountFreshnessView::confirmRarelyUsed(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
-    runtime_.edit("the account's note", [id = *id](Ledger& ledger) {
+    const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kOccasionalChoice);
+    runtime_.edit(what, [id = *id](Ledger& ledger) {
         return ledger.acknowledge({DataNote::Acknowledgement::rarelyUsed(id)});
     });
 }

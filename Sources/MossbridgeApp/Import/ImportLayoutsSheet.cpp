@@ -235,7 +235,9 @@ void ImportLayoutsSheet::importLayoutFile(const QString& path) {
         runtime_.setErrorMessage(kImportFailed + QString::fromUtf8(error.what()));
         return;
     }
-    runtime_.edit("the layout", [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
+    // Named as the sheet lists it, for the failure's sentence.
+    runtime_.edit(QString::fromUtf8("the saved layout \u201C") + q(profile.name) + QString::fromUtf8("\u201D"),
+                  [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 }
 
 }  // namespace mossbridge

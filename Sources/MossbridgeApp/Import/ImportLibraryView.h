@@ -79,6 +79,11 @@ class AccountFreshnessRow : public QWidget {
     Q_OBJECT
 
 public:
+    // The status menu's two choices, and how a failure to save each names it.
+    static constexpr const char* kCurrentChoice = "I\u2019ve Checked \u2014 Current Through Today";
+    static constexpr const char* kOccasionalChoice = "Used Only Occasionally";
+    static QString choiceWhat(const char* choice);
+
     explicit AccountFreshnessRow(QWidget* parent = nullptr);
     // Shows the account's freshness, its last import on the clock of the zone `zoneID` (the ledger's); the two
     // confirmations call back with the account's id.

@@ -20,7 +20,12 @@
 //     so everything proportional to the files' rows happens off the GUI thread and an import pressed while
 //     another write is in flight waits its turn: the window keeps answering however large the import.
 //  7. While a file is read and while a commit runs, the model says how far it is (`pendingFiles`, `commitStage`)
-//     with the number of lines or transactions involved, for the screen's progress.
+//     with the number of lines or transactions involved, for the screen's progress; a commit waiting its turn
+//     behind other writes says so until its own backup starts.
+//  8. Without a data file (it could not be opened) a commit is not started and sets no text: the opening's own
+//     sentence already says why nothing can be saved.
+//  9. An import's undo is the model's, not the screen's: its sentence ("Removed the import of <file>.") is shown when
+//     it lands, whatever screen is open, and while it waits or is written that batch can't be undone again.
 
 #include <functional>
 #include <map>
@@ -84,7 +89,7 @@ public:
     };
 
     // What a running commit is doing.
-    enum class CommitStage { none, backingUp, importing, saving };
+    enum class CommitStage { none, waiting, backingUp, importing, saving };
 
     explicit ImportModel(LedgerRuntime& runtime);
     ~ImportModel() override;
@@ -136,6 +141,11 @@ public:
     bool applyMapping(const ImportProfile& profile, const UUID& id);
     // Imports every ready file after the safety backup.
     void commit(const QString& archiveFolder);
+    // Undoes an import after a "before-undo-import" backup, in its turn; nothing when that batch's undo waits or is
+    // being written already.
+    void undoImport(const ImportBatch& batch);
+    // An undo of the batch waits its turn or is being written.
+    bool isUndoing(const UUID& batchID) const { return undoing_.contains(batchID); }
 
     // The screen's own switches, changed in place without a new plan.
     void setInclude(const UUID& id, bool include);
@@ -155,6 +165,8 @@ signals:
     void commitStageChanged();
     // After a commit that got past its backup: whether the save went through.
     void commitFinished(bool saved);
+    // A batch's undo was asked for, or has its outcome.
+    void undoingChanged();
 
 private:
     struct Pending {
@@ -192,6 +204,7 @@ private:
     bool committing_ = false;
     CommitStage commitStage_ = CommitStage::none;
     std::size_t commitCount_ = 0;
+    std::set<UUID> undoing_;
 };
 
 }  // namespace mossbridge

@@ -22,6 +22,9 @@ struct ImportModel::CommitJob {
 
 void ImportModel::commit(const QString& archiveFolder) {
     if (committing_) return;
+    // Without a data file the opening's sentence stays: it already says why nothing can be saved. (While a restore
+    // has the file closed, the import waits its turn instead.)
+    if (!runtime_.store() && !runtime_.isLoading() && !runtime_.isSaving()) return;
     std::vector<ImportFile> ready = readyFiles();
     if (ready.empty()) return;
     commitCount_ = ImportFiles::totalToImport(ready);
@@ -29,7 +32,8 @@ void ImportModel::commit(const QString& archiveFolder) {
     job->ready = std::move(ready);
     job->archiveFolder = archiveFolder;
     setCommitting(true);
-    setCommitStage(CommitStage::backingUp);
+    // Behind other writes it waits until its own turn starts (its backup, told by `onStep`); else its turn is now.
+    setCommitStage(runtime_.isSaving() ? CommitStage::waiting : CommitStage::backingUp);
 
     LedgerEdit change;
     change.what = "the import";
@@ -63,6 +67,26 @@ void ImportModel::commit(const QString& archiveFolder) {
         }
     };
     runtime_.edit(std::move(change), this, [this, job](bool saved) { finishCommit(job, saved); });
+}
+
+void ImportModel::undoImport(const ImportBatch& batch) {
+    if (undoing_.contains(batch.id)) return;
+    // Undoing takes the user's later changes to these transactions with it, so a backup comes first. Removing a
+    // large import is written away from the window, in its turn.
+    LedgerEdit change;
+    change.what = "the undo of " + QString::fromStdString(batch.fileName);
+    change.away = true;
+    change.backupFirst = "before-undo-import";
+    change.backupFailure = "Mossbridge couldn't make a backup first, so the import was not undone: ";
+    change.body = [id = batch.id](Ledger& ledger) { return ledger.undoImport(id); };
+    undoing_.insert(batch.id);
+    emit undoingChanged();
+    // The model lives as long as the runtime, so the sentence is shown whatever screen is open when it lands.
+    runtime_.edit(std::move(change), this, [this, id = batch.id, name = batch.fileName](bool saved) {
+        undoing_.erase(id);
+        if (saved) runtime_.setStatusMessage("Removed the import of " + QString::fromStdString(name) + ".");
+        emit undoingChanged();
+    });
 }
 
 void ImportModel::finishCommit(const std::shared_ptr<CommitJob>& job, bool saved) {

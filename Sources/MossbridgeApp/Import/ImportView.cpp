@@ -293,6 +293,9 @@ void ImportView::refreshImportBar() {
         headline_->setText("Importing " + ImportStyle::count(static_cast<std::int64_t>(n)) +
                            (n == 1 ? " transaction…" : " transactions…"));
         switch (model_.commitStage()) {
+            case ImportModel::CommitStage::waiting:
+                caption_->setText(kWaitingCaption);
+                break;
             case ImportModel::CommitStage::backingUp:
                 caption_->setText("Making a backup of your data first.");
                 break;
@@ -362,6 +365,8 @@ void ImportView::openLayouts() {
 // --- Undo ---
 
 void ImportView::askToUndo(const ImportBatch& batch) {
+    // Its undo already waits or is being written.
+    if (model_.isUndoing(batch.id)) return;
     batchToUndo_ = batch;
     const ImportCounts& c = batch.counts;
     const std::int64_t count = c.imported + c.replacedPending + c.forcedDuplicates;
@@ -399,18 +404,9 @@ void ImportView::confirmUndo() {
     const ImportBatch batch = *batchToUndo_;
     batchToUndo_.reset();
     if (undoDialog_) undoDialog_->close();
-
-    // Undoing takes the user's later changes to these transactions with it, so a backup comes first. Removing a
-    // large import is written away from the window, in its turn.
-    LedgerEdit change;
-    change.what = "the undo of " + q(batch.fileName);
-    change.away = true;
-    change.backupFirst = "before-undo-import";
-    change.backupFailure = "Mossbridge couldn't make a backup first, so the import was not undone: ";
-    change.body = [id = batch.id](Ledger& ledger) { return ledger.undoImport(id); };
-    runtime_.edit(std::move(change), this, [this, name = batch.fileName](bool saved) {
-        if (saved) runtime_.setStatusMessage("Removed the import of " + q(name) + ".");
-    });
+    // The model makes the backup and the write in their turn, and shows the sentence when it lands, also after this
+    // screen is gone.
+    model_.undoImport(batch);
 }
 
 // --- Drops ---

@@ -6,8 +6,9 @@
 // undoes one after a confirmation.
 //
 // The screen keeps almost no state: the files live in the runtime's import model and survive leaving the
-// screen. The one ledger change it makes itself is undoing an import, and it first makes a "before-undo-import"
-// backup, because an undo also removes whatever the user later changed on those transactions. The open panel
+// screen. Undoing an import is asked for here and made by the model (see ImportModel.h), after a
+// "before-undo-import" backup, because an undo also removes whatever the user later changed on those transactions;
+// its sentence reaches the user even when they left this screen before it landed. The open panel
 // starts in the folder of the last bank file chosen in it, kept in the runtime's settings (so the demo workspace
 // remembers apart from the user), else in Documents, else in the home folder.
 
@@ -62,6 +63,8 @@ class ImportView : public QScrollArea {
 public:
     static constexpr const char* kArchiveFolderKey = "Mossbridge.archiveFolder";
     static constexpr const char* kBankFileFolderKey = "Mossbridge.lastBankFileFolder";
+    // The import bar's caption while the import waits for the writes before it.
+    static constexpr const char* kWaitingCaption = "Waiting for the changes before it to be saved.";
 
     // The folder the open panel starts in, by the rule above.
     static QString pickerStartFolder(const QSettings& remembered);
@@ -91,7 +94,7 @@ public:
 
     // Asks to undo a batch (the history's button).
     void askToUndo(const ImportBatch& batch);
-    // Undoes the batch being confirmed: backup, then one save.
+    // Undoes the batch being confirmed (the model's backup, then one save, in their turn).
     void confirmUndo();
     void cancelUndo();
     void openLayouts();

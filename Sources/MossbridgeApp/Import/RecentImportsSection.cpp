@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/ElidedLabel.h"
+#include "Import/ImportModel.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
@@ -17,6 +18,9 @@
 namespace mossbridge {
 
 namespace {
+
+constexpr const char* kUndo = "Undo Import";
+constexpr const char* kUndoing = "Undoing\u2026";
 
 QVBoxLayout* historyLayout(QGroupBox* box) {
     auto* layout = new QVBoxLayout(box);
@@ -40,14 +44,21 @@ RecentImportEntry::RecentImportEntry(QWidget* parent)
     texts->addWidget(name_);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
-    auto* undo = new QPushButton("Undo Import", this);
-    row->addWidget(undo, 0, Qt::AlignTop);
+    undo_ = new QPushButton(kUndo, this);
+    undo_->setObjectName("undoImport");
+    row->addWidget(undo_, 0, Qt::AlignTop);
     column->addLayout(row);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
-    connect(undo, &QPushButton::clicked, this, [this] { emit undoRequested(batch_); });
+    connect(undo_, &QPushButton::clicked, this, [this] { emit undoRequested(batch_); });
+}
+
+void RecentImportEntry::setUndoing(bool undoing) {
+    const QString text = undoing ? QString::fromUtf8(kUndoing) : QString(kUndo);
+    if (undo_->text() != text) undo_->setText(text);
+    undo_->setEnabled(!undoing);
 }
 
 void RecentImportEntry::setBatch(const ImportBatch& batch, const QString& detail) {
@@ -68,6 +79,7 @@ RecentImportsSection::RecentImportsSection(LedgerRuntime& runtime, QWidget* pare
             refresh();
         }
     });
+    connect(&ImportModel::of(runtime_), &ImportModel::undoingChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -98,6 +110,7 @@ void RecentImportsSection::refresh() {
         ids << id;
         byID[id] = &batch;
     }
+    const ImportModel& model = ImportModel::of(runtime_);
     entries_.sync(
         ids,
         [this](const QString&) {
@@ -105,9 +118,10 @@ void RecentImportsSection::refresh() {
             connect(entry, &RecentImportEntry::undoRequested, this, &RecentImportsSection::undoRequested);
             return entry;
         },
-        [this, &byID](const QString& id, RecentImportEntry* entry) {
+        [this, &byID, &model](const QString& id, RecentImportEntry* entry) {
             const ImportBatch& batch = *byID.at(id);
             entry->setBatch(batch, batchDetail(batch));
+            entry->setUndoing(model.isUndoing(batch.id));
         });
 }
 

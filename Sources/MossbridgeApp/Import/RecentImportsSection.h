@@ -5,10 +5,12 @@
 // Import screen asks for confirmation and undoes it.
 //
 // Entries are kept by batch id and updated in place after a save that touches imports or accounts, so focus on
-// an "Undo Import" button survives saves made elsewhere.
+// an "Undo Import" button survives saves made elsewhere. While a batch's undo waits its turn or is being written
+// (the import model's `isUndoing`), its button reads "Undoing…" and can't be pressed.
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include "Controls/KeyedRows.h"
 #include "Records/ImportRecords.h"
@@ -27,6 +29,8 @@ public:
     void setBatch(const ImportBatch& batch, const QString& detail);
     const ImportBatch& batch() const { return batch_; }
     QString detail() const { return detail_->text(); }
+    QPushButton* undoButton() const { return undo_; }
+    void setUndoing(bool undoing);
 
 signals:
     void undoRequested(const mossbridge::ImportBatch& batch);
@@ -35,6 +39,7 @@ private:
     ImportBatch batch_;
     ElidedLabel* name_;
     QLabel* detail_;
+    QPushButton* undo_;
 };
 
 class RecentImportsSection : public QGroupBox {

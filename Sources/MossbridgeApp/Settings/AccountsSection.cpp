@@ -416,7 +416,7 @@ void AccountRow::showStored() {
 void AccountRow::saveName() {
     std::string name = TextUtil::trimSpaces(name_->text().toStdString());
     std::optional<std::string> last4 = AccountsSection::lastFour(last4_->text());
-    saveAccount("the account name", [name, last4](Account& edited) {
+    saveAccount("the account name and last 4", [name, last4](Account& edited) {
         if (!name.empty()) edited.name = name;
         edited.last4 = last4;
     });
@@ -427,7 +427,11 @@ void AccountRow::setType(AccountType type) {
 }
 
 void AccountRow::setMark(bool Account::*field, bool on) {
-    saveAccount("the account mark", [field, on](Account& edited) { edited.*field = on; });
+    QString text;
+    for (const auto& [box, member] : marks_) {
+        if (member == field) text = box->text();
+    }
+    saveAccount(AccountsSection::markWhat(text), [field, on](Account& edited) { edited.*field = on; });
 }
 
 void AccountRow::setUsers(std::function<void(Account&)> change) { saveAccount("the account's users", std::move(change)); }
@@ -440,20 +444,24 @@ void AccountRow::deleteAccount() {
     });
 }
 
-void AccountRow::applyAccountDefault() {
+void AccountRow::applyAccountDefault() { applyDefault(std::nullopt); }
+
+void AccountRow::applyDefault(const std::optional<std::string>& card) {
     auto recorded = std::make_shared<bool>(false);
+    // The status is the runtime's: it is shown when the write lands, also after the row or the screen went away.
+    LedgerRuntime* runtime = &runtime_;
     runtime_.edit(
         "the past assignments",
-        [id = account_.id, now = runtime_.now(), recorded](Ledger& ledger) {
+        [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
             const std::size_t stepsBefore = ledger.changes.size();
-            LedgerDelta delta = ledger.applySpendingDefault(id, std::nullopt, now);
+            LedgerDelta delta = ledger.applySpendingDefault(id, card, now);
             *recorded = ledger.changes.size() > stepsBefore;
             return delta;
         },
-        this,
-        [this, recorded](bool saved) {
+        runtime,
+        [runtime, recorded](bool saved) {
             if (saved) {
-                runtime_.setStatusMessage(*recorded ? AccountsSection::kAppliedStatus
+                runtime->setStatusMessage(*recorded ? AccountsSection::kAppliedStatus
                                                     : AccountsSection::kNothingToApplyStatus);
             }
         });
@@ -464,10 +472,8 @@ void AccountRow::setCardAssignment(const std::string& card, const SpendingAssign
                 [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; });
 }
 
-void AccountRow::applyCardDefault(const std::string& card) {
-    runtime_.edit("the past assignments", [id = account_.id, card, now = runtime_.now()](Ledger& ledger) {
-        return ledger.applySpendingDefault(id, card, now);
-    });
-}
+void AccountRow::applyCardDefault(const std::string& card) { applyDefault(card); }
+
+QString AccountsSection::markWhat(const QString& markText) { return "the \u201C" + markText + "\u201D mark"; }
 
 }  // namespace mossbridge

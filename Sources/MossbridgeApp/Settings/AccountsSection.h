@@ -11,8 +11,9 @@
 //     and menu of the row shows what is stored again; typed text stays to be saved again.
 //  2. A card's picker shows what the engine files that card's purchases under (`Ledger::defaultAssignment`, whose
 //     look-up of a card ignores letter case), so the picker and the filing never disagree.
-//  3. The status after "Apply to Past Transactions" says what happened: it promises an undo only when an undo step
-//     was recorded, and says nothing when the save failed (the runtime shows that error).
+//  3. The status after "Apply to Past Transactions" (and a card's "Apply to Past") says what happened: it promises
+//     an undo only when an undo step was recorded, and says nothing when the save failed (the runtime shows that
+//     error). It is shown when the write lands, also when the row or the Settings screen is gone by then.
 //  4. Saves update the panel in place (`refresh`): a row per account id and a card line per card text. A row keeps
 //     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
 //     the stored value, one they typed into keeps their text.
@@ -69,6 +70,8 @@ public:
     static std::vector<std::string> cardIdentifiers(const Ledger& ledger, const Account& account);
     // "Layout: <name>" or "Layout: not set yet".
     static QString layoutLine(const Ledger& ledger, const Account& account);
+    // What a failure names for a mark, as its box reads ("the “Rarely used” mark").
+    static QString markWhat(const QString& markText);
     // The digits of `typed`, kept only when there are exactly four.
     static std::optional<std::string> lastFour(const QString& typed);
 
@@ -107,6 +110,8 @@ public:
 private:
     // Queues `change` to the stored account under `what` (see the section's notes).
     void saveAccount(const QString& what, std::function<void(Account&)> change);
+    // "Apply to Past Transactions" for the whole account, or "Apply to Past" for one card.
+    void applyDefault(const std::optional<std::string>& card);
     // Shows the account as the runtime holds it, menus made again.
     void showStored();
     void showUsers(const Ledger& ledger);

@@ -19,8 +19,16 @@ AdaptiveGridLayout::~AdaptiveGridLayout() {
     for (QLayoutItem* item : items_) delete item;
 }
 
+int AdaptiveGridLayout::columnFloor() const {
+    int floor = minimumColumnWidth_;
+    for (QLayoutItem* item : items_) {
+        if (!item->isEmpty()) floor = std::max(floor, item->minimumSize().width());
+    }
+    return floor;
+}
+
 int AdaptiveGridLayout::columnsFor(int width) const {
-    return std::max(1, (width + horizontal_) / (minimumColumnWidth_ + horizontal_));
+    return std::max(1, (width + horizontal_) / (columnFloor() + horizontal_));
 }
 
 void AdaptiveGridLayout::insertWidget(int index, QWidget* widget) {
@@ -62,13 +70,14 @@ int AdaptiveGridLayout::heightForWidth(int width) const {
 }
 
 QSize AdaptiveGridLayout::sizeHint() const {
-    const int width = 3 * minimumColumnWidth_ + 2 * horizontal_;
+    const int width = 3 * columnFloor() + 2 * horizontal_;
     return QSize(width, heightForWidth(width));
 }
 
 QSize AdaptiveGridLayout::minimumSize() const {
     const QMargins margins = contentsMargins();
-    return QSize(minimumColumnWidth_ + margins.left() + margins.right(), heightForWidth(minimumColumnWidth_));
+    const int floor = columnFloor();
+    return QSize(floor + margins.left() + margins.right(), heightForWidth(floor + margins.left() + margins.right()));
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect) {
@@ -83,7 +92,7 @@ int AdaptiveGridLayout::place(const QRect& rect, bool apply) const {
     }
     if (shown.empty()) return 0;
     const int columns = columnsFor(rect.width());
-    const int cellWidth = std::max(minimumColumnWidth_, (rect.width() - (columns - 1) * horizontal_) / columns);
+    const int cellWidth = std::max(columnFloor(), (rect.width() - (columns - 1) * horizontal_) / columns);
     int y = rect.top();
     for (std::size_t start = 0; start < shown.size(); start += static_cast<std::size_t>(columns)) {
         const std::size_t end = std::min(shown.size(), start + static_cast<std::size_t>(columns));

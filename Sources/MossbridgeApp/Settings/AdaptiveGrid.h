@@ -1,12 +1,13 @@
 #pragma once
 
-// A grid whose number of columns follows its width: as many columns as fit at `minimumColumnWidth` or more, the
-// width shared out evenly between them, the cells placed row by row in order. Used for the people cards and the
+// A grid whose number of columns follows its width: as many columns as fit at the column floor or more, the
+// width shared out evenly between them, the cells placed row by row in order. The floor is `minimumColumnWidth`, or
+// the widest minimum width of a shown cell when that is more, so no cell is ever squeezed under what it needs. Used for the people cards and the
 // category chips, which keep one widget per record id (`KeyedCells`), so a save elsewhere keeps a chip's open
 // rename field and its focus.
 //
 // What it keeps true:
-//  1. `columnsFor(width)` is at least 1; a width of n columns is n × minimum + (n − 1) × spacing.
+//  1. `columnsFor(width)` is at least 1; a width of n columns is n × floor + (n − 1) × spacing.
 //  2. The layout reports its height for a width, so a scrolling page grows and shrinks with the rows.
 //  3. `KeyedCells` (a `KeyedRows` over this layout) keeps a cell whose id stays, makes cells for new ids, removes the
 //     rest, and places them in the order given.
@@ -28,6 +29,8 @@ public:
     ~AdaptiveGridLayout() override;
 
     int minimumColumnWidth() const { return minimumColumnWidth_; }
+    // The narrowest a column gets: the minimum column width, or the widest minimum width of a shown cell.
+    int columnFloor() const;
     int columnsFor(int width) const;
     // The number of columns at the layout's current width.
     int columnCount() const { return columnsFor(contentsRect().width()); }

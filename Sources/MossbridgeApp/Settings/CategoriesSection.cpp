@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
@@ -35,7 +36,8 @@ std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toSt
 CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequest requestDelete, QWidget* parent)
     : QWidget(parent), runtime_(runtime), requestDelete_(std::move(requestDelete)) {
     setObjectName("categoryChip");
-    setMinimumWidth(CategoriesSection::kMinimumChipWidth);
+    // No minimum of its own: the chip's is what its buttons and a few characters of the name need, and the grid
+    // never makes a column narrower than that (a long name is cut with an ellipsis and shown whole in its tooltip).
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -56,7 +58,7 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
         QAction* action = menu->addAction(QString("Color %1").arg(slot + 1));
         action->setData(slot);
         connect(action, &QAction::triggered, this, [this, slot] {
-            CategoriesSection::save(runtime_, category_.id, "the category colour",
+            CategoriesSection::save(runtime_, category_.id, "the category color",
                                     [slot](LedgerCategory& edited) { edited.colorIndex = slot; });
         });
     }
@@ -72,18 +74,16 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
     row->addWidget(colour);
 
     names_ = new QStackedWidget(this);
-    name_ = new QLabel(names_);
-    name_->setTextFormat(Qt::PlainText);
+    name_ = new ElidedLabel(QString(), 1, names_);
+    name_->setObjectName("categoryName");
     field_ = new QLineEdit(names_);
     field_->setObjectName("renameField");
     field_->setPlaceholderText("Name");
-    field_->setFixedWidth(140);
+    field_->setMinimumWidth(kMinimumFieldWidth);
     names_->addWidget(name_);
     names_->addWidget(field_);
-    names_->setMinimumWidth(150);
     names_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(names_);
-    row->addStretch(1);
+    row->addWidget(names_, 1);
 
     rename_ = new QPushButton("Rename", this);
     rename_->setObjectName("renameButton");
@@ -127,10 +127,16 @@ bool CategoryChip::isEditing() const { return names_->currentIndex() == 1; }
 void CategoryChip::rename() {
     if (!isEditing()) return;
     const std::string typed = trimmed(field_->text());
-    if (typed.empty() || typed == category_.name) {
-        endEditing();
+    // Compared with the name the queue will leave: the chip's own rename still waiting, else the stored name. Back
+    // to the stored name while a rename waits is a rename too, written after it.
+    const bool waiting = runtime_.hasPendingEdit(this);
+    const std::string leaves = waiting ? queuedName_ : category_.name;
+    if (typed.empty() || typed == leaves) {
+        // The field closes with the outcome of the rename still waiting (see below), or now.
+        if (!waiting) endEditing();
         return;
     }
+    queuedName_ = typed;
     // The field stays open with the typed name until its write has an outcome, and after a failure.
     CategoriesSection::save(
         runtime_, category_.id, "the category name", [typed](LedgerCategory& edited) { edited.name = typed; }, this,

@@ -6,7 +6,8 @@
 //  1. Each write is one `upsertCategory` or `deleteCategory`, queued through the runtime's `edit` and run over the
 //     ledger as the writes before it left it (a colour or a name goes onto the category stored there); none is
 //     undoable. What was typed stays until its own write has an outcome: the add field empties, a rename field
-//     closes and the deletion sheet closes only once saved.
+//     closes and the deletion sheet closes only once saved. A rename is compared with the name the queue will
+//     leave, so renaming back while a rename waits is written too.
 //  2. A name another category already has, compared without letter case in either group, is not added (also when
 //     it came in while the add waited its turn); renaming does not test for duplicates.
 //  3. The deletion sheet says what the engine does: transactions, rules and merchants move to the replacement
@@ -14,10 +15,13 @@
 //  4. Saves update the lists in place (`refresh`): a chip per category id, redrawn only when its category changed,
 //     so an open rename field keeps its text and focus, and the add row keeps what was typed in it. An open
 //     deletion sheet follows the ledger too: its count and choices are read again after every save.
+//  5. A chip's name never overlaps its buttons, at any width: the lists' columns are never narrower than a chip
+//     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QDialog>
 #include <QGroupBox>
@@ -35,6 +39,7 @@ namespace mossbridge {
 
 class CategoryChip;
 class CategoryDot;
+class ElidedLabel;
 class Ledger;
 class LedgerChange;
 class LedgerRuntime;
@@ -80,19 +85,23 @@ private:
     QPushButton* add_;
 };
 
-// One category: colour menu, name (or rename field), "Rename"/"Done", delete.
+// One category: colour menu, name (or rename field), "Rename"/"Done", delete. The name takes the width its buttons
+// leave and is cut with an ellipsis (the whole name its tooltip) when that is short; it never runs under them.
 class CategoryChip : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kMinimumFieldWidth = 80;
+
     CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequest requestDelete, QWidget* parent = nullptr);
     const LedgerCategory& category() const { return category_; }
     void showCategory(const LedgerCategory& category);
     bool isEditing() const;
     QLineEdit* renameField() const { return field_; }
+    ElidedLabel* nameLabel() const { return name_; }
     QPushButton* renameButton() const { return rename_; }
-    // Saves the typed name when it is not blank and not the current name, and ends editing once it is saved (at
-    // once when there is nothing to save).
+    // Saves the typed name when it is not blank and not the name the queue will leave (the chip's rename still
+    // waiting, else the stored name), and ends editing once it is saved (at once when there is nothing to save).
     void rename();
 
 private:
@@ -103,9 +112,11 @@ private:
     LedgerCategory category_;
     CategoryDot* dot_;
     QStackedWidget* names_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QLineEdit* field_;
     QPushButton* rename_;
+    // The name of the chip's newest rename; it holds while `runtime_.hasPendingEdit(this)`.
+    std::string queuedName_;
 };
 
 class DeleteCategorySheet : public QDialog {

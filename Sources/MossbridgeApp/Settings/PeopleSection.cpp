@@ -149,12 +149,15 @@ PeopleSection::PeopleSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBo
     add_ = new QPushButton("Add Person", this);
     add_->setObjectName("addPerson");
     add_->setEnabled(false);
-    connect(newName_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { add_->setEnabled(!trimmed(text).empty()); });
+    addWaiting_ = new Caption(kAddWaiting, this);
+    addWaiting_->setObjectName("addPersonWaiting");
+    addWaiting_->setVisible(false);
+    connect(newName_, &QLineEdit::textChanged, this, [this] { showAdding(); });
     connect(newName_, &QLineEdit::returnPressed, this, &PeopleSection::add);
     connect(add_, &QPushButton::clicked, this, &PeopleSection::add);
     addRow->addWidget(newName_);
     addRow->addWidget(add_);
+    addRow->addWidget(addWaiting_);
     addRow->addStretch(1);
     column->addLayout(addRow);
     showPeople(true, nullptr);
@@ -189,16 +192,29 @@ PersonCard* PeopleSection::card(const UUID& personID) const { return cards_->row
 
 void PeopleSection::add() {
     const std::string name = trimmed(newName_->text());
-    if (name.empty()) return;
+    // One press, one member: the same name pressed again while its add waits adds nothing more.
+    if (name.empty() || adding_.contains(name)) return;
     Person person;
     person.id = UUID::random();
     person.name = name;
+    adding_.insert(name);
+    showAdding();
     // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
     // still holds what was added.
     runtime_.edit("the new person", [person](Ledger& ledger) { return ledger.upsertPerson(person); }, this,
-                  [this, typed = newName_->text()](bool saved) {
+                  [this, name, typed = newName_->text()](bool saved) {
+                      adding_.erase(name);
                       if (saved && newName_->text() == typed) newName_->clear();
+                      showAdding();
                   });
+}
+
+bool PeopleSection::isAdding(const QString& name) const { return adding_.contains(trimmed(name)); }
+
+void PeopleSection::showAdding() {
+    const std::string name = trimmed(newName_->text());
+    add_->setEnabled(!name.empty() && !adding_.contains(name));
+    addWaiting_->setVisible(!adding_.empty());
 }
 
 PersonEditor* PeopleSection::openEditor(const Person& person) {

@@ -7,6 +7,8 @@
 //     ledger as the writes before it left it (the member looked up there by id, so a change made meanwhile
 //     stays), and happens only on "Add Person", "Save", a confirmed "Remove" or Return, never per keystroke. What
 //     was typed stays on screen until its own write has an outcome: the add field empties only once saved.
+//  5. One press, one member: while the add of a name waits its turn, "Add Person" is unavailable for that name
+//     (pressing it or Return adds nothing more), and a line beside it says that the add waits.
 //  2. An allowance that is not a positive amount stops the whole save (name and bank names included) with one
 //     sentence in the message bar; the typed texts stay.
 //  3. Removing a person strips them from accounts, cards and transactions everywhere and cannot be undone, so it
@@ -15,6 +17,8 @@
 //     the typed name, the focus and the grid's other cards stay as they are.
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include <QDialog>
 #include <QMessageBox>
@@ -64,6 +68,8 @@ public:
     static constexpr const char* kAllowanceError = "Enter a positive monthly allowance, or leave it empty.";
 
     static constexpr int kMinimumCardWidth = 220;
+    // Beside "Add Person" while an add waits its turn behind other writes.
+    static constexpr const char* kAddWaiting = "Waiting for the changes before it to be saved.";
 
     PeopleSection(LedgerRuntime& runtime, QWidget* parent = nullptr);
     // Brings the cards up to date with what the last save changed.
@@ -72,7 +78,10 @@ public:
     AdaptiveGridLayout* grid() const { return grid_; }
     PersonCard* card(const UUID& personID) const;
     QPushButton* addButton() const { return add_; }
+    QLabel* addWaitingLine() const { return addWaiting_; }
     void add();
+    // An add of `name` (as typed, trimmed here) waits or is being written.
+    bool isAdding(const QString& name) const;
     // Opens the edit sheet of a member.
     class PersonEditor* openEditor(const Person& person);
 
@@ -82,12 +91,17 @@ public:
 
 private:
     void showPeople(bool everyCard, const LedgerChange* change);
+    // "Add Person" and the waiting line, for the typed name and the adds still waiting.
+    void showAdding();
 
     LedgerRuntime& runtime_;
     AdaptiveGridLayout* grid_;
     std::unique_ptr<KeyedCells<PersonCard>> cards_;
     QLineEdit* newName_;
     QPushButton* add_;
+    QLabel* addWaiting_;
+    // The names whose add waits or is being written.
+    std::set<std::string> adding_;
 };
 
 // The sheet "Edit household member" for one person.

@@ -110,8 +110,9 @@ QWidget* SettingsGroups::timeZoneSection() {
             },
             picker,
             [this, picker](bool saved) {
-                // A refused save leaves the ledger as it was: the picker shows the stored zone again.
-                if (saved) return;
+                // A refused save leaves the ledger as it was: the picker shows the stored zone again, unless a later
+                // choice of it still waits (that one shows until its own outcome).
+                if (saved || runtime_.hasPendingEdit(picker)) return;
                 picker->setCurrentIndex(static_cast<int>(
                     knownZoneIDs().indexOf(QString::fromStdString(runtime_.ledger().settings->timeZoneID))));
             });
@@ -406,11 +407,16 @@ QWidget* SettingsGroups::dataSection() {
         runtime_.setKeepSourceText(on);
         // The box shows the ledger's value once the save has an outcome, also when it was refused: at once, or,
         // while other writes are queued before it, when the last of them has answered.
-        auto showStored = [this, keep] { keep->setChecked(runtime_.ledger().settings->keepSourceText); };
+        auto showStored = [this, keep] {
+            keep->setProperty("waiting", false);
+            keep->setChecked(runtime_.ledger().settings->keepSourceText);
+        };
         if (!runtime_.isSaving()) {
             showStored();
             return;
         }
+        // Meanwhile the box keeps the user's choice, whatever the saves before it change.
+        keep->setProperty("waiting", true);
         connect(
             &runtime_, &LedgerRuntime::savingChanged, keep,
             [showStored](bool saving) {
@@ -506,9 +512,8 @@ void SettingsGroups::refreshData(QWidget* content) {
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
         if (auto* line = content->findChild<QLabel*>("noteCount")) line->setText(noteCountLine(count));
         if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) showAll->setEnabled(count > 0);
-        if (auto* keep = content->findChild<QCheckBox*>("keepSourceText")) {
-            keep->setChecked(runtime_.ledger().settings->keepSourceText);
-        }
+        auto* keep = content->findChild<QCheckBox*>("keepSourceText");
+        if (keep && !keep->property("waiting").toBool()) keep->setChecked(runtime_.ledger().settings->keepSourceText);
     }
     const QString folder = archiveFolder();
     if (auto* label = content->findChild<QLabel*>("archiveFolder")) {

@@ -222,7 +222,8 @@ QWidget* SettingsView::buildGeneral() {
     content->layout()->addWidget(settingsGroup("Time zone", groups_->timeZoneSection()));
     QPointer<QComboBox> zones = content->findChild<QComboBox*>("timeZonePicker");
     refreshContent_ = [this, zones](const LedgerChange& change) {
-        if (!zones || !change.touches(RecordKind::settings)) return;
+        // A zone chosen and still waiting its turn stays shown.
+        if (!zones || !change.touches(RecordKind::settings) || runtime_.hasPendingEdit(zones)) return;
         const int index = static_cast<int>(
             knownZoneIDs().indexOf(QString::fromStdString(runtime_.ledger().settings->timeZoneID)));
         if (zones->currentIndex() != index) zones->setCurrentIndex(index);

@@ -19,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "FaultyVFS.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Import/BankFileAnalysis.h"
@@ -122,6 +123,7 @@ private slots:
     void datesReadTheSameInEveryLocale();
     void freshnessStatusesAreCaptionsThatFollowTheAppearance();
     void panelsUpdateInPlace();
+    void freshnessChoicesAreNamedAsTheMenuReadsThem();
     void layoutsSheetUpdatesInPlaceAndExportsJSON();
     void mappingSheetTitleIsAPageHeader();
     void archiveFailureEndsWithTheSystemsWords();
@@ -564,6 +566,33 @@ void ImportPreviewTests::panelsUpdateInPlace() {
     renamed.name = "Second again";
     QVERIFY(screen.runtime->save(copy.upsertAccount(renamed), copy));
     QCOMPARE(screen.view->history()->entry(batchID), entry);
+}
+
+// A freshness choice the disk refuses is named in the failure's sentence as its menu entry reads.
+void ImportPreviewTests::freshnessChoicesAreNamedAsTheMenuReadsThem() {
+    FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = Ledger::starter();
+    const Account quiet = account("Quiet checking");
+    ledger.accounts.push_back(quiet);
+    Screen screen(fixture.runtimeWith(ledger));
+    AccountFreshnessRow* row = screen.view->freshness()->row(QString::fromStdString(quiet.id.text()));
+    QVERIFY(row && row->statusMenu());
+    for (const char* choice : {AccountFreshnessRow::kCurrentChoice, AccountFreshnessRow::kOccasionalChoice}) {
+        QAction* entry = nullptr;
+        for (QAction* action : row->statusMenu()->menu()->actions()) {
+            if (action->text() == QString::fromUtf8(choice)) entry = action;
+        }
+        QVERIFY2(entry, choice);
+        screen.runtime->setErrorMessage({});
+        disk.failAt(1, /*sticky=*/true);
+        entry->trigger();
+        QTRY_VERIFY(!screen.runtime->errorMessage().isEmpty());
+        disk.disarm();
+        const QString named = QString::fromUtf8("Mossbridge couldn't save the \u201C") + QString::fromUtf8(choice) +
+                              QString::fromUtf8("\u201D choice");
+        QVERIFY2(screen.runtime->errorMessage().startsWith(named), qPrintable(screen.runtime->errorMessage()));
+    }
 }
 
 void ImportPreviewTests::layoutsSheetUpdatesInPlaceAndExportsJSON() {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "CardExport.h"
 #include "FaultyVFS.h"
 #include "Appearance/StyledViews.h"
 #include "Import/ImportFileCard.h"
@@ -115,6 +116,9 @@ private slots:
     void filePickerStartsWhereTheLastBankFileWas_data();
     void filePickerStartsWhereTheLastBankFileWas();
     void undoCanBeCancelled();
+    void importWaitingItsTurnSaysSo();
+    void undoWaitingItsTurnCantBeAskedAgain();
+    void importWithoutADataFileKeepsTheOpeningsSentence();
     void cardSwitchesDecideWhatIsReady();
     void heldBackRowIsBroughtInByItsSwitch();
     void largeFilesAreAnalysedTogetherAwayFromTheWindow();
@@ -319,6 +323,124 @@ void ImportScreenTests::undoCanBeCancelled() {
     QVERIFY(!screen.view->batchToUndo().has_value());
     QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(1));
     QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 0);
+}
+
+namespace {
+
+// Starts a write away from the window: it lands only when the event loop runs, so what is asked for before then
+// waits its turn behind it.
+void holdAWrite(LedgerRuntime& runtime, Date now) {
+    LedgerEdit note;
+    note.what = "the note";
+    note.away = true;
+    note.body = [now](Ledger& ledger) { return addNote(ledger, "held", now); };
+    runtime.edit(std::move(note));
+}
+
+// Drops a card export of `rows` purchases and imports it.
+bool importCardRows(const Screen& screen, const AppFixture& fixture, int rows) {
+    const QString path = fixture.folder() + "/inbox/Card.csv";
+    writeText(path, cardRows(rows));
+    return dropFiles(screen.view.get(), {path}) && waitIdle(screen.model()) && screen.importAndWait() &&
+           screen.runtime->ledger().batches.size() == 1;
+}
+
+}  // namespace
+
+// An import pressed while another write is in flight says it waits for it, and says it makes its backup only once
+// its own turn started.
+void ImportScreenTests::importWaitingItsTurnSaysSo() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    QVERIFY(importCardRows(screen, fixture, 10));
+    const QString path = fixture.folder() + "/inbox/Card 2024.csv";
+    writeText(path, cardRows(5).replace("/2025,", "/2024,"));
+    QVERIFY(dropFiles(screen.view.get(), {path}) && waitIdle(screen.model()));
+
+    std::vector<std::pair<ImportModel::CommitStage, QString>> seen;
+    connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
+        seen.emplace_back(screen.model().commitStage(), screen.view->importBarCaption()->text());
+    });
+    holdAWrite(*screen.runtime, fixture.now());
+    QSignalSpy finished(&screen.model(), &ImportModel::commitFinished);
+    QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
+    QVERIFY(screen.model().commitStage() == ImportModel::CommitStage::waiting);
+    QCOMPARE(screen.view->importBarCaption()->text(), QString(ImportView::kWaitingCaption));
+    QCOMPARE(screen.view->importBarCaption()->text(), QString("Waiting for the changes before it to be saved."));
+    QVERIFY(screen.view->commitProgress()->isVisibleTo(screen.view.get()));
+
+    QVERIFY(finished.wait(20000) || !finished.isEmpty());
+    QCOMPARE(finished.front().front().toBool(), true);
+    QVERIFY(seen.size() >= 2);
+    QVERIFY(seen[0].first == ImportModel::CommitStage::waiting);
+    QVERIFY(seen[1].first == ImportModel::CommitStage::backingUp);
+    QCOMPARE(seen[1].second, QString("Making a backup of your data first."));
+    QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(2));
+}
+
+// While a batch's undo waits its turn, its Undo Import says so and can't be pressed, and the batch can't be undone
+// again: one backup, one write, one sentence.
+void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    QVERIFY(importCardRows(screen, fixture, 10));
+    const ImportBatch batch = screen.runtime->ledger().batches.front();
+    RecentImportEntry* entry = screen.view->history()->entry(QString::fromStdString(batch.id.text()));
+    QVERIFY(entry);
+    QVERIFY(entry->undoButton()->isEnabled());
+    QCOMPARE(entry->undoButton()->text(), QString("Undo Import"));
+    QStringList sentences;
+    connect(screen.runtime.get(), &LedgerRuntime::statusMessageChanged, this, [&](const QString& text) {
+        if (!text.isEmpty()) sentences << text;
+    });
+    const int revision = screen.runtime->revision();
+
+    holdAWrite(*screen.runtime, fixture.now());
+    screen.view->askToUndo(batch);
+    screen.view->confirmUndo();
+    QVERIFY(screen.model().isUndoing(batch.id));
+    QVERIFY(!entry->undoButton()->isEnabled());
+    QCOMPARE(entry->undoButton()->text(), QString::fromUtf8("Undoing\u2026"));
+    // Asked again, through the screen or the model: nothing more.
+    screen.view->askToUndo(batch);
+    QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
+    QVERIFY(!screen.view->batchToUndo());
+    screen.model().undoImport(batch);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.runtime->isSaving(), 20000);
+    QVERIFY(!screen.model().isUndoing(batch.id));
+    QVERIFY(screen.runtime->ledger().batches.empty());
+    QCOMPARE(screen.runtime->revision(), revision + 2);  // the held note, then the undo
+    QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 1);
+    QCOMPARE(sentences, QStringList{"Removed the import of Card.csv."});
+    QVERIFY2(screen.runtime->errorMessage().isEmpty(), qPrintable(screen.runtime->errorMessage()));
+}
+
+// Without a data file, Import leaves the opening's sentence as it is: it already says why nothing can be saved.
+void ImportScreenTests::importWithoutADataFileKeepsTheOpeningsSentence() {
+    AppFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.folder()));
+    {
+        QFile blocker(fixture.dataFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+    }
+    Screen screen(fixture.runtime());
+    QVERIFY(!screen.runtime->store());
+    const QString opening = screen.runtime->errorMessage();
+    QVERIFY(!opening.isEmpty());
+    const QString path = fixture.folder() + "/inbox/Card.csv";
+    writeText(path, cardRows(3));
+    QVERIFY(dropFiles(screen.view.get(), {path}) && waitIdle(screen.model()));
+    QCOMPARE(screen.model().readyCount(), std::size_t(1));
+    QSignalSpy errors(screen.runtime.get(), &LedgerRuntime::errorMessageChanged);
+
+    QTest::mouseClick(screen.view->importButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(screen.runtime->errorMessage(), opening);
+    QVERIFY(!screen.model().isCommitting());
+    QCOMPARE(screen.model().files().size(), std::size_t(1));
 }
 
 void ImportScreenTests::largeFilesAreAnalysedTogetherAwayFromTheWindow() {

@@ -2,13 +2,15 @@
 // left, and reaches the screen with exactly one outcome. The writes in flight and the edits are the real ones: the
 // Import screen's commit (its safety backup and its save), Undo Import, a Review card's filing, a write the disk
 // refuses; then a note, a detail-pane filing, a new category, a rule, more Review filings, the model's after-import
-// run and another import.
+// run, another import, "Add Person" pressed twice, the report currency picked and picked back, and an Undo Import
+// whose screen is left before it lands.
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,9 +20,11 @@
 
 #include "AppTestSupport.h"
 #include "CardExport.h"
+#include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
+#include "Import/RecentImportsSection.h"
 #include "../Import/ImportTestSupport.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
@@ -30,6 +34,7 @@
 #include "ReviewTestSupport.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/PeopleSection.h"
 #include "StoreTestSupport.h"
 
 using namespace mossbridge;
@@ -40,6 +45,13 @@ namespace {
 
 constexpr int kFirstImportRows = 40;
 constexpr int kLaterImportRows = 25;
+
+// Edits made meanwhile through the Settings controls and the Import screen's history.
+const QString kAddPersonTwice = QStringLiteral("Add Person pressed twice (one member)");
+const QString kCurrencyPickedBack =
+    QStringLiteral("the report currency picked and picked back (the last choice stored)");
+const QString kUndoAndLeave =
+    QStringLiteral("Undo Import confirmed and the Import screen left before it lands (the sentence shown)");
 
 // A card export of `rows` purchases dated in `year`, so that two exports never hold the same rows.
 QByteArray rowsOf(int rows, int year) {
@@ -75,7 +87,8 @@ struct Household {
         ImportModel::setAfterImport({});
     }
 
-    ImportModel& imports() const { return importView->model(); }
+    // The runtime's, which outlives the screen.
+    ImportModel& imports() const { return ImportModel::of(*runtime); }
 
     // Drops an export on the Import screen and waits until it is ready to import.
     bool drop(const QString& name, int rows, int year) {
@@ -135,6 +148,8 @@ struct Meanwhile {
     // How many outcomes the edit reports (a run of the model reports none through `outcomes`); -1: at most as many
     // as were asked for, since a card whose group the earlier write changed is replaced and hears nothing.
     int expectedOutcomes = 1;
+    // What the screen shows once everything landed (a control's value, a sentence); absent: nothing to check.
+    std::function<bool()> shownAfter;
 };
 
 }  // namespace
@@ -154,7 +169,8 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite_data()
     QTest::addColumn<QString>("meanwhile");
     const QStringList writes = {"import", "undo import", "review filing", "failing write"};
     const QStringList edits = {"note",          "detail filing",     "new category", "rule", "two review filings",
-                               "model auto-on", "model auto-off",    "import"};
+                               "model auto-on", "model auto-off",    "import",
+                               kAddPersonTwice, kCurrencyPickedBack, kUndoAndLeave};
     for (const QString& write : writes) {
         for (const QString& edit : edits) {
             // The Import button waits while an import is written: one import cannot be asked for during another.
@@ -175,6 +191,16 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     runtime.setStatusMessage({});
 
     // What the rows need ready before the write starts: another export on the Import screen, Review cards.
+    if (meanwhile == kCurrencyPickedBack) {
+        // A second currency, for the report currency picker to offer.
+        QVERIFY(runtime.edit("the account", [](Ledger& ledger) {
+            Account euro;
+            euro.id = UUID::random();
+            euro.name = "Euro Savings";
+            euro.currency = "EUR";
+            return ledger.upsertAccount(euro);
+        }));
+    }
     if (inFlight == "import" || meanwhile == "import") QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
     std::vector<ReviewGroupCard*> cards = home.transferCards(3);
     QCOMPARE(cards.size(), std::size_t(3));
@@ -234,8 +260,9 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     QVERIFY(runtime.isSaving());
     const bool undone = inFlight == "undo import";
 
-    // The edit made meanwhile.
+    // The edit made meanwhile, and the control it was made with.
     Meanwhile edit;
+    std::unique_ptr<QWidget> control;
     const UUID noted = cardFirsts[0];
     if (meanwhile == "note") {
         runtime.edit("the note", [noted, now = runtime.now()](Ledger& ledger) {
@@ -312,6 +339,85 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
             if (!transaction) return false;
             return autoFile ? transaction->kind == TransactionKind::transfer : transaction->suggestion.has_value();
         };
+    } else if (meanwhile == kAddPersonTwice) {
+        auto* people = new PeopleSection(runtime);
+        control.reset(people);
+        people->nameField()->setText("Robin");
+        people->addButton()->click();
+        // The add waits and says so; a second press (Return in the field) adds nothing more.
+        QVERIFY(!people->addButton()->isEnabled());
+        QVERIFY(!people->addWaitingLine()->isHidden());
+        people->add();
+        edit.expectedOutcomes = 0;
+        edit.stored = [](const Ledger& ledger) {
+            return std::count_if(ledger.people.begin(), ledger.people.end(),
+                                 [](const Person& person) { return person.name == "Robin"; }) == 1;
+        };
+        edit.shownAfter = [people] {
+            return people->nameField()->text().isEmpty() && people->addWaitingLine()->isHidden();
+        };
+    } else if (meanwhile == kCurrencyPickedBack) {
+        QCOMPARE(runtime.ledger().settings->reportCurrency, std::string("USD"));
+        auto* picker = new ReportCurrencyPicker(runtime);
+        control.reset(picker);
+        // Each currency the ledger takes on, in order.
+        auto taken = std::make_shared<QStringList>(QStringList{"USD"});
+        connect(&runtime, &LedgerRuntime::ledgerChanged, picker, [&runtime, taken] {
+            const QString code = QString::fromStdString(runtime.ledger().settings->reportCurrency);
+            if (taken->back() != code) taken->append(code);
+        });
+        for (const QString code : {"EUR", "USD"}) {
+            const int index = picker->picker()->findText(code);
+            QVERIFY2(index >= 0, qPrintable(code));
+            picker->picker()->setCurrentIndex(index);
+            emit picker->picker()->activated(index);
+        }
+        QCOMPARE(picker->picker()->currentText(), QString("USD"));
+        edit.expectedOutcomes = 0;
+        edit.stored = [](const Ledger& ledger) { return ledger.settings->reportCurrency == "USD"; };
+        // Both choices were written, the last one last.
+        edit.shownAfter = [picker, taken] {
+            return *taken == QStringList{"USD", "EUR", "USD"} && picker->picker()->currentText() == "USD";
+        };
+    } else if (meanwhile == kUndoAndLeave) {
+        const ImportBatch batch = *home.firstBatch;
+        home.importView->askToUndo(batch);
+        QVERIFY(home.importView->undoDialog());
+        home.importView->confirmUndo();
+        // While it waits, the batch can't be undone again.
+        RecentImportEntry* entry = home.importView->history()->entry(QString::fromStdString(batch.id.text()));
+        QVERIFY(entry);
+        QVERIFY(!entry->undoButton()->isEnabled());
+        home.importView.reset();  // the user leaves the Import screen
+        edit.expectedOutcomes = 0;
+        edit.stored = [firstBatchID](const Ledger& ledger) {
+            for (const auto& transaction : ledger.activeTransactions()) {
+                if (transaction->batchID && *transaction->batchID == firstBatchID) return false;
+            }
+            return true;
+        };
+        edit.shownAfter = [&runtime] { return runtime.statusMessage() == "Removed the import of Card.csv."; };
+        // The undo takes the first import's rows with it, those the write in flight changed included: that write
+        // is seen landing before the undo.
+        auto seen = std::make_shared<bool>(false);
+        std::function<bool(const Ledger&)> landedBefore;
+        if (inFlight == "import") {
+            landedBefore = [](const Ledger& ledger) { return ledger.batches.size() == 2; };
+            write.landed = [seen](const Ledger& ledger) {
+                return *seen && ledger.activeTransactions().size() == std::size_t(kLaterImportRows);
+            };
+        } else if (inFlight == "review filing") {
+            landedBefore = [isTransfer, id = cardFirsts[2]](const Ledger& ledger) { return isTransfer(ledger, id); };
+            write.landed = [seen, id = cardFirsts[2]](const Ledger& ledger) {
+                const LedgerTransaction* transaction = ledger.transaction(id);
+                return *seen && (!transaction || !transaction->isActive());
+            };
+        }
+        if (landedBefore) {
+            connect(&runtime, &LedgerRuntime::ledgerChanged, &runtime, [&runtime, seen, landedBefore] {
+                *seen = *seen || landedBefore(runtime.ledger());
+            });
+        }
     } else {
         QVERIFY(inFlight != "import");
         home.imports().commit({});
@@ -357,6 +463,7 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         QCOMPARE(edit.outcomes.failed, 0);
     }
     QVERIFY(edit.stored(runtime.ledger()));
+    if (edit.shownAfter) QVERIFY(edit.shownAfter());
     if (meanwhile == "import") {
         QCOMPARE(importFinished.size(), 1);
         QCOMPARE(importFinished.front().front().toBool(), true);
@@ -364,6 +471,7 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
 
     // And both are in the data file.
     const Ledger inMemory = runtime.ledger();
+    control.reset();
     home.reviewView.reset();
     home.importView.reset();
     home.runtime.reset();

@@ -2,6 +2,8 @@
 // questions and status texts that follow an outcome; their edits wait their turn behind a write in flight, and a
 // failed write leaves every control showing what is stored (and what was typed, to save again).
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Appearance/ElidedLabel.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
@@ -63,11 +66,13 @@ void pick(QComboBox* picker, const QString& text) {
     emit picker->activated(index);
 }
 
-// One change made through a control of Settings: `make` makes it as the user would; `shown` is what the control
-// shows; `stored` is what it shows for the ledger's value; `typed` is what the user typed, when a field holds it.
+// One change made through a control of Settings: `make` makes it as the user would; `back` (where the control can)
+// changes it back to what was stored before `make`; `shown` is what the control shows; `stored` is what it shows
+// for the ledger's value; `typed` is what the user typed, when a field holds it.
 struct Change {
     QString what;
     std::function<void()> make;
+    std::function<void()> back;
     std::function<QString()> shown;
     std::function<QString(const Ledger&)> stored;
     QString typed;
@@ -107,12 +112,15 @@ Change changeNamed(const QString& name, SettingsView& view, LedgerRuntime& runti
         const QString other = QString::fromStdString(std::string(
             label(account.type == AccountType::creditCard ? AccountType::checking : AccountType::creditCard)));
         change.make = [row, other] { pick(row()->typePicker(), other); };
+        change.back = [row, stored = QString::fromStdString(std::string(label(account.type)))] {
+            pick(row()->typePicker(), stored);
+        };
         change.shown = [row] { return row()->typePicker()->currentText(); };
         change.stored = [id = account.id](const Ledger& ledger) {
             return QString::fromStdString(std::string(label(ledger.account(id)->type)));
         };
     } else if (name == "account mark") {
-        change.what = "the account mark";
+        change.what = "the \u201CArchived\u201D mark";
         auto box = [row] { return row()->details()->findChild<QCheckBox*>("mark:Archived"); };
         change.make = [box] { box()->click(); };
         change.shown = [box] { return QString(box()->isChecked() ? "archived" : "open"); };
@@ -154,6 +162,9 @@ Change changeNamed(const QString& name, SettingsView& view, LedgerRuntime& runti
         QPointer<QComboBox> picker = view.content()->findChild<QComboBox*>("timeZonePicker");
         change.what = "the time zone";
         change.make = [picker] { pick(picker, SettingsView::zoneEntryText("Europe/Berlin")); };
+        change.back = [picker, stored = QString::fromStdString(runtime.ledger().settings->timeZoneID)] {
+            pick(picker, SettingsView::zoneEntryText(stored));
+        };
         change.shown = [picker] { return picker->currentData().toString(); };
         change.stored = [](const Ledger& ledger) { return QString::fromStdString(ledger.settings->timeZoneID); };
     } else if (name == "report currency") {
@@ -161,8 +172,29 @@ Change changeNamed(const QString& name, SettingsView& view, LedgerRuntime& runti
         extra.reset(picker);
         change.what = "the report currency";
         change.make = [picker] { pick(picker->picker(), "EUR"); };
+        change.back = [picker, stored = QString::fromStdString(runtime.ledger().settings->reportCurrency)] {
+            pick(picker->picker(), stored);
+        };
         change.shown = [picker] { return picker->picker()->currentText(); };
         change.stored = [](const Ledger& ledger) { return QString::fromStdString(ledger.settings->reportCurrency); };
+    } else if (name == "category name") {
+        view.setSettingsTab("Categories");
+        const LedgerCategory category = runtime.ledger().categories[0];
+        QPointer<CategoryChip> chip = view.findChild<CategoriesSection*>()->chip(category.id);
+        // Typed into the rename field and sent with Return, the field opened first when it is closed.
+        auto rename = [chip](const QString& typed) {
+            if (!chip->isEditing()) chip->renameButton()->click();
+            chip->renameField()->setText(typed);
+            QTest::keyClick(chip->renameField(), Qt::Key_Return);
+        };
+        change.what = "the category name";
+        change.typed = "Renamed";
+        change.make = [rename] { rename("Renamed"); };
+        change.back = [rename, stored = QString::fromStdString(category.name)] { rename(stored); };
+        change.shown = [chip] { return chip->isEditing() ? chip->renameField()->text() : chip->nameLabel()->text(); };
+        change.stored = [id = category.id](const Ledger& ledger) {
+            return QString::fromStdString(ledger.category(id)->name);
+        };
     }
     return change;
 }
@@ -192,6 +224,11 @@ private slots:
     void editsWaitForTheWriteInFlight();
     void failedWriteShowsWhatIsStored_data();
     void failedWriteShowsWhatIsStored();
+    void changedBackWhileWaitingIsWrittenToo_data();
+    void changedBackWhileWaitingIsWrittenToo();
+    void addPersonPressedAgainWhileWaitingAddsNothingMore();
+    void applyToPastStatusComesAfterTheRowIsGone_data();
+    void applyToPastStatusComesAfterTheRowIsGone();
 };
 
 void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
@@ -575,7 +612,7 @@ void HouseholdEditorsTests::editsWaitForTheWriteInFlight() {
 void HouseholdEditorsTests::failedWriteShowsWhatIsStored_data() {
     QTest::addColumn<QString>("change");
     for (const char* change : {"account type", "account mark", "account users", "card assignment", "time zone",
-                               "report currency", "new category", "person name"}) {
+                               "report currency", "new category", "person name", "category name"}) {
         QTest::newRow(change) << QString(change);
     }
 }
@@ -618,6 +655,141 @@ void HouseholdEditorsTests::failedWriteShowsWhatIsStored() {
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save " + made.what + ": "),
              qPrintable(runtime->errorMessage()));
     QCOMPARE(made.shown(), made.typed.isEmpty() ? storedBefore : made.typed);
+}
+
+void HouseholdEditorsTests::changedBackWhileWaitingIsWrittenToo_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"report currency", "category name", "time zone", "account type"}) {
+        QTest::newRow(change) << QString(change);
+    }
+}
+
+// A change and its undoing, both made while another write is in flight: the second is compared with what the
+// first will leave, not with what is stored, so both are written in turn and the last choice is what stays.
+void HouseholdEditorsTests::changedBackWhileWaitingIsWrittenToo() {
+    QFETCH(QString, change);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    {
+        Account euro;
+        euro.id = UUID::random();
+        euro.name = "Euro Savings";
+        euro.currency = "EUR";
+        Ledger copy = runtime->ledger();
+        QVERIFY(runtime->save(copy.upsertAccount(euro), copy));
+    }
+    auto view = std::make_unique<SettingsView>(*runtime, nullptr);
+    view->resize(1100, 700);
+    view->show();
+    std::unique_ptr<QWidget> extra;
+    const Change made = changeNamed(change, *view, *runtime, extra);
+    QVERIFY(made.make && made.back);
+    QCoreApplication::processEvents();
+    const QString storedBefore = made.stored(runtime->ledger());
+    // Each value the ledger takes on, in order.
+    QStringList taken{storedBefore};
+    connect(runtime.get(), &LedgerRuntime::ledgerChanged, this, [&] {
+        const QString now = made.stored(runtime->ledger());
+        if (taken.back() != now) taken << now;
+    });
+
+    holdAWrite(*runtime, fixture.now());
+    made.make();
+    const QString chosen = made.shown();
+    QVERIFY(chosen != storedBefore);
+    made.back();
+    // The last choice is what the control shows while both wait.
+    QCOMPARE(made.shown(), storedBefore);
+    QCOMPARE(made.stored(runtime->ledger()), storedBefore);
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(hasHeldNote(runtime->ledger()));
+    QCOMPARE(taken, (QStringList{storedBefore, chosen, storedBefore}));
+    QCOMPARE(made.shown(), storedBefore);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    extra.reset();
+    view.reset();
+    runtime.reset();
+    QCOMPARE(made.stored(fixture.runtime()->ledger()), storedBefore);
+}
+
+// "Add Person" pressed again (or Return) while the add of that name waits adds nothing more; the screen says the add
+// waits, and another name can still be added.
+void HouseholdEditorsTests::addPersonPressedAgainWhileWaitingAddsNothingMore() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    PeopleSection section(*runtime);
+    const std::size_t before = runtime->ledger().people.size();
+    QVERIFY(section.addWaitingLine()->isHidden());
+    holdAWrite(*runtime, fixture.now());
+
+    section.nameField()->setText("Robin");
+    section.addButton()->click();
+    QVERIFY(section.isAdding("Robin"));
+    QVERIFY(!section.addButton()->isEnabled());
+    QVERIFY(!section.addWaitingLine()->isHidden());
+    QCOMPARE(section.addWaitingLine()->text(), QString("Waiting for the changes before it to be saved."));
+    QTest::keyClick(section.nameField(), Qt::Key_Return);
+    section.add();
+    section.nameField()->setText("Sasha");
+    QVERIFY(section.addButton()->isEnabled());
+    section.addButton()->click();
+    section.nameField()->setText(" Robin ");
+    QVERIFY(!section.addButton()->isEnabled());
+
+    QTRY_VERIFY(!runtime->isSaving());
+    const auto named = [&](const std::string& name) {
+        return std::count_if(runtime->ledger().people.begin(), runtime->ledger().people.end(),
+                             [&](const Person& person) { return person.name == name; });
+    };
+    QCOMPARE(runtime->ledger().people.size(), before + 2);
+    QCOMPARE(named("Robin"), 1);
+    QCOMPARE(named("Sasha"), 1);
+    QVERIFY(section.addWaitingLine()->isHidden());
+    QVERIFY(!section.isAdding("Robin"));
+    // The field held another text when the adds landed, so it keeps it; "Add Person" is there for it again.
+    QCOMPARE(section.nameField()->text(), QString(" Robin "));
+    QVERIFY(section.addButton()->isEnabled());
+}
+
+void HouseholdEditorsTests::applyToPastStatusComesAfterTheRowIsGone_data() {
+    QTest::addColumn<bool>("card");
+    QTest::newRow("Apply to Past Transactions") << false;
+    QTest::newRow("a card's Apply to Past") << true;
+}
+
+// The status of "Apply to Past" is set when its write lands, also when the Settings screen (and the row with it) was
+// left while it waited.
+void HouseholdEditorsTests::applyToPastStatusComesAfterTheRowIsGone() {
+    QFETCH(bool, card);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Account* withCard = nullptr;
+    std::string cardText;
+    for (const Account& account : runtime->ledger().accounts) {
+        const auto cards = AccountsSection::cardIdentifiers(runtime->ledger(), account);
+        if (!cards.empty()) {
+            withCard = &account;
+            cardText = cards.front();
+            break;
+        }
+    }
+    QVERIFY(withCard);
+    auto row = std::make_unique<AccountRow>(*runtime, *withCard);
+    runtime->setStatusMessage({});
+    holdAWrite(*runtime, fixture.now());
+    if (card) {
+        row->applyCardDefault(cardText);
+    } else {
+        row->applyAccountDefault();
+    }
+    row.reset();
+    QVERIFY(runtime->isSaving());
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->statusMessage() == AccountsSection::kAppliedStatus ||
+                 runtime->statusMessage() == AccountsSection::kNothingToApplyStatus,
+             qPrintable(runtime->statusMessage()));
 }
 
 QTEST_MAIN(HouseholdEditorsTests)

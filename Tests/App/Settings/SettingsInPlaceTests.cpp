@@ -19,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -97,6 +98,7 @@ private slots:
     void timeZoneFollowsSavesAndKeepsFocus();
     void wheelOverAnUnfocusedPickerChangesNothing();
     void gridsFollowTheWidth();
+    void categoryNamesNeverRunUnderTheirButtons();
     void chosenTabIsFilledWithTheAccent();
     void screenshotsInLightAndDark();
 };
@@ -482,6 +484,46 @@ void SettingsInPlaceTests::gridsFollowTheWidth() {
     // Every chip is still there and laid out below the others, not squeezed.
     QVERIFY(spending->itemAt(spending->count() - 1)->geometry().bottom() <=
             spending->parentWidget()->height());
+}
+
+// At every window width from 1000 to 1920, light and dark, no category chip's name overlaps its buttons: the name
+// is cut with an ellipsis (and shown whole in its tooltip) or the lists take fewer columns.
+void SettingsInPlaceTests::categoryNamesNeverRunUnderTheirButtons() {
+    mossbridge::testing::inLightAndDark([](mossbridge::testing::SettingsWindow& shown, const QString& appearance) {
+        chooseTab(*shown.view, "Categories");
+        // The long names of the starter categories are among the chips.
+        QStringList names;
+        for (CategoryChip* chip : shown.view->findChildren<CategoryChip*>()) names << chip->nameLabel()->text();
+        QVERIFY(names.contains("Refunds & Settlements"));
+        QVERIFY(names.contains("Interest & Rewards"));
+        for (const int width : {1000, 1200, 1366, 1440, 1520, 1600, 1640, 1680, 1760, 1840, 1920}) {
+            shown.window.resize(width, 900);
+            QTest::qWait(30);
+            const QString at = QString::number(width) + " wide: ";
+            for (CategoryChip* chip : shown.view->findChildren<CategoryChip*>()) {
+                ElidedLabel* name = chip->nameLabel();
+                const QString what = at + name->text();
+                QVERIFY2(chip->isVisible(), qPrintable(what));
+                QVERIFY2(chip->width() >= chip->minimumSizeHint().width(), qPrintable(what));
+                const QRect nameRect(name->mapTo(chip, QPoint(0, 0)), name->size());
+                for (QWidget* button : {static_cast<QWidget*>(chip->renameButton()),
+                                        static_cast<QWidget*>(chip->findChild<QToolButton*>("deleteCategory")),
+                                        static_cast<QWidget*>(chip->findChild<QToolButton*>("colorMenu"))}) {
+                    QVERIFY2(!nameRect.intersects(button->geometry()), qPrintable(what + " / " + button->objectName()));
+                    QVERIFY2(chip->rect().contains(button->geometry()), qPrintable(what + " / " + button->objectName()));
+                }
+                // What is drawn fits the name's place; a cut name is whole in its tooltip.
+                const QString drawn = name->shownLines().join(QString());
+                QVERIFY2(name->fontMetrics().horizontalAdvance(drawn) <= name->contentsRect().width(), qPrintable(what));
+                if (name->isElided()) QCOMPARE(name->toolTip(), name->text());
+            }
+            if (width == 1000 || width == 1600 || width == 1680 || width == 1920) {
+                shown.view->page()->verticalScrollBar()->setValue(0);
+                QVERIFY(shown.window.grab().save(shotFolder() + "/categories-" + QString::number(width) + appearance +
+                                                 ".png"));
+            }
+        }
+    });
 }
 
 void SettingsInPlaceTests::chosenTabIsFilledWithTheAccent() {
