@@ -315,6 +315,7 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     QVERIFY(click());
     QVERIFY(!click());  // waiting: a second click writes nothing
     QVERIFY(!save->isEnabled());
+    QCOMPARE(save->text(), QString::fromUtf8("Saving\u2026"));
     QVERIFY(sheet->isVisible());
     QCOMPARE(runtime->revision(), revision);
     QTRY_VERIFY(!runtime->isSaving());
