@@ -1,5 +1,7 @@
 #include "Transactions/ManualTransactionSheet.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -206,6 +208,18 @@ void ManualTransactionSheet::refresh() {
     form_->setRowVisible(giftCaption_, !move && gift);
     form_->setRowVisible(categoryPicker_, !move && !gift);
     form_->setRowVisible(note_, !move);
+    // The label column keeps the width of its widest label, shown or not, so the fields stay put as rows come and go.
+    int labelWidth = 0;
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget()) {
+            labelWidth = std::max(labelWidth, label->widget()->sizeHint().width());
+        }
+    }
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget()) {
+            label->widget()->setMinimumWidth(labelWidth);
+        }
+    }
     if (move) {
         const Account* wallet = ledger.account(accountID_);
         bankPicker_->clear();

@@ -214,7 +214,8 @@ void SheetButtonsTests::returnNeverCancelsASheet() {
         QTRY_VERIFY(made.defaultActionRan());
     } else {
         QVERIFY(made.sheet->isVisible());
-        QVERIFY(!SheetKeys::defaultAction(made.sheet));
+        // A default action that can't be pressed yet ("Add Rule" before the rule is whole) is not pressed.
+        if (QPushButton* action = SheetKeys::defaultAction(made.sheet)) QVERIFY(!action->isEnabled());
         QCOMPARE(runtime->ledger().transactions.size(), transactions);
     }
     if (field) QCOMPARE(textOf(field), typed);

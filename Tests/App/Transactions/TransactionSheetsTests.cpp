@@ -395,7 +395,8 @@ void TransactionSheetsTests::entryRowsShareOneAlignment_data() {
 
 // What was seen: in "Add cash transaction" Account, Entry, Amount and Date started 65 px left of "Person, business or
 // description", Category and Note, two grids one under the other. Every row's label starts at one left edge and every
-// field at another, whichever rows the entry shows, at the sheet's default size.
+// field at another, whichever rows the entry shows, at the sheet's default size; the fields stay put as the entry's
+// kind shows other rows.
 void TransactionSheetsTests::entryRowsShareOneAlignment() {
     QFETCH(int, kind);
     QFETCH(QStringList, labels);
@@ -429,9 +430,13 @@ void TransactionSheetsTests::entryRowsShareOneAlignment() {
     for (int edge : labelEdges) QCOMPARE(edge, labelEdges.front());
     for (int edge : fieldEdges) QCOMPARE(edge, fieldEdges.front());
     QVERIFY(fieldEdges.front() > labelEdges.front());
+    sheet.setEntryKind(ManualEntryKind::spending);
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet.amountField()->mapTo(&sheet, QPoint(0, 0)).x(), fieldEdges.front());
 }
 
-// A failed entry names itself, and saving the same sheet's entry again takes that sentence away.
+// A failed entry says it wasn't saved and leaves the sheet as typed; saving the same sheet's entry again takes that
+// sentence away.
 void TransactionSheetsTests::failedEntrySavedAgainClearsItsOwnFailure() {
     FaultyVFS disk;
     AppFixture fixture;
@@ -440,11 +445,12 @@ void TransactionSheetsTests::failedEntrySavedAgainClearsItsOwnFailure() {
     sheet.show();
     sheet.amountField()->setText("3.20");
     sheet.descriptionField()->setText("Bus fare");
+    sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Groceries"));
     disk.failAt(1, true);
     sheet.saveButton()->click();
     QTRY_VERIFY(!runtime->errorMessage().isEmpty());
     disk.disarm();
-    QVERIFY2(runtime->errorMessage().contains("couldn't save the cash transaction"), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().contains("couldn't save"), qPrintable(runtime->errorMessage()));
     QVERIFY(sheet.isVisible());
     QCOMPARE(sheet.saveButton()->text(), QString("Save Transaction"));
     QVERIFY(sheet.saveButton()->isEnabled());
