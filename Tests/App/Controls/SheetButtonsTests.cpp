@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -219,7 +220,11 @@ void SheetButtonsTests::returnNeverCancelsASheet() {
         QCOMPARE(runtime->ledger().transactions.size(), transactions);
     }
     if (field) QCOMPARE(textOf(field), typed);
-    if (made.sheet->isVisible()) made.sheet->done(QDialog::Accepted);
+    if (made.sheet->isVisible()) {
+        QDir().mkpath("/tmp/shots/sheets");
+        made.sheet->grab().save("/tmp/shots/sheets/return-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png");
+        made.sheet->done(QDialog::Accepted);
+    }
     delete sheet.data();
 }
 
