@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "Controls/SheetKeys.h"
+
 namespace mossbridge {
 
 namespace {
@@ -50,6 +52,9 @@ QWidget* SheetFocus::firstField(QWidget* sheet) {
     return nullptr;
 }
 
-void SheetFocus::startInFirstField(QDialog* sheet) { new FirstFieldStart(sheet); }
+void SheetFocus::startInFirstField(QDialog* sheet) {
+    new FirstFieldStart(sheet);
+    SheetKeys::followReturnRule(sheet);
+}
 
 }  // namespace mossbridge

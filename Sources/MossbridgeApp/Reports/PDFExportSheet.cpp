@@ -14,6 +14,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
+#include "Controls/SheetKeys.h"
 #include "MossbridgePDF/PDFPalette.h"
 #include "Reports/ReportExports.h"
 
@@ -136,6 +137,7 @@ PDFExportSheet::PDFExportSheet(LedgerRuntime& runtime, std::function<void(PDFRep
                                QWidget* parent)
     : QDialog(parent), runtime_(runtime), export_(std::move(exportAction)) {
     setObjectName(QStringLiteral("pdfExportSheet"));
+    SheetKeys::followReturnRule(this);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(540);
     auto* layout = new QVBoxLayout(this);

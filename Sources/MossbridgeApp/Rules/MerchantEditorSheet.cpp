@@ -11,6 +11,7 @@
 #include "Appearance/StyledViews.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
+#include "Controls/SheetSave.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 
@@ -64,16 +65,20 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel_);
     save_ = new QPushButton(QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
+    // What the sheet is for: Return presses it once it can be pressed.
+    save_->setDefault(true);
     ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveMerchant(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
+    saving_ = new SheetSave(runtime_, this);
+    saving_->setButtons(save_, cancel_);
 
     connect(name_, &QLineEdit::textChanged, this, &MerchantEditorSheet::refresh);
     connect(merge_, &QComboBox::currentIndexChanged, this, &MerchantEditorSheet::refresh);
@@ -174,8 +179,9 @@ void MerchantEditorSheet::forgetKey(const std::string& key) {
 QString MerchantEditorSheet::defaultChoice() const { return default_->currentData().toString(); }
 
 void MerchantEditorSheet::refresh() {
-    save_->setEnabled(!writing_ && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
-    mergeButton_->setEnabled(!writing_ && !merge_->currentData().toString().isEmpty());
+    const bool writing = saving_->isPending();
+    save_->setEnabled(!writing && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
+    mergeButton_->setEnabled(!writing && !merge_->currentData().toString().isEmpty());
 }
 
 namespace {
@@ -205,16 +211,20 @@ std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
 }
 
 void MerchantEditorSheet::write(const QString& what, std::function<LedgerDelta(Ledger&)> body) {
-    writing_ = true;
+    saving_->save(
+        [&](std::function<void(bool)> finished) { runtime_.edit(what, std::move(body), this, std::move(finished)); },
+        [this](bool saved) {
+            if (saved) {
+                accept();
+                return;
+            }
+            refresh();
+        });
     refresh();
-    runtime_.edit(what, std::move(body), this, [this](bool saved) {
-        writing_ = false;
-        if (saved) {
-            accept();
-            return;
-        }
-        refresh();
-    });
+}
+
+void MerchantEditorSheet::reject() {
+    if (saving_->takeBack()) QDialog::reject();
 }
 
 bool MerchantEditorSheet::saveMerchant() {
@@ -223,7 +233,7 @@ bool MerchantEditorSheet::saveMerchant() {
         accept();
         return true;
     }
-    if (writing_) return false;
+    if (saving_->isPending()) return false;
     // The record is written again from what the sheet shows, changed or not, and everything not set by hand is
     // filed again; only a name that differs from the stored one, as typed, renames.
     const std::string name = s(name_->text());
@@ -257,7 +267,7 @@ bool MerchantEditorSheet::saveMerchant() {
 bool MerchantEditorSheet::mergeIntoChosen() {
     const QString targetText = merge_->currentData().toString();
     const std::optional<UUID> target = UUID::parse(s(targetText));
-    if (!target || writing_) return false;
+    if (!target || saving_->isPending()) return false;
     const Ledger& ledger = runtime_.ledger();
     const Merchant* source = ledger.merchant(merchantID_);
     const Merchant* into = ledger.merchant(*target);

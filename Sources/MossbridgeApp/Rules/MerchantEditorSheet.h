@@ -10,7 +10,11 @@
 //     first, saying what will happen: neither can be undone, and which transactions were this merchant's is lost.
 //  3. The sheet closes only after a save that went through; a failed one keeps what was typed. A save or merge
 //     waits its turn in the runtime's queue of writes (after an import in flight) and then runs over the merchant
-//     as stored; meanwhile the sheet stays open as typed and its buttons wait too, so one click writes once.
+//     as stored; meanwhile the sheet stays open as typed and its buttons wait too ("Saving…"), so one click writes
+//     once. Cancel or Escape while it waits takes the write back and closes the sheet with nothing written; once its
+//     turn has started they wait for the outcome (`SheetSave`).
+//  4. Return presses "Save" when it can be pressed, and otherwise does nothing; it never cancels the sheet
+//     (`SheetKeys`).
 
 #include <functional>
 #include <optional>
@@ -30,6 +34,7 @@
 namespace mossbridge {
 
 class LedgerRuntime;
+class SheetSave;
 
 class MerchantEditorSheet : public QDialog {
     Q_OBJECT
@@ -53,12 +58,15 @@ public:
     QComboBox* mergeMenu() const { return merge_; }
     QPushButton* mergeButton() const { return mergeButton_; }
     QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
     void forgetKey(const std::string& key);
     // The buttons' actions; each returns whether the change was handed to the runtime (false: nothing asked for,
     // or the user said no). The sheet closes once it was saved.
     bool saveMerchant();
     bool mergeIntoChosen();
+    // Cancel and Escape: take back a write still waiting its turn and close; nothing while one is being written.
+    void reject() override;
 
 private:
     void load();
@@ -71,8 +79,6 @@ private:
     UUID merchantID_;
     std::vector<std::string> keys_;
     bool loaded_ = false;
-    // A write of this sheet waits for its outcome.
-    bool writing_ = false;
 
     QLineEdit* name_;
     QComboBox* default_;
@@ -80,6 +86,8 @@ private:
     QComboBox* merge_;
     QPushButton* mergeButton_;
     QPushButton* save_;
+    QPushButton* cancel_;
+    SheetSave* saving_;
 };
 
 }  // namespace mossbridge

@@ -13,6 +13,7 @@
 #include "Appearance/Theme.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
+#include "Controls/SheetSave.h"
 #include "Review/RuleText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
@@ -154,15 +155,20 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
         buttons->addWidget(delete_);
     }
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel_);
     save_ = new QPushButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
+    // What the sheet is for: Return presses it once it can be pressed.
+    save_->setDefault(true);
     ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
+    saving_ = new SheetSave(runtime_, this);
+    saving_->setButtons(save_, cancel_);
 
     previewTimer_.setSingleShot(true);
     previewTimer_.setInterval(kPreviewDelayMs);
@@ -317,7 +323,7 @@ std::optional<Rule> RuleEditorSheet::builtRule() const {
 }
 
 bool RuleEditorSheet::canSave() const {
-    if (writing_) return false;
+    if (saving_->isPending()) return false;
     if (trimmedKeepingBreaks(pattern_->text()).isEmpty() || regexError()) return false;
     if (!builtRule()) return false;
     switch (static_cast<Outcome>(outcome_->currentData().toInt())) {
@@ -453,24 +459,29 @@ bool RuleEditorSheet::saveRule() {
 }
 
 bool RuleEditorSheet::deleteRule() {
-    if (draft_.isNew || writing_) return false;
+    if (draft_.isNew || saving_->isPending()) return false;
     write([id = draft_.rule.id](Ledger& ledger) { return ledger.deleteRule(id, true); });
     return true;
 }
 
 void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
-    writing_ = true;
-    save_->setEnabled(false);
     if (delete_) delete_->setEnabled(false);
-    runtime_.edit(QStringLiteral("the rule"), std::move(body), this, [this](bool saved) {
-        writing_ = false;
-        if (saved) {
-            accept();
-            return;
-        }
-        if (delete_) delete_->setEnabled(true);
-        fieldsChanged();
-    });
+    saving_->save(
+        [&](std::function<void(bool)> finished) {
+            runtime_.edit(QStringLiteral("the rule"), std::move(body), this, std::move(finished));
+        },
+        [this](bool saved) {
+            if (saved) {
+                accept();
+                return;
+            }
+            if (delete_) delete_->setEnabled(true);
+            fieldsChanged();
+        });
+}
+
+void RuleEditorSheet::reject() {
+    if (saving_->takeBack()) QDialog::reject();
 }
 
 }  // namespace mossbridge

@@ -8,7 +8,10 @@
 //     writes before it left it. "Delete Rule" asks nothing: the rule it removes is on screen and can be written
 //     again, and hand filings are never touched. The sheet closes only when that save went through, so a failed
 //     save keeps everything typed; while the write waits its turn the sheet stays open as typed and its buttons
-//     wait too, so one click writes once.
+//     wait too ("Saving…"), so one click writes once. Cancel or Escape while it waits takes the write back and closes
+//     the sheet with nothing written; once its turn has started they wait for the outcome (`SheetSave`).
+//  5. Return presses "Add Rule" ("Save" for a rule already kept) when it can be pressed, and otherwise does nothing;
+//     it never cancels the sheet (`SheetKeys`).
 //  2. A rule that names several accounts keeps all of them unless the user picks another choice.
 //  3. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
 //     sentence beside the field and keeps the rule from being saved.
@@ -38,6 +41,7 @@
 namespace mossbridge {
 
 class LedgerRuntime;
+class SheetSave;
 
 // The rule being edited: a fresh id for every draft, the rule, and whether it is new.
 struct RuleDraft {
@@ -85,6 +89,7 @@ public:
     QComboBox* outcomeMenu() const { return outcome_; }
     QComboBox* categoryMenu() const { return category_; }
     QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
     QPushButton* deleteButton() const { return delete_; }
     QGroupBox* previewBox() const { return previewBox_; }
 
@@ -92,6 +97,8 @@ public:
     // the sheet closes once it was saved.
     bool saveRule();
     bool deleteRule();
+    // Cancel and Escape: take back a write still waiting its turn and close; nothing while one is being written.
+    void reject() override;
 
     static Outcome outcomeFor(const Rule& rule, const Ledger& ledger);
     static QString previewSummaryText(const RulePreview& preview);
@@ -128,6 +135,8 @@ private:
     QLabel* categoryLabel_;
     QPushButton* delete_ = nullptr;
     QPushButton* save_;
+    QPushButton* cancel_;
+    SheetSave* saving_;
 
     QGroupBox* previewBox_;
     QVBoxLayout* previewLines_;
@@ -137,8 +146,6 @@ private:
     int previewGeneration_ = 0;
     int shownGeneration_ = -1;
     bool previewRunning_ = false;
-    // A write of this sheet waits for its outcome.
-    bool writing_ = false;
 };
 
 }  // namespace mossbridge

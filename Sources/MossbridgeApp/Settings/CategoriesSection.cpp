@@ -16,6 +16,7 @@
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/SheetKeys.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -297,6 +298,7 @@ std::size_t DeleteCategorySheet::useCount(const Ledger& ledger, const UUID& cate
 DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory category, QWidget* parent)
     : QDialog(parent), runtime_(runtime), category_(std::move(category)) {
     setObjectName("deleteCategorySheet");
+    SheetKeys::followReturnRule(this);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(440);

@@ -10,12 +10,17 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/SheetFocus.h"
+#include "Controls/SheetSave.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Values/UUID.h"
 
 namespace mossbridge {
 
 EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* parent)
-    : QDialog(parent), runtime_(runtime), guard_(runtime) {
+    : QDialog(parent),
+      runtime_(runtime),
+      guard_(runtime),
+      key_("entry " + QString::fromStdString(UUID::random().text())) {
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -32,6 +37,7 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     body_ = new QVBoxLayout;
     body_->setSpacing(16);
     column_->addLayout(body_, 1);
+    saving_ = new SheetSave(runtime_, this);
     connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, &EntrySheet::showError);
 }
 
@@ -69,9 +75,10 @@ void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidge
     errorColumn->addLayout(okRow);
     column_->addWidget(errorBox_);
 
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(cancel_, &QPushButton::clicked, this, &EntrySheet::cancel);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(ok, &QPushButton::clicked, this, [this] { runtime_.setErrorMessage(QString()); });
+    saving_->setButtons(save_, cancel_);
     showError(runtime_.errorMessage());
 }
 
@@ -81,15 +88,20 @@ void EntrySheet::showError(const QString& text) {
     errorBox_->setVisible(!text.isEmpty());
 }
 
-void EntrySheet::commit(std::function<LedgerDelta(Ledger&)> body) {
-    if (writing_) return;
-    writing_ = true;
-    save_->setEnabled(false);
-    runtime_.commitEntry(std::move(body), this, [this](bool saved) {
-        writing_ = false;
-        save_->setEnabled(true);
-        if (saved) done(QDialog::Accepted);
-    });
+void EntrySheet::commit(const QString& what, std::function<LedgerDelta(Ledger&)> body) {
+    if (saving_->isPending()) return;
+    saving_->save(
+        [&](std::function<void(bool)> finished) {
+            runtime_.commitEntry(what, key_, std::move(body), this, std::move(finished));
+        },
+        [this](bool saved) {
+            save_->setEnabled(true);
+            if (saved) done(QDialog::Accepted);
+        });
+}
+
+void EntrySheet::cancel() {
+    if (saving_->takeBack()) done(QDialog::Rejected);
 }
 
 QString EntrySheet::shownError() const { return errorBox_ && errorBox_->isVisibleTo(this) ? errorText_->message() : QString(); }

@@ -3,14 +3,19 @@
 // The frame of every hand-made entry sheet (a cash wallet, a manual entry, a correction, a split).
 //
 // What the frame keeps true:
-//  1. The sheet closes only through its own Cancel or a save that went through: Escape and the window's close
-//     button do nothing, so typed input is never lost by a slip. An entry waits its turn when another write is in
-//     flight (an import): meanwhile the sheet stays open with everything as typed, and its save button waits too,
-//     so one click makes one entry.
+//  1. The sheet closes only through its own Cancel or a save that went through: Escape, Return and the window's
+//     close button do nothing, so typed input is never lost by a slip. An entry waits its turn when another write
+//     is in flight (an import): meanwhile the sheet stays open with everything as typed, and its save button waits
+//     too ("Saving…"), so one click makes one entry. Cancel while the entry waits takes it back, and the sheet
+//     closes with nothing of it saved (no backup either); once its turn has started Cancel waits for the outcome
+//     (`SheetSave`).
 //  2. While the sheet is open the runtime counts it as an open sheet (an update waits for it).
 //  3. The runtime's error text is shown inside the sheet, under its buttons, for as long as it is set; "OK"
 //     clears it. A failed save leaves the sheet open with everything as typed.
 //  4. The sheet opens with the focus on its first field (`SheetFocus`).
+//  5. An entry is saved through the runtime's entry path under the name the sheet gives it ("the cash
+//     transaction") and a key of this sheet's own, so that saving it again after a failure takes that failure's
+//     sentence away.
 
 #include <functional>
 
@@ -29,6 +34,7 @@ namespace mossbridge {
 
 class ErrorLabel;
 class LedgerRuntime;
+class SheetSave;
 
 class EntrySheet : public QDialog {
     Q_OBJECT
@@ -49,9 +55,11 @@ protected:
     // Ends the sheet: a caption, the button row with the save button titled `saveTitle`, and the error area.
     void finish(const QString& caption, const QString& saveTitle, QWidget* extraButton = nullptr);
     virtual void save() = 0;
-    // Hands the entry to the runtime (`commitEntry`); the sheet closes once it was saved. While an entry waits for
-    // its outcome, another is not handed over.
-    void commit(std::function<LedgerDelta(Ledger&)> body);
+    // Hands the entry, named `what` in a failure's sentence, to the runtime (`commitEntry`); the sheet closes once it
+    // was saved. While an entry waits for its outcome, another is not handed over.
+    void commit(const QString& what, std::function<LedgerDelta(Ledger&)> body);
+    // Cancel: takes back an entry still waiting its turn and closes; does nothing while one is being written.
+    void cancel();
     LedgerRuntime& runtime() const { return runtime_; }
 
 private:
@@ -65,7 +73,9 @@ private:
     QPushButton* cancel_ = nullptr;
     QWidget* errorBox_ = nullptr;
     ErrorLabel* errorText_ = nullptr;
-    bool writing_ = false;
+    SheetSave* saving_ = nullptr;
+    // Names this sheet's entry for the error bar.
+    QString key_;
 };
 
 }  // namespace mossbridge

@@ -1,5 +1,7 @@
 #include "Transactions/ManualTransactionSheet.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -48,7 +50,8 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 0, 4);
-    auto* form = new QFormLayout;
+    // One grid for every row, so the labels and fields of all rows line up whichever rows the entry shows.
+    form_ = new QFormLayout;
     accountPicker_ = new QComboBox(content);
     accountPicker_->setObjectName("account");
     kindPicker_ = new QComboBox(content);
@@ -57,41 +60,36 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     amount_->setObjectName("amount");
     date_ = new QLineEdit(content);
     date_->setObjectName("date");
-    form->addRow("Account", accountPicker_);
-    form->addRow("Entry", kindPicker_);
-    form->addRow("Amount (positive)", amount_);
-    form->addRow("Date (YYYY-MM-DD)", date_);
-    column->addLayout(form);
+    form_->addRow("Account", accountPicker_);
+    form_->addRow("Entry", kindPicker_);
+    form_->addRow("Amount (positive)", amount_);
+    form_->addRow("Date (YYYY-MM-DD)", date_);
 
-    moveRows_ = new QWidget(content);
-    auto* moveForm = new QFormLayout(moveRows_);
-    moveForm->setContentsMargins(0, 0, 0, 0);
-    bankPicker_ = new QComboBox(moveRows_);
+    // A move of cash between the wallet and the bank.
+    bankPicker_ = new QComboBox(content);
     bankPicker_->setObjectName("bankAccount");
-    bankEntryPicker_ = new QComboBox(moveRows_);
+    bankEntryPicker_ = new QComboBox(content);
     bankEntryPicker_->setObjectName("bankEntry");
-    moveForm->addRow("Bank account", bankPicker_);
-    moveForm->addRow("Bank entry", bankEntryPicker_);
-    moveForm->addRow(new Caption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
-                                  "date. Both sides are transfers, so money is counted once.",
-                                  moveRows_));
-    column->addWidget(moveRows_);
+    moveCaption_ = new Caption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
+                               "date. Both sides are transfers, so money is counted once.",
+                               content);
+    form_->addRow("Bank account", bankPicker_);
+    form_->addRow("Bank entry", bankEntryPicker_);
+    form_->addRow(moveCaption_);
 
-    entryRows_ = new QWidget(content);
-    auto* entryForm = new QFormLayout(entryRows_);
-    entryForm->setContentsMargins(0, 0, 0, 0);
-    description_ = new QLineEdit(entryRows_);
+    // Any other entry.
+    description_ = new QLineEdit(content);
     description_->setObjectName("description");
-    giftCaption_ = new Caption("Gifts received are kept separate from earned income.", entryRows_);
-    categoryPicker_ = new QComboBox(entryRows_);
+    giftCaption_ = new Caption("Gifts received are kept separate from earned income.", content);
+    categoryPicker_ = new QComboBox(content);
     categoryPicker_->setObjectName("category");
-    note_ = new NoteField(entryRows_);  // Return breaks the line: the sheet saves only by its button
+    note_ = new NoteField(content);  // Return breaks the line: the sheet saves only by its button
     note_->setObjectName("note");
-    entryForm->addRow("Person, business or description", description_);
-    entryForm->addRow(giftCaption_);
-    entryForm->addRow("Category", categoryPicker_);
-    entryForm->addRow("Note (optional)", note_);
-    column->addWidget(entryRows_);
+    form_->addRow("Person, business or description", description_);
+    form_->addRow(giftCaption_);
+    form_->addRow("Category", categoryPicker_);
+    form_->addRow("Note (optional)", note_);
+    column->addLayout(form_);
     preview_ = new Caption(QString(), content);
     preview_->setObjectName("balancePreview");
     column->addWidget(preview_);
@@ -202,8 +200,26 @@ void ManualTransactionSheet::refresh() {
     kindPicker_->setCurrentIndex(std::max(0, kindPicker_->findData(static_cast<int>(kind_))));
 
     const bool move = isMove(kind_);
-    moveRows_->setVisible(move);
-    entryRows_->setVisible(!move);
+    const bool gift = kind_ == ManualEntryKind::gift;
+    form_->setRowVisible(bankPicker_, move);
+    form_->setRowVisible(bankEntryPicker_, move);
+    form_->setRowVisible(moveCaption_, move);
+    form_->setRowVisible(description_, !move);
+    form_->setRowVisible(giftCaption_, !move && gift);
+    form_->setRowVisible(categoryPicker_, !move && !gift);
+    form_->setRowVisible(note_, !move);
+    // The label column keeps the width of its widest label, shown or not, so the fields stay put as rows come and go.
+    int labelWidth = 0;
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget()) {
+            labelWidth = std::max(labelWidth, label->widget()->sizeHint().width());
+        }
+    }
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget()) {
+            label->widget()->setMinimumWidth(labelWidth);
+        }
+    }
     if (move) {
         const Account* wallet = ledger.account(accountID_);
         bankPicker_->clear();
@@ -224,12 +240,6 @@ void ManualTransactionSheet::refresh() {
         }
         bankEntryPicker_->setCurrentIndex(existingID_ ? std::max(0, bankEntryPicker_->findData(qt(existingID_->text()))) : 0);
     } else {
-        const bool gift = kind_ == ManualEntryKind::gift;
-        giftCaption_->setVisible(gift);
-        categoryPicker_->setVisible(!gift);
-        if (auto* form = qobject_cast<QFormLayout*>(entryRows_->layout())) {
-            if (QWidget* label = form->labelForField(categoryPicker_)) label->setVisible(!gift);
-        }
         categoryPicker_->clear();
         categoryPicker_->addItem("Choose…", QString());
         const CategoryGroup group = kind_ == ManualEntryKind::income ? CategoryGroup::income : CategoryGroup::expense;
@@ -242,6 +252,21 @@ void ManualTransactionSheet::refresh() {
     preview_->setText(previewText);
     preview_->setVisible(!previewText.isEmpty());
     refreshing_ = false;
+}
+
+QString ManualTransactionSheet::entryName() const {
+    if (kind_ == ManualEntryKind::withdrawal) return "the cash withdrawal";
+    if (kind_ == ManualEntryKind::deposit) return "the cash deposit";
+    if (isCash()) return "the cash transaction";
+    switch (kind_) {
+        case ManualEntryKind::income: return "the income";
+        case ManualEntryKind::gift: return "the gift";
+        case ManualEntryKind::refund: return "the refund";
+        case ManualEntryKind::spending:
+        case ManualEntryKind::withdrawal:
+        case ManualEntryKind::deposit: break;
+    }
+    return "the expense";
 }
 
 QString ManualTransactionSheet::balancePreview() const {
@@ -269,8 +294,8 @@ void ManualTransactionSheet::save() {
     const std::string description = utf8(description_->text());
     const std::string note = utf8(note_->text());
     const Date now = runtime().now();
-    commit([account, kind, bank, existing, cash, chosenCategory, description, note, date = *date, amount = *amount,
-            now](Ledger& ledger) -> LedgerDelta {
+    commit(entryName(), [account, kind, bank, existing, cash, chosenCategory, description, note, date = *date,
+                         amount = *amount, now](Ledger& ledger) -> LedgerDelta {
         if (isMove(kind)) {
             if (!bank) throw EntryError::account();
             return ledger.moveCash(account, *bank, date, cash, existing, now);
@@ -342,7 +367,7 @@ void NewCashWalletSheet::save() {
     const UUID walletID = UUID::random();
     const std::optional<UUID> user = UUID::parse(utf8(user_->currentData().toString()));
     const Date now = runtime().now();
-    commit([walletID, name, user, date = *date, opening, now](Ledger& ledger) {
+    commit("the new cash wallet", [walletID, name, user, date = *date, opening, now](Ledger& ledger) {
         const Account wallet(walletID, name, user, AccountType::cash, ledger.settings->reportCurrency, std::nullopt,
                              std::nullopt, false, false, false, std::nullopt, std::nullopt, false, {});
         LedgerDelta delta = ledger.upsertAccount(wallet);

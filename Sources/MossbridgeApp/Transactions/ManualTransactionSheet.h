@@ -11,6 +11,7 @@
 #include "Values/UUID.h"
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,9 +45,13 @@ public:
     QLineEdit* dateField() const { return date_; }
     QLineEdit* descriptionField() const { return description_; }
     NoteField* noteField() const { return note_; }
+    // The one grid of the sheet's rows.
+    QFormLayout* form() const { return form_; }
     QComboBox* accountPicker() const { return accountPicker_; }
     QComboBox* kindPicker() const { return kindPicker_; }
     QComboBox* bankEntryPicker() const { return bankEntryPicker_; }
+    // The entry as a failure's sentence names it: "the cash transaction", "the income", "the expense"…
+    QString entryName() const;
     // The balance preview caption; empty while none applies.
     QString balancePreview() const;
     void save() override;
@@ -69,10 +74,10 @@ private:
     QComboBox* kindPicker_;
     QLineEdit* amount_;
     QLineEdit* date_;
-    QWidget* moveRows_;
+    QFormLayout* form_;
     QComboBox* bankPicker_;
     QComboBox* bankEntryPicker_;
-    QWidget* entryRows_;
+    QLabel* moveCaption_;
     QLineEdit* description_;
     QLabel* giftCaption_;
     QComboBox* categoryPicker_;

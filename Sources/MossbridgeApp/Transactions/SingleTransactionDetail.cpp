@@ -64,7 +64,8 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
     : QWidget(parent),
       runtime_(runtime),
       transaction_(transaction),
-      shown_(std::make_shared<QPointer<SingleTransactionDetail>>(this)) {
+      shown_(std::make_shared<Draft::Shown>()) {
+    shown_->detail = this;
     setObjectName("singleTransactionDetail");
     load();
     auto* column = new QVBoxLayout(this);
@@ -175,10 +176,10 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     auto* reason = new Caption(qt(suggestion.reason), box);
     reason->setTextFormat(Qt::PlainText);  // a model's reason, never markup
     column->addWidget(reason);
-    auto* approveButton = new QPushButton("Approve", box);
-    approveButton->setObjectName("approve");
-    connect(approveButton, &QPushButton::clicked, this, &SingleTransactionDetail::approve);
-    column->addWidget(approveButton, 0, Qt::AlignLeft);
+    approve_ = new QPushButton("Approve", box);
+    approve_->setObjectName("approve");
+    connect(approve_, &QPushButton::clicked, this, &SingleTransactionDetail::approve);
+    column->addWidget(approve_, 0, Qt::AlignLeft);
     return box;
 }
 
@@ -195,7 +196,7 @@ QWidget* SingleTransactionDetail::householdBox() {
     const UUID id = transaction_.id;
     connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this, [this, id](const SpendingAssignment& picked) {
         TransactionEdits::assign(runtime_, picked, {id}, nullptr, [shown = shown_](bool saved) {
-            if (SingleTransactionDetail* detail = *shown; detail && !saved) detail->assignmentRefused();
+            if (SingleTransactionDetail* detail = shown->detail; detail && !saved) detail->assignmentRefused();
         });
     });
     column->addWidget(assignmentPicker_);
@@ -297,16 +298,25 @@ void SingleTransactionDetail::syncEditor() {
     if (QAbstractButton* segment = kindGroup_->button(static_cast<int>(kind_))) segment->setChecked(true);
     categoryPicker_->setVisible(kind_ != TransactionKind::transfer);
     fillCategories();
-    saveFiling_->setEnabled(kind_ == TransactionKind::transfer || categoryID_.has_value());
+    const QString saving = QString::fromUtf8("Saving\u2026");
+    saveFiling_->setText(shown_->filingWaits ? saving : "Save");
+    saveFiling_->setEnabled(!shown_->filingWaits && (kind_ == TransactionKind::transfer || categoryID_.has_value()));
+    if (approve_) {
+        approve_->setText(shown_->approvalWaits ? saving : "Approve");
+        approve_->setEnabled(!shown_->approvalWaits);
+    }
 }
 
 void SingleTransactionDetail::saveFiling() {
+    if (shown_->filingWaits) return;
     const std::string name = utf8(merchantField_->text());
     const TransactionKind kind = kind_;
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID_;
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
+    shown_->filingWaits = true;
+    syncEditor();
     runtime_.edit(
         "the filing",
         [id, name, kind, category, remember, now](Ledger& ledger) {
@@ -314,7 +324,14 @@ void SingleTransactionDetail::saveFiling() {
         },
         nullptr,
         [shown = shown_, typed = merchantField_->text(), kind, category](bool saved) {
-            if (SingleTransactionDetail* detail = *shown; detail && saved) detail->filingSaved(typed, kind, category);
+            shown->filingWaits = false;
+            SingleTransactionDetail* detail = shown->detail;
+            if (!detail) return;
+            if (saved) {
+                detail->filingSaved(typed, kind, category);
+            } else {
+                detail->syncEditor();
+            }
         });
 }
 
@@ -332,14 +349,21 @@ void SingleTransactionDetail::filingSaved(const QString& name, TransactionKind k
 }
 
 void SingleTransactionDetail::approve() {
+    if (shown_->approvalWaits) return;
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
+    shown_->approvalWaits = true;
+    syncEditor();
     runtime_.edit(
         "the approval",
         [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); }, nullptr,
         [shown = shown_](bool saved) {
-            if (SingleTransactionDetail* detail = *shown; detail && saved) detail->remember_->setChecked(false);
+            shown->approvalWaits = false;
+            SingleTransactionDetail* detail = shown->detail;
+            if (!detail) return;
+            if (saved) detail->remember_->setChecked(false);
+            detail->syncEditor();
         });
 }
 
@@ -383,7 +407,7 @@ void SingleTransactionDetail::applyDraft(const Draft& draft) {
     if (draft.note) noteField_->setText(*draft.note);
     if (draft.shown) {
         shown_ = draft.shown;
-        *shown_ = this;
+        shown_->detail = this;
     }
     syncEditor();
 }

@@ -13,6 +13,9 @@
 // their outcome reaches whichever detail shows the transaction then. A saved note or filing leaves its editors
 // showing what is stored and "Remember for similar transactions" off; a failed one leaves them as typed.
 //
+// One press, one change: while a filing ("Save") or an approval ("Approve") waits for its outcome, its button reads
+// "Saving…" and is disabled, in this detail and in any made again in its place, so a second press queues nothing.
+//
 // The explanation of a charge asks the on-device model through the runtime's model controller, which keeps the
 // explanations; when the model can't be used the button waits and the caption says why (`chargeExplainer`).
 
@@ -67,8 +70,13 @@ public:
         std::optional<std::optional<UUID>> categoryID;
         std::optional<bool> remember;
         std::optional<QString> note;
-        // Where the outcome of the detail's writes still waiting goes: the detail shown in its place.
-        std::shared_ptr<QPointer<SingleTransactionDetail>> shown;
+        // Where the outcome of the detail's writes still waiting goes (the detail shown in its place), and which wait.
+        struct Shown {
+            QPointer<SingleTransactionDetail> detail;
+            bool filingWaits = false;
+            bool approvalWaits = false;
+        };
+        std::shared_ptr<Shown> shown;
     };
     Draft draft() const;
     void applyDraft(const Draft& draft);
@@ -82,6 +90,8 @@ public:
     QComboBox* categoryPicker() const { return categoryPicker_; }
     QCheckBox* rememberSwitch() const { return remember_; }
     QPushButton* saveFilingButton() const { return saveFiling_; }
+    // Null when the transaction has no suggestion to approve.
+    QPushButton* approveButton() const { return approve_; }
     void saveFiling();
     void approve();
     void looksRight();
@@ -129,8 +139,8 @@ private:
 
     LedgerRuntime& runtime_;
     LedgerTransaction transaction_;
-    // Points at this detail, or at the one that replaced it (see `Draft::shown`).
-    std::shared_ptr<QPointer<SingleTransactionDetail>> shown_;
+    // Points at this detail, or at the one that replaced it, with the writes that wait (see `Draft::shown`).
+    std::shared_ptr<Draft::Shown> shown_;
     // As loaded, to tell typed values from loaded ones.
     QString loadedMerchant_;
     TransactionKind loadedKind_ = TransactionKind::expense;
@@ -143,6 +153,7 @@ private:
     QComboBox* categoryPicker_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QPushButton* saveFiling_ = nullptr;
+    QPushButton* approve_ = nullptr;
     NoteField* noteField_ = nullptr;
     QPushButton* saveNote_ = nullptr;
     AssignmentPicker* assignmentPicker_ = nullptr;

@@ -321,7 +321,7 @@ void SingleTransactionDetail::saveNote() {
     runtime_.edit(
         "the note", [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); }, nullptr,
         [shown = shown_, typed](bool saved) {
-            if (SingleTransactionDetail* detail = *shown; detail && saved) detail->noteSaved(typed);
+            if (SingleTransactionDetail* detail = shown->detail; detail && saved) detail->noteSaved(typed);
         });
 }
 

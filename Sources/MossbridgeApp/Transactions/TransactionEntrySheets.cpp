@@ -72,7 +72,7 @@ void TransactionCorrectionSheet::save() {
     const std::string description = utf8(description_->toPlainText());
     const std::string reason = utf8(reason_->toPlainText());
     const Date now = runtime().now();
-    commit([id, date = *date, cents = *cents, description, reason, now](Ledger& ledger) {
+    commit("the correction", [id, date = *date, cents = *cents, description, reason, now](Ledger& ledger) {
         return ledger.correctTransaction(id, date, cents, description, reason, now, now);
     });
 }
@@ -223,7 +223,7 @@ void TransactionSplitSheet::removePart(std::size_t index) {
 void TransactionSplitSheet::removeSplit() {
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    commit([id, now](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); });
+    commit("the split", [id, now](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); });
 }
 
 void TransactionSplitSheet::save() {
@@ -240,7 +240,7 @@ void TransactionSplitSheet::save() {
     }
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    commit([id, splits, now](Ledger& ledger) mutable {
+    commit("the split", [id, splits, now](Ledger& ledger) mutable {
         // The parts take the sign of the transaction as it is when the split's turn comes.
         if (const LedgerTransaction* stored = ledger.transaction(id); stored && stored->amount < 0) {
             for (TransactionSplit& split : splits) split.amount = -split.amount;

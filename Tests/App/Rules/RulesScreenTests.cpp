@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -315,6 +316,9 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     QVERIFY(click());
     QVERIFY(!click());  // waiting: a second click writes nothing
     QVERIFY(!save->isEnabled());
+    QCOMPARE(save->text(), QString::fromUtf8("Saving\u2026"));
+    QDir().mkpath("/tmp/shots/rules");
+    sheet->grab().save(QString("/tmp/shots/rules/%1-waiting.png").arg(merchant ? "merchant" : "rule"));
     QVERIFY(sheet->isVisible());
     QCOMPARE(runtime->revision(), revision);
     QTRY_VERIFY(!runtime->isSaving());

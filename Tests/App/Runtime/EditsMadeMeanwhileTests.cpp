@@ -6,6 +6,7 @@
 // whose screen is left before it lands.
 
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -32,10 +33,12 @@
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
+#include "Rules/MerchantEditorSheet.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/PeopleSection.h"
 #include "StoreTestSupport.h"
+#include "Transactions/ManualTransactionSheet.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
@@ -170,7 +173,8 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite_data()
     const QStringList writes = {"import", "undo import", "review filing", "failing write"};
     const QStringList edits = {"note",          "detail filing",     "new category", "rule", "two review filings",
                                "model auto-on", "model auto-off",    "import",
-                               kAddPersonTwice, kCurrencyPickedBack, kUndoAndLeave};
+                               kAddPersonTwice, kCurrencyPickedBack, kUndoAndLeave,
+                               "cancelled entry sheet", "cancelled rule sheet", "cancelled merchant sheet"};
     for (const QString& write : writes) {
         for (const QString& edit : edits) {
             // The Import button waits while an import is written: one import cannot be asked for during another.
@@ -202,6 +206,14 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         }));
     }
     if (inFlight == "import" || meanwhile == "import") QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
+    // A merchant for the merchant sheet to edit: the last row filed by hand.
+    if (meanwhile == "cancelled merchant sheet" && runtime.ledger().merchants.empty()) {
+        const UUID last = runtime.ledger().activeTransactions().back()->id;
+        QVERIFY(runtime.edit("the filing", [last, now = runtime.now()](Ledger& ledger) {
+            return ledger.classify({last}, "Corner Shop", TransactionKind::expense, std::nullopt, false, "File", now);
+        }));
+        QVERIFY(waitUntilUpToDate(*home.reviewView));
+    }
     std::vector<ReviewGroupCard*> cards = home.transferCards(3);
     QCOMPARE(cards.size(), std::size_t(3));
     const std::vector<UUID> cardFirsts = {cards[0]->group().transactionIDs.front(),
@@ -418,6 +430,60 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
                 *seen = *seen || landedBefore(runtime.ledger());
             });
         }
+    } else if (meanwhile.startsWith("cancelled ")) {
+        // A sheet's save waits its turn behind the write; Cancel takes it back and closes the sheet. Its save is
+        // never written and never answered.
+        std::unique_ptr<QDialog> sheet;
+        QPushButton* cancel = nullptr;
+        if (meanwhile == "cancelled entry sheet") {
+            auto* entry = new ManualTransactionSheet(runtime, false);
+            sheet.reset(entry);
+            entry->show();
+            entry->amountField()->setText("12.00");
+            entry->descriptionField()->setText("Cancelled stall");
+            entry->saveButton()->click();
+            cancel = entry->cancelButton();
+            edit.stored = [](const Ledger& ledger) {
+                for (const auto& transaction : ledger.activeTransactions()) {
+                    if (transaction->rawDescription == "Cancelled stall") return false;
+                }
+                return true;
+            };
+        } else if (meanwhile == "cancelled rule sheet") {
+            auto* rule = new RuleEditorSheet(runtime, RuleDraft{UUID::random(), Rule{}, true});
+            sheet.reset(rule);
+            rule->show();
+            rule->patternField()->setText("CANCELLED");
+            rule->outcomeMenu()->setCurrentIndex(rule->outcomeMenu()->findText("Transfer"));
+            QVERIFY(rule->saveRule());
+            cancel = rule->cancelButton();
+            edit.stored = [](const Ledger& ledger) {
+                for (const Rule& kept : ledger.rules) {
+                    if (kept.pattern == "CANCELLED") return false;
+                }
+                return true;
+            };
+        } else {
+            QVERIFY(!runtime.ledger().merchants.empty());
+            const Merchant chosen = *runtime.ledger().merchants.begin();
+            auto* merchant = new MerchantEditorSheet(runtime, chosen.id);
+            sheet.reset(merchant);
+            merchant->show();
+            merchant->nameField()->setText("Cancelled Corner");
+            QVERIFY(merchant->saveMerchant());
+            cancel = merchant->cancelButton();
+            edit.stored = [chosen](const Ledger& ledger) {
+                const Merchant* stored = ledger.merchant(chosen.id);
+                return (!stored || stored->name == chosen.name) && ledger.merchantNamed("Cancelled Corner") == nullptr;
+            };
+        }
+        QVERIFY(runtime.isWaiting(sheet.get()));
+        QCOMPARE(cancel->isEnabled(), true);
+        cancel->click();
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(sheet->result(), int(QDialog::Rejected));
+        QVERIFY(!runtime.hasPendingEdit(sheet.get()));
+        edit.expectedOutcomes = 0;
     } else {
         QVERIFY(inFlight != "import");
         home.imports().commit({});
@@ -464,6 +530,8 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     }
     QVERIFY(edit.stored(runtime.ledger()));
     if (edit.shownAfter) QVERIFY(edit.shownAfter());
+    // A cancelled entry made no backup of its own.
+    if (meanwhile == "cancelled entry sheet") QCOMPARE(backupCount(home.fixture.backupsFolder(), "manual-entry"), 0);
     if (meanwhile == "import") {
         QCOMPARE(importFinished.size(), 1);
         QCOMPARE(importFinished.front().front().toBool(), true);

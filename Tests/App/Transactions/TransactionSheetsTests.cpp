@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,6 +41,9 @@ private slots:
     void newWalletWithOpeningCash();
     void manualEntryKindsAndSave();
     void cashMoveLinksABankEntry();
+    void entryRowsShareOneAlignment_data();
+    void entryRowsShareOneAlignment();
+    void failedEntrySavedAgainClearsItsOwnFailure();
     void failingStoreKeepsTheSheetOpenAsTyped();
     void entryWaitsForAWriteInFlight_data();
     void entryWaitsForAWriteInFlight();
@@ -375,6 +379,84 @@ void TransactionSheetsTests::cashMoveLinksABankEntry() {
     other.setEntryKind(ManualEntryKind::deposit);
     other.setAccountID(fixedID(T::kChecking));
     QCOMPARE(other.entryKind(), ManualEntryKind::spending);
+}
+
+void TransactionSheetsTests::entryRowsShareOneAlignment_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("labels");
+    const QStringList top{"Account", "Entry", "Amount (positive)", "Date (YYYY-MM-DD)"};
+    QTest::newRow("cash spent") << int(ManualEntryKind::spending)
+                                << top + QStringList{"Person, business or description", "Category", "Note (optional)"};
+    QTest::newRow("gift received") << int(ManualEntryKind::gift)
+                                   << top + QStringList{"Person, business or description", "Note (optional)"};
+    QTest::newRow("withdrawal into cash") << int(ManualEntryKind::withdrawal)
+                                          << top + QStringList{"Bank account", "Bank entry"};
+}
+
+// What was seen: in "Add cash transaction" Account, Entry, Amount and Date started 65 px left of "Person, business or
+// description", Category and Note, two grids one under the other. Every row's label starts at one left edge and every
+// field at another, whichever rows the entry shows, at the sheet's default size; the fields stay put as the entry's
+// kind shows other rows.
+void TransactionSheetsTests::entryRowsShareOneAlignment() {
+    QFETCH(int, kind);
+    QFETCH(QStringList, labels);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    ManualTransactionSheet sheet(*runtime, true);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.setEntryKind(static_cast<ManualEntryKind>(kind));
+    QCoreApplication::processEvents();
+    const QString shot = "/tmp/shots/sheets/add-cash-transaction-" + QString(QTest::currentDataTag()).replace(' ', '-');
+    QDir().mkpath("/tmp/shots/sheets");
+    sheet.grab().save(shot + ".png");
+
+    QList<int> labelEdges;
+    QList<int> fieldEdges;
+    QStringList shown;
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (!labels.contains(label->text())) continue;
+        if (!label->isVisibleTo(&sheet)) continue;
+        shown << label->text();
+        QWidget* field = label->buddy();
+        QVERIFY2(field, qPrintable(label->text()));
+        QVERIFY(field->isVisibleTo(&sheet));
+        labelEdges << label->mapTo(&sheet, QPoint(0, 0)).x();
+        fieldEdges << field->mapTo(&sheet, QPoint(0, 0)).x();
+    }
+    shown.sort();
+    labels.sort();
+    QCOMPARE(shown, labels);
+    for (int edge : labelEdges) QCOMPARE(edge, labelEdges.front());
+    for (int edge : fieldEdges) QCOMPARE(edge, fieldEdges.front());
+    QVERIFY(fieldEdges.front() > labelEdges.front());
+    sheet.setEntryKind(ManualEntryKind::spending);
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet.amountField()->mapTo(&sheet, QPoint(0, 0)).x(), fieldEdges.front());
+}
+
+// A failed entry says it wasn't saved and leaves the sheet as typed; saving the same sheet's entry again takes that
+// sentence away.
+void TransactionSheetsTests::failedEntrySavedAgainClearsItsOwnFailure() {
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    ManualTransactionSheet sheet(*runtime, true);
+    sheet.show();
+    sheet.amountField()->setText("3.20");
+    sheet.descriptionField()->setText("Bus fare");
+    sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Groceries"));
+    disk.failAt(1, true);
+    sheet.saveButton()->click();
+    QTRY_VERIFY(!runtime->errorMessage().isEmpty());
+    disk.disarm();
+    QVERIFY2(runtime->errorMessage().contains("couldn't save"), qPrintable(runtime->errorMessage()));
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(sheet.saveButton()->text(), QString("Save Transaction"));
+    QVERIFY(sheet.saveButton()->isEnabled());
+    sheet.saveButton()->click();
+    QTRY_COMPARE(sheet.result(), int(QDialog::Accepted));
+    QCOMPARE(runtime->errorMessage(), QString());
 }
 
 void TransactionSheetsTests::failingStoreKeepsTheSheetOpenAsTyped() {

@@ -62,6 +62,8 @@ private slots:
     void savingTheShownTransactionReloadsIt();
     void editsMadeDuringAWriteInFlightFollowIt_data();
     void editsMadeDuringAWriteInFlightFollowIt();
+    void pressingTwiceWhileTheChangeWaitsMakesOneChange_data();
+    void pressingTwiceWhileTheChangeWaitsMakesOneChange();
     void failedNoteStaysTyped();
     void rememberIsOffAfterApprove();
     void categoryPickerChangesOnlyOnPurpose();
@@ -358,6 +360,63 @@ void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt() {
         QCOMPARE(stored.categoryID, std::optional<UUID>(groceries));
     } else {
         QCOMPARE(stored.note, std::string("split with Ana"));
+    }
+}
+
+void TransactionSidePanelTests::pressingTwiceWhileTheChangeWaitsMakesOneChange_data() {
+    QTest::addColumn<bool>("approve");  // else the filing's Save
+    QTest::newRow("Save") << false;
+    QTest::newRow("Approve") << true;
+}
+
+// What was seen: Save (or Approve) pressed again while the first filing waited for a write in flight queued a second,
+// identical filing and a second undo step. The button reads "Saving…" and waits, also in the detail made again
+// meanwhile, until the outcome.
+void TransactionSidePanelTests::pressingTwiceWhileTheChangeWaitsMakesOneChange() {
+    QFETCH(bool, approve);
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+    coffee.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
+                                   MatchMethod::ai, "Bought there before."};
+    ledger.transactions.put(coffee);
+    auto runtime = fixture.runtimeWith(ledger);
+    TransactionSidePanel inspector(*runtime);
+    QVERIFY(showCoffee(inspector, 900));
+    const int revision = runtime->revision();
+    const std::size_t steps = runtime->ledger().changes.size();
+    const auto button = [&] {
+        SingleTransactionDetail* detail = inspector.detail();
+        return approve ? detail->approveButton() : detail->saveFilingButton();
+    };
+    if (!approve) inspector.detail()->setCategoryID(T::categoryNamed(runtime->ledger(), "Shopping"));
+    QVERIFY(button() && button()->isEnabled());
+
+    holdAwayWrite(*runtime, false);
+    button()->click();
+    QCOMPARE(button()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(!button()->isEnabled());
+    button()->click();
+    // Asked for again without the button, it still waits for the first.
+    if (approve) {
+        inspector.detail()->approve();
+    } else {
+        inspector.detail()->saveFiling();
+    }
+    QCOMPARE(runtime->revision(), revision);
+    QTRY_VERIFY(!runtime->isSaving());
+
+    // The write in flight, then one filing: two changes, two undo steps.
+    QCOMPARE(runtime->revision(), revision + 2);
+    QCOMPARE(runtime->ledger().changes.size(), steps + 2);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    const LedgerTransaction& stored = *runtime->ledger().transaction(fixedID(T::kCoffee));
+    const UUID filed = T::categoryNamed(runtime->ledger(), approve ? "Groceries" : "Shopping");
+    QCOMPARE(stored.categoryID, std::optional<UUID>(filed));
+    if (approve) {
+        QVERIFY(!button());  // approved: nothing left to approve
+    } else {
+        QCOMPARE(button()->text(), QStringLiteral("Save"));
     }
 }
 

@@ -1,0 +1,80 @@
+#include "Controls/SheetSave.h"
+
+#include <memory>
+
+#include <QPushButton>
+
+#include "Runtime/LedgerRuntime.h"
+
+namespace mossbridge {
+
+namespace {
+
+// How often a waiting save looks whether its turn has come.
+constexpr int kTurnLookMs = 100;
+
+}  // namespace
+
+SheetSave::SheetSave(LedgerRuntime& runtime, QObject* sheet) : QObject(sheet), runtime_(runtime), sheet_(sheet) {
+    turn_.setInterval(kTurnLookMs);
+    connect(&turn_, &QTimer::timeout, this, &SheetSave::sync);
+}
+
+void SheetSave::setButtons(QPushButton* save, QPushButton* cancel) {
+    save_ = save;
+    cancel_ = cancel;
+    sync();
+}
+
+bool SheetSave::isBeingWritten() const { return pending_ && !runtime_.isWaiting(sheet_); }
+
+void SheetSave::save(const std::function<void(std::function<void(bool)>)>& hand, std::function<void(bool)> outcome) {
+    if (pending_) return;
+    pending_ = true;
+    if (save_) saveTitle_ = save_->text();
+    // The outcome may come before `hand` returns (nothing else in flight): it finds the save no longer pending.
+    auto answered = std::make_shared<bool>(false);
+    hand([this, answered, outcome = std::move(outcome)](bool saved) {
+        *answered = true;
+        pending_ = false;
+        sync();
+        if (outcome) outcome(saved);
+    });
+    if (!*answered) sync();
+}
+
+bool SheetSave::takeBack() {
+    if (!pending_) return true;
+    if (runtime_.withdraw(sheet_)) {
+        pending_ = false;
+        sync();
+        return true;
+    }
+    sync();
+    return false;
+}
+
+void SheetSave::sync() {
+    const bool writing = isBeingWritten();
+    if (pending_ && !writing) {
+        if (!turn_.isActive()) turn_.start();
+    } else {
+        turn_.stop();
+    }
+    if (save_) {
+        if (pending_) {
+            save_->setEnabled(false);
+            save_->setText(QString::fromUtf8(kSavingTitle));
+        } else if (!saveTitle_.isEmpty()) {
+            save_->setText(saveTitle_);
+            saveTitle_.clear();
+        }
+    }
+    if (cancel_) cancel_->setEnabled(!writing);
+    if (pending_ == toldPending_ && writing == toldWriting_) return;
+    toldPending_ = pending_;
+    toldWriting_ = writing;
+    emit changed();
+}
+
+}  // namespace mossbridge

@@ -1,0 +1,73 @@
+#pragma once
+
+// A sheet's save from the moment it is handed to the runtime's queue of writes until its outcome.
+//
+// A save made while another write is in flight waits its turn. What the sheet keeps true meanwhile:
+//  1. One press, one change: the save button is disabled and reads "Saving…" until the outcome, so a second press
+//     queues nothing.
+//  2. Cancel while the save still waits its turn takes it back (`LedgerRuntime::withdraw`): nothing of the sheet is
+//     written, no backup is made for it, and the sheet may close. Once its turn has started the save can't be taken
+//     back: Cancel is disabled until the outcome, while the save button says it is saving. After a Cancel that closed
+//     the sheet nothing of it is saved.
+//  3. After the outcome the buttons are as the sheet sets them again (the save button's own title comes back).
+// The sheet is the context its save is queued with, so it can be told whether its save waits or is being written.
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QPushButton;
+
+namespace mossbridge {
+
+class LedgerRuntime;
+
+class SheetSave : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kSavingTitle = "Saving\u2026";
+
+    // `sheet` is the context the save is queued with and the owner of this object.
+    SheetSave(LedgerRuntime& runtime, QObject* sheet);
+
+    // The buttons it keeps (either may be set later, or be null).
+    void setButtons(QPushButton* save, QPushButton* cancel);
+
+    // A save of the sheet was handed over and has no outcome yet.
+    bool isPending() const { return pending_; }
+    // It is pending and its turn has started: it can no longer be taken back.
+    bool isBeingWritten() const;
+
+    // Hands the save over: `hand` queues it with the runtime, with the sheet as context and the given `finished` as
+    // its `done`. `outcome` learns whether it was saved, after the buttons are back.
+    void save(const std::function<void(std::function<void(bool saved)> finished)>& hand,
+              std::function<void(bool saved)> outcome);
+    // Cancel was pressed: true when nothing of the sheet waits any more (nothing pending, or taken back), so the sheet
+    // may close; false while it is being written.
+    bool takeBack();
+
+signals:
+    // The save's state changed (handed over, its turn came, taken back, answered).
+    void changed();
+
+private:
+    void sync();
+
+    LedgerRuntime& runtime_;
+    QObject* sheet_;
+    QPointer<QPushButton> save_;
+    QPointer<QPushButton> cancel_;
+    QString saveTitle_;
+    bool pending_ = false;
+    // While the save waits its turn, whether it has started is looked at now and then.
+    QTimer turn_;
+    // The state last told through `changed`.
+    bool toldPending_ = false;
+    bool toldWriting_ = false;
+};
+
+}  // namespace mossbridge

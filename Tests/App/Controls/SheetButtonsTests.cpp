@@ -1,0 +1,317 @@
+// What a sheet's keys and buttons do with what was typed. Return in every sheet with typed input, pressed in its first
+// field or on a focused Cancel, never cancels it: it presses the sheet's default action where it has one, else does
+// nothing, and what was typed stays. And a save whose turn has started can't be cancelled halfway: Cancel waits for
+// its outcome, while one still waiting is taken back whole.
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "../Import/ImportTestSupport.h"
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Controls/SheetFocus.h"
+#include "Controls/SheetKeys.h"
+#include "Controls/SheetSave.h"
+#include "Import/ColumnMappingSheet.h"
+#include "Import/ImportLibraryView.h"
+#include "Import/ImportModel.h"
+#include "Reports/PDFExportSheet.h"
+#include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Settings/CategoriesSection.h"
+#include "Settings/PeopleSection.h"
+#include "Transactions/ManualTransactionSheet.h"
+#include "Transactions/TransactionEntrySheets.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+
+namespace {
+
+UUID firstTransaction(const Ledger& ledger) { return ledger.transactions.begin()->id; }
+
+QString textOf(const QWidget* field) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+    if (const auto* area = qobject_cast<const QPlainTextEdit*>(field)) return area->toPlainText();
+    if (const auto* picker = qobject_cast<const QComboBox*>(field)) return picker->currentText();
+    return {};
+}
+
+QPushButton* buttonTitled(const QDialog* sheet, const QString& title) {
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == title) return button;
+    }
+    return nullptr;
+}
+
+// A sheet made over `owner`, and (for a sheet with a default action) whether Return's action ran.
+struct Made {
+    QDialog* sheet;
+    std::function<bool()> defaultActionRan;
+};
+
+struct Case {
+    const char* name;
+    std::function<Made(LedgerRuntime&, const AppFixture&, QWidget*)> make;
+};
+
+const Case kCases[] = {
+    {"Add cash transaction",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new ManualTransactionSheet(runtime, true, owner), {}};
+     }},
+    {"Add manual transaction",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new ManualTransactionSheet(runtime, false, owner), {}};
+     }},
+    {"New cash wallet",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new NewCashWalletSheet(runtime, owner), {}};
+     }},
+    {"Correct transaction",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new TransactionCorrectionSheet(runtime, firstTransaction(runtime.ledger()), owner), {}};
+     }},
+    {"Split between categories",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new TransactionSplitSheet(runtime, firstTransaction(runtime.ledger()), owner), {}};
+     }},
+    {"New rule, not complete: nothing",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new RuleEditorSheet(runtime, RuleDraft{UUID::random(), Rule{}, true}, owner), {}};
+     }},
+    {"New rule, filled in: Add Rule",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         auto* sheet = new RuleEditorSheet(runtime, RuleDraft{UUID::random(), Rule{}, true}, owner);
+         sheet->patternField()->setText(QStringLiteral("CORNER CAFE"));
+         sheet->outcomeMenu()->setCurrentIndex(sheet->outcomeMenu()->findText(QStringLiteral("Transfer")));
+         const std::size_t before = runtime.ledger().rules.size();
+         return {sheet, [&runtime, sheet, before] {
+                     return runtime.ledger().rules.size() == before + 1 && sheet->result() == QDialog::Accepted;
+                 }};
+     }},
+    {"Edit merchant: Save",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         const UUID id = runtime.ledger().merchants.begin()->id;
+         auto* sheet = new MerchantEditorSheet(runtime, id, owner);
+         return {sheet, [&runtime, sheet, id] {
+                     const Merchant* stored = runtime.ledger().merchant(id);
+                     return stored && QString::fromStdString(stored->name) == sheet->nameField()->text() &&
+                            sheet->result() == QDialog::Accepted;
+                 }};
+     }},
+    {"Choose columns",
+     [](LedgerRuntime& runtime, const AppFixture& fixture, QWidget* owner) -> Made {
+         ImportModel& model = ImportModel::of(runtime);
+         const QString path = fixture.folder() + "/checking.2024-05.csv";
+         writeText(path, "Date,Description,Amount\n2024-05-01,Corner cafe,-4.50\n");
+         model.add({path});
+         waitIdle(model);
+         return {new ColumnMappingSheet(runtime, model, model.files().back().id, owner), {}};
+     }},
+    {"Bank file layouts",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         return {new ImportLayoutsSheet(runtime, owner), {}};
+     }},
+    {"Edit household member",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         auto* sheet = new PersonEditor(runtime, runtime.ledger().people.front(), owner);
+         sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+         return {sheet, {}};
+     }},
+    {"Delete category, its choice",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         auto* sheet = new DeleteCategorySheet(runtime, runtime.ledger().categories.front(), owner);
+         sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+         return {sheet, {}};
+     }},
+    {"PDF export: Save PDF",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         auto exported = std::make_shared<bool>(false);
+         auto* sheet = new PDFExportSheet(runtime, [exported](PDFReportStyle) { *exported = true; }, owner);
+         return {sheet, [exported, sheet] { return *exported && sheet->result() == QDialog::Accepted; }};
+     }},
+};
+
+// Where Return is pressed.
+enum class Where { firstField, focusedCancel };
+
+}  // namespace
+
+class SheetButtonsTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void returnNeverCancelsASheet_data();
+    void returnNeverCancelsASheet();
+    void aWaitingSaveIsTakenBackWhole();
+    void aSaveWhoseTurnHasStartedWaitsForItsOutcome();
+};
+
+void SheetButtonsTests::returnNeverCancelsASheet_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("where");
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        QTest::addRow("%s, in its first field", kCases[i].name) << int(i) << int(Where::firstField);
+        QTest::addRow("%s, on a focused Cancel", kCases[i].name) << int(i) << int(Where::focusedCancel);
+    }
+}
+
+void SheetButtonsTests::returnNeverCancelsASheet() {
+    QFETCH(int, index);
+    QFETCH(int, where);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QWidget owner;
+    owner.resize(900, 700);
+    owner.show();
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    const Made made = kCases[index].make(*runtime, fixture, &owner);
+    QPointer<QDialog> sheet = made.sheet;
+    QSignalSpy rejected(made.sheet, &QDialog::rejected);
+    const std::size_t transactions = runtime->ledger().transactions.size();
+    made.sheet->open();
+    QVERIFY(QTest::qWaitForWindowActive(made.sheet));
+
+    // Something typed into the first field.
+    QWidget* field = SheetFocus::firstField(made.sheet);
+    QString typed;
+    if (field) {
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("12"));
+        typed = textOf(field);
+        QVERIFY(typed.endsWith(QStringLiteral("12")));
+    }
+    QWidget* target = QApplication::focusWidget();
+    if (static_cast<Where>(where) == Where::focusedCancel) {
+        QPushButton* cancel = buttonTitled(made.sheet, QStringLiteral("Cancel"));
+        if (!cancel) QSKIP("The sheet has no Cancel.");
+        cancel->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cancel));
+        target = cancel;
+    }
+    if (!target) target = made.sheet;
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(rejected.count(), 0);
+    QVERIFY(sheet);
+    if (made.defaultActionRan) {
+        QVERIFY(SheetKeys::defaultAction(made.sheet));
+        QTRY_VERIFY(made.defaultActionRan());
+    } else {
+        QVERIFY(made.sheet->isVisible());
+        // A default action that can't be pressed yet ("Add Rule" before the rule is whole) is not pressed.
+        if (QPushButton* action = SheetKeys::defaultAction(made.sheet)) QVERIFY(!action->isEnabled());
+        QCOMPARE(runtime->ledger().transactions.size(), transactions);
+    }
+    if (field) QCOMPARE(textOf(field), typed);
+    if (made.sheet->isVisible()) {
+        QDir().mkpath("/tmp/shots/sheets");
+        made.sheet->grab().save("/tmp/shots/sheets/return-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png");
+        made.sheet->done(QDialog::Accepted);
+    }
+    delete sheet.data();
+}
+
+namespace {
+
+// Holds the queue the way an import does: a note written on a thread of its own that takes a while.
+void holdTheQueue(LedgerRuntime& runtime, const UUID& id, const std::string& note, std::chrono::milliseconds takes,
+                  QObject* context = nullptr, std::function<void(bool)> done = {}) {
+    LedgerEdit write;
+    write.what = "the note";
+    write.away = true;
+    write.body = [id, note, takes, now = runtime.now()](Ledger& ledger) {
+        std::this_thread::sleep_for(takes);
+        return ledger.setNote(note, id, now);
+    };
+    runtime.edit(std::move(write), context, std::move(done));
+}
+
+struct Buttons {
+    QDialog sheet;
+    QPushButton* save = new QPushButton(QStringLiteral("Save Note"), &sheet);
+    QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"), &sheet);
+};
+
+}  // namespace
+
+void SheetButtonsTests::aWaitingSaveIsTakenBackWhole() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const UUID id = firstTransaction(runtime->ledger());
+    Buttons buttons;
+    auto* saving = new SheetSave(*runtime, &buttons.sheet);
+    saving->setButtons(buttons.save, buttons.cancel);
+    holdTheQueue(*runtime, id, "from the bank", std::chrono::milliseconds(200));
+    const int steps = static_cast<int>(runtime->ledger().changes.size());
+
+    int outcomes = 0;
+    saving->save([&](std::function<void(bool)> finished) {
+        holdTheQueue(*runtime, id, "typed in the sheet", std::chrono::milliseconds(0), &buttons.sheet, finished);
+    }, [&](bool) { ++outcomes; });
+    QVERIFY(saving->isPending());
+    QVERIFY(runtime->isWaiting(&buttons.sheet));
+    QCOMPARE(buttons.save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(!buttons.save->isEnabled());
+    QVERIFY(buttons.cancel->isEnabled());
+
+    QVERIFY(saving->takeBack());
+    QVERIFY(!saving->isPending());
+    QCOMPARE(buttons.save->text(), QStringLiteral("Save Note"));
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(outcomes, 0);
+    QCOMPARE(runtime->ledger().transaction(id)->note, std::string("from the bank"));
+    QCOMPARE(static_cast<int>(runtime->ledger().changes.size()), steps + 1);
+}
+
+void SheetButtonsTests::aSaveWhoseTurnHasStartedWaitsForItsOutcome() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const UUID id = firstTransaction(runtime->ledger());
+    Buttons buttons;
+    auto* saving = new SheetSave(*runtime, &buttons.sheet);
+    saving->setButtons(buttons.save, buttons.cancel);
+    holdTheQueue(*runtime, id, "from the bank", std::chrono::milliseconds(100));
+
+    std::optional<bool> outcome;
+    saving->save([&](std::function<void(bool)> finished) {
+        // Once its turn comes it takes long enough to be seen being written.
+        holdTheQueue(*runtime, id, "typed in the sheet", std::chrono::milliseconds(600), &buttons.sheet, finished);
+    }, [&](bool saved) { outcome = saved; });
+    QVERIFY(buttons.cancel->isEnabled());
+
+    // Its turn came: it can't be taken back, and Cancel waits for the outcome while Save says it is saving.
+    QTRY_VERIFY(saving->isBeingWritten() || outcome);
+    QVERIFY(!outcome);
+    QTRY_VERIFY(!buttons.cancel->isEnabled() || outcome);
+    QVERIFY(!outcome);
+    QVERIFY(!saving->takeBack());
+    QVERIFY(!buttons.cancel->isEnabled());
+    QCOMPARE(buttons.save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(*outcome, true);
+    QVERIFY(!saving->isPending());
+    QVERIFY(buttons.cancel->isEnabled());
+    QCOMPARE(buttons.save->text(), QStringLiteral("Save Note"));
+    QCOMPARE(runtime->ledger().transaction(id)->note, std::string("typed in the sheet"));
+}
+
+QTEST_MAIN(SheetButtonsTests)
+#include "SheetButtonsTests.moc"
