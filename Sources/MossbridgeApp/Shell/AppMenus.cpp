@@ -41,7 +41,9 @@ AppMenus::AppMenus(LedgerRuntime& runtime, UpdateController& updates, QMainWindo
     QMenu* edit = bar->addMenu("&Edit");
     undo_ = edit->addAction("Undo Last Change");
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
-    connect(undo_, &QAction::triggered, this, [this] { runtime_.undoLastChange(); });
+    connect(undo_, &QAction::triggered, this, [this] {
+        if (!runtime_.isSaving()) runtime_.undoLastChange();
+    });
     edit->addSeparator();
     settings_ = edit->addAction("Settings…");
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -68,12 +70,18 @@ AppMenus::AppMenus(LedgerRuntime& runtime, UpdateController& updates, QMainWindo
     });
 
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &AppMenus::refreshUndo);
+    connect(&runtime_, &LedgerRuntime::savingChanged, this, &AppMenus::refreshUndo);
     connect(&updates_, &UpdateController::mirrorsChanged, this, &AppMenus::refreshUpdates);
     refreshUndo();
     refreshUpdates();
 }
 
 void AppMenus::refreshUndo() {
+    if (runtime_.isSaving()) {
+        undo_->setText(QString::fromUtf8(kUndoWhileSaving));
+        undo_->setEnabled(false);
+        return;
+    }
     const std::optional<std::string> label = runtime_.ledger().undoLabel();
     undo_->setText(label ? "Undo " + literal(QString::fromStdString(*label)) : QString("Undo Last Change"));
     undo_->setEnabled(label.has_value());

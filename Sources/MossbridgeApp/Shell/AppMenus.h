@@ -5,7 +5,10 @@
 //
 //  File: "Open Demo Workspace"; "Import Bank Files…" (Ctrl+O); "Quit" (Ctrl+Q).
 //  Edit: the undo item, "Undo Last Change" or "Undo <label of the newest change>" (Ctrl+Alt+Z), disabled while the
-//        undo log is empty; "Settings…" (Ctrl+,), which shows the Settings section.
+//        undo log is empty; while writes are in flight or waiting their turn it reads "Undo (Saving Changes…)" and
+//        is disabled, since the newest change is not known until they have landed (an undo chosen then would
+//        revert whichever change lands last, not the one it named); "Settings…" (Ctrl+,), which shows the
+//        Settings section.
 //  Go:   one item per section in sidebar order, Ctrl+1 … Ctrl+8 (Cash is Ctrl+8).
 //  Help: "Check for Updates…", disabled while the update controller cannot check; "About Mossbridge".
 //
@@ -33,6 +36,8 @@ public:
 
     QAction* openDemoAction() const { return openDemo_; }
     QAction* importAction() const { return import_; }
+    static constexpr const char* kUndoWhileSaving = "Undo (Saving Changes\u2026)";
+
     QAction* undoAction() const { return undo_; }
     QAction* settingsAction() const { return settings_; }
     QAction* checkForUpdatesAction() const { return checkForUpdates_; }

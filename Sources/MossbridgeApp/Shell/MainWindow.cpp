@@ -1,8 +1,8 @@
 #include "Shell/MainWindow.h"
 
 #include <QCloseEvent>
-#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Runtime/LedgerRuntime.h"
@@ -14,6 +14,8 @@
 namespace mossbridge {
 
 namespace {
+
+constexpr const char* kSavingSentence = "Saving\u2026";
 
 // What the detail pane shows while the data file is still loading: a quiet line, no screen built on an empty ledger.
 QWidget* makeLoadingPage(QWidget* parent) {
@@ -45,6 +47,7 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     detail_->setAutoFillBackground(true);
     auto* detailLayout = new QVBoxLayout(detail_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detail_);
     splitter_->setStretchFactor(0, 0);
@@ -52,9 +55,9 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     splitter_->setSizes({210, 1030});
     setCentralWidget(splitter_);
 
+    // The bars take the top of the detail pane in its layout: while they show, the screen starts below them.
     messageBars_ = new MessageBarColumn(runtime_, detail_);
-    detail_->installEventFilter(this);
-    connect(messageBars_, &MessageBarColumn::contentChanged, this, &MainWindow::placeMessageBars);
+    detailLayout->addWidget(messageBars_);
 
     menus_ = new AppMenus(runtime_, updates, *this);
 
@@ -63,6 +66,15 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     connect(&statusTimer_, &QTimer::timeout, this, [this] { runtime_.setStatusMessage({}); });
     connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MainWindow::statusChanged);
     connect(&runtime_, &LedgerRuntime::sectionChanged, this, &MainWindow::showSection);
+    // While the window waits to close, any error text is a failure the user must see before it goes.
+    connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, [this](const QString& text) {
+        if (closeWhenSaved_ && !text.isEmpty()) failedWhileClosing_ = true;
+    });
+    // Decided after this turn of the event loop, so that a sentence a screen sets in its edit's `done` (which runs
+    // after `savingChanged`) still keeps the window.
+    connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
+        if (!saving && closeWhenSaved_) QTimer::singleShot(0, this, &MainWindow::finishClosing);
+    });
     // The section's screen is built once the ledger is whole.
     connect(&runtime_, &LedgerRuntime::loadingChanged, this, [this](bool loading) {
         if (!loading) showSection(runtime_.section());
@@ -78,36 +90,33 @@ void MainWindow::showSection(AppSection section) {
         screen_->deleteLater();
     }
     screen_ = runtime_.isLoading() ? makeLoadingPage(detail_) : ScreenRegistry::make(section, runtime_, detail_);
-    detail_->layout()->addWidget(screen_);
+    // The screen takes all the height the bars leave.
+    static_cast<QVBoxLayout*>(detail_->layout())->addWidget(screen_, 1);
     screen_->show();
-    messageBars_->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!runtime_.isSaving()) {
+        closeWhenSaved_ = false;
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    runtime_.setStatusMessage(QString::fromUtf8("Saving\u2026"));
-    if (closeWhenSaved_) return;
+    runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
+    if (!closeWhenSaved_) failedWhileClosing_ = false;
     closeWhenSaved_ = true;
-    connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
-        if (!saving) close();
-    });
 }
 
-void MainWindow::placeMessageBars() {
-    const int width = detail_->width();
-    messageBars_->setGeometry(0, 0, width, messageBars_->heightForWidth(width) > 0
-                                               ? messageBars_->heightForWidth(width)
-                                               : messageBars_->sizeHint().height());
-    messageBars_->raise();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == detail_ && event->type() == QEvent::Resize) placeMessageBars();
-    return QMainWindow::eventFilter(watched, event);
+void MainWindow::finishClosing() {
+    // A `done` may have queued another write; the window then waits for that one too.
+    if (!closeWhenSaved_ || runtime_.isSaving()) return;
+    closeWhenSaved_ = false;
+    if (failedWhileClosing_) {
+        failedWhileClosing_ = false;
+        if (runtime_.statusMessage() == QString::fromUtf8(kSavingSentence)) runtime_.setStatusMessage({});
+        return;
+    }
+    close();
 }
 
 void MainWindow::statusChanged(const QString& text) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The application's one window: the sidebar beside the detail pane, the message bar over the top of the detail
-// pane, and the menu bar.
+// The application's one window: the sidebar beside the detail pane, the message bar at the top of the detail pane
+// (in its own room: the screen below starts under it, so no control of the screen is ever covered by it), and the
+// menu bar.
 //
 // The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
 // other screens are built when visited), built anew from the screen registry each time the section changes, so a screen's own state (search text, selections, open
@@ -43,15 +44,17 @@ public:
     void setStatusLifetimeMs(int milliseconds) { statusTimer_.setInterval(milliseconds); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing while writes are queued or in flight keeps the window, says "Saving…" and closes once the last
-    // of them answered: nothing the user saw accepted is lost at exit.
+    // of them answered: nothing the user saw accepted is lost at exit. When any of them failed meanwhile (an error
+    // text was set while the window waited), the window stays open with the failure in the error bar; closing
+    // again asks anew.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void showSection(AppSection section);
-    void placeMessageBars();
     void statusChanged(const QString& text);
+    // The writes the window waited for have answered: it closes, or stays open to show what failed.
+    void finishClosing();
 
     LedgerRuntime& runtime_;
     QSplitter* splitter_;
@@ -61,7 +64,10 @@ private:
     MessageBarColumn* messageBars_;
     AppMenus* menus_;
     QTimer statusTimer_;
+    // The user closed the window while writes were pending: it closes once they have answered.
     bool closeWhenSaved_ = false;
+    // An error text was set while the window waited to close.
+    bool failedWhileClosing_ = false;
 };
 
 }  // namespace mossbridge

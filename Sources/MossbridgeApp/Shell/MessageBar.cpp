@@ -1,5 +1,7 @@
 #include "Shell/MessageBar.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -18,6 +20,43 @@ QColor barTint(bool isError, const QPalette& palette) {
     return isError ? QColor(Qt::red) : palette.color(QPalette::Highlight);
 }
 
+// The bar's text, as tall as its wrapped lines up to `MessageBar::kMostLines` of them; beyond that it scrolls.
+// Its height follows its width through the layouts above it, so a longer text makes the bar, not the page, taller.
+class MessageTextArea : public QScrollArea {
+public:
+    MessageTextArea(QLabel* label, QWidget* parent) : QScrollArea(parent), label_(label) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The bar's own surface shows through; the Dismiss button stays the one stop of the keyboard.
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setFocusPolicy(Qt::NoFocus);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setWidget(label_);
+        // setWidget gives the text a background of its own.
+        label_->setAutoFillBackground(false);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int most = label_->fontMetrics().lineSpacing() * MessageBar::kMostLines;
+        return std::min(label_->heightForWidth(std::max(1, width)), most);
+    }
+    QSize sizeHint() const override {
+        const QSize text = label_->sizeHint();
+        return {text.width(), heightForWidth(text.width())};
+    }
+    // Any width will do: the text wraps.
+    QSize minimumSizeHint() const override { return {label_->fontMetrics().averageCharWidth() * 12, 0}; }
+
+private:
+    QLabel* label_;
+};
+
 }  // namespace
 
 MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError_(isError) {
@@ -33,12 +72,13 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     refreshSymbolColor();
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
 
-    label_ = new QLabel(this);
+    label_ = new QLabel;
     label_->setObjectName("messageText");
     label_->setWordWrap(true);
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label_->setTextFormat(Qt::PlainText);
-    row->addWidget(label_, 1, Qt::AlignVCenter);
+    textArea_ = new MessageTextArea(label_, this);
+    row->addWidget(textArea_, 1, Qt::AlignVCenter);
 
     dismiss_ = new QPushButton("Dismiss", this);
     dismiss_->setFlat(true);
@@ -64,7 +104,10 @@ void MessageBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void MessageBar::setText(const QString& text) { label_->setText(text); }
+void MessageBar::setText(const QString& text) {
+    label_->setText(text);
+    textArea_->updateGeometry();
+}
 
 QString MessageBar::text() const { return label_->text(); }
 
@@ -82,7 +125,7 @@ void MessageBar::paintEvent(QPaintEvent*) {
 MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName("messageBars");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(12, 12, 12, 4);
     column->setSpacing(8);
     errorBar_ = new MessageBar(true, this);
     statusBar_ = new MessageBar(false, this);
@@ -106,7 +149,6 @@ void MessageBarColumn::refresh() {
     statusBar_->setText(runtime_.statusMessage());
     statusBar_->setVisible(!runtime_.statusMessage().isEmpty());
     setVisible(hasMessages());
-    emit contentChanged();
 }
 
 }  // namespace mossbridge
