@@ -310,6 +310,9 @@ signals:
     void backupWorkChanged();
     // `isSaving()` became true (a write started or was queued) or false (the last queued write answered).
     void savingChanged(bool saving);
+    // A write failed; its sentence is in the error text (even when that text reads as it did, the same change having
+    // failed before).
+    void writeFailed(const QString& sentence);
 
 private:
     struct Opened;

@@ -487,6 +487,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
         // until the user dismisses it.
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
         showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence);
+        emit writeFailed(sentence);
     }
     tellSaving();
     if (!pending->done) return;
@@ -551,7 +552,7 @@ bool LedgerRuntime::backUpBeforeImport() {
 
 void LedgerRuntime::setKeepSourceText(bool on) {
     LedgerEdit change;
-    change.what = "the bank lines setting";
+    change.what = QString::fromUtf8("the \u201CKeep the original bank text of each row\u201D setting");
     change.body = [on](Ledger& ledger) {
         return ledger.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
     };

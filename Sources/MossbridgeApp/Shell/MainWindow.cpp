@@ -70,6 +70,10 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, [this](const QString& text) {
         if (closeWhenSaved_ && !text.isEmpty()) failedWhileClosing_ = true;
     });
+    // A write that fails again with the sentence already shown changes no text, but it failed all the same.
+    connect(&runtime_, &LedgerRuntime::writeFailed, this, [this] {
+        if (closeWhenSaved_) failedWhileClosing_ = true;
+    });
     // Decided after this turn of the event loop, so that a sentence a screen sets in its edit's `done` (which runs
     // after `savingChanged`) still keeps the window.
     connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {

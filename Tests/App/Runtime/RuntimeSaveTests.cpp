@@ -390,7 +390,8 @@ void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
     disk.failAt(1, /*sticky=*/true);
     runtime->setKeepSourceText(false);
     disk.disarm();
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the bank lines setting: "),
+    QVERIFY2(runtime->errorMessage().startsWith(QString::fromUtf8(
+                 "Mossbridge couldn't save the \u201CKeep the original bank text of each row\u201D setting: ")),
              qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->ledger().settings->keepSourceText);
     QCOMPARE(mossbridge::testing::rowCount(file, "source_lines"), std::int64_t{1});
