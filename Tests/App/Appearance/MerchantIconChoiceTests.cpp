@@ -71,7 +71,7 @@ void MerchantIconChoiceTests::reportIconFollowsTheLedger() {
     QCOMPARE(icon.descriptor(), MerchantIconChoice::descriptor(transaction, runtime->ledger()));
     Ledger copy = runtime->ledger();
     const LedgerDelta delta = copy.renameMerchant(*transaction.merchantID, "Zulu Quebec Traders");
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     QCOMPARE(icon.descriptor().initials, std::string("ZQ"));
 }
 

@@ -98,7 +98,7 @@ void HouseholdControlsTests::assignmentPickerWritesTheChosenValue() {
     Person renamed = *copy.person(fixedID(T::kBen));
     renamed.name = "Benjamin";
     const LedgerDelta delta = copy.upsertPerson(renamed);
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(saveCopy(*runtime, delta, copy));
     QVERIFY(picker.combo()->findText("Benjamin") >= 0);
 }
 

@@ -214,7 +214,7 @@ void ImportModelTests::signSwitchOnAndOffRestoresAmounts() {
     Ledger copy = runtime->ledger();
     const Account euro(UUID::random(), "Euro", std::nullopt, AccountType::checking, "EUR", std::nullopt, std::nullopt,
                        false, false, false, std::nullopt, std::nullopt, true, {});
-    QVERIFY(runtime->save(copy.upsertAccount(euro), copy));
+    QVERIFY(saveCopy(*runtime, copy.upsertAccount(euro), copy));
     model.setChoice(ImportFile::AccountChoice::existing(euro.id), schwab);
     QVERIFY(waitIdle(model));
     QVERIFY(model.file(schwab)->choice.isUndecided());

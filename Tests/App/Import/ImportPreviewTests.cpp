@@ -543,7 +543,7 @@ void ImportPreviewTests::panelsUpdateInPlace() {
     Ledger copy = screen.runtime->ledger();
     Account renamed = *copy.account(second.id);
     renamed.name = "Second savings";
-    QVERIFY(screen.runtime->save(copy.upsertAccount(renamed), copy));
+    QVERIFY(saveCopy(*screen.runtime, copy.upsertAccount(renamed), copy));
     QCOMPARE(panel->row(QString::fromStdString(first.id.text())), firstRow);
     QCOMPARE(panel->row(QString::fromStdString(second.id.text())), secondRow);
     QCOMPARE(secondRow->name(), QString("Second savings"));
@@ -564,7 +564,7 @@ void ImportPreviewTests::panelsUpdateInPlace() {
     copy = screen.runtime->ledger();
     renamed = *copy.account(second.id);
     renamed.name = "Second again";
-    QVERIFY(screen.runtime->save(copy.upsertAccount(renamed), copy));
+    QVERIFY(saveCopy(*screen.runtime, copy.upsertAccount(renamed), copy));
     QCOMPARE(screen.view->history()->entry(batchID), entry);
 }
 
@@ -624,7 +624,7 @@ void ImportPreviewTests::layoutsSheetUpdatesInPlaceAndExportsJSON() {
     // Another layout is renamed elsewhere: this entry keeps its expansion, selection and detail.
     Ledger copy = runtime->ledger();
     second.name = "Savings circle";
-    QVERIFY(runtime->save(copy.upsertProfile(second), copy));
+    QVERIFY(saveCopy(*runtime, copy.upsertProfile(second), copy));
     QCOMPARE(sheet.item("custom-first"), firstItem);
     QVERIFY(firstItem->isExpanded());
     QCOMPARE(sheet.list()->currentItem(), firstItem);

@@ -188,7 +188,7 @@ void ImportScreenTests::chosenFileIsPreviewedInSight() {
     QTest::qWait(50);
     screen.view->verticalScrollBar()->setValue(0);
     Ledger copy = screen.runtime->ledger();
-    QVERIFY(screen.runtime->save(addNote(copy, "noted elsewhere", fixture.now()), copy));
+    QVERIFY(saveCopy(*screen.runtime, addNote(copy, "noted elsewhere", fixture.now()), copy));
     QTest::qWait(50);
     QCOMPARE(screen.view->verticalScrollBar()->value(), 0);
 }
@@ -595,7 +595,7 @@ void ImportScreenTests::failedSaveImportsNothingAndKeepsTheList() {
     // The safety backup is made before the files are committed, on the same thread as the save: the disk fails
     // the first write after as many as one backup of this file takes.
     faulty.failAt(1'000'000);
-    QVERIFY(screen.runtime->backUpBeforeImport());
+    QVERIFY(backUpBeforeImport(*screen.runtime));
     const std::int64_t backupWrites = faulty.operations();
     QVERIFY(backupWrites > 0);
     connect(&screen.model(), &ImportModel::commitStageChanged, this, [&] {
@@ -645,7 +645,7 @@ void ImportScreenTests::passedOverFileStaysListedWithItsSentence() {
     Ledger copy = screen.runtime->ledger();
     const auto deleted = copy.deleteAccount(spare.id);
     QVERIFY(deleted.has_value());
-    QVERIFY(screen.runtime->save(*deleted, copy));
+    QVERIFY(saveCopy(*screen.runtime, *deleted, copy));
 
     QVERIFY(screen.importAndWait());
     QCOMPARE(screen.runtime->ledger().batches.size(), std::size_t(1));

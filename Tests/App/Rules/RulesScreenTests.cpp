@@ -610,7 +610,7 @@ void RulesScreenTests::savesOfWhatIsShownUpdateTheirRowsInPlace() {
     renamed.name = "Big box store";
     renamed.isEnabled = false;
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(copy.updateRule(renamed, true), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.updateRule(renamed, true), copy));
     QVERIFY(first);
     QCOMPARE(first->nameLabel()->text(), QString("Big box store"));
     QVERIFY(!first->toggle()->isChecked());
@@ -624,13 +624,13 @@ void RulesScreenTests::savesOfWhatIsShownUpdateTheirRowsInPlace() {
 
     // A deleted rule's row goes; a new one gets a row at the top.
     copy = runtime->ledger();
-    QVERIFY(runtime->save(copy.deleteRule(renamed.id, true), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.deleteRule(renamed.id, true), copy));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     QCOMPARE(view.ruleRows().size(), 2);
     copy = runtime->ledger();
     Rule added = makeRule("Newest", "NEWEST", copy, fixture.now());
-    QVERIFY(runtime->save(copy.addRule(added, true, true), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.addRule(added, true, true), copy));
     QCOMPARE(view.ruleRows().front()->rule().id, added.id);
     QVERIFY(!view.ruleRows().front()->upButton()->isEnabled());
 
@@ -642,7 +642,7 @@ void RulesScreenTests::savesOfWhatIsShownUpdateTheirRowsInPlace() {
     }
     QVERIFY(row);
     copy = runtime->ledger();
-    QVERIFY(runtime->save(copy.renameMerchant(merchant.id, merchant.name + " Renamed"), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.renameMerchant(merchant.id, merchant.name + " Renamed"), copy));
     QVERIFY(row);
     QCOMPARE(row->name(), QString::fromStdString(merchant.name + " Renamed"));
 }

@@ -39,7 +39,7 @@ Account addEmptyAccount(LedgerRuntime& runtime, const std::string& name) {
     account.name = name;
     Ledger copy = runtime.ledger();
     LedgerDelta delta = copy.upsertAccount(account);
-    if (!runtime.save(delta, copy)) qFatal("save failed");
+    if (!mossbridge::testing::saveCopy(runtime, delta, copy)) qFatal("save failed");
     return account;
 }
 
@@ -350,7 +350,7 @@ void HouseholdEditorsTests::personEditorFollowsSavesAndKeepsTyping() {
     // A save elsewhere changes the report currency: the caption follows, the typed text stays.
     Ledger copy = runtime->ledger();
     LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     QCOMPARE(editor.allowanceCurrency()->text(), QString("EUR"));
     QCOMPARE(editor.allowanceField()->text(), QString("125"));
     QCOMPARE(editor.bankNamesField()->text(), QString("TYPED NOT SAVED"));
@@ -360,7 +360,7 @@ void HouseholdEditorsTests::personEditorFollowsSavesAndKeepsTyping() {
     renamed.name = "Renamed Elsewhere";
     copy = runtime->ledger();
     delta = copy.upsertPerson(renamed);
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     editor.nameField()->clear();
     QVERIFY(editor.save());
     QCOMPARE(runtime->ledger().person(person.id)->name, std::string("Renamed Elsewhere"));
@@ -437,7 +437,7 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     account.cardAssignments.clear();
     {
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(copy.upsertAccount(account), copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.upsertAccount(account), copy));
     }
     runtime->setStatusMessage({});
     AccountRow(*runtime, account).applyAccountDefault();
@@ -467,7 +467,7 @@ void HouseholdEditorsTests::cardPickerUsesTheEnginesLookUp() {
     account.cardAssignments = {{"Amex Gold", SpendingAssignment::shared()}, {"4321", SpendingAssignment::shared()}};
     {
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(copy.upsertAccount(account), copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.upsertAccount(account), copy));
     }
     const auto cards = AccountsSection::cardIdentifiers(runtime->ledger(), account);
     QVERIFY(std::find(cards.begin(), cards.end(), "4321") < std::find(cards.begin(), cards.end(), "Amex Gold"));
@@ -494,7 +494,7 @@ void HouseholdEditorsTests::addCategoryRefusesDuplicatesAndColours() {
         Ledger copy = runtime->ledger();
         LedgerDelta delta;
         for (const LedgerCategory& category : starter.categories) delta.merge(copy.upsertCategory(category));
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     }
     CategoriesSection section(*runtime, {});
     const std::size_t before = runtime->ledger().categories.size();
@@ -631,7 +631,7 @@ void HouseholdEditorsTests::failedWriteShowsWhatIsStored() {
         euro.name = "Euro Savings";
         euro.currency = "EUR";
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(copy.upsertAccount(euro), copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.upsertAccount(euro), copy));
     }
     SettingsView view(*runtime, nullptr);
     view.resize(1100, 700);
@@ -676,7 +676,7 @@ void HouseholdEditorsTests::changedBackWhileWaitingIsWrittenToo() {
         euro.name = "Euro Savings";
         euro.currency = "EUR";
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(copy.upsertAccount(euro), copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.upsertAccount(euro), copy));
     }
     auto view = std::make_unique<SettingsView>(*runtime, nullptr);
     view->resize(1100, 700);

@@ -66,7 +66,7 @@ struct Screen {
     void save(Edit edit) {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta = edit(copy);
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
         QCoreApplication::processEvents();
     }
 };

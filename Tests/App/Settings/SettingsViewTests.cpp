@@ -203,7 +203,7 @@ void SettingsViewTests::timeZoneIsStoredAndFallsBack() {
     // A stored id the platform does not know: no entry chosen, while "today" uses the fall-back zone.
     Ledger copy = runtime->ledger();
     LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.timeZoneID = "Mars/Olympus_Mons"; });
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     SettingsView view(*runtime, nullptr);
     chooseTab(view, "General");
     QCOMPARE(content(view)->findChild<QComboBox*>("timeZonePicker")->currentIndex(), -1);
@@ -262,7 +262,7 @@ void SettingsViewTests::reportNotesCountAndShowAll() {
     second.historyStartsOn = LocalDate{2025, 1, 1};
     LedgerDelta delta = copy.upsertAccount(first);
     delta.merge(copy.upsertAccount(second));
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     SettingsView view(*runtime, nullptr);
     chooseTab(view, "Data & Backups");
     const std::size_t count = runtime->ledger().acknowledgedNoteCount();
@@ -291,7 +291,7 @@ void SettingsViewTests::restoreFromAChosenBackup() {
     Person extra;
     extra.id = UUID::random();
     extra.name = "Later";
-    QVERIFY(runtime->save(copy.upsertPerson(extra), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.upsertPerson(extra), copy));
     QCOMPARE(runtime->ledger().people.size(), peopleBefore + 1);
 
     QTRY_VERIFY(content(view)->findChild<QWidget*>("backupRow"));

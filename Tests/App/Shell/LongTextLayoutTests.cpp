@@ -209,10 +209,10 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
         Ledger copy = w.runtime->ledger();
         LedgerDelta delta = copy.classify({*payroll}, kMerchant.toStdString(), TransactionKind::expense, category, false,
                                           "Edit", w.runtime->now());
-        QVERIFY(w.runtime->save(delta, copy));
+        QVERIFY(saveCopy(*w.runtime, delta, copy));
         copy = w.runtime->ledger();
         delta = copy.setNote(kNote.toStdString(), *payroll, w.runtime->now());
-        QVERIFY(w.runtime->save(delta, copy));
+        QVERIFY(saveCopy(*w.runtime, delta, copy));
     }
     addFile("b", {17, 18, 19, 20, 21});
 

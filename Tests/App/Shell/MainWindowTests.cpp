@@ -134,7 +134,7 @@ void MainWindowTests::undoItemFollowsTheLogAndUndoes() {
 
     Ledger copy = w.runtime->ledger();
     const LedgerDelta delta = mossbridge::testing::addNote(copy, "gift", fixture.now());
-    QVERIFY(w.runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*w.runtime, delta, copy));
     QVERIFY(undo->isEnabled());
     QCOMPARE(undo->text(), "Undo " + QString::fromStdString(*w.runtime->ledger().undoLabel()));
 
@@ -171,7 +171,7 @@ void MainWindowTests::sidebarRowsNavigateAndCountReview() {
     if (!open.empty()) {
         const LedgerDelta delta =
             copy.classify(open, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed", fixture.now());
-        QVERIFY(w.runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*w.runtime, delta, copy));
         QCOMPARE(sidebar->row(AppSection::review)->count(), w.runtime->ledger().aiFiledUnchecked().size());
     }
 }
@@ -270,9 +270,9 @@ void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
             break;
         }
     }
-    QVERIFY(w.runtime->save(copy.classify(one, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed",
-                                          fixture.now()),
-                            copy));
+    const LedgerDelta filed =
+        copy.classify(one, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed", fixture.now());
+    QVERIFY(mossbridge::testing::saveCopy(*w.runtime, filed, copy));
     QCOMPARE(review->count(), before - 1);
     QVERIFY(focused->hasFocus());
     QVERIFY(sidebar->row(AppSection::transactions)->isSelected());

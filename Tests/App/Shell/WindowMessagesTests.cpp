@@ -338,7 +338,7 @@ void WindowMessagesTests::undoWaitsForTheWritesInFlight() {
 
     // A note saved on the window: the newest change.
     Ledger copy = w.runtime->ledger();
-    QVERIFY(w.runtime->save(mossbridge::testing::addNote(copy, "gift", fixture.now()), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*w.runtime, mossbridge::testing::addNote(copy, "gift", fixture.now()), copy));
     const std::string noteLabel = *w.runtime->ledger().undoLabel();
     QVERIFY(undo->isEnabled());
     QCOMPARE(undo->text().replace("&&", "&"), "Undo " + QString::fromStdString(noteLabel));

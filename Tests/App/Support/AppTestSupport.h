@@ -5,7 +5,7 @@
 //
 //     AppFixture fixture;                                  // a fresh folder, "today" 2026-03-15 in Los Angeles
 //     auto runtime = fixture.runtimeWithDemoLedger();      // the demo household in a real data file
-//     Ledger copy = runtime->ledger(); … runtime->save(delta, copy);
+//     Ledger copy = runtime->ledger(); … saveCopy(*runtime, delta, copy);   // or `runtime->edit(…)`
 //
 // Every runtime of a fixture uses the same data folder and settings file, so a second runtime sees what the
 // first saved (a relaunch). The folder is removed with the fixture, also after it was made read-only.

@@ -28,6 +28,18 @@ using namespace mossbridge;
 using namespace mossbridge::testing;
 using T = TestHousehold;
 
+namespace {
+
+// Presses a sheet's Save and waits for the outcome: a hand-made entry's backup and write are made away from the
+// window, and the sheet hears in its turn.
+template <typename Sheet>
+void saveAndWait(Sheet& sheet, const LedgerRuntime& runtime) {
+    sheet.saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime.hasPendingEdit(&sheet), 20000);
+}
+
+}  // namespace
+
 class TransactionSheetsTests : public QObject {
     Q_OBJECT
 
@@ -88,7 +100,7 @@ void TransactionSheetsTests::correctionValidation() {
     sheet.amountField()->setText(amount);
     sheet.descriptionField()->setPlainText(description);
     sheet.reasonField()->setPlainText(reason);
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(runtime->errorMessage(), message);
     QCOMPARE(sheet.shownError(), message);
     QVERIFY(sheet.isVisible());
@@ -111,7 +123,7 @@ void TransactionSheetsTests::correctionSavesAndKeepsHistory() {
     sheet.amountField()->setText("(12.50)");
     sheet.descriptionField()->setPlainText("  Corner Cafe  ");
     sheet.reasonField()->setPlainText("receipt said 12.50 ");
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     const LedgerTransaction* t = runtime->ledger().transaction(fixedID(T::kCoffee));
@@ -126,7 +138,7 @@ void TransactionSheetsTests::correctionSavesAndKeepsHistory() {
     TransactionCorrectionSheet pending(*runtime, fixedID(T::kPending));
     pending.show();
     pending.reasonField()->setPlainText("why");
-    pending.saveButton()->click();
+    saveAndWait(pending, *runtime);
     QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
     QVERIFY(pending.isVisible());
 }
@@ -146,17 +158,17 @@ void TransactionSheetsTests::splitValidationAndSave() {
 
     sheet.setPart(0, groceries, "abc");
     QCOMPARE(sheet.totalsText(), QString::fromUtf8("Total: $82.10 · Remaining: $82.10"));
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(runtime->errorMessage(), QString("Choose a category and positive amount for every part."));
     sheet.setPart(0, groceries, "70");
     sheet.setPart(1, household, "17.10");
     QCOMPARE(sheet.totalsText(), QString::fromUtf8("Total: $82.10 · Remaining: −$5.00"));
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(runtime->errorMessage(),
              QString("Use at least two spending parts, with the same direction, that add up exactly to the transaction."));
     QVERIFY(sheet.isVisible());
     sheet.setPart(1, household, "12.10");
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     const LedgerTransaction* t = runtime->ledger().transaction(fixedID(T::kGroceries));
     QCOMPARE(t->splits->size(), std::size_t{2});
@@ -169,7 +181,7 @@ void TransactionSheetsTests::splitValidationAndSave() {
     QVERIFY(again.removeSplitButton()->isVisibleTo(&again));
     again.removePart(1);
     again.removePart(0);
-    again.saveButton()->click();
+    saveAndWait(again, *runtime);
     QVERIFY(!runtime->ledger().transaction(fixedID(T::kGroceries))->splits);
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Remove split"));
 
@@ -259,7 +271,7 @@ void TransactionSheetsTests::newWalletValidation() {
     sheet.nameField()->setText(name);
     sheet.openingField()->setText(opening);
     sheet.dateField()->setText(date);
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(runtime->errorMessage(), QString("Enter a wallet name, valid date, and nonnegative opening cash."));
     QVERIFY(sheet.isVisible());
     QCOMPARE(sheet.nameField()->text(), name);
@@ -276,7 +288,7 @@ void TransactionSheetsTests::newWalletWithOpeningCash() {
     sheet.nameField()->setText(" Travel money ");
     sheet.userPicker()->setCurrentIndex(sheet.userPicker()->findText("Ana"));
     sheet.openingField()->setText("12.34");
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     const Account* wallet = runtime->ledger().accounts.findFirst([](const Account& a) { return a.name == " Travel money "; });
     QVERIFY(wallet);
@@ -302,12 +314,12 @@ void TransactionSheetsTests::manualEntryKindsAndSave() {
     QCOMPARE(kinds, (QStringList{"Spending", "Income", "Gift received", "Refund or reimbursement"}));
     for (const QString& amount : {QString("0"), QString("-5"), QString("(5)")}) {
         sheet.amountField()->setText(amount);
-        sheet.saveButton()->click();
+        saveAndWait(sheet, *runtime);
         QCOMPARE(runtime->errorMessage(), QString("Choose an account and enter a valid date and positive amount."));
     }
     sheet.amountField()->setText("$1,234.50");
     sheet.descriptionField()->setText("Market stall");
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(runtime->errorMessage(), QString("Choose a category that matches spending or income."));
     sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Groceries"));
     // The note takes line breaks from Return and grows with them; only the button saves.
@@ -317,7 +329,7 @@ void TransactionSheetsTests::manualEntryKindsAndSave() {
     QTest::keyClicks(sheet.noteField(), "honey");
     QVERIFY(sheet.isVisible());
     QCOMPARE(sheet.noteField()->shownLines(), 2);
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Add manual transaction"));
     bool noted = false;
@@ -331,7 +343,7 @@ void TransactionSheetsTests::manualEntryKindsAndSave() {
         gift.setEntryKind(ManualEntryKind::gift);
         gift.amountField()->setText("20");
         gift.descriptionField()->setText("Grandma");
-        gift.saveButton()->click();
+        saveAndWait(gift, *runtime);
         QCOMPARE(gift.result(), int(QDialog::Accepted));
     }
     int giftCategories = 0;
@@ -367,7 +379,7 @@ void TransactionSheetsTests::cashMoveLinksABankEntry() {
     QVERIFY(!sheet.existingID());
     sheet.amountField()->setText("40");
     sheet.setExistingID(fixedID(300));
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     const LedgerTransaction* bank = runtime->ledger().transaction(fixedID(300));
     QVERIFY(bank->transferPairID);
@@ -447,14 +459,14 @@ void TransactionSheetsTests::failedEntrySavedAgainClearsItsOwnFailure() {
     sheet.descriptionField()->setText("Bus fare");
     sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Groceries"));
     disk.failAt(1, true);
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QTRY_VERIFY(!runtime->errorMessage().isEmpty());
     disk.disarm();
     QVERIFY2(runtime->errorMessage().contains("couldn't save"), qPrintable(runtime->errorMessage()));
     QVERIFY(sheet.isVisible());
     QCOMPARE(sheet.saveButton()->text(), QString("Save Transaction"));
     QVERIFY(sheet.saveButton()->isEnabled());
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QTRY_COMPARE(sheet.result(), int(QDialog::Accepted));
     QCOMPARE(runtime->errorMessage(), QString());
 }
@@ -470,7 +482,7 @@ void TransactionSheetsTests::failingStoreKeepsTheSheetOpenAsTyped() {
     sheet.descriptionField()->setText("Bakery");
     sheet.setCategoryID(T::categoryNamed(runtime->ledger(), "Dining"));
     disk.failAt(1, /*sticky=*/true);
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(sheet.shownError(), runtime->errorMessage());
@@ -481,7 +493,7 @@ void TransactionSheetsTests::failingStoreKeepsTheSheetOpenAsTyped() {
     QCOMPARE(runtime->revision(), revision);
     // Mended, the same sheet saves.
     runtime->setErrorMessage(QString());
-    sheet.saveButton()->click();
+    saveAndWait(sheet, *runtime);
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
     QCOMPARE(runtime->revision(), revision + 1);
 }
@@ -553,7 +565,7 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
     QTRY_VERIFY(card->showButton()->hasFocus());
     // A save of something the screen does not show leaves the page alone.
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(copy.upsertCategory(LedgerCategory{UUID::random(), "Pets", CategoryGroup::expense, 3}),
+    QVERIFY(saveCopy(*runtime, copy.upsertCategory(LedgerCategory{UUID::random(), "Pets", CategoryGroup::expense, 3}),
                           std::move(copy)));
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     // A cash entry: the same card, refilled, keeps the focus.

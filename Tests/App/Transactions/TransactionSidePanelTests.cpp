@@ -217,7 +217,7 @@ void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
     // A new category: the detail is made again around what was typed, with the focus and the page where they were.
     Ledger copy = held.runtime->ledger();
     LedgerCategory pets{UUID::random(), "Pets", CategoryGroup::expense, 3};
-    QVERIFY(held.runtime->save(copy.upsertCategory(pets), std::move(copy)));
+    QVERIFY(saveCopy(*held.runtime, copy.upsertCategory(pets), std::move(copy)));
     QTest::qWait(20);
     QVERIFY(held.holds(scroll));
     QVERIFY(held.detail()->categoryPicker()->findText("Pets") > 0);
