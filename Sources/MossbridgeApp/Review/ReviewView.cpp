@@ -351,10 +351,10 @@ void ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
     const bool byKeyboard = cards_->row(shown[leaving])->pressedByKeyboard();
     target->setFocus(Qt::OtherFocusReason);
     if (!byKeyboard) return;
-    QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(target)] {
-        if (!shown || !shown->hasFocus()) return;
+    QTimer::singleShot(0, this, [this, focusTarget = QPointer<QWidget>(target)] {
+        if (!focusTarget || !focusTarget->hasFocus()) return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        page_->scrollArea()->ensureWidgetVisible(shown);
+        page_->scrollArea()->ensureWidgetVisible(focusTarget);
     });
 }
 

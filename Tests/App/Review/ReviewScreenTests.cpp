@@ -976,9 +976,14 @@ void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
 
     // The next card's name field half below the fold, this card's Save in view.
     QLineEdit* field = next->nameField();
-    const int fieldBottom = field->mapTo(area->widget(), QPoint(0, field->height())).y();
-    const int wanted = fieldBottom - area->viewport()->height() - field->height() / 2;
-    QTRY_VERIFY(scroll->maximum() > wanted + 400);
+    int wanted = 0;
+    // Once the page is laid out with the cards made so far.
+    QTRY_VERIFY([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int fieldBottom = field->mapTo(area->widget(), QPoint(0, field->height())).y();
+        wanted = fieldBottom - area->viewport()->height() - field->height() / 2;
+        return wanted > 0 && scroll->maximum() > wanted + 400;
+    }());
     scroll->setValue(wanted);
     QCOMPARE(scroll->value(), wanted);
     QVERIFY(card->saveButton()->mapTo(area->viewport(), QPoint(0, 0)).y() > 0);
