@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Intelligence/IntelligenceTasks.h"
@@ -32,12 +35,15 @@ public:
     bool edit(const std::string&, std::function<LedgerDelta(Ledger&)> body) override {
         ++saves;
         if (failSaves) return false;
+        // Another write that lands just before this one, in its turn.
+        if (auto landing = std::exchange(landsFirst, nullptr)) landing(current);
         Ledger changed = current;
         body(changed);
         current = std::move(changed);
         return true;
     }
     void setStatusMessage(const std::string& message) override { status = message; }
+    void setErrorMessage(const std::string& message) override { error = message; }
     Date now() override { return Fixtures::now(); }
     void setProgress(const std::string& progress, const std::string& groupID) override {
         progressLines.push_back(progress);
@@ -49,9 +55,11 @@ public:
     int saves = 0;
     bool failSaves = false;
     std::optional<std::string> status;
+    std::optional<std::string> error;
     std::vector<std::string> progressLines;
     std::vector<std::string> groupIDs;
     std::function<void(Ledger&, int)> onRead;
+    std::function<void(Ledger&)> landsFirst;
 };
 
 ModelTimeLimits limits(std::chrono::milliseconds limit = 2'000ms) {
@@ -156,14 +164,16 @@ TEST(SuggestionRun, FilesAsOneUndoableStepAndSuggestsForRejectedKeys) {
     EXPECT_TRUE(undone.aiFiledUnchecked().empty());
 }
 
-// A failed exchange gets its group nothing, and the run's status says how many groups failed, in the words of
-// the last failure (the server's answer), after what was filed, suggested or refused.
+// A failed exchange gets its group nothing, and the run's error text says how many groups failed, in the words of
+// the last failure (the server's answer), after how many were refused; what was filed or suggested is the status
+// text, apart from the failures.
 TEST(SuggestionRun, FailedExchangesAreCountedWithTheServersAnswer) {
     const std::string kServer = "the model server at http://127.0.0.1:8080 answered with status ";
     const Reply kNoModel = Reply::failure(kServer + "500: no model loaded");
     const std::string kFiled =
         "On-Device AI filed 1 transaction. They're marked so you can check them in Review, and Undo reverses the "
-        "whole run. ";
+        "whole run.";
+    const std::optional<std::string> kNone;
     const struct {
         const char* name;
         bool autoFile;
@@ -171,22 +181,23 @@ TEST(SuggestionRun, FailedExchangesAreCountedWithTheServersAnswer) {
         int saves;
         std::size_t filed;      // transactions filed by the model
         std::size_t suggested;  // transactions that got a suggestion
-        std::string status;
+        std::optional<std::string> status;
+        std::string error;
     } kCases[] = {
-        {"every exchange fails, filing", true, {kNoModel, kNoModel}, 0, 0, 0,
+        {"every exchange fails, filing", true, {kNoModel, kNoModel}, 0, 0, 0, kNone,
          "On-Device AI couldn't file 2 groups (" + kServer + "500: no model loaded)."},
-        {"every exchange fails, suggesting", false, {kNoModel, kNoModel}, 0, 0, 0,
+        {"every exchange fails, suggesting", false, {kNoModel, kNoModel}, 0, 0, 0, kNone,
          "On-Device AI couldn't suggest merchants for 2 groups (" + kServer + "500: no model loaded)."},
         {"the first fails, filing", true, {kNoModel, Reply::structured(guess("Book Nook", "Books", "expense"))}, 1, 1,
-         0, kFiled + "On-Device AI couldn't file 1 group (" + kServer + "500: no model loaded)."},
+         0, kFiled, "On-Device AI couldn't file 1 group (" + kServer + "500: no model loaded)."},
         {"the second fails, suggesting", false, {Reply::structured(guess("Taco Shack", "Dining", "expense")), kNoModel},
-         1, 0, 3,
-         "It suggested merchants for 1 group; approve them in Review. On-Device AI couldn't suggest merchants for 1 "
-         "group (" + kServer + "500: no model loaded)."},
+         1, 0, 3, "It suggested merchants for 1 group; approve them in Review.",
+         "On-Device AI couldn't suggest merchants for 1 group (" + kServer + "500: no model loaded)."},
         {"one refused, one failed", true, {Reply::structured(guess("Taco", "Salary", "expense")), kNoModel}, 0, 0, 0,
+         kNone,
          "On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks). On-Device AI couldn't file "
          "1 group (" + kServer + "500: no model loaded)."},
-        {"the last failure is told", false, {Reply::failure(kServer + "503: busy"), kNoModel}, 0, 0, 0,
+        {"the last failure is told", false, {Reply::failure(kServer + "503: busy"), kNoModel}, 0, 0, 0, kNone,
          "On-Device AI couldn't suggest merchants for 2 groups (" + kServer + "500: no model loaded)."},
     };
     for (const auto& c : kCases) {
@@ -205,6 +216,7 @@ TEST(SuggestionRun, FailedExchangesAreCountedWithTheServersAnswer) {
         }
         EXPECT_EQ(suggested, c.suggested);
         EXPECT_EQ(host.status, c.status);
+        EXPECT_EQ(host.error, c.error);
     }
 }
 
@@ -218,6 +230,7 @@ TEST(SuggestionRun, TimeOutsAndStopsAreNoFailures) {
                               ModelGateway(slow, limits(100ms)), {});
     EXPECT_EQ(timedOut.saves, 0);
     EXPECT_FALSE(timedOut.status);
+    EXPECT_FALSE(timedOut.error);
 
     // The stop reaches an exchange that would fail once it ends, whether or not it heeds the stop.
     for (const bool heeds : {true, false}) {
@@ -238,33 +251,36 @@ TEST(SuggestionRun, TimeOutsAndStopsAreNoFailures) {
         stopper.join();
         EXPECT_EQ(model->requests().size(), 1u);
         EXPECT_FALSE(stopped.status);
+        EXPECT_FALSE(stopped.error);
     }
 }
 
-// Answers the check turns down are neither filed nor suggested (no save), and the status says how many groups
-// got nothing, as a failure is said.
+// Answers the check turns down are neither filed nor suggested (no save), and the error text says how many groups
+// got nothing, as a failure is said; what was filed or suggested stays the status text.
 TEST(SuggestionRun, AnswersTheCheckRefusesAreCounted) {
     const struct {
         const char* name;
         bool autoFile;
         std::vector<ModelJson> answers;  // TACO SHACK ×3, then BOOK NOOK
         int saves;
-        std::string status;
+        std::optional<std::string> status;
+        std::string error;
     } kCases[] = {
         {"every answer refused, filing", true,
-         {guess("Taco", "Salary", "expense"), guess("Nook", "Groceries", "expense")}, 0,
+         {guess("Taco", "Salary", "expense"), guess("Nook", "Groceries", "expense")}, 0, std::nullopt,
          "On-Device AI couldn't file 2 groups (its answers didn't pass Mossbridge's checks)."},
         {"every answer refused, suggesting", false,
-         {guess("Taco", "Salary", "expense"), guess("Nook", "Dining", "income")}, 0,
+         {guess("Taco", "Salary", "expense"), guess("Nook", "Dining", "income")}, 0, std::nullopt,
          "On-Device AI couldn't suggest merchants for 2 groups (its answers didn't pass Mossbridge's checks)."},
         {"one of two refused, filing", true,
          {guess("Taco Shack", "Dining", "expense"), guess("Nook", "Groceries", "expense")}, 1,
          "On-Device AI filed 3 transactions. They're marked so you can check them in Review, and Undo reverses the "
-         "whole run. On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks)."},
+         "whole run.",
+         "On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks)."},
         {"one of two refused, suggesting", false,
          {guess("Taco", "Salary", "expense"), guess("Book Nook", "Books", "expense")}, 1,
-         "It suggested merchants for 1 group; approve them in Review. On-Device AI couldn't suggest merchants for "
-         "1 group (its answer didn't pass Mossbridge's checks)."},
+         "It suggested merchants for 1 group; approve them in Review.",
+         "On-Device AI couldn't suggest merchants for 1 group (its answer didn't pass Mossbridge's checks)."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +291,7 @@ TEST(SuggestionRun, AnswersTheCheckRefusesAreCounted) {
                                   ModelGateway(model, limits()), {});
         EXPECT_EQ(host.saves, c.saves);
         EXPECT_EQ(host.status, c.status);
+        EXPECT_EQ(host.error, c.error);
     }
 }
 
@@ -317,6 +334,62 @@ TEST(SuggestionRun, ChangesAreMadeOnTheLedgerAsItIsAfterTheExchange) {
                               ModelGateway(model, limits()), {});
     EXPECT_EQ(host.current.categories.size(), 4u);
     EXPECT_EQ(host.current.transaction(id(100))->suggestion->categoryID, id(23));
+}
+
+// What a run says it filed or suggested is what its own write did, whatever another write that landed just before
+// it changed: earlier model filings checked meanwhile, or a group filed by hand, which leaves nothing to suggest.
+TEST(SuggestionRun, CountsWhatItsOwnWriteDid) {
+    const auto fileByHand = [](std::vector<UUID> ids) {
+        return [ids](Ledger& ledger) {
+            ledger.classify(ids, "By hand", TransactionKind::expense, id(20), false, "By hand", Fixtures::now());
+        };
+    };
+    const auto filed = [](std::size_t count) {
+        return "On-Device AI filed " + std::to_string(count) + (count == 1 ? " transaction" : " transactions") +
+               ". They're marked so you can check them in Review, and Undo reverses the whole run.";
+    };
+    const struct {
+        const char* name;
+        bool autoFile;
+        std::function<void(Ledger&)> landsFirst;
+        std::optional<std::string> status;
+    } kCases[] = {
+        {"earlier model filings checked meanwhile", true,
+         [](Ledger& ledger) {
+             for (const UUID& earlier : {id(130), id(131)}) {
+                 ledger.transactions.update(earlier, [](LedgerTransaction& t) { t.review = ReviewState::confirmed; });
+             }
+         },
+         filed(4)},
+        {"a group filed by hand meanwhile", true, fileByHand({id(100), id(101), id(102)}), filed(1)},
+        {"a group filed by hand meanwhile, suggesting", false, fileByHand({id(100), id(101), id(102)}),
+         "It suggested merchants for 1 group; approve them in Review."},
+        {"both groups filed by hand meanwhile, suggesting", false,
+         fileByHand({id(100), id(101), id(102), id(110)}), std::nullopt},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Two charges the model filed in an earlier run, not checked yet.
+        Ledger start = reviewLedger();
+        for (const UUID& earlier : {id(130), id(131)}) {
+            LedgerTransaction t = Fixtures::transaction(earlier, id(10), day(2025, 1, 2), -900, "CORNER CAFE");
+            t.kind = TransactionKind::expense;
+            t.categoryID = id(20);
+            t.method = MatchMethod::ai;
+            t.review = ReviewState::automatic;
+            start.transactions.put(t);
+        }
+        ASSERT_EQ(start.aiFiledUnchecked().size(), 2u);
+        FakeHost host(start);
+        host.landsFirst = c.landsFirst;
+        auto model = std::make_shared<ScriptedModel>();
+        model->enqueue(Reply::structured(guess("Taco Shack", "Dining", "expense")));
+        model->enqueue(Reply::structured(guess("Book Nook", "Books", "expense")));
+        IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), c.autoFile, host,
+                                  ModelGateway(model, limits()), {});
+        EXPECT_EQ(host.status, c.status);
+        EXPECT_FALSE(host.error);
+    }
 }
 
 // MARK: - Merchant names

@@ -1,7 +1,6 @@
 #include "Intelligence/IntelligenceController.h"
 
 #include <exception>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -9,6 +8,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "Intelligence/AwaitedOutcome.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
@@ -47,18 +47,28 @@ public:
     }
     bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) override {
         // The edit waits its turn among the window's writes; this thread waits for its outcome, the window does not.
-        auto outcome = std::make_shared<std::promise<bool>>();
-        std::future<bool> answered = outcome->get_future();
-        const bool queued = onGui<bool>([&](IntelligenceController& c) {
-            c.runtime_.edit(QString::fromStdString(what), std::move(body), nullptr,
-                            [outcome](bool saved) { outcome->set_value(saved); });
+        AwaitedOutcome outcome;
+        // A controller gone before the edit was queued leaves the answer unhanded: `wait` says not saved. So does a
+        // runtime that lets the edit go without answering it.
+        onGui<bool>([&](IntelligenceController& c) {
+            c.runtime_.edit(QString::fromStdString(what), std::move(body), nullptr, outcome.answer());
             return true;
         });
-        return queued && answered.get();
+        return outcome.wait();
     }
     void setStatusMessage(const std::string& message) override {
         onGui<bool>([&](IntelligenceController& c) {
             c.runtime_.setStatusMessage(QString::fromStdString(message));
+            return true;
+        });
+    }
+    void setErrorMessage(const std::string& message) override {
+        onGui<bool>([&](IntelligenceController& c) {
+            // A failure already shown (a write of the run's that failed) stays, with this one after it.
+            const QString sentence = QString::fromStdString(message);
+            const QString& shown = c.runtime_.errorMessage();
+            if (shown.contains(sentence)) return true;
+            c.runtime_.setErrorMessage(shown.isEmpty() ? sentence : shown + QLatin1Char(' ') + sentence);
             return true;
         });
     }

@@ -19,7 +19,10 @@
 //     is still saved.
 //  4. Nothing of the controller is saved; summaries are dropped when the runtime says report summaries no longer
 //     hold, explanations and answers live until quit (answers until Clear).
-//  5. No exception leaves an operation: failures become sentences in the state or the status text.
+//  5. No exception leaves an operation: failures become sentences in the state or the runtime's error text (shown
+//     until dismissed); only confirmations become its status text.
+//  6. A task's thread that waits for the outcome of its edit always gets one: a failure, a runtime that lets the
+//     edit go unanswered or a controller gone before it was queued all count as not saved (AwaitedOutcome.h).
 
 #include <functional>
 #include <map>

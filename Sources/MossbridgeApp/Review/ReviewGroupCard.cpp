@@ -1,5 +1,9 @@
 #include "Review/ReviewGroupCard.h"
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,12 +31,24 @@ namespace {
 
 constexpr const char* kStars = "\u2726";
 constexpr const char* kLightbulb = "\u25C9";
+// What the pressed button reads while its filing waits its turn or is written.
+constexpr const char* kSaving = "Saving\u2026";
 
 CategoryGroup groupFor(TransactionKind kind) {
     return kind == TransactionKind::income ? CategoryGroup::income : CategoryGroup::expense;
 }
 
 QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
+
+// A button that reads `text` now and `kSaving` while its filing waits keeps one width, so that nothing beside it
+// moves under the pointer.
+void keepWidthWhileSaving(QPushButton* button) {
+    const QString text = button->text();
+    button->setText(QString::fromUtf8(kSaving));
+    const int saving = button->sizeHint().width();
+    button->setText(text);
+    button->setMinimumWidth(std::max(saving, button->sizeHint().width()));
+}
 
 QString bannerHeadline(const Suggestion& suggestion, const Ledger& ledger) {
     QString target;
@@ -178,6 +194,8 @@ void ReviewGroupCard::build() {
         lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));
         row->addLayout(lines, 1);
         approve_ = new QPushButton(QStringLiteral("Approve"), banner);
+        keepWidthWhileSaving(approve_);
+        approve_->installEventFilter(this);
         connect(approve_, &QPushButton::clicked, this, [this] { approveSuggestion(); });
         row->addWidget(approve_, 0, Qt::AlignTop);
         column->addWidget(banner);
@@ -234,6 +252,8 @@ void ReviewGroupCard::build() {
     }
     save_ = new QPushButton(QStringLiteral("Save"), this);
     ScreenParts::accent(save_);
+    keepWidthWhileSaving(save_);
+    save_->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, [this] { saveFilingInBackground(); });
     actions->addWidget(save_);
     column->addLayout(actions);
@@ -357,7 +377,18 @@ void ReviewGroupCard::refresh() {
             category_->setVisible(state_.kind != TransactionKind::transfer);
         }
     }
-    if (save_) save_->setEnabled(canSave() && !filing_);
+    // Disabled, a button that holds the focus would pass it down the Tab chain, and the page would scroll to
+    // wherever it lands: it waits on the card's name field instead.
+    const QWidget* focused = QApplication::focusWidget();
+    if (isBusy() && name_ && focused && (focused == save_ || focused == approve_)) name_->setFocus(Qt::OtherFocusReason);
+    if (save_) {
+        save_->setEnabled(canSave() && !isBusy());
+        save_->setText(filing_ ? QString::fromUtf8(kSaving) : QStringLiteral("Save"));
+    }
+    if (approve_) {
+        approve_->setEnabled(!isBusy());
+        approve_->setText(approving_ ? QString::fromUtf8(kSaving) : QStringLiteral("Approve"));
+    }
     if (rememberCaption_) {
         rememberCaption_->setText(
             state_.remember
@@ -392,15 +423,30 @@ LedgerEdit ReviewGroupCard::filingEdit() const {
     return change;
 }
 
+bool ReviewGroupCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == save_ || watched == approve_) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            pressedByKeyboard_ = false;
+        } else if (event->type() == QEvent::KeyPress) {
+            pressedByKeyboard_ = true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
 bool ReviewGroupCard::saveFiling() {
-    if (!canSave()) return false;
+    if (!canSave() || isBusy()) return false;
+    filing_ = true;
+    refresh();
     return runtime_.edit(filingEdit(), this, [this](bool saved) {
+        filing_ = false;
         if (saved && onSave_) onSave_();
+        refresh();
     });
 }
 
 void ReviewGroupCard::saveFilingInBackground() {
-    if (!canSave() || filing_) return;
+    if (!canSave() || isBusy()) return;
     filing_ = true;
     refresh();
     // Remembering a filing reads every transaction's bank text: on a large ledger that is the write thread's part.
@@ -417,9 +463,17 @@ void ReviewGroupCard::saveFilingInBackground() {
 }
 
 bool ReviewGroupCard::approveSuggestion() {
-    return runtime_.edit("the suggestion", [ids = group_.transactionIDs, remember = state_.remember,
-                                             now = runtime_.now()](Ledger& ledger) {
+    if (isBusy()) return false;
+    approving_ = true;
+    refresh();
+    LedgerEdit change;
+    change.what = "the approval of the suggestion for " + QString::fromStdString(group_.displayName);
+    change.body = [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
         return ledger.approveSuggestions(ids, remember, now);
+    };
+    return runtime_.edit(std::move(change), this, [this](bool) {
+        approving_ = false;
+        refresh();
     });
 }
 

@@ -14,6 +14,9 @@
 //     when the ledger is still the one it copied; otherwise it files the group again over the ledger as it is
 //     now. Meanwhile the button is disabled and the window goes on; the filing is saved even when the card
 //     goes away before it is done.
+//  6. One press, one change: while a filing of the card ("Save" or "Approve") waits its turn or is written, both
+//     buttons are disabled and the pressed one reads "Saving…"; a second press queues nothing. The focus such a
+//     button held waits on the card's name field, never passed down the Tab chain (which would scroll the page).
 
 #include <functional>
 #include <memory>
@@ -82,19 +85,27 @@ public:
     QPushButton* kindButton(TransactionKind kind) const;
 
     // Files the group as the editor says. True when the save went through at once (false also when it waits its
-    // turn behind another write).
+    // turn behind another write, and when a filing of the card already waits: then nothing is queued).
     bool saveFiling();
     // The same, with the engine's work and the write on the runtime's write thread ("Save" does this); `filed`
     // tells how it ended. A filing made while another write is in flight waits its turn and is then done over the
     // ledger that write left: no save is lost or refused.
     void saveFilingInBackground();
     bool isFiling() const { return filing_; }
-    // Files the group as its suggestion says. True when the save went through at once.
+    // Files the group as its suggestion says. True when the save went through at once; false also when it waits
+    // its turn, and when a filing of the card already waits (then nothing is queued).
     bool approveSuggestion();
+    // A filing of the card ("Save" or "Approve") waits its turn or is being written.
+    bool isBusy() const { return filing_ || approving_; }
+    // The last press of "Save" or "Approve" came from the keyboard (a click, or a call from code, did not).
+    bool pressedByKeyboard() const { return pressedByKeyboard_; }
 
 signals:
     // A filing started by `saveFilingInBackground` ended; `saved` when the save went through.
     void filed(bool saved);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The edit "Save" writes: the group filed as the editor says now.
@@ -139,6 +150,8 @@ private:
     QPushButton* ask_ = nullptr;
     QPushButton* save_ = nullptr;
     bool filing_ = false;
+    bool approving_ = false;
+    bool pressedByKeyboard_ = false;
 };
 
 }  // namespace mossbridge

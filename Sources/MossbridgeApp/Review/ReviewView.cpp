@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -291,6 +292,7 @@ void ReviewView::showCards(std::size_t count) {
         keys << key;
         byKey[key] = &group;
     }
+    passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
     cards_->sync(
@@ -321,6 +323,39 @@ void ReviewView::showCards(std::size_t count) {
         }
     }
     cardsHolder_->setVisible(!groups_.empty());
+}
+
+void ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) return;
+    const QStringList shown = cards_->ids();
+    qsizetype leaving = -1;
+    for (qsizetype i = 0; i < shown.size() && leaving < 0; ++i) {
+        ReviewGroupCard* card = cards_->row(shown[i]);
+        if (card && !keys.contains(shown[i]) && card->isAncestorOf(focused)) leaving = i;
+    }
+    if (leaving < 0) return;
+    // The card below takes the focus, or else the one above: a card that stays.
+    ReviewGroupCard* next = nullptr;
+    for (qsizetype i = leaving + 1; i < shown.size() && !next; ++i) {
+        if (keys.contains(shown[i])) next = cards_->row(shown[i]);
+    }
+    for (qsizetype i = leaving - 1; i >= 0 && !next; --i) {
+        if (keys.contains(shown[i])) next = cards_->row(shown[i]);
+    }
+    QWidget* target = next ? static_cast<QWidget*>(next->nameField()) : barButton_;
+    if (!target || !target->isEnabled() || !target->isVisibleTo(this)) return;
+    // Given here, the focus moves without scrolling: a card saved with the mouse leaves the page where it is under
+    // the pointer, and the next click lands where the user sees. A keyboard user's focus is brought into view once
+    // the page is laid out without the card.
+    const bool byKeyboard = cards_->row(shown[leaving])->pressedByKeyboard();
+    target->setFocus(Qt::OtherFocusReason);
+    if (!byKeyboard) return;
+    QTimer::singleShot(0, this, [this, focusTarget = QPointer<QWidget>(target)] {
+        if (!focusTarget || !focusTarget->hasFocus()) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        page_->scrollArea()->ensureWidgetVisible(focusTarget);
+    });
 }
 
 bool ReviewView::wantsMoreCards() const {
@@ -519,7 +554,7 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
         }
-        runtime_.edit("the model's filings", [ids, now = runtime_.now()](Ledger& ledger) {
+        runtime_.edit(modelWords("the confirmation of %1's filings"), [ids, now = runtime_.now()](Ledger& ledger) {
             return ledger.confirmAIFiled(ids, now);
         });
     });
@@ -628,7 +663,7 @@ void ReviewView::showModelFilings() {
                 connect(keep, &QPushButton::clicked, this, [this, groupID] {
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
-                        runtime_.edit("the model's filing",
+                        runtime_.edit(modelWords("the confirmation of %1's filing of ") + q(shown.displayName),
                                       [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
                                           return stored.confirmAIFiled(ids, now);
                                       });

@@ -12,7 +12,8 @@
 //  2. The page updates in place: group cards are kept by group (its id and its suggestion's reason), the other
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
 //     typed text, focus, open "Change…" editor and scroll position alone. A save that settles every member of a
-//     group takes its card away at once, before the new lists arrive.
+//     group takes its card away at once, before the new lists arrive. A card that goes with the focus hands it to
+//     the next card without moving the page: only a keyboard save brings the next card into view.
 //  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
 //     stores one): the new card for the same group starts from the old card's state. Only a card that was never
 //     touched loads again from the group's new suggestion.
@@ -113,6 +114,10 @@ private:
     void showCountLine();
     // Shows cards for the first `count` groups (all of them when there are fewer).
     void showCards(std::size_t count);
+    // Before a card that holds the focus goes (its group filed): the focus moves to the card below it that stays
+    // (or above, or the bar's button) without scrolling the page; a keyboard press of Save or Approve also brings
+    // it into view.
+    void passFocusFromLeavingCard(const QStringList& keys);
     bool wantsMoreCards() const;
     // More cards, or a section below them, to make.
     bool wantsMore() const;

@@ -43,6 +43,23 @@ std::string plural(std::size_t count, const std::string& word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+// The transactions a write of the model's filings marked filed by the model and not yet checked. It files only
+// transactions that waited for the user, none of which were such before.
+std::size_t filedByModel(const Ledger& ledger, const LedgerDelta& delta) {
+    const auto marked = delta.changed.find(RecordKind::transaction);
+    if (marked == delta.changed.end()) return 0;
+    std::size_t filed = 0;
+    for (const RecordID& id : marked->second) {
+        if (!id.isUUID()) continue;
+        const LedgerTransaction* transaction = ledger.transaction(id.uuid());
+        if (transaction && transaction->isActive() && transaction->method == MatchMethod::ai &&
+            transaction->review == ReviewState::automatic) {
+            ++filed;
+        }
+    }
+    return filed;
+}
+
 }  // namespace
 
 // MARK: - Texts
@@ -155,39 +172,50 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         const std::string evidence = std::string(kModelName) + " suggests " +
                                      suggestion->merchantName.value_or("an unknown merchant") + " (" + what +
                                      "). Check before approving.";
-        // Counted only once it is stored.
-        const auto suggest = [suggested = *suggestion, evidence, ids = group.transactionIDs](Ledger& ledger) {
-            return ledger.setSuggestion(suggested, evidence, ids);
+        // Counted only once it is stored: a group filed meanwhile has nothing left to suggest for, and its write
+        // changes nothing. The body tells, since only it sees the ledger the write goes over.
+        auto wrote = std::make_shared<bool>(false);
+        const auto suggest = [suggested = *suggestion, evidence, ids = group.transactionIDs, wrote](Ledger& ledger) {
+            LedgerDelta delta = ledger.setSuggestion(suggested, evidence, ids);
+            *wrote = delta.changedCount(RecordKind::transaction) > 0;
+            return delta;
         };
         const bool stored = host.edit(std::string(kModelName) + "'s suggestion for " + group.displayName, suggest);
-        if (stored) ++suggested;
+        if (stored && *wrote) ++suggested;
     }
 
-    std::vector<std::string> sentences;
+    std::vector<std::string> confirmations;
     if (!requests.empty()) {
-        const std::size_t before = host.ledger().aiFiledUnchecked().size();
-        // One write, so that one undo reverses the whole run.
-        host.edit(std::string(kModelName) + "'s filings",
-                  [requests, now = host.now()](Ledger& ledger) { return ledger.fileByAI(requests, now); });
-        const std::size_t after = host.ledger().aiFiledUnchecked().size();
-        if (after > before) {
-            sentences.push_back(std::string(kModelName) + " filed " + plural(after - before, "transaction") +
-                                ". They're marked so you can check them in Review, and Undo reverses the whole run.");
+        // One write, so that one undo reverses the whole run; what it filed is counted over the ledger it wrote.
+        auto filed = std::make_shared<std::size_t>(0);
+        const bool saved = host.edit(std::string(kModelName) + "'s filings",
+                                     [requests, filed, now = host.now()](Ledger& ledger) {
+                                         LedgerDelta delta = ledger.fileByAI(requests, now);
+                                         *filed = filedByModel(ledger, delta);
+                                         return delta;
+                                     });
+        if (saved && *filed > 0) {
+            confirmations.push_back(std::string(kModelName) + " filed " + plural(*filed, "transaction") +
+                                    ". They're marked so you can check them in Review, and Undo reverses the whole "
+                                    "run.");
         }
     }
     if (suggested > 0) {
-        sentences.push_back("It suggested merchants for " + plural(suggested, "group") + "; approve them in Review.");
+        confirmations.push_back("It suggested merchants for " + plural(suggested, "group") +
+                                "; approve them in Review.");
     }
+    std::vector<std::string> failures;
     const auto couldNotDo = [autoFile](std::size_t many) {
         return (autoFile ? "file " : "suggest merchants for ") + plural(many, "group");
     };
     if (refused > 0) {
-        sentences.push_back(IntelligenceTexts::couldNot(
+        failures.push_back(IntelligenceTexts::couldNot(
             couldNotDo(refused),
             std::string(refused == 1 ? "its answer" : "its answers") + " didn't pass Mossbridge's checks"));
     }
-    if (failed > 0) sentences.push_back(IntelligenceTexts::couldNot(couldNotDo(failed), failure));
-    if (!sentences.empty()) host.setStatusMessage(joined(sentences, " "));
+    if (failed > 0) failures.push_back(IntelligenceTexts::couldNot(couldNotDo(failed), failure));
+    if (!confirmations.empty()) host.setStatusMessage(joined(confirmations, " "));
+    if (!failures.empty()) host.setErrorMessage(joined(failures, " "));
 }
 
 // MARK: - Merchant names
@@ -235,7 +263,7 @@ bool IntelligenceTasks::tidyMerchantNames(IntelligenceHost& host, const ModelGat
     }
     if (!renames.empty()) {
         auto recorded = std::make_shared<bool>(false);
-        const bool saved = host.edit(std::string(kModelName) + "'s tidy merchant names", [renames, recorded, now = host.now()](Ledger& ledger) {
+        const bool saved = host.edit("the tidied merchant names", [renames, recorded, now = host.now()](Ledger& ledger) {
             LedgerDelta delta = ledger.tidyMerchantNames(renames, now);
             *recorded = delta.changedCount(RecordKind::change) > 0;
             return delta;

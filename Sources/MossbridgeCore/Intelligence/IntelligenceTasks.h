@@ -13,9 +13,13 @@
 //     changes and saves anything, so edits saved meanwhile are never overwritten.
 //  3. The filings of one suggestion run are saved together at the end as one undoable step, the renames of one
 //     tidying run likewise; a stored suggestion is saved at once and is not undoable.
-//  4. Failures become sentences (a time-out has its own); nothing here throws at its caller.
+//  4. Failures become sentences (a time-out has its own); nothing here throws at its caller. A run's
+//     confirmations go to the host's status text and its failures to its error text, never one for the other.
 //  5. Cancellation is tested before every exchange and reaches the exchange in flight; what was gathered
 //     before a stop is still saved.
+//  6. What a run says it filed, suggested or renamed is counted inside the body of its own write, from what that
+//     write changed: a write that lands between the run's reading and its own never skews the count, and a write
+//     that found nothing left to change is not counted.
 
 #include <functional>
 #include <optional>
@@ -74,8 +78,12 @@ public:
     // Runs `body` over the ledger in its turn among the application's writes (after any write in flight, over the
     // ledger it left), saves what it changed and waits for the outcome; true when it was saved (a failure shows
     // its own error text, naming the change as `what` says: "the model's suggestions").
+    // Never throws: an outcome that cannot be had (the application going away) counts as not saved.
     virtual bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) = 0;
+    // A confirmation ("On-Device AI filed 3 transactions…"), shown for a while.
     virtual void setStatusMessage(const std::string& message) = 0;
+    // A failure ("On-Device AI couldn't file 2 groups (…)."), shown as one until the user dismisses it.
+    virtual void setErrorMessage(const std::string& message) = 0;
     virtual Date now() = 0;
     // The suggestion run's progress line and the group it is looking at.
     virtual void setProgress(const std::string& progress, const std::string& groupID) = 0;
@@ -104,9 +112,9 @@ std::vector<ReviewGroup> groupsAfterImport(const Ledger& ledger);
 // The text sent to the model for one group, from its first transaction.
 std::string merchantPrompt(const LedgerTransaction& transaction, const ReviewGroup& group, const Ledger& ledger);
 // The run over at most 100 groups (the caller guards against a second run and resets its state afterwards).
-// The status text names what was filed and suggested, how many groups got nothing because the check turned
-// their answer down, and how many because their exchange failed, with the last failure's words (the server's
-// answer); a group whose exchange timed out or was stopped is not counted.
+// The status text names what was filed and suggested; the error text how many groups got nothing because the
+// check turned their answer down, and how many because their exchange failed, with the last failure's words (the
+// server's answer); a group whose exchange timed out or was stopped is not counted.
 void lookAt(const std::vector<ReviewGroup>& groups, bool autoFile, IntelligenceHost& host, const ModelGateway& model,
             const CancellationToken& cancel);
 

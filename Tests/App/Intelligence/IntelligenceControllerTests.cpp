@@ -4,10 +4,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "Intelligence/AwaitedOutcome.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/IntelligenceStatusBadge.h"
 #include "Intelligence/ScriptedModel.h"
@@ -70,6 +75,12 @@ ModelTimeLimits limits(int milliseconds = 5'000) {
     return mossbridge::testing::sameModelLimits(std::chrono::milliseconds(milliseconds));
 }
 
+// Lets a held write go when it goes out of scope.
+struct HeldUntilGone {
+    std::shared_ptr<std::atomic<bool>> release;
+    ~HeldUntilGone() { release->store(true); }
+};
+
 struct Setup {
     AppFixture fixture;
     std::unique_ptr<LedgerRuntime> runtime;
@@ -97,6 +108,13 @@ private slots:
     void autoFilingIsOneUndoableStep();
     void aRunThatGotNothingSaysSo_data();
     void aRunThatGotNothingSaysSo();
+    void aRunCountsWhatItsOwnWriteDid_data();
+    void aRunCountsWhatItsOwnWriteDid();
+    void aWaitedOutcomeIsAlwaysHad_data();
+    void aWaitedOutcomeIsAlwaysHad();
+    void aRunWhoseWriteFailsEndsWithTheFailure_data();
+    void aRunWhoseWriteFailsEndsWithTheFailure();
+    void aFailedTidyingNamesItsChange();
     void stopEndsARunningSuggestionRun();
     void stopReachesARunStartedBeforeTheNewestTask();
     void questionsAreRefusedOrAnsweredInOrder();
@@ -183,7 +201,7 @@ void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
 void IntelligenceControllerTests::aRunThatGotNothingSaysSo_data() {
     QTest::addColumn<bool>("afterImport");
     QTest::addColumn<bool>("serverFails");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("error");
     const QString refused =
         QStringLiteral("On-Device AI couldn't file 2 groups (its answers didn't pass Mossbridge's checks).");
     const QString failed = QStringLiteral(
@@ -196,12 +214,13 @@ void IntelligenceControllerTests::aRunThatGotNothingSaysSo_data() {
 }
 
 // "File with On-Device AI", or the run after an import, when the check turns every answer down or the server
-// fails every exchange: nothing is filed or suggested, and the status text says so with the count instead of
-// staying silent (the tidying that follows an import, failing too, leaves it alone).
+// fails every exchange: nothing is filed or suggested, and the error text says so with the count instead of
+// staying silent, with nothing in the status text (the tidying that follows an import, failing too, leaves both
+// alone).
 void IntelligenceControllerTests::aRunThatGotNothingSaysSo() {
     QFETCH(bool, afterImport);
     QFETCH(bool, serverFails);
-    QFETCH(QString, status);
+    QFETCH(QString, error);
     Setup s;
     if (serverFails) {
         s.model->setFallback([](const ModelRequest&) {
@@ -223,10 +242,168 @@ void IntelligenceControllerTests::aRunThatGotNothingSaysSo() {
     const std::size_t tidied = afterImport && serverFails ? 1 : 0;
     QTRY_COMPARE(s.model->requests().size(), std::size_t(2) + tidied);
     QTRY_VERIFY(!s.controller->isTidying());
-    QCOMPARE(s.runtime->statusMessage(), status);
+    QCOMPARE(s.runtime->errorMessage(), error);
+    QVERIFY(s.runtime->statusMessage().isEmpty());
     QCOMPARE(s.runtime->revision(), revision);
     QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
     QVERIFY(!s.runtime->ledger().transaction(uuid(100))->suggestion);
+}
+
+void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid_data() {
+    QTest::addColumn<bool>("autoFile");
+    QTest::addColumn<QString>("status");
+    // Two charges the model filed earlier are checked by a write that lands between the run's reading of the
+    // ledger and its own write: the four it filed are four.
+    QTest::newRow("the filing run with another write landing in between")
+        << true
+        << "On-Device AI filed 4 transactions. They're marked so you can check them in Review, and Undo reverses the "
+           "whole run.";
+    // TACO SHACK is filed by hand while its suggestion waits: that write finds nothing to suggest for, and only
+    // BOOK NOOK's counts.
+    QTest::newRow("a suggestion whose group was filed meanwhile")
+        << false << "It suggested merchants for 1 group; approve them in Review.";
+}
+
+// The run's writes wait behind a write held in flight until the run has asked about both groups; what the held
+// write does lands first, and the run's sentence counts only what its own writes did.
+void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid() {
+    QFETCH(bool, autoFile);
+    QFETCH(QString, status);
+    AppFixture fixture;
+    Ledger ledger = reviewLedger();
+    for (int n : {130, 131}) {
+        LedgerTransaction earlier = spending(n, 2, -900, "CORNER CAFE");
+        earlier.kind = TransactionKind::expense;
+        earlier.categoryID = uuid(20);
+        earlier.method = MatchMethod::ai;
+        earlier.review = ReviewState::automatic;
+        ledger.transactions.put(earlier);
+    }
+    auto runtime = fixture.runtimeWith(ledger);
+    QCOMPARE(runtime->ledger().aiFiledUnchecked().size(), std::size_t(2));
+    auto model = std::make_shared<ScriptedModel>();
+    auto* controller = new IntelligenceController(*runtime, ModelGateway(model, limits()));
+    runtime->defaults().setValue(IntelligenceController::kAutoFileKey, autoFile);
+    runtime->defaults().setValue(IntelligenceController::kTidyNamesKey, false);
+    model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
+    model->enqueue(Reply::structured(guess("Book Nook", "Books")));
+
+    // The write held in flight: the earlier filings checked, or TACO SHACK filed by hand. It is let go at the
+    // latest when the test ends, before the runtime waits for it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const HeldUntilGone letGo{release};
+    LedgerEdit held;
+    held.what = "the held write";
+    held.away = true;
+    held.body = [release, autoFile, now = runtime->now()](Ledger& stored) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (autoFile) return stored.confirmAIFiled({uuid(130), uuid(131)}, now);
+        return stored.classify({uuid(100), uuid(101), uuid(102)}, "Taco Shack", TransactionKind::expense, uuid(20),
+                               false, "By hand", now);
+    };
+    std::optional<bool> heldSaved;
+    runtime->edit(std::move(held), nullptr, [&heldSaved](bool saved) { heldSaved = saved; });
+    controller->start(IntelligenceTasks::groupsAfterImport(runtime->ledger()));
+    // A suggestion is written as soon as its answer is in, so the run waits behind the held write after its first
+    // exchange; the filings are written once, after both.
+    QTRY_COMPARE_WITH_TIMEOUT(model->requests().size(), std::size_t(autoFile ? 2 : 1), 10'000);
+    // Time for the run to reach its write, which waits behind the held one.
+    QTest::qWait(300);
+    QVERIFY(controller->isSuggesting());
+    release->store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting() && !runtime->isSaving(), 10'000);
+    QCOMPARE(heldSaved, std::optional<bool>(true));
+    QCOMPARE(runtime->statusMessage(), status);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    if (autoFile) {
+        QCOMPARE(runtime->ledger().aiFiledUnchecked().size(), std::size_t(4));
+    } else {
+        QCOMPARE(runtime->ledger().transaction(uuid(100))->review, ReviewState::confirmed);
+        QVERIFY(runtime->ledger().transaction(uuid(110))->suggestion.has_value());
+    }
+}
+
+void IntelligenceControllerTests::aWaitedOutcomeIsAlwaysHad_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved") << "saved" << true;
+    QTest::newRow("failed") << "failed" << false;
+    QTest::newRow("answered twice, the first stands") << "twice" << true;
+    // A runtime that lets the edit go unanswered (it went away) breaks the promise: not saved, and no terminate.
+    QTest::newRow("let go unanswered") << "dropped" << false;
+    // The controller was gone before the edit could be queued.
+    QTest::newRow("never handed out") << "never" << false;
+}
+
+// A model task's thread waits for the outcome of its edit, which the GUI thread gives (or never can): the wait
+// always ends, with the first answer or "not saved", and throws nothing.
+void IntelligenceControllerTests::aWaitedOutcomeIsAlwaysHad() {
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+    AwaitedOutcome outcome;
+    std::function<void(bool)> answering;
+    if (answer != "never") answering = outcome.answer();
+    std::optional<bool> waited;
+    std::thread task([&outcome, &waited] { waited = outcome.wait(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (answer == "saved" || answer == "twice") answering(true);
+    if (answer == "twice") answering(false);
+    if (answer == "failed") answering(false);
+    if (answer == "dropped") {
+        // Copies of the answer, as the runtime's queue makes them, all let go.
+        std::function<void(bool)> copy = answering;
+        answering = nullptr;
+        copy = nullptr;
+    }
+    task.join();
+    QCOMPARE(waited, std::optional<bool>(saved));
+}
+
+// A run whose write the disk refuses (a disk that stays full): the runtime answers the run's wait with the failure,
+// the run ends (no wait left hanging), nothing claims a filing, and the failure names the run's change and reads
+// as a sentence. Each failing run, filing or suggesting, says so the same way.
+void IntelligenceControllerTests::aRunWhoseWriteFailsEndsWithTheFailure_data() {
+    QTest::addColumn<bool>("autoFile");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("filing") << true << "Mossbridge couldn't save On-Device AI's filings";
+    QTest::newRow("suggesting") << false << "Mossbridge couldn't save On-Device AI's suggestion for ";
+}
+
+void IntelligenceControllerTests::aRunWhoseWriteFailsEndsWithTheFailure() {
+    QFETCH(bool, autoFile);
+    QFETCH(QString, change);
+    mossbridge::testing::FaultyVFS disk;
+    Setup s;
+    s.set(IntelligenceController::kAutoFileKey, autoFile);
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Books")));
+    const int revision = s.runtime->revision();
+    disk.failAt(1, true);
+    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 10'000);
+    QVERIFY(!s.runtime->isSaving());
+    disk.disarm();
+    QCOMPARE(s.runtime->revision(), revision);
+    QVERIFY2(s.runtime->statusMessage().isEmpty(), qPrintable(s.runtime->statusMessage()));
+    QVERIFY2(s.runtime->errorMessage().startsWith(change), qPrintable(s.runtime->errorMessage()));
+}
+
+// Merchant names tidied by the model that the disk refuses: the failure reads as a sentence.
+void IntelligenceControllerTests::aFailedTidyingNamesItsChange() {
+    mossbridge::testing::FaultyVFS disk;
+    Setup s;
+    s.model->enqueue(Reply::structured({{"name", "Harbor Coffee"}}));
+    disk.failAt(1, true);
+    s.controller->tidyMerchantNames();
+    QTRY_VERIFY_WITH_TIMEOUT(s.model->requests().size() == 1 && !s.controller->isTidying() && !s.runtime->isSaving(),
+                             10'000);
+    QTRY_VERIFY(!s.runtime->errorMessage().isEmpty());
+    disk.disarm();
+    QVERIFY2(s.runtime->errorMessage().startsWith("Mossbridge couldn't save the tidied merchant names"),
+             qPrintable(s.runtime->errorMessage()));
+    QVERIFY(s.runtime->statusMessage().isEmpty());
+    QCOMPARE(s.runtime->ledger().merchant(uuid(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
 }
 
 void IntelligenceControllerTests::stopEndsARunningSuggestionRun() {

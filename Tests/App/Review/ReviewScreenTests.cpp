@@ -4,6 +4,10 @@
 // appearance, and a queue longer than the cards made at once, shown right after a filing.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +31,9 @@
 #include "ReviewTestSupport.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MessageBar.h"
+#include "ShownWindow.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -159,6 +166,11 @@ private slots:
     void aLongNameShowsItsStart();
     void aFailedModelRunSaysSoAndKeepsTheFocus_data();
     void aFailedModelRunSaysSoAndKeepsTheFocus();
+    void aModelRunsFailureStaysAfterItsConfirmationFades();
+    void aSaveLeavesThePageWhereItIsUnderThePointer_data();
+    void aSaveLeavesThePageWhereItIsUnderThePointer();
+    void aSecondPressWhileTheFilingWaitsQueuesNothing_data();
+    void aSecondPressWhileTheFilingWaitsQueuesNothing();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -825,7 +837,7 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus_data() {
 
 void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     // A model server that answers every request with an error: the run (a card's Ask is a run of its one group)
-    // ends with the count and the server's words, and the focus is back on the button that started it; while
+    // ends with the count and the server's words as the error text, and the focus is back on the button that started it; while
     // the run goes, it waits on the Stop button or on the same card, never on the next card.
     QFETCH(bool, fromCard);
     QFETCH(bool, autoFile);
@@ -871,16 +883,210 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     QCOMPARE(asked, fromCard ? std::size_t(1) : std::min(unanswered, ReviewView::kMaximumModelRun));
     QVERIFY(asked >= 1);
     const QString what = QString::number(asked) + (asked == 1 ? QStringLiteral(" group") : QStringLiteral(" groups"));
-    QCOMPARE(runtime->statusMessage(),
+    // A failure is the error text, never a confirmation that fades.
+    QCOMPARE(runtime->errorMessage(),
              QStringLiteral("On-Device AI couldn't ") +
                  (autoFile ? QStringLiteral("file ") : QStringLiteral("suggest merchants for ")) + what +
                  QStringLiteral(" (") + server + QStringLiteral(")."));
-    QVERIFY(runtime->errorMessage().isEmpty());
+    QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     if (fromCard) QVERIFY(card);  // nothing was saved: the very same card
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
     QVERIFY(button->isEnabled());
     mossbridge::testing::screenshot(view, QStringLiteral("review-failed-run-") + QTest::currentDataTag());
+}
+
+// In the window: a run that filed one group and failed the others. Its confirmation is the status text and goes
+// after the window's five seconds; its failure is the error text, drawn as an error, and is still there after them.
+void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
+    const QString server =
+        QStringLiteral("the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
+    AppFixture fixture;
+    auto opened = fixture.runtimeWithDemoLedger();
+    opened->defaults().setValue(ModelHooks::kAutoFileKey, true);
+    opened->setSection(AppSection::review);
+    auto model = std::make_shared<ScriptedModel>();
+    // The first group asked about gets an answer that passes the checks; every later exchange fails.
+    model->enqueue(ScriptedModel::Reply::structured(
+        {{"merchant", "Corner Shop"}, {"category", "none"}, {"kind", "transfer"}, {"reason", "Seen before."}}));
+    model->setFallback([server](const ModelRequest&) { return ScriptedModel::Reply::failure(server.toStdString()); });
+    auto* controller = new IntelligenceController(*opened, ModelGateway(model));
+    mossbridge::testing::ShownWindow w(std::move(opened), QSize(1240, 860));
+    auto* view = w.window.findChild<ReviewView*>();
+    QVERIFY(view);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    auto* button = view->findChild<QPushButton*>(QStringLiteral("modelButton"));
+    QVERIFY(button && button->isEnabled());
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
+    QVERIFY(model->requests().size() >= 2);
+
+    const QString failure = w.runtime->errorMessage();
+    QVERIFY2(failure.startsWith(QStringLiteral("On-Device AI couldn't file ")) && failure.contains(server),
+             qPrintable(failure));
+    QVERIFY2(w.runtime->statusMessage().startsWith(QStringLiteral("On-Device AI filed ")),
+             qPrintable(w.runtime->statusMessage()));
+    MessageBarColumn* bars = w.window.messageBars();
+    QVERIFY(bars->errorBar()->isVisible());
+    QVERIFY(bars->errorBar()->isError());
+    QCOMPARE(bars->errorBar()->text(), failure);
+    QVERIFY(bars->statusBar()->isVisible());
+    QVERIFY(!bars->statusBar()->text().contains(QStringLiteral("couldn't")));
+    mossbridge::testing::saveLightAndDark(w.window, QStringLiteral("review-window-failed-run"));
+
+    QTest::qWait(MainWindow::kStatusLifetimeMs + 500);
+    QVERIFY(w.runtime->statusMessage().isEmpty());
+    QVERIFY(!bars->statusBar()->isVisible());
+    QCOMPARE(w.runtime->errorMessage(), failure);
+    QVERIFY(bars->errorBar()->isVisible());
+    QCOMPARE(bars->errorBar()->text(), failure);
+}
+
+void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer_data() {
+    QTest::addColumn<bool>("keyboard");
+    // The card goes and the next one takes the focus, and the page does not move under the pointer.
+    QTest::newRow("mouse") << false;
+    // The focus goes to the next card, brought into view.
+    QTest::newRow("keyboard") << true;
+}
+
+// A card saved while the card below it is partly below the fold.
+void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
+    QFETCH(bool, keyboard);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 40));
+    ReviewView view(*runtime);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    auto* area = view.findChild<QScrollArea*>();
+    QScrollBar* scroll = area->verticalScrollBar();
+    const QList<ReviewGroupCard*> cards = view.cards();
+    ReviewGroupCard* card = nullptr;
+    for (qsizetype i = 2; i + 1 < cards.size() && !card; ++i) {
+        if (!cards[i]->isPaymentServiceGroup()) card = cards[i];
+    }
+    QVERIFY(card);
+    QPointer<ReviewGroupCard> next = cards[cards.indexOf(card) + 1];
+    card->kindButton(TransactionKind::transfer)->click();
+    QVERIFY(card->saveButton()->isEnabled());
+
+    // The next card's name field half below the fold, this card's Save in view.
+    QLineEdit* field = next->nameField();
+    int wanted = 0;
+    // Once the page is laid out with the cards made so far.
+    QTRY_VERIFY([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int fieldBottom = field->mapTo(area->widget(), QPoint(0, field->height())).y();
+        wanted = fieldBottom - area->viewport()->height() - field->height() / 2;
+        return wanted > 0 && scroll->maximum() > wanted + 400;
+    }());
+    scroll->setValue(wanted);
+    QCOMPARE(scroll->value(), wanted);
+    QVERIFY(card->saveButton()->mapTo(area->viewport(), QPoint(0, 0)).y() > 0);
+    QVERIFY(field->mapTo(area->viewport(), QPoint(0, 0)).y() < area->viewport()->height());
+    QVERIFY(field->mapTo(area->viewport(), QPoint(0, field->height())).y() > area->viewport()->height());
+
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    if (keyboard) {
+        card->saveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card->saveButton(), Qt::Key_Space);
+    } else {
+        QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    }
+    QVERIFY(card->isFiling());
+    // While the filing is written the page stays, and the focus waits on the card.
+    QCOMPARE(scroll->value(), wanted);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card->nameField()));
+    QVERIFY(filed.wait(10'000));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QTest::qWait(50);
+    QVERIFY(next);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(next->nameField()));
+    if (keyboard) {
+        const int top = field->mapTo(area->viewport(), QPoint(0, 0)).y();
+        QVERIFY2(top >= 0 && top + field->height() <= area->viewport()->height(), qPrintable(QString::number(top)));
+    } else {
+        QCOMPARE(scroll->value(), wanted);
+    }
+}
+
+void ReviewScreenTests::aSecondPressWhileTheFilingWaitsQueuesNothing_data() {
+    QTest::addColumn<bool>("approve");
+    QTest::newRow("approve") << true;
+    QTest::newRow("save") << false;
+}
+
+// Another write is in flight when the card's button is pressed: the card's filing waits, the card says so, and
+// pressing again (or asking from code) queues no second filing of the group: one press, one undo step.
+void ReviewScreenTests::aSecondPressWhileTheFilingWaitsQueuesNothing() {
+    QFETCH(bool, approve);
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    const auto groups = ReviewQueue::groups(ledger);
+    QVERIFY(groups.size() >= 2);
+    Suggestion suggestion;
+    suggestion.merchantName = "Taylor";
+    suggestion.kind = TransactionKind::transfer;
+    suggestion.source = MatchMethod::directory;
+    suggestion.reason = "Looks like money moved between people";
+    ledger.setSuggestion(suggestion, "test", groups.front().transactionIDs);
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    view.resize(1000, 900);
+    view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QPointer<ReviewGroupCard> card = approve ? cardFor(view, groups.front().id) : standardCard(view);
+    QVERIFY(card);
+    if (!approve) card->kindButton(TransactionKind::transfer)->click();
+    QPushButton* pressed = approve ? card->approveButton() : card->saveButton();
+    QVERIFY(pressed && pressed->isEnabled());
+    const std::string groupID = card->group().id;
+    const std::string undoLabel = approve ? "Approve suggestion" : "Review " + card->state().merchantName;
+    std::optional<ReviewGroup> other;
+    for (const ReviewGroup& group : ReviewQueue::groups(runtime->ledger())) {
+        if (group.id != card->group().id && !other) other = group;
+    }
+    QVERIFY(other);
+
+    // The write in flight: held until the card has been pressed twice (or the test ends, before the runtime waits
+    // for it).
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() { release->store(true); }
+    } const letGo{release};
+    LedgerEdit held = filingElsewhere(*other, runtime->now(), true);
+    held.body = [release, body = held.body](Ledger& stored) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return body(stored);
+    };
+    runtime->edit(std::move(held));
+    const std::size_t steps = runtime->ledger().changes.size();
+
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QVERIFY(card->isBusy());
+    QVERIFY(runtime->isWaiting(card));
+    QVERIFY(!pressed->isEnabled());
+    QCOMPARE(pressed->text(), QStringLiteral("Saving\u2026"));
+    if (approve) QVERIFY(!card->saveButton()->isEnabled());  // the same group, another filing
+    mossbridge::testing::saveLightAndDark(*card, approve ? QStringLiteral("review-card-approving")
+                                                         : QStringLiteral("review-card-saving"));
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QVERIFY(!card->approveSuggestion());
+    QVERIFY(!card->saveFiling());
+    card->saveFilingInBackground();
+
+    release->store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->isSaving(), 10'000);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().changes.size(), steps + 2);  // the write in flight's step and one filing
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), undoLabel);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!cardFor(view, groupID));
 }
 
 QTEST_MAIN(ReviewScreenTests)

@@ -153,6 +153,12 @@ struct Meanwhile {
     int expectedOutcomes = 1;
     // What the screen shows once everything landed (a control's value, a sentence); absent: nothing to check.
     std::function<bool()> shownAfter;
+    // A run of the model: its exchanges that got no answer leave their failure sentence as the error text (when the
+    // rows are undone first there may be nothing left to ask about), and its status text counts what its own writes
+    // did (`statusRight`), whatever the write in flight changed first.
+    bool modelRun = false;
+    bool modelFails = false;
+    std::function<bool(const QString& status, const Ledger& ledger)> statusRight;
 };
 
 }  // namespace
@@ -344,6 +350,30 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         auto& controller = IntelligenceController::of(runtime);
         controller.start(groups);
         edit.expectedOutcomes = 0;
+        edit.modelRun = true;
+        edit.modelFails = groups.size() > 2 && !undone;
+        edit.statusRight = [autoFile, asked = std::vector<ReviewGroup>(groups.begin(), groups.begin() + 2)](
+                               const QString& status, const Ledger& ledger) {
+            if (autoFile) {
+                const std::size_t filed = ledger.aiFiledUnchecked().size();
+                if (filed == 0) return !status.contains("On-Device AI filed");
+                return status.contains(QString("On-Device AI filed %1 transaction%2.")
+                                           .arg(filed)
+                                           .arg(filed == 1 ? "" : "s"));
+            }
+            std::size_t suggested = 0;
+            for (const ReviewGroup& group : asked) {
+                const LedgerTransaction* transaction = ledger.transaction(group.transactionIDs.front());
+                if (transaction && transaction->isActive() && transaction->suggestion &&
+                    transaction->suggestion->source == MatchMethod::ai) {
+                    ++suggested;
+                }
+            }
+            if (suggested == 0) return !status.contains("It suggested");
+            return status.contains(QString("It suggested merchants for %1 group%2;")
+                                       .arg(suggested)
+                                       .arg(suggested == 1 ? "" : "s"));
+        };
         const UUID first = groups.front().transactionIDs.front();
         edit.stored = [first, autoFile, undone](const Ledger& ledger) {
             const LedgerTransaction* transaction = ledger.transaction(first);
@@ -513,11 +543,23 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         QCOMPARE(write.outcomes.saved, write.fails ? 0 : 1);
     }
     QCOMPARE(write.landed(runtime.ledger()), !write.fails);
+    // The model run's failure sentence comes after any other; the count in its status is that of its own writes.
+    QString errors = runtime.errorMessage();
+    if (edit.modelRun) {
+        const qsizetype at = errors.indexOf("On-Device AI couldn't ");
+        QVERIFY2(at >= 0 || !edit.modelFails, qPrintable(errors));
+        if (at >= 0) {
+            QVERIFY2(errors.endsWith("(No scripted answer.)."), qPrintable(errors));
+            errors = errors.left(at).trimmed();
+        }
+    }
+    if (edit.statusRight) {
+        QVERIFY2(edit.statusRight(runtime.statusMessage(), runtime.ledger()), qPrintable(runtime.statusMessage()));
+    }
     if (write.fails) {
-        QVERIFY2(runtime.errorMessage().startsWith("Mossbridge couldn't save the receipt note"),
-                 qPrintable(runtime.errorMessage()));
+        QVERIFY2(errors.startsWith("Mossbridge couldn't save the receipt note"), qPrintable(errors));
     } else {
-        QVERIFY2(runtime.errorMessage().isEmpty(), qPrintable(runtime.errorMessage()));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
     }
 
     // The edit made meanwhile: saved once, after the write, over what it left.
