@@ -66,9 +66,8 @@ public:
         onGui<bool>([&](IntelligenceController& c) {
             // A failure already shown (a write of the run's that failed) stays, with this one after it.
             const QString sentence = QString::fromStdString(message);
-            const QString& shown = c.runtime_.errorMessage();
-            if (shown.contains(sentence)) return true;
-            c.runtime_.setErrorMessage(shown.isEmpty() ? sentence : shown + QLatin1Char(' ') + sentence);
+            if (c.runtime_.errorMessage().contains(sentence)) return true;
+            c.runtime_.addErrorSentence(sentence);
             return true;
         });
     }

@@ -303,18 +303,14 @@ void LedgerRuntime::setErrorMessage(const QString& text) {
     if (text.isEmpty()) {
         errors_.clear();
     } else {
-        clearOtherErrors();
-        errors_.insert(errors_.begin(), ShownError{{}, text});
+        std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
+        errors_.push_back(ShownError{{}, text});
     }
     showErrors();
 }
 
 void LedgerRuntime::addErrorSentence(const QString& sentence) {
-    // After the other errors already shown, before the failed changes.
-    auto firstFailure = std::find_if(errors_.begin(), errors_.end(), [](const ShownError& shown) {
-        return !shown.key.isEmpty();
-    });
-    errors_.insert(firstFailure, ShownError{{}, sentence});
+    errors_.push_back(ShownError{{}, sentence});
     showErrors();
 }
 
@@ -324,7 +320,7 @@ void LedgerRuntime::clearOtherErrors() {
 }
 
 void LedgerRuntime::showFailure(const QString& key, const QString& sentence) {
-    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.key == key; });
+    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.key == key || shown.key.isEmpty(); });
     errors_.push_back(ShownError{key, sentence});
     showErrors();
 }

@@ -187,9 +187,11 @@ public:
     // Absent when empty. Every failed change not saved since is named in it, one sentence each, oldest first, after
     // whatever other error was last set.
     const QString& errorMessage() const { return errorMessage_; }
-    // Sets the error text not tied to a change (replacing the one set before); the failures of changes stay named.
-    // Empty: the user dismissed the bar, and everything in it goes.
+    // Sets the error text not tied to a change (replacing the one set before, and shown after the failures of
+    // changes, which stay named). Empty: the user dismissed the bar, and everything in it goes.
     void setErrorMessage(const QString& text);
+    // Adds a sentence after the error text already shown, keeping it all.
+    void addErrorSentence(const QString& sentence);
     const QString& statusMessage() const { return statusMessage_; }
     void setStatusMessage(const QString& text);
 
@@ -385,12 +387,11 @@ private:
     void setBackupWork(bool backingUp, bool restoring);
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
-    // Adds a sentence after the error text already shown.
-    void addErrorSentence(const QString& sentence);
     // Takes away the error sentences not tied to a change; failures stay named.
     void clearOtherErrors();
-    // Names a failed change in the error text (in place of an earlier failure of the same change), or takes its
-    // sentence away once it was saved.
+    // Names a failed change in the error text (in place of an earlier failure of the same change, and of the error
+    // sentences not tied to a change, as any new error replaces those), or takes its sentence away once it was
+    // saved.
     void showFailure(const QString& key, const QString& sentence);
     void forgetFailure(const QString& key);
     void showErrors();
@@ -446,7 +447,8 @@ private:
     bool savingTold_ = false;
     // The runtime is going away: queued writes are still made, but screens are told nothing.
     bool closing_ = false;
-    // What the error text holds, oldest first: sentences of failed changes under their key, other errors under none.
+    // What the error text holds, in the order they came: sentences of failed changes under their key, other errors
+    // under none.
     struct ShownError {
         QString key;
         QString sentence;

@@ -222,7 +222,8 @@ void AskViewTests::earlierCardsKeepTheirStateThroughAnswersAndSaves() {
 
     // A save anywhere, then a new answer: the first card is the same widget, still unfolded and selected.
     Ledger copy = screen.runtime->ledger();
-    QVERIFY(screen.runtime->save(testing::addNote(copy, "checked", screen.fixture.now()), std::move(copy)));
+    const LedgerDelta noted = testing::addNote(copy, "checked", screen.fixture.now());
+    QVERIFY(mossbridge::testing::saveCopy(*screen.runtime, noted, copy));
     QCOMPARE(view.cards()[0], card);
     QVERIFY(card->lookups()->isVisible());
     QCOMPARE(card->textLabel()->selectedText(), QStringLiteral("Mostly"));

@@ -480,7 +480,7 @@ void IntelligenceControllerTests::summariesAreKeptUntilInvalidated() {
     // A save that touches the settings drops the summaries.
     Ledger copy = s.runtime->ledger();
     const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = false; });
-    QVERIFY(s.runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*s.runtime, delta, copy));
     QVERIFY(s.controller->narratives().empty());
 }
 

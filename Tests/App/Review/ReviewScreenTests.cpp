@@ -368,7 +368,7 @@ void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
         suggestion.reason = "The model thinks so";
         delta.merge(copy.setSuggestion(suggestion, "model", group.transactionIDs));
     }
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     ReviewGroupCard* after = cardFor(view, editedID);
@@ -631,7 +631,7 @@ void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
     copy.transactions.put(joining);
     LedgerDelta delta;
     delta.change(RecordKind::transaction, joining.id);
-    QVERIFY(runtime->save(delta, copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(card);
     QCOMPARE(card->group().count(), countBefore + 1);

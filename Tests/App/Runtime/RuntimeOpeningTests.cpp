@@ -185,8 +185,10 @@ void RuntimeOpeningTests::backgroundOpeningOfADamagedFileSaysSo() {
     QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
     Ledger copy = runtime->ledger();
     QVERIFY(!saveCopy(*runtime, mossbridge::testing::addNote(copy, "lost?", fixture.now()), copy));
-    QVERIFY2(runtime->errorMessage().startsWith(kDamaged), qPrintable(runtime->errorMessage()));
-    QVERIFY2(runtime->errorMessage().contains("Restore a backup"), qPrintable(runtime->errorMessage()));
+    // The failed change takes the bar's place, with the damage and the way out in its sentence.
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the change: the data file is damaged. "
+                                                "Restore a backup"),
+             qPrintable(runtime->errorMessage()));
 }
 
 void RuntimeOpeningTests::failedBackgroundBackupShowsItsSentence() {

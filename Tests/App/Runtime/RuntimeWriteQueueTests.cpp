@@ -444,7 +444,7 @@ void RuntimeWriteQueueTests::eachFailedChangeStaysNamedUntilItIsSaved() {
     QCOMPARE(named(), 2);
     // An error of another kind joins them and leaves them named.
     runtime->setErrorMessage("Something else went wrong.");
-    QVERIFY(runtime->errorMessage().startsWith("Something else went wrong."));
+    QVERIFY(runtime->errorMessage().endsWith("Something else went wrong."));
     QCOMPARE(named(), 2);
     // Only the note of the same transaction saved takes its own failure away.
     QCOMPARE(save(0, "first, saved", false), std::optional<bool>(true));

@@ -61,7 +61,7 @@ inline bool saveUnrelated(LedgerRuntime& runtime, const QString& which) {
     } else {
         delta = copy.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
     }
-    return runtime.save(delta, copy);
+    return saveCopy(runtime, delta, copy);
 }
 
 // The colours a screen's text may take, by name, in the appearance in effect.

@@ -2,6 +2,7 @@
 // successful save writes, and a failing store (the sheet stays open with everything as typed).
 
 #include <memory>
+#include <optional>
 
 #include <QComboBox>
 #include <QDir>
@@ -462,7 +463,7 @@ void TransactionSheetsTests::failedEntrySavedAgainClearsItsOwnFailure() {
     saveAndWait(sheet, *runtime);
     QTRY_VERIFY(!runtime->errorMessage().isEmpty());
     disk.disarm();
-    QVERIFY2(runtime->errorMessage().contains("couldn't save"), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().contains("the cash transaction wasn't saved"), qPrintable(runtime->errorMessage()));
     QVERIFY(sheet.isVisible());
     QCOMPARE(sheet.saveButton()->text(), QString("Save Transaction"));
     QVERIFY(sheet.saveButton()->isEnabled());
@@ -569,7 +570,10 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
                           std::move(copy)));
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     // A cash entry: the same card, refilled, keeps the focus.
-    runtime->commitEntry(cashEntry(second.now()));
+    std::optional<bool> entered;
+    runtime->commitEntry(cashEntry(second.now()), nullptr, [&entered](bool saved) { entered = saved; });
+    QTRY_VERIFY(entered.has_value());
+    QVERIFY(*entered);
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     QCOMPARE(card->balance()->text(), QString("$29.66"));
     QVERIFY(card->showButton()->hasFocus());
