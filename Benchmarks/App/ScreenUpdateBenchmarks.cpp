@@ -122,11 +122,11 @@ struct Household {
     }
 
     void classifyOne() {
-        Ledger edited = runtime->ledger();
         const UUID category = spendingCategories[static_cast<std::size_t>(flips++ % 2)];
-        const LedgerDelta delta = edited.classify({transaction}, std::nullopt, TransactionKind::expense, category,
-                                                  false, "Change Category", systemClock()());
-        runtime->save(delta, edited);
+        runtime->edit("the category", [id = transaction, category](Ledger& ledger) {
+            return ledger.classify({id}, std::nullopt, TransactionKind::expense, category, false, "Change Category",
+                                   systemClock()());
+        });
     }
 };
 

@@ -184,8 +184,8 @@ public:
     AppSection section() const { return section_; }
     void setSection(AppSection section);
 
-    // Absent when empty. Every failed change not saved since is named in it, one sentence each, oldest first, after
-    // whatever other error was last set.
+    // Absent when empty. Every failed change not saved since is named in it, one sentence each (changes that failed
+    // alike share theirs, with their count), in the order they came, with the error last set that is not a change's.
     const QString& errorMessage() const { return errorMessage_; }
     // Sets the error text not tied to a change (replacing the one set before, and shown after the failures of
     // changes, which stay named). Empty: the user dismissed the bar, and everything in it goes.
@@ -220,11 +220,6 @@ public:
               std::function<void(bool saved)> done = {});
     // True while a write is in flight or waiting its turn.
     bool isSaving() const { return backgroundWrite_ != nullptr || !queue_.empty() || restoreStarted_; }
-    // Writes an edit made on a copy of the ledger taken now, in one transaction, at once: for tests and tools that
-    // hold the only hand on the runtime. Refused (false, with a sentence) while any other write is in flight or
-    // waiting, since such a copy would undo it.
-    bool save(const LedgerDelta& delta, const Ledger& edited);
-    bool save(const LedgerDelta& delta, Ledger&& edited);
     // A hand-made entry: `body` edits the ledger (throwing EntryError when the entry is invalid), a "manual-entry"
     // backup is made, then the change is written. `done` learns whether it was saved. Returns true when it was
     // saved at once (false when it failed or waits its turn).
@@ -251,9 +246,6 @@ public:
 
     // --- Backups ---
 
-    // The "before-import" safety backup, made at once. False (and nothing may be imported) when it could not be made
-    // or another write is in flight or waiting; an import asks for it through its edit's `backupFirst` instead.
-    bool backUpBeforeImport();
     // The "manual" backup of Settings' "Back Up Now", made on the worker while saves go on (after the full check
     // when that is still running; it stands in for a daily backup still copying). Once it is whole the status names
     // the file; a failure shows its sentence. Asked again while one is being made, it does nothing.

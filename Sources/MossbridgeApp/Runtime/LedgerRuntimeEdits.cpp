@@ -40,7 +40,6 @@ namespace mossbridge {
 namespace {
 
 constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because its data file couldn't be opened.";
-constexpr const char* kBusySentence = "Mossbridge is saving other changes. Try again in a moment.";
 
 // Stored report summaries no longer hold once the settings or a rule changed.
 bool invalidatesSummaries(const LedgerDelta& delta) {
@@ -163,28 +162,6 @@ QString LedgerRuntime::changeKey(const LedgerEdit& edit, const LedgerDelta* delt
         }
     }
     return key;
-}
-
-bool LedgerRuntime::save(const LedgerDelta& delta, const Ledger& edited) { return save(delta, Ledger(edited)); }
-
-bool LedgerRuntime::save(const LedgerDelta& delta, Ledger&& edited) {
-    if (refuseWhileBusy()) return false;
-    if (isSaving()) {
-        setErrorMessage(QString::fromUtf8(kBusySentence));
-        return false;
-    }
-    if (!store_) {
-        setErrorMessage(QString::fromUtf8(kNoStoreSentence));
-        return false;
-    }
-    try {
-        store_->save(delta, edited);
-    } catch (const std::exception& error) {
-        setErrorMessage(describe(error));
-        return false;
-    }
-    adoptSaved(std::move(edited), LedgerChange::of(delta), invalidatesSummaries(delta));
-    return true;
 }
 
 void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated) {
@@ -531,23 +508,6 @@ void LedgerRuntime::finishWrites() {
         run(pending, true);
     }
     tellSaving();
-}
-
-bool LedgerRuntime::backUpBeforeImport() {
-    if (refuseWhileBusy() || !store_) return false;
-    if (isSaving()) {
-        setErrorMessage(QString::fromUtf8(kBusySentence));
-        return false;
-    }
-    // The safety backup stands in for a daily one still copying.
-    if (dailyBackupRunning_) stopWorker();
-    try {
-        backups_.makeBackup(*store_, "before-import", now());
-    } catch (const std::exception& error) {
-        setErrorMessage(kImportBackupFailed + describe(error));
-        return false;
-    }
-    return true;
 }
 
 void LedgerRuntime::setKeepSourceText(bool on) {

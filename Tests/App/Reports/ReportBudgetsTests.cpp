@@ -84,7 +84,7 @@ void ReportBudgetsTests::budgetEntries() {
     auto runtime = fixture.runtimeWithDemoLedger();
     const UUID category = firstSpendingCategory(runtime->ledger()).id;
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(copy.setBudget(category, 12'300), copy));
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.setBudget(category, 12'300), copy));
 
     BudgetEditorRow row(*runtime, firstSpendingCategory(runtime->ledger()), ReportColors::from(QPalette()), nullptr);
     QCOMPARE(row.field()->text(), QStringLiteral("123.00"));  // filled from the ledger

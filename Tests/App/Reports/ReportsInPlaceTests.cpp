@@ -38,7 +38,7 @@ bool saveAndShow(ReportsView& view, LedgerRuntime& runtime, const std::function<
     QSignalSpy shown(&view, &ReportsView::pageShown);
     Ledger copy = runtime.ledger();
     const LedgerDelta delta = edit(copy);
-    if (!runtime.save(delta, copy)) return false;
+    if (!mossbridge::testing::saveCopy(runtime, delta, copy)) return false;
     return (shown.wait(30'000) || shown.count() > 0) && settle(view);
 }
 
@@ -354,7 +354,7 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
         const LedgerDelta delta = copy.updateSettings([](LedgerSettings& settings) {
             settings.keepSourceText = !settings.keepSourceText;
         });
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     }
     QCOMPARE(list->item(0), firstItem);
 
@@ -364,7 +364,7 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta = copy.classify({changedID}, std::nullopt, TransactionKind::expense, newCategory, false,
                                                 "Change Category", fixture.now());
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     }
     const auto* refiled = runtime->ledger().transaction(changedID);
     {
@@ -372,7 +372,7 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
         const LedgerDelta delta = copy.correctTransaction(changedID, refiled->date, refiled->amount - 500,
                                                           refiled->rawDescription, "typo", fixture.now(),
                                                           fixture.now());
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     }
     const Cents newAmount = runtime->ledger().transaction(changedID)->amount;
     QCOMPARE(list->currentItem(), current);
@@ -389,7 +389,7 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
     {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta = copy.undoImport(batch);
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     }
     const auto left = DrillDownSheet::found(runtime->ledger(), ids);
     QVERIFY(static_cast<int>(left.size()) < count);

@@ -52,6 +52,8 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::addNote;
+using mossbridge::testing::saveCopy;
 using mossbridge::testing::settle;
 using mossbridge::testing::settleOn;
 using mossbridge::testing::showSettled;
@@ -467,7 +469,7 @@ void ReportsViewTests::pagesAreCachedByRevisionAndFilter() {
     QCOMPARE(runtime->activeReportBuilds, 0);
     // A save of what the report shows makes a new revision: the same filter is built again.
     Ledger copy = runtime->ledger();
-    QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "rebuilt", fixture.now()), copy));
+    QVERIFY(saveCopy(*runtime, addNote(copy, "rebuilt", fixture.now()), copy));
     QTRY_COMPARE(view.buildsStarted(), 3);
     QVERIFY(settle(view));
 }
@@ -596,7 +598,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     QSignalSpy shown(&view, &ReportsView::pageShown);
     {
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "checked", fixture.now()), copy));
+        QVERIFY(saveCopy(*runtime, addNote(copy, "checked", fixture.now()), copy));
     }
     QVERIFY(nextPage(shown));
     QCOMPARE(dynamic_cast<BudgetsTabView*>(view.tabContent()), tab);
@@ -609,7 +611,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     shown.clear();
     {
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(copy.setBudget(spending[1], 5'500), copy));
+        QVERIFY(saveCopy(*runtime, copy.setBudget(spending[1], 5'500), copy));
     }
     QVERIFY(nextPage(shown));
     QCOMPARE(otherRow->field()->text(), QStringLiteral("55.00"));
@@ -652,7 +654,7 @@ void ReportsViewTests::openCategoriesStayOpenAcrossNewPages() {
     QSignalSpy shown(&view, &ReportsView::pageShown);
     {
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "seen", fixture.now()), copy));
+        QVERIFY(saveCopy(*runtime, addNote(copy, "seen", fixture.now()), copy));
     }
     QVERIFY(nextPage(shown));
     QCOMPARE(dynamic_cast<CategoriesTabView*>(view.tabContent()), tab);
@@ -683,7 +685,7 @@ void ReportsViewTests::savesOfWhatTheReportDoesNotShowBuildNothing() {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta =
             copy.updateSettings([](LedgerSettings& settings) { settings.keepSourceText = !settings.keepSourceText; });
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(saveCopy(*runtime, delta, copy));
     }
     QTRY_COMPARE(view.skippedChanges(), 1);
     QCOMPARE(view.buildsStarted(), builds);
@@ -698,7 +700,7 @@ void ReportsViewTests::savesOfWhatTheReportDoesNotShowBuildNothing() {
         Ledger copy = runtime->ledger();
         const LedgerDelta delta =
             copy.updateSettings([](LedgerSettings& settings) { settings.monthlySavingsGoal = 12'300; });
-        QVERIFY(runtime->save(delta, copy));
+        QVERIFY(saveCopy(*runtime, delta, copy));
     }
     QTRY_VERIFY(view.buildsStarted() > builds);
     QCOMPARE(view.skippedChanges(), 1);
@@ -715,7 +717,7 @@ void ReportsViewTests::overviewKeepsItsPlaceThroughASave() {
     QSignalSpy shown(&view, &ReportsView::pageShown);
     {
         Ledger copy = runtime->ledger();
-        QVERIFY(runtime->save(mossbridge::testing::addNote(copy, "later", fixture.now()), copy));
+        QVERIFY(saveCopy(*runtime, addNote(copy, "later", fixture.now()), copy));
     }
     QVERIFY(nextPage(shown));
     QTest::qWait(50);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <optional>
@@ -23,6 +24,7 @@
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::backUpBeforeImport;
+using mossbridge::testing::noteOnTransaction;
 using mossbridge::testing::saveCopy;
 using mossbridge::testing::backupCount;
 using mossbridge::testing::waitForWorker;
@@ -66,23 +68,16 @@ void fillWithKeptLines(const AppFixture& fixture) {
         "INSERT INTO source_lines (batch_id, line, text) SELECT 'FILL', i, hex(randomblob(1000)) FROM n");
 }
 
-// A note on the `index`th transaction (in id order), as the detail pane saves it; `away` writes it off the window.
-LedgerEdit noteAt(std::size_t index, const std::string& note, Date now, bool away = false) {
-    LedgerEdit change;
-    change.what = "the note";
-    change.away = away;
-    change.body = [index, note, now](Ledger& ledger) {
-        std::vector<UUID> ids;
-        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
-        std::sort(ids.begin(), ids.end());
-        return ledger.setNote(note, ids.at(index), now);
-    };
-    return change;
-}
-
 bool hasNote(const Ledger& ledger, const std::string& note) {
     return std::any_of(ledger.transactions.begin(), ledger.transactions.end(),
                        [&note](const LedgerTransaction& transaction) { return transaction.note == note; });
+}
+
+// The demo household with its kept lines, opened again: a copy of its file takes many steps.
+std::unique_ptr<LedgerRuntime> runtimeWithKeptLines(const AppFixture& fixture) {
+    { fixture.runtimeWithDemoLedger(); }
+    fillWithKeptLines(fixture);
+    return fixture.runtime();
 }
 
 // Files a cut-short backup or restore would leave behind.
@@ -117,9 +112,7 @@ private slots:
 
 void RuntimeBackupTests::backUpNowRunsWhileSavesGoOn() {
     AppFixture fixture;
-    { fixture.runtimeWithDemoLedger(); }
-    fillWithKeptLines(fixture);
-    auto runtime = fixture.runtime();
+    auto runtime = runtimeWithKeptLines(fixture);
     const int manualBefore = backupCount(fixture.backupsFolder(), "manual");
     QSignalSpy work(runtime.get(), &LedgerRuntime::backupWorkChanged);
 
@@ -418,9 +411,7 @@ void RuntimeBackupTests::backupAndRestoreNeverOverlap() {
 
 void RuntimeBackupTests::quittingDuringBackUpNowLeavesNoPartialFile() {
     AppFixture fixture;
-    { fixture.runtimeWithDemoLedger(); }
-    fillWithKeptLines(fixture);
-    auto runtime = fixture.runtime();
+    auto runtime = runtimeWithKeptLines(fixture);
     const int before = backupCount(fixture.backupsFolder());
 
     runtime->backUpNow();
@@ -437,9 +428,7 @@ void RuntimeBackupTests::quittingDuringBackUpNowLeavesNoPartialFile() {
 
 void RuntimeBackupTests::quittingDuringARestoreLeavesAWholeDataFile() {
     AppFixture fixture;
-    { fixture.runtimeWithDemoLedger(); }
-    fillWithKeptLines(fixture);
-    auto runtime = fixture.runtime();
+    auto runtime = runtimeWithKeptLines(fixture);
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     Ledger copy = runtime->ledger();
@@ -462,9 +451,7 @@ void RuntimeBackupTests::quittingDuringARestoreLeavesAWholeDataFile() {
 
 void RuntimeBackupTests::editsAfterARestoreAndDuringBackUpNowAreStoredAndBackupsWhole() {
     AppFixture fixture;
-    { fixture.runtimeWithDemoLedger(); }
-    fillWithKeptLines(fixture);
-    auto runtime = fixture.runtime();
+    auto runtime = runtimeWithKeptLines(fixture);
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     const std::size_t before = runtime->ledger().transactions.size();
@@ -474,7 +461,7 @@ void RuntimeBackupTests::editsAfterARestoreAndDuringBackUpNowAreStoredAndBackups
     runtime->restore(chosen);
     QVERIFY(QTest::qWaitFor([&] { return !runtime->isRestoring(); }, 20000));
     std::optional<bool> noteSaved;
-    runtime->edit(noteAt(0, "after the restore", fixture.now()), nullptr, [&](bool saved) { noteSaved = saved; });
+    runtime->edit(noteOnTransaction(0, "after the restore", fixture.now()), nullptr, [&](bool saved) { noteSaved = saved; });
     QVERIFY(QTest::qWaitFor([&] { return noteSaved.has_value(); }, 20000));
     QCOMPARE(*noteSaved, true);
     QVERIFY(waitForWorker(*runtime));
@@ -514,19 +501,17 @@ void RuntimeBackupTests::quittingDuringARestoreAnswersTheEditsBehindIt_data() {
 void RuntimeBackupTests::quittingDuringARestoreAnswersTheEditsBehindIt() {
     QFETCH(bool, behindAnAwayWrite);
     AppFixture fixture;
-    { fixture.runtimeWithDemoLedger(); }
-    fillWithKeptLines(fixture);
-    auto runtime = fixture.runtime();
+    auto runtime = runtimeWithKeptLines(fixture);
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     const std::size_t before = runtime->ledger().transactions.size();
-    QVERIFY(runtime->edit(noteAt(0, "taken away by the restore", fixture.now())));
+    QVERIFY(runtime->edit(noteOnTransaction(0, "taken away by the restore", fixture.now())));
     fixture.advance(10);
 
     std::vector<bool> answers;
     const auto record = [&answers](bool saved) { answers.push_back(saved); };
     if (behindAnAwayWrite) {
-        LedgerEdit slow = noteAt(1, "before the restore", fixture.now(), true);
+        LedgerEdit slow = noteOnTransaction(1, "before the restore", fixture.now(), true);
         slow.body = [inner = slow.body](Ledger& ledger) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             return inner(ledger);
@@ -535,8 +520,8 @@ void RuntimeBackupTests::quittingDuringARestoreAnswersTheEditsBehindIt() {
     }
     runtime->restore(chosen);
     // Edits of every kind wait behind it: one for the window, one for a thread of its own, a hand-made entry.
-    runtime->edit(noteAt(2, "after the restore", fixture.now()), nullptr, record);
-    runtime->edit(noteAt(3, "away, after the restore", fixture.now(), true), nullptr, record);
+    runtime->edit(noteOnTransaction(2, "after the restore", fixture.now()), nullptr, record);
+    runtime->edit(noteOnTransaction(3, "away, after the restore", fixture.now(), true), nullptr, record);
     runtime->commitEntry("the cash transaction", "sheet", mossbridge::testing::cashEntry(fixture.now()), nullptr,
                          record);
     if (!behindAnAwayWrite) {

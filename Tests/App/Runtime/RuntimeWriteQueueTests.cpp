@@ -52,19 +52,6 @@ void start(LedgerRuntime& runtime, LedgerEdit change, Outcome& outcome, const QS
     });
 }
 
-// A note on the `index`th transaction (in id order), as the detail pane saves it.
-LedgerEdit noteOn(std::size_t index, const std::string& note, Date now) {
-    LedgerEdit change;
-    change.what = "the note";
-    change.body = [index, note, now](Ledger& ledger) {
-        std::vector<UUID> ids;
-        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
-        std::sort(ids.begin(), ids.end());
-        return ledger.setNote(note, ids.at(index), now);
-    };
-    return change;
-}
-
 // The undo log's labels, oldest first.
 std::vector<std::string> labels(const Ledger& ledger) {
     std::vector<std::string> names;
@@ -421,7 +408,7 @@ void RuntimeWriteQueueTests::eachFailedChangeStaysNamedUntilItIsSaved() {
     const auto save = [&](std::size_t index, const std::string& note, bool fails) {
         std::optional<bool> outcome;
         if (fails) disk.failAt(1);
-        runtime->edit(noteOn(index, note, fixture.now()), nullptr, [&outcome](bool saved) { outcome = saved; });
+        runtime->edit(mossbridge::testing::noteOnTransaction(index, note, fixture.now()), nullptr, [&outcome](bool saved) { outcome = saved; });
         disk.disarm();
         return outcome;
     };

@@ -1,7 +1,9 @@
 #include "AppTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <QDir>
 #include <QDirIterator>
@@ -84,6 +86,19 @@ LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now) {
         if (!first || transaction->id < *first) first = transaction->id;
     }
     return ledger.setNote(note, *first, now);
+}
+
+LedgerEdit noteOnTransaction(std::size_t index, const std::string& note, Date now, bool away) {
+    LedgerEdit change;
+    change.what = "the note";
+    change.away = away;
+    change.body = [index, note, now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        return ledger.setNote(note, ids.at(index), now);
+    };
+    return change;
 }
 
 int backupCount(const QString& backupsFolder, const QString& reason) {

@@ -76,6 +76,10 @@ std::function<LedgerDelta(Ledger&)> cashEntry(Date now, bool valid = true);
 // An undoable change: a note on the first transaction (by id order).
 LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now);
 
+// A note on the `index`th active transaction (in id order) as one edit named "the note", as the detail pane saves
+// it; `away` writes it off the window.
+LedgerEdit noteOnTransaction(std::size_t index, const std::string& note, Date now, bool away = false);
+
 // Waits (with a bound of 20 seconds) until the runtime's worker has nothing left to do or to report: the opening,
 // the full check and daily backup, "Back Up Now" and a restore. False when it is still busy then.
 bool waitForWorker(const LedgerRuntime& runtime);
