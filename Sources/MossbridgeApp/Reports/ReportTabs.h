@@ -12,7 +12,8 @@
 //     line changes the row's texts and bar; new lines get new rows and rows of lines gone are removed.
 //  2. Charts keep their chart and series and take new values (the category chart makes its bars again only when
 //     the number of categories changes); cards made whole from a few figures are made again only when those
-//     figures change.
+//     figures change; the payment services card is made again only for another choice of services and takes
+//     each page's activity in place.
 //  3. What the user holds in the tab (an open category, the stopped charges shown, the scroll position) stays.
 
 #include <memory>
@@ -211,8 +212,7 @@ private:
     KeyedRows<BarRow> categoryRows_;
     std::unique_ptr<KeptPart<std::tuple<Cents, Cents, std::string, std::string, Cents>>> householdContext_;
     std::unique_ptr<KeptPart<std::tuple<HouseholdMoney, std::string>>> householdMoney_;
-    std::unique_ptr<KeptPart<std::tuple<PaymentActivity, std::string, std::string, std::vector<PaymentService>>>>
-        payments_;
+    std::unique_ptr<KeptPart<std::vector<PaymentService>>> payments_;
     SummaryCard* summary_;
 };
 
