@@ -225,6 +225,11 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
 }
 
 void OverviewTabView::showPage(const ReportContext& context, const ReportPage& page) {
+    showFigures(context, page);
+    showCards(context, page);
+}
+
+void OverviewTabView::showFigures(const ReportContext& context, const ReportPage& page) {
     const auto& bundle = *context.bundle;
     const auto& report = context.report();
     const auto& ledger = context.runtime->ledger();
@@ -298,6 +303,13 @@ void OverviewTabView::showPage(const ReportContext& context, const ReportPage& p
                 break;
             }
         });
+}
+
+void OverviewTabView::showCards(const ReportContext& context, const ReportPage& page) {
+    const auto& bundle = *context.bundle;
+    const auto& report = context.report();
+    const auto& ledger = context.runtime->ledger();
+    const auto& filter = report.filter;
 
     // The household cards, for a report narrower than the whole household.
     std::optional<std::tuple<Cents, Cents, std::string, std::string, Cents>> household;

@@ -187,7 +187,12 @@ private:
 class OverviewTabView : public ReportTabView {
 public:
     OverviewTabView(const ReportContext& context, const ReportPage& page, QWidget* parent);
+    // The figures, then the cards.
     void showPage(const ReportContext& context, const ReportPage& page) override;
+    // What the top of the tab shows: the tiles, the savings goal, the spending chart and where the money went.
+    void showFigures(const ReportContext& context, const ReportPage& page);
+    // The cards below them: the household cards, payment services and the summary.
+    void showCards(const ReportContext& context, const ReportPage& page);
     // The tile of a title ("Income", "Spending", …) and the "Where it went" row of a category id.
     MetricTile* tile(const QString& title) const;
     BarRow* categoryRow(const std::string& categoryID) const { return categoryRows_.row(qs(categoryID)); }
