@@ -50,6 +50,8 @@ class PaymentServiceRow;
 // The Overview card of the activity with the chosen services: the scope, the chips of the services, the sent,
 // received and net figures, and a table of up to twelve names.
 class PaymentServicesCard : public QGroupBox {
+    Q_OBJECT
+
 public:
     PaymentServicesCard(const ReportContext& context, QWidget* parent);
     // Shows the activity of a new report; changes nothing when its figures are those shown.
