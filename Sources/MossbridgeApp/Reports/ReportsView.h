@@ -15,10 +15,10 @@
 //    only the rows whose figures changed, so the Categories tab keeps its open categories, the Budgets tab its
 //    typed amounts and focus, and every tab its scroll position. Only a change of tab makes a tab anew.
 //  - The GUI thread's part of a new page is comparing and setting figures: the page comes from the worker
-//    without a copy, and texts, notes and charts that did not change are not touched. It is shown in two steps,
-//    so that the window is drawn and answers in between: the header and the top of the tab (the Overview's
-//    tiles, chart and categories) first, then, a moment later, the Overview's cards and the notes. The screen
-//    counts as building until both are done, and `pageShown` follows the second.
+//    without a copy, and texts, notes and charts that did not change are not touched. It is shown in steps, so
+//    that the window is drawn and answers in between: the header and the top of the tab (the Overview's tiles,
+//    chart and categories) first, then, a moment later, the Overview's cards, then the notes. The screen counts as
+//    building until the last step is done, and `pageShown` follows it; a newer page met meanwhile starts again.
 //  - The screen reads the runtime's ledger and never changes it; budgets, the goal, the services shown and the
 //    report currency are saved through the runtime like every other edit.
 //  - Its state (period, custom dates, people, tab) lives only as long as the screen: a new visit starts again
@@ -114,7 +114,7 @@ private:
     void startBuild(const Request& request);
     void buildFinished();
     void showPage(std::shared_ptr<const ReportPage> page);
-    // The second step of showing a page: the Overview's cards and the notes.
+    // The later steps of showing a page: the Overview's cards, then the notes.
     void finishPage();
     void rebuildContent();
     std::shared_ptr<const ReportPage> cached(int revision, const ReportFilter& filter) const;
