@@ -141,19 +141,76 @@ QScrollArea* sideways(QWidget* content, QWidget* parent) {
 
 }  // namespace
 
-QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) {
-    QVBoxLayout* content = nullptr;
-    auto* box = panel(QStringLiteral("Payment services"), parent, &content);
-    box->setObjectName(QStringLiteral("paymentServicesCard"));
+// A name of the activity table: the counterparty over how it was counted, the service, then Sent, Received and
+// Net; the whole row opens the name's transactions.
+class PaymentServiceRow : public ClickableRow {
+public:
+    PaymentServiceRow(PaymentService service, QWidget* parent) : ClickableRow({}, parent) {
+        setObjectName(QStringLiteral("serviceRow"));
+        auto* cells = content();
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(12);
+        auto* nameCell = new QVBoxLayout;
+        nameCell->setSpacing(3);
+        name_ = new ShrinkingLabel(QString(), Theme::bodyFont(), 1.0, this);
+        name_->setObjectName(QStringLiteral("serviceCounterparty"));
+        nameCell->addWidget(name_);
+        howCounted_ = new Caption(QString(), this);
+        howCounted_->setObjectName(QStringLiteral("serviceHowCounted"));
+        howCounted_->setWordWrap(true);
+        howCounted_->setMaximumHeight(2 * howCounted_->fontMetrics().lineSpacing() + 2);
+        nameCell->addWidget(howCounted_);
+        cells->addLayout(nameCell, 1);
+        auto* cell = new QWidget(this);
+        cell->setFixedWidth(110);
+        auto* serviceRow = new QHBoxLayout(cell);
+        serviceRow->setContentsMargins(0, 0, 0, 0);
+        serviceRow->setSpacing(6);
+        serviceRow->addWidget(new MerchantIconView(serviceMark(service), 24, cell));
+        auto* serviceLabel = new QLabel(serviceName(service), cell);
+        serviceLabel->setFont(Theme::captionFont());
+        serviceRow->addWidget(serviceLabel, 1);
+        cells->addWidget(cell);
+        for (int i = 0; i < 3; ++i) {
+            auto* amount = column(QString(), this);
+            amount->setObjectName(QStringLiteral("serviceAmount"));
+            cells->addWidget(amount);
+            amounts_.push_back(amount);
+        }
+    }
+
+    void setLine(const ReportContext& context, const PaymentActivityLine& line) {
+        using tabparts::setText;
+        const QString title = serviceName(line.service) + QStringLiteral(": ") + qs(line.name);
+        setAccessibleName(title);
+        setText(name_, qs(line.name));
+        QStringList how;
+        for (const auto& text : line.howCounted) how << qs(text);
+        setText(howCounted_, how.join(QStringLiteral(" \u00B7 ")));
+        const Cents amounts[] = {line.sent, line.received, line.net()};
+        for (std::size_t i = 0; i < amounts_.size(); ++i) setText(amounts_[i], context.money(amounts[i]));
+        setAction([drill = context.drill, title, ids = line.transactionIDs] { drill(DrillDown::make(title, ids)); });
+    }
+
+private:
+    ShrinkingLabel* name_;
+    Caption* howCounted_;
+    std::vector<QLabel*> amounts_;
+};
+
+PaymentServicesCard::PaymentServicesCard(const ReportContext& context, QWidget* parent) : QGroupBox(parent) {
+    setTitle(QStringLiteral("Payment services"));
+    setObjectName(QStringLiteral("paymentServicesCard"));
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(14, 18, 14, 12);
     content->setSpacing(14);
-    const auto& summary = context.bundle->payments;
 
     // Header: the scope, and the picker of the services shown.
     auto* header = new QHBoxLayout;
-    auto* scope = new Caption(QStringLiteral("Account activity \u00B7 ") + qs(context.report().scopeLabel), box);
-    scope->setObjectName(QStringLiteral("serviceScope"));
-    header->addWidget(scope, 1);
-    auto* picker = new PaymentServicesPicker(*context.runtime, box);
+    scope_ = new Caption(QString(), this);
+    scope_->setObjectName(QStringLiteral("serviceScope"));
+    header->addWidget(scope_, 1);
+    auto* picker = new PaymentServicesPicker(*context.runtime, this);
     picker->setObjectName(QStringLiteral("cardServicesPicker"));
     header->addWidget(picker);
     content->addLayout(header);
@@ -169,122 +226,146 @@ QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent) 
             chipRow->addWidget(new ServiceChip(service, chips));
     }
     chipRow->addStretch(1);
-    auto* chipScroll = sideways(chips, box);
+    auto* chipScroll = sideways(chips, this);
     chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     content->addWidget(chipScroll);
 
     // The three figures and the way to the Transactions screen.
     auto* figures = new QHBoxLayout;
     figures->setSpacing(26);
-    for (const auto& [title, amount] : {std::pair{QStringLiteral("Sent"), summary.sent},
-                                        std::pair{QStringLiteral("Received"), summary.received},
-                                        std::pair{QStringLiteral("Net"), summary.net()}}) {
+    for (const QString& title : {QStringLiteral("Sent"), QStringLiteral("Received"), QStringLiteral("Net")}) {
         auto* figure = new QVBoxLayout;
         figure->setSpacing(3);
-        figure->addWidget(new Caption(title, box));
-        auto* value = new QLabel(context.money(amount), box);
+        figure->addWidget(new Caption(title, this));
+        auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("serviceFigure"));
         value->setAccessibleName(title);
         value->setFont(Theme::withMonospacedDigits(Theme::serifFont(27)));
         figure->addWidget(value);
         figures->addLayout(figure);
+        figures_.push_back(value);
     }
     figures->addStretch();
-    auto* show = new QPushButton(QStringLiteral("Show in Transactions"), box);
-    show->setObjectName(QStringLiteral("showPaymentsInTransactions"));
-    show->setEnabled(!summary.transactionIDs.empty());
+    show_ = new QPushButton(QStringLiteral("Show in Transactions"), this);
+    show_->setObjectName(QStringLiteral("showPaymentsInTransactions"));
     auto* runtime = context.runtime;
-    const std::set<UUID> all(summary.transactionIDs.begin(), summary.transactionIDs.end());
-    QObject::connect(show, &QPushButton::clicked, box, [runtime, all] {
-        runtime->setTransactionsFocus(TransactionsFocus{QStringLiteral("Payment services"), all});
+    // The transactions of the report on screen when it is pressed.
+    QObject::connect(show_, &QPushButton::clicked, this, [this, runtime] {
+        const auto& ids = bundle_->payments.transactionIDs;
+        runtime->setTransactionsFocus(
+            TransactionsFocus{QStringLiteral("Payment services"), std::set<UUID>(ids.begin(), ids.end())});
         runtime->setSection(AppSection::transactions);
     });
-    figures->addWidget(show);
+    figures->addWidget(show_);
     content->addLayout(figures);
 
-    if (summary.lines.empty()) {
-        auto* empty = new QLabel(QStringLiteral("No activity for the selected services in this period."), box);
-        empty->setObjectName(QStringLiteral("noServiceActivity"));
-        empty->setForegroundRole(QPalette::PlaceholderText);
-        content->addWidget(empty);
-    } else {
-        auto* table = new QWidget;
-        table->setObjectName(QStringLiteral("serviceTable"));
-        table->setMinimumWidth(610);
-        auto* rows = new QVBoxLayout(table);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(10);
-        auto* head = new QWidget(table);
-        auto* headRow = new QHBoxLayout(head);
-        headRow->setContentsMargins(0, 0, 0, 0);
-        const auto heading = [&](QLabel* label) {
-            label->setFont(Theme::captionFont());
-            label->setForegroundRole(QPalette::PlaceholderText);
-            return label;
-        };
-        headRow->addWidget(heading(new QLabel(QStringLiteral("Person or business"), head)), 1);
-        auto* serviceHeading = heading(new QLabel(QStringLiteral("Service"), head));
-        serviceHeading->setFixedWidth(110);
-        headRow->addWidget(serviceHeading);
-        for (const auto& title : {QStringLiteral("Sent"), QStringLiteral("Received"), QStringLiteral("Net")})
-            headRow->addWidget(heading(column(title, head)));
-        rows->addWidget(head);
-        rows->addWidget(divider(table));
-        for (std::size_t i = 0; i < summary.lines.size() && i < 12; ++i) {
-            const auto& line = summary.lines[i];
-            const QString title = serviceName(line.service) + QStringLiteral(": ") + qs(line.name);
-            const auto ids = line.transactionIDs;
-            auto drill = context.drill;
-            auto* row = new ClickableRow([drill, title, ids] { drill(DrillDown::make(title, ids)); }, table);
-            row->setObjectName(QStringLiteral("serviceRow"));
-            row->setAccessibleName(title);
-            auto* cells = row->content();
-            cells->setContentsMargins(0, 0, 0, 0);
-            cells->setSpacing(12);
-            auto* nameCell = new QVBoxLayout;
-            nameCell->setSpacing(3);
-            auto* name = new ShrinkingLabel(qs(line.name), Theme::bodyFont(), 1.0, row);
-            name->setObjectName(QStringLiteral("serviceCounterparty"));
-            nameCell->addWidget(name);
-            QStringList how;
-            for (const auto& text : line.howCounted) how << qs(text);
-            auto* howCounted = new Caption(how.join(QStringLiteral(" \u00B7 ")), row);
-            howCounted->setObjectName(QStringLiteral("serviceHowCounted"));
-            howCounted->setWordWrap(true);
-            howCounted->setMaximumHeight(2 * howCounted->fontMetrics().lineSpacing() + 2);
-            nameCell->addWidget(howCounted);
-            cells->addLayout(nameCell, 1);
-            auto* service = new QWidget(row);
-            service->setFixedWidth(110);
-            auto* serviceRow = new QHBoxLayout(service);
-            serviceRow->setContentsMargins(0, 0, 0, 0);
-            serviceRow->setSpacing(6);
-            serviceRow->addWidget(new MerchantIconView(serviceMark(line.service), 24, service));
-            auto* serviceLabel = new QLabel(serviceName(line.service), service);
-            serviceLabel->setFont(Theme::captionFont());
-            serviceRow->addWidget(serviceLabel, 1);
-            cells->addWidget(service);
-            for (const Cents amount : {line.sent, line.received, line.net()}) {
-                auto* cell = column(context.money(amount), row);
-                cell->setObjectName(QStringLiteral("serviceAmount"));
-                cells->addWidget(cell);
-            }
-            rows->addWidget(row);
-        }
-        content->addWidget(sideways(table, box));
-        if (summary.lines.size() > 12) {
-            auto* more = new Caption(QStringLiteral("Use Show in Transactions to see all ") +
-                                         QString::number(summary.lines.size()) + QStringLiteral(" names."),
-                                     box);
-            more->setObjectName(QStringLiteral("serviceNamesFootnote"));
-            content->addWidget(more);
-        }
-    }
+    lines_ = new QVBoxLayout;
+    lines_->setContentsMargins(0, 0, 0, 0);
+    lines_->setSpacing(14);
+    content->addLayout(lines_);
     content->addWidget(
         new Caption(QStringLiteral("Net = received \u2212 sent. Display choices do not change how payments "
                                    "are filed or counted."),
-                    box));
-    return box;
+                    this));
+    update(context);
+}
+
+void PaymentServicesCard::update(const ReportContext& context) {
+    using tabparts::setText;
+    bundle_ = context.bundle;
+    const auto& summary = context.bundle->payments;
+    auto key = std::make_tuple(summary, context.report().scopeLabel, context.bundle->filter.currency);
+    if (shown_ == key) return;
+    shown_ = std::move(key);
+
+    setText(scope_, QStringLiteral("Account activity \u00B7 ") + qs(context.report().scopeLabel));
+    const Cents amounts[] = {summary.sent, summary.received, summary.net()};
+    for (std::size_t i = 0; i < figures_.size(); ++i) setText(figures_[i], context.money(amounts[i]));
+    show_->setEnabled(!summary.transactionIDs.empty());
+
+    const auto remove = [](auto*& widget) {
+        if (widget == nullptr) return;
+        widget->hide();
+        widget->deleteLater();
+        widget = nullptr;
+    };
+    if (summary.lines.empty()) {
+        rows_.reset();
+        remove(tableScroll_);
+        table_ = nullptr;
+        if (empty_ == nullptr) {
+            empty_ = new QLabel(QStringLiteral("No activity for the selected services in this period."), this);
+            empty_->setObjectName(QStringLiteral("noServiceActivity"));
+            empty_->setForegroundRole(QPalette::PlaceholderText);
+            lines_->insertWidget(0, empty_);
+        }
+    } else {
+        remove(empty_);
+        const bool made = table_ == nullptr;
+        if (made) {
+            table_ = new QWidget;
+            table_->setObjectName(QStringLiteral("serviceTable"));
+            table_->setMinimumWidth(610);
+            auto* rows = new QVBoxLayout(table_);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(10);
+            auto* head = new QWidget(table_);
+            auto* headRow = new QHBoxLayout(head);
+            headRow->setContentsMargins(0, 0, 0, 0);
+            const auto heading = [&](QLabel* label) {
+                label->setFont(Theme::captionFont());
+                label->setForegroundRole(QPalette::PlaceholderText);
+                return label;
+            };
+            headRow->addWidget(heading(new QLabel(QStringLiteral("Person or business"), head)), 1);
+            auto* serviceHeading = heading(new QLabel(QStringLiteral("Service"), head));
+            serviceHeading->setFixedWidth(110);
+            headRow->addWidget(serviceHeading);
+            for (const auto& title : {QStringLiteral("Sent"), QStringLiteral("Received"), QStringLiteral("Net")})
+                headRow->addWidget(heading(column(title, head)));
+            rows->addWidget(head);
+            rows->addWidget(divider(table_));
+            rows_.emplace(rows, 2);
+        }
+        const std::size_t shown = std::min<std::size_t>(summary.lines.size(), 12);
+        const std::vector<PaymentActivityLine> lines(summary.lines.begin(),
+                                                     summary.lines.begin() + static_cast<std::ptrdiff_t>(shown));
+        const int before = static_cast<int>(rows_->ids().size());
+        auto* table = table_;
+        rows_->syncRecords(
+            lines, [](const PaymentActivityLine& line) { return qs(line.id); },
+            [&lines, table](const QString& id) {
+                for (const auto& line : lines) {
+                    if (qs(line.id) == id) return new PaymentServiceRow(line.service, table);
+                }
+                return new PaymentServiceRow(PaymentService::zelle, table);
+            },
+            [&context](PaymentServiceRow* row, const PaymentActivityLine& line) { row->setLine(context, line); });
+        if (made) {
+            tableScroll_ = sideways(table_, this);
+            lines_->insertWidget(0, tableScroll_);
+        } else if (before != static_cast<int>(shown)) {
+            // Room for the rows and, when they scroll, the bar.
+            tableScroll_->setFixedHeight(table_->sizeHint().height() +
+                                         tableScroll_->horizontalScrollBar()->sizeHint().height());
+        }
+    }
+    if (summary.lines.size() > 12) {
+        const QString more = QStringLiteral("Use Show in Transactions to see all ") +
+                             QString::number(summary.lines.size()) + QStringLiteral(" names.");
+        if (footnote_ == nullptr) {
+            footnote_ = new Caption(more, this);
+            footnote_->setObjectName(QStringLiteral("serviceNamesFootnote"));
+            lines_->addWidget(footnote_);
+        }
+        setText(footnote_, more);
+    } else {
+        remove(footnote_);
+    }
+}
+
+PaymentServicesCard* makePaymentServicesCard(const ReportContext& context, QWidget* parent) {
+    return new PaymentServicesCard(context, parent);
 }
 
 }  // namespace mossbridge

@@ -5,11 +5,24 @@
 // The choice is household data (the ledger's settings), not a preference of this computer: the picker saves it
 // through the runtime, always without repeats and in the services' own order, so two lists that mean the same
 // are stored the same. The card sorts and sums nothing: order and totals are the payment activity's.
+//
+// The card is made once for a choice of services and takes each new report in place: its figures and rows (kept
+// by the id of their line) change their texts, and only rows of new lines are made. The transactions behind
+// "Show in Transactions" are gathered when it is pressed, never while the page is shown.
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 
+#include <QGroupBox>
 #include <QToolButton>
+
+class QPushButton;
+class QScrollArea;
+
+#include "Controls/KeyedRows.h"
 
 #include "Reports/ReportWidgets.h"
 
@@ -32,6 +45,32 @@ private:
     LedgerRuntime& runtime_;
 };
 
-QWidget* makePaymentServicesCard(const ReportContext& context, QWidget* parent);
+class PaymentServiceRow;
+
+// The Overview card of the activity with the chosen services: the scope, the chips of the services, the sent,
+// received and net figures, and a table of up to twelve names.
+class PaymentServicesCard : public QGroupBox {
+    Q_OBJECT
+
+public:
+    PaymentServicesCard(const ReportContext& context, QWidget* parent);
+    // Shows the activity of a new report; changes nothing when its figures are those shown.
+    void update(const ReportContext& context);
+
+private:
+    std::shared_ptr<const ReportBundle> bundle_;
+    QLabel* scope_;
+    std::vector<QLabel*> figures_;
+    QPushButton* show_;
+    QVBoxLayout* lines_;
+    QLabel* empty_ = nullptr;
+    QScrollArea* tableScroll_ = nullptr;
+    QWidget* table_ = nullptr;
+    std::optional<KeyedRows<PaymentServiceRow>> rows_;
+    QLabel* footnote_ = nullptr;
+    std::optional<std::tuple<PaymentActivity, std::string, std::string>> shown_;
+};
+
+PaymentServicesCard* makePaymentServicesCard(const ReportContext& context, QWidget* parent);
 
 }  // namespace mossbridge

@@ -167,8 +167,7 @@ OverviewTabView::OverviewTabView(const ReportContext& context, const ReportPage&
     householdContext_ =
         std::make_unique<KeptPart<std::tuple<Cents, Cents, std::string, std::string, Cents>>>(layout_, this);
     householdMoney_ = std::make_unique<KeptPart<std::tuple<HouseholdMoney, std::string>>>(layout_, this);
-    payments_ = std::make_unique<
-        KeptPart<std::tuple<PaymentActivity, std::string, std::string, std::vector<PaymentService>>>>(layout_, this);
+    payments_ = std::make_unique<KeptPart<std::vector<PaymentService>>>(layout_, this);
     summary_ = new SummaryCard(context, this);
     layout_->addWidget(summary_);
     showPage(context, page);
@@ -226,6 +225,11 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
 }
 
 void OverviewTabView::showPage(const ReportContext& context, const ReportPage& page) {
+    showFigures(context, page);
+    showCards(context, page);
+}
+
+void OverviewTabView::showFigures(const ReportContext& context, const ReportPage& page) {
     const auto& bundle = *context.bundle;
     const auto& report = context.report();
     const auto& ledger = context.runtime->ledger();
@@ -299,6 +303,13 @@ void OverviewTabView::showPage(const ReportContext& context, const ReportPage& p
                 break;
             }
         });
+}
+
+void OverviewTabView::showCards(const ReportContext& context, const ReportPage& page) {
+    const auto& bundle = *context.bundle;
+    const auto& report = context.report();
+    const auto& ledger = context.runtime->ledger();
+    const auto& filter = report.filter;
 
     // The household cards, for a report narrower than the whole household.
     std::optional<std::tuple<Cents, Cents, std::string, std::string, Cents>> household;
@@ -311,10 +322,16 @@ void OverviewTabView::showPage(const ReportContext& context, const ReportPage& p
     householdContext_->show(household, [&](QWidget* parent) { return householdContext(context, page, parent); });
     householdMoney_->show(moved, [&](QWidget* parent) { return householdMoney(context, parent); });
 
-    std::optional<std::tuple<PaymentActivity, std::string, std::string, std::vector<PaymentService>>> payments;
-    if (!ledger.settings->paymentServices.empty())
-        payments.emplace(bundle.payments, report.scopeLabel, filter.currency, ledger.settings->paymentServices);
-    payments_->show(payments, [&](QWidget* parent) { return makePaymentServicesCard(context, parent); });
+    // The payment services card is made for the services chosen and takes each new report in place.
+    std::optional<std::vector<PaymentService>> services;
+    if (!ledger.settings->paymentServices.empty()) services = ledger.settings->paymentServices;
+    bool made = false;
+    payments_->show(services, [&](QWidget* parent) {
+        made = true;
+        return makePaymentServicesCard(context, parent);
+    });
+    if (auto* card = static_cast<PaymentServicesCard*>(payments_->widget()); card != nullptr && !made)
+        card->update(context);
 
     summary_->setContext(context);
 }

@@ -12,7 +12,8 @@
 //     line changes the row's texts and bar; new lines get new rows and rows of lines gone are removed.
 //  2. Charts keep their chart and series and take new values (the category chart makes its bars again only when
 //     the number of categories changes); cards made whole from a few figures are made again only when those
-//     figures change.
+//     figures change; the payment services card is made again only for another choice of services and takes
+//     each page's activity in place.
 //  3. What the user holds in the tab (an open category, the stopped charges shown, the scroll position) stays.
 
 #include <memory>
@@ -186,7 +187,12 @@ private:
 class OverviewTabView : public ReportTabView {
 public:
     OverviewTabView(const ReportContext& context, const ReportPage& page, QWidget* parent);
+    // The figures, then the cards.
     void showPage(const ReportContext& context, const ReportPage& page) override;
+    // What the top of the tab shows: the tiles, the savings goal, the spending chart and where the money went.
+    void showFigures(const ReportContext& context, const ReportPage& page);
+    // The cards below them: the household cards, payment services and the summary.
+    void showCards(const ReportContext& context, const ReportPage& page);
     // The tile of a title ("Income", "Spending", …) and the "Where it went" row of a category id.
     MetricTile* tile(const QString& title) const;
     BarRow* categoryRow(const std::string& categoryID) const { return categoryRows_.row(qs(categoryID)); }
@@ -211,8 +217,7 @@ private:
     KeyedRows<BarRow> categoryRows_;
     std::unique_ptr<KeptPart<std::tuple<Cents, Cents, std::string, std::string, Cents>>> householdContext_;
     std::unique_ptr<KeptPart<std::tuple<HouseholdMoney, std::string>>> householdMoney_;
-    std::unique_ptr<KeptPart<std::tuple<PaymentActivity, std::string, std::string, std::vector<PaymentService>>>>
-        payments_;
+    std::unique_ptr<KeptPart<std::vector<PaymentService>>> payments_;
     SummaryCard* summary_;
 };
 

@@ -37,6 +37,8 @@ namespace {
 constexpr std::size_t kCachedPages = 8;
 // How long a build runs before the screen says it is updating.
 constexpr int kBusyNoteDelayMs = 400;
+// How long after the top of a new page the rest of it is shown: time for the window to lay out and draw the top.
+constexpr int kFinishDelayMs = 8;
 
 }  // namespace
 
@@ -88,6 +90,10 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     busyDelay_->setSingleShot(true);
     busyDelay_->setInterval(kBusyNoteDelayMs);
     connect(busyDelay_, &QTimer::timeout, this, [this] { busy_->setVisible(wanted_.has_value()); });
+    finishDelay_ = new QTimer(this);
+    finishDelay_->setSingleShot(true);
+    finishDelay_->setInterval(kFinishDelayMs);
+    connect(finishDelay_, &QTimer::timeout, this, &ReportsView::finishPage);
     contentHolder_ = new QVBoxLayout;
     contentHolder_->setSpacing(24);
     column->addLayout(contentHolder_);
@@ -277,8 +283,27 @@ void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
     } else {
         missing_->hide();
     }
-    if (notes_->notes() != report.notes) notes_->setNotes(report.notes);
+    // The rest follows once the window has drawn the top; a newer page before then is finished instead.
+    finishing_ = true;
+    cardsShown_ = false;
     updateContent();
+    finishDelay_->start();
+}
+
+void ReportsView::finishPage() {
+    if (!shown_ || !finishing_) return;
+    // The Overview's cards, then, after another drawing, the notes below them.
+    if (!cardsShown_) {
+        cardsShown_ = true;
+        if (auto* overview = dynamic_cast<OverviewTabView*>(content_); overview != nullptr) {
+            overview->showCards(context(), *shown_);
+            finishDelay_->start();
+            return;
+        }
+    }
+    const auto& report = shown_->bundle->comparison.current;
+    if (notes_->notes() != report.notes) notes_->setNotes(report.notes);
+    finishing_ = false;
     emit pageShown();
 }
 
@@ -304,6 +329,11 @@ void ReportsView::updateContent() {
     if (!shown_) return;
     // The tab on screen takes the new figures in place; only another tab is made anew.
     if (content_ != nullptr && contentKind_ == wantedKind()) {
+        // While a page is being shown in two steps, the Overview's cards wait for the second.
+        if (auto* overview = dynamic_cast<OverviewTabView*>(content_); overview != nullptr && finishing_) {
+            overview->showFigures(context(), *shown_);
+            return;
+        }
         if (auto* tab = dynamic_cast<ReportTabView*>(content_)) {
             tab->showPage(context(), *shown_);
             return;

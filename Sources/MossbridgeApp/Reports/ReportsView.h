@@ -15,7 +15,10 @@
 //    only the rows whose figures changed, so the Categories tab keeps its open categories, the Budgets tab its
 //    typed amounts and focus, and every tab its scroll position. Only a change of tab makes a tab anew.
 //  - The GUI thread's part of a new page is comparing and setting figures: the page comes from the worker
-//    without a copy, and texts, notes and charts that did not change are not touched.
+//    without a copy, and texts, notes and charts that did not change are not touched. It is shown in steps, so
+//    that the window is drawn and answers in between: the header and the top of the tab (the Overview's tiles,
+//    chart and categories) first, then, a moment later, the Overview's cards, then the notes. The screen counts as
+//    building until the last step is done, and `pageShown` follows it; a newer page met meanwhile starts again.
 //  - The screen reads the runtime's ledger and never changes it; budgets, the goal, the services shown and the
 //    report currency are saved through the runtime like every other edit.
 //  - Its state (period, custom dates, people, tab) lives only as long as the screen: a new visit starts again
@@ -70,7 +73,7 @@ public:
     ReportFilter currentFilter() const;
     // The page on screen (null before the first one arrives) and whether a newer one is being built.
     std::shared_ptr<const ReportPage> page() const { return shown_; }
-    bool isBuilding() const { return watcher_ != nullptr; }
+    bool isBuilding() const { return watcher_ != nullptr || finishing_; }
     int buildsStarted() const { return buildsStarted_; }
     // Saves that changed nothing the page shows, so no page was built for them.
     int skippedChanges() const { return skippedChanges_; }
@@ -111,6 +114,8 @@ private:
     void startBuild(const Request& request);
     void buildFinished();
     void showPage(std::shared_ptr<const ReportPage> page);
+    // The later steps of showing a page: the Overview's cards, then the notes.
+    void finishPage();
     void rebuildContent();
     std::shared_ptr<const ReportPage> cached(int revision, const ReportFilter& filter) const;
 
@@ -135,6 +140,9 @@ private:
     QLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;
     QTimer* busyDelay_ = nullptr;
+    QTimer* finishDelay_ = nullptr;
+    bool finishing_ = false;
+    bool cardsShown_ = false;
     QVBoxLayout* contentHolder_ = nullptr;
     QWidget* content_ = nullptr;
     DataNotesView* notes_ = nullptr;

@@ -17,7 +17,9 @@
 #include "ReportsTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
+#include "Reports/DataNotesView.h"
 #include "Reports/DrillDownSheet.h"
+#include "Reports/PaymentServicesView.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
@@ -67,6 +69,7 @@ class ReportsInPlaceTests : public QObject {
 
 private slots:
     void overviewKeepsItsWidgetsAndShowsNewFigures();
+    void pageOvertakenWhileShownEndsOnTheNewest();
     void merchantRowsAreKeptByMerchant();
     void correctedAmountReachesCategoriesAndTrends();
     void chartsFollowTheAppearance();
@@ -139,6 +142,43 @@ void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
         if (auto* row = tab->categoryRow(line.id)) QCOMPARE(row->amountText(), money(view, line.amount));
     }
     QVERIFY(tab->categoryRow(thirdID) != nullptr);
+}
+
+// A page is shown in steps: the tiles at once, the cards and the notes a moment later, and the screen counts as
+// building until then. A newer page met between the steps is the one every part ends on, with one `pageShown`.
+void ReportsInPlaceTests::pageOvertakenWhileShownEndsOnTheNewest() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1100, 900}));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
+    QVERIFY(settleOn(view, PeriodChoice::lastMonth));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+
+    // The last three months and last month are cached and shown at once; the year to date, built meanwhile, is
+    // overtaken and never shown.
+    QSignalSpy shown(&view, &ReportsView::pageShown);
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    view.periodPicker()->setChoice(PeriodChoice::yearToDate);
+    view.periodPicker()->setChoice(PeriodChoice::last3Months);
+    QVERIFY(view.isBuilding());
+    QVERIFY(settle(view));
+    const ReportBundle& bundle = *view.page()->bundle;
+    QCOMPARE(bundle.filter.span, view.currentFilter().span);
+    const auto& report = bundle.comparison.current;
+    QCOMPARE(tab->tile(QStringLiteral("Spending"))->valueLabel()->text(), money(view, report.spending));
+    QCOMPARE(view.notesView()->notes(), report.notes);
+    auto* card = tab->findChild<PaymentServicesCard*>();
+    QVERIFY(card != nullptr);
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("serviceFigure"))->text(), money(view, bundle.payments.sent));
+    QVERIFY(!bundle.facts.empty());
+    bool factShown = false;
+    for (auto* label : tab->findChild<QWidget*>(QStringLiteral("summaryCard"))->findChildren<QLabel*>())
+        factShown = factShown || label->text() == QString::fromStdString(bundle.facts.front().text);
+    QVERIFY(factShown);
+    QTest::qWait(50);
+    QCOMPARE(shown.count(), 1);
 }
 
 void ReportsInPlaceTests::merchantRowsAreKeptByMerchant() {

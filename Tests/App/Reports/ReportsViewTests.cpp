@@ -107,6 +107,7 @@ private slots:
     void overviewKeepsItsPlaceThroughASave();
     void paymentServicesCardTable_data();
     void paymentServicesCardTable();
+    void paymentServicesCardTakesANewActivityInPlace();
     void trendsAverageFollowsTheTable();
     void currencyPickerShowsTheSavedCurrencyAfterARefusal();
     void moneyAxisSteps_data();
@@ -794,6 +795,82 @@ void ReportsViewTests::paymentServicesCardTable() {
     first->click();
     QCOMPARE(opened.size(), std::size_t(1));
     QCOMPARE(opened.front().title, QStringLiteral("Zelle: Person 0"));
+}
+
+// The card keeps its rows by line and changes only their figures; the footnote, the table and the note of no
+// activity come and go with the lines, and "Show in Transactions" follows the activity on screen.
+void ReportsViewTests::paymentServicesCardTakesANewActivityInPlace() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(settle(view));
+    const auto activity = [](int lines, Cents sent) {
+        PaymentActivity payments;
+        for (int i = 0; i < lines; ++i) {
+            PaymentActivityLine line;
+            line.id = "zelle:" + std::to_string(i);
+            line.name = "Person " + std::to_string(i);
+            line.service = PaymentService::zelle;
+            line.sent = sent;
+            line.transactionIDs = {UUID::random()};
+            line.howCounted = {"Spending"};
+            payments.sent += line.sent;
+            payments.transactionIDs.push_back(line.transactionIDs.front());
+            payments.lines.push_back(line);
+        }
+        return payments;
+    };
+    ReportContext context;
+    context.runtime = runtime.get();
+    context.colors = ReportColors::from(QPalette());
+    std::vector<DrillDown> opened;
+    context.drill = [&](const DrillDown& drill) { opened.push_back(drill); };
+    const auto withActivity = [&](const PaymentActivity& payments) {
+        auto bundle = std::make_shared<ReportBundle>(*view.page()->bundle);
+        bundle->payments = payments;
+        context.bundle = bundle;
+        return context;
+    };
+    const std::string code = view.page()->bundle->filter.currency;
+    const auto gone = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    const auto rowsOf = [](QWidget& card) { return card.findChildren<ClickableRow*>(QStringLiteral("serviceRow")); };
+
+    std::unique_ptr<PaymentServicesCard> card(makePaymentServicesCard(withActivity(activity(13, 1'000)), nullptr));
+    QCOMPARE(rowsOf(*card).size(), qsizetype(12));
+    QVERIFY(card->findChild<QLabel*>(QStringLiteral("serviceNamesFootnote")) != nullptr);
+    ClickableRow* first = rowsOf(*card).front();
+
+    // Two lines, larger: the first row is the one shown before, with the new figures; the footnote goes.
+    const PaymentActivity two = activity(2, 7'500);
+    card->update(withActivity(two));
+    gone();
+    QCOMPARE(rowsOf(*card).size(), qsizetype(2));
+    QCOMPARE(rowsOf(*card).front(), first);
+    QCOMPARE(first->findChildren<QLabel*>(QStringLiteral("serviceAmount")).front()->text(),
+             qs(Money::format(7'500, code)));
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("serviceNamesFootnote")), nullptr);
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("serviceFigure"))->text(), qs(Money::format(15'000, code)));
+    first->click();
+    QCOMPARE(opened.size(), std::size_t(1));
+    QCOMPARE(opened.front().ids, two.lines.front().transactionIDs);
+
+    // "Show in Transactions" focuses the activity on screen now.
+    card->findChild<QPushButton*>(QStringLiteral("showPaymentsInTransactions"))->click();
+    QVERIFY(runtime->transactionsFocus().has_value());
+    QCOMPARE(runtime->transactionsFocus()->ids,
+             std::set<UUID>(two.transactionIDs.begin(), two.transactionIDs.end()));
+
+    // No activity: the table gives way to the note, and the button is off; activity again brings a table back.
+    card->update(withActivity(activity(0, 0)));
+    gone();
+    QCOMPARE(rowsOf(*card).size(), qsizetype(0));
+    QVERIFY(card->findChild<QLabel*>(QStringLiteral("noServiceActivity")) != nullptr);
+    QVERIFY(!card->findChild<QPushButton*>(QStringLiteral("showPaymentsInTransactions"))->isEnabled());
+    card->update(withActivity(activity(1, 500)));
+    gone();
+    QCOMPARE(rowsOf(*card).size(), qsizetype(1));
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("noServiceActivity")), nullptr);
+    QVERIFY(card->findChild<QPushButton*>(QStringLiteral("showPaymentsInTransactions"))->isEnabled());
 }
 
 void ReportsViewTests::trendsAverageFollowsTheTable() {
