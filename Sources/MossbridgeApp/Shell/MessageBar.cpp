@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -52,6 +53,19 @@ public:
     }
     // Any width will do: the text wraps.
     QSize minimumSizeHint() const override { return {label_->fontMetrics().averageCharWidth() * 12, 0}; }
+
+    // The window's splitter does not pass a height for the width down, so the area asks for the height its text
+    // needs at the width it was given, whenever that width or the text changes.
+    void fitHeight() {
+        const int wanted = heightForWidth(viewport()->width());
+        if (minimumHeight() != wanted) setMinimumHeight(wanted);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        fitHeight();
+    }
 
 private:
     QLabel* label_;
@@ -106,6 +120,7 @@ void MessageBar::changeEvent(QEvent* event) {
 
 void MessageBar::setText(const QString& text) {
     label_->setText(text);
+    static_cast<MessageTextArea*>(textArea_)->fitHeight();
     textArea_->updateGeometry();
 }
 
