@@ -319,14 +319,30 @@ void LedgerRuntime::clearOtherErrors() {
     showErrors();
 }
 
+int LedgerRuntime::unsavedChangeCount() const {
+    return int(std::count_if(errors_.begin(), errors_.end(), [](const ShownError& shown) { return shown.change; }));
+}
+
+void LedgerRuntime::showNotice(const QString& key, const QString& sentence) {
+    std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
+    errors_.push_back(ShownError{key, sentence, false});
+    showErrors();
+}
+
+void LedgerRuntime::clearNotice(const QString& key) {
+    std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
+    showErrors();
+}
+
 void LedgerRuntime::showFailure(const QString& key, const QString& sentence) {
-    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.key == key || shown.key.isEmpty(); });
-    errors_.push_back(ShownError{key, sentence});
+    std::erase_if(errors_,
+                  [&key](const ShownError& shown) { return (shown.change && shown.key == key) || shown.key.isEmpty(); });
+    errors_.push_back(ShownError{key, sentence, true});
     showErrors();
 }
 
 void LedgerRuntime::forgetFailure(const QString& key) {
-    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.key == key; });
+    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.change && shown.key == key; });
     showErrors();
 }
 
@@ -338,15 +354,15 @@ void LedgerRuntime::showErrors() {
         const auto at = sentences.indexOf(shown.sentence);
         if (at < 0) {
             sentences.push_back(shown.sentence);
-            changes.push_back(shown.key.isEmpty() ? 0 : 1);
-        } else if (!shown.key.isEmpty()) {
+            changes.push_back(shown.change ? 1 : 0);
+        } else if (shown.change) {
             ++changes[std::size_t(at)];
         }
     }
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         if (changes[std::size_t(i)] > 1) sentences[i] += QStringLiteral(" (%1 changes)").arg(changes[std::size_t(i)]);
     }
-    const QString text = sentences.join(' ');
+    const QString text = sentences.join('\n');
     if (text == errorMessage_) return;
     errorMessage_ = text;
     emit errorMessageChanged(text);

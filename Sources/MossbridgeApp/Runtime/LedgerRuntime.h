@@ -186,12 +186,20 @@ public:
 
     // Absent when empty. Every failed change not saved since is named in it, one sentence each (changes that failed
     // alike share theirs, with their count), in the order they came, with the error last set that is not a change's.
+    // Each sentence is a line of its own.
     const QString& errorMessage() const { return errorMessage_; }
     // Sets the error text not tied to a change (replacing the one set before, and shown after the failures of
     // changes, which stay named). Empty: the user dismissed the bar, and everything in it goes.
     void setErrorMessage(const QString& text);
     // Adds a sentence after the error text already shown, keeping it all.
     void addErrorSentence(const QString& sentence);
+    // The failed changes named in the error text now, each counted once: what quitting asks about.
+    int unsavedChangeCount() const;
+    // A failure of a piece of work that is not a change of the ledger (a model run): shown in the error text under
+    // `key`, in place of the sentence shown under the same key, until `clearNotice(key)` or the user dismisses the
+    // bar. Not counted as an unsaved change.
+    void showNotice(const QString& key, const QString& sentence);
+    void clearNotice(const QString& key);
     const QString& statusMessage() const { return statusMessage_; }
     void setStatusMessage(const QString& text);
 
@@ -307,6 +315,9 @@ signals:
     // A write failed; its sentence is in the error text (even when that text reads as it did, the same change having
     // failed before).
     void writeFailed(const QString& sentence);
+    // The turn of an edit queued with `context` has started: from now on it can't be withdrawn, and it will be
+    // answered.
+    void editStarted(QObject* context);
 
 private:
     struct Opened;
@@ -444,6 +455,8 @@ private:
     struct ShownError {
         QString key;
         QString sentence;
+        // A failed change (counted by `unsavedChangeCount`), not a notice.
+        bool change = false;
     };
     std::vector<ShownError> errors_;
     // Numbers the changes that have no key of their own.

@@ -384,6 +384,8 @@ void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, Ledger&
 
 void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThread) {
     const LedgerEdit& change = pending->edit;
+    // From here on the edit can't be taken back: a sheet waiting to save stops offering Cancel.
+    if (pending->hasContext && pending->context && !closing_) emit editStarted(pending->context);
     if (!store_) {
         answer(pending, false, QString::fromUtf8(kNoStoreSentence));
         return;
