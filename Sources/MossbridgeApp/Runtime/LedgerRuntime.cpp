@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUuid>
 
 #include "Demo/DemoLedger.h"
@@ -117,6 +119,7 @@ std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path
 }
 
 bool LedgerRuntime::adoptOpened(Opened& opened) {
+    const Busy working(*this);
     if (!opened.store) {
         setErrorMessage(opened.failure);
         return false;
@@ -130,23 +133,31 @@ bool LedgerRuntime::adoptOpened(Opened& opened) {
 bool LedgerRuntime::openStore() {
     std::shared_ptr<Opened> opened = openAndLoad(dataFile().toStdString(), now());
     if (!adoptOpened(*opened)) return false;
-    afterCheck(store_->checkLoad(), opened->wasEmpty);
+    afterCheck(checkReport(*store_, opened->wasEmpty, now()));
     return true;
 }
 
-void LedgerRuntime::afterCheck(bool sound, bool wasEmpty) {
-    if (const std::int64_t unreadable = store_->unreadableRecords(); unreadable > 0) {
-        addErrorSentence(QString::number(unreadable) +
+LedgerRuntime::CheckReport LedgerRuntime::checkReport(LedgerStore& store, bool wasEmpty, Date at) const {
+    CheckReport report;
+    report.sound = store.checkLoad();
+    report.unreadable = store.unreadableRecords();
+    report.dailyBackupDue = report.sound && !wasEmpty && backups_.needsDailyBackup(at);
+    return report;
+}
+
+void LedgerRuntime::afterCheck(const CheckReport& report) {
+    if (report.unreadable > 0) {
+        addErrorSentence(QString::number(report.unreadable) +
                          " saved records couldn't be read and were skipped. They're still in the data file.");
     }
     // A file can pass the quick check at opening and still hide records from the load (a row out of key order).
     // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
     // is made of the file: the way out is restoring a backup.
-    if (!sound) {
+    if (!report.sound) {
         addErrorSentence(QString::fromUtf8(StoreError::open(StoreError::kDamagedDataFile).what()));
         return;
     }
-    if (wasEmpty || !backups_.needsDailyBackup(now())) return;
+    if (!report.dailyBackupDue) return;
     if (background_) {
         dailyBackupOnWorker();
         return;
@@ -182,10 +193,11 @@ void LedgerRuntime::openOnWorker() {
 void LedgerRuntime::checkOnWorker(bool wasEmpty) {
     setAfterLoadWork(true);
     LedgerStore* store = store_.get();
-    startWorker([this, store, wasEmpty] {
-        const bool sound = store->checkLoad();
-        whenBack([this, sound, wasEmpty] {
-            afterCheck(sound, wasEmpty);
+    const Date at = now();
+    startWorker([this, store, wasEmpty, at] {
+        const CheckReport report = checkReport(*store, wasEmpty, at);
+        whenBack([this, report] {
+            afterCheck(report);
             if (!dailyBackupRunning_) setAfterLoadWork(false);
         });
     });
@@ -268,6 +280,7 @@ void LedgerRuntime::fillDemo() {
             return;
         }
     }
+    const Busy working(*this);
     ledger_ = std::move(demo);
     setSection(AppSection::reports);
     ++revision_;
@@ -276,7 +289,8 @@ void LedgerRuntime::fillDemo() {
 }
 
 void LedgerRuntime::adoptLedger(Ledger ledger) {
-    ledger_ = std::move(ledger);
+    const Busy working(*this);
+    letGoAway(std::exchange(ledger_, std::move(ledger)));
     ++revision_;
     lastChange_ = LedgerChange::everything();
     emit ledgerChanged();
@@ -395,6 +409,10 @@ void LedgerRuntime::sheetClosed() {
     if (openSheetCount_ == 0) return;
     --openSheetCount_;
     emit openSheetCountChanged(openSheetCount_);
+}
+
+void LedgerRuntime::letGoAway(Ledger replaced) {
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
 }
 
 // Read by the restore, which takes its reopened file the way the background opening does.

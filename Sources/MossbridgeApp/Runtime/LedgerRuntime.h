@@ -24,6 +24,9 @@
 //     still queued when the runtime goes away are written before it closes the store.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //  7. No edit is refused because another write is in flight; each gets exactly one outcome, in its turn.
+//  8. The window never waits for the store's lock or for a write: what a full check found reaches the window with
+//     its report, a replaced ledger is let go and a write's thread is joined off the window, and no edit runs
+//     inside another's signals.
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
@@ -218,8 +221,13 @@ public:
     // --- Edits ---
 
     // Queues `edit` and writes it in its turn: at once when no other write is in flight or waiting (then `done`
-    // runs before `edit` returns), else after the writes before it. `done` learns, exactly once and last, whether it
-    // was saved; it is skipped when `context` was given and is gone by then (the write still happens). Refused
+    // runs before `edit` returns), else after the writes before it. An edit asked for from inside the runtime's own
+    // work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of the event loop: it runs
+    // after the write that was being taken in has been adopted, answered and told to every slot, so each revision is
+    // told once, in order. `done` learns, exactly once and last, whether it was saved; it is skipped only when
+    // `context` was given and is gone by then (the write still happens). While the runtime is being destroyed, the
+    // writes still queued are made and a living context's `done` is still called: its signals are blocked then, it
+    // may read the runtime and queue more edits (written before the store closes), and must not delete it. Refused
     // only while the data file is still being opened, and without a data file ("Mossbridge can't save changes
     // because its data file couldn't be opened."). Returns true when it was saved before `edit` returned; false
     // when it failed or waits its turn (then only `done` tells).
@@ -265,6 +273,11 @@ public:
     // it, saying so meanwhile. The "before-restore" backup, the copy into place and the reopening run on the
     // worker; the reopened ledger is taken in one step (as at start-up). Edits made meanwhile wait and are applied
     // over the restored ledger. Refused while "Back Up Now" is being made.
+    // Pruning (after every backup: the newest 30 stay, and the newest of each reason) may remove any backup except
+    // the one chosen here: from this call until the restore has run or failed, no backup made meanwhile (a safety
+    // backup of a write queued before it, a daily backup, "Back Up Now") prunes it.
+    // A failure says what failed and what is as it was: "Mossbridge couldn't restore the backup, and your data is as
+    // it was: …" when nothing was replaced; "Mossbridge couldn't make the backup: …" for "Back Up Now".
     void restore(const BackupManager::Info& backup);
     // True from `restore` until the restored ledger is taken (or the restore failed).
     bool isRestoring() const { return restoring_; }
@@ -327,8 +340,16 @@ private:
     static std::shared_ptr<Opened> openAndLoad(const std::filesystem::path& file, Date now);
     // Takes an opened store and its ledger in one step, or shows why there is none. False without a store.
     bool adoptOpened(Opened& opened);
+    // What the full check found, with what follows from it, gathered where the check ran (on the worker, so the
+    // window never waits for the store's lock or lists the backups folder).
+    struct CheckReport {
+        bool sound = true;
+        std::int64_t unreadable = 0;
+        bool dailyBackupDue = false;
+    };
+    CheckReport checkReport(LedgerStore& store, bool wasEmpty, Date at) const;
     // After the full check: the unreadable-records and damage sentences, then the daily backup when due.
-    void afterCheck(bool sound, bool wasEmpty);
+    void afterCheck(const CheckReport& report);
     void openOnWorker();
     void checkOnWorker(bool wasEmpty);
     void dailyBackupOnWorker();
@@ -365,7 +386,9 @@ private:
     Written writeSteps(const LedgerEdit& change, LedgerStore& store, Ledger& edited, Date at,
                        const std::function<void(LedgerEdit::Step)>& step);
     void takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written);
-    void finishBackgroundWrite();
+    // Takes in the away write's outcome; `reported`: its thread has handed it over and is joined off the window,
+    // else (quitting) it is waited for here.
+    void finishBackgroundWrite(bool reported);
     // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait. `key`
     // names the change for the error bar (empty: the edit's own key, else one no other change has).
     void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
@@ -390,6 +413,10 @@ private:
     void setBackupWork(bool backingUp, bool restoring);
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
+    // The end of a failure's sentence: what the user can do, then the store's own words.
+    static QString reasonFor(const QString& why);
+    // Lets go of a replaced ledger on a pool thread: freeing a ten-year household would hold the window.
+    static void letGoAway(Ledger replaced);
     // Takes away the error sentences not tied to a change; failures stay named.
     void clearOtherErrors();
     // Names a failed change in the error text (in place of an earlier failure of the same change, and of the error
@@ -447,6 +474,24 @@ private:
     // Writes waiting their turn, oldest first.
     std::deque<std::shared_ptr<Pending>> queue_;
     bool pumpScheduled_ = false;
+    // Above zero while the runtime takes in a write or a hand-over and tells the screens: an edit asked for then
+    // waits for the next turn of the event loop instead of running inside it.
+    int busy_ = 0;
+    // A turn of the queue came while the runtime was busy (a `done` ran a nested event loop): it is taken once the
+    // runtime is no longer busy.
+    bool pumpDeferred_ = false;
+    struct Busy {
+        explicit Busy(LedgerRuntime& runtime) : runtime_(runtime) { ++runtime_.busy_; }
+        ~Busy() {
+            if (--runtime_.busy_ == 0 && runtime_.pumpDeferred_) {
+                runtime_.pumpDeferred_ = false;
+                runtime_.schedulePump();
+            }
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        LedgerRuntime& runtime_;
+    };
     bool savingTold_ = false;
     // The runtime is going away: queued writes are still made, but screens are told nothing.
     bool closing_ = false;

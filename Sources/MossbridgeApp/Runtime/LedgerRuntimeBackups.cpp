@@ -29,7 +29,6 @@
 #include <memory>
 #include <string_view>
 
-#include <QThreadPool>
 
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
@@ -41,6 +40,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try again once it's done.";
+constexpr const char* kRestoreWaitsSentence = "Mossbridge will restore the backup once the changes before it are saved.";
+const QString kBackupFailed = QStringLiteral("Mossbridge couldn't make the backup: ");
+const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
+const QString kRestoreFailed = QStringLiteral("Mossbridge couldn't restore the backup: ");
 
 }  // namespace
 
@@ -54,6 +57,8 @@ struct LedgerRuntime::RestoreWork {
     bool storeKept = false;
     // Why the restore did not happen; the file in place is opened again.
     QString failure;
+    // The restore's file steps had begun when it failed (the data file may not be the one it replaced).
+    bool filesTouched = false;
     std::shared_ptr<Opened> opened;
     // The worker has done its part; the outcome waits for the GUI thread.
     std::atomic<bool> workDone{false};
@@ -117,7 +122,7 @@ void LedgerRuntime::startManualBackup() {
             if (failure.isEmpty()) {
                 setStatusMessage("Backed up to " + QString::fromStdString(made.filename().string()) + ".");
             } else {
-                setErrorMessage(failure);
+                setErrorMessage(kBackupFailed + reasonFor(failure));
             }
         });
     });
@@ -132,7 +137,9 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         return;
     }
     setBackupWork(false, true);
-    if (isSaving()) setStatusMessage("Mossbridge will restore the backup once the changes before it are saved.");
+    if (isSaving()) setStatusMessage(QString::fromUtf8(kRestoreWaitsSentence));
+    // The backups made by the writes queued before it must not prune the file the user chose.
+    backups_.hold(backup.url);
     enqueueRestore(backup);
 }
 
@@ -164,6 +171,7 @@ void LedgerRuntime::finishRestoreNow() {
     }
     // Stopped before its end (quitting never stops it, so this is only a guard): the file in place is whole,
     // whichever it is, and it is opened again.
+    backups_.letGo(work->backup.url);
     setBackupWork(false, false);
     restoreStarted_ = false;
     restoreWork_.reset();
@@ -205,7 +213,8 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         }
         try {
             // Until the copy is whole and decided on, quitting leaves the old file where it is.
-            BackupManager::restore(work->backup.url, file, [&stopped](std::string_view step) {
+            BackupManager::restore(work->backup.url, file, [&stopped, &work](std::string_view step) {
+                work->filesTouched = true;
                 if (step == "copied" && stopped()) throw BackupCancelled();
             });
         } catch (const BackupCancelled&) {
@@ -221,7 +230,11 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
 }
 
 void LedgerRuntime::finishRestore(RestoreWork& work) {
+    const Busy working(*this);
+    backups_.letGo(work.backup.url);
     setBackupWork(false, false);
+    // Whatever came of it, the restore no longer waits.
+    if (statusMessage_ == QString::fromUtf8(kRestoreWaitsSentence)) setStatusMessage({});
     // The edits that waited for the restore go on, over whichever ledger is now in place.
     restoreStarted_ = false;
     restoreWork_.reset();
@@ -229,11 +242,14 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     if (work.storeKept) {
         store_ = std::move(work.store);
         emit storeChanged();
-        setErrorMessage(work.failure);
+        setErrorMessage(kRestoreFailedAsItWas + reasonFor(work.failure));
         return;
     }
     if (!work.failure.isEmpty()) {
-        setErrorMessage(work.failure);
+        // Refused before any file was touched (a damaged backup, one of a newer format), the data file is the one
+        // the user had; a failure among the file steps leaves whichever file is whole in place, opened again.
+        const QString words = reasonFor(work.failure);
+        setErrorMessage((work.filesTouched ? kRestoreFailed : kRestoreFailedAsItWas) + words);
     } else if (work.broken) {
         // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
         // The changes that failed before stay named: they were not saved either way.
@@ -241,9 +257,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     }
     // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The
     // ledger it replaces is let go on a pool thread: freeing a ten-year household would hold the window.
-    Ledger replaced = ledger_;
     if (!adoptOpened(*work.opened)) return;
-    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
     if (work.failure.isEmpty()) {
         setStatusMessage("Restored the backup from " +
                          DateTimeText::dateAndTime(work.backup.date, timeZoneID()) + ".");

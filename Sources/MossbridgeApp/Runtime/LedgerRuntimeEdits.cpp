@@ -22,6 +22,9 @@
 // 10. A failure stays named in the error text until the same change (same key) is saved or the user dismisses it;
 //     each failed change is named, however many failed.
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
+// 12. No edit runs inside the runtime's own work: one asked for from a `done`, a `ledgerChanged` slot or an `onStep`
+//     is taken on a later turn of the event loop, after the write before it was adopted, answered and told to every
+//     slot. A replaced ledger is freed and a finished write's thread joined off the window.
 
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +33,7 @@
 
 #include <QProcess>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "Ledger/EntryError.h"
@@ -68,7 +72,8 @@ QString adviceFor(const QString& words) {
     if (says("readonly") || says("read-only") || says("permission denied") || says("unable to open"))
         return QStringLiteral("its data folder can't be written to. Check that the disk is connected and not "
                               "read-only, then try again.");
-    if (says("malformed") || says("not a database") || says("damaged"))
+    // A backup refused as damaged says so in its own words; the data file is not in question.
+    if ((says("malformed") || says("not a database") || says("damaged")) && !says("backup file"))
         return QStringLiteral("the data file is damaged. Restore a backup from Settings, Data & Backups.");
     if (says("disk i/o error"))
         return QStringLiteral("the disk refused the write: it may be full, read-only or disconnected. Check the "
@@ -121,17 +126,20 @@ namespace {
 const QString kStoreOpening = QStringLiteral("Mossbridge couldn't save: ");
 const QString kOpenOpening = QStringLiteral("Mossbridge couldn't open its data file: ");
 
+}  // namespace
+
 // Why the store failed, for the end of a sentence: what the user can do, then the store's own words for a support
 // question; just those words when they call for nothing a household can do.
-QString reasonFor(const QString& why) {
-    const QString words = why.startsWith(kStoreOpening) ? why.mid(kStoreOpening.size())
-                          : why.startsWith(kOpenOpening) ? why.mid(kOpenOpening.size())
-                                                         : why;
+QString LedgerRuntime::reasonFor(const QString& why) {
+    static const QString kOwnOpening = QStringLiteral("Mossbridge couldn't ");
+    QString words = why.startsWith(kStoreOpening) ? why.mid(kStoreOpening.size())
+                    : why.startsWith(kOpenOpening) ? why.mid(kOpenOpening.size())
+                                                   : why;
+    // Another of its sentences ("Mossbridge couldn't write to its folder …") goes on after the colon as "it couldn't".
+    if (words.startsWith(kOwnOpening)) words = "it couldn't " + words.mid(kOwnOpening.size());
     const QString advice = adviceFor(words);
     return advice.isEmpty() ? words : advice + " (" + words + ")";
 }
-
-}  // namespace
 
 QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
     const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
@@ -165,7 +173,8 @@ QString LedgerRuntime::changeKey(const LedgerEdit& edit, const LedgerDelta* delt
 }
 
 void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated) {
-    ledger_ = std::move(edited);
+    const Busy working(*this);
+    letGoAway(std::exchange(ledger_, std::move(edited)));
     ++revision_;
     lastChange_ = std::move(change);
     if (summariesInvalidated) emit reportSummariesInvalidated();
@@ -273,11 +282,14 @@ bool LedgerRuntime::undoLastChange() {
 
 void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
     queue_.push_back(std::move(pending));
-    // With nothing before it, the write runs now and the caller has its outcome when `edit` returns.
-    if (queue_.size() == 1 && !backgroundWrite_ && !restoreStarted_) {
+    // With nothing before it, the write runs now and the caller has its outcome when `edit` returns; but never
+    // inside the runtime's own work: an edit asked for from a `done`, a `ledgerChanged` slot or an `onStep` waits
+    // for the next turn of the event loop, once the write before it is in place, answered and told to every slot.
+    if (queue_.size() == 1 && !backgroundWrite_ && !restoreStarted_ && busy_ == 0) {
         pump();
         return;
     }
+    if (busy_ > 0) schedulePump();
     tellSaving();
 }
 
@@ -297,10 +309,15 @@ void LedgerRuntime::schedulePump() {
 }
 
 void LedgerRuntime::pump() {
+    if (busy_ > 0) {
+        pumpDeferred_ = true;
+        return;
+    }
     if (backgroundWrite_ || restoreStarted_ || queue_.empty()) {
         tellSaving();
         return;
     }
+    const Busy working(*this);
     std::shared_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
     if (pending->restore) {
@@ -440,16 +457,23 @@ void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
         QMetaObject::invokeMethod(
             this,
             [this, raw] {
-                if (backgroundWrite_.get() == raw) finishBackgroundWrite();
+                if (backgroundWrite_.get() == raw) finishBackgroundWrite(true);
             },
             Qt::QueuedConnection);
     });
 }
 
-void LedgerRuntime::finishBackgroundWrite() {
+void LedgerRuntime::finishBackgroundWrite(bool reported) {
+    const Busy working(*this);
     std::shared_ptr<BackgroundWrite> job = std::move(backgroundWrite_);
     backgroundWrite_.reset();
-    job->thread.join();
+    if (reported) {
+        // The thread has handed its outcome over and only has to end: it is joined away from the window.
+        auto thread = std::make_shared<std::thread>(std::move(job->thread));
+        QThreadPool::globalInstance()->start([thread] { thread->join(); });
+    } else {
+        job->thread.join();
+    }
     job->land();
     if (!queue_.empty()) schedulePump();
 }
@@ -470,9 +494,9 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     }
     tellSaving();
     if (!pending->done) return;
-    // A screen gone, or going with the runtime, hears nothing; a caller without a context (a thread waiting for the
-    // outcome) always does.
-    if (pending->hasContext && (!pending->context || closing_)) return;
+    // A screen gone hears nothing; one still there hears, also while the runtime goes away; a caller without a
+    // context (a thread waiting for the outcome) always does.
+    if (pending->hasContext && !pending->context) return;
     // Taken out first: a `done` that queues another edit must not find this one's function still in place.
     std::function<void(bool)> done = std::move(pending->done);
     pending->done = nullptr;
@@ -488,11 +512,13 @@ void LedgerRuntime::tellSaving() {
 
 void LedgerRuntime::finishWrites() {
     // Without an event loop: the write in flight is waited for and taken in, a restore asked for is carried out to
-    // its end, then every queued write is made in turn, away ones included, on this thread. Every edit is answered.
+    // its end, then every queued write is made in turn, away ones included, on this thread. Every edit is answered,
+    // and one asked for meanwhile (from a `done`) is written after them.
+    const Busy working(*this);
     for (;;) {
         if (backgroundWrite_) {
             // Its report, still queued, then finds no job and is dropped.
-            finishBackgroundWrite();
+            finishBackgroundWrite(false);
             continue;
         }
         if (restoreStarted_) {

@@ -5,8 +5,9 @@
 //     the copy is written under a temporary name the listing ignores, flushed,
 //     and only then renamed, without overwriting, to its final name.
 //  2. Pruning runs only after a new backup is in place, and can spare one file
-//     (the backup a restore is about to use). It keeps the newest `keep` backups,
-//     and never removes the newest backup of any reason.
+//     (the backup a restore is about to use) besides the files held (the backups
+//     chosen for restores that wait their turn). It keeps the newest `keep`
+//     backups, and never removes the newest backup of any reason.
 //  3. During a restore, at every moment the old household sits whole (main file
 //     and its log together) at the data file's path or at the replaced path, and
 //     a restore never removes the only whole copy. Once the new file is whole
@@ -231,9 +232,26 @@ void BackupManager::prune(const std::optional<fs::path>& spare) const {
         }
     }
     for (size_t i = 0; i < infos.size(); ++i) {
-        if (kept[i] || (spare && sameFile(infos[i].url, *spare))) continue;
+        if (kept[i] || (spare && sameFile(infos[i].url, *spare)) || isHeld(infos[i].url)) continue;
         durable::removeIfPresent(infos[i].url);
     }
+}
+
+void BackupManager::hold(const fs::path& file) const {
+    std::lock_guard lock(held_->mutex);
+    held_->files.push_back(file);
+}
+
+void BackupManager::letGo(const fs::path& file) const {
+    std::lock_guard lock(held_->mutex);
+    auto& files = held_->files;
+    if (auto it = std::find(files.begin(), files.end(), file); it != files.end()) files.erase(it);
+}
+
+bool BackupManager::isHeld(const fs::path& file) const {
+    std::lock_guard lock(held_->mutex);
+    return std::any_of(held_->files.begin(), held_->files.end(),
+                       [&file](const fs::path& held) { return sameFile(file, held); });
 }
 
 bool BackupManager::needsDailyBackup(Date now) const {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,8 @@ public:
     // Date used when a file's modification date cannot be read.
     static constexpr Date kDistantPast{-63'113'904'000.0};
 
-    BackupManager(std::filesystem::path folder, int keep) : folder_(std::move(folder)), keep_(keep) {}
+    BackupManager(std::filesystem::path folder, int keep)
+        : folder_(std::move(folder)), keep_(keep), held_(std::make_shared<Held>()) {}
 
     const std::filesystem::path& folder() const { return folder_; }
     int keep() const { return keep_; }
@@ -46,9 +49,13 @@ public:
                                      const std::function<bool()>& cancelled = nullptr) const;
     // The backups in the folder, newest first. Never fails.
     std::vector<Info> list() const;
-    // Deletes all but the newest `keep` backups, never `spare` and never the newest
+    // Deletes all but the newest `keep` backups, never `spare`, never a held file and never the newest
     // backup of a reason (so `keep` is exceeded only when there are more reasons). Never fails.
     void prune(const std::optional<std::filesystem::path>& spare = std::nullopt) const;
+    // Keeps `file` out of every pruning, by any thread and any copy of this manager, until it is let go as often
+    // as it was held: the backup a restore waits to use while the writes before it make backups of their own.
+    void hold(const std::filesystem::path& file) const;
+    void letGo(const std::filesystem::path& file) const;
     bool needsDailyBackup(Date now) const;
 
     // Told the name of each file step of a restore once it is done (tests fail or stop a restore there).
@@ -74,8 +81,15 @@ public:
 private:
     static void finishRestore(const std::filesystem::path& dataFile, const RestoreStepHook& step);
 
+    struct Held {
+        std::mutex mutex;
+        std::vector<std::filesystem::path> files;
+    };
+    bool isHeld(const std::filesystem::path& file) const;
+
     std::filesystem::path folder_;
     int keep_;
+    std::shared_ptr<Held> held_;
 };
 
 }  // namespace mossbridge

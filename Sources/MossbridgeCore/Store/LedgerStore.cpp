@@ -288,7 +288,6 @@ std::unique_ptr<LedgerStore> LedgerStore::openAndLoad(std::filesystem::path url,
 }
 
 std::int64_t LedgerStore::unreadableRecords() const {
-    std::lock_guard guard(lock_);
     return unreadableRecords_;
 }
 
@@ -329,12 +328,10 @@ bool LedgerStore::checkLoad() {
 }
 
 bool LedgerStore::isDamaged() const {
-    std::lock_guard guard(lock_);
     return check_ == Check::failed;
 }
 
 bool LedgerStore::checkAnswered() const {
-    std::lock_guard guard(lock_);
     return check_ != Check::due;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,7 +39,9 @@ struct StoredSourceLine {
 
 // Owns the household's SQLite data file: opening and migrating it, saving
 // record changes, loading the ledger, kept bank lines and the raw copy that
-// backups are made from. One lock per store guards every public operation.
+// backups are made from. One lock per store guards every public operation, except the
+// questions about the last load and its check (unreadableRecords, isDamaged, checkAnswered),
+// which never wait for a write or a backup in progress.
 class LedgerStore {
 public:
     // The format this build writes and the highest it opens.
@@ -152,11 +155,12 @@ private:
     std::filesystem::path url_;
     sqlite3* db_ = nullptr;
     mutable std::mutex lock_;
-    std::int64_t unreadableRecords_ = 0;
+    // Set under lock_, read without it: asking them never waits for a write or a backup in progress.
+    std::atomic<std::int64_t> unreadableRecords_ = 0;
 
-    // Where the check of the last load stands; guarded by lock_.
+    // Where the check of the last load stands (see unreadableRecords_).
     enum class Check { none, due, sound, failed };
-    Check check_ = Check::none;
+    std::atomic<Check> check_ = Check::none;
     std::int64_t loadedRows_ = 0;
     // Held for the whole of a check, so a writer that comes during one waits for its answer.
     std::mutex checkLock_;

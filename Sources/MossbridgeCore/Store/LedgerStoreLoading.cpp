@@ -198,7 +198,10 @@ Ledger LedgerStore::load() {
     loadedRows_ = 0;
     // Whatever this load reads, the file owes its full check before anything is written to it.
     check_ = Check::due;
-    return readLedger(db_, loadedRows_, unreadableRecords_);
+    std::int64_t unreadable = 0;
+    Ledger ledger = readLedger(db_, loadedRows_, unreadable);
+    unreadableRecords_ = unreadable;
+    return ledger;
 }
 
 Ledger LedgerStore::readLedger(sqlite3* db, std::int64_t& loadedRows, std::int64_t& unreadableRecords) {

@@ -2,6 +2,7 @@
 // work runs on the worker while the window goes on (saves during a backup, refusals during a restore, quitting).
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -97,6 +98,7 @@ private slots:
     void safetyBackupAndBackUpNowFailuresShowTheirSentences();
     void backUpNowWaitsForTheFullCheckWithoutDroppingIt();
     void restoreHandsTheBackupOverOnceAndEditsMeanwhileWait();
+    void restoreSparesTheChosenBackupFromPruning_data();
     void restoreSparesTheChosenBackupFromPruning();
     void damagedBackupReopensTheFileInPlace();
     void failedBeforeRestoreBackupRestoresNothing();
@@ -157,7 +159,9 @@ void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     runtime->setErrorMessage({});
     runtime->setStatusMessage({});
     QVERIFY(backUpAndWait(*runtime));
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't write to its folder " + fixture.backupsFolder()),
+    // The sentence says that the backup failed, then why.
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make the backup: it couldn't write to its folder " +
+                                                fixture.backupsFolder()),
              qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(!runtime->isBackingUp());
@@ -244,11 +248,20 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     QVERIFY(again->ledger().undoLabel());
 }
 
+void RuntimeBackupTests::restoreSparesTheChosenBackupFromPruning_data() {
+    // What is queued before the restore and makes a backup of its own first.
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing: the restore's own backup") << QString();
+    QTest::newRow("a hand-made entry") << QString("manual-entry");
+    QTest::newRow("an import") << QString("before-import");
+}
+
 void RuntimeBackupTests::restoreSparesTheChosenBackupFromPruning() {
+    QFETCH(QString, before);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // start from an empty folder
-    // The chosen backup is the oldest of a full folder: the "before-restore" backup pushes it out of the newest 30.
+    // The chosen backup is the oldest of a full folder: the next backup made pushes it out of the newest 30.
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     for (int i = 1; i < LedgerRuntime::kBackupsKept; ++i) {
@@ -256,14 +269,46 @@ void RuntimeBackupTests::restoreSparesTheChosenBackupFromPruning() {
         QVERIFY(backUpAndWait(*runtime));
     }
     QCOMPARE(backupCount(fixture.backupsFolder()), LedgerRuntime::kBackupsKept);
+    const std::size_t chosenTransactions = runtime->ledger().transactions.size();
 
     fixture.advance(2);
     runtime->setStatusMessage({});
+    // A write holds the queue, so that the change with its own backup is still waiting when the restore is asked.
+    std::atomic<bool> release{!before.isEmpty() ? false : true};
+    std::optional<bool> changeSaved;
+    if (!before.isEmpty()) {
+        LedgerEdit holding;
+        holding.away = true;
+        holding.quietWhenUnchanged = true;
+        holding.body = [&release](Ledger&) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return LedgerDelta();
+        };
+        runtime->edit(std::move(holding));
+        LedgerEdit change;
+        change.what = "the change";
+        change.away = true;
+        change.backupFirst = before.toStdString();
+        change.body = mossbridge::testing::cashEntry(fixture.now());
+        runtime->edit(std::move(change), nullptr, [&changeSaved](bool saved) { changeSaved = saved; });
+    }
     runtime->restore(chosen);
+    release = true;
+    QVERIFY(QTest::qWaitFor([&] { return !runtime->isSaving() && !runtime->isRestoring(); }, 20000));
     QVERIFY(waitForWorker(*runtime));
-    QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->errorMessage()));
-    QVERIFY(runtime->errorMessage().isEmpty());
+    if (!before.isEmpty()) {
+        QCOMPARE(changeSaved, std::optional<bool>(true));
+        QCOMPARE(backupCount(fixture.backupsFolder(), before), 1);
+    }
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->statusMessage()));
     QCOMPARE(backupCount(fixture.backupsFolder(), "before-restore"), 1);
+    // The chosen household is in place: the change made before the restore is not in it.
+    QCOMPARE(runtime->ledger().transactions.size(), chosenTransactions);
+    // Once restored, the chosen file is an ordinary backup again, pruned like the others.
+    fixture.advance(2);
+    QVERIFY(backUpAndWait(*runtime));
+    QVERIFY(!QFile::exists(QString::fromStdString(chosen.url.string())));
 }
 
 void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
@@ -281,8 +326,8 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
 
     runtime->restore(info);
     QVERIFY(waitForWorker(*runtime));
-    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't open its data file: The backup file is damaged or "
-                                              "isn't a Mossbridge backup."));
+    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't restore the backup, and your data is as it was: The "
+                                              "backup file is damaged or isn't a Mossbridge backup."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(runtime->store());
     QCOMPARE(runtime->revision(), revision + 1);
@@ -311,7 +356,9 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
 
     runtime->restore(chosen);
     QVERIFY(waitForWorker(*runtime));
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't write to its folder " + fixture.backupsFolder()),
+    QVERIFY2(runtime->errorMessage().startsWith(
+                 "Mossbridge couldn't restore the backup, and your data is as it was: it couldn't write to its folder " +
+                 fixture.backupsFolder()),
              qPrintable(runtime->errorMessage()));
     QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->revision(), revision);

@@ -82,6 +82,9 @@ private slots:
     void failureSentencesSayWhatToDo_data();
     void failureSentencesSayWhatToDo();
     void aWaitingEditCanBeWithdrawn();
+    void anEditAskedForInsideTheRuntimesWorkWaitsItsTurn_data();
+    void anEditAskedForInsideTheRuntimesWorkWaitsItsTurn();
+    void eachEditIsAnsweredWhenTheRuntimeGoesAway();
 };
 
 void RuntimeWriteQueueTests::writeLandsThenTheLedgerChangesOnce() {
@@ -520,6 +523,93 @@ void RuntimeWriteQueueTests::aWaitingEditCanBeWithdrawn() {
     QVERIFY(!entry.has_value());
     QCOMPARE(backupCount(fixture.backupsFolder()), backups);
     QCOMPARE(runtime->ledger().changes.size(), std::size_t(1));
+}
+
+void RuntimeWriteQueueTests::anEditAskedForInsideTheRuntimesWorkWaitsItsTurn_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("away");
+    for (const char* from : {"ledgerChanged", "onStep", "done"}) {
+        QTest::addRow("from a %s, on the window", from) << QString::fromLatin1(from) << false;
+        QTest::addRow("from a %s, away", from) << QString::fromLatin1(from) << true;
+    }
+}
+
+void RuntimeWriteQueueTests::anEditAskedForInsideTheRuntimesWorkWaitsItsTurn() {
+    QFETCH(QString, from);
+    QFETCH(bool, away);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const int revision = runtime->revision();
+    // What happened, in order; each slot notes the revision it was told.
+    QStringList events;
+    std::optional<bool> innerSavedAtOnce;
+    const auto askInner = [&] {
+        if (innerSavedAtOnce) return;
+        LedgerEdit inner = mossbridge::testing::noteOnTransaction(1, "inner", fixture.now());
+        innerSavedAtOnce = runtime->edit(std::move(inner), nullptr, [&events](bool saved) {
+            events << QStringLiteral("inner answered %1").arg(saved);
+        });
+    };
+    connect(runtime.get(), &LedgerRuntime::ledgerChanged, this, [&] {
+        events << QStringLiteral("first slot told %1").arg(runtime->revision());
+        if (from == "ledgerChanged") askInner();
+    });
+    connect(runtime.get(), &LedgerRuntime::ledgerChanged, this,
+            [&] { events << QStringLiteral("later slot told %1").arg(runtime->revision()); });
+
+    LedgerEdit outer = mossbridge::testing::noteOnTransaction(0, "outer", fixture.now(), away);
+    if (from == "onStep") {
+        outer.onStep = [&](LedgerEdit::Step step) {
+            if (step == LedgerEdit::Step::applying) askInner();
+        };
+    }
+    runtime->edit(std::move(outer), nullptr, [&](bool saved) {
+        events << QStringLiteral("outer answered %1").arg(saved);
+        if (from == "done") askInner();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return events.contains("inner answered 1"); }, 20000));
+    QCoreApplication::processEvents();
+
+    // Asked for inside the runtime's work, the inner edit waited for its own turn.
+    QCOMPARE(innerSavedAtOnce, std::optional<bool>(false));
+    // Each revision is told once to every slot, in order, and each edit is answered after its own.
+    const QString first = QString::number(revision + 1);
+    const QString second = QString::number(revision + 2);
+    QStringList expected{"first slot told " + first, "later slot told " + first, "outer answered 1",
+                         "first slot told " + second, "later slot told " + second, "inner answered 1"};
+    QCOMPARE(events, expected);
+    QVERIFY(!runtime->isSaving());
+    // Memory holds both notes, as the file does.
+    const std::vector<std::string> inMemory = labels(runtime->ledger());
+    QCOMPARE(inMemory.size(), std::size_t(2));
+    runtime.reset();
+    QCOMPARE(labels(fixture.runtime()->ledger()), inMemory);
+}
+
+void RuntimeWriteQueueTests::eachEditIsAnsweredWhenTheRuntimeGoesAway() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    // Screens still there when the runtime goes away hear the outcome of every edit; a screen gone hears nothing.
+    QObject screen;
+    auto gone = std::make_unique<QObject>();
+    std::vector<QString> answers;
+    const auto answer = [&answers](const QString& name) {
+        return [&answers, name](bool saved) { answers.push_back(name + (saved ? " saved" : " failed")); };
+    };
+    runtime->edit(mossbridge::testing::noteOnTransaction(0, "in flight", fixture.now(), true), &screen,
+                  answer("in flight"));
+    runtime->edit(mossbridge::testing::noteOnTransaction(1, "queued", fixture.now()), &screen, answer("queued"));
+    runtime->edit(mossbridge::testing::noteOnTransaction(2, "queued away", fixture.now(), true), &screen,
+                  answer("queued away"));
+    runtime->commitEntry("the cash transaction", {}, mossbridge::testing::cashEntry(fixture.now()), &screen,
+                         answer("entry"));
+    runtime->edit(mossbridge::testing::noteOnTransaction(3, "screen gone", fixture.now()), gone.get(),
+                  answer("screen gone"));
+    gone.reset();
+    runtime.reset();
+    QCOMPARE(answers, (std::vector<QString>{"in flight saved", "queued saved", "queued away saved", "entry saved"}));
+    // Every write is in the file, the one whose screen went too.
+    QCOMPARE(fixture.runtime()->ledger().changes.size(), std::size_t(5));
 }
 
 QTEST_MAIN(RuntimeWriteQueueTests)
