@@ -56,8 +56,12 @@ constexpr std::size_t kTransactions = 100'000;
 constexpr int kTimeoutMs = 600'000;
 // The records the large write away from the window touches.
 constexpr std::size_t kAwayRecords = 30'000;
-// What a sheet's save must re-file, at least, to count as a large one.
+// What a rule's save must re-file, at least, to count as a large one; and the transactions a renamed merchant must
+// have.
 constexpr std::size_t kManyTransactions = 10'000;
+constexpr std::size_t kManyMerchantTransactions = 1'000;
+// How long a sheet's preview may take to come.
+constexpr int kPreviewTimeoutMs = 60'000;
 // Bank text that most card purchases carry: the state of the shops in California.
 constexpr const char* kRulePattern = "CA";
 
@@ -374,6 +378,9 @@ BENCHMARK(NoteBehindALargeAwayWriteAfterRestoreOnATenYearHousehold)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A sheet closed (or deleted on closing).
+bool closed(const QDialog* sheet) { return !sheet || !sheet->isVisible(); }
+
 // The merchant most transactions name, and how many.
 std::pair<UUID, std::size_t> busiestMerchant(const Ledger& ledger) {
     std::map<UUID, std::size_t> counts;
@@ -396,7 +403,7 @@ void MerchantRenamedThroughItsSheetOnATenYearHousehold(benchmark::State& state) 
     LoopGaps gaps;
     int number = 0;
     for (auto _ : state) {
-        if (transactions < kManyTransactions / 10) {
+        if (transactions < kManyMerchantTransactions) {
             state.SkipWithError("no merchant has many transactions");
             break;
         }
@@ -420,7 +427,7 @@ void MerchantRenamedThroughItsSheetOnATenYearHousehold(benchmark::State& state) 
             return merchant && merchant->name == name.toStdString();
         };
         const bool back = gaps.run([&] { QTest::mouseClick(save, Qt::LeftButton); },
-                                   [&] { return failed || (renamed() && !runtime.isSaving() && !sheet); },
+                                   [&] { return failed || (renamed() && !runtime.isSaving() && closed(sheet)); },
                                    kTimeoutMs);
         state.SetIterationTime(gaps.reachedSeconds());
         if (!back) {
@@ -473,8 +480,8 @@ void RuleAddedThroughItsSheetOnATenYearHousehold(benchmark::State& state) {
         if (categories->count() > 2) categories->setCurrentIndex(1 + number % (categories->count() - 1));
         // The user reads the preview before the click.
         if (!typing.waitFor([&] { return !sheet->previewPending() && !sheet->previewSummary().isEmpty(); },
-                            kTimeoutMs)) {
-            state.SkipWithError("the preview took more than ten minutes");
+                            kPreviewTimeoutMs)) {
+            state.SkipWithError("the preview took more than a minute");
             break;
         }
         changing = wouldChange(sheet->previewSummary());
@@ -498,7 +505,8 @@ void RuleAddedThroughItsSheetOnATenYearHousehold(benchmark::State& state) {
             return false;
         };
         const bool back = gaps.run([&] { QTest::mouseClick(add, Qt::LeftButton); },
-                                   [&] { return failed || (added() && !runtime.isSaving() && !sheet); }, kTimeoutMs);
+                                   [&] { return failed || (added() && !runtime.isSaving() && closed(sheet)); },
+                                   kTimeoutMs);
         state.SetIterationTime(gaps.reachedSeconds());
         if (!back) {
             state.SkipWithError(added() ? "the sheet stayed open after its save" : "the rule took more than ten minutes");
