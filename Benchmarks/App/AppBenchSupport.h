@@ -2,7 +2,7 @@
 
 // What the benchmarks over the application share: a runtime's places inside one temporary folder, and two ways
 // of measuring how long the GUI thread goes without answering: `LoopGaps`, which runs the event loop itself, and
-// the older `Heartbeat`, which only beats while something else runs events.
+// `Heartbeat`, which beats while a benchmark runs the events its own way.
 
 #include <algorithm>
 #include <functional>
@@ -113,13 +113,15 @@ private:
     qint64 reachedAfter_ = 0;
 };
 
-// The worst gap between the beats of a 5 ms timer on the GUI thread, from when it starts. It beats only while
-// something runs events (`QTest::qWaitFor`, which also sleeps up to 10 ms between its passes); `LoopGaps` measures
-// without that floor.
+// The worst gap between the beats of a 1 ms timer on the GUI thread, from when it starts, for a benchmark that runs
+// the events itself (and whose loop the beats keep awake). It beats only while something runs events: under
+// `QTest::qWaitFor`, which sleeps up to 10 ms between its passes, every figure would carry that; `LoopGaps` runs the
+// loop as well.
 class Heartbeat {
 public:
     Heartbeat() {
-        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
             worst_ = std::max(worst_, now - last_);
