@@ -19,6 +19,10 @@
 //
 // Each case fails (an error in place of figures) when the situation it measures was not reached: the backup was
 // over before the entry came, the check before the note, the sheet's save matched too few transactions.
+//
+// Run with QT_QPA_PLATFORM=offscreen (the default here), one case or a few by name:
+//   BackupStallBenchmarks --benchmark_filter='ThroughItsSheet|NoteBehind'
+
 
 #include <benchmark/benchmark.h>
 
@@ -394,7 +398,9 @@ std::pair<UUID, std::size_t> busiestMerchant(const Ledger& ledger) {
     return busiest;
 }
 
-// The filed household: merchants learned and found by the matcher, fifty rules of the user's, everything filed.
+// The sheets work on the filed household: merchants learned and found by the matcher, fifty rules of the user's,
+// everything filed, so that a save re-files as it does for a user. The merchant renamed is the one with the most
+// transactions.
 void MerchantRenamedThroughItsSheetOnATenYearHousehold(benchmark::State& state) {
     Household household(filedHousehold());
     LedgerRuntime& runtime = *household.runtime;
