@@ -1,11 +1,14 @@
 #pragma once
 
-// What the benchmarks over the application share: a runtime's places inside one temporary folder, and a
-// heartbeat that measures how long the GUI thread goes without answering.
+// What the benchmarks over the application share: a runtime's places inside one temporary folder, and two ways
+// of measuring how long the GUI thread goes without answering: `LoopGaps`, which runs the event loop itself, and
+// `Heartbeat`, which beats while a benchmark runs the events its own way.
 
 #include <algorithm>
+#include <functional>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
 #include <QTimer>
 
@@ -23,11 +26,102 @@ inline RuntimeOptions runtimeOptionsIn(const QString& folder) {
     return options;
 }
 
-// The worst gap between the beats of a timer on the GUI thread, from when it starts.
+// Runs the GUI thread's event loop and measures the longest it went between two of its turns. A 1 ms precise timer
+// fires on every turn that finds it due, so the worst interval between two consecutive shots is the longest the
+// window could not paint or take a click, to within about a millisecond (a loop driven by `QTest::qWaitFor` sleeps
+// up to 10 ms between passes, and every figure would carry that).
+//
+//   LoopGaps gaps;
+//   const bool back = gaps.run([&] { sheet.saveButton()->click(); }, [&] { return answered; }, kTimeoutMs);
+//   state.counters["worst_gap_ms"] = gaps.worstMilliseconds();
+class LoopGaps {
+public:
+    // How long the loop goes on after `reached` first held, so that a turn held up by the outcome's own work (a
+    // slot of `ledgerChanged`, a deferred delete) is counted.
+    static constexpr int kAfterMs = 50;
+
+    // Posts `start` to the event loop (as a click arrives), then runs a QEventLoop until `reached` holds (asked
+    // at every shot) and `afterMs` more have passed, or until `timeoutMs` have. The gaps are measured from the
+    // moment the loop starts, `start` included; the worst one adds to what earlier runs found. Answers whether
+    // `reached` held in time.
+    bool run(const std::function<void()>& start, const std::function<bool()>& reached, int timeoutMs,
+             int afterMs = kAfterMs) {
+        QEventLoop loop;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
+        bool held = false;
+        qint64 heldAt = 0;
+        // `reached` is first asked once `start` has run.
+        bool begun = !start;
+        const qint64 timeout = static_cast<qint64>(timeoutMs) * 1'000'000;
+        const qint64 after = static_cast<qint64>(afterMs) * 1'000'000;
+        QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
+            const qint64 now = turn();
+            if (!held && begun && reached()) {
+                held = true;
+                heldAt = now;
+                reachedAfter_ = now;
+            }
+            if ((held && now - heldAt >= after) || (!held && now >= timeout)) loop.quit();
+        });
+        if (start) {
+            QTimer::singleShot(0, &loop, [&] {
+                start();
+                begun = true;
+            });
+        }
+        clock_.start();
+        last_ = 0;
+        reachedAfter_ = 0;
+        running_ = true;
+        beat.start();
+        loop.exec();
+        running_ = false;
+        return held;
+    }
+    // A run that only waits, starting nothing.
+    bool waitFor(const std::function<bool()>& reached, int timeoutMs, int afterMs = 0) {
+        return run({}, reached, timeoutMs, afterMs);
+    }
+
+    double worstMilliseconds() const { return static_cast<double>(worst_) / 1e6; }
+    // How long the last run took until `reached` was seen to hold, in seconds.
+    double reachedSeconds() const { return static_cast<double>(reachedAfter_) / 1e9; }
+    // The worst gap so far, starting over from now. Called from inside a run (a slot, `start`) it parts the run into
+    // phases: the stall under way up to the call counts toward the phase that ends.
+    double takeWorstMilliseconds() {
+        if (running_) turn();
+        const double worst = worstMilliseconds();
+        worst_ = 0;
+        return worst;
+    }
+
+private:
+    // Counts a turn of the loop now; answers the time since the run started.
+    qint64 turn() {
+        const qint64 now = clock_.nsecsElapsed();
+        worst_ = std::max(worst_, now - last_);
+        last_ = now;
+        return now;
+    }
+
+    QElapsedTimer clock_;
+    bool running_ = false;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+    qint64 reachedAfter_ = 0;
+};
+
+// The worst gap between the beats of a 1 ms timer on the GUI thread, from when it starts, for a benchmark that runs
+// the events itself (and whose loop the beats keep awake). It beats only while something runs events: under
+// `QTest::qWaitFor`, which sleeps up to 10 ms between its passes, every figure would carry that; `LoopGaps` runs the
+// loop as well.
 class Heartbeat {
 public:
     Heartbeat() {
-        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
             worst_ = std::max(worst_, now - last_);

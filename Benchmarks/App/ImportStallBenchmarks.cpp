@@ -1,7 +1,7 @@
 // How long the window stops answering while a large bank file is imported through the Import screen: a file of
 // 100,000 card rows dropped on the screen, read, planned and imported into an empty ledger, as a user does it.
-// A timer beats every 5 ms on the GUI thread; the worst gap between two beats is the longest the window could not
-// paint or take a click. Goal: under 50 ms.
+// The GUI thread's own event loop runs with a 1 ms timer in it (`LoopGaps`); the worst gap between two shots is the
+// longest the window could not paint or take a click. Goal: under 50 ms.
 //
 //  - "worst_gap_ms": the longest stall from the drop until the import is saved and the screen shows it;
 //  - "reading_gap_ms" and "commit_gap_ms": the same, while the file is read and planned, and from the click on
@@ -11,14 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -59,21 +57,23 @@ void ImportThroughTheScreen(benchmark::State& state) {
         view.show();
         QCoreApplication::processEvents();
 
-        QElapsedTimer clock;
-        clock.start();
-        Heartbeat beat;
-        view.model().add({file});
-        if (!QTest::qWaitFor([&] { return !view.model().isBusy(); }, 600'000)) {
+        LoopGaps gaps;
+        if (!gaps.run([&] { view.model().add({file}); }, [&] { return !view.model().isBusy(); }, 600'000, 0)) {
             state.SkipWithError("the file was not read in ten minutes");
             break;
         }
-        reading = std::max(reading, beat.takeWorstMilliseconds());
-        QSignalSpy finished(&view.model(), &ImportModel::commitFinished);
-        view.importButton()->click();
-        if (finished.isEmpty()) finished.wait(600'000);
-        QTest::qWait(50);  // the screen takes in the saved import
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        committing = std::max(committing, beat.worstMilliseconds());
+        double took = gaps.reachedSeconds();
+        reading = std::max(reading, gaps.takeWorstMilliseconds());
+        bool finished = false;
+        QObject context;
+        QObject::connect(&view.model(), &ImportModel::commitFinished, &context, [&] { finished = true; });
+        // Runs on a while after the save, as the screen takes in the saved import.
+        if (!gaps.run([&] { view.importButton()->click(); }, [&] { return finished; }, 600'000)) {
+            state.SkipWithError("the import was not saved in ten minutes");
+        }
+        took += gaps.reachedSeconds();
+        state.SetIterationTime(took);
+        committing = std::max(committing, gaps.takeWorstMilliseconds());
         worst = std::max({worst, reading, committing});
         if (runtime.ledger().transactions.size() != static_cast<std::size_t>(rows)) state.SkipWithError("not imported");
     }

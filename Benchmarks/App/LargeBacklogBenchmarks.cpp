@@ -1,6 +1,6 @@
 // How long the window stops answering on a household with a large Review backlog: 100,000 transactions of which
 // 50,000 wait in Review in a few hundred groups, as a first import of a few years of history leaves them. The
-// main window is shown over the data file, and a timer beats every 5 ms on the GUI thread; the worst gap between
+// main window is shown over the data file, and a timer beats every 1 ms on the GUI thread; the worst gap between
 // two beats is the longest the window could not paint or take a click. For each action the program prints
 //
 //     stall <action> <ms>      the worst gap from the action until the screen is up to date, and 300 ms after;
@@ -128,7 +128,7 @@ private:
 };
 
 // Runs events until `done` holds, without ever sleeping on the GUI thread itself: the heartbeat's timer wakes the
-// loop every 5 ms. Answers the milliseconds it took, or a negative number when it timed out.
+// loop every millisecond. Answers the milliseconds it took, or a negative number when it timed out.
 double runUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
