@@ -183,8 +183,7 @@ void SettingsInPlaceTests::accountRowShowsTheSavedRecord() {
     QVERIFY(extraRow);
     QCOMPARE(extraRow->nameField()->text(), QString("Holiday Fund"));
     extraRow->details()->findChild<QPushButton*>("deleteAccount")->click();
-    QCoreApplication::processEvents();
-    QVERIFY(!accounts->row(extra.id));
+    QTRY_VERIFY(!accounts->row(extra.id));
     QCOMPARE(accounts->row(first.id), row.data());
     QVERIFY(row->details()->isVisible());
 }
@@ -225,7 +224,7 @@ void SettingsInPlaceTests::peopleKeepTheTypedNameAndTheirCards() {
 
     // Adding through the panel empties only its own field and appends a card.
     people->add();
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(!s.runtime->isSaving());
     QCOMPARE(people->nameField()->text(), QString());
     const Person added = s.runtime->ledger().people.back();
     QCOMPARE(added.name, std::string("Rob"));
