@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,6 +103,18 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
         field_->setFocus();
     });
     connect(field_, &QLineEdit::returnPressed, this, &CategoryChip::rename);
+    // As wide as the longer of its two words and the style's margins, and no wider: a push button's own minimum
+    // width would take the room the name needs, leaving a cut name beside empty space. One width for both words,
+    // so nothing moves when it turns into "Done".
+    {
+        const QFontMetrics metrics(rename_->font());
+        const int words = std::max(metrics.horizontalAdvance(QStringLiteral("Rename")),
+                                   metrics.horizontalAdvance(QStringLiteral("Done")));
+        QStyle* style = rename_->style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, rename_) +
+                                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, rename_));
+        rename_->setFixedWidth(words + margins);
+    }
     row->addWidget(rename_);
 
     auto* trash = new QToolButton(this);
@@ -110,6 +123,8 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
     trash->setText(Theme::symbolText("trash"));
     trash->setFont(Theme::symbolFont(15));
     trash->setToolTip("Delete category");
+    // Its symbol and a margin on each side: the rest of the chip is the name's.
+    trash->setFixedWidth(QFontMetrics(trash->font()).horizontalAdvance(trash->text()) + 12);
     connect(trash, &QToolButton::clicked, this, [this] {
         if (requestDelete_) requestDelete_(category_);
     });

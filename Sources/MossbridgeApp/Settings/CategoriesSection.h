@@ -20,7 +20,8 @@
 //     so an open rename field keeps its text and focus, and the add row keeps what was typed in it. An open
 //     deletion sheet follows the ledger too: its count and choices are read again after every save.
 //  5. A chip's name never overlaps its buttons, at any width: the lists' columns are never narrower than a chip
-//     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip.
+//     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip. The name's
+//     place runs up to its buttons, which are no wider than their words, so it is cut only where that room ends.
 
 #include <functional>
 #include <memory>
