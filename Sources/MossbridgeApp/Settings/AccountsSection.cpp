@@ -388,22 +388,29 @@ void CardLine::showCard(const Ledger& ledger, const Account& account) {
     if (picker_->currentIndex() != current) picker_->setCurrentIndex(current);
 }
 
-void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> change) {
-    runtime_.edit(
-        what,
-        [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
-            const Account* stored = ledger.account(id);
-            // Writing the row's account back would bring a deleted account back.
-            if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
-                                                  AccountsSection::kGoneError);
-            Account edited = *stored;
-            change(edited);
-            return ledger.upsertAccount(std::move(edited));
-        },
-        this,
-        [this](bool saved) {
-            if (!saved) showStored();
-        });
+void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> change, QWidget* awayControl) {
+    LedgerEdit edit;
+    edit.what = what;
+    edit.body = [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
+        const Account* stored = ledger.account(id);
+        // Writing the row's account back would bring a deleted account back.
+        if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
+                                              AccountsSection::kGoneError);
+        Account edited = *stored;
+        change(edited);
+        return ledger.upsertAccount(std::move(edited));
+    };
+    // A change of who uses the account or a card fixes what each of its past transactions was filed under, so it
+    // is written away from the window; its control is unavailable until the outcome.
+    QPointer<QWidget> control = awayControl;
+    if (control) {
+        edit.away = true;
+        control->setEnabled(false);
+    }
+    runtime_.edit(std::move(edit), this, [this, control](bool saved) {
+        if (control) control->setEnabled(true);
+        if (!saved) showStored();
+    });
 }
 
 void AccountRow::showStored() {
@@ -436,7 +443,9 @@ void AccountRow::setMark(bool Account::*field, bool on) {
     saveAccount(AccountsSection::markWhat(text), [field, on](Account& edited) { edited.*field = on; });
 }
 
-void AccountRow::setUsers(std::function<void(Account&)> change) { saveAccount("the account's users", std::move(change)); }
+void AccountRow::setUsers(std::function<void(Account&)> change) {
+    saveAccount("the account's users", std::move(change), users_);
+}
 
 void AccountRow::deleteAccount() {
     if (delete_->isSaving()) return;
@@ -491,8 +500,10 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
 }
 
 void AccountRow::setCardAssignment(const std::string& card, const SpendingAssignment& assignment) {
-    saveAccount("the card's assignment",
-                [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; });
+    CardLine* line = cardLine(card);
+    saveAccount(
+        "the card's assignment", [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; },
+        line ? line->picker() : nullptr);
 }
 
 void AccountRow::applyCardDefault(const std::string& card) {

@@ -15,8 +15,10 @@
 //     was recorded, and says nothing when the save failed (the runtime shows that error). It is shown when the
 //     write lands, also when the row or the Settings screen is gone by then. A card's "Apply to Past" shows no
 //     status; its failure is the runtime's error text like any other.
-//  5. "Apply to Past" (account and card) and "Delete Account" are written away from the window: their button is
-//     disabled and reads "Saving…" until the outcome, and a second press queues nothing.
+//  5. What touches many transactions is written away from the window: "Apply to Past" (account and card) and
+//     "Delete Account", whose button is disabled and reads "Saving…" until the outcome (a second press queues
+//     nothing), and a change of the account's users or of a card's assignment, which fixes the filing of the
+//     account's past transactions, whose menu or picker is unavailable until the outcome.
 //  4. Saves update the panel in place (`refresh`): a row per account id and a card line per card text. A row keeps
 //     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
 //     the stored value, one they typed into keeps their text.
@@ -115,8 +117,9 @@ public:
     void applyCardDefault(const std::string& card);
 
 private:
-    // Queues `change` to the stored account under `what` (see the section's notes).
-    void saveAccount(const QString& what, std::function<void(Account&)> change);
+    // Queues `change` to the stored account under `what` (see the section's notes); with `awayControl`, the write
+    // runs away from the window and that control is unavailable until its outcome.
+    void saveAccount(const QString& what, std::function<void(Account&)> change, QWidget* awayControl = nullptr);
     // "Apply to Past Transactions" for the whole account, or "Apply to Past" for one card.
     void applyDefault(const std::optional<std::string>& card, SavingButton* button);
     // Shows the account as the runtime holds it, menus made again.

@@ -874,14 +874,15 @@ void HouseholdEditorsTests::retriedAddTakesItsFailureOffTheBar() {
 void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving_data() {
     QTest::addColumn<QString>("change");
     for (const char* change : {"account Apply to Past", "card Apply to Past", "account deletion", "category deletion",
-                               "person removal", "person save", "new person"}) {
+                               "person removal", "person save", "new person", "account users", "card assignment"}) {
         QTest::newRow(change) << QString(change);
     }
 }
 
 // The edits of Settings that re-file or touch many transactions run away from the window: with nothing else in
 // flight, the press returns before anything is written, the control that asked reads "Saving…" (or the add row's
-// line says so) and takes no second press; then the change lands and the control is back.
+// line says so; a menu or picker is unavailable) and takes no second press; then the change lands and the control is
+// back.
 void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
     QFETCH(QString, change);
     AppFixture fixture;
@@ -910,13 +911,14 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
 
     std::unique_ptr<QWidget> owner;
     QPointer<PersonEditor> sheet;  // deletes itself once closed
-    QPointer<QAbstractButton> control;  // the control that says it is saving
-    std::function<QString()> saying;    // what it says
+    QPointer<QWidget> control;        // the control that says it is saving
+    std::function<QString()> saying;  // what it says
+    QString says = QString::fromUtf8(SavingButton::kSavingTitle);
     std::function<bool(const Ledger&)> landed;
     if (change == "account Apply to Past" || change == "card Apply to Past" || change == "account deletion") {
         auto* row = new AccountRow(*runtime, change == "account deletion" ? spare : account);
         owner.reset(row);
-        control = change == "account deletion"      ? static_cast<QAbstractButton*>(row->deleteButton())
+        control = change == "account deletion"      ? static_cast<QWidget*>(row->deleteButton())
                   : change == "card Apply to Past" ? row->cardLine(card)->applyButton()
                                                     : row->applyButton();
         if (change == "account deletion") {
@@ -924,7 +926,29 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
         } else {
             landed = [](const Ledger&) { return true; };
         }
-        control->click();
+        static_cast<QAbstractButton*>(control.data())->click();
+    } else if (change == "account users" || change == "card assignment") {
+        auto* row = new AccountRow(*runtime, account);
+        owner.reset(row);
+        says = "unavailable";
+        saying = [&control] { return control && !control->isEnabled() ? QString("unavailable") : QString("available"); };
+        if (change == "account users") {
+            auto* users = row->findChild<QToolButton*>("usersMenu");
+            control = users;
+            // Everyone who used it stops, or the first person starts: either way the default changes.
+            users->menu()->actions().at(0)->trigger();
+            landed = [id = account.id, before = account.userIDs()](const Ledger& ledger) {
+                return ledger.account(id)->userIDs() != before;
+            };
+        } else {
+            QComboBox* picker = row->cardLine(card)->picker();
+            control = picker;
+            const QString other = picker->itemText(picker->currentIndex() == 0 ? 1 : 0);
+            pick(picker, other);
+            landed = [id = account.id, card, other](const Ledger& ledger) {
+                return QString::fromStdString(ledger.assignmentName(ledger.defaultAssignment(id, card))) == other;
+            };
+        }
     } else if (change == "category deletion") {
         auto* view = new SettingsView(*runtime, nullptr);
         owner.reset(view);
@@ -933,7 +957,7 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
         QVERIFY(deletion);
         control = deletion->confirmButton();
         landed = [id = used.id](const Ledger& ledger) { return ledger.category(id) == nullptr; };
-        control->click();
+        deletion->confirmButton()->click();
         // Cancel can't take back a deletion that is being written: the sheet stays for its outcome.
         deletion->reject();
         QVERIFY(deletion->isVisible());
@@ -947,7 +971,7 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
             landed = [id = member.id](const Ledger& ledger) {
                 return ledger.person(id)->bankNames == std::vector<std::string>{"ROBIN Q"};
             };
-            control->click();
+            editor->saveButton()->click();
             QVERIFY(!editor->save());  // Return while it saves queues nothing more
         } else {
             control = editor->removeButton();
@@ -969,13 +993,18 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
                                [](const Person& person) { return person.name == "Robin"; });
         };
     }
-    if (!saying) saying = [control] { return control ? control->text() : QString("(gone)"); };
+    if (!saying) {
+        saying = [&control] {
+            auto* button = qobject_cast<QAbstractButton*>(control.data());
+            return button ? button->text() : QString("(gone)");
+        };
+    }
     QVERIFY(control);
 
     const int revision = runtime->revision();
     QVERIFY(runtime->isSaving());
     QCOMPARE(runtime->revision(), revision);  // nothing written on the window's thread
-    QCOMPARE(saying(), QString::fromUtf8(SavingButton::kSavingTitle));
+    QCOMPARE(saying(), says);
     QVERIFY(!control->isEnabled());
 
     QTRY_VERIFY(!runtime->isSaving());
@@ -993,7 +1022,7 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
         QVERIFY(saying().isEmpty());
     } else {
         QVERIFY(control->isEnabled());
-        QVERIFY(control->text() != QString::fromUtf8(SavingButton::kSavingTitle));
+        QVERIFY(saying() != says);
     }
     delete sheet.data();
 }
