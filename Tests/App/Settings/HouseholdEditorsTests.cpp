@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1006,6 +1007,10 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
     QCOMPARE(runtime->revision(), revision);  // nothing written on the window's thread
     QCOMPARE(saying(), says);
     QVERIFY(!control->isEnabled());
+    if (QWidget* shown = owner ? owner.get() : sheet.data()) {
+        QDir().mkpath(QDir::tempPath() + "/shots/settings");
+        shown->grab().save(QDir::tempPath() + "/shots/settings/saving-" + QString(change).replace(' ', '-') + ".png");
+    }
 
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
