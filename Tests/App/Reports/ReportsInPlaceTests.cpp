@@ -454,6 +454,7 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
 void ReportsInPlaceTests::paymentCaptionThatGrowsKeepsEveryRowInView() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     ReportsView view(*runtime, nullptr);
     QVERIFY(showSettled(view, {860, 900}));
     auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
@@ -486,8 +487,12 @@ void ReportsInPlaceTests::paymentCaptionThatGrowsKeepsEveryRowInView() {
     }));
     QCOMPARE(tab->findChild<PaymentServicesCard*>(), card);
     QCOMPARE(card->findChildren<QWidget*>(QStringLiteral("serviceRow")).size(), rows);
-    QTest::qWait(50);
-    grab(card, QStringLiteral("payment-services-after"));
+    for (const bool dark : {false, true}) {
+        SkinStore::shared().update({Skin::forest, dark ? AppearanceMode::dark : AppearanceMode::light, false});
+        QTest::qWait(50);
+        grab(card, QStringLiteral("payment-services-after") + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 
     QScrollArea* scroll = paymentTableScroll(card);
     QVERIFY(scroll != nullptr);
