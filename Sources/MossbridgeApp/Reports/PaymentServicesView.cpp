@@ -1,5 +1,6 @@
 #include "Reports/PaymentServicesView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -330,7 +331,6 @@ void PaymentServicesCard::update(const ReportContext& context) {
         const std::size_t shown = std::min<std::size_t>(summary.lines.size(), 12);
         const std::vector<PaymentActivityLine> lines(summary.lines.begin(),
                                                      summary.lines.begin() + static_cast<std::ptrdiff_t>(shown));
-        const int before = static_cast<int>(rows_->ids().size());
         auto* table = table_;
         rows_->syncRecords(
             lines, [](const PaymentActivityLine& line) { return qs(line.id); },
@@ -344,10 +344,13 @@ void PaymentServicesCard::update(const ReportContext& context) {
         if (made) {
             tableScroll_ = sideways(table_, this);
             lines_->insertWidget(0, tableScroll_);
-        } else if (before != static_cast<int>(shown)) {
-            // Room for the rows and, when they scroll, the bar.
-            tableScroll_->setFixedHeight(table_->sizeHint().height() +
-                                         tableScroll_->horizontalScrollBar()->sizeHint().height());
+            // A row's new texts reach the table's size once the row has laid itself out again, which asks the
+            // table to lay out: the height follows then as well.
+            table_->installEventFilter(this);
+        } else {
+            // Room for the rows as they read now and, when they scroll, the bar: a caption that needs another line
+            // with the same rows makes the table taller as surely as another row does.
+            fitTable();
         }
     }
     if (summary.lines.size() > 12) {
@@ -362,6 +365,17 @@ void PaymentServicesCard::update(const ReportContext& context) {
     } else {
         remove(footnote_);
     }
+}
+
+bool PaymentServicesCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::LayoutRequest) fitTable();
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void PaymentServicesCard::fitTable() {
+    if (tableScroll_ == nullptr || table_ == nullptr) return;
+    const int height = table_->sizeHint().height() + tableScroll_->horizontalScrollBar()->sizeHint().height();
+    if (tableScroll_->height() != height || tableScroll_->minimumHeight() != height) tableScroll_->setFixedHeight(height);
 }
 
 PaymentServicesCard* makePaymentServicesCard(const ReportContext& context, QWidget* parent) {

@@ -8,7 +8,9 @@
 //
 // The card is made once for a choice of services and takes each new report in place: its figures and rows (kept
 // by the id of their line) change their texts, and only rows of new lines are made. The transactions behind
-// "Show in Transactions" are gathered when it is pressed, never while the page is shown.
+// "Show in Transactions" are gathered when it is pressed, never while the page is shown. After every update the table
+// is given the height its rows need as they read now (a caption that needs another line included), the height a card
+// made afresh for the same report gives it.
 
 #include <functional>
 #include <optional>
@@ -57,7 +59,13 @@ public:
     // Shows the activity of a new report; changes nothing when its figures are those shown.
     void update(const ReportContext& context);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Gives the table's scroll area the height of the rows as they read now, and room for its bar.
+    void fitTable();
+
     std::shared_ptr<const ReportBundle> bundle_;
     QLabel* scope_;
     std::vector<QLabel*> figures_;

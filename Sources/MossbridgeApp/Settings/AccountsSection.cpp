@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/SavingButton.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -213,13 +215,13 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     auto* saveButton = new QPushButton(QStringLiteral("Save Name && Last 4"), details_);
     saveButton->setObjectName("saveName");
     connect(saveButton, &QPushButton::clicked, this, &AccountRow::saveName);
-    auto* deleteButton = new QPushButton("Delete Account", details_);
-    deleteButton->setObjectName("deleteAccount");
-    connect(deleteButton, &QPushButton::clicked, this, &AccountRow::deleteAccount);
+    delete_ = new SavingButton("Delete Account", details_);
+    delete_->setObjectName("deleteAccount");
+    connect(delete_, &QPushButton::clicked, this, &AccountRow::deleteAccount);
     lastRow->addWidget(last4_);
     lastRow->addWidget(saveButton);
     lastRow->addStretch(1);
-    lastRow->addWidget(deleteButton);
+    lastRow->addWidget(delete_);
     detailColumn->addLayout(lastRow);
     layoutLine_ = new Caption(QString(), details_);
     layoutLine_->setObjectName("layoutLine");
@@ -248,11 +250,11 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     defaultLine->setContentsMargins(28, 0, 0, 0);
     defaultLine->addWidget(
         new Caption("New imports use this default. Past assignments and individual corrections are preserved.", this), 1);
-    auto* applyAll = new QPushButton("Apply to Past Transactions", this);
-    applyAll->setObjectName("applyAccountDefault");
-    applyAll->setFont(Theme::interfaceFont(11));
-    connect(applyAll, &QPushButton::clicked, this, &AccountRow::applyAccountDefault);
-    defaultLine->addWidget(applyAll);
+    applyAll_ = new SavingButton("Apply to Past Transactions", this);
+    applyAll_->setObjectName("applyAccountDefault");
+    applyAll_->setFont(Theme::interfaceFont(11));
+    connect(applyAll_, &QPushButton::clicked, this, &AccountRow::applyAccountDefault);
+    defaultLine->addWidget(applyAll_);
     column->addLayout(defaultLine);
 
     cardColumn_ = new QVBoxLayout();
@@ -361,11 +363,11 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
         if (index >= 0 && std::size_t(index) < choices_.size()) row_.setCardAssignment(card_, choices_[std::size_t(index)]);
     });
     line->addWidget(picker_);
-    auto* apply = new QPushButton("Apply to Past", this);
-    apply->setObjectName("applyCardDefault");
-    apply->setFont(Theme::interfaceFont(11));
-    connect(apply, &QPushButton::clicked, this, [this] { row_.applyCardDefault(card_); });
-    line->addWidget(apply);
+    apply_ = new SavingButton("Apply to Past", this);
+    apply_->setObjectName("applyCardDefault");
+    apply_->setFont(Theme::interfaceFont(11));
+    connect(apply_, &QPushButton::clicked, this, [this] { row_.applyCardDefault(card_); });
+    line->addWidget(apply_);
 }
 
 void CardLine::showCard(const Ledger& ledger, const Account& account) {
@@ -386,22 +388,29 @@ void CardLine::showCard(const Ledger& ledger, const Account& account) {
     if (picker_->currentIndex() != current) picker_->setCurrentIndex(current);
 }
 
-void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> change) {
-    runtime_.edit(
-        what,
-        [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
-            const Account* stored = ledger.account(id);
-            // Writing the row's account back would bring a deleted account back.
-            if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
-                                                  AccountsSection::kGoneError);
-            Account edited = *stored;
-            change(edited);
-            return ledger.upsertAccount(std::move(edited));
-        },
-        this,
-        [this](bool saved) {
-            if (!saved) showStored();
-        });
+void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> change, QWidget* awayControl) {
+    LedgerEdit edit;
+    edit.what = what;
+    edit.body = [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
+        const Account* stored = ledger.account(id);
+        // Writing the row's account back would bring a deleted account back.
+        if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
+                                              AccountsSection::kGoneError);
+        Account edited = *stored;
+        change(edited);
+        return ledger.upsertAccount(std::move(edited));
+    };
+    // A change of who uses the account or a card fixes what each of its past transactions was filed under, so it
+    // is written away from the window; its control is unavailable until the outcome.
+    QPointer<QWidget> control = awayControl;
+    if (control) {
+        edit.away = true;
+        control->setEnabled(false);
+    }
+    runtime_.edit(std::move(edit), this, [this, control](bool saved) {
+        if (control) control->setEnabled(true);
+        if (!saved) showStored();
+    });
 }
 
 void AccountRow::showStored() {
@@ -434,45 +443,75 @@ void AccountRow::setMark(bool Account::*field, bool on) {
     saveAccount(AccountsSection::markWhat(text), [field, on](Account& edited) { edited.*field = on; });
 }
 
-void AccountRow::setUsers(std::function<void(Account&)> change) { saveAccount("the account's users", std::move(change)); }
+void AccountRow::setUsers(std::function<void(Account&)> change) {
+    saveAccount("the account's users", std::move(change), users_);
+}
 
 void AccountRow::deleteAccount() {
-    runtime_.edit("the account deletion", [id = account_.id](Ledger& ledger) {
+    if (delete_->isSaving()) return;
+    // Away from the window, as every edit of Settings that may touch many records; the button says it is saving
+    // until the outcome. The row leaves the list once the account is gone; a refusal or failure is the runtime's
+    // error text, shown also when the row is gone by then.
+    LedgerEdit edit;
+    edit.what = "the account deletion";
+    edit.away = true;
+    edit.body = [id = account_.id](Ledger& ledger) {
         std::optional<LedgerDelta> delta = ledger.deleteAccount(id);
         if (!delta) throw std::runtime_error(AccountsSection::kHasTransactionsError);
         return *delta;
+    };
+    delete_->setSaving(true);
+    QPointer<SavingButton> button = delete_;
+    runtime_.edit(std::move(edit), &runtime_, [button](bool) {
+        if (button) button->setSaving(false);
     });
 }
 
-void AccountRow::applyAccountDefault() { applyDefault(std::nullopt); }
+void AccountRow::applyAccountDefault() { applyDefault(std::nullopt, applyAll_); }
 
-void AccountRow::applyDefault(const std::optional<std::string>& card) {
+void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButton* button) {
+    if (button && button->isSaving()) return;
+    // Written by the body on the write's own thread, read in `done` on the window's once the write is answered.
     auto recorded = std::make_shared<bool>(false);
-    // The status is the runtime's: it is shown when the write lands, also after the row or the screen went away.
+    LedgerEdit edit;
+    edit.what = "the past assignments";
+    // It re-files every past transaction of the account (or card): away from the window.
+    edit.away = true;
+    edit.body = [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
+        const std::size_t stepsBefore = ledger.changes.size();
+        LedgerDelta delta = ledger.applySpendingDefault(id, card, now);
+        *recorded = ledger.changes.size() > stepsBefore;
+        return delta;
+    };
+    if (button) button->setSaving(true);
+    // The outcome is the runtime's: the account's status is shown when the write lands, also after the row or the
+    // screen went away (the context is the runtime). A card's "Apply to Past" shows no status; a failure of either
+    // is the runtime's error text.
     LedgerRuntime* runtime = &runtime_;
-    runtime_.edit(
-        "the past assignments",
-        [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
-            const std::size_t stepsBefore = ledger.changes.size();
-            LedgerDelta delta = ledger.applySpendingDefault(id, card, now);
-            *recorded = ledger.changes.size() > stepsBefore;
-            return delta;
-        },
-        runtime,
-        [runtime, recorded](bool saved) {
-            if (saved) {
-                runtime->setStatusMessage(*recorded ? AccountsSection::kAppliedStatus
-                                                    : AccountsSection::kNothingToApplyStatus);
-            }
-        });
+    QPointer<SavingButton> saving = button;
+    const bool wholeAccount = !card;
+    runtime_.edit(std::move(edit), runtime, [runtime, recorded, saving, wholeAccount](bool saved) {
+        if (saving) saving->setSaving(false);
+        if (saved && wholeAccount) {
+            runtime->setStatusMessage(*recorded ? AccountsSection::kAppliedStatus
+                                                : AccountsSection::kNothingToApplyStatus);
+        }
+    });
 }
 
 void AccountRow::setCardAssignment(const std::string& card, const SpendingAssignment& assignment) {
-    saveAccount("the card's assignment",
-                [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; });
+    CardLine* line = cardLine(card);
+    saveAccount(
+        "the card's assignment", [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; },
+        line ? line->picker() : nullptr);
 }
 
-void AccountRow::applyCardDefault(const std::string& card) { applyDefault(card); }
+void AccountRow::applyCardDefault(const std::string& card) {
+    CardLine* line = cardLine(card);
+    applyDefault(card, line ? line->applyButton() : nullptr);
+}
+
+CardLine* AccountRow::cardLine(const std::string& card) const { return cards_->row(qs(card)); }
 
 QString AccountsSection::markWhat(const QString& markText) { return "the \u201C" + markText + "\u201D mark"; }
 

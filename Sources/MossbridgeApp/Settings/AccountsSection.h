@@ -11,9 +11,14 @@
 //     and menu of the row shows what is stored again; typed text stays to be saved again.
 //  2. A card's picker shows what the engine files that card's purchases under (`Ledger::defaultAssignment`, whose
 //     look-up of a card ignores letter case), so the picker and the filing never disagree.
-//  3. The status after "Apply to Past Transactions" (and a card's "Apply to Past") says what happened: it promises
-//     an undo only when an undo step was recorded, and says nothing when the save failed (the runtime shows that
-//     error). It is shown when the write lands, also when the row or the Settings screen is gone by then.
+//  3. The status after "Apply to Past Transactions" says what happened: it promises an undo only when an undo step
+//     was recorded, and says nothing when the save failed (the runtime shows that error). It is shown when the
+//     write lands, also when the row or the Settings screen is gone by then. A card's "Apply to Past" shows no
+//     status; its failure is the runtime's error text like any other.
+//  5. What touches many transactions is written away from the window: "Apply to Past" (account and card) and
+//     "Delete Account", whose button is disabled and reads "Saving…" until the outcome (a second press queues
+//     nothing), and a change of the account's users or of a card's assignment, which fixes the filing of the
+//     account's past transactions, whose menu or picker is unavailable until the outcome.
 //  4. Saves update the panel in place (`refresh`): a row per account id and a card line per card text. A row keeps
 //     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
 //     the stored value, one they typed into keeps their text.
@@ -46,6 +51,7 @@ class CardLine;
 class Ledger;
 class LedgerChange;
 class LedgerRuntime;
+class SavingButton;
 
 class AccountsSection : public QGroupBox {
     Q_OBJECT
@@ -97,6 +103,9 @@ public:
     QToolButton* detailsToggle() const { return disclosure_; }
     QWidget* details() const { return details_; }
     QComboBox* typePicker() const { return type_; }
+    SavingButton* applyButton() const { return applyAll_; }
+    SavingButton* deleteButton() const { return delete_; }
+    CardLine* cardLine(const std::string& card) const;
 
     void saveName();
     void setType(AccountType type);
@@ -108,10 +117,11 @@ public:
     void applyCardDefault(const std::string& card);
 
 private:
-    // Queues `change` to the stored account under `what` (see the section's notes).
-    void saveAccount(const QString& what, std::function<void(Account&)> change);
+    // Queues `change` to the stored account under `what` (see the section's notes); with `awayControl`, the write
+    // runs away from the window and that control is unavailable until its outcome.
+    void saveAccount(const QString& what, std::function<void(Account&)> change, QWidget* awayControl = nullptr);
     // "Apply to Past Transactions" for the whole account, or "Apply to Past" for one card.
-    void applyDefault(const std::optional<std::string>& card);
+    void applyDefault(const std::optional<std::string>& card, SavingButton* button);
     // Shows the account as the runtime holds it, menus made again.
     void showStored();
     void showUsers(const Ledger& ledger);
@@ -127,6 +137,8 @@ private:
     QToolButton* disclosure_;
     QWidget* details_;
     QLineEdit* last4_;
+    SavingButton* delete_;
+    SavingButton* applyAll_;
     Caption* layoutLine_;
     std::vector<std::pair<QCheckBox*, bool Account::*>> marks_;
     QVBoxLayout* cardColumn_;
@@ -141,11 +153,13 @@ public:
     CardLine(AccountRow& row, std::string card, QWidget* parent = nullptr);
     void showCard(const Ledger& ledger, const Account& account);
     QComboBox* picker() const { return picker_; }
+    SavingButton* applyButton() const { return apply_; }
 
 private:
     AccountRow& row_;
     std::string card_;
     QComboBox* picker_;
+    SavingButton* apply_;
     std::vector<SpendingAssignment> choices_;
     QStringList choiceNames_;
 };

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/SheetKeys.h"
+#include "Controls/SheetSave.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -101,6 +103,18 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
         field_->setFocus();
     });
     connect(field_, &QLineEdit::returnPressed, this, &CategoryChip::rename);
+    // As wide as the longer of its two words and the style's margins, and no wider: a push button's own minimum
+    // width would take the room the name needs, leaving a cut name beside empty space. One width for both words,
+    // so nothing moves when it turns into "Done".
+    {
+        const QFontMetrics metrics(rename_->font());
+        const int words = std::max(metrics.horizontalAdvance(QStringLiteral("Rename")),
+                                   metrics.horizontalAdvance(QStringLiteral("Done")));
+        QStyle* style = rename_->style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, rename_) +
+                                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, rename_));
+        rename_->setFixedWidth(words + margins);
+    }
     row->addWidget(rename_);
 
     auto* trash = new QToolButton(this);
@@ -109,6 +123,8 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
     trash->setText(Theme::symbolText("trash"));
     trash->setFont(Theme::symbolFont(15));
     trash->setToolTip("Delete category");
+    // Its symbol and a margin on each side: the rest of the chip is the name's.
+    trash->setFixedWidth(QFontMetrics(trash->font()).horizontalAdvance(trash->text()) + 12);
     connect(trash, &QToolButton::clicked, this, [this] {
         if (requestDelete_) requestDelete_(category_);
     });
@@ -264,6 +280,9 @@ void CategoriesSection::add() {
     if (runtime_.ledger().categoryNamed(name)) return;
     LedgerEdit edit;
     edit.what = "the new category";
+    // The change is the name asked for, not the press: a failed add of a name goes from the message bar once an
+    // add of that name is saved.
+    edit.key = newCategoryKey(newName_->text());
     // The name and colour are checked and counted again in the write's turn: a category of that name added
     // meanwhile (the same name sent twice) is not added again, and nothing is written.
     edit.quietWhenUnchanged = true;
@@ -283,6 +302,10 @@ void CategoriesSection::add() {
     runtime_.edit(std::move(edit), this, [this, typed = newName_->text()](bool saved) {
         if (saved && newName_->text() == typed) newName_->clear();
     });
+}
+
+QString CategoriesSection::newCategoryKey(const QString& typed) {
+    return QStringLiteral("new category:") + qs(trimmed(typed)).toCaseFolded();
 }
 
 // --- The deletion sheet --------------------------------------------------------------------------------------
@@ -327,6 +350,8 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     confirm_ = new QPushButton("Delete", this);
     confirm_->setObjectName("confirmDelete");
     confirm_->setAutoDefault(false);
+    saving_ = new SheetSave(runtime_, this);
+    saving_->setButtons(confirm_, cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &DeleteCategorySheet::deleteCategory);
     buttons->addWidget(cancel);
@@ -368,18 +393,32 @@ void DeleteCategorySheet::showCounts() {
 }
 
 void DeleteCategorySheet::deleteCategory() {
+    if (saving_->isPending()) return;
     std::optional<UUID> replacement;
     if (const QString chosen = replacement_->currentData().toString(); !chosen.isEmpty()) {
         replacement = UUID::parse(chosen.toStdString());
     }
-    // The sheet waits for the write (one at a time) and closes once it is saved; after a failure it stays.
-    confirm_->setEnabled(false);
-    runtime_.edit("the category deletion",
-                  [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); },
-                  this, [this](bool saved) {
+    // Every transaction, rule and merchant of the category moves: the write runs away from the window. The sheet
+    // reads "Saving…" until the outcome and closes once the category is gone; after a failure it stays, and the
+    // runtime's error text names the deletion (also when the sheet was closed meanwhile).
+    LedgerEdit edit;
+    edit.what = "the category deletion";
+    edit.away = true;
+    edit.body = [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); };
+    saving_->save([this, &edit](std::function<void(bool)> finished) { runtime_.edit(std::move(edit), this, std::move(finished)); },
+                  [this](bool saved) {
                       confirm_->setEnabled(true);
                       if (saved) accept();
                   });
+}
+
+bool DeleteCategorySheet::isSaving() const { return saving_->isPending(); }
+
+void DeleteCategorySheet::reject() {
+    // While the deletion is being written it can't be taken back: the sheet stays to show its outcome. One still
+    // waiting its turn is taken back. A category gone from the ledger leaves nothing to delete, so the sheet goes.
+    if (runtime_.ledger().category(category_.id) && !saving_->takeBack()) return;
+    QDialog::reject();
 }
 
 }  // namespace mossbridge

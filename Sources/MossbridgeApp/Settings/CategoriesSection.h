@@ -11,12 +11,17 @@
 //  2. A name another category already has, compared without letter case in either group, is not added (also when
 //     it came in while the add waited its turn); renaming does not test for duplicates.
 //  3. The deletion sheet says what the engine does: transactions, rules and merchants move to the replacement
-//     (or back to review), and the category's budgets are deleted.
+//     (or back to review), and the category's budgets are deleted. The deletion is written away from the window:
+//     "Delete" reads "Saving…" until the outcome, Cancel takes back a deletion still waiting its turn, and the sheet
+//     closes once the category is gone.
+//  6. A failed add is named on the message bar by the name asked for (`newCategoryKey`), so adding that name
+//     again and saving it takes the failure away.
 //  4. Saves update the lists in place (`refresh`): a chip per category id, redrawn only when its category changed,
 //     so an open rename field keeps its text and focus, and the add row keeps what was typed in it. An open
 //     deletion sheet follows the ledger too: its count and choices are read again after every save.
 //  5. A chip's name never overlaps its buttons, at any width: the lists' columns are never narrower than a chip
-//     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip.
+//     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip. The name's
+//     place runs up to its buttons, which are no wider than their words, so it is cut only where that room ends.
 
 #include <functional>
 #include <memory>
@@ -43,6 +48,7 @@ class ElidedLabel;
 class Ledger;
 class LedgerChange;
 class LedgerRuntime;
+class SheetSave;
 
 class CategoriesSection : public QGroupBox {
     Q_OBJECT
@@ -63,6 +69,8 @@ public:
     // The reason of a failed save whose category was deleted before the save's turn.
     static constexpr const char* kGoneError = "This category was deleted.";
     // Queues a change of colour or name to the stored category under `what`; `done` as `LedgerRuntime::edit`.
+    // Which change an add of `typed` is, for the message bar: the trimmed name without letter case.
+    static QString newCategoryKey(const QString& typed);
     static void save(LedgerRuntime& runtime, const UUID& categoryID, const QString& what,
                      std::function<void(LedgerCategory&)> change, QObject* context = nullptr,
                      std::function<void(bool saved)> done = {});
@@ -127,6 +135,10 @@ public:
 
     DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory category, QWidget* parent = nullptr);
     QComboBox* replacementPicker() const { return replacement_; }
+    QPushButton* confirmButton() const { return confirm_; }
+    // The deletion was asked for and has no outcome yet.
+    bool isSaving() const;
+    void reject() override;
     // Transactions filed under the category, every state included, split parts not counted.
     static std::size_t useCount(const Ledger& ledger, const UUID& categoryID);
     void deleteCategory();
@@ -140,6 +152,7 @@ private:
     QLabel* countLine_;
     QComboBox* replacement_;
     QPushButton* confirm_;
+    SheetSave* saving_;
 };
 
 }  // namespace mossbridge

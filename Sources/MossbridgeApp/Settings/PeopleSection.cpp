@@ -21,6 +21,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/SavingButton.h"
 #include "Values/Money.h"
 #include "Values/TextUtil.h"
 #include "Values/UUID.h"
@@ -152,6 +153,10 @@ PeopleSection::PeopleSection(LedgerRuntime& runtime, QWidget* parent) : QGroupBo
     addWaiting_ = new Caption(kAddWaiting, this);
     addWaiting_->setObjectName("addPersonWaiting");
     addWaiting_->setVisible(false);
+    // The line says the add waits until its turn comes, then that it is being saved.
+    connect(&runtime_, &LedgerRuntime::editStarted, this, [this](QObject* context) {
+        if (context == this) showAdding();
+    });
     connect(newName_, &QLineEdit::textChanged, this, [this] { showAdding(); });
     connect(newName_, &QLineEdit::returnPressed, this, &PeopleSection::add);
     connect(add_, &QPushButton::clicked, this, &PeopleSection::add);
@@ -198,15 +203,26 @@ void PeopleSection::add() {
     person.id = UUID::random();
     person.name = name;
     adding_.insert(name);
-    showAdding();
+    // Every member's names are matched against the whole ledger again: the write runs away from the window. The
+    // change is the name asked for, not the press, so a failed add goes from the message bar once an add of that
+    // name is saved.
+    LedgerEdit edit;
+    edit.what = "the new person";
+    edit.key = newPersonKey(newName_->text());
+    edit.away = true;
+    edit.body = [person](Ledger& ledger) { return ledger.upsertPerson(person); };
     // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
     // still holds what was added.
-    runtime_.edit("the new person", [person](Ledger& ledger) { return ledger.upsertPerson(person); }, this,
-                  [this, name, typed = newName_->text()](bool saved) {
-                      adding_.erase(name);
-                      if (saved && newName_->text() == typed) newName_->clear();
-                      showAdding();
-                  });
+    runtime_.edit(std::move(edit), this, [this, name, typed = newName_->text()](bool saved) {
+        adding_.erase(name);
+        if (saved && newName_->text() == typed) newName_->clear();
+        showAdding();
+    });
+    showAdding();
+}
+
+QString PeopleSection::newPersonKey(const QString& typed) {
+    return QStringLiteral("new person:") + qs(trimmed(typed)).toCaseFolded();
 }
 
 bool PeopleSection::isAdding(const QString& name) const { return adding_.contains(trimmed(name)); }
@@ -215,6 +231,8 @@ void PeopleSection::showAdding() {
     const std::string name = trimmed(newName_->text());
     add_->setEnabled(!name.empty() && !adding_.contains(name));
     addWaiting_->setVisible(!adding_.empty());
+    const QString line = runtime_.isWaiting(this) ? QString(kAddWaiting) : QString::fromUtf8(kAddSaving);
+    if (addWaiting_->text() != line) addWaiting_->setText(line);
 }
 
 PersonEditor* PeopleSection::openEditor(const Person& person) {
@@ -252,16 +270,16 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     for (const std::string& bankName : person_.bankNames) names << QString::fromStdString(bankName);
     bankNames_ = new QLineEdit(names.join(", "), this);
     bankNames_->setPlaceholderText("Names in bank text, separated by commas");
-    auto* saveButton = new QPushButton("Save", this);
-    saveButton->setObjectName("savePerson");
-    saveButton->setAutoDefault(false);
-    auto* removeButton = new QPushButton("Remove", this);
-    removeButton->setObjectName("removePerson");
-    removeButton->setAutoDefault(false);
+    save_ = new SavingButton("Save", this);
+    save_->setObjectName("savePerson");
+    save_->setAutoDefault(false);
+    remove_ = new SavingButton("Remove", this);
+    remove_->setObjectName("removePerson");
+    remove_->setAutoDefault(false);
     first->addWidget(name_);
     first->addWidget(bankNames_, 1);
-    first->addWidget(saveButton);
-    first->addWidget(removeButton);
+    first->addWidget(save_);
+    first->addWidget(remove_);
     editor->addLayout(first);
 
     auto* second = new QHBoxLayout();
@@ -291,8 +309,8 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     column->addLayout(bottom);
 
     for (QLineEdit* field : {name_, bankNames_, allowance_}) connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    connect(removeButton, &QPushButton::clicked, this, &PersonEditor::remove);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(remove_, &QPushButton::clicked, this, &PersonEditor::remove);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     // The sheet goes when its member leaves the household. Otherwise it follows the saved member and the report
     // currency, and keeps what is typed in its fields.
@@ -309,6 +327,8 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
 }
 
 bool PersonEditor::save() {
+    // One press, one save: Return or "Save" while the member's write has no outcome yet adds nothing.
+    if (save_->isSaving() || remove_->isSaving()) return false;
     std::optional<Cents> allowance;
     const std::string typedAllowance = trimmed(allowance_->text());
     if (!typedAllowance.empty()) {
@@ -324,8 +344,13 @@ bool PersonEditor::save() {
         std::string bankName = trimmed(piece);
         if (!bankName.empty()) bankNames.push_back(std::move(bankName));
     }
-    // What was typed goes onto the member as the writes before this one left them.
-    runtime_.edit(kWhat, [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
+    // What was typed goes onto the member as the writes before this one left them. The member's names are matched
+    // against the whole ledger again, so the write runs away from the window; "Save" reads "Saving…" until the
+    // outcome. A failure is the runtime's error text, shown also when the sheet was closed meanwhile.
+    LedgerEdit edit;
+    edit.what = kWhat;
+    edit.away = true;
+    edit.body = [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
         const Person* stored = ledger.person(id);
         if (!stored) throw std::runtime_error(kGoneError);
         Person edited = *stored;
@@ -333,7 +358,9 @@ bool PersonEditor::save() {
         if (!name.empty()) edited.name = name;
         edited.bankNames = bankNames;
         return ledger.upsertPerson(std::move(edited));
-    });
+    };
+    save_->setSaving(true);
+    runtime_.edit(std::move(edit), this, [this](bool) { save_->setSaving(false); });
     return true;
 }
 
@@ -361,7 +388,7 @@ QString PersonEditor::removalSummary(const Ledger& ledger, const Person& person)
 }
 
 void PersonEditor::remove() {
-    if (confirm_) return;
+    if (confirm_ || remove_->isSaving()) return;
     auto* box = new QMessageBox(QMessageBox::Warning,
                                 QString("Remove “%1”?").arg(QString::fromStdString(person_.name)),
                                 removalSummary(runtime_.ledger(), person_), QMessageBox::Cancel, this);
@@ -371,9 +398,15 @@ void PersonEditor::remove() {
     QPushButton* confirm = box->addButton("Remove", QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::finished, this, [this, box, confirm] {
         if (box->clickedButton() != confirm) return;
-        // Once saved the sheet closes with its member (see the constructor).
-        runtime_.edit("the removal of " + QString::fromStdString(person_.name),
-                      [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); });
+        // The member is taken off every account, card and transaction: the write runs away from the window, and
+        // "Remove" reads "Saving…" until the outcome. Once saved the sheet closes with its member (see the
+        // constructor); a failure is the runtime's error text, and the sheet stays.
+        LedgerEdit edit;
+        edit.what = "the removal of " + QString::fromStdString(person_.name);
+        edit.away = true;
+        edit.body = [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); };
+        remove_->setSaving(true);
+        runtime_.edit(std::move(edit), this, [this](bool) { remove_->setSaving(false); });
     });
     confirm_ = box;
     box->open();

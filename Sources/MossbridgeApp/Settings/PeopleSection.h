@@ -7,8 +7,12 @@
 //     ledger as the writes before it left it (the member looked up there by id, so a change made meanwhile
 //     stays), and happens only on "Add Person", "Save", a confirmed "Remove" or Return, never per keystroke. What
 //     was typed stays on screen until its own write has an outcome: the add field empties only once saved.
-//  5. One press, one member: while the add of a name waits its turn, "Add Person" is unavailable for that name
-//     (pressing it or Return adds nothing more), and a line beside it says that the add waits.
+//  5. One press, one member: while the add of a name waits its turn or is being written, "Add Person" is unavailable
+//     for that name (pressing it or Return adds nothing more), and a line beside it says that the add waits, then
+//     that it is being saved. A failed add is named on the message bar by the name asked for (`newPersonKey`), so
+//     adding that name again and saving it takes the failure away.
+//  6. Every write here matches the members' names against the whole ledger again, so each runs away from the
+//     window; the sheet's "Save" and "Remove" read "Saving…" until their outcome.
 //  2. An allowance that is not a positive amount stops the whole save (name and bank names included) with one
 //     sentence in the message bar; the typed texts stay.
 //  3. Removing a person strips them from accounts, cards and transactions everywhere and cannot be undone, so it
@@ -39,6 +43,7 @@ namespace mossbridge {
 
 class LedgerChange;
 class LedgerRuntime;
+class SavingButton;
 
 // A member's card: the initial on a tinted circle, the name, the caption and a pencil, drawn on the skin's
 // surface; one click opens the member's sheet.
@@ -70,6 +75,10 @@ public:
     static constexpr int kMinimumCardWidth = 220;
     // Beside "Add Person" while an add waits its turn behind other writes.
     static constexpr const char* kAddWaiting = "Waiting for the changes before it to be saved.";
+    // Beside "Add Person" once the add's turn has come, until its outcome.
+    static constexpr const char* kAddSaving = "Saving\u2026";
+    // Which change an add of `typed` is, for the message bar: the trimmed name without letter case.
+    static QString newPersonKey(const QString& typed);
 
     PeopleSection(LedgerRuntime& runtime, QWidget* parent = nullptr);
     // Brings the cards up to date with what the last save changed.
@@ -120,6 +129,8 @@ public:
     QLineEdit* allowanceField() const { return allowance_; }
     // The report currency's code beside the allowance.
     QLabel* allowanceCurrency() const { return currency_; }
+    SavingButton* saveButton() const { return save_; }
+    SavingButton* removeButton() const { return remove_; }
     // Returns whether a save was attempted (false when the allowance was refused).
     bool save();
     // Asks first; `removeConfirmation()` is the open question.
@@ -136,6 +147,8 @@ private:
     QLineEdit* bankNames_;
     QLineEdit* allowance_;
     QLabel* currency_;
+    SavingButton* save_;
+    SavingButton* remove_;
     QPointer<QMessageBox> confirm_;
 };
 

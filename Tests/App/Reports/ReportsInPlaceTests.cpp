@@ -56,6 +56,12 @@ UUID otherSpendingCategory(const Ledger& ledger, const std::optional<UUID>& not_
     return {};
 }
 
+// The scroll area that holds the payment services card's table.
+QScrollArea* paymentTableScroll(QWidget* card) {
+    auto* table = card->findChild<QWidget*>(QStringLiteral("serviceTable"));
+    return table != nullptr ? qobject_cast<QScrollArea*>(table->parentWidget()->parentWidget()) : nullptr;
+}
+
 void grab(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral("/tmp/shots/reports");
     QDir().mkpath(folder);
@@ -76,6 +82,7 @@ private slots:
     void everyTabTakesANewPageInPlace_data();
     void everyTabTakesANewPageInPlace();
     void drillDownSheetFollowsItsTransactions();
+    void paymentCaptionThatGrowsKeepsEveryRowInView();
 };
 
 void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
@@ -439,6 +446,73 @@ void ReportsInPlaceTests::drillDownSheetFollowsItsTransactions() {
         QCOMPARE(list->item(row)->data(DrillDownSheet::kIDRole).toString(),
                  QString::fromStdString(left[std::size_t(row)]->id.text()));
     sheet->close();
+}
+
+// A category renamed while the Overview shows makes a "how counted" caption of the payment services card need another
+// line, with the same rows: the card is updated in place, every caption stays whole in view, and the table is as tall
+// as in a card made afresh for the same report.
+void ReportsInPlaceTests::paymentCaptionThatGrowsKeepsEveryRowInView() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {860, 900}));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    auto* card = tab->findChild<PaymentServicesCard*>();
+    QVERIFY(card != nullptr);
+    // A spending category named in a caption of a row shown.
+    std::optional<UUID> named;
+    const auto& payments = view.page()->bundle->payments;
+    for (std::size_t i = 0; i < payments.lines.size() && i < 12 && !named; ++i) {
+        for (const std::string& text : payments.lines[i].howCounted) {
+            const std::string prefix = "Spending: ";
+            if (text.rfind(prefix, 0) != 0) continue;
+            if (const LedgerCategory* category = runtime->ledger().categoryNamed(text.substr(prefix.size()))) {
+                named = category->id;
+                break;
+            }
+        }
+    }
+    QVERIFY(named.has_value());
+    const auto rows = card->findChildren<QWidget*>(QStringLiteral("serviceRow")).size();
+    QVERIFY(rows > 0);
+    QTest::qWait(50);
+    grab(card, QStringLiteral("payment-services-before"));
+
+    QVERIFY(saveAndShow(view, *runtime, [&](Ledger& copy) {
+        LedgerCategory renamed = *copy.category(*named);
+        renamed.name = "Home Repairs, Garden Upkeep, Tools, Paint and Everything Else Around the House and the Yard";
+        return copy.upsertCategory(renamed);
+    }));
+    QCOMPARE(tab->findChild<PaymentServicesCard*>(), card);
+    QCOMPARE(card->findChildren<QWidget*>(QStringLiteral("serviceRow")).size(), rows);
+    for (const bool dark : {false, true}) {
+        SkinStore::shared().update({Skin::forest, dark ? AppearanceMode::dark : AppearanceMode::light, false});
+        QTest::qWait(50);
+        grab(card, QStringLiteral("payment-services-after") + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+
+    QScrollArea* scroll = paymentTableScroll(card);
+    QVERIFY(scroll != nullptr);
+    bool wraps = false;
+    for (auto* caption : card->findChildren<QLabel*>(QStringLiteral("serviceHowCounted"))) {
+        const QRect shown(caption->mapTo(scroll->viewport(), QPoint(0, 0)), caption->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown), qPrintable(caption->text()));
+        const int needs = std::min(caption->heightForWidth(caption->width()), caption->maximumHeight());
+        QVERIFY2(caption->height() >= needs, qPrintable(caption->text()));
+        wraps = wraps || caption->heightForWidth(caption->width()) > caption->fontMetrics().height() + 2;
+    }
+    QVERIFY(wraps);  // the long name did take another line
+
+    // The same report in a card made afresh.
+    ReportsView fresh(*runtime, nullptr);
+    QVERIFY(showSettled(fresh, {860, 900}));
+    auto* freshCard = fresh.tabContent()->findChild<PaymentServicesCard*>();
+    QVERIFY(freshCard != nullptr);
+    QTest::qWait(50);
+    QCOMPARE(scroll->height(), paymentTableScroll(freshCard)->height());
 }
 
 QTEST_MAIN(ReportsInPlaceTests)

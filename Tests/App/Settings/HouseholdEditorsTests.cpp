@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "Settings/AccountsSection.h"
 #include "Settings/CategoriesSection.h"
 #include "Settings/PeopleSection.h"
+#include "Settings/SavingButton.h"
 #include "Settings/SettingsView.h"
 
 using namespace mossbridge;
@@ -229,6 +231,10 @@ private slots:
     void addPersonPressedAgainWhileWaitingAddsNothingMore();
     void applyToPastStatusComesAfterTheRowIsGone_data();
     void applyToPastStatusComesAfterTheRowIsGone();
+    void retriedAddTakesItsFailureOffTheBar_data();
+    void retriedAddTakesItsFailureOffTheBar();
+    void writesOfManyRecordsRunAwayAndSayTheyAreSaving_data();
+    void writesOfManyRecordsRunAwayAndSayTheyAreSaving();
 };
 
 void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
@@ -243,6 +249,7 @@ void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
     section.nameField()->setText("  Ana  ");
     QVERIFY(section.addButton()->isEnabled());
     section.addButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(runtime->ledger().people.size(), before + 1);
     const Person& added = runtime->ledger().people[before];
     QCOMPARE(added.name, std::string("Ana"));
@@ -274,6 +281,7 @@ void HouseholdEditorsTests::personSaveValidatesTheAllowance() {
     editor.nameField()->setText("Renamed");
     editor.allowanceField()->setText(typed);
     QCOMPARE(editor.save(), accepted);
+    QTRY_VERIFY(!runtime->isSaving());
     const Person* stored = runtime->ledger().person(original.id);
     QVERIFY(stored);
     if (!accepted) {
@@ -299,6 +307,7 @@ void HouseholdEditorsTests::personSaveSplitsBankNames() {
         editor.nameField()->setText("   ");
         editor.bankNamesField()->setText(" ANA M ,, Ana Maria , ");
         QVERIFY(editor.save());
+        QTRY_VERIFY(!runtime->isSaving());
     }
     const Person* stored = runtime->ledger().person(original.id);
     QCOMPARE(stored->name, original.name);  // a blank name keeps the old one
@@ -363,6 +372,7 @@ void HouseholdEditorsTests::personEditorFollowsSavesAndKeepsTyping() {
     QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
     editor.nameField()->clear();
     QVERIFY(editor.save());
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(runtime->ledger().person(person.id)->name, std::string("Renamed Elsewhere"));
     QCOMPARE(runtime->ledger().person(person.id)->monthlyAllowance, std::optional<Cents>(12'500));
 }
@@ -412,12 +422,14 @@ void HouseholdEditorsTests::accountRowSavesNameAndRefusesDelete() {
     QCOMPARE(runtime->ledger().account(used.id)->last4, std::optional<std::string>("9876"));
 
     row.deleteAccount();  // the demo's accounts all have transactions
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(runtime->errorMessage(), QString(AccountsSection::kHasTransactionsError));
     QVERIFY(runtime->ledger().account(used.id));
 
     const Account empty = addEmptyAccount(*runtime, "Spare");
     AccountRow spare(*runtime, empty);
     spare.deleteAccount();
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(!runtime->ledger().account(empty.id));
 }
 
@@ -428,6 +440,7 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     const Account empty = addEmptyAccount(*runtime, "Spare");
     const std::size_t steps = runtime->ledger().changes.size();
     AccountRow(*runtime, empty).applyAccountDefault();
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(runtime->ledger().changes.size(), steps);
     QCOMPARE(runtime->statusMessage(), QString(AccountsSection::kNothingToApplyStatus));
 
@@ -441,6 +454,7 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     }
     runtime->setStatusMessage({});
     AccountRow(*runtime, account).applyAccountDefault();
+    QTRY_VERIFY(!runtime->isSaving());
     if (runtime->ledger().changes.size() > steps) {
         QCOMPARE(runtime->statusMessage(), QString(AccountsSection::kAppliedStatus));
         runtime->undoLastChange();
@@ -455,6 +469,7 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     runtime->setStatusMessage({});
     account.setDefaultAssignment(SpendingAssignment::unassigned());
     AccountRow(*runtime, account).applyAccountDefault();
+    QTRY_VERIFY(!runtime->isSaving());
     mossbridge::testing::setReadOnly(fixture.dataFolder(), false);
     if (!runtime->errorMessage().isEmpty()) QCOMPARE(runtime->statusMessage(), QString());
 }
@@ -551,7 +566,7 @@ void HouseholdEditorsTests::deleteCategorySheetCountsAndSaysWhatHappens() {
     picker->setCurrentIndex(1);
     const auto replacement = UUID::parse(picker->itemData(1).toString().toStdString());
     sheet->findChild<QPushButton*>("confirmDelete")->click();
-    QVERIFY(!runtime->ledger().category(target.id));
+    QTRY_VERIFY(!runtime->ledger().category(target.id));
     QCOMPARE(DeleteCategorySheet::useCount(runtime->ledger(), *replacement) >= count, true);
     QTRY_VERIFY(!view.categoryToDelete());
 }
@@ -646,6 +661,7 @@ void HouseholdEditorsTests::failedWriteShowsWhatIsStored() {
     disk.failAt(1, /*sticky=*/true);
     made.make();
     QCoreApplication::processEvents();
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(disk.tripped());
     disk.disarm();
 
@@ -758,8 +774,8 @@ void HouseholdEditorsTests::applyToPastStatusComesAfterTheRowIsGone_data() {
     QTest::newRow("a card's Apply to Past") << true;
 }
 
-// The status of "Apply to Past" is set when its write lands, also when the Settings screen (and the row with it) was
-// left while it waited.
+// The account's "Apply to Past Transactions" sets its status when its write lands, also when the Settings screen (and
+// the row with it) was left while it waited; a card's "Apply to Past" lands the same way and sets no status.
 void HouseholdEditorsTests::applyToPastStatusComesAfterTheRowIsGone() {
     QFETCH(bool, card);
     AppFixture fixture;
@@ -787,9 +803,233 @@ void HouseholdEditorsTests::applyToPastStatusComesAfterTheRowIsGone() {
     QVERIFY(runtime->isSaving());
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    if (card) {
+        QCOMPARE(runtime->statusMessage(), QString());
+        return;
+    }
     QVERIFY2(runtime->statusMessage() == AccountsSection::kAppliedStatus ||
                  runtime->statusMessage() == AccountsSection::kNothingToApplyStatus,
              qPrintable(runtime->statusMessage()));
+}
+
+void HouseholdEditorsTests::retriedAddTakesItsFailureOffTheBar_data() {
+    QTest::addColumn<bool>("person");
+    QTest::addColumn<QString>("retried");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("new category, same name") << false << "Allotment" << true;
+    QTest::newRow("new category, same name typed in other case") << false << "  allotment " << true;
+    QTest::newRow("new category, another name") << false << "Garden" << false;
+    QTest::newRow("new person, same name") << true << "Robin" << true;
+    QTest::newRow("new person, same name typed in other case") << true << " ROBIN  " << true;
+    QTest::newRow("new person, another name") << true << "Sasha" << false;
+}
+
+// An add refused by the disk names the name asked for on the message bar; adding that name again and saving it
+// takes the failure off the bar (nothing is left unsaved), while adding another name leaves it there.
+void HouseholdEditorsTests::retriedAddTakesItsFailureOffTheBar() {
+    QFETCH(bool, person);
+    QFETCH(QString, retried);
+    QFETCH(bool, cleared);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    CategoriesSection categories(*runtime, {});
+    PeopleSection people(*runtime);
+    QLineEdit* field = person ? people.nameField() : categories.nameField();
+    QPushButton* add = person ? people.addButton() : categories.addButton();
+    const QString first = person ? "Robin" : "Allotment";
+    const QString what = person ? "the new person" : "the new category";
+
+    disk.failAt(1, /*sticky=*/true);
+    field->setText(first);
+    add->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save " + what + ": "),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCOMPARE(field->text(), first);  // kept, to add again
+
+    field->setText(retried);
+    QVERIFY(add->isEnabled());
+    add->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(field->text(), QString());
+    const std::string saved = retried.trimmed().toStdString();
+    if (person) {
+        QVERIFY(std::any_of(runtime->ledger().people.begin(), runtime->ledger().people.end(),
+                            [&](const Person& member) { return member.name == saved; }));
+    } else {
+        QVERIFY(runtime->ledger().categoryNamed(saved));
+    }
+    if (cleared) {
+        QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+        QCOMPARE(runtime->unsavedChangeCount(), 0);
+    } else {
+        QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save " + what + ": "));
+        QCOMPARE(runtime->unsavedChangeCount(), 1);
+    }
+}
+
+void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"account Apply to Past", "card Apply to Past", "account deletion", "category deletion",
+                               "person removal", "person save", "new person", "account users", "card assignment"}) {
+        QTest::newRow(change) << QString(change);
+    }
+}
+
+// The edits of Settings that re-file or touch many transactions run away from the window: with nothing else in
+// flight, the press returns before anything is written, the control that asked reads "Saving…" (or the add row's
+// line says so; a menu or picker is unavailable) and takes no second press; then the change lands and the control is
+// back.
+void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
+    QFETCH(QString, change);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Account spare = addEmptyAccount(*runtime, "Spare");
+    const Account* withCard = nullptr;
+    std::string card;
+    for (const Account& account : runtime->ledger().accounts) {
+        const auto cards = AccountsSection::cardIdentifiers(runtime->ledger(), account);
+        if (!cards.empty()) {
+            withCard = &account;
+            card = cards.front();
+            break;
+        }
+    }
+    QVERIFY(withCard);
+    const Account account = *withCard;
+    const Person member = runtime->ledger().people[0];
+    LedgerCategory used;
+    for (const LedgerCategory& category : runtime->ledger().categories) {
+        if (category.group == CategoryGroup::expense && DeleteCategorySheet::useCount(runtime->ledger(), category.id) > 0) {
+            used = category;
+            break;
+        }
+    }
+
+    std::unique_ptr<QWidget> owner;
+    QPointer<PersonEditor> sheet;  // deletes itself once closed
+    QPointer<QWidget> control;        // the control that says it is saving
+    std::function<QString()> saying;  // what it says
+    QString says = QString::fromUtf8(SavingButton::kSavingTitle);
+    std::function<bool(const Ledger&)> landed;
+    if (change == "account Apply to Past" || change == "card Apply to Past" || change == "account deletion") {
+        auto* row = new AccountRow(*runtime, change == "account deletion" ? spare : account);
+        owner.reset(row);
+        control = change == "account deletion"      ? static_cast<QWidget*>(row->deleteButton())
+                  : change == "card Apply to Past" ? row->cardLine(card)->applyButton()
+                                                    : row->applyButton();
+        if (change == "account deletion") {
+            landed = [id = spare.id](const Ledger& ledger) { return ledger.account(id) == nullptr; };
+        } else {
+            landed = [](const Ledger&) { return true; };
+        }
+        static_cast<QAbstractButton*>(control.data())->click();
+    } else if (change == "account users" || change == "card assignment") {
+        auto* row = new AccountRow(*runtime, account);
+        owner.reset(row);
+        says = "unavailable";
+        saying = [&control] { return control && !control->isEnabled() ? QString("unavailable") : QString("available"); };
+        if (change == "account users") {
+            auto* users = row->findChild<QToolButton*>("usersMenu");
+            control = users;
+            // Everyone who used it stops, or the first person starts: either way the default changes.
+            users->menu()->actions().at(0)->trigger();
+            landed = [id = account.id, before = account.userIDs()](const Ledger& ledger) {
+                return ledger.account(id)->userIDs() != before;
+            };
+        } else {
+            QComboBox* picker = row->cardLine(card)->picker();
+            control = picker;
+            const QString other = picker->itemText(picker->currentIndex() == 0 ? 1 : 0);
+            pick(picker, other);
+            landed = [id = account.id, card, other](const Ledger& ledger) {
+                return QString::fromStdString(ledger.assignmentName(ledger.defaultAssignment(id, card))) == other;
+            };
+        }
+    } else if (change == "category deletion") {
+        auto* view = new SettingsView(*runtime, nullptr);
+        owner.reset(view);
+        view->requestCategoryDeletion(used);
+        auto* deletion = qobject_cast<DeleteCategorySheet*>(view->deleteSheet());
+        QVERIFY(deletion);
+        control = deletion->confirmButton();
+        landed = [id = used.id](const Ledger& ledger) { return ledger.category(id) == nullptr; };
+        deletion->confirmButton()->click();
+        // Cancel can't take back a deletion that is being written: the sheet stays for its outcome.
+        deletion->reject();
+        QVERIFY(deletion->isVisible());
+    } else if (change == "person removal" || change == "person save") {
+        auto* editor = new PersonEditor(*runtime, member);
+        sheet = editor;
+        editor->show();
+        if (change == "person save") {
+            editor->bankNamesField()->setText("ROBIN Q");
+            control = editor->saveButton();
+            landed = [id = member.id](const Ledger& ledger) {
+                return ledger.person(id)->bankNames == std::vector<std::string>{"ROBIN Q"};
+            };
+            editor->saveButton()->click();
+            QVERIFY(!editor->save());  // Return while it saves queues nothing more
+        } else {
+            control = editor->removeButton();
+            landed = [id = member.id](const Ledger& ledger) { return ledger.person(id) == nullptr; };
+            editor->remove();
+            for (QAbstractButton* button : editor->removeConfirmation()->buttons()) {
+                if (button->text() == "Remove") button->click();
+            }
+        }
+    } else {
+        auto* section = new PeopleSection(*runtime);
+        owner.reset(section);
+        section->nameField()->setText("Robin");
+        section->addButton()->click();
+        control = section->addButton();
+        saying = [section] { return section->addWaitingLine()->isHidden() ? QString() : section->addWaitingLine()->text(); };
+        landed = [](const Ledger& ledger) {
+            return std::any_of(ledger.people.begin(), ledger.people.end(),
+                               [](const Person& person) { return person.name == "Robin"; });
+        };
+    }
+    if (!saying) {
+        saying = [&control] {
+            auto* button = qobject_cast<QAbstractButton*>(control.data());
+            return button ? button->text() : QString("(gone)");
+        };
+    }
+    QVERIFY(control);
+
+    const int revision = runtime->revision();
+    QVERIFY(runtime->isSaving());
+    QCOMPARE(runtime->revision(), revision);  // nothing written on the window's thread
+    QCOMPARE(saying(), says);
+    QVERIFY(!control->isEnabled());
+    if (QWidget* shown = owner ? owner.get() : sheet.data()) {
+        QDir().mkpath(QDir::tempPath() + "/shots/settings");
+        shown->grab().save(QDir::tempPath() + "/shots/settings/saving-" + QString(change).replace(' ', '-') + ".png");
+    }
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->revision(), revision + 1);
+    QVERIFY(landed(runtime->ledger()));
+    if (change == "card Apply to Past") QCOMPARE(runtime->statusMessage(), QString());
+    // The control is back where it still exists (the removed member's sheet closes).
+    if (change == "person removal") {
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+    } else if (change == "category deletion") {
+        QTRY_VERIFY(!static_cast<SettingsView*>(owner.get())->deleteSheet() ||
+                    !static_cast<SettingsView*>(owner.get())->deleteSheet()->isVisible());
+    } else if (change == "new person") {
+        QVERIFY(saying().isEmpty());
+    } else {
+        QVERIFY(control->isEnabled());
+        QVERIFY(saying() != says);
+    }
+    delete sheet.data();
 }
 
 QTEST_MAIN(HouseholdEditorsTests)

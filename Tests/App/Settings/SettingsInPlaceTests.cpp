@@ -183,8 +183,7 @@ void SettingsInPlaceTests::accountRowShowsTheSavedRecord() {
     QVERIFY(extraRow);
     QCOMPARE(extraRow->nameField()->text(), QString("Holiday Fund"));
     extraRow->details()->findChild<QPushButton*>("deleteAccount")->click();
-    QCoreApplication::processEvents();
-    QVERIFY(!accounts->row(extra.id));
+    QTRY_VERIFY(!accounts->row(extra.id));
     QCOMPARE(accounts->row(first.id), row.data());
     QVERIFY(row->details()->isVisible());
 }
@@ -225,7 +224,7 @@ void SettingsInPlaceTests::peopleKeepTheTypedNameAndTheirCards() {
 
     // Adding through the panel empties only its own field and appends a card.
     people->add();
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(!s.runtime->isSaving());
     QCOMPARE(people->nameField()->text(), QString());
     const Person added = s.runtime->ledger().people.back();
     QCOMPARE(added.name, std::string("Rob"));
@@ -487,7 +486,8 @@ void SettingsInPlaceTests::gridsFollowTheWidth() {
 }
 
 // At every window width from 1000 to 1920, light and dark, no category chip's name overlaps its buttons: the name
-// is cut with an ellipsis (and shown whole in its tooltip) or the lists take fewer columns.
+// is cut with an ellipsis (and shown whole in its tooltip) or the lists take fewer columns. The name takes the room
+// up to its buttons and is cut only where that room ends, never beside empty space.
 void SettingsInPlaceTests::categoryNamesNeverRunUnderTheirButtons() {
     mossbridge::testing::inLightAndDark([](mossbridge::testing::SettingsWindow& shown, const QString& appearance) {
         chooseTab(*shown.view, "Categories");
@@ -496,7 +496,7 @@ void SettingsInPlaceTests::categoryNamesNeverRunUnderTheirButtons() {
         for (CategoryChip* chip : shown.view->findChildren<CategoryChip*>()) names << chip->nameLabel()->text();
         QVERIFY(names.contains("Refunds & Settlements"));
         QVERIFY(names.contains("Interest & Rewards"));
-        for (const int width : {1000, 1200, 1366, 1440, 1520, 1600, 1640, 1680, 1760, 1840, 1920}) {
+        for (const int width : {1000, 1200, 1280, 1366, 1440, 1520, 1600, 1640, 1680, 1760, 1840, 1920}) {
             shown.window.resize(width, 900);
             QTest::qWait(30);
             const QString at = QString::number(width) + " wide: ";
@@ -516,8 +516,19 @@ void SettingsInPlaceTests::categoryNamesNeverRunUnderTheirButtons() {
                 const QString drawn = name->shownLines().join(QString());
                 QVERIFY2(name->fontMetrics().horizontalAdvance(drawn) <= name->contentsRect().width(), qPrintable(what));
                 if (name->isElided()) QCOMPARE(name->toolTip(), name->text());
+                // The name's place runs up to its buttons (the chip's spacing between), and the "Rename" button is
+                // no wider than its word and the style's margins: a name is cut only where the chip's room ends.
+                const QRect rename = chip->renameButton()->geometry();
+                QVERIFY2(rename.left() - (nameRect.right() + 1) <= 8, qPrintable(what));
+                QVERIFY2(rename.width() <= chip->renameButton()->fontMetrics().horizontalAdvance("Rename") + 24,
+                         qPrintable(what));
+                const int room = rename.left() - 6 - nameRect.left();
+                if (name->fontMetrics().horizontalAdvance(name->text()) < room) {
+                    QVERIFY2(!name->isElided(), qPrintable(what));
+                    QCOMPARE(drawn, name->text());
+                }
             }
-            if (width == 1000 || width == 1600 || width == 1680 || width == 1920) {
+            if (width == 1000 || width == 1280 || width == 1600 || width == 1680 || width == 1920) {
                 shown.view->page()->verticalScrollBar()->setValue(0);
                 QVERIFY(shown.window.grab().save(shotFolder() + "/categories-" + QString::number(width) + appearance +
                                                  ".png"));
