@@ -105,7 +105,9 @@ void RuntimeOpeningTests::damagedFileTakesNoSaveAndNoBackupAndRestoreIsTheWayOut
     runtime->setErrorMessage({});
     runtime->backUpNow();
     QVERIFY(mossbridge::testing::waitForWorker(*runtime));
-    QCOMPARE(runtime->errorMessage(), kDamaged);
+    // "Back Up Now" says that its backup failed, and the way out.
+    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't make the backup: the data file is damaged. Restore a "
+                                              "backup from Settings, Data & Backups. (The data file is damaged.)"));
     QVERIFY(!QDir(fixture.backupsFolder()).entryList({"*manual*"}, QDir::Files).size());
     QVERIFY(!backUpBeforeImport(*runtime));
     runtime->setErrorMessage({});
