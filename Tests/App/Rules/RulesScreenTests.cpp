@@ -372,27 +372,37 @@ void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow() {
         };
     }
     QPointer<QDialog> open = sheet;
+    QPushButton* cancel = merchant ? static_cast<MerchantEditorSheet*>(sheet)->cancelButton()
+                                   : static_cast<RuleEditorSheet*>(sheet)->cancelButton();
     const int revision = runtime->revision();
-    QSignalSpy started(runtime.get(), &LedgerRuntime::editStarted);
+    // When its turn starts, the save can't be taken back: Cancel is disabled, and Escape closes nothing.
+    struct AtStart {
+        bool cancelEnabled = true;
+        QString saveTitle;
+        bool openAfterEscape = false;
+    };
+    std::optional<AtStart> atStart;
+    connect(runtime.get(), &LedgerRuntime::editStarted, sheet, [&, sheet](QObject* context) {
+        if (context != sheet) return;
+        atStart = AtStart{cancel->isEnabled(), save->text(), false};
+        sheet->reject();
+        atStart->openAfterEscape = sheet->isVisible();
+    });
 
     save->click();
-    // Its turn started at once, and it is being written on a thread of its own: no outcome yet.
-    QCOMPARE(started.count(), 1);
+    // Handed over, but not answered: it is written on a thread of its own while the window goes on.
     QVERIFY(runtime->hasPendingEdit(sheet));
-    QVERIFY(!runtime->isWaiting(sheet));
     QCOMPARE(runtime->revision(), revision);
     QVERIFY(sheet->isVisible());
     QCOMPARE(save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
     QVERIFY(!save->isEnabled());
     QVERIFY(!field->isEnabled());
-    QVERIFY(!(merchant ? static_cast<MerchantEditorSheet*>(sheet)->cancelButton()
-                       : static_cast<RuleEditorSheet*>(sheet)->cancelButton())
-                 ->isEnabled());
-    // Escape while it is written closes nothing.
-    sheet->reject();
-    QVERIFY(sheet->isVisible());
 
     QTRY_VERIFY(!open);
+    QVERIFY(atStart);
+    QVERIFY(!atStart->cancelEnabled);
+    QCOMPARE(atStart->saveTitle, QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(atStart->openAfterEscape);
     QCOMPARE(runtime->revision(), revision + 1);
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
     check(runtime->ledger());
