@@ -8,16 +8,13 @@
 
 namespace mossbridge {
 
-namespace {
-
-// How often a waiting save looks whether its turn has come.
-constexpr int kTurnLookMs = 100;
-
-}  // namespace
-
 SheetSave::SheetSave(LedgerRuntime& runtime, QObject* sheet) : QObject(sheet), runtime_(runtime), sheet_(sheet) {
-    turn_.setInterval(kTurnLookMs);
-    connect(&turn_, &QTimer::timeout, this, &SheetSave::sync);
+    // The runtime says so the moment the save leaves the queue (also inside `edit`, when nothing was before it).
+    connect(&runtime_, &LedgerRuntime::editStarted, this, [this](QObject* context) {
+        if (context != sheet_ || !pending_ || started_) return;
+        started_ = true;
+        sync();
+    });
 }
 
 void SheetSave::setButtons(QPushButton* save, QPushButton* cancel) {
@@ -26,17 +23,17 @@ void SheetSave::setButtons(QPushButton* save, QPushButton* cancel) {
     sync();
 }
 
-bool SheetSave::isBeingWritten() const { return pending_ && !runtime_.isWaiting(sheet_); }
-
 void SheetSave::save(const std::function<void(std::function<void(bool)>)>& hand, std::function<void(bool)> outcome) {
     if (pending_) return;
     pending_ = true;
+    started_ = false;
     if (save_) saveTitle_ = save_->text();
     // The outcome may come before `hand` returns (nothing else in flight): it finds the save no longer pending.
     auto answered = std::make_shared<bool>(false);
     hand([this, answered, outcome = std::move(outcome)](bool saved) {
         *answered = true;
         pending_ = false;
+        started_ = false;
         sync();
         if (outcome) outcome(saved);
     });
@@ -45,7 +42,7 @@ void SheetSave::save(const std::function<void(std::function<void(bool)>)>& hand,
 
 bool SheetSave::takeBack() {
     if (!pending_) return true;
-    if (runtime_.withdraw(sheet_)) {
+    if (!started_ && runtime_.withdraw(sheet_)) {
         pending_ = false;
         sync();
         return true;
@@ -56,11 +53,6 @@ bool SheetSave::takeBack() {
 
 void SheetSave::sync() {
     const bool writing = isBeingWritten();
-    if (pending_ && !writing) {
-        if (!turn_.isActive()) turn_.start();
-    } else {
-        turn_.stop();
-    }
     if (save_) {
         if (pending_) {
             save_->setEnabled(false);

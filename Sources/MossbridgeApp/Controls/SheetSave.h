@@ -2,22 +2,22 @@
 
 // A sheet's save from the moment it is handed to the runtime's queue of writes until its outcome.
 //
-// A save made while another write is in flight waits its turn. What the sheet keeps true meanwhile:
-//  1. One press, one change: the save button is disabled and reads "Saving…" until the outcome, so a second press
-//     queues nothing.
+// A save made while another write is in flight waits its turn; a save made away from the window (`LedgerEdit::away`)
+// is written on a thread of its own after its turn starts. What the sheet keeps true meanwhile:
+//  1. One press, one change: the save button is disabled and reads "Saving…" from the press until the outcome,
+//     while the save waits and while it is written, so a second press queues nothing.
 //  2. Cancel while the save still waits its turn takes it back (`LedgerRuntime::withdraw`): nothing of the sheet is
 //     written, no backup is made for it, and the sheet may close. Once its turn has started the save can't be taken
-//     back: Cancel is disabled until the outcome, while the save button says it is saving. After a Cancel that closed
-//     the sheet nothing of it is saved.
+//     back: Cancel is disabled from that very moment (the runtime's `editStarted` for the sheet) until the outcome.
+//     After a Cancel that closed the sheet nothing of it is saved.
 //  3. After the outcome the buttons are as the sheet sets them again (the save button's own title comes back).
-// The sheet is the context its save is queued with, so it can be told whether its save waits or is being written.
+// The sheet is the context its save is queued with, so the runtime tells it when its save's turn starts.
 
 #include <functional>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 class QPushButton;
 
@@ -40,7 +40,7 @@ public:
     // A save of the sheet was handed over and has no outcome yet.
     bool isPending() const { return pending_; }
     // It is pending and its turn has started: it can no longer be taken back.
-    bool isBeingWritten() const;
+    bool isBeingWritten() const { return pending_ && started_; }
 
     // Hands the save over: `hand` queues it with the runtime, with the sheet as context and the given `finished` as
     // its `done`. `outcome` learns whether it was saved, after the buttons are back.
@@ -63,8 +63,8 @@ private:
     QPointer<QPushButton> cancel_;
     QString saveTitle_;
     bool pending_ = false;
-    // While the save waits its turn, whether it has started is looked at now and then.
-    QTimer turn_;
+    // The runtime said the save's turn has started.
+    bool started_ = false;
     // The state last told through `changed`.
     bool toldPending_ = false;
     bool toldWriting_ = false;

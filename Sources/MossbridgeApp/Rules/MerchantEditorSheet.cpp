@@ -45,7 +45,10 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
         QStringLiteral("Edit merchant"),
         QStringLiteral("Changes apply to every transaction from this merchant that you haven't set by hand."), this));
 
-    auto* form = new QFormLayout;
+    // Everything the user changes before "Save" or "Merge", locked together while one of them is written.
+    fields_ = new QWidget(this);
+    auto* form = new QFormLayout(fields_);
+    form->setContentsMargins(0, 0, 0, 0);
     name_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Name"), name_);
     default_ = new QComboBox(this);
@@ -60,7 +63,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->addRow(QStringLiteral("Merge into"), merge_);
     mergeButton_ = new QPushButton(QStringLiteral("Merge"), this);
     form->addRow(QString(), mergeButton_);
-    column->addLayout(form);
+    column->addWidget(fields_);
     column->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
@@ -71,14 +74,13 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     buttons->addWidget(cancel_);
     save_ = new QPushButton(QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
-    // What the sheet is for: Return presses it once it can be pressed.
-    save_->setDefault(true);
     ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveMerchant(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(save_, cancel_);
+    connect(saving_, &SheetSave::changed, this, &MerchantEditorSheet::refresh);
 
     connect(name_, &QLineEdit::textChanged, this, &MerchantEditorSheet::refresh);
     connect(merge_, &QComboBox::currentIndexChanged, this, &MerchantEditorSheet::refresh);
@@ -180,6 +182,7 @@ QString MerchantEditorSheet::defaultChoice() const { return default_->currentDat
 
 void MerchantEditorSheet::refresh() {
     const bool writing = saving_->isPending();
+    fields_->setEnabled(!writing);
     save_->setEnabled(!writing && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
     mergeButton_->setEnabled(!writing && !merge_->currentData().toString().isEmpty());
 }
@@ -210,17 +213,18 @@ std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
     return withChoices(*stored, keys_, defaultChoice());
 }
 
-void MerchantEditorSheet::write(const QString& what, std::function<LedgerDelta(Ledger&)> body) {
+void MerchantEditorSheet::write(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body) {
+    LedgerEdit change;
+    change.what = what;
+    // A save of this merchant that goes through takes away the sentence of one that failed.
+    change.key = key + QLatin1Char(' ') + q(merchantID_.text());
+    change.body = std::move(body);
+    change.away = true;
     saving_->save(
-        [&](std::function<void(bool)> finished) { runtime_.edit(what, std::move(body), this, std::move(finished)); },
+        [&](std::function<void(bool)> finished) { runtime_.edit(std::move(change), this, std::move(finished)); },
         [this](bool saved) {
-            if (saved) {
-                accept();
-                return;
-            }
-            refresh();
+            if (saved) accept();
         });
-    refresh();
 }
 
 void MerchantEditorSheet::reject() {
@@ -251,7 +255,7 @@ bool MerchantEditorSheet::saveMerchant() {
         }
     }
     // The body reads the merchant as stored when its turn comes; the sheet gives its bank texts, filing and name.
-    write(QStringLiteral("the merchant"),
+    write(QStringLiteral("the merchant"), QStringLiteral("merchant"),
           [id = merchantID_, keys = keys_, choice = defaultChoice(), name](Ledger& ledger) {
               const Merchant* now = ledger.merchant(id);
               if (!now) return LedgerDelta();
@@ -281,7 +285,7 @@ bool MerchantEditorSheet::mergeIntoChosen() {
                            QStringLiteral("Merge"))) {
         return false;
     }
-    write(QStringLiteral("the merge"),
+    write(QStringLiteral("the merge"), QStringLiteral("merchant merge"),
           [id = merchantID_, into = *target](Ledger& merged) { return merged.mergeMerchants(id, into); });
     return true;
 }

@@ -8,13 +8,15 @@
 //     hand, in one save; a rename comes after, so a rename onto another merchant's name carries the keys along.
 //  2. A merge, and a rename onto another merchant's name (which the engine turns into a merge), are asked about
 //     first, saying what will happen: neither can be undone, and which transactions were this merchant's is lost.
-//  3. The sheet closes only after a save that went through; a failed one keeps what was typed. A save or merge
-//     waits its turn in the runtime's queue of writes (after an import in flight) and then runs over the merchant
-//     as stored; meanwhile the sheet stays open as typed and its buttons wait too ("Saving…"), so one click writes
-//     once. Cancel or Escape while it waits takes the write back and closes the sheet with nothing written; once its
-//     turn has started they wait for the outcome (`SheetSave`).
-//  4. Return presses "Save" when it can be pressed, and otherwise does nothing; it never cancels the sheet
-//     (`SheetKeys`).
+//  3. A save or merge goes over every transaction, so it is written away from the window, in its turn in the
+//     runtime's queue of writes (after an import in flight), over the merchant as stored then. From the click until
+//     the outcome the sheet shows what it is saving, and holds it: "Save" reads "Saving…", the fields, "Forget" and
+//     "Merge" are locked, so one click writes once and nothing changed meanwhile is dropped. The sheet closes only
+//     after a save that went through; a failed one keeps what was typed. Cancel or Escape while the write still
+//     waits its turn takes it back and closes the sheet with nothing written; once its turn has started they wait
+//     for the outcome (`SheetSave`).
+//  4. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
+//     or "Merge", does nothing, and never cancels the sheet (`SheetKeys`).
 
 #include <functional>
 #include <optional>
@@ -71,7 +73,8 @@ public:
 private:
     void load();
     void fillKeys();
-    void write(const QString& what, std::function<LedgerDelta(Ledger&)> body);
+    // Hands `body` to the runtime, to be written away from the window; the sheet closes once it was saved.
+    void write(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body);
     void refresh();
 
     LedgerRuntime& runtime_;
@@ -80,6 +83,7 @@ private:
     std::vector<std::string> keys_;
     bool loaded_ = false;
 
+    QWidget* fields_;
     QLineEdit* name_;
     QComboBox* default_;
     QVBoxLayout* keyRows_;

@@ -81,6 +81,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
+    fields_ = body;
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(16);
@@ -161,14 +162,13 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     buttons->addWidget(cancel_);
     save_ = new QPushButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
-    // What the sheet is for: Return presses it once it can be pressed.
-    save_->setDefault(true);
     ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(save_, cancel_);
+    connect(saving_, &SheetSave::changed, this, &RuleEditorSheet::holdWhileSaving);
 
     previewTimer_.setSingleShot(true);
     previewTimer_.setInterval(kPreviewDelayMs);
@@ -453,7 +453,14 @@ bool RuleEditorSheet::saveRule() {
     if (draft_.isNew) {
         write([rule = *rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
     } else {
-        write([rule = *rule](Ledger& ledger) { return ledger.updateRule(rule, true); });
+        write([rule = *rule](Ledger& ledger) {
+            // The sheet shows no switch: a rule switched on or off since the sheet opened stays so.
+            Rule saved = rule;
+            if (const Rule* stored = ledger.rules.findFirst([&](const Rule& r) { return r.id == rule.id; })) {
+                saved.isEnabled = stored->isEnabled;
+            }
+            return ledger.updateRule(saved, true);
+        });
     }
     return true;
 }
@@ -465,19 +472,28 @@ bool RuleEditorSheet::deleteRule() {
 }
 
 void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
-    if (delete_) delete_->setEnabled(false);
+    LedgerEdit change;
+    change.what = QStringLiteral("the rule");
+    // A save of this rule that goes through takes away the sentence of one that failed.
+    change.key = QStringLiteral("rule ") + q(draft_.rule.id.text());
+    change.body = std::move(body);
+    change.away = true;
     saving_->save(
-        [&](std::function<void(bool)> finished) {
-            runtime_.edit(QStringLiteral("the rule"), std::move(body), this, std::move(finished));
-        },
+        [&](std::function<void(bool)> finished) { runtime_.edit(std::move(change), this, std::move(finished)); },
         [this](bool saved) {
             if (saved) {
                 accept();
                 return;
             }
-            if (delete_) delete_->setEnabled(true);
             fieldsChanged();
         });
+}
+
+void RuleEditorSheet::holdWhileSaving() {
+    const bool held = saving_->isPending();
+    fields_->setEnabled(!held);
+    if (delete_) delete_->setEnabled(!held);
+    if (!held) save_->setEnabled(canSave());
 }
 
 void RuleEditorSheet::reject() {

@@ -6,17 +6,22 @@
 //  1. Nothing reaches the ledger before "Add Rule", "Save" or "Delete Rule"; each is one engine call handed to the
 //     runtime's queue of writes, which runs it in its turn (after an import in flight) over the ledger as the
 //     writes before it left it. "Delete Rule" asks nothing: the rule it removes is on screen and can be written
-//     again, and hand filings are never touched. The sheet closes only when that save went through, so a failed
-//     save keeps everything typed; while the write waits its turn the sheet stays open as typed and its buttons
-//     wait too ("Saving…"), so one click writes once. Cancel or Escape while it waits takes the write back and closes
-//     the sheet with nothing written; once its turn has started they wait for the outcome (`SheetSave`).
-//  5. Return presses "Add Rule" ("Save" for a rule already kept) when it can be pressed, and otherwise does nothing;
-//     it never cancels the sheet (`SheetKeys`).
-//  2. A rule that names several accounts keeps all of them unless the user picks another choice.
-//  3. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
+//     again, and hand filings are never touched.
+//  2. Every one of them files the whole ledger again, so it is written away from the window: the window keeps
+//     drawing and answering meanwhile. From the click until the outcome the sheet shows what it is saving, and
+//     holds it: the last button reads "Saving…", the fields and "Delete Rule" are locked, so one click writes once
+//     and nothing typed meanwhile is dropped. The sheet closes only when that save went through; a failed save
+//     keeps everything typed, and the runtime's error bar says why. Cancel or Escape while the write still waits
+//     its turn takes it back and closes the sheet with nothing written; once its turn has started they wait for
+//     the outcome (`SheetSave`).
+//  3. A rule that names several accounts keeps all of them unless the user picks another choice. Whether the rule is
+//     switched on is the row's to say: a save keeps the switch as stored when its turn comes.
+//  4. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
 //     sentence beside the field and keeps the rule from being saved.
-//  4. The preview never runs on the GUI thread: after typing pauses it is computed on a copy of the ledger in the
+//  5. The preview never runs on the GUI thread: after typing pauses it is computed on a copy of the ledger in the
 //     thread pool, and a result that an edit has since overtaken is dropped.
+//  6. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
+//     does nothing, and never cancels the sheet (`SheetKeys`).
 
 #include <functional>
 #include <optional>
@@ -111,8 +116,10 @@ private:
     void startPreview();
     void showPreview(const RulePreview& preview);
     std::size_t position() const;
-    // Hands `body` to the runtime; the sheet closes once it was saved.
+    // Hands `body` to the runtime, to be written away from the window; the sheet closes once it was saved.
     void write(std::function<LedgerDelta(Ledger&)> body);
+    // Locks the fields and "Delete Rule" while a write of the sheet has no outcome, and frees them after.
+    void holdWhileSaving();
 
     LedgerRuntime& runtime_;
     OpenSheetGuard guard_;
@@ -133,6 +140,7 @@ private:
     QComboBox* outcome_;
     QComboBox* category_;
     QLabel* categoryLabel_;
+    QWidget* fields_;
     QPushButton* delete_ = nullptr;
     QPushButton* save_;
     QPushButton* cancel_;

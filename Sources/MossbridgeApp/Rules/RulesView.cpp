@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "Appearance/Theme.h"
+#include "Controls/SheetSave.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "Rules/MerchantEditorSheet.h"
@@ -74,7 +75,9 @@ RuleRow::RuleRow(LedgerRuntime& runtime, std::function<void(const Rule&)> edit, 
 
 void RuleRow::showRule(const Rule& rule, std::size_t index, std::size_t count, const Ledger& ledger) {
     rule_ = rule;
-    {
+    index_ = index;
+    count_ = count;
+    if (switching_ == 0) {
         const QSignalBlocker quiet(toggle_);
         toggle_->setChecked(rule_.isEnabled);
     }
@@ -82,13 +85,35 @@ void RuleRow::showRule(const Rule& rule, std::size_t index, std::size_t count, c
     // A switched-off rule's name reads in the secondary colour.
     name_->setForegroundRole(rule_.isEnabled ? QPalette::WindowText : QPalette::PlaceholderText);
     summary_->setText(q(RuleText::summary(rule_, ledger)));
-    up_->setEnabled(index > 0);
-    down_->setEnabled(index + 1 < count);
+    showControls();
+}
+
+void RuleRow::showControls() {
+    const bool free = !isSaving();
+    toggle_->setEnabled(free);
+    up_->setEnabled(free && index_ > 0);
+    down_->setEnabled(free && index_ + 1 < count_);
+}
+
+void RuleRow::write(int& saving, const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
+                    std::function<void()> answered) {
+    LedgerEdit change;
+    change.what = what;
+    change.key = key;
+    change.body = std::move(body);
+    change.away = true;
+    ++saving;
+    showControls();
+    runtime_.edit(std::move(change), this, [this, &saving, answered = std::move(answered)](bool) {
+        --saving;
+        if (answered) answered();
+        showControls();
+    });
 }
 
 void RuleRow::setEnabledRule(bool enabled) {
-    runtime_.edit(
-        QStringLiteral("the rule"),
+    write(
+        switching_, QStringLiteral("the rule"), QStringLiteral("rule switch ") + q(rule_.id.text()),
         [id = rule_.id, enabled](Ledger& ledger) {
             const Rule* stored = ledger.rules.findFirst([&](const Rule& rule) { return rule.id == id; });
             if (!stored) return LedgerDelta();
@@ -96,9 +121,9 @@ void RuleRow::setEnabledRule(bool enabled) {
             changed.isEnabled = enabled;
             return ledger.updateRule(changed, true);
         },
-        this, [this](bool saved) {
-            if (saved) return;
-            // The switch showed the refused position; it shows the stored one again.
+        [this] {
+            if (switching_ > 0) return;
+            // Saved, the switch shows the stored position; refused, it goes back to it.
             const QSignalBlocker block(toggle_);
             toggle_->setChecked(rule_.isEnabled);
         });
@@ -106,17 +131,19 @@ void RuleRow::setEnabledRule(bool enabled) {
 
 void RuleRow::move(int offset) {
     // The order is read when the move's turn comes, so that moves made while another write waits add up.
-    runtime_.edit(QStringLiteral("the rule order"), [id = rule_.id, offset](Ledger& ledger) {
-        std::vector<UUID> ids;
-        for (const Rule& rule : ledger.orderedRules()) ids.push_back(rule.id);
-        const auto found = std::find(ids.begin(), ids.end(), id);
-        if (found == ids.end()) return LedgerDelta();
-        const auto place = static_cast<long>(found - ids.begin());
-        const long target = place + offset;
-        if (target < 0 || target >= static_cast<long>(ids.size())) return LedgerDelta();
-        std::swap(ids[static_cast<std::size_t>(place)], ids[static_cast<std::size_t>(target)]);
-        return ledger.setRuleOrder(ids, true);
-    });
+    write(moving_, QStringLiteral("the rule order"), QStringLiteral("rule order"),
+          [id = rule_.id, offset](Ledger& ledger) {
+              std::vector<UUID> ids;
+              for (const Rule& rule : ledger.orderedRules()) ids.push_back(rule.id);
+              const auto found = std::find(ids.begin(), ids.end(), id);
+              if (found == ids.end()) return LedgerDelta();
+              const auto place = static_cast<long>(found - ids.begin());
+              const long target = place + offset;
+              if (target < 0 || target >= static_cast<long>(ids.size())) return LedgerDelta();
+              std::swap(ids[static_cast<std::size_t>(place)], ids[static_cast<std::size_t>(target)]);
+              return ledger.setRuleOrder(ids, true);
+          },
+          {});
 }
 
 MerchantRow::MerchantRow(std::function<void(const UUID&)> edit, QWidget* parent) : QWidget(parent) {
@@ -256,10 +283,10 @@ QWidget* RulesView::merchantsBox(QWidget* parent) {
     merchants_ = std::make_unique<KeyedRows<MerchantRow>>(rows);
     column->addWidget(merchantList_);
     auto* row = new QHBoxLayout;
-    auto* prune = new QPushButton(QStringLiteral("Remove Unused Merchants"), merchants);
-    prune->setObjectName(QStringLiteral("removeUnused"));
-    connect(prune, &QPushButton::clicked, this, [this] { removeUnusedMerchants(); });
-    row->addWidget(prune);
+    prune_ = new QPushButton(QStringLiteral("Remove Unused Merchants"), merchants);
+    prune_->setObjectName(QStringLiteral("removeUnused"));
+    connect(prune_, &QPushButton::clicked, this, [this] { removeUnusedMerchants(); });
+    row->addWidget(prune_);
     row->addStretch(1);
     column->addLayout(row);
     return merchants;
@@ -298,6 +325,10 @@ void RulesView::showBuiltIns() {
     const std::vector<BuiltInRule>& rules = BuiltInKnowledge::rules();
     for (qsizetype i = 0; i < builtIns_.size(); ++i) {
         const std::string& id = rules[static_cast<std::size_t>(i)].id;
+        // A switch whose save has no outcome yet shows the position asked for, disabled until then.
+        const bool saving = builtInsSaving_.contains(id);
+        builtIns_[i]->setEnabled(!saving);
+        if (saving) continue;
         const QSignalBlocker quiet(builtIns_[i]);
         builtIns_[i]->setChecked(std::find(disabled.begin(), disabled.end(), id) == disabled.end());
     }
@@ -380,16 +411,35 @@ void RulesView::editMerchant(const UUID& merchantID) {
 }
 
 void RulesView::setBuiltInRule(const std::string& id, bool enabled) {
-    runtime_.edit(
-        QStringLiteral("the built-in rule"), [id, enabled](Ledger& ledger) { return ledger.setBuiltInRule(id, enabled); },
-        this, [this](bool saved) {
-            if (!saved) showBuiltIns();
-        });
+    LedgerEdit change;
+    change.what = QStringLiteral("the built-in rule");
+    change.key = QStringLiteral("built-in rule ") + q(id);
+    change.body = [id, enabled](Ledger& ledger) { return ledger.setBuiltInRule(id, enabled); };
+    change.away = true;
+    ++builtInsSaving_[id];
+    showBuiltIns();
+    runtime_.edit(std::move(change), this, [this, id](bool) {
+        if (--builtInsSaving_[id] == 0) builtInsSaving_.erase(id);
+        // After a failure the switch goes back to the stored position.
+        showBuiltIns();
+    });
 }
 
 void RulesView::removeUnusedMerchants() {
-    runtime_.edit(QStringLiteral("the removal of unused merchants"),
-                  [](Ledger& ledger) { return ledger.pruneUnusedMerchants(); });
+    LedgerEdit change;
+    change.what = QStringLiteral("the removal of unused merchants");
+    change.key = QStringLiteral("unused merchants");
+    change.body = [](Ledger& ledger) { return ledger.pruneUnusedMerchants(); };
+    change.away = true;
+    // The button keeps its width while it reads "Saving…", so nothing shifts under the pointer.
+    prune_->setMinimumWidth(prune_->sizeHint().width());
+    prune_->setEnabled(false);
+    prune_->setText(QString::fromUtf8(SheetSave::kSavingTitle));
+    runtime_.edit(std::move(change), this, [this](bool) {
+        prune_->setText(QStringLiteral("Remove Unused Merchants"));
+        prune_->setMinimumWidth(0);
+        prune_->setEnabled(true);
+    });
 }
 
 MOSSBRIDGE_REGISTER_SCREEN(rules, [](LedgerRuntime& runtime, QWidget* parent) -> QWidget* {

@@ -7,14 +7,18 @@
 //  1. Every list is drawn from the runtime's ledger, and updated in place when a save touches what it shows: rule
 //     rows are kept by rule id, merchant rows by merchant id, the built-in switches once each. So the search text,
 //     the focus, the scroll position and an open sheet survive every save, the screen's own included.
-//  2. Switching or moving a rule and switching a built-in rule are one engine call each, handed to the runtime's
-//     queue of writes and run in their turn over the ledger as the writes before them left it; after a failed save
+//  2. Switching or moving a rule, switching a built-in rule and removing unused merchants are one engine call each,
+//     handed to the runtime's queue of writes and run in their turn over the ledger as the writes before them left
+//     it. Each goes over every transaction (the first three file the ledger again), so each is written away from the
+//     window. Until its outcome the control that asked shows it is saving: a rule row's switch and move buttons, a
+//     built-in rule's switch, and "Remove Unused Merchants" (which reads "Saving…") are disabled. After a failed save
 //     the screen shows the ledger as it still is.
 //  3. "Remove Unused Merchants" saves once, asks nothing and says nothing: what it removes (merchants no
 //     transaction, bank text or default filing uses) holds nothing of the household's.
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include <QCheckBox>
@@ -33,6 +37,7 @@ class QLabel;
 namespace mossbridge {
 
 class Ledger;
+struct LedgerDelta;
 class LedgerRuntime;
 class MerchantEditorSheet;
 class RuleEditorSheet;
@@ -55,10 +60,24 @@ public:
 
     void setEnabledRule(bool enabled);
     void move(int offset);
+    // A switch or move of this row waits or is being written.
+    bool isSaving() const { return switching_ + moving_ > 0; }
 
 private:
+    // Hands one change of this row to the runtime, away from the window, counted in `saving` until its outcome;
+    // the row's switch and move buttons wait for it.
+    void write(int& saving, const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
+               std::function<void()> answered);
+    void showControls();
+
     LedgerRuntime& runtime_;
     Rule rule_;
+    std::size_t index_ = 0;
+    std::size_t count_ = 0;
+    // Switches and moves of this row handed over and not yet answered. While a switch waits, the switch shows the
+    // position asked for, not the stored one.
+    int switching_ = 0;
+    int moving_ = 0;
     QCheckBox* toggle_;
     QLabel* name_;
     QLabel* summary_;
@@ -97,6 +116,7 @@ public:
     // The built-in rule switches, in the built-in rules' order.
     QList<QCheckBox*> builtInToggles() const;
     QLineEdit* searchField() const { return search_; }
+    QPushButton* removeUnusedButton() const { return prune_; }
     // The names of the merchants listed now, in order.
     QStringList listedMerchants() const;
     QList<MerchantRow*> merchantRows() const;
@@ -128,6 +148,9 @@ private:
     QList<QCheckBox*> builtIns_;
     QLineEdit* search_ = nullptr;
     QLabel* noMerchants_ = nullptr;
+    QPushButton* prune_ = nullptr;
+    // Built-in switches whose save has no outcome yet, by the rule's id.
+    std::unordered_map<std::string, int> builtInsSaving_;
     QWidget* merchantList_ = nullptr;
     std::unique_ptr<KeyedRows<MerchantRow>> merchants_;
     // Active transactions per merchant, counted when transactions or merchants change.

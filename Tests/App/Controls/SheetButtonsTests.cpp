@@ -1,11 +1,16 @@
 // What a sheet's keys and buttons do with what was typed. Return in every sheet with typed input, pressed in its first
-// field or on a focused Cancel, never cancels it: it presses the sheet's default action where it has one, else does
-// nothing, and what was typed stays. And a save whose turn has started can't be cancelled halfway: Cancel waits for
-// its outcome, while one still waiting is taken back whole.
+// field, on a focused Cancel or on another focused button, never cancels it: it presses the sheet's default action
+// where it has one, else does nothing, writes nothing and what was typed stays. And a save whose turn has started
+// can't be cancelled halfway: Cancel is disabled the moment the runtime starts it and waits for its outcome, while
+// one still waiting is taken back whole.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <thread>
+
+#include <QCryptographicHash>
+#include <QFile>
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,10 +21,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "ReviewTestSupport.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
@@ -92,25 +99,40 @@ const Case kCases[] = {
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
          return {new RuleEditorSheet(runtime, RuleDraft{UUID::random(), Rule{}, true}, owner), {}};
      }},
-    {"New rule, filled in: Add Rule",
+    // The rule and merchant sheets have no default action: Return does nothing there, with a whole rule or a
+    // renamed merchant typed in.
+    {"New rule, filled in: nothing",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
          auto* sheet = new RuleEditorSheet(runtime, RuleDraft{UUID::random(), Rule{}, true}, owner);
          sheet->patternField()->setText(QStringLiteral("CORNER CAFE"));
          sheet->outcomeMenu()->setCurrentIndex(sheet->outcomeMenu()->findText(QStringLiteral("Transfer")));
-         const std::size_t before = runtime.ledger().rules.size();
-         return {sheet, [&runtime, sheet, before] {
-                     return runtime.ledger().rules.size() == before + 1 && sheet->result() == QDialog::Accepted;
-                 }};
+         return {sheet, {}};
      }},
-    {"Edit merchant: Save",
+    {"Edit rule, whole: nothing",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         Rule rule;
+         rule.id = UUID::random();
+         rule.name = "Corner cafe";
+         rule.pattern = "CORNER CAFE";
+         rule.kind = TransactionKind::transfer;
+         rule.createdAt = runtime.now();
+         runtime.edit(QStringLiteral("the rule"), [rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
+         [&runtime] { QTRY_VERIFY(!runtime.isSaving()); }();
+         return {new RuleEditorSheet(runtime, RuleDraft{UUID::random(), rule, false}, owner), {}};
+     }},
+    {"Edit merchant, renamed: nothing",
+     [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
+         // A merchant with bank text to forget and another merchant to merge into.
          const UUID id = runtime.ledger().merchants.begin()->id;
+         runtime.edit(QStringLiteral("the merchant"), [id](Ledger& ledger) {
+             Merchant merchant = *ledger.merchant(id);
+             merchant.keys = {"CORNER CAFE 0042"};
+             return ledger.updateMerchant(merchant, false);
+         });
+         [&runtime] { QTRY_VERIFY(!runtime.isSaving()); }();
          auto* sheet = new MerchantEditorSheet(runtime, id, owner);
-         return {sheet, [&runtime, sheet, id] {
-                     const Merchant* stored = runtime.ledger().merchant(id);
-                     return stored && QString::fromStdString(stored->name) == sheet->nameField()->text() &&
-                            sheet->result() == QDialog::Accepted;
-                 }};
+         sheet->mergeMenu()->setCurrentIndex(1);
+         return {sheet, {}};
      }},
     {"Choose columns",
      [](LedgerRuntime& runtime, const AppFixture& fixture, QWidget* owner) -> Made {
@@ -145,8 +167,31 @@ const Case kCases[] = {
      }},
 };
 
+// The buttons besides Cancel that Return is pressed on, focused, in the sheets that have them.
+const struct {
+    const char* sheet;
+    const char* button;
+} kFocusedButtons[] = {
+    {"Edit rule, whole: nothing", "Delete Rule"},
+    {"Edit merchant, renamed: nothing", "Forget"},
+    {"Edit merchant, renamed: nothing", "Merge"},
+};
+
+// Sheets whose first field saves its own value on Return (a household member's name): Return there writes.
+const char* const kSavedFromTheirField[] = {"Edit household member"};
+
 // Where Return is pressed.
-enum class Where { firstField, focusedCancel };
+enum class Where { firstField, focusedCancel, focusedButton };
+
+// What the data file and its log hold now, to tell that nothing was written.
+QByteArray storedBytes(const QString& dataFile) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& path : {dataFile, dataFile + "-wal"}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) hash.addData(file.readAll());
+    }
+    return hash.result();
+}
 
 }  // namespace
 
@@ -164,15 +209,22 @@ private slots:
 void SheetButtonsTests::returnNeverCancelsASheet_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("where");
+    QTest::addColumn<QString>("button");
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
-        QTest::addRow("%s, in its first field", kCases[i].name) << int(i) << int(Where::firstField);
-        QTest::addRow("%s, on a focused Cancel", kCases[i].name) << int(i) << int(Where::focusedCancel);
+        QTest::addRow("%s, in its first field", kCases[i].name) << int(i) << int(Where::firstField) << QString();
+        QTest::addRow("%s, on a focused Cancel", kCases[i].name) << int(i) << int(Where::focusedCancel) << QString();
+        for (const auto& focused : kFocusedButtons) {
+            if (QLatin1String(focused.sheet) != QLatin1String(kCases[i].name)) continue;
+            QTest::addRow("%s, on a focused %s", kCases[i].name, focused.button)
+                << int(i) << int(Where::focusedButton) << QString::fromUtf8(focused.button);
+        }
     }
 }
 
 void SheetButtonsTests::returnNeverCancelsASheet() {
     QFETCH(int, index);
     QFETCH(int, where);
+    QFETCH(QString, button);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QWidget owner;
@@ -184,6 +236,8 @@ void SheetButtonsTests::returnNeverCancelsASheet() {
     QPointer<QDialog> sheet = made.sheet;
     QSignalSpy rejected(made.sheet, &QDialog::rejected);
     const std::size_t transactions = runtime->ledger().transactions.size();
+    const int revision = runtime->revision();
+    const QByteArray stored = storedBytes(fixture.dataFile());
     made.sheet->open();
     QVERIFY(QTest::qWaitForWindowActive(made.sheet));
 
@@ -197,16 +251,22 @@ void SheetButtonsTests::returnNeverCancelsASheet() {
         QVERIFY(typed.endsWith(QStringLiteral("12")));
     }
     QWidget* target = QApplication::focusWidget();
-    if (static_cast<Where>(where) == Where::focusedCancel) {
-        QPushButton* cancel = buttonTitled(made.sheet, QStringLiteral("Cancel"));
-        if (!cancel) QSKIP("The sheet has no Cancel.");
-        cancel->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cancel));
-        target = cancel;
+    if (static_cast<Where>(where) != Where::firstField) {
+        const QString title = static_cast<Where>(where) == Where::focusedCancel ? QStringLiteral("Cancel") : button;
+        QPushButton* focused = buttonTitled(made.sheet, title);
+        if (!focused) QSKIP("The sheet has no such button.");
+        QVERIFY(focused->isEnabled());
+        focused->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(focused));
+        target = focused;
     }
     if (!target) target = made.sheet;
+    // A button Return pressed by mistake would ask first ("Merge"): the question is refused, and counted.
+    bool asked = false;
+    mossbridge::testing::refuseAnyConfirmation(&asked);
     QTest::keyClick(target, Qt::Key_Return);
     QCoreApplication::processEvents();
+    QVERIFY(!asked);
 
     QCOMPARE(rejected.count(), 0);
     QVERIFY(sheet);
@@ -218,6 +278,17 @@ void SheetButtonsTests::returnNeverCancelsASheet() {
         // A default action that can't be pressed yet ("Add Rule" before the rule is whole) is not pressed.
         if (QPushButton* action = SheetKeys::defaultAction(made.sheet)) QVERIFY(!action->isEnabled());
         QCOMPARE(runtime->ledger().transactions.size(), transactions);
+        // Nothing was handed to the queue, nothing written.
+        const bool savedFromField =
+            static_cast<Where>(where) == Where::firstField &&
+            std::any_of(std::begin(kSavedFromTheirField), std::end(kSavedFromTheirField),
+                        [&](const char* name) { return QLatin1String(name) == QLatin1String(kCases[index].name); });
+        if (!savedFromField) {
+            QVERIFY(!runtime->isSaving());
+            QTest::qWait(50);
+            QCOMPARE(runtime->revision(), revision);
+            QCOMPARE(storedBytes(fixture.dataFile()), stored);
+        }
     }
     if (field) QCOMPARE(textOf(field), typed);
     if (made.sheet->isVisible()) {
@@ -289,24 +360,51 @@ void SheetButtonsTests::aSaveWhoseTurnHasStartedWaitsForItsOutcome() {
     saving->setButtons(buttons.save, buttons.cancel);
     holdTheQueue(*runtime, id, "from the bank", std::chrono::milliseconds(100));
 
+    // Cancel follows the runtime's word: enabled while the save waits, disabled the moment its turn starts. The test
+    // hears the signal after the sheet's own save does.
+    struct AtStart {
+        bool cancelEnabled = true;
+        bool beingWritten = false;
+        QString saveTitle;
+    };
+    std::optional<AtStart> atStart;
+    connect(runtime.get(), &LedgerRuntime::editStarted, &buttons.sheet, [&](QObject* context) {
+        if (context != &buttons.sheet) return;
+        atStart = AtStart{buttons.cancel->isEnabled(), saving->isBeingWritten(), buttons.save->text()};
+    });
+    // Between the save and its turn Cancel is never disabled; after it, never enabled until the outcome.
+    bool cancelWrong = false;
     std::optional<bool> outcome;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+        const bool waiting = runtime->isWaiting(&buttons.sheet);
+        if (waiting && !buttons.cancel->isEnabled()) cancelWrong = true;
+        if (!waiting && atStart && !outcome && buttons.cancel->isEnabled()) cancelWrong = true;
+    });
+    watch.start();
+
     saving->save([&](std::function<void(bool)> finished) {
         // Once its turn comes it takes long enough to be seen being written.
         holdTheQueue(*runtime, id, "typed in the sheet", std::chrono::milliseconds(600), &buttons.sheet, finished);
     }, [&](bool saved) { outcome = saved; });
+    QVERIFY(runtime->isWaiting(&buttons.sheet));
     QVERIFY(buttons.cancel->isEnabled());
+    QVERIFY(!atStart);
 
     // Its turn came: it can't be taken back, and Cancel waits for the outcome while Save says it is saving.
-    QTRY_VERIFY(saving->isBeingWritten() || outcome);
+    QTRY_VERIFY(atStart.has_value());
     QVERIFY(!outcome);
-    QTRY_VERIFY(!buttons.cancel->isEnabled() || outcome);
-    QVERIFY(!outcome);
+    QVERIFY(!atStart->cancelEnabled);
+    QVERIFY(atStart->beingWritten);
+    QCOMPARE(atStart->saveTitle, QString::fromUtf8(SheetSave::kSavingTitle));
     QVERIFY(!saving->takeBack());
     QVERIFY(!buttons.cancel->isEnabled());
     QCOMPARE(buttons.save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
 
     QTRY_VERIFY(outcome.has_value());
     QCOMPARE(*outcome, true);
+    QVERIFY(!cancelWrong);
     QVERIFY(!saving->isPending());
     QVERIFY(buttons.cancel->isEnabled());
     QCOMPARE(buttons.save->text(), QStringLiteral("Save Note"));

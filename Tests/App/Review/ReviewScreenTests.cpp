@@ -485,6 +485,7 @@ void ReviewScreenTests::suggestionBecomesARule() {
     mossbridge::testing::screenshot(*sheet, "rule-editor-from-suggestion");
     QVERIFY(sheet->saveButton()->isEnabled());
     QVERIFY(sheet->saveRule());
+    QTRY_VERIFY(!view.ruleEditor());  // written away from the window
     QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
     QCOMPARE(runtime->ledger().orderedRules().front().pattern, suggestions.front().pattern);
 }

@@ -1,10 +1,15 @@
 // The Rules & Merchants screen and its sheets over a real data file: writing a rule with its preview, refused
 // bounds, rules over several accounts, order and switches, the built-in rules, merchant maintenance (asking only
 // before a merge, which cannot be undone), the page kept in place across saves, colours that follow the
-// appearance; saves that fail keep the sheet open.
+// appearance; saves that fail keep the sheet open. Every save here files the ledger again or goes over every
+// transaction, so each is written away from the window, and what asked for it shows it is saving until the outcome.
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +23,8 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Controls/SheetSave.h"
+#include "LightAndDark.h"
 #include "FaultyVFS.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
@@ -96,6 +103,9 @@ private slots:
     void boundsAreRefusedBesideTheirField();
     void ruleOverSeveralAccountsKeepsThemAll();
     void failedSaveKeepsTheRuleSheetOpen();
+    void sheetSavesAreWrittenAwayFromTheWindow_data();
+    void sheetSavesAreWrittenAwayFromTheWindow();
+    void ruleSwitchedWhileItsSheetIsOpenStaysSwitched();
     void sheetSavesWaitForAWriteInFlight_data();
     void sheetSavesWaitForAWriteInFlight();
     void deletingARuleAsksNothing();
@@ -243,6 +253,7 @@ void RulesScreenTests::ruleOverSeveralAccountsKeepsThemAll() {
     mossbridge::testing::screenshot(*sheet, "rule-editor-edit");
     sheet->nameField()->setText("Two accounts, renamed");
     QVERIFY(sheet->saveRule());
+    QTRY_VERIFY(!view.ruleEditor());
     const Rule saved = runtime->ledger().orderedRules().front();
     QCOMPARE(saved.accountIDs, rule.accountIDs);
     QCOMPARE(saved.name, std::string("Two accounts, renamed"));
@@ -260,14 +271,163 @@ void RulesScreenTests::failedSaveKeepsTheRuleSheetOpen() {
     choose(sheet->outcomeMenu(), "Transfer");
     disk.failAt(1, true);
     QVERIFY(sheet->saveRule());
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the rule: "),
              qPrintable(runtime->errorMessage()));
     QVERIFY(view.ruleEditor());
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->patternField()->text(), QString("TARGET"));
+    // Free again, as typed.
+    QVERIFY(sheet->patternField()->isEnabled());
+    QVERIFY(sheet->saveButton()->isEnabled());
+    QCOMPARE(sheet->saveButton()->text(), QString("Add Rule"));
     disk.disarm();
     QVERIFY(sheet->saveRule());
+    QTRY_VERIFY(!view.ruleEditor());
     QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
+    // Saved on the retry, the rule's failure is no longer named.
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+}
+
+void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow_data() {
+    QTest::addColumn<bool>("merchant");  // else a new rule
+    QTest::newRow("rule added") << false;
+    QTest::newRow("merchant renamed") << true;
+}
+
+// With nothing else in flight, the save of a rule or a merchant still files the ledger again away from the window:
+// `edit` does not answer before it returns, the sheet shows "Saving…" with its fields held, then the write lands,
+// the ledger is filed again and the sheet closes; a relaunch reads it.
+void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow() {
+    QFETCH(bool, merchant);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    // A merchant whose default filing, made a transfer, files some transaction again: what the engine makes of the
+    // save, worked out on a copy, is what the sheet's save must store.
+    const Ledger before = runtime->ledger();
+    std::optional<Merchant> chosenOne;
+    Ledger expected;
+    for (const Merchant& candidate : before.merchants) {
+        expected = before;
+        Merchant transfer = candidate;
+        transfer.kind = TransactionKind::transfer;
+        transfer.categoryID.reset();
+        expected.updateMerchant(transfer, true);
+        expected.renameMerchant(candidate.id, "Corner Cafe Renamed");
+        const bool refiles = std::any_of(before.transactions.begin(), before.transactions.end(), [&](const auto& t) {
+            return t.merchantID == candidate.id && expected.transaction(t.id)->kind != t.kind;
+        });
+        if (refiles) {
+            chosenOne = candidate;
+            break;
+        }
+    }
+    QVERIFY(chosenOne);
+    const Merchant chosen = *chosenOne;
+    auto view = std::make_unique<RulesView>(*runtime);
+    QDialog* sheet = nullptr;
+    QPushButton* save = nullptr;
+    QWidget* field = nullptr;
+    // What filing again must have done, read from a ledger.
+    std::function<void(const Ledger&)> check;
+    if (merchant) {
+        view->editMerchant(chosen.id);
+        MerchantEditorSheet* editor = view->merchantEditor();
+        editor->nameField()->setText("Corner Cafe Renamed");
+        editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
+        sheet = editor;
+        save = editor->saveButton();
+        field = editor->nameField();
+        check = [id = chosen.id, &expected](const Ledger& ledger) {
+            QCOMPARE(ledger.merchant(id)->name, std::string("Corner Cafe Renamed"));
+            for (const LedgerTransaction& t : ledger.transactions) {
+                const LedgerTransaction* filed = expected.transaction(t.id);
+                QVERIFY(filed);
+                QCOMPARE(t.kind, filed->kind);
+                QCOMPARE(t.categoryID, filed->categoryID);
+            }
+        };
+    } else {
+        view->newRule();
+        RuleEditorSheet* editor = view->ruleEditor();
+        editor->patternField()->setText("TARGET");
+        choose(editor->outcomeMenu(), "Transfer");
+        sheet = editor;
+        save = editor->saveButton();
+        field = editor->patternField();
+        QVERIFY(!RulePreview::compute(*editor->builtRule(), runtime->ledger(), 0).changingIDs.empty());
+        check = [](const Ledger& ledger) {
+            QCOMPARE(ledger.rules.size(), std::size_t{1});
+            const Rule rule = ledger.orderedRules().front();
+            QCOMPARE(rule.pattern, std::string("TARGET"));
+            const RulePreview filed = RulePreview::compute(rule, ledger, 0);
+            QVERIFY(!filed.matchingIDs.empty());
+            QVERIFY(filed.changingIDs.empty());  // every match not set by hand is filed by the rule now
+            std::size_t transfers = 0;
+            for (const UUID& id : filed.matchingIDs) {
+                if (ledger.transaction(id)->kind == TransactionKind::transfer) ++transfers;
+            }
+            QVERIFY(transfers > 0);
+        };
+    }
+    QPointer<QDialog> open = sheet;
+    QPushButton* cancel = merchant ? static_cast<MerchantEditorSheet*>(sheet)->cancelButton()
+                                   : static_cast<RuleEditorSheet*>(sheet)->cancelButton();
+    const int revision = runtime->revision();
+    // When its turn starts, the save can't be taken back: Cancel is disabled, and Escape closes nothing.
+    struct AtStart {
+        bool cancelEnabled = true;
+        QString saveTitle;
+        bool openAfterEscape = false;
+    };
+    std::optional<AtStart> atStart;
+    connect(runtime.get(), &LedgerRuntime::editStarted, sheet, [&, sheet](QObject* context) {
+        if (context != sheet) return;
+        atStart = AtStart{cancel->isEnabled(), save->text(), false};
+        sheet->reject();
+        atStart->openAfterEscape = sheet->isVisible();
+    });
+
+    save->click();
+    // Handed over, but not answered: it is written on a thread of its own while the window goes on.
+    QVERIFY(runtime->hasPendingEdit(sheet));
+    QCOMPARE(runtime->revision(), revision);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!field->isEnabled());
+
+    QTRY_VERIFY(!open);
+    QVERIFY(atStart);
+    QVERIFY(!atStart->cancelEnabled);
+    QCOMPARE(atStart->saveTitle, QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(atStart->openAfterEscape);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    check(runtime->ledger());
+    // What a relaunch reads.
+    view.reset();
+    runtime.reset();
+    check(fixture.runtime()->ledger());
+}
+
+// The rule sheet shows no switch: a rule switched off after its sheet opened stays off when the sheet saves.
+void RulesScreenTests::ruleSwitchedWhileItsSheetIsOpenStaysSwitched() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"CAVA"});
+    RulesView view(*runtime);
+    view.editRule(runtime->ledger().orderedRules().front());
+    RuleEditorSheet* sheet = view.ruleEditor();
+    QVERIFY(sheet->draft().rule.isEnabled);
+    view.ruleRows().front()->setEnabledRule(false);
+    sheet->nameField()->setText("Cava, renamed");
+    QVERIFY(sheet->saveRule());
+    QTRY_VERIFY(!view.ruleEditor());
+    const Rule saved = runtime->ledger().orderedRules().front();
+    QCOMPARE(saved.name, std::string("Cava, renamed"));
+    QVERIFY(!saved.isEnabled);
+    QVERIFY(!view.ruleRows().front()->toggle()->isChecked());
 }
 
 void RulesScreenTests::sheetSavesWaitForAWriteInFlight_data() {
@@ -306,21 +466,41 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
         click = [editor] { return editor->saveRule(); };
     }
     QPointer<QDialog> open = sheet;
+    QPushButton* cancel = merchant ? static_cast<MerchantEditorSheet*>(sheet)->cancelButton()
+                                   : static_cast<RuleEditorSheet*>(sheet)->cancelButton();
+    const QString name = merchant ? "merchant" : "rule";
     const int revision = runtime->revision();
     QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
+    // Long enough to look at the sheet while its save waits.
     LedgerEdit away;
     away.away = true;
-    away.body = [noted, now = runtime->now()](Ledger& ledger) { return ledger.setNote("from the bank", noted, now); };
+    away.body = [noted, now = runtime->now()](Ledger& ledger) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        return ledger.setNote("from the bank", noted, now);
+    };
     runtime->edit(std::move(away));
+    // Cancel is the runtime's to close: open while the save waits, shut the moment its turn starts.
+    std::optional<bool> cancelAtStart;
+    connect(runtime.get(), &LedgerRuntime::editStarted, sheet, [&, sheet](QObject* context) {
+        if (context != sheet) return;
+        cancelAtStart = cancel->isEnabled();
+        mossbridge::testing::screenshot(*sheet, name + "-sheet-being-written");
+    });
 
     QVERIFY(click());
     QVERIFY(!click());  // waiting: a second click writes nothing
     QVERIFY(!save->isEnabled());
-    QCOMPARE(save->text(), QString::fromUtf8("Saving\u2026"));
-    QDir().mkpath("/tmp/shots/rules");
-    sheet->grab().save(QString("/tmp/shots/rules/%1-waiting.png").arg(merchant ? "merchant" : "rule"));
+    QCOMPARE(save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(runtime->isWaiting(sheet));
+    QVERIFY(cancel->isEnabled());
+    mossbridge::testing::saveLightAndDark(*sheet, name + "-sheet-waiting");
+    QVERIFY(runtime->isWaiting(sheet));
+    QVERIFY(cancel->isEnabled());
+    QVERIFY(!cancelAtStart);
     QVERIFY(sheet->isVisible());
     QCOMPARE(runtime->revision(), revision);
+    QTRY_VERIFY(cancelAtStart.has_value());
+    QCOMPARE(*cancelAtStart, false);
     QTRY_VERIFY(!runtime->isSaving());
 
     QCOMPARE(runtime->revision(), revision + 2);
@@ -355,6 +535,11 @@ void RulesScreenTests::deletingARuleAsksNothing() {
     bool asked = false;
     refuseAnyConfirmation(&asked);
     QVERIFY(sheet->deleteRule());
+    // Written away from the window: until the outcome the sheet holds, every button of it waiting.
+    QVERIFY(!sheet->deleteButton()->isEnabled());
+    QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(!sheet->deleteRule());
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(!asked);
     QCOMPARE(runtime->revision(), revision + 1);
     QCOMPARE(runtime->ledger().rules.size(), std::size_t{1});
@@ -372,16 +557,46 @@ void RulesScreenTests::rulesMoveAndSwitch() {
     QVERIFY(!rows[0]->upButton()->isEnabled());
     QVERIFY(!rows[2]->downButton()->isEnabled());
     rows[1]->upButton()->click();
+    // The move is written away from the window; until then the row's switch and moves wait for it.
+    QVERIFY(rows[1]->isSaving());
+    QVERIFY(!rows[1]->upButton()->isEnabled());
+    QVERIFY(!rows[1]->downButton()->isEnabled());
+    QVERIFY(!rows[1]->toggle()->isEnabled());
+    QVERIFY(rows[0]->downButton()->isEnabled());  // another row's moves wait their turn in the queue
+    if (!qEnvironmentVariableIsEmpty("MOSSBRIDGE_SCREENSHOT_DIR")) {
+        view.resize(1000, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        mossbridge::testing::screenshot(*view.findChild<QGroupBox*>("yourRules"), "rules-row-moving");
+        view.hide();
+    }
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(!rows[1]->isSaving());
+    QVERIFY(rows[1]->toggle()->isEnabled());
     std::vector<std::string> order;
     for (const Rule& rule : runtime->ledger().orderedRules()) order.push_back(rule.pattern);
     QCOMPARE(order, (std::vector<std::string>{"SECOND", "FIRST", "THIRD"}));
     QCOMPARE(view.ruleRows()[0]->rule().pattern, std::string("SECOND"));
 
-    view.ruleRows()[2]->toggle()->click();
+    RuleRow* thirdRow = view.ruleRows()[2];
+    thirdRow->toggle()->click();
+    // Until the outcome the switch shows what was asked, disabled.
+    QVERIFY(!thirdRow->toggle()->isChecked());
+    QVERIFY(!thirdRow->toggle()->isEnabled());
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(thirdRow->toggle()->isEnabled());
     const Rule third = runtime->ledger().orderedRules()[2];
     QCOMPARE(third.pattern, std::string("THIRD"));
     QVERIFY(!third.isEnabled);
     QVERIFY(!view.ruleRows()[2]->toggle()->isChecked());
+
+    // Two moves made one after the other both count: the second is read when its turn comes.
+    view.ruleRows()[2]->upButton()->click();
+    view.ruleRows()[0]->downButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    order.clear();
+    for (const Rule& rule : runtime->ledger().orderedRules()) order.push_back(rule.pattern);
+    QCOMPARE(order, (std::vector<std::string>{"THIRD", "SECOND", "FIRST"}));
 }
 
 void RulesScreenTests::builtInRuleSwitches() {
@@ -392,10 +607,17 @@ void RulesScreenTests::builtInRuleSwitches() {
     QCheckBox* toggle = view.builtInToggles().front();
     QVERIFY(toggle->isChecked());
     toggle->click();
+    // Written away from the window: the switch shows what was asked, disabled until the outcome.
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!toggle->isEnabled());
+    QVERIFY(runtime->ledger().settings->disabledBuiltInRules.empty());
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(toggle->isEnabled());
     const auto& disabled = runtime->ledger().settings->disabledBuiltInRules;
     QCOMPARE(std::count(disabled.begin(), disabled.end(), id), 1);
     QVERIFY(!view.builtInToggles().front()->isChecked());
     view.builtInToggles().front()->click();
+    QTRY_VERIFY(!runtime->isSaving());
     const auto& again = runtime->ledger().settings->disabledBuiltInRules;
     QCOMPARE(std::count(again.begin(), again.end(), id), 0);
 }
@@ -450,6 +672,7 @@ void RulesScreenTests::savingAnUnchangedMerchantWritesItAndRefiles() {
     mossbridge::testing::screenshot(*sheet, "merchant-editor");
     const int revision = runtime->revision();
     QVERIFY(sheet->saveMerchant());
+    QTRY_VERIFY(!view.merchantEditor());
     QCOMPARE(runtime->revision(), revision + 1);  // written once
     const Merchant* saved = runtime->ledger().merchant(merchant.id);
     QCOMPARE(saved->name, merchant.name);         // no rename
@@ -477,9 +700,13 @@ void RulesScreenTests::merchantMergeAsksFirst() {
     QVERIFY(runtime->ledger().merchant(source.id));
     answerNextConfirmation(true);
     QVERIFY(sheet->mergeIntoChosen());
+    // Written away from the window; the sheet holds until the outcome.
+    QVERIFY(!sheet->mergeButton()->isEnabled());
+    QVERIFY(!sheet->nameField()->isEnabled());
+    QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QTRY_VERIFY(!view.merchantEditor());
     QVERIFY(!runtime->ledger().merchant(source.id));
     QVERIFY(runtime->ledger().merchant(target.id));
-    QTRY_VERIFY(!view.merchantEditor());
 }
 
 void RulesScreenTests::renamingOntoAnotherMerchantAsksFirst() {
@@ -494,12 +721,17 @@ void RulesScreenTests::renamingOntoAnotherMerchantAsksFirst() {
     QVERIFY(runtime->ledger().merchant(source.id));
     answerNextConfirmation(true);
     QVERIFY(sheet.saveMerchant());
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(!runtime->ledger().merchant(source.id));
 
     // A plain rename asks nothing.
     MerchantEditorSheet renaming(*runtime, other.id);
     renaming.nameField()->setText("A Brand New Name");
+    bool asked = false;
+    refuseAnyConfirmation(&asked);
     QVERIFY(renaming.saveMerchant());
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(!asked);
     QCOMPARE(runtime->ledger().merchant(other.id)->name, std::string("A Brand New Name"));
 }
 
@@ -514,12 +746,17 @@ void RulesScreenTests::failedMerchantSaveKeepsTheSheetOpen() {
     sheet->defaultMenu()->setCurrentIndex(sheet->defaultMenu()->findData("transfer"));
     disk.failAt(1, true);
     QVERIFY(sheet->saveMerchant());
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(!runtime->errorMessage().isEmpty());
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->defaultChoice(), QString("transfer"));
+    QVERIFY(sheet->defaultMenu()->isEnabled());
+    QCOMPARE(sheet->saveButton()->text(), QString("Save"));
     disk.disarm();
     QVERIFY(sheet->saveMerchant());
+    QTRY_VERIFY(!view.merchantEditor());
     QCOMPARE(runtime->ledger().merchant(merchant.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
 }
 
 void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing_data() {
@@ -541,10 +778,27 @@ void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing() {
     const std::size_t before = runtime->ledger().merchants.size();
     RulesView view(*runtime);
     QCOMPARE(view.listedMerchants().contains("Nobody Uses Me"), oneUnused);
+    if (!qEnvironmentVariableIsEmpty("MOSSBRIDGE_SCREENSHOT_DIR")) {
+        view.resize(1000, 700);
+        view.show();
+        QTRY_VERIFY(view.removeUnusedButton()->width() > 0);
+        QCoreApplication::processEvents();
+    }
     const int revision = runtime->revision();
     bool asked = false;
     refuseAnyConfirmation(&asked);
     view.removeUnusedMerchants();
+    // Written away from the window; the button says so until the outcome.
+    QVERIFY(!view.removeUnusedButton()->isEnabled());
+    QCOMPARE(view.removeUnusedButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    if (oneUnused && !qEnvironmentVariableIsEmpty("MOSSBRIDGE_SCREENSHOT_DIR")) {
+        auto* box = view.findChild<QGroupBox*>("merchants");
+        box->grab(QRect(0, box->height() - 160, box->width(), 160))
+            .save(qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR") + "/merchants-removing.png");
+    }
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(view.removeUnusedButton()->isEnabled());
+    QCOMPARE(view.removeUnusedButton()->text(), QString("Remove Unused Merchants"));
     QVERIFY(!asked);
     QCOMPARE(runtime->revision(), revision + 1);  // one save, also when nothing went
     QVERIFY(runtime->statusMessage().isEmpty());
@@ -583,6 +837,7 @@ void RulesScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
 
     if (save == "builtIn") {
         view.builtInToggles().back()->click();
+        QTRY_VERIFY(!runtime->isSaving());
     } else {
         QVERIFY(mossbridge::testing::saveUnrelated(*runtime, save));
     }
@@ -618,6 +873,7 @@ void RulesScreenTests::savesOfWhatIsShownUpdateTheirRowsInPlace() {
 
     // Moving the last rule up keeps its row and moves it.
     last->upButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(last);
     QCOMPARE(view.ruleRows().indexOf(last.data()), 1);
     QVERIFY(last->downButton()->isEnabled());
