@@ -956,19 +956,24 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     mossbridge::testing::screenshot(view, QStringLiteral("review-failed-run-") + QTest::currentDataTag());
 }
 
-// In the window: a run that filed one group and failed the others. Its confirmation is the status text and goes
-// after the window's five seconds; its failure is the error text, drawn as an error, and is still there after them.
+// In the window: a run that filed one group, had the next answer turned down and failed the others. Its
+// confirmation is the status text and goes after the window's five seconds; its failures are the error text, drawn
+// as an error, one sentence a line, and are still there after them.
 void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
     const QString server =
         QStringLiteral("the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
     AppFixture fixture;
-    auto opened = fixture.runtimeWithDemoLedger();
+    auto opened = fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 2));
     opened->defaults().setValue(ModelHooks::kAutoFileKey, true);
     opened->setSection(AppSection::review);
     auto model = std::make_shared<ScriptedModel>();
-    // The first group asked about gets an answer that passes the checks; every later exchange fails.
+    // The first group asked about gets an answer that passes the checks, the second one that doesn't; every later
+    // exchange fails.
     model->enqueue(ScriptedModel::Reply::structured(
         {{"merchant", "Corner Shop"}, {"category", "none"}, {"kind", "transfer"}, {"reason", "Seen before."}}));
+    model->enqueue(ScriptedModel::Reply::structured(
+        {{"merchant", "Corner Shop"}, {"category", "Groceries and more"}, {"kind", "expense"}, {"reason", "?"}}));
     model->setFallback([server](const ModelRequest&) { return ScriptedModel::Reply::failure(server.toStdString()); });
     auto* controller = new IntelligenceController(*opened, ModelGateway(model));
     mossbridge::testing::ShownWindow w(std::move(opened), QSize(1240, 860));
@@ -979,11 +984,14 @@ void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
     QVERIFY(button && button->isEnabled());
     button->click();
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
-    QVERIFY(model->requests().size() >= 2);
+    QVERIFY(model->requests().size() >= 3);
 
     const QString failure = w.runtime->errorMessage();
-    QVERIFY2(failure.startsWith(QStringLiteral("On-Device AI couldn't file ")) && failure.contains(server),
-             qPrintable(failure));
+    const QStringList lines = failure.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks)."));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("On-Device AI couldn't file ")) && lines[1].endsWith(server + ")."),
+             qPrintable(lines[1]));
     QVERIFY2(w.runtime->statusMessage().startsWith(QStringLiteral("On-Device AI filed ")),
              qPrintable(w.runtime->statusMessage()));
     MessageBarColumn* bars = w.window.messageBars();
