@@ -77,8 +77,8 @@ public:
 
     explicit ReviewView(LedgerRuntime& runtime, QWidget* parent = nullptr);
 
-    // Where the lists are built: one thread of the screen's own (a screen builds one list at a time anyway), apart
-    // from the application's global pool, which the window's drawing also uses.
+    // Where the lists are built: one thread kept for them (a screen builds one set of lists at a time anyway),
+    // apart from the application's global pool, which the window's drawing also uses.
     static QThreadPool* listsPool();
 
     // "3 transactions in 1 group need you".
