@@ -1,16 +1,19 @@
 #include "Intelligence/IntelligenceController.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include <QMetaObject>
+#include <QStringList>
 #include <QTimer>
 
 #include "Intelligence/AwaitedOutcome.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -34,13 +37,31 @@ std::pair<CancellationToken, std::shared_ptr<void>> childOf(const CancellationTo
     return {child, registration};
 }
 
+// A run's failure sentences, one a line. Each of them opens with the model's name and "couldn't"; the run joins
+// them with a space, so a line starts wherever one ends and the next opens. A sentence keeps to its line: the
+// server's own words inside it may have broken lines.
+QStringList failureLines(const std::string& message) {
+    QString text = QString::fromStdString(message).simplified();
+    const QString opening = QString::fromUtf8(kModelName) + QStringLiteral(" couldn't ");
+    text.replace(QStringLiteral("). ") + opening, QStringLiteral(").\n") + opening);
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines) line = line.trimmed();
+    lines.removeAll(QString());
+    return lines;
+}
+
 }  // namespace
 
 // The runtime as the core tasks see it, from their own thread: every call is carried out on the GUI thread.
 class IntelligenceController::Host final : public IntelligenceHost {
 public:
-    Host(std::shared_ptr<QObject> relay, QPointer<IntelligenceController> controller)
-        : relay_(std::move(relay)), controller_(std::move(controller)) {}
+    // `noticeKey` names the kind of run on the error bar.
+    Host(std::shared_ptr<QObject> relay, QPointer<IntelligenceController> controller, QString noticeKey)
+        : relay_(std::move(relay)), controller_(std::move(controller)), noticeKey_(std::move(noticeKey)) {}
+
+    const QString& noticeKey() const { return noticeKey_; }
+    // The run put a failure on the bar.
+    bool reportedFailure() const { return reportedFailure_.load(); }
 
     Ledger ledger() override {
         return onGui<Ledger>([](IntelligenceController& c) { return c.runtime_.ledger(); });
@@ -63,11 +84,15 @@ public:
         });
     }
     void setErrorMessage(const std::string& message) override {
+        // The run's failures take the place of what the last run of its kind said, and stay beside everything else
+        // on the bar (a write of the run's that failed included).
+        const QStringList lines = failureLines(message);
+        if (lines.isEmpty()) return;
+        failures_ += lines;
+        reportedFailure_ = true;
+        const QString text = failures_.join(QLatin1Char('\n'));
         onGui<bool>([&](IntelligenceController& c) {
-            // A failure already shown (a write of the run's that failed) stays, with this one after it.
-            const QString sentence = QString::fromStdString(message);
-            if (c.runtime_.errorMessage().contains(sentence)) return true;
-            c.runtime_.addErrorSentence(sentence);
+            c.runtime_.showNotice(noticeKey_, text);
             return true;
         });
     }
@@ -104,6 +129,10 @@ private:
 
     std::shared_ptr<QObject> relay_;
     QPointer<IntelligenceController> controller_;
+    QString noticeKey_;
+    // What this run has shown, on the run's own thread.
+    QStringList failures_;
+    std::atomic<bool> reportedFailure_{false};
 };
 
 IntelligenceController::IntelligenceController(LedgerRuntime& runtime, ModelGateway gateway)
@@ -256,7 +285,8 @@ void IntelligenceController::lookAt(std::vector<ReviewGroup> groups, Cancellatio
     runningLook_ = token;
     const bool autoFile = flag(kAutoFileKey);
     assign(isFilingTransactions_, autoFile);
-    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this));
+    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this),
+                                       QString::fromUtf8(autoFile ? kFilingNoticeKey : kSuggestingNoticeKey));
     const ModelGateway gateway = gateway_;
     runOffGui<bool>(
         [groups = std::move(groups), autoFile, host, gateway, token] {
@@ -267,12 +297,13 @@ void IntelligenceController::lookAt(std::vector<ReviewGroup> groups, Cancellatio
             }
             return true;
         },
-        [then = std::move(then)](IntelligenceController& c, bool) {
+        [then = std::move(then), host, token](IntelligenceController& c, bool) {
             c.runningLook_.reset();
             c.assign(c.isSuggesting_, false);
             c.assign(c.isFilingTransactions_, false);
             c.assign(c.suggestionProgress_, QString());
             c.assign(c.workingGroupIDs_, std::set<std::string>{});
+            c.endNotice(*host, token);
             if (then) then();
         });
 }
@@ -290,7 +321,8 @@ void IntelligenceController::tidy(CancellationToken token, std::function<void()>
         return;
     }
     tidyRunning_ = true;
-    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this));
+    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this),
+                                       QString::fromUtf8(kTidyingNoticeKey));
     const ModelGateway gateway = gateway_;
     std::shared_ptr<QObject> relay = relay_;
     QPointer<IntelligenceController> self(this);
@@ -307,11 +339,18 @@ void IntelligenceController::tidy(CancellationToken token, std::function<void()>
             }
             return true;
         },
-        [then = std::move(then)](IntelligenceController& c, bool) {
+        [then = std::move(then), host, token](IntelligenceController& c, bool) {
             c.tidyRunning_ = false;
             c.assign(c.isTidying_, false);
+            c.endNotice(*host, token);
             if (then) then();
         });
+}
+
+void IntelligenceController::endNotice(const Host& host, const CancellationToken& token) {
+    // A stopped run did not get to every group: what the last run said of them may still hold.
+    if (host.reportedFailure() || token.isCancelled()) return;
+    runtime_.clearNotice(host.noticeKey());
 }
 
 // MARK: - Layouts, explanations, summaries

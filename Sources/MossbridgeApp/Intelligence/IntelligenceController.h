@@ -23,6 +23,10 @@
 //     until dismissed); only confirmations become its status text.
 //  6. A task's thread that waits for the outcome of its edit always gets one: a failure, a runtime that lets the
 //     edit go unanswered or a controller gone before it was queued all count as not saved (AwaitedOutcome.h).
+//  7. A run's failures are that run's: each kind of run (filing, suggesting, tidying names) shows them on the error
+//     bar as a notice under its own key, one sentence a line, in place of what the last run of that kind said. A run
+//     of the kind that ends without a failure takes the notice away (one the user stopped leaves it); the user
+//     dismissing the bar takes it away too. A failed write of a run is the runtime's failed change, as any other.
 
 #include <functional>
 #include <map>
@@ -53,6 +57,11 @@ public:
     static constexpr const char* kAutoFileKey = "Mossbridge.aiAutoFile";
     static constexpr const char* kTidyNamesKey = "Mossbridge.aiTidyNames";
     static constexpr const char* kSetUpLayoutsKey = "Mossbridge.aiSetUpLayouts";
+    // The error bar's keys of the runs' failures (`LedgerRuntime::showNotice`): a filing run (Review's "File with"
+    // and the run after an import with filing on), a suggestion run (filing off) and a tidying of merchant names.
+    static constexpr const char* kFilingNoticeKey = "model-run.filing";
+    static constexpr const char* kSuggestingNoticeKey = "model-run.suggesting";
+    static constexpr const char* kTidyingNoticeKey = "model-run.tidying";
 
     IntelligenceController(LedgerRuntime& runtime, ModelGateway gateway);
     ~IntelligenceController() override;
@@ -126,6 +135,9 @@ private:
 
     void lookAt(std::vector<ReviewGroup> groups, CancellationToken token, std::function<void()> then);
     void tidy(CancellationToken token, std::function<void()> then);
+    // Ends a run's notice on the bar: the run showed its failures already (`Host`), else one that was not stopped
+    // takes away what the last run of its kind said.
+    void endNotice(const Host& host, const CancellationToken& token);
     // Runs `work` on a thread of its own and hands its result to `done` on the GUI thread, if this controller
     // still exists then.
     template <typename R>

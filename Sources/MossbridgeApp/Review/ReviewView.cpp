@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -69,14 +70,25 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
-    updating_ = ScreenParts::caption(QStringLiteral("Updating the list\u2026"), content);
+    // The note that the lists are being updated sits at the end of the title's line, over the header's empty
+    // space: it takes no room from the page, so nothing under the pointer moves when it comes and goes.
+    pageTitle_ = page_->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    updating_ = new QLabel(QStringLiteral("Updating the list\u2026"), pageTitle_->parentWidget());
     updating_->setObjectName(QStringLiteral("updatingNote"));
+    updating_->setTextFormat(Qt::PlainText);
+    updating_->setFont(Theme::captionFont());
+    updating_->setForegroundRole(QPalette::PlaceholderText);
     updating_->hide();
-    column->addWidget(updating_);
+    pageTitle_->installEventFilter(this);
+    page_->scrollArea()->viewport()->installEventFilter(this);
     updatingDelay_ = new QTimer(this);
     updatingDelay_->setSingleShot(true);
     updatingDelay_->setInterval(kUpdatingNoteDelayMs);
-    connect(updatingDelay_, &QTimer::timeout, this, [this] { updating_->setVisible(!listsShown_); });
+    connect(updatingDelay_, &QTimer::timeout, this, [this] {
+        if (listsShown_) return;
+        placeUpdatingNote();
+        updating_->show();
+    });
     emptyState_ = makeEmptyState(content);
     emptyState_->hide();
     column->addWidget(emptyState_);
@@ -133,6 +145,27 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     requestLists();
 }
 
+bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == pageTitle_ || watched == page_->scrollArea()->viewport()) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeUpdatingNote();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReviewView::placeUpdatingNote() {
+    // On the title's first line's baseline, its end aligned with the page's content (left of a scroll bar).
+    updating_->adjustSize();
+    const QRect title = pageTitle_->geometry();
+    const QWidget* viewport = page_->scrollArea()->viewport();
+    const QPoint viewportEnd = viewport->mapTo(page_, QPoint(viewport->width(), 0));
+    const int contentEnd = pageTitle_->parentWidget()->mapFrom(page_, viewportEnd).x();
+    const int end = std::min(title.right() + 1, contentEnd);
+    const int baseline = title.top() + pageTitle_->contentsRect().top() + pageTitle_->fontMetrics().ascent();
+    updating_->move(end - updating_->width(), baseline - updating_->fontMetrics().ascent());
+    updating_->raise();
+}
+
 ReviewView::Lists ReviewView::Lists::build(const Ledger& ledger, LocalDate today) {
     Lists lists;
     lists.groups = ReviewQueue::groups(ledger);
@@ -140,6 +173,16 @@ ReviewView::Lists ReviewView::Lists::build(const Ledger& ledger, LocalDate today
     lists.stale = ReviewQueue::stalePending(ledger, today);
     lists.suggestions = RuleSuggester::suggestions(ledger);
     return lists;
+}
+
+QThreadPool* ReviewView::listsPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setObjectName(QStringLiteral("reviewLists"));
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
 }
 
 QString ReviewView::countLine(std::size_t transactions, std::size_t groups) {
@@ -201,14 +244,14 @@ bool ReviewView::isUpToDate() const {
 void ReviewView::requestLists() {
     listsShown_ = false;
     reportedUpToDate_ = false;
-    if (!updating_->isVisible() && !updatingDelay_->isActive()) updatingDelay_->start();
+    if (updating_->isHidden() && !updatingDelay_->isActive()) updatingDelay_->start();
     if (watcher_->isRunning()) {
         listsOutdated_ = true;
         return;
     }
     listsOutdated_ = false;
     // The worker owns its copies: the ledger (whose copies share storage) and today's date.
-    watcher_->setFuture(QtConcurrent::run([ledger = runtime_.ledger(), today = runtime_.today()] {
+    watcher_->setFuture(QtConcurrent::run(listsPool(), [ledger = runtime_.ledger(), today = runtime_.today()] {
         return std::make_shared<Lists>(Lists::build(ledger, today));
     }));
 }

@@ -8,7 +8,8 @@
 //     the ledger is cached beyond the lists last shown. The four lists are computed together on a worker thread,
 //     from a copy of the ledger and today's date; the page shows the last lists until the new ones arrive, and
 //     lists overtaken by a newer save are dropped when they come. Until the first lists arrive the page shows
-//     neither the empty state nor the bar, and a build that takes a while says so.
+//     neither the empty state nor the bar. A build that takes a while says so at the end of the title's line,
+//     where the note takes no room: nothing on the page moves when it comes or goes.
 //  2. The page updates in place: group cards are kept by group (its id and its suggestion's reason), the other
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
 //     typed text, focus, open "Change…" editor and scroll position alone. A save that settles every member of a
@@ -42,6 +43,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QThreadPool;
 class QTimer;
 class QVBoxLayout;
 
@@ -75,6 +77,10 @@ public:
 
     explicit ReviewView(LedgerRuntime& runtime, QWidget* parent = nullptr);
 
+    // Where the lists are built: one thread kept for them (a screen builds one set of lists at a time anyway),
+    // apart from the application's global pool, which the window's drawing also uses.
+    static QThreadPool* listsPool();
+
     // "3 transactions in 1 group need you".
     static QString countLine(std::size_t transactions, std::size_t groups);
     // The two lines of a suggested rule's row.
@@ -104,6 +110,9 @@ signals:
     // The page has become up to date (`isUpToDate`).
     void upToDate();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ledgerChanged();
     void requestLists();
@@ -112,6 +121,8 @@ private:
     // Takes away at once the cards of groups the save settled as a whole.
     void dropSettledCards(const LedgerChange& change);
     void showCountLine();
+    // Puts the updating note at the end of the title's line.
+    void placeUpdatingNote();
     // Shows cards for the first `count` groups (all of them when there are fewer).
     void showCards(std::size_t count);
     // Before a card that holds the focus goes (its group filed): the focus moves to the card below it that stays
@@ -156,6 +167,7 @@ private:
     static constexpr int kSectionCount = 3;
     int sectionsToShow_ = 0;
     bool reportedUpToDate_ = false;
+    QLabel* pageTitle_ = nullptr;
     QLabel* updating_ = nullptr;
     QTimer* updatingDelay_ = nullptr;
 

@@ -81,6 +81,14 @@ struct HeldUntilGone {
     ~HeldUntilGone() { release->store(true); }
 };
 
+const QString kServerFailure =
+    QStringLiteral("the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
+
+// "On-Device AI couldn't file 2 groups (the model server … no model loaded)."
+QString couldNot(const QString& what, const QString& why) {
+    return QStringLiteral("On-Device AI couldn't ") + what + QStringLiteral(" (") + why + QStringLiteral(").");
+}
+
 struct Setup {
     AppFixture fixture;
     std::unique_ptr<LedgerRuntime> runtime;
@@ -115,6 +123,10 @@ private slots:
     void aRunWhoseWriteFailsEndsWithTheFailure_data();
     void aRunWhoseWriteFailsEndsWithTheFailure();
     void aFailedTidyingNamesItsChange();
+    void aRunsFailureGoesWithTheNextRunOfItsKind_data();
+    void aRunsFailureGoesWithTheNextRunOfItsKind();
+    void runsOfDifferentKindsKeepTheirOwnFailures();
+    void aRunsFailureSentencesAreLinesOfTheirOwn();
     void stopEndsARunningSuggestionRun();
     void stopReachesARunStartedBeforeTheNewestTask();
     void questionsAreRefusedOrAnsweredInOrder();
@@ -404,6 +416,99 @@ void IntelligenceControllerTests::aFailedTidyingNamesItsChange() {
              qPrintable(s.runtime->errorMessage()));
     QVERIFY(s.runtime->statusMessage().isEmpty());
     QCOMPARE(s.runtime->ledger().merchant(uuid(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
+}
+
+namespace {
+
+// One run over the groups the model has not answered, from Review's bar or after an import, to its end.
+bool runOnce(Setup& s, bool afterImport = false) {
+    if (afterImport) {
+        s.controller->afterImport();
+    } else {
+        s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    }
+    return QTest::qWaitFor([&] { return !s.controller->isSuggesting() && !s.controller->isTidying(); }, 10'000);
+}
+
+}  // namespace
+
+void IntelligenceControllerTests::aRunsFailureGoesWithTheNextRunOfItsKind_data() {
+    QTest::addColumn<bool>("afterImport");
+    QTest::newRow("filed again from Review") << false;
+    QTest::newRow("filed by the run after an import") << true;
+}
+
+// "File with On-Device AI" fails on every group (the server errs); a run the user stops says nothing of its own and
+// leaves that failure, which may still hold; the next filing run that goes well takes it off the bar, and leaves
+// nothing unsaved behind.
+void IntelligenceControllerTests::aRunsFailureGoesWithTheNextRunOfItsKind() {
+    QFETCH(bool, afterImport);
+    Setup s;
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    const QString failed = couldNot(QStringLiteral("file 2 groups"), kServerFailure);
+    for (int i = 0; i < 2; ++i) s.model->enqueue(Reply::failure(kServerFailure.toStdString()));
+    QVERIFY(runOnce(s));
+    QCOMPARE(s.runtime->errorMessage(), failed);
+    QCOMPARE(s.runtime->unsavedChangeCount(), 0);
+
+    s.model->enqueue(Reply::hang());
+    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    QTRY_COMPARE(s.model->requests().size(), std::size_t(3));
+    s.controller->stopLooking();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 5'000);
+    QCOMPARE(s.runtime->errorMessage(), failed);
+
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Books")));
+    QVERIFY(runOnce(s, afterImport));
+    QCOMPARE(s.model->requests().size(), std::size_t(5));
+    QCOMPARE(s.runtime->ledger().aiFiledUnchecked().size(), std::size_t(4));
+    QVERIFY2(s.runtime->errorMessage().isEmpty(), qPrintable(s.runtime->errorMessage()));
+    QCOMPARE(s.runtime->unsavedChangeCount(), 0);
+}
+
+// A filing run and a suggestion run that both fail each keep their own line on the bar; a suggestion run that goes
+// well takes away only the suggestion run's line; dismissing the bar takes away the rest.
+void IntelligenceControllerTests::runsOfDifferentKindsKeepTheirOwnFailures() {
+    Setup s;
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    const QString filing = couldNot(QStringLiteral("file 2 groups"), kServerFailure);
+    const QString suggesting = couldNot(QStringLiteral("suggest merchants for 2 groups"),
+                                        QStringLiteral("its answers didn't pass Mossbridge's checks"));
+    for (int i = 0; i < 2; ++i) s.model->enqueue(Reply::failure(kServerFailure.toStdString()));
+    QVERIFY(runOnce(s));
+    QCOMPARE(s.runtime->errorMessage(), filing);
+
+    s.set(IntelligenceController::kAutoFileKey, false);
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Groceries")));  // not one of the user's categories
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Salary")));      // an income category for spending
+    QVERIFY(runOnce(s));
+    QCOMPARE(s.runtime->errorMessage().split(QLatin1Char('\n')), (QStringList{filing, suggesting}));
+
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
+    s.model->enqueue(Reply::structured(guess("Book Nook", "Books")));
+    QVERIFY(runOnce(s));
+    QVERIFY(s.runtime->ledger().transaction(uuid(110))->suggestion.has_value());
+    QCOMPARE(s.runtime->errorMessage(), filing);
+    QCOMPARE(s.runtime->unsavedChangeCount(), 0);
+
+    s.runtime->setErrorMessage({});
+    QVERIFY(s.runtime->errorMessage().isEmpty());
+}
+
+// One run whose first answer is turned down and whose second exchange fails says both, each on a line of its own;
+// the server's words stay on their sentence's line even when they break lines.
+void IntelligenceControllerTests::aRunsFailureSentencesAreLinesOfTheirOwn() {
+    Setup s;
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    s.model->enqueue(Reply::structured(guess("Taco Shack", "Groceries")));
+    s.model->enqueue(Reply::failure(
+        "the model server at http://127.0.0.1:8080 answered with status 500:\nno model loaded"));
+    QVERIFY(runOnce(s));
+    QCOMPARE(s.runtime->errorMessage().split(QLatin1Char('\n')),
+             (QStringList{couldNot(QStringLiteral("file 1 group"),
+                                   QStringLiteral("its answer didn't pass Mossbridge's checks")),
+                          couldNot(QStringLiteral("file 1 group"), kServerFailure)}));
 }
 
 void IntelligenceControllerTests::stopEndsARunningSuggestionRun() {

@@ -1,14 +1,19 @@
 // The Review screen over a real data file: the queue of the demo household worked through card by card, the
 // model's filings, a stale pending charge, a suggested rule, the model bar, saves that fail, the page kept in
 // place across saves (typed text, focus, the open editor, the scroll position) and colours that follow the
-// appearance, and a queue longer than the cards made at once, shown right after a filing.
+// appearance, a queue longer than the cards made at once, shown right after a filing, and the note that the list
+// is being updated, which moves nothing on the page.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
+#include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -118,6 +124,59 @@ Ledger longQueue(const Ledger& demo, LocalDate today, int extra) {
     return ledger;
 }
 
+// Every thread of the pool where the Review screen builds its lists kept busy until this goes: a build asked for
+// meanwhile waits.
+class PoolHeld {
+public:
+    explicit PoolHeld(QThreadPool* pool) : count_(pool->maxThreadCount()) {
+        for (int i = 0; i < count_; ++i) {
+            pool->start([release = release_, running = running_] {
+                ++*running;
+                while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        }
+    }
+    ~PoolHeld() { release_->store(true); }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+    bool holdsAll() const { return running_->load() == count_; }
+    void letGo() { release_->store(true); }
+
+private:
+    int count_;
+    std::shared_ptr<std::atomic<bool>> release_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// Where each card and each of its buttons and fields is, mapped to the view, by group.
+std::map<std::string, std::vector<QRect>> placesNow(ReviewView& view) {
+    std::map<std::string, std::vector<QRect>> places;
+    for (ReviewGroupCard* card : view.cards()) {
+        std::vector<QRect>& rects = places[card->group().id];
+        rects.emplace_back(card->mapTo(&view, QPoint(0, 0)), card->size());
+        for (QWidget* part : card->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(card) || !(qobject_cast<QAbstractButton*>(part) || qobject_cast<QLineEdit*>(part) ||
+                                              qobject_cast<QComboBox*>(part))) {
+                continue;
+            }
+            rects.emplace_back(part->mapTo(&view, QPoint(0, 0)), part->size());
+        }
+    }
+    return places;
+}
+
+// The same, once the page is laid out (a layout that changes size asks its parent's again).
+std::map<std::string, std::vector<QRect>> cardPlaces(ReviewView& view) {
+    std::map<std::string, std::vector<QRect>> places = placesNow(view);
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        std::map<std::string, std::vector<QRect>> settled = placesNow(view);
+        if (settled == places) break;
+        places = std::move(settled);
+    }
+    return places;
+}
+
 // The cards are the queue's first groups, in its order, each showing its group as computed from the ledger now.
 void checkCardsFollowTheQueue(ReviewView& view, const Ledger& ledger) {
     const auto groups = ReviewQueue::groups(ledger);
@@ -171,6 +230,7 @@ private slots:
     void aSaveLeavesThePageWhereItIsUnderThePointer();
     void aSecondPressWhileTheFilingWaitsQueuesNothing_data();
     void aSecondPressWhileTheFilingWaitsQueuesNothing();
+    void theUpdatingNoteMovesNothingUnderThePointer();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -897,19 +957,24 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     mossbridge::testing::screenshot(view, QStringLiteral("review-failed-run-") + QTest::currentDataTag());
 }
 
-// In the window: a run that filed one group and failed the others. Its confirmation is the status text and goes
-// after the window's five seconds; its failure is the error text, drawn as an error, and is still there after them.
+// In the window: a run that filed one group, had the next answer turned down and failed the others. Its
+// confirmation is the status text and goes after the window's five seconds; its failures are the error text, drawn
+// as an error, one sentence a line, and are still there after them.
 void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
     const QString server =
         QStringLiteral("the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
     AppFixture fixture;
-    auto opened = fixture.runtimeWithDemoLedger();
+    auto opened = fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 2));
     opened->defaults().setValue(ModelHooks::kAutoFileKey, true);
     opened->setSection(AppSection::review);
     auto model = std::make_shared<ScriptedModel>();
-    // The first group asked about gets an answer that passes the checks; every later exchange fails.
+    // The first group asked about gets an answer that passes the checks, the second one that doesn't; every later
+    // exchange fails.
     model->enqueue(ScriptedModel::Reply::structured(
         {{"merchant", "Corner Shop"}, {"category", "none"}, {"kind", "transfer"}, {"reason", "Seen before."}}));
+    model->enqueue(ScriptedModel::Reply::structured(
+        {{"merchant", "Corner Shop"}, {"category", "Groceries and more"}, {"kind", "expense"}, {"reason", "?"}}));
     model->setFallback([server](const ModelRequest&) { return ScriptedModel::Reply::failure(server.toStdString()); });
     auto* controller = new IntelligenceController(*opened, ModelGateway(model));
     mossbridge::testing::ShownWindow w(std::move(opened), QSize(1240, 860));
@@ -920,11 +985,14 @@ void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
     QVERIFY(button && button->isEnabled());
     button->click();
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
-    QVERIFY(model->requests().size() >= 2);
+    QVERIFY(model->requests().size() >= 3);
 
     const QString failure = w.runtime->errorMessage();
-    QVERIFY2(failure.startsWith(QStringLiteral("On-Device AI couldn't file ")) && failure.contains(server),
-             qPrintable(failure));
+    const QStringList lines = failure.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("On-Device AI couldn't file 1 group (its answer didn't pass Mossbridge's checks)."));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("On-Device AI couldn't file ")) && lines[1].endsWith(server + ")."),
+             qPrintable(lines[1]));
     QVERIFY2(w.runtime->statusMessage().startsWith(QStringLiteral("On-Device AI filed ")),
              qPrintable(w.runtime->statusMessage()));
     MessageBarColumn* bars = w.window.messageBars();
@@ -1088,6 +1156,76 @@ void ReviewScreenTests::aSecondPressWhileTheFilingWaitsQueuesNothing() {
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), undoLabel);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!cardFor(view, groupID));
+}
+
+// A card saved with the mouse while the lists take a while to come (the pool that builds them is held): the page
+// says it is updating the list, and nothing under the pointer moves, neither when the note comes nor when it goes.
+// The cards above the saved one stay where they were throughout; those below close up over it once, at the save,
+// and then stay.
+void ReviewScreenTests::theUpdatingNoteMovesNothingUnderThePointer() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 8));
+    ReviewView view(*runtime);
+    view.resize(1000, 900);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    auto* note = view.findChild<QLabel*>(QStringLiteral("updatingNote"));
+    QVERIFY(note && !note->isVisible());
+    auto* area = view.findChild<QScrollArea*>();
+    const int scrolled = area->verticalScrollBar()->value();
+
+    // A card with cards above and below it.
+    const QList<ReviewGroupCard*> cards = view.cards();
+    ReviewGroupCard* card = nullptr;
+    for (qsizetype i = 1; i + 1 < cards.size() && !card; ++i) {
+        if (!cards[i]->isPaymentServiceGroup()) card = cards[i];
+    }
+    QVERIFY(card);
+    const std::string savedID = card->group().id;
+    std::set<std::string> above;
+    for (ReviewGroupCard* shown : cards) {
+        if (shown == card) break;
+        above.insert(shown->group().id);
+    }
+    card->kindButton(TransactionKind::transfer)->click();
+    QVERIFY(card->saveButton()->isEnabled());
+    const auto before = cardPlaces(view);
+
+    PoolHeld pool(ReviewView::listsPool());
+    QTRY_VERIFY(pool.holdsAll());
+    QSignalSpy filed(card, &ReviewGroupCard::filed);
+    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    QVERIFY(filed.wait(10'000));
+    QVERIFY(!view.isUpToDate());
+    QTRY_VERIFY(!cardFor(view, savedID));
+    const auto saved = cardPlaces(view);
+    QVERIFY(!saved.empty());
+
+    QTRY_VERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Updating the list\u2026"));
+    const auto updating = cardPlaces(view);
+    // In the header, clear of the scrolled page.
+    const bool inHeader = note->mapTo(&view, QPoint(0, note->height())).y() <= area->mapTo(&view, QPoint(0, 0)).y();
+    mossbridge::testing::saveLightAndDark(view, QStringLiteral("review-updating-the-list"));
+    QVERIFY(note->isVisible());
+
+    pool.letGo();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!note->isVisible());
+    const auto after = cardPlaces(view);
+
+    QCOMPARE(area->verticalScrollBar()->value(), scrolled);
+    for (const auto& [groupID, places] : saved) {
+        QCOMPARE(updating.at(groupID), places);
+        // Cards made after the lists came are only added below.
+        QVERIFY(after.count(groupID) == 1);
+        QCOMPARE(after.at(groupID), places);
+        if (above.count(groupID) > 0) QCOMPARE(before.at(groupID), places);
+    }
+    QVERIFY(inHeader);
 }
 
 QTEST_MAIN(ReviewScreenTests)
