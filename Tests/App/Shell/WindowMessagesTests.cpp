@@ -1,8 +1,9 @@
-// What the window tells while it works: the message bar takes its own room at the top of the detail pane (every
+// What the window tells while it works: the error bar takes its own room at the top of the detail pane (every
 // control of the screen under it can be seen and clicked while it shows), a failure is drawn as one and outlives
-// the status text's five seconds, a long failure text wraps and is read whole; the Undo item waits for the writes
-// in flight instead of naming a change that is not the newest; and closing the window while a write fails keeps it
-// open with the failure shown.
+// the status text's five seconds, a long failure text reads whole with each sentence on a line of its own; a
+// confirmation comes and goes in the status strip without moving any control; the Undo item waits for the writes in
+// flight instead of naming a change that is not the newest; and quitting waits for the writes, then asks before
+// losing a change that couldn't be saved.
 
 #include <atomic>
 #include <chrono>
@@ -407,25 +408,28 @@ void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
 void WindowMessagesTests::confirmationMovesNoControl_data() {
     QTest::addColumn<int>("section");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("backUp");  // the confirmation of a real "Back Up Now"; else a status set as any screen does
-    QTest::addColumn<bool>("error");   // a failure shows in the error bar all along
+    QTest::addColumn<QString>("text");  // the status set, as any screen sets one; empty: a real "Back Up Now"
+    QTest::addColumn<bool>("error");    // a failure shows in the error bar all along
     QTest::addColumn<QString>("picture");
-    QTest::newRow("transactions-smallest") << int(AppSection::transactions) << kSmallest << false << false
-                                           << "confirmation-transactions-1000x680";
-    QTest::newRow("reports-large") << int(AppSection::reports) << QSize(1600, 960) << false << false
+    const QString restored = "Restored the backup from March 15, 2026 at 7:00 PM.";
+    const QString tidied = "On-Device AI filed 12 transactions. Looks Right keeps a filing; Change lets you file it "
+                           "yourself. On-Device AI tidied merchant names. Undo puts them back.";
+    QTest::newRow("transactions-smallest-long-text") << int(AppSection::transactions) << kSmallest << tidied << false
+                                                     << "confirmation-transactions-1000x680";
+    QTest::newRow("reports-large") << int(AppSection::reports) << QSize(1600, 960) << restored << false
                                    << "confirmation-reports-1600x960";
-    QTest::newRow("settings-back-up-now-smallest") << int(AppSection::settings) << kSmallest << true << false
+    QTest::newRow("settings-back-up-now-smallest") << int(AppSection::settings) << kSmallest << QString() << false
                                                    << "confirmation-backed-up-1000x680";
-    QTest::newRow("review-wide") << int(AppSection::review) << QSize(1920, 1080) << false << false
+    QTest::newRow("review-wide") << int(AppSection::review) << QSize(1920, 1080) << restored << false
                                  << "confirmation-review-1920x1080";
-    QTest::newRow("rules-under-an-error") << int(AppSection::rules) << kSmallest << false << true
+    QTest::newRow("rules-under-an-error") << int(AppSection::rules) << kSmallest << restored << true
                                           << "confirmation-under-an-error-1000x680";
 }
 
 void WindowMessagesTests::confirmationMovesNoControl() {
     QFETCH(int, section);
     QFETCH(QSize, size);
-    QFETCH(bool, backUp);
+    QFETCH(QString, text);
     QFETCH(bool, error);
     QFETCH(QString, picture);
     AppFixture fixture;
@@ -440,15 +444,19 @@ void WindowMessagesTests::confirmationMovesNoControl() {
     const QHash<QWidget*, QRect> before = settledPlaces(&w.window, status);
     QVERIFY(before.contains(w.window.currentScreen()));
 
-    if (backUp) {
+    if (text.isEmpty()) {
         w.runtime->backUpNow();
         QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().startsWith("Backed up to "), 20000);
     } else {
-        w.runtime->setStatusMessage("Restored the backup from March 15, 2026 at 7:00 PM.");
+        w.runtime->setStatusMessage(text);
     }
     settle();
     QVERIFY(status->isVisible());
     QCOMPARE(status->text(), w.runtime->statusMessage());
+    // A text longer than the strip is cut on its one line, and read whole in its tooltip.
+    const bool fits = status->textLabel()->fontMetrics().horizontalAdvance(status->text()) <=
+                      status->textLabel()->contentsRect().width();
+    QCOMPARE(status->textLabel()->toolTip(), fits ? QString() : status->text());
     // The confirmation shows in the strip, which kept its place and size.
     QVERIFY(inWindow(strip, &w.window).contains(inWindow(status, &w.window)));
     const QString during = moved(before, placesOfShownWidgets(&w.window, status));
