@@ -114,8 +114,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (runtime_.isSaving()) {
         event->ignore();
-        runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
         closeWhenSaved_ = true;
+        runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
         return;
     }
     closeWhenSaved_ = false;
@@ -182,9 +182,11 @@ void MainWindow::askBeforeClosing(int unsaved) {
 }
 
 void MainWindow::statusChanged(const QString& text) {
-    // Each new text gets its own time; the runtime does not signal a text set to the value it already holds.
+    // Each new text gets its own time; the runtime does not signal a text set to the value it already holds. "Saving…"
+    // stays for as long as the window waits to close, however long the writes take.
     statusTimer_.stop();
-    if (!text.isEmpty()) statusTimer_.start();
+    const bool waitingToClose = closeWhenSaved_ && text == QString::fromUtf8(kSavingSentence);
+    if (!text.isEmpty() && !waitingToClose) statusTimer_.start();
 }
 
 }  // namespace mossbridge

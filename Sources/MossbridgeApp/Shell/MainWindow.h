@@ -5,11 +5,12 @@
 // status strip at its foot (always there, so a confirmation that comes and goes moves nothing), and the menu bar.
 //
 // The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
-// other screens are built when visited), built anew from the screen registry each time the section changes, so a screen's own state (search text, selections, open
-// sheets) does not survive a visit elsewhere. The status text is cleared five seconds after it was set; setting the
-// same text again does not restart that time, and a new text gets its own five seconds. While the runtime is still
-// loading the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line;
-// the section's screen is built once the ledger has been handed over.
+// other screens are built when visited), built anew from the screen registry each time the section changes, so a
+// screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. The status text is
+// cleared five seconds after it was set (but for "Saving…" while the window waits to close); setting the same text
+// again does not restart that time, and a new text gets its own five seconds. While the runtime is still loading
+// the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line; the
+// section's screen is built once the ledger has been handed over.
 
 #include <QMainWindow>
 #include <QMessageBox>

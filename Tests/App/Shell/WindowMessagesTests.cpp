@@ -592,6 +592,7 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
     qApp->installEventFilter(&swallower);  // before the window's own filter, so it runs after it
     AppFixture fixture;
     Window w(fixture.runtimeWithDemoLedger());
+    w.window.setStatusLifetimeMs(100);
     const Date now = fixture.now();
     Gate gate;
 
@@ -617,9 +618,12 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
     }
     QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
     if (!during.empty()) {
-        // It waits for the writes, saying so, and asks nothing yet.
+        // It waits for the writes, saying so for as long as they take, and asks nothing yet.
         QVERIFY(w.window.isVisible());
         QCOMPARE(w.runtime->statusMessage(), QString::fromUtf8("Saving\u2026"));
+        QTest::qWait(300);
+        QCOMPARE(w.runtime->statusMessage(), QString::fromUtf8("Saving\u2026"));
+        QVERIFY(w.window.messageBars()->statusBar()->isVisible());
         QVERIFY(!w.window.quitQuestion());
         gate.open = true;
         QTRY_COMPARE_WITH_TIMEOUT(answered, int(during.size()) + 1, 20000);
