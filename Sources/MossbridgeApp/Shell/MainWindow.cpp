@@ -159,6 +159,10 @@ void MainWindow::askBeforeClosing(int unsaved) {
     question->setObjectName(QStringLiteral("quitQuestion"));
     question->setTextFormat(Qt::PlainText);
     question->setInformativeText(unsavedQuestionDetail(unsaved));
+    // The explanation reads in a few lines, not in a narrow column under the short question.
+    if (auto* detail = question->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        detail->setMinimumWidth(detail->fontMetrics().averageCharWidth() * 52);
+    }
     question->setWindowModality(Qt::WindowModal);
     question->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* keepOpen = question->addButton(QStringLiteral("Keep Open"), QMessageBox::RejectRole);
