@@ -3,7 +3,8 @@
 // The menu bar of the main window. Every command acts on the runtime, so a command and the sidebar change the
 // same state.
 //
-//  File: "Open Demo Workspace"; "Import Bank Files…" (Ctrl+O); "Quit" (Ctrl+Q).
+//  File: "Open Demo Workspace"; "Import Bank Files…" (Ctrl+O); "Quit" (Ctrl+Q), which closes the window as its
+//        close button does (it waits for the writes and asks before losing a change that couldn't be saved).
 //  Edit: the undo item, "Undo Last Change" or "Undo <label of the newest change>" (Ctrl+Alt+Z), disabled while the
 //        undo log is empty; while writes are in flight or waiting their turn it reads "Undo (Saving Changes…)" and
 //        is disabled, since the newest change is not known until they have landed (an undo chosen then would

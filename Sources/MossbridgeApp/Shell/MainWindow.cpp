@@ -1,7 +1,9 @@
 #include "Shell/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,9 +57,11 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     splitter_->setSizes({210, 1030});
     setCentralWidget(splitter_);
 
-    // The bars take the top of the detail pane in its layout: while they show, the screen starts below them.
+    // The error bar takes the top of the detail pane in its layout: while it shows, the screen starts below it. The
+    // status strip keeps the foot of the pane, whether a status shows or not.
     messageBars_ = new MessageBarColumn(runtime_, detail_);
     detailLayout->addWidget(messageBars_);
+    detailLayout->addWidget(messageBars_->statusStrip());
 
     menus_ = new AppMenus(runtime_, updates, *this);
 
@@ -66,19 +70,13 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     connect(&statusTimer_, &QTimer::timeout, this, [this] { runtime_.setStatusMessage({}); });
     connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MainWindow::statusChanged);
     connect(&runtime_, &LedgerRuntime::sectionChanged, this, &MainWindow::showSection);
-    // While the window waits to close, any error text is a failure the user must see before it goes.
-    connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, [this](const QString& text) {
-        if (closeWhenSaved_ && !text.isEmpty()) failedWhileClosing_ = true;
-    });
-    // A write that fails again with the sentence already shown changes no text, but it failed all the same.
-    connect(&runtime_, &LedgerRuntime::writeFailed, this, [this] {
-        if (closeWhenSaved_) failedWhileClosing_ = true;
-    });
-    // Decided after this turn of the event loop, so that a sentence a screen sets in its edit's `done` (which runs
-    // after `savingChanged`) still keeps the window.
+    // Decided after this turn of the event loop, once the last write's `done` has run (it runs after
+    // `savingChanged`, and may queue another write, which the window then waits for too).
     connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
         if (!saving && closeWhenSaved_) QTimer::singleShot(0, this, &MainWindow::finishClosing);
     });
+    // The application's quit (the session ends, SIGTERM) reaches the application object before its windows.
+    qApp->installEventFilter(this);
     // The section's screen is built once the ledger is whole.
     connect(&runtime_, &LedgerRuntime::loadingChanged, this, [this](bool loading) {
         if (!loading) showSection(runtime_.section());
@@ -94,39 +92,105 @@ void MainWindow::showSection(AppSection section) {
         screen_->deleteLater();
     }
     screen_ = runtime_.isLoading() ? makeLoadingPage(detail_) : ScreenRegistry::make(section, runtime_, detail_);
-    // The screen takes all the height the bars leave.
-    static_cast<QVBoxLayout*>(detail_->layout())->addWidget(screen_, 1);
+    // The screen takes all the height between the error bar and the status strip.
+    static_cast<QVBoxLayout*>(detail_->layout())->insertWidget(1, screen_, 1);
     screen_->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!runtime_.isSaving()) {
-        closeWhenSaved_ = false;
+    if (quitQuestion_) {
+        if (!terminating_) {
+            // Already asking: the question is the answer to this close too.
+            event->ignore();
+            quitQuestion_->raise();
+            quitQuestion_->activateWindow();
+            return;
+        }
+        // The application is quitting: no one can answer any more.
+        QMessageBox* question = quitQuestion_;
+        quitQuestion_ = nullptr;
+        question->disconnect(this);
+        question->deleteLater();
+    }
+    if (runtime_.isSaving()) {
+        event->ignore();
+        closeWhenSaved_ = true;
+        runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
+        return;
+    }
+    closeWhenSaved_ = false;
+    if (runtime_.statusMessage() == QString::fromUtf8(kSavingSentence)) runtime_.setStatusMessage({});
+    const int unsaved = runtime_.unsavedChangeCount();
+    if (terminating_ || unsaved <= lossAccepted_) {
+        lossAccepted_ = 0;
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
-    if (!closeWhenSaved_) failedWhileClosing_ = false;
-    closeWhenSaved_ = true;
+    askBeforeClosing(unsaved);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp) terminating_ = true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::finishClosing() {
     // A `done` may have queued another write; the window then waits for that one too.
     if (!closeWhenSaved_ || runtime_.isSaving()) return;
-    closeWhenSaved_ = false;
-    if (failedWhileClosing_) {
-        failedWhileClosing_ = false;
-        if (runtime_.statusMessage() == QString::fromUtf8(kSavingSentence)) runtime_.setStatusMessage({});
-        return;
-    }
     close();
 }
 
+QString MainWindow::unsavedQuestionText(int count) {
+    return count == 1 ? QStringLiteral("1 change couldn't be saved.")
+                      : QStringLiteral("%1 changes couldn't be saved.").arg(count);
+}
+
+QString MainWindow::unsavedQuestionDetail(int count) {
+    return count == 1 ? QStringLiteral("If you quit now, this change is lost. The red bar at the top of the window "
+                                       "names it, so you can try it again.")
+                      : QStringLiteral("If you quit now, these changes are lost. The red bar at the top of the "
+                                       "window names them, so you can try them again.");
+}
+
+void MainWindow::askBeforeClosing(int unsaved) {
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mossbridge"), unsavedQuestionText(unsaved),
+                                     QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("quitQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    question->setInformativeText(unsavedQuestionDetail(unsaved));
+    // The explanation reads in a few lines, not in a narrow column under the short question.
+    if (auto* detail = question->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        detail->setMinimumWidth(detail->fontMetrics().averageCharWidth() * 52);
+    }
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* keepOpen = question->addButton(QStringLiteral("Keep Open"), QMessageBox::RejectRole);
+    QPushButton* quit = question->addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+    question->setDefaultButton(keepOpen);
+    question->setEscapeButton(keepOpen);
+    connect(question, &QMessageBox::finished, this, [this, question, quit, unsaved] {
+        if (quitQuestion_ == question) quitQuestion_ = nullptr;
+        if (question->clickedButton() != quit) {
+            // Back where the user was: the window active again, its focus on what they were typing into.
+            lossAccepted_ = 0;
+            activateWindow();
+            return;
+        }
+        // Closed once the question has gone; a failure that came meanwhile is asked about anew.
+        lossAccepted_ = unsaved;
+        QTimer::singleShot(0, this, [this] { close(); });
+    });
+    quitQuestion_ = question;
+    question->open();
+}
+
 void MainWindow::statusChanged(const QString& text) {
-    // Each new text gets its own time; the runtime does not signal a text set to the value it already holds.
+    // Each new text gets its own time; the runtime does not signal a text set to the value it already holds. "Saving…"
+    // stays for as long as the window waits to close, however long the writes take.
     statusTimer_.stop();
-    if (!text.isEmpty()) statusTimer_.start();
+    const bool waitingToClose = closeWhenSaved_ && text == QString::fromUtf8(kSavingSentence);
+    if (!text.isEmpty() && !waitingToClose) statusTimer_.start();
 }
 
 }  // namespace mossbridge

@@ -1,17 +1,19 @@
 #pragma once
 
-// The application's one window: the sidebar beside the detail pane, the message bar at the top of the detail pane
-// (in its own room: the screen below starts under it, so no control of the screen is ever covered by it), and the
-// menu bar.
+// The application's one window: the sidebar beside the detail pane, the error bar at the top of the detail pane
+// (in its own room: the screen below starts under it, so no control of the screen is ever covered by it), the
+// status strip at its foot (always there, so a confirmation that comes and goes moves nothing), and the menu bar.
 //
 // The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
-// other screens are built when visited), built anew from the screen registry each time the section changes, so a screen's own state (search text, selections, open
-// sheets) does not survive a visit elsewhere. The status text is cleared five seconds after it was set; setting the
-// same text again does not restart that time, and a new text gets its own five seconds. While the runtime is still
-// loading the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line;
-// the section's screen is built once the ledger has been handed over.
+// other screens are built when visited), built anew from the screen registry each time the section changes, so a
+// screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. The status text is
+// cleared five seconds after it was set (but for "Saving…" while the window waits to close); setting the same text
+// again does not restart that time, and a new text gets its own five seconds. While the runtime is still loading
+// the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line; the
+// section's screen is built once the ledger has been handed over.
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
 #include <QTimer>
@@ -42,19 +44,33 @@ public:
     QWidget* currentScreen() const { return screen_; }
     // How long a status text stays; tests shorten it.
     void setStatusLifetimeMs(int milliseconds) { statusTimer_.setInterval(milliseconds); }
+    // The question asked before closing with changes not saved, while it is open; null otherwise.
+    QMessageBox* quitQuestion() const { return quitQuestion_; }
+    // The question's words for `count` changes not saved.
+    static QString unsavedQuestionText(int count);
+    static QString unsavedQuestionDetail(int count);
 
 protected:
-    // Closing while writes are queued or in flight keeps the window, says "Saving…" and closes once the last
-    // of them answered: nothing the user saw accepted is lost at exit. When any of them failed meanwhile (an error
-    // text was set while the window waited), the window stays open with the failure in the error bar; closing
-    // again asks anew.
+    // One rule for every way the window is closed (its close button, "Quit", Ctrl+Q):
+    //  1. While writes are queued or in flight, the window stays, says "Saving…" and decides once the last of them
+    //     answered (and whatever their `done` queued in turn): nothing the user saw accepted is lost at exit.
+    //  2. Then, while any change is still named in the error bar as not saved (`unsavedChangeCount`, a failure from
+    //     before the close or from the wait; a retry that saved is no longer one), the window stays open and asks,
+    //     naming how many: "Keep Open" (the default, also Return and Escape) or "Quit Anyway", which closes
+    //     unless more failed meanwhile.
+    //  3. Otherwise it closes.
+    // When the application itself is quitting (the session ends, SIGTERM), no question can be asked: the window
+    // still waits for the writes, then closes.
     void closeEvent(QCloseEvent* event) override;
+    // Notes the application's own quit, which closes the window without asking.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSection(AppSection section);
     void statusChanged(const QString& text);
-    // The writes the window waited for have answered: it closes, or stays open to show what failed.
+    // The writes the window waited for have answered: it closes, or asks about what failed.
     void finishClosing();
+    void askBeforeClosing(int unsaved);
 
     LedgerRuntime& runtime_;
     QSplitter* splitter_;
@@ -64,10 +80,13 @@ private:
     MessageBarColumn* messageBars_;
     AppMenus* menus_;
     QTimer statusTimer_;
-    // The user closed the window while writes were pending: it closes once they have answered.
+    // The user closed the window while writes were pending: it decides once they have answered.
     bool closeWhenSaved_ = false;
-    // An error text was set while the window waited to close.
-    bool failedWhileClosing_ = false;
+    // The application is quitting: the window closes once nothing is saving, without a question.
+    bool terminating_ = false;
+    // The unsaved changes the user chose to quit without ("Quit Anyway"); more than these asks again.
+    int lossAccepted_ = 0;
+    QPointer<QMessageBox> quitQuestion_;
 };
 
 }  // namespace mossbridge

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include <QEvent>
-#include <QResizeEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ShellStyle.h"
 
@@ -21,7 +22,7 @@ QColor barTint(bool isError, const QPalette& palette) {
     return isError ? QColor(Qt::red) : palette.color(QPalette::Highlight);
 }
 
-// The bar's text, as tall as its wrapped lines up to `MessageBar::kMostLines` of them; beyond that it scrolls.
+// The error bar's text, as tall as its wrapped lines up to `MessageBar::kMostLines` of them; beyond that it scrolls.
 // Its height follows its width through the layouts above it, so a longer text makes the bar, not the page, taller.
 class MessageTextArea : public QScrollArea {
 public:
@@ -43,9 +44,12 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
+    // The height of the text's lines at `width`, wrapped, each of its sentences starting a line; none for no text
+    // (the label answers -1 until it was given one).
     int heightForWidth(int width) const override {
+        if (label_->text().isEmpty()) return 0;
         const int most = label_->fontMetrics().lineSpacing() * MessageBar::kMostLines;
-        return std::min(label_->heightForWidth(std::max(1, width)), most);
+        return std::clamp(label_->heightForWidth(std::max(1, width)), 0, most);
     }
     QSize sizeHint() const override {
         const QSize text = label_->sizeHint();
@@ -55,7 +59,7 @@ public:
     QSize minimumSizeHint() const override { return {label_->fontMetrics().averageCharWidth() * 12, 0}; }
 
     // The window's splitter does not pass a height for the width down, so the area asks for the height its text
-    // needs at the width it was given, whenever that width or the text changes.
+    // needs at the width it was given, whenever that width, the text or the font changes.
     void fitHeight() {
         const int wanted = heightForWidth(viewport()->width());
         if (minimumHeight() != wanted) setMinimumHeight(wanted);
@@ -66,9 +70,44 @@ protected:
         QScrollArea::resizeEvent(event);
         fitHeight();
     }
+    void changeEvent(QEvent* event) override {
+        QScrollArea::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitHeight();
+    }
 
 private:
     QLabel* label_;
+};
+
+// The foot of the detail pane, as tall as the status bar whether or not it shows, so that a confirmation that comes
+// or goes moves nothing.
+class StatusStrip : public QWidget {
+public:
+    StatusStrip(MessageBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setObjectName("statusStrip");
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 4, 12, 6);
+        layout->setSpacing(0);
+        bar->setParent(this);
+        layout->addWidget(bar);
+    }
+
+    QSize sizeHint() const override {
+        const QMargins margins = layout()->contentsMargins();
+        return {bar_->minimumSizeHint().width() + margins.left() + margins.right(),
+                bar_->sizeHint().height() + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
+    }
+
+private:
+    MessageBar* bar_;
 };
 
 }  // namespace
@@ -77,22 +116,29 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     setObjectName(isError ? "errorBar" : "statusBar");
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
+    row->setContentsMargins(isError ? QMargins(16, 10, 16, 10) : QMargins(14, 2, 6, 2));
     row->setSpacing(10);
 
     symbol_ = new QLabel(ShellStyle::symbolGlyph(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"),
                          this);
-    symbol_->setFont(ShellStyle::symbolFont(18));
+    symbol_->setFont(ShellStyle::symbolFont(isError ? 18 : 16));
     refreshSymbolColor();
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
 
-    label_ = new QLabel;
+    if (isError) {
+        label_ = new QLabel;
+        label_->setWordWrap(true);
+        label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label_->setTextFormat(Qt::PlainText);
+        textArea_ = new MessageTextArea(label_, this);
+        row->addWidget(textArea_, 1, Qt::AlignVCenter);
+    } else {
+        // One line in a strip whose height never changes; a longer text is cut, and its tooltip is the whole text.
+        label_ = new ElidedLabel({}, 1, this);
+        label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(label_, 1, Qt::AlignVCenter);
+    }
     label_->setObjectName("messageText");
-    label_->setWordWrap(true);
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label_->setTextFormat(Qt::PlainText);
-    textArea_ = new MessageTextArea(label_, this);
-    row->addWidget(textArea_, 1, Qt::AlignVCenter);
 
     dismiss_ = new QPushButton("Dismiss", this);
     dismiss_->setFlat(true);
@@ -100,11 +146,14 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
     connect(dismiss_, &QPushButton::clicked, this, &MessageBar::dismissed);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 38));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    setGraphicsEffect(shadow);
+    // The status bar sits in its strip, which has no room for a shadow.
+    if (isError) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 38));
+        shadow->setBlurRadius(16);
+        shadow->setOffset(0, 2);
+        setGraphicsEffect(shadow);
+    }
 }
 
 void MessageBar::refreshSymbolColor() {
@@ -119,6 +168,10 @@ void MessageBar::changeEvent(QEvent* event) {
 }
 
 void MessageBar::setText(const QString& text) {
+    if (auto* line = qobject_cast<ElidedLabel*>(label_)) {
+        line->setText(text);
+        return;
+    }
     label_->setText(text);
     static_cast<MessageTextArea*>(textArea_)->fitHeight();
     textArea_->updateGeometry();
@@ -130,7 +183,8 @@ void MessageBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    const qreal radius = isError_ ? 10 : 8;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(shape, palette().color(QPalette::Window));
     QColor tint = barTint(isError_, palette());
     tint.setAlphaF(0.18f);
@@ -143,9 +197,9 @@ MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent) : QW
     column->setContentsMargins(12, 12, 12, 4);
     column->setSpacing(8);
     errorBar_ = new MessageBar(true, this);
-    statusBar_ = new MessageBar(false, this);
     column->addWidget(errorBar_);
-    column->addWidget(statusBar_);
+    statusBar_ = new MessageBar(false);
+    statusStrip_ = new StatusStrip(statusBar_, parent);
 
     connect(errorBar_, &MessageBar::dismissed, this, [this] { runtime_.setErrorMessage({}); });
     connect(statusBar_, &MessageBar::dismissed, this, [this] { runtime_.setStatusMessage({}); });
@@ -163,7 +217,8 @@ void MessageBarColumn::refresh() {
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());
     statusBar_->setVisible(!runtime_.statusMessage().isEmpty());
-    setVisible(hasMessages());
+    // Only the error takes room of its own; the status strip is always there.
+    setVisible(!runtime_.errorMessage().isEmpty());
 }
 
 }  // namespace mossbridge

@@ -1,16 +1,22 @@
 #pragma once
 
-// The message bar at the top of the detail pane: the runtime's error text in a red bar with a warning sign and its
-// status text in an accent bar with a tick, the error bar on top, each with a "Dismiss" button.
+// The window's two messages: the runtime's error text in a red bar with a warning sign at the top of the detail
+// pane, and its status text (a confirmation) in an accent bar with a tick in the status strip at the foot of the
+// detail pane, each with a "Dismiss" button.
 //
-// The bar only shows the runtime's two texts and clears them when dismissed; any part of the application sets
+// The bars only show the runtime's two texts and clear them when dismissed; any part of the application sets
 // them. Whatever the error text holds is shown in the error bar, never as a status. The error stays until
 // dismissed or replaced; the status text is cleared by the window five seconds after it was set (see MainWindow),
-// which never touches the error text. The column takes its own room in the detail pane's layout, so the screen
-// below starts under it and none of its controls is covered.
+// which never touches the error text.
 //
-// A text wraps at the bar's width and is shown whole up to `kMostLines` lines (several failures' sentences in one
-// error text); a longer one scrolls inside the bar, so the page keeps its room and no line is cut off.
+// Where each takes its room:
+//  1. The error bar takes its own room at the top of the detail pane while it shows, so the screen below starts
+//     under it and none of its controls is covered. Its text wraps at the bar's width, each sentence on a line of
+//     its own, and is shown whole up to `kMostLines` lines; a longer one scrolls inside the bar, so the page keeps
+//     its room and no line is cut off.
+//  2. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
+//     the screen moves when one shows or fades. Its text is one line, cut with "…" when the strip is too narrow
+//     (the whole text is then its tooltip).
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,7 +27,7 @@ namespace mossbridge {
 
 class LedgerRuntime;
 
-// One bar: a symbol, the text (wrapping as needed) and "Dismiss".
+// One bar: a symbol, the text and "Dismiss".
 class MessageBar : public QWidget {
     Q_OBJECT
 
@@ -36,7 +42,8 @@ public:
     QLabel* textLabel() const { return label_; }
     // The symbol before the text: the warning sign of an error, the tick of a status.
     QLabel* symbol() const { return symbol_; }
-    // Holds the text; it scrolls when the text is longer than `kMostLines` lines.
+    // Holds the error bar's text; it scrolls when the text is longer than `kMostLines` lines. Null for the status
+    // bar, whose one line never scrolls.
     QScrollArea* textArea() const { return textArea_; }
 
 signals:
@@ -51,19 +58,23 @@ private:
 
     bool isError_;
     QLabel* symbol_;
-    QScrollArea* textArea_;
+    QScrollArea* textArea_ = nullptr;
     QLabel* label_;
     QPushButton* dismiss_;
 };
 
-// The column of both bars, sized to its content, hidden while neither shows.
+// Both bars: the error bar in this column (sized to its content, hidden while no error shows) and the status bar
+// in its strip, which the window places at the foot of the detail pane.
 class MessageBarColumn : public QWidget {
     Q_OBJECT
 
 public:
+    // The status strip is made beside the column, in `parent`.
     MessageBarColumn(LedgerRuntime& runtime, QWidget* parent = nullptr);
     MessageBar* errorBar() const { return errorBar_; }
     MessageBar* statusBar() const { return statusBar_; }
+    // Always shown, always as tall as the status bar needs; the status bar shows in it while there is a status.
+    QWidget* statusStrip() const { return statusStrip_; }
     // Whether either bar shows.
     bool hasMessages() const;
 
@@ -73,6 +84,7 @@ private:
     LedgerRuntime& runtime_;
     MessageBar* errorBar_;
     MessageBar* statusBar_;
+    QWidget* statusStrip_;
 };
 
 }  // namespace mossbridge

@@ -307,12 +307,20 @@ void MainWindowTests::messageBarsShowAndDismiss() {
     MessageBarColumn* bars = w.window.messageBars();
     QVERIFY(!bars->isVisible());
 
+    // The status strip is there, as tall, with or without a status.
+    QVERIFY(bars->statusStrip()->isVisible());
+    const QRect strip(bars->statusStrip()->mapTo(&w.window, QPoint(0, 0)), bars->statusStrip()->size());
     w.runtime->setErrorMessage("Mossbridge couldn't save: disk I/O error");
     w.runtime->setStatusMessage("Backed up to Mossbridge-2026-03-15-190000-manual.sqlite.");
     QVERIFY(bars->isVisible());
     QVERIFY(bars->errorBar()->isVisible());
     QVERIFY(bars->statusBar()->isVisible());
-    QVERIFY(bars->errorBar()->y() < bars->statusBar()->y());  // the error bar on top
+    // The error bar at the top of the detail pane, the status in its strip at the foot.
+    auto top = [&w](QWidget* widget) { return widget->mapTo(&w.window, QPoint(0, 0)).y(); };
+    QVERIFY(top(bars->errorBar()) < top(w.window.currentScreen()));
+    QCOMPARE(QRect(bars->statusStrip()->mapTo(&w.window, QPoint(0, 0)), bars->statusStrip()->size()), strip);
+    QCOMPARE(top(bars->statusStrip()) + strip.height(),
+             w.window.centralWidget()->mapTo(&w.window, QPoint(0, 0)).y() + w.window.centralWidget()->height());
     saveImagePNG(w.window, "window-message-bars");
 
     QTest::mouseClick(bars->errorBar()->dismissButton(), Qt::LeftButton);
@@ -322,6 +330,8 @@ void MainWindowTests::messageBarsShowAndDismiss() {
     QTest::mouseClick(bars->statusBar()->dismissButton(), Qt::LeftButton);
     QVERIFY(w.runtime->statusMessage().isEmpty());
     QVERIFY(!bars->isVisible());
+    QVERIFY(!bars->statusBar()->isVisible());
+    QVERIFY(bars->statusStrip()->isVisible());
 }
 
 void MainWindowTests::statusTextTimesOutFromItsOwnSetting() {

@@ -1,8 +1,9 @@
-// What the window tells while it works: the message bar takes its own room at the top of the detail pane (every
+// What the window tells while it works: the error bar takes its own room at the top of the detail pane (every
 // control of the screen under it can be seen and clicked while it shows), a failure is drawn as one and outlives
-// the status text's five seconds, a long failure text wraps and is read whole; the Undo item waits for the writes
-// in flight instead of naming a change that is not the newest; and closing the window while a write fails keeps it
-// open with the failure shown.
+// the status text's five seconds, a long failure text reads whole with each sentence on a line of its own; a
+// confirmation comes and goes in the status strip without moving any control; the Undo item waits for the writes in
+// flight instead of naming a change that is not the newest; and quitting waits for the writes, then asks before
+// losing a change that couldn't be saved.
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -111,6 +116,51 @@ QString describe(const QSet<QWidget*>& controls, QWidget* window) {
     return names.join("; ");
 }
 
+// Where every shown widget of the window sits, in the window's coordinates, but for those inside `except`.
+QHash<QWidget*, QRect> placesOfShownWidgets(QWidget* window, const QWidget* except) {
+    QHash<QWidget*, QRect> places;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->isWindow() || !widget->isVisible() || widget == except || except->isAncestorOf(widget)) continue;
+        places.insert(widget, inWindow(widget, window));
+    }
+    return places;
+}
+
+// The widgets of `before` that are gone from `now` or sit elsewhere there, with the widgets only `now` shows.
+QString moved(const QHash<QWidget*, QRect>& before, const QHash<QWidget*, QRect>& now) {
+    QStringList lines;
+    auto name = [](QWidget* widget) {
+        return QString("%1 \"%2\"").arg(widget->metaObject()->className(), widget->objectName());
+    };
+    auto rect = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!now.contains(it.key())) {
+            lines << "hidden or gone: a widget at " + rect(it.value());
+        } else if (now.value(it.key()) != it.value()) {
+            lines << name(it.key()) + " from " + rect(it.value()) + " to " + rect(now.value(it.key()));
+        }
+    }
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        if (!before.contains(it.key())) lines << "shown: " + name(it.key()) + " at " + rect(it.value());
+    }
+    return lines.join("; ");
+}
+
+// The window once nothing in it moves by itself any more (a screen may lay itself out in steps).
+QHash<QWidget*, QRect> settledPlaces(QWidget* window, const QWidget* except) {
+    QHash<QWidget*, QRect> places = placesOfShownWidgets(window, except);
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(100);
+        settle();
+        QHash<QWidget*, QRect> again = placesOfShownWidgets(window, except);
+        if (again == places) break;
+        places = again;
+    }
+    return places;
+}
+
 // Holds an away write in flight until it is opened (or the test ends).
 struct Gate {
     std::atomic<bool> open{false};
@@ -158,14 +208,24 @@ class WindowMessagesTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
     void messageBarHidesNoControl_data();
     void messageBarHidesNoControl();
     void failureKeepsItsWarningLookAndOutlivesTheStatus();
+    void longFailureTextWrapsAndReadsWhole_data();
     void longFailureTextWrapsAndReadsWhole();
+    void confirmationMovesNoControl_data();
+    void confirmationMovesNoControl();
     void undoWaitsForTheWritesInFlight();
-    void closingWaitsForTheWritesAndStaysOpenOnAFailure_data();
-    void closingWaitsForTheWritesAndStaysOpenOnAFailure();
+    void quitRuleDecidesByTheCountOnceTheWritesAnswered_data();
+    void quitRuleDecidesByTheCountOnceTheWritesAnswered();
+    void quitAsksAboutANoteTheDiskRefusedAndKeepsItsText();
 };
+
+void WindowMessagesTests::init() {
+    // The window prints no layout or size warning ("Negative sizes", a widget in two layouts) in a normal run.
+    QTest::failOnWarning(QRegularExpression("^(QWidget|QLayout|QBoxLayout|QGridLayout|QFormLayout|QPainter)::"));
+}
 
 void WindowMessagesTests::messageBarHidesNoControl_data() {
     QTest::addColumn<int>("section");
@@ -280,14 +340,22 @@ void WindowMessagesTests::failureKeepsItsWarningLookAndOutlivesTheStatus() {
     QVERIFY(!bars->isVisible());
 }
 
+void WindowMessagesTests::longFailureTextWrapsAndReadsWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1000x680") << kSmallest;
+    QTest::newRow("1600x960") << QSize(1600, 960);
+}
+
 void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
+    QFETCH(QSize, size);
     AppFixture fixture;
-    Window w(fixture.runtimeWithDemoLedger(), kSmallest);
+    Window w(fixture.runtimeWithDemoLedger(), size);
     w.runtime->setSection(AppSection::transactions);
     MessageBar* bar = w.window.messageBars()->errorBar();
     QLabel* text = bar->textLabel();
     QScrollArea* area = bar->textArea();
     const int lineHeight = text->fontMetrics().lineSpacing();
+    const QString sizeName = QString("%1x%2").arg(size.width()).arg(size.height());
 
     const struct {
         const char* name;
@@ -295,26 +363,33 @@ void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
         bool scrolls;
     } kCases[] = {{"one failure", 1, false}, {"two failures", 2, false}, {"ten failures", 10, true}};
     for (const auto& row : kCases) {
-        QString joined;
-        for (int i = 0; i < row.failures; ++i) {
-            if (i > 0) joined += i % 2 ? "\n" : " ";
-            joined += failure("change " + QString::number(i + 1));
-        }
-        w.runtime->setErrorMessage(joined);
+        // Each sentence on a line of its own, as the runtime joins them.
+        QStringList sentences;
+        for (int i = 0; i < row.failures; ++i) sentences << failure("change " + QString::number(i + 1));
+        w.runtime->setErrorMessage(sentences.join('\n'));
         settle();
-        const QString where = row.name;
+        const QString where = QString(row.name) + " at " + sizeName;
         QVERIFY2(bar->isVisible(), qPrintable(where));
-        QCOMPARE(w.window.size(), kSmallest);
-        // The text wraps at the bar's width: more than one line, none wider than the bar.
+        QCOMPARE(w.window.size(), size);
+        // The text wraps at the bar's width: no line is wider than the bar.
         QVERIFY2(bar->geometry().right() <= w.window.messageBars()->width(), qPrintable(where));
         QVERIFY2(text->width() <= area->width(), qPrintable(where));
-        QVERIFY2(text->height() > lineHeight, qPrintable(where));
+        // Every sentence starts a line: the text is at least a line per sentence, and one more wherever a sentence
+        // is wider than the bar.
+        const QFontMetrics metrics = text->fontMetrics();
+        int lines = 0;
+        for (const QString& sentence : sentences) {
+            lines += metrics.boundingRect(QRect(0, 0, text->width(), 100000), Qt::TextWordWrap, sentence).height() /
+                     lineHeight;
+        }
+        QVERIFY2(text->heightForWidth(text->width()) >= lines * lineHeight, qPrintable(where));
         // The label holds every wrapped line: nothing is cut off at its bottom.
         QVERIFY2(text->height() >= text->heightForWidth(text->width()), qPrintable(where));
         if (!row.scrolls) {
-            // Shown whole, without scrolling.
+            // Shown whole, without scrolling: the area asked for the height its text needs.
             QVERIFY2(!area->verticalScrollBar()->isVisible(), qPrintable(where));
             QVERIFY2(area->viewport()->height() >= text->height(), qPrintable(where));
+            QCOMPARE(area->height(), text->heightForWidth(area->viewport()->width()));
         } else {
             // Shown in the bar up to its most lines; the rest is reached by scrolling, and the page keeps its room.
             QVERIFY2(area->verticalScrollBar()->isVisible(), qPrintable(where));
@@ -325,9 +400,74 @@ void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
         }
         // The bar is as tall as what it shows.
         QVERIFY2(bar->height() >= area->height(), qPrintable(where));
-        if (row.failures == 2) mossbridge::testing::saveLightAndDark(w.window, "error-bar-two-failures-1000x680");
-        if (row.scrolls) mossbridge::testing::saveLightAndDark(w.window, "error-bar-ten-failures-1000x680");
+        if (row.failures == 2) mossbridge::testing::saveLightAndDark(w.window, "error-bar-two-failures-" + sizeName);
+        if (row.scrolls) mossbridge::testing::saveLightAndDark(w.window, "error-bar-ten-failures-" + sizeName);
     }
+}
+
+void WindowMessagesTests::confirmationMovesNoControl_data() {
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("text");  // the status set, as any screen sets one; empty: a real "Back Up Now"
+    QTest::addColumn<bool>("error");    // a failure shows in the error bar all along
+    QTest::addColumn<QString>("picture");
+    const QString restored = "Restored the backup from March 15, 2026 at 7:00 PM.";
+    const QString tidied = "On-Device AI filed 12 transactions. Looks Right keeps a filing; Change lets you file it "
+                           "yourself. On-Device AI tidied merchant names. Undo puts them back.";
+    QTest::newRow("transactions-smallest-long-text") << int(AppSection::transactions) << kSmallest << tidied << false
+                                                     << "confirmation-transactions-1000x680";
+    QTest::newRow("reports-large") << int(AppSection::reports) << QSize(1600, 960) << restored << false
+                                   << "confirmation-reports-1600x960";
+    QTest::newRow("settings-back-up-now-smallest") << int(AppSection::settings) << kSmallest << QString() << false
+                                                   << "confirmation-backed-up-1000x680";
+    QTest::newRow("review-wide") << int(AppSection::review) << QSize(1920, 1080) << restored << false
+                                 << "confirmation-review-1920x1080";
+    QTest::newRow("rules-under-an-error") << int(AppSection::rules) << kSmallest << restored << true
+                                          << "confirmation-under-an-error-1000x680";
+}
+
+void WindowMessagesTests::confirmationMovesNoControl() {
+    QFETCH(int, section);
+    QFETCH(QSize, size);
+    QFETCH(QString, text);
+    QFETCH(bool, error);
+    QFETCH(QString, picture);
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), size);
+    QVERIFY(mossbridge::testing::waitForWorker(*w.runtime));
+    w.window.setStatusLifetimeMs(1500);
+    w.runtime->setSection(AppSection(section));
+    if (error) w.runtime->setErrorMessage(failure("the new rule"));
+    MessageBar* status = w.window.messageBars()->statusBar();
+    QWidget* strip = w.window.messageBars()->statusStrip();
+    QVERIFY(strip->isVisible() && !status->isVisible());
+    const QHash<QWidget*, QRect> before = settledPlaces(&w.window, status);
+    QVERIFY(before.contains(w.window.currentScreen()));
+
+    if (text.isEmpty()) {
+        w.runtime->backUpNow();
+        QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().startsWith("Backed up to "), 20000);
+    } else {
+        w.runtime->setStatusMessage(text);
+    }
+    settle();
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), w.runtime->statusMessage());
+    // A text longer than the strip is cut on its one line, and read whole in its tooltip.
+    const bool fits = status->textLabel()->fontMetrics().horizontalAdvance(status->text()) <=
+                      status->textLabel()->contentsRect().width();
+    QCOMPARE(status->textLabel()->toolTip(), fits ? QString() : status->text());
+    // The confirmation shows in the strip, which kept its place and size.
+    QVERIFY(inWindow(strip, &w.window).contains(inWindow(status, &w.window)));
+    const QString during = moved(before, placesOfShownWidgets(&w.window, status));
+    mossbridge::testing::saveLightAndDark(w.window, picture);
+    QVERIFY2(during.isEmpty(), qPrintable("while the confirmation shows: " + during));
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 5000);
+    settle();
+    QVERIFY(!status->isVisible());
+    const QString after = moved(before, placesOfShownWidgets(&w.window, status));
+    QVERIFY2(after.isEmpty(), qPrintable("once it faded: " + after));
 }
 
 void WindowMessagesTests::undoWaitsForTheWritesInFlight() {
@@ -377,59 +517,213 @@ void WindowMessagesTests::undoWaitsForTheWritesInFlight() {
     QCOMPARE(undo->text().replace("&&", "&"), "Undo " + QString::fromStdString(noteLabel));
 }
 
-void WindowMessagesTests::closingWaitsForTheWritesAndStaysOpenOnAFailure_data() {
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("every write saved: the window closes") << false;
-    QTest::newRow("a write the disk refuses: the window stays") << true;
+namespace {
+
+// One change in a row of the quit rule: the note on the `index`th transaction, saved, or refused by the disk.
+struct NoteWrite {
+    std::size_t index;
+    bool refused;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<NoteWrite>)
+
+namespace {
+
+// The note on the `index`th transaction, which the disk refuses when `refused`; saving the same transaction's
+// note again is a retry of that change.
+LedgerEdit noteWrite(mossbridge::testing::FaultyVFS& disk, NoteWrite write, Date now) {
+    LedgerEdit change = mossbridge::testing::noteOnTransaction(write.index, "note " + std::to_string(write.index), now);
+    if (write.refused) {
+        change.body = [&disk, body = change.body](Ledger& ledger) {
+            disk.failAt(1);
+            return body(ledger);
+        };
+    }
+    return change;
 }
 
-void WindowMessagesTests::closingWaitsForTheWritesAndStaysOpenOnAFailure() {
-    QFETCH(bool, refused);
+// Stands for the session's end: the application's quit reaches the window's filter, and goes no further (a real
+// one would end this test's run); the windows are then closed as the quit closes them.
+struct QuitSwallower : QObject {
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Quit; }
+};
+
+QMessageBox* shownQuestion(MainWindow& window) {
+    QMessageBox* question = window.quitQuestion();
+    return question && question->isVisible() ? question : nullptr;
+}
+
+}  // namespace
+
+void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered_data() {
+    QTest::addColumn<std::vector<NoteWrite>>("before");  // written before the close, each in its turn
+    QTest::addColumn<std::vector<NoteWrite>>("during");   // queued behind a write held in flight at the close
+    QTest::addColumn<bool>("quitting");                   // the application itself quits
+    QTest::addColumn<int>("asked");                       // the changes the question names; 0: it closes
+    QTest::addColumn<QString>("answer");
+    using W = std::vector<NoteWrite>;
+    QTest::newRow("every write saved: closes") << W{} << W{{0, false}} << false << 0 << QString();
+    QTest::newRow("a failure before: asks, Return keeps it open")
+        << W{{0, true}} << W{} << false << 1 << QString("Return");
+    QTest::newRow("two failures before: asks about two, Escape keeps it open")
+        << W{{0, true}, {1, true}} << W{} << false << 2 << QString("Escape");
+    QTest::newRow("a failure during the wait: asks, Quit Anyway closes")
+        << W{} << W{{0, false}, {1, true}} << false << 1 << QString("Quit Anyway");
+    QTest::newRow("the same change failing again during the wait: asks")
+        << W{{0, true}} << W{{0, true}} << false << 1 << QString("Quit Anyway");
+    QTest::newRow("a retry during the wait saves the last failure: closes without asking")
+        << W{{0, true}} << W{{0, false}} << false << 0 << QString();
+    QTest::newRow("two failures, one retried during the wait: asks about one")
+        << W{{0, true}, {1, true}} << W{{1, false}} << false << 1 << QString("Keep Open");
+    QTest::newRow("the application quitting: waits, then closes without asking")
+        << W{{0, true}} << W{{1, true}} << true << 0 << QString();
+}
+
+void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
+    QFETCH(std::vector<NoteWrite>, before);
+    QFETCH(std::vector<NoteWrite>, during);
+    QFETCH(bool, quitting);
+    QFETCH(int, asked);
+    QFETCH(QString, answer);
+    mossbridge::testing::FaultyVFS disk;
+    QuitSwallower swallower;
+    qApp->installEventFilter(&swallower);  // before the window's own filter, so it runs after it
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger());
+    w.window.setStatusLifetimeMs(100);
+    const Date now = fixture.now();
+    Gate gate;
+
+    int beforeRefused = 0;
+    for (const NoteWrite& write : before) {
+        w.runtime->edit(noteWrite(disk, write, now));
+        if (write.refused) ++beforeRefused;
+    }
+    QCOMPARE(w.runtime->unsavedChangeCount(), beforeRefused);
+    int answered = 0;
+    if (!during.empty()) {
+        w.runtime->edit(heldAway("the filing", gate,
+                                 [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "held", now); }),
+                        nullptr, [&answered](bool) { ++answered; });
+        for (const NoteWrite& write : during) w.runtime->edit(noteWrite(disk, write, now), nullptr, [&answered](bool) {
+            ++answered;
+        });
+    }
+
+    if (quitting) {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    }
+    QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
+    if (!during.empty()) {
+        // It waits for the writes, saying so for as long as they take, and asks nothing yet.
+        QVERIFY(w.window.isVisible());
+        QCOMPARE(w.runtime->statusMessage(), QString::fromUtf8("Saving\u2026"));
+        QTest::qWait(300);
+        QCOMPARE(w.runtime->statusMessage(), QString::fromUtf8("Saving\u2026"));
+        QVERIFY(w.window.messageBars()->statusBar()->isVisible());
+        QVERIFY(!w.window.quitQuestion());
+        gate.open = true;
+        QTRY_COMPARE_WITH_TIMEOUT(answered, int(during.size()) + 1, 20000);
+    }
+    qApp->removeEventFilter(&swallower);
+
+    if (asked == 0) {
+        QTRY_VERIFY(!w.window.isVisible());
+        QVERIFY(!w.window.quitQuestion());
+        return;
+    }
+    QTRY_VERIFY(shownQuestion(w.window));
+    QMessageBox* question = shownQuestion(w.window);
+    QCOMPARE(w.runtime->unsavedChangeCount(), asked);
+    QCOMPARE(question->text(), MainWindow::unsavedQuestionText(asked));
+    QVERIFY(question->informativeText().contains("lost"));
+    QCOMPARE(question->defaultButton()->text(), QString("Keep Open"));
+    QCOMPARE(question->escapeButton(), question->defaultButton());
+    QVERIFY(w.window.isVisible());
+    QVERIFY(w.window.messageBars()->errorBar()->isVisible());
+    QVERIFY(w.runtime->statusMessage() != QString::fromUtf8("Saving\u2026"));
+    // Asked again while the question is open, it is the same question.
+    QVERIFY(!w.window.close());
+    QCOMPARE(shownQuestion(w.window), question);
+    if (asked == 2) {
+        mossbridge::testing::saveLightAndDark(w.window, "two-failures-asked-1240x820");
+        mossbridge::testing::saveLightAndDark(*question, "quit-question");
+    }
+
+    if (answer == "Quit Anyway") {
+        QPushButton* quit = nullptr;
+        for (QAbstractButton* button : question->buttons()) {
+            if (button->text() == answer) quit = qobject_cast<QPushButton*>(button);
+        }
+        QVERIFY(quit);
+        QTest::mouseClick(quit, Qt::LeftButton);
+        QTRY_VERIFY(!w.window.isVisible());
+        return;
+    }
+    if (answer == "Keep Open") {
+        QTest::mouseClick(question->defaultButton(), Qt::LeftButton);
+    } else {
+        QTest::keyClick(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!shownQuestion(w.window));
+    QTest::qWait(50);
+    QVERIFY(w.window.isVisible());
+    QCOMPARE(w.runtime->unsavedChangeCount(), asked);
+    // Closing again asks again.
+    QTRY_COMPARE(QApplication::activeWindow(), &w.window);
+    QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(shownQuestion(w.window));
+    QCOMPARE(shownQuestion(w.window)->text(), MainWindow::unsavedQuestionText(asked));
+    QTest::keyClick(shownQuestion(w.window), Qt::Key_Escape);
+    QTRY_VERIFY(!shownQuestion(w.window));
+    QVERIFY(w.window.isVisible());
+}
+
+void WindowMessagesTests::quitAsksAboutANoteTheDiskRefusedAndKeepsItsText() {
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     Window w(fixture.runtimeWithDemoLedger());
-    Gate gate;
-    const Date now = fixture.now();
+    w.runtime->setSection(AppSection::transactions);
+    auto* transactions = qobject_cast<TransactionsView*>(w.window.currentScreen());
+    QVERIFY(transactions);
+    const UUID first = w.runtime->ledger().activeTransactions().front()->id;
+    transactions->select({first});
+    transactions->openDetails({first});
+    settle();
+    auto* note = transactions->findChild<QPlainTextEdit*>("noteField");
+    QVERIFY(note && note->isVisible());
 
-    // An away write held in flight, and behind it a note whose write the disk refuses (or takes).
-    std::optional<bool> first, second;
-    w.runtime->edit(heldAway("the filing", gate,
-                             [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "first", now); }),
-                    nullptr, [&first](bool ok) { first = ok; });
-    LedgerEdit note;
-    note.what = QString::fromUtf8("the note \u201Cbirthday\u201D");
-    note.body = [&disk, refused, now](Ledger& ledger) {
-        if (refused) disk.failAt(1);
-        return mossbridge::testing::addNote(ledger, "birthday", now);
-    };
-    w.runtime->edit(note, nullptr, [&second](bool ok) { second = ok; });
-    QVERIFY(w.runtime->isSaving());
+    // The disk refuses every write: the note typed and sent with Return is not saved, and the bar says so.
+    disk.failAt(1, true);
+    note->setFocus();
+    QTest::keyClicks(note, "split with Ana");
+    QTest::keyClick(note, Qt::Key_Return);
+    QTRY_VERIFY(!w.runtime->isSaving());
+    QCOMPARE(w.runtime->unsavedChangeCount(), 1);
+    QVERIFY(w.runtime->errorMessage().contains("note"));
 
-    QVERIFY(!w.window.close());
+    // Ctrl+Q asks before the note is lost; Keep Open (Return) leaves the window and the typed note as they were.
+    QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(shownQuestion(w.window));
+    QCOMPARE(shownQuestion(w.window)->text(), QString("1 change couldn't be saved."));
+    QTest::keyClick(shownQuestion(w.window), Qt::Key_Return);
+    QTRY_VERIFY(!shownQuestion(w.window));
     QVERIFY(w.window.isVisible());
-    QCOMPARE(w.runtime->statusMessage(), QString::fromUtf8("Saving\u2026"));
+    QCOMPARE(note->toPlainText(), QString("split with Ana"));
 
-    gate.open = true;
-    QTRY_VERIFY_WITH_TIMEOUT(first.has_value() && second.has_value(), 20000);
+    // Saved on a retry, the change is no longer counted: quitting closes without a question.
     disk.disarm();
-    QVERIFY(*first);
-    QCOMPARE(*second, !refused);
-    if (!refused) {
-        QTRY_VERIFY(!w.window.isVisible());
-        QVERIFY(w.runtime->errorMessage().isEmpty());
-        return;
-    }
-    // The window stays open with the failure in the error bar, naming the change.
-    QTest::qWait(200);
-    QVERIFY(w.window.isVisible());
-    const QString error = w.runtime->errorMessage();
-    QVERIFY2(error.contains("couldn't save") && error.contains(note.what), qPrintable(error));
-    QVERIFY(w.window.messageBars()->errorBar()->isVisible());
-    QVERIFY(w.runtime->statusMessage() != QString::fromUtf8("Saving\u2026"));
-    mossbridge::testing::saveLightAndDark(w.window, "error-bar-after-close");
-    // Closing again, with nothing left to write, closes.
-    QVERIFY(w.window.close());
-    QVERIFY(!w.window.isVisible());
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_Return);
+    QTRY_VERIFY(!w.runtime->isSaving());
+    QCOMPARE(w.runtime->unsavedChangeCount(), 0);
+    QVERIFY(noteOnAnyTransaction(w.runtime->ledger(), "split with Ana"));
+    QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!w.window.isVisible());
+    QVERIFY(!w.window.quitQuestion());
 }
 
 QTEST_MAIN(WindowMessagesTests)
