@@ -1,5 +1,7 @@
 #include "Shell/MainWindow.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -75,6 +77,9 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
         if (!saving && closeWhenSaved_) QTimer::singleShot(0, this, &MainWindow::finishClosing);
     });
+    connect(&runtime_, &LedgerRuntime::writeFailed, this, [this] {
+        if (closeWhenSaved_) failedWhileWaiting_ = true;
+    });
     // The application's quit (the session ends, SIGTERM) reaches the application object before its windows.
     qApp->installEventFilter(this);
     // The section's screen is built once the ledger is whole.
@@ -114,6 +119,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (runtime_.isSaving()) {
         event->ignore();
+        if (!closeWhenSaved_) failedWhileWaiting_ = false;
         closeWhenSaved_ = true;
         runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
         return;
@@ -121,6 +127,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closeWhenSaved_ = false;
     if (runtime_.statusMessage() == QString::fromUtf8(kSavingSentence)) runtime_.setStatusMessage({});
     const int unsaved = runtime_.unsavedChangeCount();
+    const bool failedWhileWaiting = std::exchange(failedWhileWaiting_, false);
+    if (terminating_ && failedWhileWaiting) {
+        // The application quits and no one can be asked: a change that failed while the window waited for it keeps the
+        // window open, its failure shown, as it always did.
+        terminating_ = false;
+        event->ignore();
+        return;
+    }
     if (terminating_ || unsaved <= lossAccepted_) {
         lossAccepted_ = 0;
         QMainWindow::closeEvent(event);

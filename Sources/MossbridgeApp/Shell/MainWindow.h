@@ -82,8 +82,11 @@ private:
     QTimer statusTimer_;
     // The user closed the window while writes were pending: it decides once they have answered.
     bool closeWhenSaved_ = false;
-    // The application is quitting: the window closes once nothing is saving, without a question.
+    // The application is quitting: the window closes once nothing is saving, without a question (see below).
     bool terminating_ = false;
+    // A write failed while the window waited to close: when the application quits, the window stays open with its
+    // failure shown, since no one can be asked.
+    bool failedWhileWaiting_ = false;
     // The unsaved changes the user chose to quit without ("Quit Anyway"); more than these asks again.
     int lossAccepted_ = 0;
     QPointer<QMessageBox> quitQuestion_;

@@ -578,7 +578,10 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered_data() 
     QTest::newRow("two failures, one retried during the wait: asks about one")
         << W{{0, true}, {1, true}} << W{{1, false}} << false << 1 << QString("Keep Open");
     QTest::newRow("the application quitting: waits, then closes without asking")
-        << W{{0, true}} << W{{1, true}} << true << 0 << QString();
+        << W{{0, true}} << W{{1, false}} << true << 0 << QString();
+    // No one can be asked, so a change failing while the window waits keeps it open, its failure shown.
+    QTest::newRow("the application quitting, a failure during the wait: stays open without asking")
+        << W{} << W{{1, true}} << true << 0 << QString("stays open");
 }
 
 void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
@@ -630,6 +633,14 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
     }
     qApp->removeEventFilter(&swallower);
 
+    if (asked == 0 && answer == "stays open") {
+        QTRY_VERIFY(!w.runtime->isSaving());
+        QTest::qWait(100);
+        QVERIFY(w.window.isVisible());
+        QVERIFY(!w.window.quitQuestion());
+        QVERIFY(w.window.messageBars()->errorBar()->isVisible());
+        return;
+    }
     if (asked == 0) {
         QTRY_VERIFY(!w.window.isVisible());
         QVERIFY(!w.window.quitQuestion());
