@@ -190,6 +190,20 @@ void checkCardsFollowTheQueue(ReviewView& view, const Ledger& ledger) {
     QCOMPARE(labelText(&view, "countLine"), ReviewView::countLine(total, groups.size()));
 }
 
+// The demo household with `extra` more groups waiting in Review.
+std::unique_ptr<LedgerRuntime> runtimeWithQueue(const AppFixture& fixture, int extra) {
+    return fixture.runtimeWith(
+        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), extra));
+}
+
+// Shows the Review screen at `size` as the active window, its lists up to date.
+bool showActive(ReviewView& view, QSize size) {
+    view.resize(size);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    return QTest::qWaitForWindowActive(&view) && mossbridge::testing::waitUntilUpToDate(view);
+}
+
 }  // namespace
 
 class ReviewScreenTests : public QObject {
@@ -620,11 +634,7 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReviewView view(*runtime);
-    view.resize(1000, 700);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(showActive(view, QSize(1000, 700)));
 
     // A model filing opened for a change, with a name typed into its editor.
     for (QPushButton* button : view.findChildren<QPushButton*>("changeFiling")) {
@@ -732,8 +742,7 @@ void ReviewScreenTests::labelsFollowTheAppearance() {
 
 void ReviewScreenTests::aLongQueueShowsTheQueueAfterAFiling() {
     AppFixture fixture;
-    auto runtime = fixture.runtimeWith(
-        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 40));
+    auto runtime = runtimeWithQueue(fixture, 40);
     ReviewView view(*runtime);
     view.resize(1000, 700);
     view.show();
@@ -911,11 +920,7 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     model->setFallback([server](const ModelRequest&) { return ScriptedModel::Reply::failure(server.toStdString()); });
     auto* controller = new IntelligenceController(*runtime, ModelGateway(model));
     ReviewView view(*runtime);
-    view.resize(1000, 900);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(showActive(view, QSize(1000, 900)));
 
     QPointer<ReviewGroupCard> card;
     QPushButton* button = view.findChild<QPushButton*>(QStringLiteral("modelButton"));
@@ -964,8 +969,7 @@ void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
     const QString server =
         QStringLiteral("the model server at http://127.0.0.1:8080 answered with status 500: no model loaded");
     AppFixture fixture;
-    auto opened = fixture.runtimeWith(
-        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 2));
+    auto opened = runtimeWithQueue(fixture, 2);
     opened->defaults().setValue(ModelHooks::kAutoFileKey, true);
     opened->setSection(AppSection::review);
     auto model = std::make_shared<ScriptedModel>();
@@ -1023,14 +1027,9 @@ void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer_data() {
 void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
     QFETCH(bool, keyboard);
     AppFixture fixture;
-    auto runtime = fixture.runtimeWith(
-        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 40));
+    auto runtime = runtimeWithQueue(fixture, 40);
     ReviewView view(*runtime);
-    view.resize(1000, 700);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(showActive(view, QSize(1000, 700)));
     auto* area = view.findChild<QScrollArea*>();
     QScrollBar* scroll = area->verticalScrollBar();
     const QList<ReviewGroupCard*> cards = view.cards();
@@ -1164,14 +1163,9 @@ void ReviewScreenTests::aSecondPressWhileTheFilingWaitsQueuesNothing() {
 // and then stay.
 void ReviewScreenTests::theUpdatingNoteMovesNothingUnderThePointer() {
     AppFixture fixture;
-    auto runtime = fixture.runtimeWith(
-        longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 8));
+    auto runtime = runtimeWithQueue(fixture, 8);
     ReviewView view(*runtime);
-    view.resize(1000, 900);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(showActive(view, QSize(1000, 900)));
     auto* note = view.findChild<QLabel*>(QStringLiteral("updatingNote"));
     QVERIFY(note && !note->isVisible());
     auto* area = view.findChild<QScrollArea*>();

@@ -88,6 +88,36 @@ const Merchant* usedMerchant(const Ledger& ledger, std::size_t skip = 0) {
     return skip < used.size() ? used[skip] : nullptr;
 }
 
+// A rule or merchant sheet opened on the Rules screen with a change typed in: a new rule filing "TARGET" as transfers,
+// or `merchantID`'s default filing made a transfer (and its name `newName` when given).
+struct TypedSheet {
+    QDialog* sheet = nullptr;
+    QPushButton* save = nullptr;
+    QPushButton* cancel = nullptr;
+    QWidget* field = nullptr;
+    std::function<bool()> click;
+};
+
+TypedSheet typeIntoSheet(RulesView& view, bool merchant, const UUID& merchantID, const QString& newName = {}) {
+    TypedSheet typed;
+    if (merchant) {
+        view.editMerchant(merchantID);
+        MerchantEditorSheet* editor = view.merchantEditor();
+        if (!newName.isEmpty()) editor->nameField()->setText(newName);
+        editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
+        typed = {editor, editor->saveButton(), editor->cancelButton(), editor->nameField(),
+                 [editor] { return editor->saveMerchant(); }};
+    } else {
+        view.newRule();
+        RuleEditorSheet* editor = view.ruleEditor();
+        editor->patternField()->setText("TARGET");
+        choose(editor->outcomeMenu(), "Transfer");
+        typed = {editor, editor->saveButton(), editor->cancelButton(), editor->patternField(),
+                 [editor] { return editor->saveRule(); }};
+    }
+    return typed;
+}
+
 }  // namespace
 
 class RulesScreenTests : public QObject {
@@ -326,19 +356,14 @@ void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow() {
     QVERIFY(chosenOne);
     const Merchant chosen = *chosenOne;
     auto view = std::make_unique<RulesView>(*runtime);
-    QDialog* sheet = nullptr;
-    QPushButton* save = nullptr;
-    QWidget* field = nullptr;
+    const TypedSheet typed = typeIntoSheet(*view, merchant, chosen.id, "Corner Cafe Renamed");
+    QDialog* sheet = typed.sheet;
+    QPushButton* save = typed.save;
+    QPushButton* cancel = typed.cancel;
+    QWidget* field = typed.field;
     // What filing again must have done, read from a ledger.
     std::function<void(const Ledger&)> check;
     if (merchant) {
-        view->editMerchant(chosen.id);
-        MerchantEditorSheet* editor = view->merchantEditor();
-        editor->nameField()->setText("Corner Cafe Renamed");
-        editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
-        sheet = editor;
-        save = editor->saveButton();
-        field = editor->nameField();
         check = [id = chosen.id, &expected](const Ledger& ledger) {
             QCOMPARE(ledger.merchant(id)->name, std::string("Corner Cafe Renamed"));
             for (const LedgerTransaction& t : ledger.transactions) {
@@ -349,14 +374,7 @@ void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow() {
             }
         };
     } else {
-        view->newRule();
-        RuleEditorSheet* editor = view->ruleEditor();
-        editor->patternField()->setText("TARGET");
-        choose(editor->outcomeMenu(), "Transfer");
-        sheet = editor;
-        save = editor->saveButton();
-        field = editor->patternField();
-        QVERIFY(!RulePreview::compute(*editor->builtRule(), runtime->ledger(), 0).changingIDs.empty());
+        QVERIFY(!RulePreview::compute(*view->ruleEditor()->builtRule(), runtime->ledger(), 0).changingIDs.empty());
         check = [](const Ledger& ledger) {
             QCOMPARE(ledger.rules.size(), std::size_t{1});
             const Rule rule = ledger.orderedRules().front();
@@ -372,8 +390,6 @@ void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow() {
         };
     }
     QPointer<QDialog> open = sheet;
-    QPushButton* cancel = merchant ? static_cast<MerchantEditorSheet*>(sheet)->cancelButton()
-                                   : static_cast<RuleEditorSheet*>(sheet)->cancelButton();
     const int revision = runtime->revision();
     // When its turn starts, the save can't be taken back: Cancel is disabled, and Escape closes nothing.
     struct AtStart {
@@ -446,28 +462,12 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     const UUID noted = runtime->ledger().transactions.begin()->id;
     const Merchant chosen = *usedMerchant(runtime->ledger());
     auto view = std::make_unique<RulesView>(*runtime);
-    QDialog* sheet = nullptr;
-    QPushButton* save = nullptr;
-    std::function<bool()> click;
-    if (merchant) {
-        view->editMerchant(chosen.id);
-        MerchantEditorSheet* editor = view->merchantEditor();
-        editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
-        sheet = editor;
-        save = editor->saveButton();
-        click = [editor] { return editor->saveMerchant(); };
-    } else {
-        view->newRule();
-        RuleEditorSheet* editor = view->ruleEditor();
-        editor->patternField()->setText("TARGET");
-        choose(editor->outcomeMenu(), "Transfer");
-        sheet = editor;
-        save = editor->saveButton();
-        click = [editor] { return editor->saveRule(); };
-    }
+    const TypedSheet typed = typeIntoSheet(*view, merchant, chosen.id);
+    QDialog* sheet = typed.sheet;
+    QPushButton* save = typed.save;
+    QPushButton* cancel = typed.cancel;
+    const std::function<bool()>& click = typed.click;
     QPointer<QDialog> open = sheet;
-    QPushButton* cancel = merchant ? static_cast<MerchantEditorSheet*>(sheet)->cancelButton()
-                                   : static_cast<RuleEditorSheet*>(sheet)->cancelButton();
     const QString name = merchant ? "merchant" : "rule";
     const int revision = runtime->revision();
     QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
