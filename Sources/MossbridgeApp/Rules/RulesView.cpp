@@ -9,7 +9,7 @@
 #include <QLabel>
 
 #include "Appearance/Theme.h"
-#include "Controls/SheetSave.h"
+#include "Controls/SavingButton.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
 #include "Rules/MerchantEditorSheet.h"
@@ -283,7 +283,7 @@ QWidget* RulesView::merchantsBox(QWidget* parent) {
     merchants_ = std::make_unique<KeyedRows<MerchantRow>>(rows);
     column->addWidget(merchantList_);
     auto* row = new QHBoxLayout;
-    prune_ = new QPushButton(QStringLiteral("Remove Unused Merchants"), merchants);
+    prune_ = new SavingButton(QStringLiteral("Remove Unused Merchants"), merchants);
     prune_->setObjectName(QStringLiteral("removeUnused"));
     connect(prune_, &QPushButton::clicked, this, [this] { removeUnusedMerchants(); });
     row->addWidget(prune_);
@@ -431,15 +431,8 @@ void RulesView::removeUnusedMerchants() {
     change.key = QStringLiteral("unused merchants");
     change.body = [](Ledger& ledger) { return ledger.pruneUnusedMerchants(); };
     change.away = true;
-    // The button keeps its width while it reads "Saving…", so nothing shifts under the pointer.
-    prune_->setMinimumWidth(prune_->sizeHint().width());
-    prune_->setEnabled(false);
-    prune_->setText(QString::fromUtf8(SheetSave::kSavingTitle));
-    runtime_.edit(std::move(change), this, [this](bool) {
-        prune_->setText(QStringLiteral("Remove Unused Merchants"));
-        prune_->setMinimumWidth(0);
-        prune_->setEnabled(true);
-    });
+    prune_->setSaving(true);
+    runtime_.edit(std::move(change), this, [this](bool) { prune_->setSaving(false); });
 }
 
 MOSSBRIDGE_REGISTER_SCREEN(rules, [](LedgerRuntime& runtime, QWidget* parent) -> QWidget* {

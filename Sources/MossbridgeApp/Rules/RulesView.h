@@ -41,6 +41,7 @@ struct LedgerDelta;
 class LedgerRuntime;
 class MerchantEditorSheet;
 class RuleEditorSheet;
+class SavingButton;
 
 // One user rule: its switch, name and summary, the move buttons and "Edit…", then a divider.
 class RuleRow : public QWidget {
@@ -116,7 +117,7 @@ public:
     // The built-in rule switches, in the built-in rules' order.
     QList<QCheckBox*> builtInToggles() const;
     QLineEdit* searchField() const { return search_; }
-    QPushButton* removeUnusedButton() const { return prune_; }
+    SavingButton* removeUnusedButton() const { return prune_; }
     // The names of the merchants listed now, in order.
     QStringList listedMerchants() const;
     QList<MerchantRow*> merchantRows() const;
@@ -148,7 +149,7 @@ private:
     QList<QCheckBox*> builtIns_;
     QLineEdit* search_ = nullptr;
     QLabel* noMerchants_ = nullptr;
-    QPushButton* prune_ = nullptr;
+    SavingButton* prune_ = nullptr;
     // Built-in switches whose save has no outcome yet, by the rule's id.
     std::unordered_map<std::string, int> builtInsSaving_;
     QWidget* merchantList_ = nullptr;

@@ -23,7 +23,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Settings/SavingButton.h"
+#include "Controls/SavingButton.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {

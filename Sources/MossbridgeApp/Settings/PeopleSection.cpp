@@ -21,7 +21,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Settings/SavingButton.h"
+#include "Controls/SavingButton.h"
 #include "Values/Money.h"
 #include "Values/TextUtil.h"
 #include "Values/UUID.h"

@@ -31,6 +31,7 @@
 #include "ReviewTestSupport.h"
 #include "Rules/MerchantEditorSheet.h"
 #include "Rules/RuleEditorSheet.h"
+#include "Controls/SavingButton.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
 

@@ -26,7 +26,7 @@
 #include "Settings/AccountsSection.h"
 #include "Settings/CategoriesSection.h"
 #include "Settings/PeopleSection.h"
-#include "Settings/SavingButton.h"
+#include "Controls/SavingButton.h"
 #include "Settings/SettingsView.h"
 
 using namespace mossbridge;

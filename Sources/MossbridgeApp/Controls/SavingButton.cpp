@@ -1,4 +1,4 @@
-#include "Settings/SavingButton.h"
+#include "Controls/SavingButton.h"
 
 #include <algorithm>
 

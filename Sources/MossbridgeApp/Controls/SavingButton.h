@@ -1,11 +1,13 @@
 #pragma once
 
-// A Settings button whose press queues a write too large to make the window wait (it runs away from the window):
+// A button whose press queues a write too large to make the window wait (it runs away from the window):
 // from the press until the write's outcome it is disabled and reads "Saving…", so one press makes one write and the
 // user sees that it is still being saved. It is as wide as the wider of its two titles at all times, so nothing
 // beside it moves when its title changes.
 
 #include <QPushButton>
+
+#include "Controls/SheetSave.h"
 
 namespace mossbridge {
 
@@ -13,7 +15,7 @@ class SavingButton : public QPushButton {
     Q_OBJECT
 
 public:
-    static constexpr const char* kSavingTitle = "Saving\u2026";
+    static constexpr const char* kSavingTitle = SheetSave::kSavingTitle;
 
     explicit SavingButton(const QString& title, QWidget* parent = nullptr);
     // The title it reads when not saving.
