@@ -317,12 +317,15 @@ void SingleTransactionDetail::saveFiling() {
     const Date now = runtime_.now();
     shown_->filingWaits = true;
     syncEditor();
+    LedgerEdit filing;
+    filing.what = "the filing";
+    filing.body = [id, name, kind, category, remember, now](Ledger& ledger) {
+        return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
+    };
+    // Remembered, the filing teaches the merchant and files its other transactions again: away from the window.
+    filing.away = remember;
     runtime_.edit(
-        "the filing",
-        [id, name, kind, category, remember, now](Ledger& ledger) {
-            return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
-        },
-        nullptr,
+        std::move(filing), nullptr,
         [shown = shown_, typed = merchantField_->text(), kind, category](bool saved) {
             shown->filingWaits = false;
             SingleTransactionDetail* detail = shown->detail;
@@ -355,9 +358,13 @@ void SingleTransactionDetail::approve() {
     const Date now = runtime_.now();
     shown_->approvalWaits = true;
     syncEditor();
+    LedgerEdit approval;
+    approval.what = "the approval";
+    approval.body = [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); };
+    // Remembered, it files the merchant's other transactions again: away from the window.
+    approval.away = remember;
     runtime_.edit(
-        "the approval",
-        [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); }, nullptr,
+        std::move(approval), nullptr,
         [shown = shown_](bool saved) {
             shown->approvalWaits = false;
             SingleTransactionDetail* detail = shown->detail;

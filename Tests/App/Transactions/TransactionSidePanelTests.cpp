@@ -157,6 +157,11 @@ void TransactionSidePanelTests::filingEditor() {
     coffee.merchantField()->setText(" Corner Cafe ");
     coffee.rememberSwitch()->setChecked(true);
     coffee.saveFiling();
+    // Remembered, the filing files the merchant's other transactions too: it is written away from the window, and
+    // the button says so until the outcome.
+    QCOMPARE(coffee.saveFilingButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(!coffee.saveFilingButton()->isEnabled());
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Edit  Corner Cafe "));
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->method, MatchMethod::manual);
 }
@@ -247,6 +252,8 @@ void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
         SingleTransactionDetail* before = held.detail();
         const int revision = held.runtime->revision();
         c.save(*held.runtime, *before);
+        // A remembered filing is written away from the window.
+        QTRY_VERIFY(!held.runtime->isSaving());
         QCOMPARE(held.runtime->revision(), revision + 1);
         SingleTransactionDetail* after = held.detail();
         QVERIFY2(after != before, c.name);
@@ -455,6 +462,8 @@ void TransactionSidePanelTests::rememberIsOffAfterApprove() {
     SingleTransactionDetail detail(*runtime, zelle);
     detail.rememberSwitch()->setChecked(true);
     detail.approve();
+    // Remembered, the approval files the merchant's other transactions too, away from the window.
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Approve suggestion"));
     QVERIFY(!detail.rememberSwitch()->isChecked());
     // A save that fails keeps the switch as the user set it.
@@ -462,6 +471,7 @@ void TransactionSidePanelTests::rememberIsOffAfterApprove() {
     coffee.rememberSwitch()->setChecked(true);
     disk.failAt(1, true);
     coffee.saveFiling();
+    QTRY_VERIFY(!runtime->isSaving());
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QVERIFY(coffee.rememberSwitch()->isChecked());
