@@ -1,27 +1,44 @@
 #include "Controls/SavingButton.h"
 
-#include <algorithm>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace mossbridge {
 
 SavingButton::SavingButton(const QString& title, QWidget* parent) : QPushButton(title, parent), title_(title) {}
 
 void SavingButton::setSaving(bool saving) {
+    if (saving == saving_) return;
     saving_ = saving;
+    if (saving && hasFocus() && parentWidget()) {
+        // A focused button that is disabled hands the focus on to the next control (a field, its text selected, where
+        // the next keys would land): the focus waits beside it instead, and comes back once the write is over.
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+        focusHeld_ = true;
+    }
     setEnabled(!saving);
     setText(saving ? QString::fromUtf8(kSavingTitle) : title_);
+    if (!saving && focusHeld_) {
+        focusHeld_ = false;
+        if (parentWidget() && parentWidget()->hasFocus()) setFocus(Qt::OtherFocusReason);
+    }
 }
 
-int SavingButton::extraWidth() const {
-    const QFontMetrics metrics = fontMetrics();
-    const int titleWidth = metrics.horizontalAdvance(QString(title_).remove(QLatin1Char('&')));
-    const int savingWidth = metrics.horizontalAdvance(QString::fromUtf8(kSavingTitle));
-    const int shownWidth = metrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
-    return std::max(0, std::max(titleWidth, savingWidth) - shownWidth);
+QSize SavingButton::hintFor(const QString& text) const {
+    // As the push button measures its own text, so that either title gives the size the style would.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = text;
+    const QSize content = fontMetrics().size(Qt::TextShowMnemonic, text);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
 }
 
-QSize SavingButton::sizeHint() const { return QPushButton::sizeHint() + QSize(extraWidth(), 0); }
+QSize SavingButton::sizeHint() const {
+    return QPushButton::sizeHint().expandedTo(hintFor(title_)).expandedTo(hintFor(QString::fromUtf8(kSavingTitle)));
+}
 
-QSize SavingButton::minimumSizeHint() const { return QPushButton::minimumSizeHint() + QSize(extraWidth(), 0); }
+QSize SavingButton::minimumSizeHint() const {
+    return {sizeHint().width(), QPushButton::minimumSizeHint().height()};
+}
 
 }  // namespace mossbridge

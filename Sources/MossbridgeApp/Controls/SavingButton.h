@@ -3,7 +3,8 @@
 // A button whose press queues a write too large to make the window wait (it runs away from the window):
 // from the press until the write's outcome it is disabled and reads "Saving…", so one press makes one write and the
 // user sees that it is still being saved. It is as wide as the wider of its two titles at all times, so nothing
-// beside it moves when its title changes.
+// beside it moves when its title changes; and a press from the keyboard leaves the focus beside it rather than in the
+// next field, so keys typed while it saves change nothing.
 
 #include <QPushButton>
 
@@ -28,11 +29,13 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
-    // How much wider the wider title is than the one shown now.
-    int extraWidth() const;
+    // The size the style gives the button with `text` on it.
+    QSize hintFor(const QString& text) const;
 
     QString title_;
     bool saving_ = false;
+    // The button had the focus when it began saving: it takes it back afterwards if nothing else took it meanwhile.
+    bool focusHeld_ = false;
 };
 
 }  // namespace mossbridge

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QApplication>
 
 #include "AppTestSupport.h"
 #include "Appearance/ElidedLabel.h"
@@ -235,6 +237,7 @@ private slots:
     void retriedAddTakesItsFailureOffTheBar();
     void writesOfManyRecordsRunAwayAndSayTheyAreSaving_data();
     void writesOfManyRecordsRunAwayAndSayTheyAreSaving();
+    void aSavingButtonMovesNothingAndKeepsTheFocus();
 };
 
 void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
@@ -1030,6 +1033,51 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
         QVERIFY(saying() != says);
     }
     delete sheet.data();
+}
+
+// "Apply to Past Transactions" pressed from the keyboard on a real account row: while it reads "Saving…" nothing of
+// the row moves (the button keeps its width, the caption beside it its lines), and the focus stays off the fields, so
+// typing meanwhile changes no account name; once saved the focus is back on the button.
+void HouseholdEditorsTests::aSavingButtonMovesNothingAndKeepsTheFocus() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new AccountRow(*runtime, runtime->ledger().accounts[0], &window);
+    auto* second = new AccountRow(*runtime, runtime->ledger().accounts[1], &window);
+    column->addWidget(first);
+    column->addWidget(second);
+    window.resize(700, window.sizeHint().height());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    SavingButton* apply = first->applyButton();
+    const auto places = [&window] {
+        QList<QRect> rects;
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (child->isVisible()) rects << QRect(child->mapTo(&window, QPoint()), child->size());
+        }
+        return rects;
+    };
+    apply->setFocus();
+    QTRY_VERIFY(apply->hasFocus());
+    const QList<QRect> before = places();
+
+    QTest::keyClick(apply, Qt::Key_Space);
+    QVERIFY(apply->isSaving());
+    QCoreApplication::processEvents();
+    QCOMPARE(places(), before);
+    QVERIFY2(!qobject_cast<QLineEdit*>(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()));
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &window, "typed meanwhile");
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QTRY_VERIFY(!apply->isSaving());
+    QCOMPARE(places(), before);
+    QTRY_VERIFY(apply->hasFocus());
+    for (const Account& account : runtime->ledger().accounts) {
+        QVERIFY(account.name.find("typed meanwhile") == std::string::npos);
+    }
 }
 
 QTEST_MAIN(HouseholdEditorsTests)
