@@ -19,6 +19,7 @@
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Controls/HouseholdControls.h"
+#include "Controls/SavingButton.h"
 #include "Controls/KindChooser.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
@@ -176,7 +177,7 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     auto* reason = new Caption(qt(suggestion.reason), box);
     reason->setTextFormat(Qt::PlainText);  // a model's reason, never markup
     column->addWidget(reason);
-    approve_ = new QPushButton("Approve", box);
+    approve_ = new SavingButton("Approve", box);
     approve_->setObjectName("approve");
     connect(approve_, &QPushButton::clicked, this, &SingleTransactionDetail::approve);
     column->addWidget(approve_, 0, Qt::AlignLeft);
@@ -249,7 +250,7 @@ QWidget* SingleTransactionDetail::editBox() {
     column->addWidget(remember_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    saveFiling_ = new QPushButton("Save", box);
+    saveFiling_ = new SavingButton("Save", box);
     saveFiling_->setObjectName("saveFiling");
     AccentButtonStyle::apply(saveFiling_);
     row->addWidget(saveFiling_);
@@ -298,13 +299,10 @@ void SingleTransactionDetail::syncEditor() {
     if (QAbstractButton* segment = kindGroup_->button(static_cast<int>(kind_))) segment->setChecked(true);
     categoryPicker_->setVisible(kind_ != TransactionKind::transfer);
     fillCategories();
-    const QString saving = QString::fromUtf8("Saving\u2026");
-    saveFiling_->setText(shown_->filingWaits ? saving : "Save");
-    saveFiling_->setEnabled(!shown_->filingWaits && (kind_ == TransactionKind::transfer || categoryID_.has_value()));
-    if (approve_) {
-        approve_->setText(shown_->approvalWaits ? saving : "Approve");
-        approve_->setEnabled(!shown_->approvalWaits);
-    }
+    // While a write waits, its button reads "Saving…" at one width and keeps the focus from the fields below it.
+    saveFiling_->setSaving(shown_->filingWaits);
+    if (!shown_->filingWaits) saveFiling_->setEnabled(kind_ == TransactionKind::transfer || categoryID_.has_value());
+    if (approve_) approve_->setSaving(shown_->approvalWaits);
 }
 
 void SingleTransactionDetail::saveFiling() {

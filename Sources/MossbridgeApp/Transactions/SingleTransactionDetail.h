@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Controls/SavingButton.h"
 #include "Records/Models.h"
 
 class QButtonGroup;
@@ -89,9 +90,9 @@ public:
     void setCategoryID(std::optional<UUID> id);
     QComboBox* categoryPicker() const { return categoryPicker_; }
     QCheckBox* rememberSwitch() const { return remember_; }
-    QPushButton* saveFilingButton() const { return saveFiling_; }
+    SavingButton* saveFilingButton() const { return saveFiling_; }
     // Null when the transaction has no suggestion to approve.
-    QPushButton* approveButton() const { return approve_; }
+    SavingButton* approveButton() const { return approve_; }
     void saveFiling();
     void approve();
     void looksRight();
@@ -152,8 +153,8 @@ private:
     QButtonGroup* kindGroup_ = nullptr;
     QComboBox* categoryPicker_ = nullptr;
     QCheckBox* remember_ = nullptr;
-    QPushButton* saveFiling_ = nullptr;
-    QPushButton* approve_ = nullptr;
+    SavingButton* saveFiling_ = nullptr;
+    SavingButton* approve_ = nullptr;
     NoteField* noteField_ = nullptr;
     QPushButton* saveNote_ = nullptr;
     AssignmentPicker* assignmentPicker_ = nullptr;

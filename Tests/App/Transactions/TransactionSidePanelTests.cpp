@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <QApplication>
@@ -54,6 +55,7 @@ private slots:
     // The application's style and palette, so that controls have the sizes they have on screen.
     void initTestCase() { SkinStore::shared().applyAppearance(); }
     void statesFollowTheFoundTransactions();
+    void aRememberedFilingSavedWithTheMouseMovesNothing();
     void severalAreTotalledPerCurrency();
     void headerShowsTheTransactionsOwnCurrency();
     void filingEditor();
@@ -90,6 +92,34 @@ bool showCoffee(TransactionSidePanel& inspector, int height) {
 }
 
 }  // namespace
+
+// A remembered filing saved with the mouse is written away from the window: its button reads "Saving…" at its width,
+// and the focus it held does not pass on down the panel (which would scroll it to the note field under the pointer).
+void TransactionSidePanelTests::aRememberedFilingSavedWithTheMouseMovesNothing() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    QVERIFY(showCoffee(inspector, 420));
+    QApplication::setActiveWindow(&inspector);
+    QVERIFY(QTest::qWaitForWindowActive(&inspector));
+    SingleTransactionDetail* detail = inspector.detail();
+    detail->rememberSwitch()->setChecked(true);
+    SavingButton* save = detail->saveFilingButton();
+    QVERIFY(save->isEnabled());
+    QScrollBar* scroll = inspector.verticalScrollBar();
+    const int scrolled = scroll->value();
+    const QRect place(save->mapTo(&inspector, QPoint()), save->size());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(save->text(), QString::fromUtf8("Saving\u2026"));
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->value(), scrolled);
+    QCOMPARE(QRect(save->mapTo(&inspector, QPoint()), save->size()), place);
+    QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QVERIFY(!qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()));
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(scroll->value(), scrolled);
+}
 
 void TransactionSidePanelTests::statesFollowTheFoundTransactions() {
     AppFixture fixture;
