@@ -9,7 +9,7 @@ runs="${FUZZ_RUNS:-20000}"
 seed="${FUZZ_SEED:-1}"
 seconds="${FUZZ_SECONDS:-90}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMOSSBRIDGE_FUZZ=ON -DMOSSBRIDGE_TESTS=OFF -DMOSSBRIDGE_BENCHMARKS=OFF -DMOSSBRIDGE_APP=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMOSSBRIDGE_FUZZ=ON -DMOSSBRIDGE_TESTS=OFF -DMOSSBRIDGE_BENCHMARKS=OFF -DMOSSBRIDGE_APP=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 shopt -s nullglob
 targets=("$root"/Fuzz/*Fuzz.cpp)

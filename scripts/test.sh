@@ -13,6 +13,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/check-includes.sh" "$root"
 
 jobs="$(nproc)"
+if [ "${CI:-}" = "true" ]; then
+  echo "Free space beside the checkout: $(df -h --output=avail "$(dirname "$root")" | tail -n 1 | tr -d ' ')"
+fi
 # The fuzzers run first under CI, so that the test summary closes the output.
 if [ "${CI:-}" = "true" ]; then
   "$root/scripts/fuzz.sh"
@@ -20,7 +23,8 @@ fi
 builds="${MOSSBRIDGE_BUILDS:-$(dirname "$root")/mossbridge-builds}"
 if [ "${CI:-}" = "true" ]; then
   build="$builds/ci"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  # Line tables are all a sanitizer's report needs; full debug information would take several gigabytes.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
     -DMOSSBRIDGE_SANITIZE=ON -DMOSSBRIDGE_SHARED_LIBS=ON -DMOSSBRIDGE_BENCHMARKS=OFF
 else
   build="$builds/test"
@@ -30,7 +34,8 @@ cmake --build "$build" -j "$jobs"
 # Under CI the concurrency test also runs under ThreadSanitizer: a build of the core and that one program.
 if [ "${CI:-}" = "true" ]; then
   tsan="$builds/tsan"
-  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSSBRIDGE_TSAN=ON \
+  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMOSSBRIDGE_TSAN=ON \
     -DMOSSBRIDGE_BENCHMARKS=OFF -DMOSSBRIDGE_APP=OFF
   cmake --build "$tsan" -j "$jobs" --target ConcurrencyTests
   TZ=America/Los_Angeles LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
