@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 
+#include "Controls/SavingButton.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -17,7 +18,7 @@ SheetSave::SheetSave(LedgerRuntime& runtime, QObject* sheet) : QObject(sheet), r
     });
 }
 
-void SheetSave::setButtons(QPushButton* save, QPushButton* cancel) {
+void SheetSave::setButtons(SavingButton* save, QPushButton* cancel) {
     save_ = save;
     cancel_ = cancel;
     sync();
@@ -27,7 +28,6 @@ void SheetSave::save(const std::function<void(std::function<void(bool)>)>& hand,
     if (pending_) return;
     pending_ = true;
     started_ = false;
-    if (save_) saveTitle_ = save_->text();
     // The outcome may come before `hand` returns (nothing else in flight): it finds the save no longer pending.
     auto answered = std::make_shared<bool>(false);
     hand([this, answered, outcome = std::move(outcome)](bool saved) {
@@ -53,15 +53,7 @@ bool SheetSave::takeBack() {
 
 void SheetSave::sync() {
     const bool writing = isBeingWritten();
-    if (save_) {
-        if (pending_) {
-            save_->setEnabled(false);
-            save_->setText(QString::fromUtf8(kSavingTitle));
-        } else if (!saveTitle_.isEmpty()) {
-            save_->setText(saveTitle_);
-            saveTitle_.clear();
-        }
-    }
+    if (save_) save_->setSaving(pending_);
     if (cancel_) cancel_->setEnabled(!writing);
     if (pending_ == toldPending_ && writing == toldWriting_) return;
     toldPending_ = pending_;

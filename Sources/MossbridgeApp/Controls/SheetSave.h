@@ -10,7 +10,9 @@
 //     written, no backup is made for it, and the sheet may close. Once its turn has started the save can't be taken
 //     back: Cancel is disabled from that very moment (the runtime's `editStarted` for the sheet) until the outcome.
 //     After a Cancel that closed the sheet nothing of it is saved.
-//  3. After the outcome the buttons are as the sheet sets them again (the save button's own title comes back).
+//  3. After the outcome the save button reads its own title and is enabled again; the sheet then sets it as it
+//     needs (on `changed`, or in the outcome). The save button is a `SavingButton`, as wide with either title, so
+//     Cancel beside it never moves when it starts or stops saving.
 // The sheet is the context its save is queued with, so the runtime tells it when its save's turn starts.
 
 #include <functional>
@@ -24,6 +26,7 @@ class QPushButton;
 namespace mossbridge {
 
 class LedgerRuntime;
+class SavingButton;
 
 class SheetSave : public QObject {
     Q_OBJECT
@@ -35,7 +38,7 @@ public:
     SheetSave(LedgerRuntime& runtime, QObject* sheet);
 
     // The buttons it keeps (either may be set later, or be null).
-    void setButtons(QPushButton* save, QPushButton* cancel);
+    void setButtons(SavingButton* save, QPushButton* cancel);
 
     // A save of the sheet was handed over and has no outcome yet.
     bool isPending() const { return pending_; }
@@ -59,9 +62,8 @@ private:
 
     LedgerRuntime& runtime_;
     QObject* sheet_;
-    QPointer<QPushButton> save_;
+    QPointer<SavingButton> save_;
     QPointer<QPushButton> cancel_;
-    QString saveTitle_;
     bool pending_ = false;
     // The runtime said the save's turn has started.
     bool started_ = false;

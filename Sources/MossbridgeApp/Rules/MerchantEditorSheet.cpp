@@ -72,7 +72,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
-    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_ = new SavingButton(QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
     ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveMerchant(); });

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 #include "Records/Models.h"
 #include "Runtime/OpenSheetGuard.h"
@@ -89,7 +90,7 @@ private:
     QVBoxLayout* keyRows_;
     QComboBox* merge_;
     QPushButton* mergeButton_;
-    QPushButton* save_;
+    SavingButton* save_;
     QPushButton* cancel_;
     SheetSave* saving_;
 };

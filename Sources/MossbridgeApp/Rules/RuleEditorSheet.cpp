@@ -160,7 +160,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
-    save_ = new QPushButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
+    save_ = new SavingButton(draft_.isNew ? QStringLiteral("Add Rule") : QStringLiteral("Save"), this);
     save_->setAutoDefault(false);
     ScreenParts::accent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/StyledViews.h"
+#include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 #include "Records/Models.h"
 #include "Review/ReviewAndRules.h"
@@ -142,7 +143,7 @@ private:
     QLabel* categoryLabel_;
     QWidget* fields_;
     QPushButton* delete_ = nullptr;
-    QPushButton* save_;
+    SavingButton* save_;
     QPushButton* cancel_;
     SheetSave* saving_;
 

@@ -347,7 +347,7 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     buttons->addStretch(1);
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cancelDelete");
-    confirm_ = new QPushButton("Delete", this);
+    confirm_ = new SavingButton("Delete", this);
     confirm_->setObjectName("confirmDelete");
     confirm_->setAutoDefault(false);
     saving_ = new SheetSave(runtime_, this);
@@ -407,7 +407,6 @@ void DeleteCategorySheet::deleteCategory() {
     edit.body = [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); };
     saving_->save([this, &edit](std::function<void(bool)> finished) { runtime_.edit(std::move(edit), this, std::move(finished)); },
                   [this](bool saved) {
-                      confirm_->setEnabled(true);
                       if (saved) accept();
                   });
 }

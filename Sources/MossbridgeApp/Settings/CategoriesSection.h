@@ -14,14 +14,14 @@
 //     (or back to review), and the category's budgets are deleted. The deletion is written away from the window:
 //     "Delete" reads "Saving…" until the outcome, Cancel takes back a deletion still waiting its turn, and the sheet
 //     closes once the category is gone.
-//  6. A failed add is named on the message bar by the name asked for (`newCategoryKey`), so adding that name
-//     again and saving it takes the failure away.
 //  4. Saves update the lists in place (`refresh`): a chip per category id, redrawn only when its category changed,
 //     so an open rename field keeps its text and focus, and the add row keeps what was typed in it. An open
 //     deletion sheet follows the ledger too: its count and choices are read again after every save.
 //  5. A chip's name never overlaps its buttons, at any width: the lists' columns are never narrower than a chip
 //     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip. The name's
 //     place runs up to its buttons, which are no wider than their words, so it is cut only where that room ends.
+//  6. A failed add is named on the message bar by the name asked for (`newCategoryKey`), so adding that name
+//     again and saving it takes the failure away.
 
 #include <functional>
 #include <memory>
@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QGroupBox>
 
+#include "Controls/SavingButton.h"
 #include "Records/HouseholdModels.h"
 #include "Settings/AdaptiveGrid.h"
 
@@ -68,9 +69,9 @@ public:
     void add();
     // The reason of a failed save whose category was deleted before the save's turn.
     static constexpr const char* kGoneError = "This category was deleted.";
-    // Queues a change of colour or name to the stored category under `what`; `done` as `LedgerRuntime::edit`.
     // Which change an add of `typed` is, for the message bar: the trimmed name without letter case.
     static QString newCategoryKey(const QString& typed);
+    // Queues a change of colour or name to the stored category under `what`; `done` as `LedgerRuntime::edit`.
     static void save(LedgerRuntime& runtime, const UUID& categoryID, const QString& what,
                      std::function<void(LedgerCategory&)> change, QObject* context = nullptr,
                      std::function<void(bool saved)> done = {});
@@ -151,7 +152,7 @@ private:
     LedgerCategory category_;
     QLabel* countLine_;
     QComboBox* replacement_;
-    QPushButton* confirm_;
+    SavingButton* confirm_;
     SheetSave* saving_;
 };
 

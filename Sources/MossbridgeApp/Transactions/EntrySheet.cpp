@@ -50,7 +50,7 @@ void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidge
     row->addWidget(cancel_);
     if (extraButton) row->addWidget(extraButton);
     row->addStretch(1);
-    save_ = new QPushButton(saveTitle, this);
+    save_ = new SavingButton(saveTitle, this);
     save_->setObjectName("save");
     save_->setAutoDefault(false);
     AccentButtonStyle::apply(save_);
@@ -95,7 +95,6 @@ void EntrySheet::commit(const QString& what, std::function<LedgerDelta(Ledger&)>
             runtime_.commitEntry(what, key_, std::move(body), this, std::move(finished));
         },
         [this](bool saved) {
-            save_->setEnabled(true);
             if (saved) done(QDialog::Accepted);
         });
 }

@@ -21,6 +21,7 @@
 
 #include <QDialog>
 
+#include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 
 #include "Runtime/OpenSheetGuard.h"
@@ -69,7 +70,7 @@ private:
     OpenSheetGuard guard_;
     QVBoxLayout* column_ = nullptr;
     QVBoxLayout* body_ = nullptr;
-    QPushButton* save_ = nullptr;
+    SavingButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QWidget* errorBox_ = nullptr;
     ErrorLabel* errorText_ = nullptr;

@@ -27,6 +27,7 @@
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "ReviewTestSupport.h"
+#include "Controls/SavingButton.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
@@ -316,7 +317,7 @@ void holdTheQueue(LedgerRuntime& runtime, const UUID& id, const std::string& not
 
 struct Buttons {
     QDialog sheet;
-    QPushButton* save = new QPushButton(QStringLiteral("Save Note"), &sheet);
+    SavingButton* save = new SavingButton(QStringLiteral("Save Note"), &sheet);
     QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"), &sheet);
 };
 

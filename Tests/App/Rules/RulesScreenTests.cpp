@@ -406,12 +406,19 @@ void RulesScreenTests::sheetSavesAreWrittenAwayFromTheWindow() {
         atStart->openAfterEscape = sheet->isVisible();
     });
 
+    sheet->layout()->activate();
+    const QRect cancelAt = cancel->geometry();
+    const QRect saveAt = save->geometry();
     save->click();
     // Handed over, but not answered: it is written on a thread of its own while the window goes on.
     QVERIFY(runtime->hasPendingEdit(sheet));
     QCOMPARE(runtime->revision(), revision);
     QVERIFY(sheet->isVisible());
     QCOMPARE(save->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    // "Saving…" takes the button's own room: neither it nor Cancel beside it moves.
+    sheet->layout()->activate();
+    QCOMPARE(cancel->geometry(), cancelAt);
+    QCOMPARE(save->geometry(), saveAt);
     QVERIFY(!save->isEnabled());
     QVERIFY(!field->isEnabled());
 
