@@ -29,7 +29,6 @@
 #include <memory>
 #include <string_view>
 
-
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 

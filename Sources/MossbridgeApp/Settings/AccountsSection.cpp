@@ -20,10 +20,10 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/ScreenParts.h"
+#include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Controls/SavingButton.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {

@@ -15,13 +15,13 @@
 //     was recorded, and says nothing when the save failed (the runtime shows that error). It is shown when the
 //     write lands, also when the row or the Settings screen is gone by then. A card's "Apply to Past" shows no
 //     status; its failure is the runtime's error text like any other.
+//  4. Saves update the panel in place (`refresh`): a row per account id and a card line per card text. A row keeps
+//     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
+//     the stored value, one they typed into keeps their text.
 //  5. What touches many transactions is written away from the window: "Apply to Past" (account and card) and
 //     "Delete Account", whose button is disabled and reads "Saving…" until the outcome (a second press queues
 //     nothing), and a change of the account's users or of a card's assignment, which fixes the filing of the
 //     account's past transactions, whose menu or picker is unavailable until the outcome.
-//  4. Saves update the panel in place (`refresh`): a row per account id and a card line per card text. A row keeps
-//     its typed name and last four digits, its open details and its focus; a field the user has not edited follows
-//     the stored value, one they typed into keeps their text.
 
 #include <functional>
 #include <memory>

@@ -7,18 +7,18 @@
 //     ledger as the writes before it left it (the member looked up there by id, so a change made meanwhile
 //     stays), and happens only on "Add Person", "Save", a confirmed "Remove" or Return, never per keystroke. What
 //     was typed stays on screen until its own write has an outcome: the add field empties only once saved.
-//  5. One press, one member: while the add of a name waits its turn or is being written, "Add Person" is unavailable
-//     for that name (pressing it or Return adds nothing more), and a line beside it says that the add waits, then
-//     that it is being saved. A failed add is named on the message bar by the name asked for (`newPersonKey`), so
-//     adding that name again and saving it takes the failure away.
-//  6. Every write here matches the members' names against the whole ledger again, so each runs away from the
-//     window; the sheet's "Save" and "Remove" read "Saving…" until their outcome.
 //  2. An allowance that is not a positive amount stops the whole save (name and bank names included) with one
 //     sentence in the message bar; the typed texts stay.
 //  3. Removing a person strips them from accounts, cards and transactions everywhere and cannot be undone, so it
 //     is asked first, with what it will change; declining changes nothing.
 //  4. Saves update the panel in place (`refresh`): a card per person id, redrawn only when that person changed;
 //     the typed name, the focus and the grid's other cards stay as they are.
+//  5. One press, one member: while the add of a name waits its turn or is being written, "Add Person" is unavailable
+//     for that name (pressing it or Return adds nothing more), and a line beside it says that the add waits, then
+//     that it is being saved. A failed add is named on the message bar by the name asked for (`newPersonKey`), so
+//     adding that name again and saving it takes the failure away.
+//  6. Every write here matches the members' names against the whole ledger again, so each runs away from the
+//     window; the sheet's "Save" and "Remove" read "Saving…" until their outcome.
 
 #include <memory>
 #include <set>
