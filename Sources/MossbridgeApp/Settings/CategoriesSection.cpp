@@ -352,6 +352,8 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     confirm_->setAutoDefault(false);
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(confirm_, cancel);
+    // The choice the deletion was asked with is the one written: it is locked until the outcome.
+    connect(saving_, &SheetSave::changed, this, [this] { replacement_->setEnabled(!saving_->isPending()); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &DeleteCategorySheet::deleteCategory);
     buttons->addWidget(cancel);

@@ -12,8 +12,8 @@
 //     it came in while the add waited its turn); renaming does not test for duplicates.
 //  3. The deletion sheet says what the engine does: transactions, rules and merchants move to the replacement
 //     (or back to review), and the category's budgets are deleted. The deletion is written away from the window:
-//     "Delete" reads "Saving…" until the outcome, Cancel takes back a deletion still waiting its turn, and the sheet
-//     closes once the category is gone.
+//     "Delete" reads "Saving…" and the choice of where the transactions go is locked until the outcome, Cancel
+//     takes back a deletion still waiting its turn, and the sheet closes once the category is gone.
 //  4. Saves update the lists in place (`refresh`): a chip per category id, redrawn only when its category changed,
 //     so an open rename field keeps its text and focus, and the add row keeps what was typed in it. An open
 //     deletion sheet follows the ledger too: its count and choices are read again after every save.

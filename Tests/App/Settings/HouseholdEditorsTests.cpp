@@ -962,6 +962,8 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
         control = deletion->confirmButton();
         landed = [id = used.id](const Ledger& ledger) { return ledger.category(id) == nullptr; };
         deletion->confirmButton()->click();
+        // The choice it was asked with is the one written: nobody can change it meanwhile.
+        QVERIFY(!deletion->replacementPicker()->isEnabled());
         // Cancel can't take back a deletion that is being written: the sheet stays for its outcome.
         deletion->reject();
         QVERIFY(deletion->isVisible());
