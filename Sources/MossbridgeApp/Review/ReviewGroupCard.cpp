@@ -31,24 +31,12 @@ namespace {
 
 constexpr const char* kStars = "\u2726";
 constexpr const char* kLightbulb = "\u25C9";
-// What the pressed button reads while its filing waits its turn or is written.
-constexpr const char* kSaving = "Saving\u2026";
 
 CategoryGroup groupFor(TransactionKind kind) {
     return kind == TransactionKind::income ? CategoryGroup::income : CategoryGroup::expense;
 }
 
 QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
-
-// A button that reads `text` now and `kSaving` while its filing waits keeps one width, so that nothing beside it
-// moves under the pointer.
-void keepWidthWhileSaving(QPushButton* button) {
-    const QString text = button->text();
-    button->setText(QString::fromUtf8(kSaving));
-    const int saving = button->sizeHint().width();
-    button->setText(text);
-    button->setMinimumWidth(std::max(saving, button->sizeHint().width()));
-}
 
 QString bannerHeadline(const Suggestion& suggestion, const Ledger& ledger) {
     QString target;
@@ -193,8 +181,7 @@ void ReviewGroupCard::build() {
         lines->addWidget(headline_);
         lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));
         row->addLayout(lines, 1);
-        approve_ = new QPushButton(QStringLiteral("Approve"), banner);
-        keepWidthWhileSaving(approve_);
+        approve_ = new SavingButton(QStringLiteral("Approve"), banner);
         approve_->installEventFilter(this);
         connect(approve_, &QPushButton::clicked, this, [this] { approveSuggestion(); });
         row->addWidget(approve_, 0, Qt::AlignTop);
@@ -250,9 +237,8 @@ void ReviewGroupCard::build() {
         connect(ask_, &QPushButton::clicked, this, [this] { ModelHooks::start(runtime_, {group_}); });
         actions->addWidget(ask_);
     }
-    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_ = new SavingButton(QStringLiteral("Save"), this);
     ScreenParts::accent(save_);
-    keepWidthWhileSaving(save_);
     save_->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, [this] { saveFilingInBackground(); });
     actions->addWidget(save_);
@@ -381,13 +367,15 @@ void ReviewGroupCard::refresh() {
     // wherever it lands: it waits on the card's name field instead.
     const QWidget* focused = QApplication::focusWidget();
     if (isBusy() && name_ && focused && (focused == save_ || focused == approve_)) name_->setFocus(Qt::OtherFocusReason);
+    // The pressed button reads "Saving…" at its own width while its filing waits its turn or is written; either
+    // filing holds both buttons.
     if (save_) {
+        save_->setSaving(filing_);
         save_->setEnabled(canSave() && !isBusy());
-        save_->setText(filing_ ? QString::fromUtf8(kSaving) : QStringLiteral("Save"));
     }
     if (approve_) {
+        approve_->setSaving(approving_);
         approve_->setEnabled(!isBusy());
-        approve_->setText(approving_ ? QString::fromUtf8(kSaving) : QStringLiteral("Approve"));
     }
     if (rememberCaption_) {
         rememberCaption_->setText(

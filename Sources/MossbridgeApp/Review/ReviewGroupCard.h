@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "Controls/SavingButton.h"
 #include "Records/ZelleChoice.h"
 #include "Review/ReviewAndRules.h"
 
@@ -145,10 +146,10 @@ private:
     QComboBox* treatment_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QLabel* rememberCaption_ = nullptr;
-    QPushButton* approve_ = nullptr;
+    SavingButton* approve_ = nullptr;
     QPushButton* show_ = nullptr;
     QPushButton* ask_ = nullptr;
-    QPushButton* save_ = nullptr;
+    SavingButton* save_ = nullptr;
     bool filing_ = false;
     bool approving_ = false;
     bool pressedByKeyboard_ = false;

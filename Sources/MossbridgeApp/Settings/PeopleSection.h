@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 
+#include "Controls/SavingButton.h"
 #include "Records/HouseholdModels.h"
 #include "Runtime/OpenSheetGuard.h"
 #include "Settings/AdaptiveGrid.h"
@@ -76,7 +77,7 @@ public:
     // Beside "Add Person" while an add waits its turn behind other writes.
     static constexpr const char* kAddWaiting = "Waiting for the changes before it to be saved.";
     // Beside "Add Person" once the add's turn has come, until its outcome.
-    static constexpr const char* kAddSaving = "Saving\u2026";
+    static constexpr const char* kAddSaving = SavingButton::kSavingTitle;
     // Which change an add of `typed` is, for the message bar: the trimmed name without letter case.
     static QString newPersonKey(const QString& typed);
 
