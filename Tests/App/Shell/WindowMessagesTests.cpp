@@ -700,7 +700,15 @@ void WindowMessagesTests::quitAsksAboutANoteTheDiskRefusedAndKeepsItsText() {
     w.runtime->setSection(AppSection::transactions);
     auto* transactions = qobject_cast<TransactionsView*>(w.window.currentScreen());
     QVERIFY(transactions);
-    const UUID first = w.runtime->ledger().activeTransactions().front()->id;
+    // A transaction with no note yet, so the field holds just what is typed (the demo's order follows its ids).
+    UUID first;
+    for (const auto& transaction : w.runtime->ledger().activeTransactions()) {
+        if (transaction->note.empty()) {
+            first = transaction->id;
+            break;
+        }
+    }
+    QVERIFY(!first.isNil());
     transactions->select({first});
     transactions->openDetails({first});
     settle();
