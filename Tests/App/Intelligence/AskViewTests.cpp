@@ -14,6 +14,7 @@
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Intelligence/IntelligenceStatusBadge.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Updates/UpdateController.h"
@@ -24,14 +25,12 @@ using Reply = ScriptedModel::Reply;
 
 namespace {
 
-// Where the screenshots go: $MOSSBRIDGE_SCREENSHOTS, else a folder in the temporary folder.
+// A picture of the widget, saved when pictures are asked for; says where it went.
 QString shot(QWidget& widget, const QString& name) {
-    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mossbridge-intelligence-shots");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget.grab().save(path);
-    return path;
+    const QPixmap picture = widget.grab();
+    if (testing::pictureFolder().isEmpty()) return QStringLiteral("not asked for");
+    return testing::savePicture(picture, name) ? testing::pictureFolder() + QLatin1Char('/') + name + ".png"
+                                               : QStringLiteral("not saved");
 }
 
 ModelTimeLimits limits() {

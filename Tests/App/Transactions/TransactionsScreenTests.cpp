@@ -26,6 +26,7 @@
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
+#include "Pictures.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/NoteField.h"
@@ -681,8 +682,7 @@ void TransactionsScreenTests::badgesInTheirOwnColours() {
         }
         QVERIFY(accent);
         QVERIFY(orange);
-        QDir().mkpath("/tmp/shots/transactions");
-        view.grab().save(QString("/tmp/shots/transactions/badges-%1.png").arg(dark ? "dark" : "light"));
+        testing::savePicture(view.grab(), QString("badges-%1").arg(dark ? "dark" : "light"), "transactions");
     }
     SkinPreference light = SkinStore::shared().preference();
     light.appearance = AppearanceMode::light;
