@@ -46,6 +46,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"heart.fill", "volunteer_activism", 0xEA70},
     {"house.fill", "home", 0xE88A},
     {"info.circle", "info_outline", 0xE88F},
+    {"line.3.horizontal.decrease.circle", "filter_list", 0xE152},
     {"list.bullet.rectangle", "receipt_long", 0xEF6E},
     {"lock.shield", "shield", 0xE9E0},
     {"magnifyingglass", "search", 0xE8B6},
@@ -55,8 +56,10 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"percent", "percent", 0xEB58},
     {"person.2.fill", "people", 0xE7FB},
     {"person.fill", "person", 0xE7FD},
+    {"plus", "add", 0xE145},
     {"questionmark.circle", "help_outline", 0xE8FD},
     {"repeat", "repeat", 0xE040},
+    {"sidebar.trailing", "view_sidebar", 0xF114},
     {"slider.horizontal.3", "tune", 0xE429},
     {"sparkles", "auto_awesome", 0xE65F},
     {"sparkles.slash", "block", 0xE14B},
@@ -69,7 +72,9 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"trash", "delete", 0xE872},
     {"tray.and.arrow.down", "move_to_inbox", 0xE168},
     {"wallet.bifold", "account_balance_wallet", 0xE850},
-    {"wallet.pass", "account_balance_wallet", 0xE850},};
+    {"wallet.pass", "account_balance_wallet", 0xE850},
+    {"xmark.circle.fill", "cancel", 0xE5C9},
+};
 
 constexpr bool sortedByName() {
     for (std::size_t i = 1; i < std::size(kGlyphs); ++i)
@@ -86,5 +91,7 @@ std::optional<SymbolNames::Glyph> SymbolNames::glyph(std::string_view symbolName
     if (found == std::end(kGlyphs) || found->symbol != symbolName) return std::nullopt;
     return *found;
 }
+
+std::span<const SymbolNames::Glyph> SymbolNames::all() { return kGlyphs; }
 
 }  // namespace mossbridge
