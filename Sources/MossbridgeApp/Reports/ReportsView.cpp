@@ -90,6 +90,8 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     missing_->setFont(Theme::calloutFont());
     missing_->setForegroundRole(QPalette::PlaceholderText);
     missingNotice_->setLayout(symbolRow(tray, missing_, nullptr, 6));
+    // As tall as its lines: the room left below the page belongs to the page's end, not to the notice.
+    missingNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     missingNotice_->hide();
     column->addWidget(missingNotice_);
     busy_ = new QLabel(QStringLiteral("Updating the report\u2026"), page);
@@ -111,6 +113,8 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     column->addLayout(contentHolder_);
     notes_ = new DataNotesView(runtime_, {}, page);
     notes_->setObjectName(QStringLiteral("reportNotes"));
+    // As tall as its notes: the room left below belongs to the page's end.
+    notes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(notes_);
     column->addStretch();
 

@@ -249,7 +249,8 @@ void ReportsLayoutTests::noTabScrollsSidewaysInTheSmallestWindow() {
         view->setPeople(onlyPerson(w.runtime->ledger().people[0].id));
         QVERIFY(settle(*view));
         QTest::qWait(50);
-        mossbridge::testing::saveLightAndDark(w.window, QStringLiteral("reports-overview-five-tiles-1000x680"));
+        if (mode == AppearanceMode::light)
+            mossbridge::testing::saveLightAndDark(w.window, QStringLiteral("reports-overview-five-tiles-1000x680"));
     }
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }
@@ -285,6 +286,7 @@ void ReportsLayoutTests::symbolsFontsAndButtonsAsDrawn() {
     QCOMPARE(QFontInfo(header->textLabel()->font()).pixelSize(), QFontInfo(Theme::headlineFont()).pixelSize());
     QVERIFY(card->writeButton() != nullptr);
     QVERIFY(!card->writeButton()->icon().isNull());
+    mossbridge::testing::saveLightAndDark(*card, QStringLiteral("reports-summary-key-facts"));
 
     // A report with no spending: "No spending yet" under the bar chart symbol.
     auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
@@ -307,11 +309,16 @@ void ReportsLayoutTests::symbolsFontsAndButtonsAsDrawn() {
     QVERIFY(settleOn(view, PeriodChoice::thisMonth));
     QVERIFY(view.page()->missing.has_value());
     QVERIFY(view.missingImportsNotice()->isVisible());
+    // As tall as its lines, whatever room the page has below.
+    QTest::qWait(50);
+    QCOMPARE(view.missingImportsNotice()->height(),
+             view.missingImportsNotice()->heightForWidth(view.missingImportsNotice()->width()));
     QVERIFY(drawsSymbol(view.missingImportsNotice()->findChild<QLabel*>(QStringLiteral("missingImportsSymbol")),
                         "tray.and.arrow.down"));
     QCOMPARE(view.missingImportsText()->text(), QString::fromStdString(view.page()->missing->message()));
     QCOMPARE(QFontInfo(view.missingImportsText()->font()).pixelSize(), QFontInfo(Theme::calloutFont()).pixelSize());
     QCOMPARE(view.missingImportsText()->foregroundRole(), QPalette::PlaceholderText);
+    mossbridge::testing::saveLightAndDark(view, QStringLiteral("reports-missing-imports"));
 
     // A written summary: "Summary" under the stars.
     QVERIFY(settleOn(view, PeriodChoice::last3Months));
@@ -328,6 +335,8 @@ void ReportsLayoutTests::symbolsFontsAndButtonsAsDrawn() {
     QCOMPARE(header->symbolName(), std::string("sparkles"));
     QVERIFY(drawsSymbol(header->symbolLabel(), "sparkles"));
     QCOMPARE(header->textLabel()->text(), QStringLiteral("Summary"));
+    QTest::qWait(50);
+    mossbridge::testing::saveLightAndDark(*card, QStringLiteral("reports-summary-written"));
 }
 
 // "Save Goal" pressed from the keyboard while another write is in flight: it reads "Saving…" with the field held,
