@@ -24,6 +24,7 @@ public:
 
     // Adds `widget`, at least `rowMinimum` wide while the cards stand side by side.
     void addWidget(QWidget* widget, int rowMinimum);
+    using QLayout::addWidget;
     // The narrowest width at which the cards stand side by side.
     int rowWidth() const;
     // Whether the cards stand side by side now.
