@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "Appearance/LedgerStyle.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/SymbolNames.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/AskView.h"
 #include "Intelligence/IntelligenceController.h"
@@ -72,6 +74,7 @@ private slots:
     void earlierCardsKeepTheirStateThroughAnswersAndSaves();
     void examplesTakeAsManyColumnsAsFit();
     void looksInBothAppearances();
+    void askIsTheAccentButtonAndSymbolsComeFromTheFont();
 };
 
 void AskViewTests::unavailableLookDisablesAskAndExamples() {
@@ -309,6 +312,34 @@ void AskViewTests::looksInBothAppearances() {
     light.appearance = AppearanceMode::light;
     SkinStore::shared().update(light);
     SkinStore::shared().applyAppearance();
+}
+
+// "Ask" is the screen's primary button, and the warning of an answer whose figures did not match carries the
+// warning symbol of the symbol font (not a character of the text face) before its sentence.
+void AskViewTests::askIsTheAccentButtonAndSymbolsComeFromTheFont() {
+    Screen screen;
+    AskView& view = *screen.view;
+    QVERIFY(AccentButtonStyle::isAccent(view.askButton()));
+    QVERIFY(!Theme::symbolText("text.bubble").isEmpty());  // the examples' speech bubble
+
+    Reply reply = Reply::plain("Spending in March was $9,999.99.");
+    reply.toolCalls = {{"spendingSummary", {{"start", "2026-03"}, {"end", "2026-03"}, {"person", "everyone"}}}};
+    screen.model->enqueue(reply);
+    QTest::keyClicks(view.field(), QStringLiteral("What did we spend in March?"));
+    QTest::mouseClick(view.askButton(), Qt::LeftButton);
+    QTRY_COMPARE(view.cards().size(), 1);
+    AnswerCard* card = view.cards()[0];
+    QVERIFY(card->warning());
+    QCOMPARE(card->warning()->text(), QStringLiteral("Some numbers here don't match Mossbridge's calculations. Check "
+                                                     "the lookups below or the Reports screen."));
+    auto* symbol = card->findChild<QLabel*>(QStringLiteral("askWarningSymbol"));
+    QVERIFY(symbol != nullptr);
+    QVERIFY(!Theme::symbolText("exclamationmark.triangle").isEmpty());
+    QCOMPARE(symbol->text(), Theme::symbolText("exclamationmark.triangle"));
+    QCOMPARE(symbol->font().family(), QString::fromLatin1(SymbolNames::kFontFamily.data()));
+    // Still the primary button once the composer has moved below the answers.
+    QVERIFY(view.composerIsBelow());
+    QVERIFY(AccentButtonStyle::isAccent(view.askButton()));
 }
 
 QTEST_MAIN(AskViewTests)
