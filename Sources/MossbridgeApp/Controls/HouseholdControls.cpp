@@ -1,5 +1,6 @@
 #include "Controls/HouseholdControls.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -91,7 +94,7 @@ void PeopleScopePicker::buildPopover() {
     column->addWidget(wholeCaption);
     column->addWidget(divider(popover_));
     for (const Person& person : runtime_.ledger().people) {
-        auto* box = new QCheckBox(qt(person.name), popover_);
+        auto* box = new QCheckBox(ScreenParts::literal(qt(person.name)), popover_);
         box->setProperty("personID", qt(person.id.text()));
         const UUID id = person.id;
         connect(box, &QCheckBox::clicked, this, [this, id](bool on) {
@@ -249,23 +252,55 @@ void CardUsersMenu::setAccount(const Account& account) {
 
 void CardUsersMenu::rebuild() {
     const Ledger& ledger = runtime_.ledger();
-    setText(qt(ledger.usersLabel(account_)));
+    label_ = qt(ledger.usersLabel(account_));
+    showLabel();
+    QString members;
+    for (const Person& person : ledger.people) members += qt(person.id.text()) + QChar(0x1E) + qt(person.name) + QChar(0x1F);
     QMenu* items = menu();
-    items->clear();
-    for (const Person& person : ledger.people) {
-        QAction* toggle = items->addAction(qt(person.name));
-        toggle->setCheckable(true);
-        const auto& users = account_.userIDs();
-        toggle->setChecked(std::find(users.begin(), users.end(), person.id) != users.end());
-        const UUID id = person.id;
-        connect(toggle, &QAction::triggered, this,
-                [this, id](bool on) { emit accountEdited(CardUsers::withUser(account_, id, on)); });
+    if (members != madeFor_) {
+        madeFor_ = members;
+        items->clear();
+        for (const Person& person : ledger.people) {
+            QAction* toggle = items->addAction(ScreenParts::literal(qt(person.name)));
+            toggle->setCheckable(true);
+            toggle->setData(qt(person.id.text()));
+            const UUID id = person.id;
+            // On or off for the member as a whole: an id stored twice is taken out every time it occurs.
+            connect(toggle, &QAction::triggered, this,
+                    [this, id](bool on) { emit accountEdited(CardUsers::withUser(account_, id, on)); });
+        }
+        items->addSeparator();
+        connect(items->addAction("Household card, no one in particular"), &QAction::triggered, this,
+                [this] { emit accountEdited(CardUsers::asHouseholdCard(account_)); });
+        connect(items->addAction("Not decided yet (unassigned)"), &QAction::triggered, this,
+                [this] { emit accountEdited(CardUsers::asUndecided(account_)); });
     }
-    items->addSeparator();
-    connect(items->addAction("Household card, no one in particular"), &QAction::triggered, this,
-            [this] { emit accountEdited(CardUsers::asHouseholdCard(account_)); });
-    connect(items->addAction("Not decided yet (unassigned)"), &QAction::triggered, this,
-            [this] { emit accountEdited(CardUsers::asUndecided(account_)); });
+    // A toggle turns itself when chosen: it shows the account as passed in again.
+    const auto& users = account_.userIDs();
+    for (QAction* toggle : items->actions()) {
+        if (!toggle->isCheckable()) continue;
+        const std::optional<UUID> id = UUID::parse(utf8(toggle->data().toString()));
+        const bool on = id && std::find(users.begin(), users.end(), *id) != users.end();
+        if (toggle->isChecked() != on) toggle->setChecked(on);
+    }
+}
+
+void CardUsersMenu::showLabel() {
+    setToolTip(label_);
+    setAccessibleName(label_);
+    QString shown = label_;
+    // Given a width (a column of rows), a long label is cut at its end rather than clipped at the indicator.
+    if (maximumWidth() < QWIDGETSIZE_MAX) {
+        const int room = width() - 16 - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+        shown = fontMetrics().elidedText(label_, Qt::ElideRight, std::max(room, 20));
+    }
+    shown = ScreenParts::literal(shown);
+    if (text() != shown) setText(shown);
+}
+
+void CardUsersMenu::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    showLabel();
 }
 
 }  // namespace mossbridge

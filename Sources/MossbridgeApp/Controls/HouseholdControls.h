@@ -87,18 +87,30 @@ class CardUsersMenu : public QToolButton {
 public:
     CardUsersMenu(LedgerRuntime& runtime, const Account& account, QWidget* parent = nullptr);
 
-    // The account as the embedding screen has it now; the label and toggles follow it.
+    // The account as the embedding screen has it now; the label and toggles follow it (also after a refused edit,
+    // whose toggle the menu had already turned).
     void setAccount(const Account& account);
+    const Account& account() const { return account_; }
+    // The users label in full; the button shows it cut to its width when it is given one.
+    const QString& label() const { return label_; }
 
 signals:
     // Once per user action, with an edited copy of the account.
     void accountEdited(const mossbridge::Account& account);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void showLabel();
 
     LedgerRuntime& runtime_;
     Account account_;
+    QString label_;
+    // What the menu's items were made from (the members, in order, with their names): they are made again only
+    // when that changes, so an open menu is not pulled away by a save.
+    QString madeFor_;
 };
 
 }  // namespace mossbridge

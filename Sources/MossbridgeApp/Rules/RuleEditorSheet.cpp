@@ -11,6 +11,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
@@ -351,8 +352,16 @@ void RuleEditorSheet::fieldsChanged() {
     maximumError_->setMessage(bounds.maximumError ? q(*bounds.maximumError) : QString());
     maximumError_->setVisible(bounds.maximumError.has_value());
     save_->setEnabled(canSave());
-    previewBox_->setVisible(!trimmedKeepingBreaks(pattern_->text()).isEmpty());
+    // Fields that make no rule have nothing to preview: the figures of the rule they made before go at once.
+    const bool shown = previewable();
+    if (!shown) clearPreview();
+    previewBox_->setVisible(shown);
     schedulePreview();
+}
+
+bool RuleEditorSheet::previewable() const {
+    if (trimmedKeepingBreaks(pattern_->text()).isEmpty() || regexError()) return false;
+    return builtRule().has_value();
 }
 
 std::size_t RuleEditorSheet::position() const {
@@ -375,8 +384,8 @@ void RuleEditorSheet::startPreview() {
     if (previewRunning_) return;  // the finished handler starts again for the newest fields
     const std::optional<Rule> rule = builtRule();
     shownGeneration_ = previewGeneration_;
-    if (!rule || rule->pattern.empty()) {
-        previewSummary_.clear();
+    if (!previewable() || !rule || rule->pattern.empty()) {
+        clearPreview();
         return;
     }
     previewRunning_ = true;
@@ -396,11 +405,23 @@ QString RuleEditorSheet::previewSummaryText(const RulePreview& preview) {
 
 QString RuleEditorSheet::previewSummary() const { return previewSummary_; }
 
-void RuleEditorSheet::showPreview(const RulePreview& preview) {
+void RuleEditorSheet::clearPreview() {
+    previewSummary_.clear();
     while (QLayoutItem* item = previewLines_->takeAt(0)) {
+        // A line of its own layout (the warnings) takes its widgets with it.
+        if (QLayout* line = item->layout()) {
+            while (QLayoutItem* part = line->takeAt(0)) {
+                if (QWidget* widget = part->widget()) widget->deleteLater();
+                delete part;
+            }
+        }
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
     }
+}
+
+void RuleEditorSheet::showPreview(const RulePreview& preview) {
+    clearPreview();
     previewSummary_ = previewSummaryText(preview);
     auto* summary = ScreenParts::textLine(previewSummary_, 13, true, previewBox_);
     summary->setObjectName(QStringLiteral("previewSummary"));
@@ -491,8 +512,9 @@ void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
 
 void RuleEditorSheet::holdWhileSaving() {
     const bool held = saving_->isPending();
-    fields_->setEnabled(!held);
-    if (delete_) delete_->setEnabled(!held);
+    // Held while the save waits; a field that had the focus gets it back afterwards.
+    FocusHold::setEnabled(fields_, !held);
+    if (delete_) FocusHold::setEnabled(delete_, !held);
     if (!held) save_->setEnabled(canSave());
 }
 

@@ -17,6 +17,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
@@ -217,6 +218,9 @@ void PeopleSection::add() {
         adding_.erase(name);
         if (saved && newName_->text() == typed) newName_->clear();
         showAdding();
+        // Pressed, "Add Person" kept the focus beside itself; with the field emptied it has nothing to add, and the
+        // focus goes where the next name is typed.
+        FocusHold::handTo(add_, newName_);
     });
     showAdding();
 }
@@ -229,7 +233,9 @@ bool PeopleSection::isAdding(const QString& name) const { return adding_.contain
 
 void PeopleSection::showAdding() {
     const std::string name = trimmed(newName_->text());
-    add_->setEnabled(!name.empty() && !adding_.contains(name));
+    // Unavailable while the name's add waits, it keeps the focus beside itself rather than hand it down the Tab
+    // chain (to the first account's name, where the next name typed would rename the account).
+    FocusHold::setEnabled(add_, !name.empty() && !adding_.contains(name));
     addWaiting_->setVisible(!adding_.empty());
     const QString line = runtime_.isWaiting(this) ? QString(kAddWaiting) : QString::fromUtf8(kAddSaving);
     if (addWaiting_->text() != line) addWaiting_->setText(line);
@@ -349,6 +355,8 @@ bool PersonEditor::save() {
     // outcome. A failure is the runtime's error text, shown also when the sheet was closed meanwhile.
     LedgerEdit edit;
     edit.what = kWhat;
+    // Named by the member, so that saving them again takes a failure away however many records it touched.
+    edit.key = "household member|person:" + qs(person_.id.text());
     edit.away = true;
     edit.body = [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
         const Person* stored = ledger.person(id);
@@ -403,6 +411,7 @@ void PersonEditor::remove() {
         // constructor); a failure is the runtime's error text, and the sheet stays.
         LedgerEdit edit;
         edit.what = "the removal of " + QString::fromStdString(person_.name);
+        edit.key = "member removal|person:" + qs(person_.id.text());
         edit.away = true;
         edit.body = [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); };
         remove_->setSaving(true);

@@ -1066,9 +1066,15 @@ void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
         QTest::mouseClick(card->saveButton(), Qt::LeftButton);
     }
     QVERIFY(card->isFiling());
-    // While the filing is written the page stays, and the focus waits on the card.
+    // While the filing is written the page stays, and the focus waits on the card beside Save, on nothing that takes
+    // keys: typing meanwhile changes no field.
     QCOMPARE(scroll->value(), wanted);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card->nameField()));
+    QWidget* waiting = QApplication::focusWidget();
+    QVERIFY(waiting && card->isAncestorOf(waiting));
+    QCOMPARE(waiting->focusPolicy(), Qt::NoFocus);
+    const QString name = card->nameField()->text();
+    QTest::keyClicks(waiting, QStringLiteral("typed"));
+    QCOMPARE(card->nameField()->text(), name);
     QVERIFY(filed.wait(10'000));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QTest::qWait(50);
