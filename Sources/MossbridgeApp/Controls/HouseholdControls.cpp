@@ -50,6 +50,26 @@ const char* const kCardsCaption = "Includes every purchase on a card they use, e
 PeopleScopePicker::PeopleScopePicker(LedgerRuntime& runtime, QWidget* parent) : QPushButton(parent), runtime_(runtime) {
     setObjectName("peopleScopePicker");
     setMaximumWidth(300);
+    // The label is a row of its own: the people symbol, the scope label cut at its end, the chevron.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 2, 10, 2);
+    row->setSpacing(8);
+    auto* people = new QLabel(Theme::symbolText("person.2"), this);
+    people->setObjectName("peopleSymbol");
+    people->setFont(Theme::symbolFont(16));
+    label_ = new QLabel(this);
+    label_->setObjectName("scopeLabel");
+    label_->setTextFormat(Qt::PlainText);
+    label_->setMaximumWidth(260);
+    auto* chevron = new QLabel(Theme::symbolText("chevron.down"), this);
+    chevron->setObjectName("chevron");
+    // The chevron at the caption2 size.
+    chevron->setFont(Theme::symbolFont(Theme::caption2Font().pixelSize()));
+    for (QLabel* part : {people, label_, chevron}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        part->setForegroundRole(QPalette::ButtonText);
+        row->addWidget(part, part == label_ ? 1 : 0, Qt::AlignVCenter);
+    }
     refreshLabel();
     connect(this, &QPushButton::clicked, this, &PeopleScopePicker::openPopover);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &PeopleScopePicker::refreshLabel);
@@ -62,11 +82,18 @@ void PeopleScopePicker::setSelection(const PeopleSelection& selection) {
 
 void PeopleScopePicker::refreshLabel() {
     const QString label = qt(selection_.scopeLabel(runtime_.ledger()));
-    setText(QString::fromUtf8("\u263A  ") + fontMetrics().elidedText(label, Qt::ElideRight, 260) +
-            QString::fromUtf8("  \u25BE"));
+    label_->setText(label_->fontMetrics().elidedText(label, Qt::ElideRight, 260));
     setToolTip(label);
     setAccessibleName(label);
+    updateGeometry();
 }
+
+QSize PeopleScopePicker::sizeHint() const {
+    const QSize row = layout()->sizeHint();
+    return {std::min(row.width(), maximumWidth()), std::max(row.height(), QPushButton::sizeHint().height())};
+}
+
+QSize PeopleScopePicker::minimumSizeHint() const { return {layout()->minimumSize().width(), sizeHint().height()}; }
 
 void PeopleScopePicker::openPopover() {
     draft_ = selection_;

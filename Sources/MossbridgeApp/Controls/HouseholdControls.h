@@ -43,6 +43,11 @@ public:
     // The popover, while open (tests drive it).
     QFrame* popover() const { return popover_; }
     void openPopover();
+    // The scope label as shown, cut to its room.
+    QLabel* scopeLabel() const { return label_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // After "Apply" wrote a new selection.
@@ -57,6 +62,8 @@ private:
     PeopleSelection selection_;
     PeopleSelection draft_;
     QFrame* popover_ = nullptr;
+    // The label's row: the people symbol, the scope label and the chevron.
+    QLabel* label_ = nullptr;
 };
 
 class AssignmentPicker : public QWidget {
