@@ -64,6 +64,12 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->addRow(QStringLiteral("Merge into"), merge_);
     mergeButton_ = new QPushButton(QStringLiteral("Merge"), this);
     form->addRow(QString(), mergeButton_);
+    // Sized for a few characters rather than their longest name, so that no long category or merchant name cuts
+    // the labels beside them or widens the sheet.
+    for (QComboBox* menu : {default_, merge_}) {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(12);
+    }
     column->addWidget(fields_);
     column->addStretch(1);
 

@@ -185,6 +185,12 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
         showPreview(preview);
     });
 
+    // Sized for a few characters rather than their longest name, so that a long account or category name neither
+    // widens the sheet nor cuts the labels beside them.
+    for (QComboBox* menu : {account_, category_}) {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(12);
+    }
     load();
     for (QLineEdit* field : {name_, pattern_, minimum_, maximum_, merchant_}) {
         connect(field, &QLineEdit::textChanged, this, &RuleEditorSheet::fieldsChanged);

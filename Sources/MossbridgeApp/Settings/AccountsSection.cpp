@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -164,6 +165,7 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     name_->setObjectName("accountName");
     name_->setPlaceholderText("Name");
     name_->setMaximumWidth(260);
+    name_->setCursorPosition(0);
     connect(name_, &QLineEdit::returnPressed, this, &AccountRow::saveName);
     main->addWidget(name_, 1);
     main->addStretch(0);
@@ -278,7 +280,11 @@ void AccountRow::showAccount(const Account& account, const Ledger& ledger) {
     }
     // A field the user has not typed into follows the account; typed text stays until they save or leave.
     const QString storedName = qs(account_.name);
-    if (!name_->isModified() && name_->text() != storedName) name_->setText(storedName);
+    if (!name_->isModified() && name_->text() != storedName) {
+        name_->setText(storedName);
+        // A name longer than the field shows its start.
+        if (!name_->hasFocus()) name_->setCursorPosition(0);
+    }
     const QString storedLast4 = account_.last4 ? qs(*account_.last4) : QString();
     if (!last4_->isModified() && last4_->text() != storedLast4) last4_->setText(storedLast4);
     const int typeIndex = type_->findData(int(account_.type));
@@ -309,11 +315,11 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
     line->setSpacing(12);
     line->addWidget(symbolLabel("arrow.turn.down.right", this, false));
     line->addWidget(symbolLabel("creditcard", this, false));
-    auto* cardText = new QLabel(qs(card_), this);
-    cardText->setTextFormat(Qt::PlainText);
+    // The card's text as the bank wrote it, cut at its end when it is longer than its room.
+    auto* cardText = new ElidedLabel(qs(card_), 1, this);
+    cardText->setObjectName("cardText");
     cardText->setFont(Theme::interfaceFont(12));
-    line->addWidget(cardText);
-    line->addStretch(1);
+    line->addWidget(cardText, 1);
     picker_ = new QComboBox(this);
     picker_->setObjectName("cardAssignment");
     picker_->setAccessibleName("Assign spending to");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/FocusFrame.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
@@ -84,9 +85,9 @@ PersonCard::PersonCard(QWidget* parent) : QAbstractButton(parent) {
     row->addWidget(initial_);
     auto* text = new QVBoxLayout();
     text->setSpacing(4);
-    name_ = new QLabel(this);
+    // A long name is cut at its end (and shown whole in its tooltip) rather than widen the card past the window.
+    name_ = new ElidedLabel(QString(), 1, this);
     name_->setObjectName("name");
-    name_->setTextFormat(Qt::PlainText);
     name_->setFont(Theme::interfaceFont(13, QFont::DemiBold));
     caption_ = new Caption(QString(), this);
     caption_->setObjectName("caption");
@@ -107,14 +108,18 @@ void PersonCard::showPerson(const Person& person) {
     person_ = person;
     setProperty("personID", qs(person.id.text()));
     setAccessibleName(qs(person.name));
+    setToolTip(qs(person.name));
     const QString initial = PeopleSection::initial(person.name);
     if (initial_->text() != initial) initial_->setText(initial);
-    if (name_->text() != qs(person.name)) name_->setText(qs(person.name));
+    if (name_->text() != qs(person.name)) static_cast<ElidedLabel*>(name_)->setText(qs(person.name));
     const QString caption = PeopleSection::cardCaption(person);
     if (caption_->text() != caption) caption_->setText(caption);
 }
 
-QSize PersonCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(PeopleSection::kMinimumCardWidth, 72)); }
+QSize PersonCard::sizeHint() const {
+    // As wide as the grid's columns ask; a longer name is cut, not the card widened.
+    return {PeopleSection::kMinimumCardWidth, std::max(72, layout()->sizeHint().height())};
+}
 
 void PersonCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
