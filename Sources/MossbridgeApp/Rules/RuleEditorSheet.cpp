@@ -123,8 +123,11 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     upper->addWidget(ScreenParts::secondary(QStringLiteral("At most (optional)"), this));
     upper->addWidget(maximum_);
     upper->addWidget(maximumError_);
-    bounds->addLayout(lower);
-    bounds->addLayout(upper);
+    // Two columns of one width, their lines at the top: a sentence under one bound moves neither field.
+    lower->addStretch(1);
+    upper->addStretch(1);
+    bounds->addLayout(lower, 1);
+    bounds->addLayout(upper, 1);
     form->addRow(QStringLiteral("Amount"), bounds);
     form->addRow(ScreenParts::textLine(QStringLiteral("Then"), 13, true, this));
     merchant_ = new QLineEdit(this);
