@@ -21,7 +21,11 @@
 //  5. What touches many transactions is written away from the window: "Apply to Past" (account and card) and
 //     "Delete Account", whose button is disabled and reads "Saving…" until the outcome (a second press queues
 //     nothing), and a change of the account's users or of a card's assignment, which fixes the filing of the
-//     account's past transactions, whose menu or picker is unavailable until the outcome.
+//     account's past transactions, whose menu or picker is unavailable until the outcome. Each keeps the focus
+//     beside itself meanwhile, so keys typed then change nothing (`FocusHold`).
+//  6. Every change is named on the message bar by what it changes (`changeKey`: the account, or the account and
+//     card), so that saving the same change again takes its failure away, however many records it touched.
+//  7. Who uses the account is chosen in the shared users menu (`CardUsersMenu`).
 
 #include <functional>
 #include <memory>
