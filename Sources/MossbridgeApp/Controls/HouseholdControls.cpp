@@ -282,7 +282,9 @@ void CardUsersMenu::rebuild() {
     label_ = qt(ledger.usersLabel(account_));
     showLabel();
     QString members;
-    for (const Person& person : ledger.people) members += qt(person.id.text()) + QChar(0x1E) + qt(person.name) + QChar(0x1F);
+    for (const Person& person : ledger.people) {
+        members += qt(person.id.text()) + QChar(0x1E) + qt(person.name) + QChar(0x1F);
+    }
     QMenu* items = menu();
     if (members != madeFor_) {
         madeFor_ = members;

@@ -441,7 +441,8 @@ void AccountRow::setUsers(const Account& edited) {
         "the account's users", AccountsSection::changeKey("users", account_.id),
         [wholeAccount, undecided = edited.isUnassigned, added, removed](Account& stored) {
             if (wholeAccount) {
-                stored = undecided ? CardUsers::asUndecided(std::move(stored)) : CardUsers::asHouseholdCard(std::move(stored));
+                stored = undecided ? CardUsers::asUndecided(std::move(stored))
+                                   : CardUsers::asHouseholdCard(std::move(stored));
                 return;
             }
             for (const UUID& id : removed) stored = CardUsers::withUser(std::move(stored), id, false);

@@ -276,7 +276,8 @@ QWidget* SettingsGroups::buildIntelligence() {
             enabled->setChecked(on);
         }
         dependent->setEnabled(on);
-        FocusHold::setEnabled(tidy, model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
+        FocusHold::setEnabled(tidy,
+                              model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
         symbol->setText(Theme::symbolText(unavailable ? "sparkles.slash" : "sparkles"));
         text->setText(unavailable ? QString::fromStdString(*unavailable)
                                   : "Ready. It runs on this computer only, using an on-device model.");
@@ -541,7 +542,9 @@ void SettingsGroups::showBackupWork(QWidget* content) {
         busy->setVisible(backingUp || restoring);
     }
     // Unavailable while a backup or a restore runs, each keeps the focus beside itself until it is done.
-    if (auto* backUp = content->findChild<QPushButton*>("backUpNow")) FocusHold::setEnabled(backUp, !backingUp && !restoring);
+    if (auto* backUp = content->findChild<QPushButton*>("backUpNow")) {
+        FocusHold::setEnabled(backUp, !backingUp && !restoring);
+    }
     for (QPushButton* restore : content->findChildren<QPushButton*>("restoreBackup")) {
         FocusHold::setEnabled(restore, !backingUp && !restoring);
     }

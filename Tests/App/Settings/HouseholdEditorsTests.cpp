@@ -1160,7 +1160,8 @@ void HouseholdEditorsTests::aControlWaitingForItsWriteKeepsTheFocus() {
     QVERIFY(!pressed->isEnabled());
     QWidget* waiting = QApplication::focusWidget();
     QVERIFY(waiting);
-    QVERIFY2(waiting->focusPolicy() == Qt::NoFocus, qPrintable(waiting->objectName() + " " + waiting->metaObject()->className()));
+    QVERIFY2(waiting->focusPolicy() == Qt::NoFocus,
+             qPrintable(waiting->objectName() + " " + waiting->metaObject()->className()));
     QTest::keyClicks(waiting, "Sam");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 

@@ -69,10 +69,12 @@ QStringList overflow(QWidget* page, QWidget* window) {
         if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
             !qobject_cast<QComboBox*>(control))
             continue;
-        // Inside a scroll area's page, where the page is shown: what the viewport shows of it.
+        // Where it is in the window, also below the fold of a scrolled page.
         const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
         if (place.right() >= window->width()) {
-            found << QString("%1 \"%2\" ends at %3").arg(control->metaObject()->className(), control->objectName()).arg(place.right());
+            found << QString("%1 \"%2\" ends at %3")
+                         .arg(control->metaObject()->className(), control->objectName())
+                         .arg(place.right());
         }
     }
     return found;
@@ -122,7 +124,8 @@ void NarrowWindowTests::pagesAndSheetsFitTheSmallestWindow() {
     QCoreApplication::processEvents();
     auto* settings = window.findChild<SettingsView*>();
     QVERIFY(settings);
-    for (const QString tab : {"General", "Household & Accounts", "Categories", "Intelligence", "Data & Backups", "Updates"}) {
+    for (const QString tab :
+         {"General", "Household & Accounts", "Categories", "Intelligence", "Data & Backups", "Updates"}) {
         settings->setSettingsTab(tab);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTest::qWait(20);
