@@ -165,7 +165,6 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     name_->setObjectName("accountName");
     name_->setPlaceholderText("Name");
     name_->setMaximumWidth(260);
-    name_->setCursorPosition(0);
     connect(name_, &QLineEdit::returnPressed, this, &AccountRow::saveName);
     main->addWidget(name_, 1);
     main->addStretch(0);
@@ -280,11 +279,7 @@ void AccountRow::showAccount(const Account& account, const Ledger& ledger) {
     }
     // A field the user has not typed into follows the account; typed text stays until they save or leave.
     const QString storedName = qs(account_.name);
-    if (!name_->isModified() && name_->text() != storedName) {
-        name_->setText(storedName);
-        // A name longer than the field shows its start.
-        if (!name_->hasFocus()) name_->setCursorPosition(0);
-    }
+    if (!name_->isModified() && name_->text() != storedName) name_->setText(storedName);
     const QString storedLast4 = account_.last4 ? qs(*account_.last4) : QString();
     if (!last4_->isModified() && last4_->text() != storedLast4) last4_->setText(storedLast4);
     const int typeIndex = type_->findData(int(account_.type));
