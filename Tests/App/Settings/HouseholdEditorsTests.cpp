@@ -31,6 +31,8 @@
 #include "Settings/PeopleSection.h"
 #include "Controls/SavingButton.h"
 #include "Settings/SettingsView.h"
+#include "Shell/MainWindow.h"
+#include "Updates/UpdateController.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -244,6 +246,7 @@ private slots:
     void usersMenuTurnsARepeatedMemberOff();
     void aChangeSavedAgainTakesItsOwnFailureAway_data();
     void aChangeSavedAgainTakesItsOwnFailureAway();
+    void aDeletionSavedAgainLetsTheWindowCloseWithoutAsking();
 };
 
 void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
@@ -1345,6 +1348,66 @@ void HouseholdEditorsTests::aChangeSavedAgainTakesItsOwnFailureAway() {
     delete editor.data();
     delete deletion.data();
     delete otherDeletion.data();
+}
+
+// In the window: a category deletion of hundreds of transactions refused by the disk shows on the bar and would make
+// quitting ask; pressed again and saved, it leaves the bar and the window closes without a question.
+void HouseholdEditorsTests::aDeletionSavedAgainLetsTheWindowCloseWithoutAsking() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    LedgerCategory doomed;
+    for (const LedgerCategory& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense) {
+            doomed = category;
+            break;
+        }
+    }
+    std::vector<UUID> ids;
+    for (const LedgerTransaction& transaction : ledger.transactions) ids.push_back(transaction.id);
+    for (const UUID& id : ids) {
+        ledger.transactions.update(id, [&](LedgerTransaction& transaction) { transaction.categoryID = doomed.id; });
+    }
+    QVERIFY(ids.size() > 64);
+    auto runtime = fixture.runtimeWith(ledger);
+    UpdateController updates(runtime.get());
+    MainWindow window(*runtime, updates);
+    window.resize(1000, 680);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    runtime->setSection(AppSection::settings);
+    QCoreApplication::processEvents();
+    auto* view = window.findChild<SettingsView*>();
+    QVERIFY(view);
+    view->setSettingsTab("Categories");
+    view->requestCategoryDeletion(doomed);
+    QPointer<DeleteCategorySheet> sheet = qobject_cast<DeleteCategorySheet*>(view->deleteSheet());
+    QVERIFY(sheet);
+
+    disk.failAt(1, /*sticky=*/true);
+    sheet->confirmButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY(sheet && sheet->isVisible());  // it stays, to press again
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCoreApplication::processEvents();
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + "/category-deletion-refused.png");
+    }
+
+    sheet->confirmButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!runtime->ledger().category(doomed.id));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+    QCoreApplication::processEvents();
+    if (!folder.isEmpty()) window.grab().save(folder + "/category-deletion-retried.png");
+    QVERIFY(window.close());
+    QVERIFY(!window.findChild<QMessageBox*>("quitQuestion"));
 }
 
 QTEST_MAIN(HouseholdEditorsTests)
