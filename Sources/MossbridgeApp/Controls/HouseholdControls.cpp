@@ -279,7 +279,14 @@ void CardUsersMenu::setAccount(const Account& account) {
 
 void CardUsersMenu::rebuild() {
     const Ledger& ledger = runtime_.ledger();
-    label_ = qt(ledger.usersLabel(account_));
+    // A member stored twice among the users is named once.
+    Account named = account_;
+    std::vector<UUID> distinct;
+    for (const UUID& id : account_.userIDs()) {
+        if (std::find(distinct.begin(), distinct.end(), id) == distinct.end()) distinct.push_back(id);
+    }
+    named.setUserIDs(std::move(distinct));
+    label_ = qt(ledger.usersLabel(named));
     showLabel();
     QString members;
     for (const Person& person : ledger.people) {

@@ -80,6 +80,7 @@ void HouseholdControlsTests::cardUsersMenuLabelsAndEdits() {
     Account twice = account;
     twice.setUserIDs({fixedID(T::kAna), fixedID(T::kBen), fixedID(T::kAna)});
     menu.setAccount(twice);
+    QCOMPARE(menu.text(), QString("Ana, Ben"));
     QVERIFY(item(menu, "Ana")->isChecked());
     item(menu, "Ana")->trigger();
     QCOMPARE(edited.takeFirst().at(0).value<Account>().userIDs(), std::vector<UUID>{fixedID(T::kBen)});
