@@ -1,5 +1,6 @@
 #include "Controls/HouseholdControls.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/ScreenParts.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -47,6 +50,26 @@ const char* const kCardsCaption = "Includes every purchase on a card they use, e
 PeopleScopePicker::PeopleScopePicker(LedgerRuntime& runtime, QWidget* parent) : QPushButton(parent), runtime_(runtime) {
     setObjectName("peopleScopePicker");
     setMaximumWidth(300);
+    // The label is a row of its own: the people symbol, the scope label cut at its end, the chevron.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 2, 10, 2);
+    row->setSpacing(8);
+    auto* people = new QLabel(Theme::symbolText("person.2"), this);
+    people->setObjectName("peopleSymbol");
+    people->setFont(Theme::symbolFont(16));
+    label_ = new QLabel(this);
+    label_->setObjectName("scopeLabel");
+    label_->setTextFormat(Qt::PlainText);
+    label_->setMaximumWidth(260);
+    auto* chevron = new QLabel(Theme::symbolText("chevron.down"), this);
+    chevron->setObjectName("chevron");
+    // The chevron at the caption2 size.
+    chevron->setFont(Theme::symbolFont(Theme::caption2Font().pixelSize()));
+    for (QLabel* part : {people, label_, chevron}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        part->setForegroundRole(QPalette::ButtonText);
+        row->addWidget(part, part == label_ ? 1 : 0, Qt::AlignVCenter);
+    }
     refreshLabel();
     connect(this, &QPushButton::clicked, this, &PeopleScopePicker::openPopover);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &PeopleScopePicker::refreshLabel);
@@ -59,11 +82,18 @@ void PeopleScopePicker::setSelection(const PeopleSelection& selection) {
 
 void PeopleScopePicker::refreshLabel() {
     const QString label = qt(selection_.scopeLabel(runtime_.ledger()));
-    setText(QString::fromUtf8("\u263A  ") + fontMetrics().elidedText(label, Qt::ElideRight, 260) +
-            QString::fromUtf8("  \u25BE"));
+    label_->setText(label_->fontMetrics().elidedText(label, Qt::ElideRight, 260));
     setToolTip(label);
     setAccessibleName(label);
+    updateGeometry();
 }
+
+QSize PeopleScopePicker::sizeHint() const {
+    const QSize row = layout()->sizeHint();
+    return {std::min(row.width(), maximumWidth()), std::max(row.height(), QPushButton::sizeHint().height())};
+}
+
+QSize PeopleScopePicker::minimumSizeHint() const { return {layout()->minimumSize().width(), sizeHint().height()}; }
 
 void PeopleScopePicker::openPopover() {
     draft_ = selection_;
@@ -91,7 +121,7 @@ void PeopleScopePicker::buildPopover() {
     column->addWidget(wholeCaption);
     column->addWidget(divider(popover_));
     for (const Person& person : runtime_.ledger().people) {
-        auto* box = new QCheckBox(qt(person.name), popover_);
+        auto* box = new QCheckBox(ScreenParts::literal(qt(person.name)), popover_);
         box->setProperty("personID", qt(person.id.text()));
         const UUID id = person.id;
         connect(box, &QCheckBox::clicked, this, [this, id](bool on) {
@@ -249,23 +279,64 @@ void CardUsersMenu::setAccount(const Account& account) {
 
 void CardUsersMenu::rebuild() {
     const Ledger& ledger = runtime_.ledger();
-    setText(qt(ledger.usersLabel(account_)));
-    QMenu* items = menu();
-    items->clear();
-    for (const Person& person : ledger.people) {
-        QAction* toggle = items->addAction(qt(person.name));
-        toggle->setCheckable(true);
-        const auto& users = account_.userIDs();
-        toggle->setChecked(std::find(users.begin(), users.end(), person.id) != users.end());
-        const UUID id = person.id;
-        connect(toggle, &QAction::triggered, this,
-                [this, id](bool on) { emit accountEdited(CardUsers::withUser(account_, id, on)); });
+    // A member stored twice among the users is named once.
+    Account named = account_;
+    std::vector<UUID> distinct;
+    for (const UUID& id : account_.userIDs()) {
+        if (std::find(distinct.begin(), distinct.end(), id) == distinct.end()) distinct.push_back(id);
     }
-    items->addSeparator();
-    connect(items->addAction("Household card, no one in particular"), &QAction::triggered, this,
-            [this] { emit accountEdited(CardUsers::asHouseholdCard(account_)); });
-    connect(items->addAction("Not decided yet (unassigned)"), &QAction::triggered, this,
-            [this] { emit accountEdited(CardUsers::asUndecided(account_)); });
+    named.setUserIDs(std::move(distinct));
+    label_ = qt(ledger.usersLabel(named));
+    showLabel();
+    QString members;
+    for (const Person& person : ledger.people) {
+        members += qt(person.id.text()) + QChar(0x1E) + qt(person.name) + QChar(0x1F);
+    }
+    QMenu* items = menu();
+    if (members != madeFor_) {
+        madeFor_ = members;
+        items->clear();
+        for (const Person& person : ledger.people) {
+            QAction* toggle = items->addAction(ScreenParts::literal(qt(person.name)));
+            toggle->setCheckable(true);
+            toggle->setData(qt(person.id.text()));
+            const UUID id = person.id;
+            // On or off for the member as a whole: an id stored twice is taken out every time it occurs.
+            connect(toggle, &QAction::triggered, this,
+                    [this, id](bool on) { emit accountEdited(CardUsers::withUser(account_, id, on)); });
+        }
+        items->addSeparator();
+        connect(items->addAction("Household card, no one in particular"), &QAction::triggered, this,
+                [this] { emit accountEdited(CardUsers::asHouseholdCard(account_)); });
+        connect(items->addAction("Not decided yet (unassigned)"), &QAction::triggered, this,
+                [this] { emit accountEdited(CardUsers::asUndecided(account_)); });
+    }
+    // A toggle turns itself when chosen: it shows the account as passed in again.
+    const auto& users = account_.userIDs();
+    for (QAction* toggle : items->actions()) {
+        if (!toggle->isCheckable()) continue;
+        const std::optional<UUID> id = UUID::parse(utf8(toggle->data().toString()));
+        const bool on = id && std::find(users.begin(), users.end(), *id) != users.end();
+        if (toggle->isChecked() != on) toggle->setChecked(on);
+    }
+}
+
+void CardUsersMenu::showLabel() {
+    setToolTip(label_);
+    setAccessibleName(label_);
+    QString shown = label_;
+    // Given a width (a column of rows), a long label is cut at its end rather than clipped at the indicator.
+    if (maximumWidth() < QWIDGETSIZE_MAX) {
+        const int room = width() - 16 - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+        shown = fontMetrics().elidedText(label_, Qt::ElideRight, std::max(room, 20));
+    }
+    shown = ScreenParts::literal(shown);
+    if (text() != shown) setText(shown);
+}
+
+void CardUsersMenu::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    showLabel();
 }
 
 }  // namespace mossbridge

@@ -43,6 +43,11 @@ public:
     // The popover, while open (tests drive it).
     QFrame* popover() const { return popover_; }
     void openPopover();
+    // The scope label as shown, cut to its room.
+    QLabel* scopeLabel() const { return label_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // After "Apply" wrote a new selection.
@@ -57,6 +62,8 @@ private:
     PeopleSelection selection_;
     PeopleSelection draft_;
     QFrame* popover_ = nullptr;
+    // The label's row: the people symbol, the scope label and the chevron.
+    QLabel* label_ = nullptr;
 };
 
 class AssignmentPicker : public QWidget {
@@ -87,18 +94,30 @@ class CardUsersMenu : public QToolButton {
 public:
     CardUsersMenu(LedgerRuntime& runtime, const Account& account, QWidget* parent = nullptr);
 
-    // The account as the embedding screen has it now; the label and toggles follow it.
+    // The account as the embedding screen has it now; the label and toggles follow it (also after a refused edit,
+    // whose toggle the menu had already turned).
     void setAccount(const Account& account);
+    const Account& account() const { return account_; }
+    // The users label in full; the button shows it cut to its width when it is given one.
+    const QString& label() const { return label_; }
 
 signals:
     // Once per user action, with an edited copy of the account.
     void accountEdited(const mossbridge::Account& account);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void showLabel();
 
     LedgerRuntime& runtime_;
     Account account_;
+    QString label_;
+    // What the menu's items were made from (the members, in order, with their names): they are made again only
+    // when that changes, so an open menu is not pulled away by a save.
+    QString madeFor_;
 };
 
 }  // namespace mossbridge

@@ -3,6 +3,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "Controls/FocusHold.h"
+
 namespace mossbridge {
 
 SavingButton::SavingButton(const QString& title, QWidget* parent) : QPushButton(title, parent), title_(title) {}
@@ -10,18 +12,10 @@ SavingButton::SavingButton(const QString& title, QWidget* parent) : QPushButton(
 void SavingButton::setSaving(bool saving) {
     if (saving == saving_) return;
     saving_ = saving;
-    if (saving && hasFocus() && parentWidget()) {
-        // A focused button that is disabled hands the focus on to the next control (a field, its text selected, where
-        // the next keys would land): the focus waits beside it instead, and comes back once the write is over.
-        parentWidget()->setFocus(Qt::OtherFocusReason);
-        focusHeld_ = true;
-    }
-    setEnabled(!saving);
+    // A focused button that is disabled would hand the focus on to the next control (a field, its text selected,
+    // where the next keys would land): the focus waits beside it instead, and comes back once the write is over.
     setText(saving ? QString::fromUtf8(kSavingTitle) : title_);
-    if (!saving && focusHeld_) {
-        focusHeld_ = false;
-        if (parentWidget() && parentWidget()->hasFocus()) setFocus(Qt::OtherFocusReason);
-    }
+    FocusHold::setEnabled(this, !saving, focusPlace_);
 }
 
 QSize SavingButton::hintFor(const QString& text) const {

@@ -6,6 +6,7 @@
 // beside it moves when its title changes; and a press from the keyboard leaves the focus beside it rather than in the
 // next field, so keys typed while it saves change nothing.
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "Controls/SheetSave.h"
@@ -24,6 +25,9 @@ public:
     bool isSaving() const { return saving_; }
     // Saving: disabled, reading "Saving…"; else enabled again with its title.
     void setSaving(bool saving);
+    // Where the focus waits while it saves, when not the nearest widget around it that keeps a focus (see
+    // `FocusHold`).
+    void setFocusPlace(QWidget* place) { focusPlace_ = place; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,8 +38,7 @@ private:
 
     QString title_;
     bool saving_ = false;
-    // The button had the focus when it began saving: it takes it back afterwards if nothing else took it meanwhile.
-    bool focusHeld_ = false;
+    QPointer<QWidget> focusPlace_;
 };
 
 }  // namespace mossbridge

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 
+#include "Controls/FocusHold.h"
 #include "Controls/SavingButton.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -54,7 +55,7 @@ bool SheetSave::takeBack() {
 void SheetSave::sync() {
     const bool writing = isBeingWritten();
     if (save_) save_->setSaving(pending_);
-    if (cancel_) cancel_->setEnabled(!writing);
+    if (cancel_) FocusHold::setEnabled(cancel_, !writing);
     if (pending_ == toldPending_ && writing == toldWriting_) return;
     toldPending_ = pending_;
     toldWriting_ = writing;

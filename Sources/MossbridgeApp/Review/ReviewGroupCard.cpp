@@ -15,6 +15,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
+#include "Controls/FocusHold.h"
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
 #include "Matching/PaymentServices.h"
@@ -208,9 +209,12 @@ void ReviewGroupCard::build() {
         column->addWidget(editor);
     }
 
-    // Action row.
-    auto* actions = new QHBoxLayout;
-    remember_ = new QCheckBox(QStringLiteral("Remember for similar transactions"), this);
+    // Action row. Its own widget: while a filing waits, the focus of its Save waits on the row, inside the card.
+    auto* actionRow = new QWidget(this);
+    actionRow->setObjectName(QStringLiteral("actionRow"));
+    auto* actions = new QHBoxLayout(actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
+    remember_ = new QCheckBox(QStringLiteral("Remember for similar transactions"), actionRow);
     remember_->setChecked(state_.remember);
     connect(remember_, &QCheckBox::toggled, this, [this](bool on) {
         state_.remember = on;
@@ -219,7 +223,7 @@ void ReviewGroupCard::build() {
     });
     actions->addWidget(remember_);
     actions->addStretch(1);
-    show_ = new QPushButton(QStringLiteral("Show Transactions"), this);
+    show_ = new QPushButton(QStringLiteral("Show Transactions"), actionRow);
     connect(show_, &QPushButton::clicked, this, [this] {
         TransactionsFocus focus;
         focus.title = q(group_.displayName);
@@ -231,18 +235,18 @@ void ReviewGroupCard::build() {
     const bool modelSuggested = group_.suggestion && group_.suggestion->source == MatchMethod::ai;
     if (showsSuggestion_ && ModelHooks::flag(runtime_, ModelHooks::kEnabledKey) && !ModelHooks::unavailableReason(runtime_) &&
         !modelSuggested) {
-        ask_ = new QPushButton(QString::fromUtf8(kStars) + QStringLiteral(" Ask"), this);
+        ask_ = new QPushButton(QString::fromUtf8(kStars) + QStringLiteral(" Ask"), actionRow);
         ask_->setToolTip(modelWords("Ask %1 about this group"));
         ask_->setEnabled(!ModelHooks::isSuggesting(runtime_));
         connect(ask_, &QPushButton::clicked, this, [this] { ModelHooks::start(runtime_, {group_}); });
         actions->addWidget(ask_);
     }
-    save_ = new SavingButton(QStringLiteral("Save"), this);
+    save_ = new SavingButton(QStringLiteral("Save"), actionRow);
     ScreenParts::accent(save_);
     save_->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, [this] { saveFilingInBackground(); });
     actions->addWidget(save_);
-    column->addLayout(actions);
+    column->addWidget(actionRow);
 
     rememberCaption_ = ScreenParts::caption(QString(), this);
     column->addWidget(rememberCaption_);
@@ -363,19 +367,17 @@ void ReviewGroupCard::refresh() {
             category_->setVisible(state_.kind != TransactionKind::transfer);
         }
     }
-    // Disabled, a button that holds the focus would pass it down the Tab chain, and the page would scroll to
-    // wherever it lands: it waits on the card's name field instead.
-    const QWidget* focused = QApplication::focusWidget();
-    if (isBusy() && name_ && focused && (focused == save_ || focused == approve_)) name_->setFocus(Qt::OtherFocusReason);
     // The pressed button reads "Saving…" at its own width while its filing waits its turn or is written; either
-    // filing holds both buttons.
+    // filing holds both buttons. Disabled, a button that holds the focus would pass it down the Tab chain (to the
+    // next card's name field, where the next keys would land, and the page would scroll to it): the focus waits
+    // beside it, inside the card, and comes back after a failure; once the group is filed the next card takes it.
     if (save_) {
         save_->setSaving(filing_);
-        save_->setEnabled(canSave() && !isBusy());
+        FocusHold::setEnabled(save_, canSave() && !isBusy());
     }
     if (approve_) {
         approve_->setSaving(approving_);
-        approve_->setEnabled(!isBusy());
+        FocusHold::setEnabled(approve_, !isBusy());
     }
     if (rememberCaption_) {
         rememberCaption_->setText(
@@ -404,6 +406,8 @@ LedgerDelta ReviewGroupCard::file(Ledger& ledger, const std::vector<UUID>& ids, 
 
 LedgerEdit ReviewGroupCard::filingEdit() const {
     LedgerEdit change;
+    // Named by the group, so that filing it again takes a failure away however many transactions it holds.
+    change.key = QStringLiteral("review filing|group:") + QString::fromStdString(group_.id);
     change.what = "the filing of " +
                   QString::fromStdString(state_.merchantName.empty() ? group_.displayName : state_.merchantName);
     change.body = [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(),
@@ -456,6 +460,7 @@ bool ReviewGroupCard::approveSuggestion() {
     refresh();
     LedgerEdit change;
     change.what = "the approval of the suggestion for " + QString::fromStdString(group_.displayName);
+    change.key = QStringLiteral("review approval|group:") + QString::fromStdString(group_.id);
     change.body = [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
         return ledger.approveSuggestions(ids, remember, now);
     };

@@ -597,9 +597,12 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
         }
-        runtime_.edit(modelWords("the confirmation of %1's filings"), [ids, now = runtime_.now()](Ledger& ledger) {
-            return ledger.confirmAIFiled(ids, now);
-        });
+        LedgerEdit change;
+        change.what = modelWords("the confirmation of %1's filings");
+        // Named by what it confirms, so that confirming them again takes a failure away.
+        change.key = QStringLiteral("model filings confirmation");
+        change.body = [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); };
+        runtime_.edit(std::move(change));
     });
     header->addWidget(all);
     column->addLayout(header);
@@ -706,10 +709,13 @@ void ReviewView::showModelFilings() {
                 connect(keep, &QPushButton::clicked, this, [this, groupID] {
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
-                        runtime_.edit(modelWords("the confirmation of %1's filing of ") + q(shown.displayName),
-                                      [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
-                                          return stored.confirmAIFiled(ids, now);
-                                      });
+                        LedgerEdit confirmation;
+                        confirmation.what = modelWords("the confirmation of %1's filing of ") + q(shown.displayName);
+                        confirmation.key = QStringLiteral("model filing confirmation|group:") + q(groupID);
+                        confirmation.body = [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
+                            return stored.confirmAIFiled(ids, now);
+                        };
+                        runtime_.edit(std::move(confirmation));
                         return;
                     }
                 });

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 
 #include "Appearance/StyledViews.h"
+#include "Controls/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
@@ -63,6 +64,12 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->addRow(QStringLiteral("Merge into"), merge_);
     mergeButton_ = new QPushButton(QStringLiteral("Merge"), this);
     form->addRow(QString(), mergeButton_);
+    // Sized for a few characters rather than their longest name, so that no long category or merchant name cuts
+    // the labels beside them or widens the sheet.
+    for (QComboBox* menu : {default_, merge_}) {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(12);
+    }
     column->addWidget(fields_);
     column->addStretch(1);
 
@@ -182,9 +189,10 @@ QString MerchantEditorSheet::defaultChoice() const { return default_->currentDat
 
 void MerchantEditorSheet::refresh() {
     const bool writing = saving_->isPending();
-    fields_->setEnabled(!writing);
-    save_->setEnabled(!writing && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
-    mergeButton_->setEnabled(!writing && !merge_->currentData().toString().isEmpty());
+    // Held while the save waits; the focus waits beside what had it and comes back afterwards.
+    FocusHold::setEnabled(fields_, !writing);
+    FocusHold::setEnabled(save_, !writing && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
+    FocusHold::setEnabled(mergeButton_, !writing && !merge_->currentData().toString().isEmpty());
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
@@ -122,8 +123,11 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     upper->addWidget(ScreenParts::secondary(QStringLiteral("At most (optional)"), this));
     upper->addWidget(maximum_);
     upper->addWidget(maximumError_);
-    bounds->addLayout(lower);
-    bounds->addLayout(upper);
+    // Two columns of one width, their lines at the top: a sentence under one bound moves neither field.
+    lower->addStretch(1);
+    upper->addStretch(1);
+    bounds->addLayout(lower, 1);
+    bounds->addLayout(upper, 1);
     form->addRow(QStringLiteral("Amount"), bounds);
     form->addRow(ScreenParts::textLine(QStringLiteral("Then"), 13, true, this));
     merchant_ = new QLineEdit(this);
@@ -184,6 +188,12 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
         showPreview(preview);
     });
 
+    // Sized for a few characters rather than their longest name, so that a long account or category name neither
+    // widens the sheet nor cuts the labels beside them.
+    for (QComboBox* menu : {account_, category_}) {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(12);
+    }
     load();
     for (QLineEdit* field : {name_, pattern_, minimum_, maximum_, merchant_}) {
         connect(field, &QLineEdit::textChanged, this, &RuleEditorSheet::fieldsChanged);
@@ -351,8 +361,16 @@ void RuleEditorSheet::fieldsChanged() {
     maximumError_->setMessage(bounds.maximumError ? q(*bounds.maximumError) : QString());
     maximumError_->setVisible(bounds.maximumError.has_value());
     save_->setEnabled(canSave());
-    previewBox_->setVisible(!trimmedKeepingBreaks(pattern_->text()).isEmpty());
+    // Fields that make no rule have nothing to preview: the figures of the rule they made before go at once.
+    const bool shown = previewable();
+    if (!shown) clearPreview();
+    previewBox_->setVisible(shown);
     schedulePreview();
+}
+
+bool RuleEditorSheet::previewable() const {
+    if (trimmedKeepingBreaks(pattern_->text()).isEmpty() || regexError()) return false;
+    return builtRule().has_value();
 }
 
 std::size_t RuleEditorSheet::position() const {
@@ -375,8 +393,8 @@ void RuleEditorSheet::startPreview() {
     if (previewRunning_) return;  // the finished handler starts again for the newest fields
     const std::optional<Rule> rule = builtRule();
     shownGeneration_ = previewGeneration_;
-    if (!rule || rule->pattern.empty()) {
-        previewSummary_.clear();
+    if (!previewable() || !rule || rule->pattern.empty()) {
+        clearPreview();
         return;
     }
     previewRunning_ = true;
@@ -396,11 +414,23 @@ QString RuleEditorSheet::previewSummaryText(const RulePreview& preview) {
 
 QString RuleEditorSheet::previewSummary() const { return previewSummary_; }
 
-void RuleEditorSheet::showPreview(const RulePreview& preview) {
+void RuleEditorSheet::clearPreview() {
+    previewSummary_.clear();
     while (QLayoutItem* item = previewLines_->takeAt(0)) {
+        // A line of its own layout (the warnings) takes its widgets with it.
+        if (QLayout* line = item->layout()) {
+            while (QLayoutItem* part = line->takeAt(0)) {
+                if (QWidget* widget = part->widget()) widget->deleteLater();
+                delete part;
+            }
+        }
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
     }
+}
+
+void RuleEditorSheet::showPreview(const RulePreview& preview) {
+    clearPreview();
     previewSummary_ = previewSummaryText(preview);
     auto* summary = ScreenParts::textLine(previewSummary_, 13, true, previewBox_);
     summary->setObjectName(QStringLiteral("previewSummary"));
@@ -491,8 +521,9 @@ void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
 
 void RuleEditorSheet::holdWhileSaving() {
     const bool held = saving_->isPending();
-    fields_->setEnabled(!held);
-    if (delete_) delete_->setEnabled(!held);
+    // Held while the save waits; a field that had the focus gets it back afterwards.
+    FocusHold::setEnabled(fields_, !held);
+    if (delete_) FocusHold::setEnabled(delete_, !held);
     if (!held) save_->setEnabled(canSave());
 }
 

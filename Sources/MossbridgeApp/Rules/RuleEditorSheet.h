@@ -19,7 +19,9 @@
 //  4. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
 //     sentence beside the field and keeps the rule from being saved.
 //  5. The preview never runs on the GUI thread: after typing pauses it is computed on a copy of the ledger in the
-//     thread pool, and a result that an edit has since overtaken is dropped.
+//     thread pool, and a result that an edit has since overtaken is dropped. It shows only what the fields say: while
+//     they make no rule (a bound that can't be read, an invalid pattern) the box is empty and hidden, and the
+//     figures of the last rule they made are gone.
 //  6. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
 //     does nothing, and never cancels the sheet (`SheetKeys`).
 
@@ -116,6 +118,10 @@ private:
     void schedulePreview();
     void startPreview();
     void showPreview(const RulePreview& preview);
+    // Takes every line out of the preview box.
+    void clearPreview();
+    // The fields make a rule that can be previewed: a pattern, readable bounds and a valid regular expression.
+    bool previewable() const;
     std::size_t position() const;
     // Hands `body` to the runtime, to be written away from the window; the sheet closes once it was saved.
     void write(std::function<LedgerDelta(Ledger&)> body);

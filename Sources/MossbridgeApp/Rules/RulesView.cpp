@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/SavingButton.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
@@ -89,10 +90,12 @@ void RuleRow::showRule(const Rule& rule, std::size_t index, std::size_t count, c
 }
 
 void RuleRow::showControls() {
+    // Waiting for the row's write, the switch and the move buttons keep the focus beside themselves rather than
+    // hand it down the Tab chain; a move button that has no move left after its write keeps it there.
     const bool free = !isSaving();
-    toggle_->setEnabled(free);
-    up_->setEnabled(free && index_ > 0);
-    down_->setEnabled(free && index_ + 1 < count_);
+    FocusHold::setEnabled(toggle_, free);
+    FocusHold::setEnabled(up_, free && index_ > 0);
+    FocusHold::setEnabled(down_, free && index_ + 1 < count_);
 }
 
 void RuleRow::write(int& saving, const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
@@ -327,7 +330,7 @@ void RulesView::showBuiltIns() {
         const std::string& id = rules[static_cast<std::size_t>(i)].id;
         // A switch whose save has no outcome yet shows the position asked for, disabled until then.
         const bool saving = builtInsSaving_.contains(id);
-        builtIns_[i]->setEnabled(!saving);
+        FocusHold::setEnabled(builtIns_[i], !saving);
         if (saving) continue;
         const QSignalBlocker quiet(builtIns_[i]);
         builtIns_[i]->setChecked(std::find(disabled.begin(), disabled.end(), id) == disabled.end());

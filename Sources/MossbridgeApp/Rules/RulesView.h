@@ -11,8 +11,9 @@
 //     handed to the runtime's queue of writes and run in their turn over the ledger as the writes before them left
 //     it. Each goes over every transaction (the first three file the ledger again), so each is written away from the
 //     window. Until its outcome the control that asked shows it is saving: a rule row's switch and move buttons, a
-//     built-in rule's switch, and "Remove Unused Merchants" (which reads "Saving…") are disabled. After a failed save
-//     the screen shows the ledger as it still is.
+//     built-in rule's switch, and "Remove Unused Merchants" (which reads "Saving…") are disabled, and keep the focus
+//     beside themselves until then (`FocusHold`), so keys typed meanwhile filter no list. After a failed save the
+//     screen shows the ledger as it still is.
 //  3. "Remove Unused Merchants" saves once, asks nothing and says nothing: what it removes (merchants no
 //     transaction, bank text or default filing uses) holds nothing of the household's.
 

@@ -10,16 +10,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
-#include "Controls/ScreenParts.h"
+#include "Controls/FocusHold.h"
+#include "Controls/HouseholdControls.h"
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
@@ -168,12 +169,10 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     main->addWidget(name_, 1);
     main->addStretch(0);
 
-    users_ = new QToolButton(this);
+    users_ = new CardUsersMenu(runtime_, account_, this);
     users_->setObjectName("usersMenu");
-    users_->setPopupMode(QToolButton::InstantPopup);
     users_->setFixedWidth(210);
-    usersMenu_ = new QMenu(users_);
-    users_->setMenu(usersMenu_);
+    connect(users_, &CardUsersMenu::accountEdited, this, &AccountRow::setUsers);
     main->addWidget(users_);
 
     type_ = new QComboBox(this);
@@ -290,7 +289,7 @@ void AccountRow::showAccount(const Account& account, const Ledger& ledger) {
     }
     const QString layout = AccountsSection::layoutLine(ledger, account_);
     if (layoutLine_->text() != layout) layoutLine_->setText(layout);
-    showUsers(ledger);
+    users_->setAccount(account_);
 
     const std::vector<std::string> cards = AccountsSection::cardIdentifiers(ledger, account_);
     QStringList ids;
@@ -298,45 +297,6 @@ void AccountRow::showAccount(const Account& account, const Ledger& ledger) {
     cards_->sync(
         ids, [this](const QString& id) { return new CardLine(*this, id.toStdString(), this); },
         [&](const QString&, CardLine* line) { line->showCard(ledger, account_); });
-}
-
-void AccountRow::showUsers(const Ledger& ledger) {
-    const std::vector<UUID>& chosen = account_.userIDs();
-    // The menu is made again only when what it offers or marks changed, so an open menu is not pulled away.
-    QString shown = qs(ledger.usersLabel(account_));
-    for (const Person& person : ledger.people) {
-        const bool on = std::find(chosen.begin(), chosen.end(), person.id) != chosen.end();
-        shown += QChar(0x1F) + qs(person.id.text()) + QChar(0x1E) + qs(person.name) + (on ? "+" : "-");
-    }
-    if (shown == usersShown_) return;
-    usersShown_ = shown;
-    users_->setText(ScreenParts::literal(qs(ledger.usersLabel(account_))));
-    usersMenu_->clear();
-    for (const Person& person : ledger.people) {
-        QAction* action = usersMenu_->addAction(ScreenParts::literal(qs(person.name)));
-        action->setCheckable(true);
-        action->setChecked(std::find(chosen.begin(), chosen.end(), person.id) != chosen.end());
-        const UUID id = person.id;
-        connect(action, &QAction::triggered, this, [this, id] {
-            setUsers([id](Account& edited) {
-                std::vector<UUID> ids = edited.userIDs();
-                if (auto found = std::find(ids.begin(), ids.end(), id); found != ids.end()) {
-                    ids.erase(found);
-                } else {
-                    ids.push_back(id);
-                }
-                edited.setUserIDs(std::move(ids));
-                edited.isUnassigned = false;
-            });
-        });
-    }
-    usersMenu_->addSeparator();
-    connect(usersMenu_->addAction("Household card, no one in particular"), &QAction::triggered, this, [this] {
-        setUsers([](Account& edited) { edited.setDefaultAssignment(SpendingAssignment::shared()); });
-    });
-    connect(usersMenu_->addAction("Not decided yet (unassigned)"), &QAction::triggered, this, [this] {
-        setUsers([](Account& edited) { edited.setDefaultAssignment(SpendingAssignment::unassigned()); });
-    });
 }
 
 // --- A card line ---------------------------------------------------------------------------------------------
@@ -350,11 +310,11 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
     line->setSpacing(12);
     line->addWidget(symbolLabel("arrow.turn.down.right", this, false));
     line->addWidget(symbolLabel("creditcard", this, false));
-    auto* cardText = new QLabel(qs(card_), this);
-    cardText->setTextFormat(Qt::PlainText);
+    // The card's text as the bank wrote it, cut at its end when it is longer than its room.
+    auto* cardText = new ElidedLabel(qs(card_), 1, this);
+    cardText->setObjectName("cardText");
     cardText->setFont(Theme::interfaceFont(12));
-    line->addWidget(cardText);
-    line->addStretch(1);
+    line->addWidget(cardText, 1);
     picker_ = new QComboBox(this);
     picker_->setObjectName("cardAssignment");
     picker_->setAccessibleName("Assign spending to");
@@ -388,9 +348,19 @@ void CardLine::showCard(const Ledger& ledger, const Account& account) {
     if (picker_->currentIndex() != current) picker_->setCurrentIndex(current);
 }
 
-void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> change, QWidget* awayControl) {
+QString AccountsSection::changeKey(const QString& change, const UUID& accountID, const std::string* card) {
+    QString key = change + "|account:" + qs(accountID.text());
+    if (card) key += "|card:" + qs(*card);
+    return key;
+}
+
+void AccountRow::saveAccount(const QString& what, const QString& key, std::function<void(Account&)> change,
+                             QWidget* awayControl) {
     LedgerEdit edit;
     edit.what = what;
+    // The change is named by what it changes, so saving it again takes a failure of it from the message bar, also
+    // when it re-files more transactions than the runtime would name one by one.
+    edit.key = key;
     edit.body = [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
         const Account* stored = ledger.account(id);
         // Writing the row's account back would bring a deleted account back.
@@ -401,14 +371,15 @@ void AccountRow::saveAccount(const QString& what, std::function<void(Account&)> 
         return ledger.upsertAccount(std::move(edited));
     };
     // A change of who uses the account or a card fixes what each of its past transactions was filed under, so it
-    // is written away from the window; its control is unavailable until the outcome.
+    // is written away from the window; its control is unavailable until the outcome, and keeps the focus beside
+    // itself meanwhile.
     QPointer<QWidget> control = awayControl;
     if (control) {
         edit.away = true;
-        control->setEnabled(false);
+        FocusHold::setEnabled(control, false);
     }
     runtime_.edit(std::move(edit), this, [this, control](bool saved) {
-        if (control) control->setEnabled(true);
+        if (control) FocusHold::setEnabled(control, true);
         if (!saved) showStored();
     });
 }
@@ -417,22 +388,22 @@ void AccountRow::showStored() {
     const Ledger& ledger = runtime_.ledger();
     const Account* stored = ledger.account(account_.id);
     if (!stored) return;
-    // The users menu checked the refused choice itself: it is made again from what is stored.
-    usersShown_.clear();
     showAccount(*stored, ledger);
 }
 
 void AccountRow::saveName() {
     std::string name = TextUtil::trimSpaces(name_->text().toStdString());
     std::optional<std::string> last4 = AccountsSection::lastFour(last4_->text());
-    saveAccount("the account name and last 4", [name, last4](Account& edited) {
-        if (!name.empty()) edited.name = name;
-        edited.last4 = last4;
-    });
+    saveAccount("the account name and last 4", AccountsSection::changeKey("name and last 4", account_.id),
+                [name, last4](Account& edited) {
+                    if (!name.empty()) edited.name = name;
+                    edited.last4 = last4;
+                });
 }
 
 void AccountRow::setType(AccountType type) {
-    saveAccount("the account type", [type](Account& edited) { edited.type = type; });
+    saveAccount("the account type", AccountsSection::changeKey("type", account_.id),
+                [type](Account& edited) { edited.type = type; });
 }
 
 void AccountRow::setMark(bool Account::*field, bool on) {
@@ -440,11 +411,39 @@ void AccountRow::setMark(bool Account::*field, bool on) {
     for (const auto& [box, member] : marks_) {
         if (member == field) text = box->text();
     }
-    saveAccount(AccountsSection::markWhat(text), [field, on](Account& edited) { edited.*field = on; });
+    saveAccount(AccountsSection::markWhat(text), AccountsSection::changeKey("mark " + text, account_.id),
+                [field, on](Account& edited) { edited.*field = on; });
 }
 
-void AccountRow::setUsers(std::function<void(Account&)> change) {
-    saveAccount("the account's users", std::move(change), users_);
+void AccountRow::setUsers(const Account& edited) {
+    // The menu's edit of the row's account, made again to the account as the writes before it leave it: the members
+    // turned on or off, or the account made a household card or undecided.
+    const std::vector<UUID>& before = account_.userIDs();
+    const std::vector<UUID>& after = edited.userIDs();
+    const auto holds = [](const std::vector<UUID>& ids, const UUID& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    std::vector<UUID> added;
+    std::vector<UUID> removed;
+    for (const UUID& id : after) {
+        if (!holds(before, id) && !holds(added, id)) added.push_back(id);
+    }
+    for (const UUID& id : before) {
+        if (!holds(after, id) && !holds(removed, id)) removed.push_back(id);
+    }
+    const bool wholeAccount = after.empty() && (edited.isUnassigned || removed.size() != 1 || !added.empty());
+    saveAccount(
+        "the account's users", AccountsSection::changeKey("users", account_.id),
+        [wholeAccount, undecided = edited.isUnassigned, added, removed](Account& stored) {
+            if (wholeAccount) {
+                stored = undecided ? CardUsers::asUndecided(std::move(stored))
+                                   : CardUsers::asHouseholdCard(std::move(stored));
+                return;
+            }
+            for (const UUID& id : removed) stored = CardUsers::withUser(std::move(stored), id, false);
+            for (const UUID& id : added) stored = CardUsers::withUser(std::move(stored), id, true);
+        },
+        users_);
 }
 
 void AccountRow::deleteAccount() {
@@ -454,6 +453,7 @@ void AccountRow::deleteAccount() {
     // error text, shown also when the row is gone by then.
     LedgerEdit edit;
     edit.what = "the account deletion";
+    edit.key = AccountsSection::changeKey("deletion", account_.id);
     edit.away = true;
     edit.body = [id = account_.id](Ledger& ledger) {
         std::optional<LedgerDelta> delta = ledger.deleteAccount(id);
@@ -475,6 +475,7 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
     auto recorded = std::make_shared<bool>(false);
     LedgerEdit edit;
     edit.what = "the past assignments";
+    edit.key = AccountsSection::changeKey("past assignments", account_.id, card ? &*card : nullptr);
     // It re-files every past transaction of the account (or card): away from the window.
     edit.away = true;
     edit.body = [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
@@ -502,7 +503,8 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
 void AccountRow::setCardAssignment(const std::string& card, const SpendingAssignment& assignment) {
     CardLine* line = cardLine(card);
     saveAccount(
-        "the card's assignment", [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; },
+        "the card's assignment", AccountsSection::changeKey("card assignment", account_.id, &card),
+        [card, assignment](Account& edited) { edited.cardAssignments[card] = assignment; },
         line ? line->picker() : nullptr);
 }
 

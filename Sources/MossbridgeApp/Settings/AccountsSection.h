@@ -21,7 +21,11 @@
 //  5. What touches many transactions is written away from the window: "Apply to Past" (account and card) and
 //     "Delete Account", whose button is disabled and reads "Saving…" until the outcome (a second press queues
 //     nothing), and a change of the account's users or of a card's assignment, which fixes the filing of the
-//     account's past transactions, whose menu or picker is unavailable until the outcome.
+//     account's past transactions, whose menu or picker is unavailable until the outcome. Each keeps the focus
+//     beside itself meanwhile, so keys typed then change nothing (`FocusHold`).
+//  6. Every change is named on the message bar by what it changes (`changeKey`: the account, or the account and
+//     card), so that saving the same change again takes its failure away, however many records it touched.
+//  7. Who uses the account is chosen in the shared users menu (`CardUsersMenu`).
 
 #include <functional>
 #include <memory>
@@ -47,6 +51,7 @@ namespace mossbridge {
 
 class AccountRow;
 class Caption;
+class CardUsersMenu;
 class CardLine;
 class Ledger;
 class LedgerChange;
@@ -80,6 +85,9 @@ public:
     static QString markWhat(const QString& markText);
     // The digits of `typed`, kept only when there are exactly four.
     static std::optional<std::string> lastFour(const QString& typed);
+    // Which change of an account (or of one of its cards) an edit is, for the message bar: saving the same change
+    // again takes its failure away, whatever the number of transactions it re-filed.
+    static QString changeKey(const QString& change, const UUID& accountID, const std::string* card = nullptr);
 
 private:
     void showAccounts(const LedgerChange* change);
@@ -101,6 +109,7 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* lastFourField() const { return last4_; }
     QToolButton* detailsToggle() const { return disclosure_; }
+    CardUsersMenu* usersMenu() const { return users_; }
     QWidget* details() const { return details_; }
     QComboBox* typePicker() const { return type_; }
     SavingButton* applyButton() const { return applyAll_; }
@@ -110,29 +119,29 @@ public:
     void saveName();
     void setType(AccountType type);
     void setMark(bool Account::*field, bool on);
-    void setUsers(std::function<void(Account&)> change);
+    // Saves the users `edited` has (the users menu's edit of this row's account) onto the stored account.
+    void setUsers(const Account& edited);
     void deleteAccount();
     void applyAccountDefault();
     void setCardAssignment(const std::string& card, const SpendingAssignment& assignment);
     void applyCardDefault(const std::string& card);
 
 private:
-    // Queues `change` to the stored account under `what` (see the section's notes); with `awayControl`, the write
-    // runs away from the window and that control is unavailable until its outcome.
-    void saveAccount(const QString& what, std::function<void(Account&)> change, QWidget* awayControl = nullptr);
+    // Queues `change` to the stored account under `what` (see the section's notes), named on the message bar by
+    // `key` with the account; with `awayControl`, the write runs away from the window and that control is
+    // unavailable until its outcome.
+    void saveAccount(const QString& what, const QString& key, std::function<void(Account&)> change,
+                     QWidget* awayControl = nullptr);
     // "Apply to Past Transactions" for the whole account, or "Apply to Past" for one card.
     void applyDefault(const std::optional<std::string>& card, SavingButton* button);
     // Shows the account as the runtime holds it, menus made again.
     void showStored();
-    void showUsers(const Ledger& ledger);
 
     LedgerRuntime& runtime_;
     Account account_;
     QLabel* typeSymbol_;
     QLineEdit* name_;
-    QToolButton* users_;
-    QMenu* usersMenu_;
-    QString usersShown_;
+    CardUsersMenu* users_;
     QComboBox* type_;
     QToolButton* disclosure_;
     QWidget* details_;

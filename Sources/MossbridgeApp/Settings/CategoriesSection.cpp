@@ -17,6 +17,7 @@
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
 #include "Ledger/Ledger.h"
@@ -172,17 +173,18 @@ void CategoryChip::endEditing() {
 void CategoriesSection::save(LedgerRuntime& runtime, const UUID& categoryID, const QString& what,
                              std::function<void(LedgerCategory&)> change, QObject* context,
                              std::function<void(bool saved)> done) {
-    runtime.edit(
-        what,
-        [categoryID, what, change = std::move(change)](Ledger& ledger) {
-            const LedgerCategory* stored = ledger.category(categoryID);
-            // Writing the chip's category back would bring a deleted category back.
-            if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() + kGoneError);
-            LedgerCategory edited = *stored;
-            change(edited);
-            return ledger.upsertCategory(std::move(edited));
-        },
-        context, std::move(done));
+    LedgerEdit edit;
+    edit.what = what;
+    edit.key = what + "|category:" + qs(categoryID.text());
+    edit.body = [categoryID, what, change = std::move(change)](Ledger& ledger) {
+        const LedgerCategory* stored = ledger.category(categoryID);
+        // Writing the chip's category back would bring a deleted category back.
+        if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() + kGoneError);
+        LedgerCategory edited = *stored;
+        change(edited);
+        return ledger.upsertCategory(std::move(edited));
+    };
+    runtime.edit(std::move(edit), context, std::move(done));
 }
 
 CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest requestDelete, QWidget* parent)
@@ -211,7 +213,7 @@ CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest reque
     add_->setObjectName("addCategory");
     add_->setEnabled(false);
     connect(newName_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { add_->setEnabled(!trimmed(text).empty()); });
+            [this](const QString& text) { FocusHold::setEnabled(add_, !trimmed(text).empty()); });
     connect(newName_, &QLineEdit::returnPressed, this, &CategoriesSection::add);
     connect(add_, &QPushButton::clicked, this, &CategoriesSection::add);
     addRow->addWidget(newName_);
@@ -301,6 +303,8 @@ void CategoriesSection::add() {
     // still holds what was added.
     runtime_.edit(std::move(edit), this, [this, typed = newName_->text()](bool saved) {
         if (saved && newName_->text() == typed) newName_->clear();
+        // With the field emptied "Add" has nothing to add: a focus it held goes where the next name is typed.
+        FocusHold::handTo(add_, newName_);
     });
 }
 
@@ -353,7 +357,8 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(confirm_, cancel);
     // The choice the deletion was asked with is the one written: it is locked until the outcome.
-    connect(saving_, &SheetSave::changed, this, [this] { replacement_->setEnabled(!saving_->isPending()); });
+    connect(saving_, &SheetSave::changed, this,
+            [this] { FocusHold::setEnabled(replacement_, !saving_->isPending()); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &DeleteCategorySheet::deleteCategory);
     buttons->addWidget(cancel);
@@ -405,6 +410,9 @@ void DeleteCategorySheet::deleteCategory() {
     // runtime's error text names the deletion (also when the sheet was closed meanwhile).
     LedgerEdit edit;
     edit.what = "the category deletion";
+    // Named by the category it deletes: a deletion that failed and is pressed again takes its failure away when it
+    // goes through, however many transactions it moved.
+    edit.key = "category deletion|category:" + qs(category_.id.text());
     edit.away = true;
     edit.body = [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); };
     saving_->save([this, &edit](std::function<void(bool)> finished) { runtime_.edit(std::move(edit), this, std::move(finished)); },

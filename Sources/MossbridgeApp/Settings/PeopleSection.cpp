@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/FocusFrame.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
@@ -83,9 +85,9 @@ PersonCard::PersonCard(QWidget* parent) : QAbstractButton(parent) {
     row->addWidget(initial_);
     auto* text = new QVBoxLayout();
     text->setSpacing(4);
-    name_ = new QLabel(this);
+    // A long name is cut at its end (and shown whole in its tooltip) rather than widen the card past the window.
+    name_ = new ElidedLabel(QString(), 1, this);
     name_->setObjectName("name");
-    name_->setTextFormat(Qt::PlainText);
     name_->setFont(Theme::interfaceFont(13, QFont::DemiBold));
     caption_ = new Caption(QString(), this);
     caption_->setObjectName("caption");
@@ -106,14 +108,18 @@ void PersonCard::showPerson(const Person& person) {
     person_ = person;
     setProperty("personID", qs(person.id.text()));
     setAccessibleName(qs(person.name));
+    setToolTip(qs(person.name));
     const QString initial = PeopleSection::initial(person.name);
     if (initial_->text() != initial) initial_->setText(initial);
-    if (name_->text() != qs(person.name)) name_->setText(qs(person.name));
+    if (name_->text() != qs(person.name)) static_cast<ElidedLabel*>(name_)->setText(qs(person.name));
     const QString caption = PeopleSection::cardCaption(person);
     if (caption_->text() != caption) caption_->setText(caption);
 }
 
-QSize PersonCard::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(PeopleSection::kMinimumCardWidth, 72)); }
+QSize PersonCard::sizeHint() const {
+    // As wide as the grid's columns ask; a longer name is cut, not the card widened.
+    return {PeopleSection::kMinimumCardWidth, std::max(72, layout()->sizeHint().height())};
+}
 
 void PersonCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -217,6 +223,9 @@ void PeopleSection::add() {
         adding_.erase(name);
         if (saved && newName_->text() == typed) newName_->clear();
         showAdding();
+        // Pressed, "Add Person" kept the focus beside itself; with the field emptied it has nothing to add, and the
+        // focus goes where the next name is typed.
+        FocusHold::handTo(add_, newName_);
     });
     showAdding();
 }
@@ -229,7 +238,9 @@ bool PeopleSection::isAdding(const QString& name) const { return adding_.contain
 
 void PeopleSection::showAdding() {
     const std::string name = trimmed(newName_->text());
-    add_->setEnabled(!name.empty() && !adding_.contains(name));
+    // Unavailable while the name's add waits, it keeps the focus beside itself rather than hand it down the Tab
+    // chain (to the first account's name, where the next name typed would rename the account).
+    FocusHold::setEnabled(add_, !name.empty() && !adding_.contains(name));
     addWaiting_->setVisible(!adding_.empty());
     const QString line = runtime_.isWaiting(this) ? QString(kAddWaiting) : QString::fromUtf8(kAddSaving);
     if (addWaiting_->text() != line) addWaiting_->setText(line);
@@ -349,6 +360,8 @@ bool PersonEditor::save() {
     // outcome. A failure is the runtime's error text, shown also when the sheet was closed meanwhile.
     LedgerEdit edit;
     edit.what = kWhat;
+    // Named by the member, so that saving them again takes a failure away however many records it touched.
+    edit.key = "household member|person:" + qs(person_.id.text());
     edit.away = true;
     edit.body = [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
         const Person* stored = ledger.person(id);
@@ -403,6 +416,7 @@ void PersonEditor::remove() {
         // constructor); a failure is the runtime's error text, and the sheet stays.
         LedgerEdit edit;
         edit.what = "the removal of " + QString::fromStdString(person_.name);
+        edit.key = "member removal|person:" + qs(person_.id.text());
         edit.away = true;
         edit.body = [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); };
         remove_->setSaving(true);

@@ -16,9 +16,12 @@
 //  5. One press, one member: while the add of a name waits its turn or is being written, "Add Person" is unavailable
 //     for that name (pressing it or Return adds nothing more), and a line beside it says that the add waits, then
 //     that it is being saved. A failed add is named on the message bar by the name asked for (`newPersonKey`), so
-//     adding that name again and saving it takes the failure away.
+//     adding that name again and saving it takes the failure away. Pressed, "Add Person" keeps the focus beside
+//     itself while it is unavailable, then hands it to the name field, so a name typed meanwhile renames nothing.
 //  6. Every write here matches the members' names against the whole ledger again, so each runs away from the
 //     window; the sheet's "Save" and "Remove" read "Saving…" until their outcome.
+//  7. A member's save and removal are named on the message bar by the member, so saving it again takes its failure
+//     away.
 
 #include <memory>
 #include <set>

@@ -22,6 +22,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/DateTimeText.h"
@@ -275,7 +276,8 @@ QWidget* SettingsGroups::buildIntelligence() {
             enabled->setChecked(on);
         }
         dependent->setEnabled(on);
-        tidy->setEnabled(model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
+        FocusHold::setEnabled(tidy,
+                              model.flag(IntelligenceController::kEnabledKey) && !unavailable && !model.isTidying());
         symbol->setText(Theme::symbolText(unavailable ? "sparkles.slash" : "sparkles"));
         text->setText(unavailable ? QString::fromStdString(*unavailable)
                                   : "Ready. It runs on this computer only, using an on-device model.");
@@ -511,7 +513,7 @@ void SettingsGroups::refreshData(QWidget* content) {
         // The count reads the accounts' marks as well as the settings: read it after every change.
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
         if (auto* line = content->findChild<QLabel*>("noteCount")) line->setText(noteCountLine(count));
-        if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) showAll->setEnabled(count > 0);
+        if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) FocusHold::setEnabled(showAll, count > 0);
         auto* keep = content->findChild<QCheckBox*>("keepSourceText");
         if (keep && !keep->property("waiting").toBool()) keep->setChecked(runtime_.ledger().settings->keepSourceText);
     }
@@ -539,9 +541,12 @@ void SettingsGroups::showBackupWork(QWidget* content) {
         }
         busy->setVisible(backingUp || restoring);
     }
-    if (auto* backUp = content->findChild<QPushButton*>("backUpNow")) backUp->setEnabled(!backingUp && !restoring);
+    // Unavailable while a backup or a restore runs, each keeps the focus beside itself until it is done.
+    if (auto* backUp = content->findChild<QPushButton*>("backUpNow")) {
+        FocusHold::setEnabled(backUp, !backingUp && !restoring);
+    }
     for (QPushButton* restore : content->findChildren<QPushButton*>("restoreBackup")) {
-        restore->setEnabled(!backingUp && !restoring);
+        FocusHold::setEnabled(restore, !backingUp && !restoring);
     }
 }
 

@@ -10,10 +10,12 @@ namespace {
 // Sorted by symbol name. The code points are those of the Material Icons font's own code-point list.
 constexpr SymbolNames::Glyph kGlyphs[] = {
     {"airplane", "flight", 0xE539},
+    {"arrow.down", "arrow_downward", 0xE5DB},
     {"arrow.down.circle", "arrow_circle_down", 0xF181},
     {"arrow.left.arrow.right", "swap_horiz", 0xE8D4},
     {"arrow.triangle.2.circlepath", "sync_alt", 0xEA18},
     {"arrow.turn.down.right", "subdirectory_arrow_right", 0xE5DA},
+    {"arrow.up", "arrow_upward", 0xE5D8},
     {"arrow.up.circle", "arrow_circle_up", 0xF182},
     {"bag.fill", "shopping_bag", 0xF1CC},
     {"banknote", "payments", 0xEF63},
@@ -52,6 +54,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"heart.fill", "volunteer_activism", 0xEA70},
     {"house.fill", "home", 0xE88A},
     {"info.circle", "info_outline", 0xE88F},
+    {"lightbulb", "lightbulb_outline", 0xE90F},
     {"line.3.horizontal.decrease.circle", "filter_list", 0xE152},
     {"list.bullet", "format_list_bulleted", 0xE241},
     {"list.bullet.rectangle", "receipt_long", 0xEF6E},
@@ -61,6 +64,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"paintpalette", "palette", 0xE40A},
     {"pencil", "edit", 0xE3C9},
     {"percent", "percent", 0xEB58},
+    {"person.2", "people_outline", 0xE7FC},
     {"person.2.fill", "people", 0xE7FB},
     {"person.fill", "person", 0xE7FD},
     {"plus", "add", 0xE145},

@@ -75,6 +75,18 @@ void HouseholdControlsTests::cardUsersMenuLabelsAndEdits() {
     QVERIFY(undecided.isUnassigned);
     item(menu, "Household card, no one in particular")->trigger();
     QVERIFY(!edited.takeFirst().at(0).value<Account>().isUnassigned);
+
+    // A member stored twice among the users reads on, and turning them off takes every occurrence away.
+    Account twice = account;
+    twice.setUserIDs({fixedID(T::kAna), fixedID(T::kBen), fixedID(T::kAna)});
+    menu.setAccount(twice);
+    QCOMPARE(menu.text(), QString("Ana, Ben"));
+    QVERIFY(item(menu, "Ana")->isChecked());
+    item(menu, "Ana")->trigger();
+    QCOMPARE(edited.takeFirst().at(0).value<Account>().userIDs(), std::vector<UUID>{fixedID(T::kBen)});
+    // Refused, the edit comes back as the account it was: the toggle the menu turned shows it again.
+    menu.setAccount(twice);
+    QVERIFY(item(menu, "Ana")->isChecked());
     QCOMPARE(runtime->revision(), revision);  // nothing saved
 }
 

@@ -245,6 +245,8 @@ private slots:
     void aSecondPressWhileTheFilingWaitsQueuesNothing_data();
     void aSecondPressWhileTheFilingWaitsQueuesNothing();
     void theUpdatingNoteMovesNothingUnderThePointer();
+    void aLargeFilingSavedAgainTakesItsFailureAway_data();
+    void aLargeFilingSavedAgainTakesItsFailureAway();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -1066,9 +1068,15 @@ void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
         QTest::mouseClick(card->saveButton(), Qt::LeftButton);
     }
     QVERIFY(card->isFiling());
-    // While the filing is written the page stays, and the focus waits on the card.
+    // While the filing is written the page stays, and the focus waits on the card beside Save, on nothing that takes
+    // keys: typing meanwhile changes no field.
     QCOMPARE(scroll->value(), wanted);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card->nameField()));
+    QWidget* waiting = QApplication::focusWidget();
+    QVERIFY(waiting && card->isAncestorOf(waiting));
+    QCOMPARE(waiting->focusPolicy(), Qt::NoFocus);
+    const QString name = card->nameField()->text();
+    QTest::keyClicks(waiting, QStringLiteral("typed"));
+    QCOMPARE(card->nameField()->text(), name);
     QVERIFY(filed.wait(10'000));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QTest::qWait(50);
@@ -1220,6 +1228,62 @@ void ReviewScreenTests::theUpdatingNoteMovesNothingUnderThePointer() {
         if (above.count(groupID) > 0) QCOMPARE(before.at(groupID), places);
     }
     QVERIFY(inHeader);
+}
+
+void ReviewScreenTests::aLargeFilingSavedAgainTakesItsFailureAway_data() {
+    QTest::addColumn<bool>("sameGroup");
+    QTest::newRow("the same group filed again") << true;
+    QTest::newRow("another group filed") << false;
+}
+
+// A filing of a group of many transactions refused by the disk stays on the message bar and counts as unsaved until
+// that group is filed: filed again and saved, its failure goes; another group filed meanwhile leaves it there.
+void ReviewScreenTests::aLargeFilingSavedAgainTakesItsFailureAway() {
+    QFETCH(bool, sameGroup);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    const LocalDate today = LocalDate::today("America/Los_Angeles", fixture.now());
+    for (int n = 0; n < 80; ++n) {
+        ledger.transactions.put(mossbridge::testing::plainTransaction(ledger.accounts[0].id, today.addingDays(-2 - n),
+                                                                      -1200 - n, "REDWOOD BULK TRADING"));
+    }
+    auto runtime = fixture.runtimeWith(ledger);
+    const auto groups = ReviewQueue::groups(runtime->ledger());
+    const ReviewGroup* large = nullptr;
+    const ReviewGroup* other = nullptr;
+    for (const ReviewGroup& group : groups) {
+        if (group.count() >= 80) {
+            large = &group;
+        } else if (!other && !ReviewGroupCard(*runtime, group, true, nullptr).isPaymentServiceGroup()) {
+            other = &group;
+        }
+    }
+    QVERIFY(large && other);
+    const auto file = [&runtime](ReviewGroupCard& card) {
+        card.kindButton(TransactionKind::transfer)->click();
+        QVERIFY(card.saveButton()->isEnabled());
+        QSignalSpy filed(&card, &ReviewGroupCard::filed);
+        card.saveButton()->click();
+        QVERIFY(filed.wait(10'000));
+        QTRY_VERIFY(!runtime->isSaving());
+    };
+    ReviewGroupCard card(*runtime, *large, true, nullptr);
+    ReviewGroupCard another(*runtime, *other, true, nullptr);
+
+    disk.failAt(1, /*sticky=*/true);
+    file(card);
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the filing of "),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+
+    const int revision = runtime->revision();
+    file(sameGroup ? card : another);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QCOMPARE(runtime->unsavedChangeCount(), sameGroup ? 0 : 1);
+    QCOMPARE(runtime->errorMessage().isEmpty(), sameGroup);
 }
 
 QTEST_MAIN(ReviewScreenTests)

@@ -154,6 +154,8 @@ private slots:
     void pageKeepsWhatTheUserHoldsAcrossSaves();
     void savesOfWhatIsShownUpdateTheirRowsInPlace();
     void ampersandsShowAsWritten();
+    void aControlWaitingForItsWriteKeepsTheFocus_data();
+    void aControlWaitingForItsWriteKeepsTheFocus();
 };
 
 void RulesScreenTests::screenListsRulesBuiltInsAndMerchants() {
@@ -238,6 +240,7 @@ void RulesScreenTests::boundsAreRefusedBesideTheirField_data() {
     QTest::newRow("unreadable-lower") << "abc" << "" << true << false;
     QTest::newRow("unreadable-upper") << "" << "ten" << false << true;
     QTest::newRow("lower-above-upper") << "50" << "20" << false << true;
+    QTest::newRow("letters-after-digits") << "20x" << "" << true << false;
 }
 
 void RulesScreenTests::boundsAreRefusedBesideTheirField() {
@@ -250,16 +253,34 @@ void RulesScreenTests::boundsAreRefusedBesideTheirField() {
     RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
     sheet.patternField()->setText("TARGET");
     choose(sheet.outcomeMenu(), "Transfer");
+    // First bounds that can be read, previewed.
+    sheet.minimumField()->setText("1");
+    QTRY_VERIFY(!sheet.previewPending());
+    QVERIFY(!sheet.previewSummary().isEmpty());
+    QVERIFY(sheet.previewBox()->isVisibleTo(&sheet));
     sheet.minimumField()->setText(minimum);
     sheet.maximumField()->setText(maximum);
     QCOMPARE(sheet.minimumError()->isVisibleTo(&sheet), minimumRefused);
     QCOMPARE(sheet.maximumError()->isVisibleTo(&sheet), maximumRefused);
     QCOMPARE(sheet.saveButton()->isEnabled(), !minimumRefused && !maximumRefused);
+    // The preview says only what the fields say: bounds that make no rule leave it nothing to show, not the
+    // figures of the bounds before.
+    QTRY_VERIFY(!sheet.previewPending());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList figures;
+    for (QLabel* line : sheet.previewBox()->findChildren<QLabel*>()) {
+        if (line->isVisibleTo(&sheet) && !line->text().isEmpty()) figures << line->text();
+    }
     if (minimumRefused || maximumRefused) {
+        QVERIFY2(figures.isEmpty(), qPrintable(figures.join(" / ")));
+        QVERIFY(sheet.previewSummary().isEmpty());
         QVERIFY(!sheet.builtRule());
         QVERIFY(!sheet.saveRule());
         QVERIFY(runtime->ledger().rules.empty());
     } else {
+        const RulePreview expected = RulePreview::compute(*sheet.builtRule(), runtime->ledger(), 0);
+        QCOMPARE(sheet.previewSummary(), RuleEditorSheet::previewSummaryText(expected));
+        QVERIFY(figures.contains(sheet.previewSummary()));
         QCOMPARE(sheet.builtRule()->minimumAmount, std::optional<Cents>(1250));
         QCOMPARE(sheet.builtRule()->maximumAmount, std::optional<Cents>(2000));
     }
@@ -934,6 +955,55 @@ void RulesScreenTests::ampersandsShowAsWritten() {
         if (!label->buddy()) QVERIFY2(!label->text().contains("&&"), qPrintable(label->text()));
     }
     QCOMPARE(view.findChild<QGroupBox*>("yourRules")->title(), QString("Your rules"));
+}
+
+void RulesScreenTests::aControlWaitingForItsWriteKeepsTheFocus_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Remove Unused Merchants") << "remove unused";
+    QTest::newRow("a rule's switch") << "rule switch";
+    QTest::newRow("a rule's move down") << "rule down";
+    QTest::newRow("a built-in rule's switch") << "built-in switch";
+}
+
+// A control pressed from the keyboard that is unavailable while its write waits keeps the focus beside itself, on
+// nothing that takes keys: typed meanwhile, keys filter no list and switch nothing. After the outcome the focus is back
+// on the control.
+void RulesScreenTests::aControlWaitingForItsWriteKeepsTheFocus() {
+    QFETCH(QString, control);
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"FIRST", "SECOND", "THIRD"});
+    RulesView view(*runtime);
+    view.resize(1000, 680);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QStringList listed = view.listedMerchants();
+    QWidget* pressed = nullptr;
+    if (control == "remove unused") {
+        pressed = view.removeUnusedButton();
+    } else if (control == "rule switch") {
+        pressed = view.ruleRows()[1]->toggle();
+    } else if (control == "rule down") {
+        pressed = view.ruleRows()[0]->downButton();
+    } else {
+        pressed = view.builtInToggles().front();
+    }
+    pressed->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(pressed->hasFocus());
+    QTest::keyClick(pressed, Qt::Key_Space);
+    QVERIFY(runtime->isSaving());
+    QVERIFY(!pressed->isEnabled());
+    QWidget* waiting = QApplication::focusWidget();
+    QVERIFY(waiting);
+    QVERIFY2(waiting->focusPolicy() == Qt::NoFocus,
+             qPrintable(waiting->objectName() + " " + waiting->metaObject()->className()));
+    QTest::keyClicks(waiting, "ta ");
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(view.searchField()->text(), QString());
+    if (control != "remove unused") QCOMPARE(view.listedMerchants(), listed);
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
 }
 
 QTEST_MAIN(RulesScreenTests)

@@ -3,6 +3,7 @@
 // failed write leaves every control showing what is stored (and what was typed, to save again).
 
 #include <algorithm>
+#include <map>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include "Settings/PeopleSection.h"
 #include "Controls/SavingButton.h"
 #include "Settings/SettingsView.h"
+#include "Shell/MainWindow.h"
+#include "Updates/UpdateController.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -239,6 +242,12 @@ private slots:
     void writesOfManyRecordsRunAwayAndSayTheyAreSaving_data();
     void writesOfManyRecordsRunAwayAndSayTheyAreSaving();
     void aSavingButtonMovesNothingAndKeepsTheFocus();
+    void aControlWaitingForItsWriteKeepsTheFocus_data();
+    void aControlWaitingForItsWriteKeepsTheFocus();
+    void usersMenuTurnsARepeatedMemberOff();
+    void aChangeSavedAgainTakesItsOwnFailureAway_data();
+    void aChangeSavedAgainTakesItsOwnFailureAway();
+    void aDeletionSavedAgainLetsTheWindowCloseWithoutAsking();
 };
 
 void HouseholdEditorsTests::addPersonTrimsAndRefusesBlank() {
@@ -1080,6 +1089,325 @@ void HouseholdEditorsTests::aSavingButtonMovesNothingAndKeepsTheFocus() {
     for (const Account& account : runtime->ledger().accounts) {
         QVERIFY(account.name.find("typed meanwhile") == std::string::npos);
     }
+}
+
+void HouseholdEditorsTests::aControlWaitingForItsWriteKeepsTheFocus_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Add Person, in a household with no people yet") << "add person";
+    QTest::newRow("an account's users menu") << "account users";
+    QTest::newRow("a card's assignment picker") << "card assignment";
+}
+
+// A control of Settings that is unavailable while its write waits keeps the focus beside itself, on nothing that
+// takes keys: a name typed meanwhile and Return rename no account and change no picker. After the outcome the focus is
+// back on the control, or, for "Add Person" (which has no name left to add), in the field for the next name.
+void HouseholdEditorsTests::aControlWaitingForItsWriteKeepsTheFocus() {
+    QFETCH(QString, control);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    if (control == "add person") {
+        Ledger copy = runtime->ledger();
+        LedgerDelta delta;
+        const std::vector<Person> people(copy.people.begin(), copy.people.end());
+        for (const Person& person : people) delta.merge(copy.deletePerson(person.id));
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
+        QVERIFY(runtime->ledger().people.empty());
+    }
+    SettingsView view(*runtime, nullptr);
+    view.setSettingsTab("Household & Accounts");
+    view.resize(1000, 680);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const Ledger before = runtime->ledger();
+    auto* people = view.findChild<PeopleSection*>();
+    auto* accounts = view.findChild<AccountsSection*>();
+    QVERIFY(people && accounts);
+
+    QWidget* pressed = nullptr;
+    QWidget* focusAfter = nullptr;
+    if (control == "add person") {
+        people->nameField()->setText("Robin");
+        pressed = people->addButton();
+        focusAfter = people->nameField();
+        QTest::mouseClick(people->addButton(), Qt::LeftButton);
+    } else {
+        const Account* withCard = nullptr;
+        std::string card;
+        for (const Account& account : before.accounts) {
+            const auto cards = AccountsSection::cardIdentifiers(before, account);
+            if (!cards.empty()) {
+                withCard = &account;
+                card = cards.front();
+                break;
+            }
+        }
+        QVERIFY(withCard);
+        AccountRow* row = accounts->row(withCard->id);
+        if (control == "account users") {
+            auto* users = row->findChild<QToolButton*>("usersMenu");
+            pressed = users;
+            users->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(users->hasFocus());
+            users->menu()->actions().at(0)->trigger();
+        } else {
+            QComboBox* picker = row->cardLine(card)->picker();
+            pressed = picker;
+            picker->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(picker->hasFocus());
+            pick(picker, picker->itemText(picker->currentIndex() == 0 ? 1 : 0));
+        }
+        focusAfter = pressed;
+    }
+    QVERIFY(runtime->isSaving());
+    QVERIFY(!pressed->isEnabled());
+    QWidget* waiting = QApplication::focusWidget();
+    QVERIFY(waiting);
+    QVERIFY2(waiting->focusPolicy() == Qt::NoFocus,
+             qPrintable(waiting->objectName() + " " + waiting->metaObject()->className()));
+    QTest::keyClicks(waiting, "Sam");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    for (const Account& account : runtime->ledger().accounts) {
+        const Account* was = before.account(account.id);
+        QVERIFY(was);
+        QCOMPARE(account.name, was->name);
+        QCOMPARE(account.type, was->type);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), focusAfter);
+    if (control == "add person") {
+        QCOMPARE(runtime->ledger().people.size(), std::size_t(1));
+        QCOMPARE(runtime->ledger().people[0].name, std::string("Robin"));
+        QCOMPARE(people->nameField()->text(), QString());
+    }
+}
+
+// Stored users that name one member twice (Ana, Ana): the account row's users menu shows Ana on, and turning her off
+// takes her off the account altogether.
+void HouseholdEditorsTests::usersMenuTurnsARepeatedMemberOff() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Person ana = runtime->ledger().people[0];
+    Account account = runtime->ledger().accounts[0];
+    account.setUserIDs({ana.id, ana.id});
+    account.isUnassigned = false;
+    Ledger copy = runtime->ledger();
+    QVERIFY(mossbridge::testing::saveCopy(*runtime, copy.upsertAccount(account), copy));
+    QCOMPARE(runtime->ledger().account(account.id)->userIDs(), (std::vector<UUID>{ana.id, ana.id}));
+
+    SettingsView view(*runtime, nullptr);
+    view.setSettingsTab("Household & Accounts");
+    AccountRow* row = view.findChild<AccountsSection*>()->row(account.id);
+    QVERIFY(row);
+    auto* users = row->findChild<QToolButton*>("usersMenu");
+    QVERIFY(users);
+    QAction* toggle = nullptr;
+    for (QAction* action : users->menu()->actions()) {
+        if (action->text() == QString::fromStdString(ana.name)) toggle = action;
+    }
+    QVERIFY(toggle);
+    QVERIFY(toggle->isChecked());
+    toggle->trigger();
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    const Account* stored = runtime->ledger().account(account.id);
+    QVERIFY(std::find(stored->userIDs().begin(), stored->userIDs().end(), ana.id) == stored->userIDs().end());
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(users->text(), QString("Household"));
+}
+
+void HouseholdEditorsTests::aChangeSavedAgainTakesItsOwnFailureAway_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("retried");
+    QTest::addColumn<bool>("cleared");
+    for (const char* change : {"category deletion", "account Apply to Past", "card Apply to Past", "person save",
+                               "person removal", "account users", "card assignment"}) {
+        QTest::newRow(change) << QString(change) << QString(change) << true;
+    }
+    QTest::newRow("category deletion, then another category's") << "category deletion" << "other category deletion"
+                                                                 << false;
+    QTest::newRow("account Apply to Past, then its card's") << "account Apply to Past" << "card Apply to Past" << false;
+    QTest::newRow("account users, then a card's assignment") << "account users" << "card assignment" << false;
+}
+
+// A change of many records refused by the disk stays on the message bar and counts as unsaved until that very change
+// is saved: pressed again and saved, its failure goes (nothing is left unsaved, so quitting asks nothing); another
+// change saved meanwhile leaves it there. Each change here touches far more records than the runtime names one by
+// one.
+void HouseholdEditorsTests::aChangeSavedAgainTakesItsOwnFailureAway() {
+    QFETCH(QString, change);
+    QFETCH(QString, retried);
+    QFETCH(bool, cleared);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Person member = runtime->ledger().people[0];
+    // The account with the most transactions among those with a card, and its card with the most.
+    UUID accountID;
+    std::string card;
+    std::size_t most = 0;
+    for (const Account& account : runtime->ledger().accounts) {
+        const auto cards = AccountsSection::cardIdentifiers(runtime->ledger(), account);
+        std::map<std::string, std::size_t> perCard;
+        std::size_t count = 0;
+        for (const LedgerTransaction& transaction : runtime->ledger().transactions) {
+            if (transaction.accountID != account.id) continue;
+            ++count;
+            if (transaction.cardIdentifier) ++perCard[*transaction.cardIdentifier];
+        }
+        if (cards.empty() || count <= most) continue;
+        most = count;
+        accountID = account.id;
+        card = std::max_element(perCard.begin(), perCard.end(), [](const auto& a, const auto& b) {
+                   return a.second < b.second;
+               })->first;
+    }
+    QVERIFY(most > 64);
+    std::vector<LedgerCategory> expenses;
+    for (const LedgerCategory& category : runtime->ledger().categories) {
+        if (category.group == CategoryGroup::expense) expenses.push_back(category);
+    }
+    QVERIFY(expenses.size() >= 2);
+    // The account's transactions all filed under the first spending category, with what they were assigned to left
+    // open (or the member's, for the member's removal): each change below then touches every one of them.
+    {
+        Ledger copy = runtime->ledger();
+        std::vector<UUID> ids;
+        for (const LedgerTransaction& transaction : copy.transactions) {
+            if (transaction.accountID == accountID) ids.push_back(transaction.id);
+        }
+        LedgerDelta delta;
+        for (const UUID& id : ids) {
+            copy.transactions.update(id, [&](LedgerTransaction& transaction) {
+                transaction.categoryID = expenses[0].id;
+                transaction.spendingAssignment.reset();
+                if (change == "person removal") {
+                    transaction.inheritedAssignment = SpendingAssignment::person(member.id);
+                } else {
+                    transaction.inheritedAssignment.reset();
+                }
+            });
+            delta.change(RecordKind::transaction, id);
+        }
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
+    }
+
+    AccountRow row(*runtime, *runtime->ledger().account(accountID));
+    QVERIFY(row.cardLine(card));
+    QPointer<PersonEditor> editor = new PersonEditor(*runtime, member);
+    QPointer<DeleteCategorySheet> deletion = new DeleteCategorySheet(*runtime, expenses[0]);
+    QPointer<DeleteCategorySheet> otherDeletion = new DeleteCategorySheet(*runtime, expenses[1]);
+    QComboBox* cardPicker = row.cardLine(card)->picker();
+    const QString otherAssignment = cardPicker->itemText(cardPicker->currentIndex() == 0 ? 1 : 0);
+    const auto press = [&](const QString& what) {
+        if (what == "category deletion") {
+            QVERIFY(deletion);
+            deletion->confirmButton()->click();
+        } else if (what == "other category deletion") {
+            otherDeletion->confirmButton()->click();
+        } else if (what == "account Apply to Past") {
+            row.applyButton()->click();
+        } else if (what == "card Apply to Past") {
+            row.cardLine(card)->applyButton()->click();
+        } else if (what == "person save") {
+            editor->bankNamesField()->setText("ROBIN Q");
+            editor->saveButton()->click();
+        } else if (what == "person removal") {
+            QTRY_VERIFY(!editor->removeConfirmation());
+            editor->remove();
+            for (QAbstractButton* button : editor->removeConfirmation()->buttons()) {
+                if (button->text() == "Remove") button->click();
+            }
+        } else if (what == "account users") {
+            row.findChild<QToolButton*>("usersMenu")->menu()->actions().at(0)->trigger();
+        } else if (what == "card assignment") {
+            pick(row.cardLine(card)->picker(), otherAssignment);
+        }
+        QTRY_VERIFY(!runtime->isSaving());
+    };
+
+    disk.failAt(1, /*sticky=*/true);
+    press(change);
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save "), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+
+    const int revision = runtime->revision();
+    press(retried);
+    QCOMPARE(runtime->revision(), revision + 1);  // the retry was saved
+    if (cleared) {
+        QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+        QCOMPARE(runtime->unsavedChangeCount(), 0);
+    } else {
+        QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save "));
+        QCOMPARE(runtime->unsavedChangeCount(), 1);
+    }
+    delete editor.data();
+    delete deletion.data();
+    delete otherDeletion.data();
+}
+
+// In the window: a category deletion of hundreds of transactions refused by the disk shows on the bar and would make
+// quitting ask; pressed again and saved, it leaves the bar and the window closes without a question.
+void HouseholdEditorsTests::aDeletionSavedAgainLetsTheWindowCloseWithoutAsking() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    LedgerCategory doomed;
+    for (const LedgerCategory& category : ledger.categories) {
+        if (category.group == CategoryGroup::expense) {
+            doomed = category;
+            break;
+        }
+    }
+    std::vector<UUID> ids;
+    for (const LedgerTransaction& transaction : ledger.transactions) ids.push_back(transaction.id);
+    for (const UUID& id : ids) {
+        ledger.transactions.update(id, [&](LedgerTransaction& transaction) { transaction.categoryID = doomed.id; });
+    }
+    QVERIFY(ids.size() > 64);
+    auto runtime = fixture.runtimeWith(ledger);
+    UpdateController updates(runtime.get());
+    MainWindow window(*runtime, updates);
+    window.resize(1000, 680);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    runtime->setSection(AppSection::settings);
+    QCoreApplication::processEvents();
+    auto* view = window.findChild<SettingsView*>();
+    QVERIFY(view);
+    view->setSettingsTab("Categories");
+    view->requestCategoryDeletion(doomed);
+    QPointer<DeleteCategorySheet> sheet = qobject_cast<DeleteCategorySheet*>(view->deleteSheet());
+    QVERIFY(sheet);
+
+    disk.failAt(1, /*sticky=*/true);
+    sheet->confirmButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY(sheet && sheet->isVisible());  // it stays, to press again
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCoreApplication::processEvents();
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + "/category-deletion-refused.png");
+    }
+
+    sheet->confirmButton()->click();
+    QTRY_VERIFY(!runtime->isSaving());
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!runtime->ledger().category(doomed.id));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+    QCoreApplication::processEvents();
+    if (!folder.isEmpty()) window.grab().save(folder + "/category-deletion-retried.png");
+    QVERIFY(window.close());
+    QVERIFY(!window.findChild<QMessageBox*>("quitQuestion"));
 }
 
 QTEST_MAIN(HouseholdEditorsTests)
