@@ -1,6 +1,5 @@
 #include "Transactions/SingleTransactionDetail.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>

@@ -666,7 +666,7 @@ void TransactionSidePanelTests::aHeldControlKeepsTheFocusBesideIt() {
         std::chrono::milliseconds(5'000);
     new IntelligenceController(*runtime, ModelGateway(model, limits));
     ScriptedModel::Reply slow = ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "high"}});
-    slow.delay = std::chrono::milliseconds(300);
+    slow.delay = std::chrono::milliseconds(1500);
     model->enqueue(slow);
     TransactionSidePanel inspector(*runtime);
     QVERIFY(showCoffee(inspector, 420));
@@ -1057,7 +1057,7 @@ void TransactionSidePanelTests::chargeExplanationThroughTheModel() {
         std::chrono::milliseconds(5'000);
     new IntelligenceController(*runtime, ModelGateway(model, limits));  // the runtime's controller, its child
     ScriptedModel::Reply answer = ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "low"}});
-    answer.delay = std::chrono::milliseconds(800);
+    answer.delay = std::chrono::milliseconds(2000);
     model->enqueue(answer);
     TransactionSidePanel inspector(*runtime);
     QVERIFY(showCoffee(inspector, 900));
