@@ -56,6 +56,15 @@ appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml > /dev
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$stage/home" XDG_DATA_HOME="$stage/home/data" \
   XDG_CONFIG_HOME="$stage/home/config" TMPDIR="$stage" \
   "$stage/usr/bin/mossbridge" --check-package --check-output "$stage/self-check"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The tests write only inside temporary folders they make and remove: they run under a temporary folder of their own,
+# which must be empty again afterwards.
+scratch="$stage/tests-tmp"
+mkdir -p "$scratch"
+TMPDIR="$scratch" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+if [ -n "$(ls -A "$scratch")" ]; then
+  echo "Tests left files in the temporary folder:" >&2
+  ls -A "$scratch" >&2
+  exit 1
+fi
 # Real clicks on a real X display: the Appearance panel's popup as the pointer meets it.
 xvfb-run -a "$build/Tests/App/AppearancePopupClickTests"

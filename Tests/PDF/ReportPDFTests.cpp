@@ -29,6 +29,7 @@
 #include "MossbridgePDF/PDFText.h"
 #include "MossbridgePDF/ReportPDF.h"
 #include "PDFTestSupport.h"
+#include "StoreTestSupport.h"
 #include "Values/PeriodChoice.h"
 
 namespace mossbridge {
@@ -61,22 +62,7 @@ std::string readFile(const fs::path& path) {
     return out.str();
 }
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        char pattern[] = "/tmp/mossbridge-pdf-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(path_, error);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TemporaryFolder = testing::TempFolder;
 
 // The demo household's last twelve months, as the Reports screen would export them.
 const PDFReportContent& demoContent() {

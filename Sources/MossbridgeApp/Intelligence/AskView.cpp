@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "Appearance/FocusFrame.h"
+#include "Appearance/LedgerStyle.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -20,7 +21,6 @@
 #include "Intelligence/IntelligenceStatusBadge.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
-#include "Shell/ShellStyle.h"
 #include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
@@ -95,13 +95,23 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
     inside->addWidget(text_);
 
     if (!answer.isGrounded) {
-        warning_ = plainLabel(QStringLiteral("\u26A0 Some numbers here don't match Mossbridge's calculations. Check "
-                                             "the lookups below or the Reports screen."),
+        // The warning symbol on the first line of the text, both orange.
+        auto* row = new QHBoxLayout;
+        row->setSpacing(5);
+        const QString glyph = Theme::symbolText("exclamationmark.triangle");
+        auto* symbol = new QLabel(glyph.isEmpty() ? QStringLiteral("\u26A0") : glyph, box);
+        symbol->setObjectName(QStringLiteral("askWarningSymbol"));
+        symbol->setFont(glyph.isEmpty() ? Theme::captionFont() : Theme::symbolFont(13));
+        setInk(symbol, [] { return Theme::orange(); });
+        warning_ = plainLabel(QStringLiteral("Some numbers here don't match Mossbridge's calculations. Check the "
+                                             "lookups below or the Reports screen."),
                               box);
         warning_->setObjectName(QStringLiteral("askWarning"));
         warning_->setFont(Theme::captionFont());
         setInk(warning_, [] { return Theme::orange(); });
-        inside->addWidget(warning_);
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        row->addWidget(warning_, 1);
+        inside->addLayout(row);
     }
 
     if (!answer.lookups.empty()) {
@@ -206,10 +216,10 @@ void ExampleButton::paintEvent(QPaintEvent*) {
     const QRect words = textRect(width());
     const QColor ink = enabled ? palette().color(QPalette::WindowText) : palette().color(QPalette::PlaceholderText);
     painter.setPen(enabled ? accent : ink);
-    painter.setFont(ShellStyle::symbolFont(kExampleSymbol));
+    painter.setFont(Theme::symbolFont(kExampleSymbol));
     painter.drawText(QRect(kExamplePadding, kExamplePadding + (fontMetrics().height() - kExampleSymbol) / 2,
                            kExampleSymbol, kExampleSymbol),
-                     Qt::AlignCenter, QStringLiteral("chat_bubble_outline"));
+                     Qt::AlignCenter, Theme::symbolText("text.bubble"));
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(words, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
@@ -272,6 +282,8 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     field_->setFont(Theme::interfaceFont(14));
     field_->setMinimumHeight(32);
     ask_ = new QPushButton(QStringLiteral("Ask"), composer_);
+    ask_->setObjectName(QStringLiteral("askButton"));
+    AccentButtonStyle::apply(ask_, ControlSize::large);
     ask_->setDefault(true);
     ask_->setMinimumHeight(32);
     clear_ = new QPushButton(QStringLiteral("Clear"), composer_);

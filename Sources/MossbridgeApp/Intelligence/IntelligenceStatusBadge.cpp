@@ -38,9 +38,9 @@ QPixmap IntelligenceStatusBadge::symbol(bool available, const QPalette& palette,
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = available ? Theme::accent() : palette.color(QPalette::PlaceholderText);
     painter.setPen(color);
-    painter.setFont(ShellStyle::symbolFont(size));
+    painter.setFont(Theme::symbolFont(size));
     const QRectF box(0, 0, size, size);
-    painter.drawText(box, Qt::AlignCenter, QStringLiteral("auto_awesome"));
+    painter.drawText(box, Qt::AlignCenter, Theme::symbolText("sparkles"));
     if (!available) {
         QPen stroke(color, size / 9.0, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(stroke);

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 
 #include "Appearance/Theme.h"
+#include "Controls/SheetSave.h"
 #include "Ledger/Ledger.h"
 #include "Reports/SavingsGoalView.h"
 #include "Runtime/LedgerChange.h"
@@ -96,9 +97,13 @@ BudgetEditorRow::BudgetEditorRow(LedgerRuntime& runtime, const LedgerCategory& c
     field_->setAlignment(Qt::AlignRight);
     field_->setFixedWidth(120);
     layout->addWidget(field_);
-    auto* unit = new QLabel(QStringLiteral("per month"), this);
-    unit->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(unit);
+    unit_ = new QLabel(QStringLiteral("per month"), this);
+    unit_->setObjectName(QStringLiteral("budgetUnit"));
+    unit_->setForegroundRole(QPalette::PlaceholderText);
+    // As wide as either of its texts, so the field beside it never moves.
+    unit_->setMinimumWidth(std::max(unit_->fontMetrics().horizontalAdvance(unit_->text()),
+                                    unit_->fontMetrics().horizontalAdvance(QString::fromUtf8(SheetSave::kSavingTitle))));
+    layout->addWidget(unit_);
     showCategory(category, colors);
     fill(false);
     connect(field_, &QLineEdit::returnPressed, this, &BudgetEditorRow::save);
@@ -132,8 +137,15 @@ void BudgetEditorRow::save() {
     // The field shows the amount as saved (or keeps what was typed when nothing was saved); either way it is
     // the user's own entry, so a later save elsewhere does not replace it.
     // The text stays as typed until the entry has its outcome, then shows it unless the user typed on meanwhile.
+    // While the entry waits for its write the field holds it (and keeps the focus: it is only read-only), so a
+    // second Return or more typing can't change what is being saved.
+    if (field_->isReadOnly()) return;
     const QString typed = field_->text();
+    field_->setReadOnly(true);
+    unit_->setText(QString::fromUtf8(SheetSave::kSavingTitle));
     saveBudget(runtime_, categoryID_, typed, this, [this, typed](const QString& shown) {
+        field_->setReadOnly(false);
+        unit_->setText(QStringLiteral("per month"));
         if (field_->text() == typed) field_->setText(shown);
     });
 }

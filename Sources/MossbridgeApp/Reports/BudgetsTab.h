@@ -30,6 +30,7 @@ public:
     BudgetEditorRow(LedgerRuntime& runtime, const LedgerCategory& category, const ReportColors& colors,
                     QWidget* parent);
     QLineEdit* field() const { return field_; }
+    QLabel* unitLabel() const { return unit_; }
     const UUID& categoryID() const { return categoryID_; }
     void save();
     // Shows the category's name and colour as they are now.
@@ -46,6 +47,8 @@ private:
     QLabel* dot_;
     QLabel* name_;
     QLineEdit* field_;
+    // "per month", or "Saving…" while the field's entry waits for its write.
+    QLabel* unit_;
     // What the field last took from the ledger; any other text is the user's own.
     QString filled_;
 };

@@ -11,6 +11,7 @@
 #include "Appearance/Theme.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
+#include "Reports/SymbolLabel.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -40,15 +41,16 @@ CategoryComparisonRow::CategoryComparisonRow(QWidget* parent) : QWidget(parent) 
     merchants_ = new QWidget(this);
     merchants_->setObjectName(QStringLiteral("categoryMerchants"));
     merchants_->setVisible(false);
-    // Triangles of the text face: the symbol font's table has no chevrons.
-    chevron_ = new QLabel(QStringLiteral("\u25B8"), top);
-    chevron_->setFont(Theme::captionFont());
+    chevron_ = new QLabel(top);
+    chevron_->setObjectName(QStringLiteral("categoryChevron"));
+    chevron_->setAlignment(Qt::AlignCenter);
     chevron_->setForegroundRole(QPalette::PlaceholderText);
     toggle_ = new ClickableRow([this] { setExpanded(!expanded_); }, top);
     toggle_->setObjectName(QStringLiteral("categoryToggle"));
     toggle_->content()->setContentsMargins(0, 0, 0, 0);
     toggle_->content()->setSpacing(6);
     toggle_->content()->addWidget(chevron_);
+    showChevron();
     dot_ = new CategoryDot(-1, toggle_);
     toggle_->content()->addWidget(dot_);
     name_ = oneLineName(QString(), toggle_);
@@ -71,11 +73,23 @@ CategoryComparisonRow::CategoryComparisonRow(QWidget* parent) : QWidget(parent) 
     rowLayout->addWidget(divider(this));
 }
 
+void CategoryComparisonRow::showChevron() {
+    // The symbol font's chevrons, or triangles of the text face where it has none.
+    const QString glyph = Theme::symbolText(expanded_ ? "chevron.down" : "chevron.right");
+    if (glyph.isEmpty()) {
+        chevron_->setFont(Theme::captionFont());
+        chevron_->setText(expanded_ ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+    } else {
+        chevron_->setFont(Theme::symbolFont(symbolSizeFor(Theme::captionFont())));
+        chevron_->setText(glyph);
+    }
+}
+
 void CategoryComparisonRow::setExpanded(bool expanded) {
     expanded_ = expanded;
     if (expanded) showMerchants();
     merchants_->setVisible(expanded);
-    chevron_->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+    showChevron();
 }
 
 void CategoryComparisonRow::showChange(const ReportContext& context, const CategoryChange& change,

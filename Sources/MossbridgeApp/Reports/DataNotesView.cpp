@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/SavingButton.h"
 #include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -26,6 +28,19 @@ void clearLayout(QLayout* layout) {
         if (QLayout* inner = item->layout()) clearLayout(inner);
         delete item;
     }
+}
+
+// A button whose answer is written into the ledger: it reads "Saving…" until the write's outcome. It stands in a
+// plain holder of its own, where the focus waits meanwhile (the panel, a group box, would hand it on to its first
+// button).
+SavingButton* savingButton(const QString& text, QWidget* parent, QWidget** holder) {
+    *holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(*holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* button = new SavingButton(text, *holder);
+    button->setFont(Theme::interfaceFont(11));
+    row->addWidget(button);
+    return button;
 }
 
 QPushButton* smallButton(const QString& text, QWidget* parent) {
@@ -55,11 +70,17 @@ std::vector<Acknowledgement> DataNotesView::acknowledgeable() const {
     return list;
 }
 
-void DataNotesView::acknowledge(const std::vector<Acknowledgement>& acknowledgements) {
+void DataNotesView::acknowledge(const std::vector<Acknowledgement>& acknowledgements, SavingButton* pressed) {
+    if (pressed != nullptr) {
+        if (pressed->isSaving()) return;
+        pressed->setSaving(true);
+    }
     LedgerRuntime* runtime = &runtime_;
+    QPointer<SavingButton> button = pressed;
     runtime_.edit(
         "the report notes", [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); },
-        nullptr, [runtime](bool saved) {
+        nullptr, [runtime, button](bool saved) {
+            if (button) button->setSaving(false);
             if (saved) runtime->setStatusMessage(QString::fromUtf8(kConfirmation));
         });
 }
@@ -84,10 +105,12 @@ void DataNotesView::rebuild() {
     header->addWidget(title);
     header->addStretch(1);
     if (answerable.size() >= 2) {
-        markAll_ = smallButton(QStringLiteral("Mark All as Fine"), this);
+        QWidget* holder = nullptr;
+        auto* markAll = savingButton(QStringLiteral("Mark All as Fine"), this, &holder);
+        markAll_ = markAll;
         markAll_->setToolTip(QStringLiteral("Each file note is marked as fine and stops showing. Settings brings them back."));
-        connect(markAll_, &QPushButton::clicked, this, [this] { acknowledge(acknowledgeable()); });
-        header->addWidget(markAll_);
+        connect(markAll_, &QPushButton::clicked, this, [this, markAll] { acknowledge(acknowledgeable(), markAll); });
+        header->addWidget(holder);
     }
     column->addLayout(header);
 
@@ -130,29 +153,33 @@ QWidget* DataNotesView::actions(const DataNote& note) {
     switch (answer.which()) {
         case Acknowledgement::Case::upToDate:
         case Acknowledgement::Case::historyStart: {
-            auto* button = smallButton(QStringLiteral("It's Fine"), this);
+            QWidget* holder = nullptr;
+            auto* button = savingButton(QStringLiteral("It's Fine"), this, &holder);
             auto* menu = new QMenu(button);
             const QString first =
                 answer.which() == Acknowledgement::Case::upToDate
                     ? QStringLiteral("The file is complete through ") + fromUtf8(DateText::medium(*answer.date()))
                     : QStringLiteral("That's when this account's history starts");
-            connect(menu->addAction(first), &QAction::triggered, this, [this, answer] { acknowledge({answer}); });
+            connect(menu->addAction(first), &QAction::triggered, this,
+                    [this, answer, button] { acknowledge({answer}, button); });
             const Acknowledgement rarely = Acknowledgement::rarelyUsed(*answer.accountID());
             connect(menu->addAction(QString::fromUtf8(kRarelyUsed)), &QAction::triggered, this,
-                    [this, rarely] { acknowledge({rarely}); });
+                    [this, rarely, button] { acknowledge({rarely}, button); });
             button->setMenu(menu);
-            return button;
+            return holder;
         }
         case Acknowledgement::Case::rarelyUsed: {
-            auto* button = smallButton(QStringLiteral("It's Fine"), this);
+            QWidget* holder = nullptr;
+            auto* button = savingButton(QStringLiteral("It's Fine"), this, &holder);
             button->setToolTip(QString::fromUtf8(kRarelyUsed));
-            connect(button, &QPushButton::clicked, this, [this, answer] { acknowledge({answer}); });
-            return button;
+            connect(button, &QPushButton::clicked, this, [this, answer, button] { acknowledge({answer}, button); });
+            return holder;
         }
         case Acknowledgement::Case::dismiss: {
-            auto* button = smallButton(QStringLiteral("Got It"), this);
-            connect(button, &QPushButton::clicked, this, [this, answer] { acknowledge({answer}); });
-            return button;
+            QWidget* holder = nullptr;
+            auto* button = savingButton(QStringLiteral("Got It"), this, &holder);
+            connect(button, &QPushButton::clicked, this, [this, answer, button] { acknowledge({answer}, button); });
+            return holder;
         }
     }
     return nullptr;

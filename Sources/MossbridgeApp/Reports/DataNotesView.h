@@ -6,7 +6,8 @@
 //
 // The panel is given its notes by the screen that shows it and keeps nothing: after a save the screen builds its
 // notes again from the new ledger, and an acknowledged note is simply not written again. With no notes the panel
-// hides itself.
+// hides itself. The button that answered reads "Saving…" until the answer's write has its outcome, keeping the
+// focus beside itself meanwhile.
 
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace mossbridge {
 
 class LedgerRuntime;
+class SavingButton;
 
 class DataNotesView : public QGroupBox {
     Q_OBJECT
@@ -34,8 +36,9 @@ public:
     // The notes that carry an acknowledgement, in order, repeats kept.
     std::vector<DataNote::Acknowledgement> acknowledgeable() const;
     // Hands the acknowledgements to the runtime's queue of writes; once they are saved the status text confirms
-    // it (a failure shows the runtime's sentence instead).
-    void acknowledge(const std::vector<DataNote::Acknowledgement>& acknowledgements);
+    // it (a failure shows the runtime's sentence instead). `pressed`, the button that answered, saves until then;
+    // while it does, it answers nothing more.
+    void acknowledge(const std::vector<DataNote::Acknowledgement>& acknowledgements, SavingButton* pressed = nullptr);
 
     // Never shown without notes.
     void setVisible(bool visible) override;

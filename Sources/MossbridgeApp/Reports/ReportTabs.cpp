@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <optional>
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 
 #include "Appearance/Theme.h"
+#include "Controls/AdaptiveGrid.h"
 #include "Ledger/Ledger.h"
+#include "Reports/FittingRow.h"
 #include "Reports/PaymentServicesView.h"
 #include "Reports/ReportCharts.h"
 #include "Reports/SavingsGoalView.h"
 #include "Reports/SummaryCard.h"
+#include "Reports/SymbolLabel.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
 
@@ -25,6 +27,42 @@ namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
 // The "Where it went" card lists this many categories.
 constexpr std::size_t kWhereItWentRows = 7;
+// Tiles stand in as many columns as fit at this width or more, 12 apart both ways.
+constexpr int kTileWidth = 190;
+constexpr int kTileSpacing = 12;
+// The charts stand side by side while each has this much room, else one under the other.
+constexpr int kSpendingChartWidth = 330;
+constexpr int kWhereItWentWidth = 300;
+constexpr int kChartHeight = 225;
+
+// An empty state: a large symbol over a title and a description, centred.
+QWidget* unavailableContent(std::string_view symbolName, const QString& title, const QString& description,
+                            QWidget* parent) {
+    QVBoxLayout* layout = nullptr;
+    auto* box = column(parent, &layout, 6);
+    layout->addStretch(1);
+    if (const QString glyph = Theme::symbolText(symbolName); !glyph.isEmpty()) {
+        auto* symbol = new QLabel(glyph, box);
+        symbol->setObjectName(QStringLiteral("emptySymbol"));
+        symbol->setFont(Theme::symbolFont(36));
+        symbol->setAlignment(Qt::AlignCenter);
+        symbol->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(symbol);
+        layout->addSpacing(4);
+    }
+    auto* heading = new QLabel(title, box);
+    QFont font = Theme::interfaceFont(17, QFont::DemiBold);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    auto* text = new Caption(description, box);
+    text->setFont(Theme::calloutFont());
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return box;
+}
 
 QWidget* householdContext(const ReportContext& context, const ReportPage& page, QWidget* parent) {
     QVBoxLayout* content = nullptr;
@@ -125,18 +163,16 @@ OverviewTabView::OverviewTabView(const ReportContext& context, const ReportPage&
     layout_->setSpacing(24);
 
     tiles_ = new QWidget(this);
-    auto* grid = new QGridLayout(tiles_);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
+    tiles_->setObjectName(QStringLiteral("overviewTiles"));
+    new AdaptiveGridLayout(kTileWidth, kTileSpacing, kTileSpacing, tiles_);
     layout_->addWidget(tiles_);
 
     goal_ = std::make_unique<KeptPart<std::tuple<Cents, Cents, std::string>>>(layout_, this);
 
-    // Charts row.
+    // The charts: side by side where both have room, else one under the other.
     auto* charts = new QWidget(this);
-    auto* row = new QHBoxLayout(charts);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(18);
+    charts->setObjectName(QStringLiteral("overviewCharts"));
+    auto* row = new FittingRowLayout(18, charts);
     QVBoxLayout* spendingContent = nullptr;
     auto* spendingBox = panel(QStringLiteral("Spending over time"), charts, &spendingContent);
     spendingChart_ = new MonthBarsView(false, spendingBox);
@@ -144,24 +180,22 @@ OverviewTabView::OverviewTabView(const ReportContext& context, const ReportPage&
     spendingContent->addWidget(spendingChart_);
     spendingCaption_ = new Caption(QString(), spendingBox);
     spendingContent->addWidget(spendingCaption_);
-    spendingBox->setMinimumWidth(330);
-    row->addWidget(spendingBox, 1);
+    row->addWidget(spendingBox, kSpendingChartWidth);
     QVBoxLayout* whereContent = nullptr;
     auto* whereBox = panel(QStringLiteral("Where it went"), charts, &whereContent);
     QVBoxLayout* whereRows = nullptr;
     auto* where = column(whereBox, &whereRows, 14);
     where->setObjectName(QStringLiteral("whereItWent"));
-    where->setMinimumHeight(225);
-    QVBoxLayout* emptyLayout = nullptr;
-    noSpending_ = column(where, &emptyLayout, 14);
-    emptyLayout->addWidget(strong(QStringLiteral("No spending yet"), noSpending_));
-    emptyLayout->addWidget(new Caption(QStringLiteral("Choose another period or import a bank file."), noSpending_));
+    where->setMinimumHeight(kChartHeight);
+    noSpending_ = unavailableContent("chart.bar", QStringLiteral("No spending yet"),
+                                     QStringLiteral("Choose another period or import a bank file."), where);
+    noSpending_->setObjectName(QStringLiteral("noSpending"));
+    noSpending_->setMinimumHeight(kChartHeight);
     whereRows->addWidget(noSpending_);
     categoryRows_ = KeyedRows<BarRow>(whereRows, 1);
     whereRows->addStretch();
     whereContent->addWidget(where);
-    whereBox->setMinimumWidth(300);
-    row->addWidget(whereBox, 1);
+    row->addWidget(whereBox, kWhereItWentWidth);
     layout_->addWidget(charts);
 
     householdContext_ =
@@ -181,7 +215,7 @@ MetricTile* OverviewTabView::tile(const QString& title) const {
 }
 
 void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const ReportContext& context) {
-    auto* grid = static_cast<QGridLayout*>(tiles_->layout());
+    auto* grid = static_cast<AdaptiveGridLayout*>(tiles_->layout());
     std::vector<std::pair<QString, MetricTile*>> kept;
     bool moved = false;
     for (std::size_t i = 0; i < figures.size(); ++i) {
@@ -198,7 +232,7 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
                                   tiles_);
             tile->setObjectName(QStringLiteral("metricTile"));
             tile->setAccessibleName(figure.title);
-            tile->setMinimumWidth(190);
+            tile->setMinimumWidth(kTileWidth);
             moved = true;
         } else {
             setText(tile->valueLabel(), figure.value);
@@ -216,10 +250,9 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
     }
     tileList_ = std::move(kept);
     if (!moved) return;
-    // Four to a line, in the order given.
-    for (const auto& [title, tile] : tileList_) grid->removeWidget(tile);
+    // In the order given, as many to a line as the width takes.
     for (std::size_t i = 0; i < tileList_.size(); ++i) {
-        grid->addWidget(tileList_[i].second, static_cast<int>(i / 4), static_cast<int>(i % 4));
+        grid->insertWidget(static_cast<int>(i), tileList_[i].second);
         tileList_[i].second->show();
     }
 }

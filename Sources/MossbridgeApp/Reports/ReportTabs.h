@@ -162,6 +162,7 @@ public:
 
 private:
     void showMerchants();
+    void showChevron();
 
     bool expanded_ = false;
     QLabel* chevron_ = nullptr;

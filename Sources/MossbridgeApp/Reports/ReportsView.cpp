@@ -14,6 +14,7 @@
 
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "Controls/TabOrder.h"
@@ -27,6 +28,8 @@
 #include "Reports/PaymentServicesView.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/SummaryCard.h"
+#include "Reports/SymbolLabel.h"
+#include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 
@@ -74,12 +77,23 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     column->addLayout(header);
     buildControls(column);
 
-    missing_ = new QLabel(page);
+    // The accounts not imported yet: the symbol on the first line of the text, both secondary, in the callout size.
+    missingNotice_ = new QWidget(page);
+    missingNotice_->setObjectName(QStringLiteral("missingImportsNotice"));
+    auto* tray = new QLabel(Theme::symbolText("tray.and.arrow.down"), missingNotice_);
+    tray->setObjectName(QStringLiteral("missingImportsSymbol"));
+    tray->setFont(Theme::symbolFont(symbolSizeFor(Theme::calloutFont())));
+    tray->setForegroundRole(QPalette::PlaceholderText);
+    missing_ = new WrappingLabel(QString(), missingNotice_);
     missing_->setObjectName(QStringLiteral("missingImports"));
-    missing_->setWordWrap(true);
+    missing_->setTextFormat(Qt::PlainText);
+    missing_->setFont(Theme::calloutFont());
     missing_->setForegroundRole(QPalette::PlaceholderText);
-    missing_->hide();
-    column->addWidget(missing_);
+    missingNotice_->setLayout(symbolRow(tray, missing_, nullptr, 6));
+    // As tall as its lines: the room left below the page belongs to the page's end, not to the notice.
+    missingNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    missingNotice_->hide();
+    column->addWidget(missingNotice_);
     busy_ = new QLabel(QStringLiteral("Updating the report\u2026"), page);
     busy_->setForegroundRole(QPalette::PlaceholderText);
     busy_->hide();
@@ -99,6 +113,8 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     column->addLayout(contentHolder_);
     notes_ = new DataNotesView(runtime_, {}, page);
     notes_->setObjectName(QStringLiteral("reportNotes"));
+    // As tall as its notes: the room left below belongs to the page's end.
+    notes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(notes_);
     column->addStretch();
 
@@ -148,6 +164,8 @@ void ReportsView::buildControls(QVBoxLayout* column) {
     auto* exportButton = new QToolButton(controls);
     exportButton->setObjectName(QStringLiteral("exportMenu"));
     exportButton->setText(QStringLiteral("Export"));
+    exportButton->setIcon(symbolIcon("square.and.arrow.up"));
+    exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportButton->setPopupMode(QToolButton::InstantPopup);
     exportButton->setFixedWidth(110);
     auto* menu = new QMenu(exportButton);
@@ -279,9 +297,9 @@ void ReportsView::showPage(std::shared_ptr<const ReportPage> page) {
     if (shown_->missing) {
         const QString missing = qs(shown_->missing->message());
         if (missing_->text() != missing) missing_->setText(missing);
-        missing_->show();
+        missingNotice_->show();
     } else {
-        missing_->hide();
+        missingNotice_->hide();
     }
     // The rest follows once the window has drawn the top; a newer page before then is finished instead.
     finishing_ = true;

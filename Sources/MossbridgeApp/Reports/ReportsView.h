@@ -52,6 +52,7 @@ class PDFExportSheet;
 class PeriodPicker;
 class PeopleScopePicker;
 class ReportCurrencyPicker;
+class WrappingLabel;
 
 class ReportsView : public QWidget {
     Q_OBJECT
@@ -81,6 +82,9 @@ public:
     QWidget* tabContent() const { return content_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     DataNotesView* notesView() const { return notes_; }
+    // The notice of accounts not imported yet for the period (hidden when there are none) and its text.
+    QWidget* missingImportsNotice() const { return missingNotice_; }
+    WrappingLabel* missingImportsText() const { return missing_; }
 
     // --- Sheets and exports ---
     void showDrillDown(const DrillDown& drillDown);
@@ -137,7 +141,8 @@ private:
     LedgerSettings shownSettings_;
     int skippedChanges_ = 0;
     QTabBar* tabs_ = nullptr;
-    QLabel* missing_ = nullptr;
+    QWidget* missingNotice_ = nullptr;
+    WrappingLabel* missing_ = nullptr;
     QLabel* busy_ = nullptr;
     QTimer* busyDelay_ = nullptr;
     QTimer* finishDelay_ = nullptr;

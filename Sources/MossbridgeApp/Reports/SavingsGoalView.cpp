@@ -9,6 +9,7 @@
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
+#include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -21,25 +22,31 @@ SavingsGoalSettings::SavingsGoalSettings(LedgerRuntime& runtime, QWidget* parent
     setObjectName(QStringLiteral("savingsGoalSettings"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
-    auto* row = new QHBoxLayout;
+    // The row is a plain widget, not the group box, so that it can hold the focus beside "Save Goal" while the goal
+    // saves (a group box hands the focus on to its first field).
+    auto* entry = new QWidget(this);
+    entry->setObjectName(QStringLiteral("savingsGoalEntry"));
+    field_->setParent(entry);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
     field_->setPlaceholderText(QStringLiteral("Optional monthly amount"));
     field_->setMaximumWidth(220);
     field_->setObjectName(QStringLiteral("savingsGoalField"));
     row->addWidget(field_);
-    currency_ = new QLabel(this);
+    currency_ = new QLabel(entry);
     currency_->setObjectName(QStringLiteral("savingsGoalCurrency"));
     currency_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(currency_);
-    auto* button = new QPushButton(QStringLiteral("Save Goal"), this);
-    button->setObjectName(QStringLiteral("saveGoal"));
-    row->addWidget(button);
+    button_ = new SavingButton(QStringLiteral("Save Goal"), entry);
+    button_->setObjectName(QStringLiteral("saveGoal"));
+    row->addWidget(button_);
     row->addStretch();
-    layout->addLayout(row);
+    layout->addWidget(entry);
     layout->addWidget(new Caption(QStringLiteral("Optional: compare household income minus spending with a target for "
                                                  "complete months. Leave empty to hide. Each goal uses your current "
                                                  "report currency."),
                                   this));
-    connect(button, &QPushButton::clicked, this, &SavingsGoalSettings::save);
+    connect(button_, &QPushButton::clicked, this, &SavingsGoalSettings::save);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &SavingsGoalSettings::ledgerChanged);
     load();
 }
@@ -70,7 +77,16 @@ void SavingsGoalSettings::load() {
     loaded_ = field_->text();
 }
 
-void SavingsGoalSettings::save() { saveSavingsGoal(runtime_, field_->text()); }
+void SavingsGoalSettings::save() {
+    if (button_->isSaving()) return;
+    // The field holds what is being saved until the outcome.
+    button_->setSaving(true);
+    field_->setReadOnly(true);
+    saveSavingsGoal(runtime_, field_->text(), this, [this](bool) {
+        field_->setReadOnly(false);
+        button_->setSaving(false);
+    });
+}
 
 QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
     const auto progress = savingsGoalProgress(context.runtime->ledger(), context.report());
@@ -91,7 +107,10 @@ QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
     row->addWidget(target);
     row->addStretch();
     if (progress->reached()) {
-        auto* seal = new QLabel(QStringLiteral("\u2714"), box);
+        const QString glyph = Theme::symbolText("checkmark.seal.fill");
+        auto* seal = new QLabel(glyph.isEmpty() ? QStringLiteral("\u2714") : glyph, box);
+        seal->setObjectName(QStringLiteral("savingsGoalSeal"));
+        if (!glyph.isEmpty()) seal->setFont(Theme::symbolFont(24));
         setInk(seal, &Theme::accent);  // the accent of the appearance in force, also after it changes
         row->addWidget(seal);
     }

@@ -6,7 +6,8 @@
 // for whole-household reports over whole months in that same currency, so a goal is never compared with
 // figures in another currency. The entry saves only from its button and keeps the typed text when nothing was
 // saved. Saves made elsewhere leave typed text alone; the field fills again from the ledger when the report
-// currency changes, or when the goal changes while the user has typed nothing.
+// currency changes, or when the goal changes while the user has typed nothing. While its write waits its turn the
+// field is held and the button reads "Saving…", keeping the focus beside it until the outcome.
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,12 +17,15 @@
 
 namespace mossbridge {
 
+class SavingButton;
+
 class SavingsGoalSettings : public QGroupBox {
     Q_OBJECT
 
 public:
     SavingsGoalSettings(LedgerRuntime& runtime, QWidget* parent);
     QLineEdit* field() const { return field_; }
+    SavingButton* saveButton() const { return button_; }
     void save();
 
 private:
@@ -31,6 +35,7 @@ private:
     LedgerRuntime& runtime_;
     QLineEdit* field_;
     QLabel* currency_;
+    SavingButton* button_;
     std::string shownCurrency_;
     std::optional<Cents> shownGoal_;
     std::optional<std::string> shownGoalCurrency_;

@@ -7,9 +7,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Reports/SymbolLabel.h"
 #include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -22,7 +24,13 @@ const QString kModel = QString::fromUtf8(kModelName);
 
 SummaryCard::SummaryCard(ReportContext context, QWidget* parent) : QGroupBox(parent), context_(std::move(context)) {
     setObjectName(QStringLiteral("summaryCard"));
-    new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    // The header row stays for the card's life (its contents change): the focus can wait on it.
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("summaryHeaderRow"));
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header_);
     auto& intelligence = IntelligenceController::of(*context_.runtime);
     connect(&intelligence, &IntelligenceController::changed, this, &SummaryCard::rebuild);
     rebuild();
@@ -41,7 +49,11 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const Facts&
     });
     if (any) {
         show = new QPushButton(QStringLiteral("Show"), row);
+        show->setObjectName(QStringLiteral("showFacts"));
+        // A link: the accent text alone, no bezel.
         show->setFlat(true);
+        show->setCursor(Qt::PointingHandCursor);
+        setInk(show, &Theme::accent, QPalette::ButtonText);
         show->setAutoDefault(true);  // Return presses it too, as Space does
         QStringList help;
         for (const auto& fact : facts) help << qs(fact->id) + QStringLiteral(": ") + qs(fact->text);
@@ -103,20 +115,32 @@ void SummaryCard::rebuild() {
     if (shown_ == shown) return;
     shown_ = shown;
 
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    // A focused "Write Summary" goes while the summary is written: the focus waits on the card (not on the next
+    // control, where keys would land) and goes to the button again when it comes back.
+    if (button_ != nullptr && button_->hasFocus()) {
+        header_->setFocus(Qt::OtherFocusReason);
+        focusHeld_ = true;
     }
-    auto* header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QLabel(written ? QStringLiteral("Summary") : QStringLiteral("Key facts"), header);
-    heading->setFont(Theme::headlineFont());
-    heading->setObjectName(QStringLiteral("summaryHeading"));
+    button_ = nullptr;
+    const auto clear = [](QLayout* layout, int from) {
+        while (auto* item = layout->takeAt(from)) {
+            if (auto* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+    };
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    clear(layout, 1);
+    auto* headerRow = static_cast<QHBoxLayout*>(header_->layout());
+    clear(headerRow, 0);
+    QWidget* header = header_;
+    auto* heading = new SymbolLabel(written ? "sparkles" : "list.bullet",
+                                    written ? QStringLiteral("Summary") : QStringLiteral("Key facts"),
+                                    Theme::headlineFont(), header);
+    heading->setObjectName(QStringLiteral("summaryHeader"));
+    heading->textLabel()->setObjectName(QStringLiteral("summaryHeading"));
     headerRow->addWidget(heading);
     headerRow->addStretch();
     if (writing) {
@@ -128,6 +152,7 @@ void SummaryCard::rebuild() {
     } else if (!written) {
         auto* button = new QPushButton(QStringLiteral("Write Summary"), header);
         button->setObjectName(QStringLiteral("writeSummary"));
+        button->setIcon(symbolIcon("sparkles"));
         button->setEnabled(shown.canWrite);
         button->setToolTip(shown.help);
         // The summary of the report on screen when the button is pressed.
@@ -135,8 +160,12 @@ void SummaryCard::rebuild() {
             IntelligenceController::of(*context_.runtime).writeNarrative(this->key(), context_.bundle->facts);
         });
         headerRow->addWidget(button);
+        button_ = button;
     }
-    layout->addWidget(header);
+    if (focusHeld_ && !writing) {
+        focusHeld_ = false;
+        if (button_ != nullptr && header_->hasFocus()) button_->setFocus(Qt::OtherFocusReason);
+    }
 
     if (written) {
         for (const auto& [text, facts] : shown.lines) addLine(layout, qs(text), facts);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
 
 #include "Reports/ReportWidgets.h"
 
@@ -28,6 +30,8 @@ public:
 
     enum class State { ready, writing, written, failed };
     State state() const { return state_; }
+    // "Write Summary", while the card offers it.
+    QPushButton* writeButton() const { return button_; }
     // Looks again at the model's summary for the runtime's current revision.
     void refresh() { rebuild(); }
     // The report of a new bundle.
@@ -62,6 +66,10 @@ private:
     ReportContext context_;
     State state_ = State::ready;
     std::optional<Shown> shown_;
+    QWidget* header_;
+    QPointer<QPushButton> button_;
+    // The focus waits on the card while the summary it asked for is written.
+    bool focusHeld_ = false;
 };
 
 }  // namespace mossbridge

@@ -31,9 +31,9 @@
 #include <QDialog>
 #include <QGroupBox>
 
+#include "Controls/AdaptiveGrid.h"
 #include "Controls/SavingButton.h"
 #include "Records/HouseholdModels.h"
-#include "Settings/AdaptiveGrid.h"
 
 class QComboBox;
 class QLabel;

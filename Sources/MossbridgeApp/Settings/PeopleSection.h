@@ -31,10 +31,10 @@
 
 #include <QAbstractButton>
 
+#include "Controls/AdaptiveGrid.h"
 #include "Controls/SavingButton.h"
 #include "Records/HouseholdModels.h"
 #include "Runtime/OpenSheetGuard.h"
-#include "Settings/AdaptiveGrid.h"
 
 class QLabel;
 class QLineEdit;

@@ -38,6 +38,7 @@
 #include "Transactions/TransactionColumnFit.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
+#include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionTableModel.h"
 
 namespace mossbridge {
@@ -188,9 +189,9 @@ void TransactionsView::buildControls() {
     actionsLine->setContentsMargins(0, 0, 0, 0);
     actionsLine->setSpacing(10);
     actionsLine->addStretch(1);
-    auto* addButton = new QPushButton("+  Add Transaction…", entryActions_);
+    auto* addButton = new SymbolButton("plus", "Add Transaction…", entryActions_);
     addButton->setObjectName("addTransaction");
-    detailsButton_ = new QPushButton(entryActions_);
+    detailsButton_ = new SymbolButton("sidebar.trailing", QString(), entryActions_);
     detailsButton_->setObjectName("detailsButton");
     detailsButton_->setToolTip("Show or hide transaction details");
     actionsLine->addWidget(addButton);
@@ -378,8 +379,7 @@ void TransactionsView::refreshPickers() {
     const auto& focus = runtime_.transactionsFocus();
     banner_->setVisible(focus.has_value());
     bannerLabel_->setText(focusBannerText());
-    detailsButton_->setText(QString::fromUtf8("\u25E8  ") +
-                            ((docked() ? showDetails_ : showFloatingDetails_) ? "Hide Details" : "Show Details"));
+    detailsButton_->setText((docked() ? showDetails_ : showFloatingDetails_) ? "Hide Details" : "Show Details");
 }
 
 QString TransactionsView::focusBannerText() const {
@@ -631,8 +631,7 @@ void TransactionsView::layoutDetails() {
         divider_->raise();
         inspector_->raise();
     }
-    detailsButton_->setText(QString::fromUtf8("\u25E8  ") +
-                            ((isDocked ? showDetails_ : showFloatingDetails_) ? "Hide Details" : "Show Details"));
+    detailsButton_->setText((isDocked ? showDetails_ : showFloatingDetails_) ? "Hide Details" : "Show Details");
 }
 
 }  // namespace mossbridge

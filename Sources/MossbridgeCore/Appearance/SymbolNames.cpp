@@ -33,19 +33,27 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"checklist", "checklist", 0xE6B1},
     {"checkmark.circle", "check_circle_outline", 0xE92D},
     {"checkmark.circle.fill", "check_circle", 0xE86C},
+    {"checkmark.seal.fill", "verified", 0xEF76},
+    {"chevron.down", "expand_more", 0xE5CF},
+    {"chevron.right", "chevron_right", 0xE5CC},
+    {"circle", "radio_button_unchecked", 0xE836},
     {"clock", "schedule", 0xE8B5},
     {"creditcard", "credit_card", 0xE870},
     {"cross.case.fill", "medical_services", 0xF109},
     {"cup.and.saucer.fill", "local_cafe", 0xE541},
     {"dollarsign.circle", "monetization_on", 0xE263},
     {"exclamationmark.circle", "error_outline", 0xE001},
+    {"exclamationmark.triangle", "warning_amber", 0xF083},
     {"exclamationmark.triangle.fill", "warning", 0xE002},
     {"fork.knife", "restaurant", 0xE56C},
     {"gearshape", "settings", 0xE8B8},
+    {"gift", "card_giftcard", 0xE8F6},
     {"graduationcap.fill", "school", 0xE80C},
     {"heart.fill", "volunteer_activism", 0xEA70},
     {"house.fill", "home", 0xE88A},
     {"info.circle", "info_outline", 0xE88F},
+    {"line.3.horizontal.decrease.circle", "filter_list", 0xE152},
+    {"list.bullet", "format_list_bulleted", 0xE241},
     {"list.bullet.rectangle", "receipt_long", 0xEF6E},
     {"lock.shield", "shield", 0xE9E0},
     {"magnifyingglass", "search", 0xE8B6},
@@ -55,21 +63,27 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"percent", "percent", 0xEB58},
     {"person.2.fill", "people", 0xE7FB},
     {"person.fill", "person", 0xE7FD},
+    {"plus", "add", 0xE145},
     {"questionmark.circle", "help_outline", 0xE8FD},
     {"repeat", "repeat", 0xE040},
+    {"sidebar.trailing", "view_sidebar", 0xF114},
     {"slider.horizontal.3", "tune", 0xE429},
     {"sparkles", "auto_awesome", 0xE65F},
     {"sparkles.slash", "block", 0xE14B},
     {"square.and.arrow.down", "download", 0xF090},
+    {"square.and.arrow.up", "ios_share", 0xE6B8},
     {"star.fill", "star", 0xE838},
     {"tag", "label", 0xE892},
     {"takeoutbag.and.cup.and.straw.fill", "takeout_dining", 0xEA74},
+    {"text.bubble", "chat_bubble_outline", 0xE0CB},
     {"ticket.fill", "confirmation_number", 0xE638},
     {"tram.fill", "tram", 0xE571},
     {"trash", "delete", 0xE872},
     {"tray.and.arrow.down", "move_to_inbox", 0xE168},
     {"wallet.bifold", "account_balance_wallet", 0xE850},
-    {"wallet.pass", "account_balance_wallet", 0xE850},};
+    {"wallet.pass", "account_balance_wallet", 0xE850},
+    {"xmark.circle.fill", "cancel", 0xE5C9},
+};
 
 constexpr bool sortedByName() {
     for (std::size_t i = 1; i < std::size(kGlyphs); ++i)
@@ -86,5 +100,7 @@ std::optional<SymbolNames::Glyph> SymbolNames::glyph(std::string_view symbolName
     if (found == std::end(kGlyphs) || found->symbol != symbolName) return std::nullopt;
     return *found;
 }
+
+std::span<const SymbolNames::Glyph> SymbolNames::all() { return kGlyphs; }
 
 }  // namespace mossbridge

@@ -8,6 +8,7 @@
 // point, so a text engine may draw either; they name the same glyph of the font.
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace mossbridge::SymbolNames {
@@ -23,5 +24,7 @@ struct Glyph {
 
 // The glyph for a symbol name, or absent when the table has none.
 std::optional<Glyph> glyph(std::string_view symbolName);
+// Every row of the table, sorted by symbol name.
+std::span<const Glyph> all();
 
 }  // namespace mossbridge::SymbolNames

@@ -17,6 +17,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/WrappingFilterLayout.h"
+#include "Pictures.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MossbridgeApp.h"
 
@@ -24,7 +25,7 @@ using namespace mossbridge;
 
 // The appearance in the running application: the skin applied at start, the sidebar's mark and button, and a
 // picture of the demo window beside a page of every shared view, in each skin, light and dark. The pictures go to
-// $MOSSBRIDGE_SCREENSHOT_DIR when set (else a temporary folder).
+// $MOSSBRIDGE_SCREENSHOTS when set.
 class AppearanceWindowTests : public QObject {
     Q_OBJECT
 
@@ -130,10 +131,6 @@ void AppearanceWindowTests::demoWindowInEverySkin() {
     page->resize(820, 1300);
     page->show();
 
-    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    QTemporaryDir scratch;
-    if (folder.isEmpty()) folder = scratch.path();
-    QVERIFY(QDir().mkpath(folder));
     for (Skin skin : allCases<Skin>()) {
         for (bool dark : {false, true}) {
             SkinStore::shared().update({skin, dark ? AppearanceMode::dark : AppearanceMode::light, true});
@@ -151,9 +148,9 @@ void AppearanceWindowTests::demoWindowInEverySkin() {
             // The demo tag is drawn in the skin's accent, read as it paints.
             QCOMPARE(qobject_cast<Badge*>(tag)->color(), Theme::color(Skins::palette(skin, dark).accent));
             QCOMPARE(right.pixelColor(right.width() - 40, right.height() - 20).rgb(), canvas.rgb());
-            const QString name = QStringLiteral("%1/appearance-%2-%3.png")
-                                     .arg(folder, QString::fromLatin1(rawValue(skin).data()), dark ? "dark" : "light");
-            QVERIFY(both.save(name));
+            QVERIFY(testing::savePicture(both, QStringLiteral("appearance-%1-%2")
+                                                   .arg(QString::fromLatin1(rawValue(skin).data()),
+                                                        dark ? "dark" : "light")));
         }
     }
 }

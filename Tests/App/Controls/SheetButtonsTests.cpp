@@ -26,6 +26,7 @@
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Pictures.h"
 #include "ReviewTestSupport.h"
 #include "Controls/SavingButton.h"
 #include "Controls/SheetFocus.h"
@@ -293,8 +294,8 @@ void SheetButtonsTests::returnNeverCancelsASheet() {
     }
     if (field) QCOMPARE(textOf(field), typed);
     if (made.sheet->isVisible()) {
-        QDir().mkpath("/tmp/shots/sheets");
-        made.sheet->grab().save("/tmp/shots/sheets/return-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png");
+        testing::savePicture(made.sheet->grab(), "return-" + QString(QTest::currentDataTag()).replace(' ', '-'),
+                             "sheets");
         made.sheet->done(QDialog::Accepted);
     }
     delete sheet.data();

@@ -33,6 +33,7 @@
 #include "Import/RecentImportsSection.h"
 #include "ImportTestSupport.h"
 #include "Ledger/ImportFiles.h"
+#include "LightAndDark.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -86,19 +87,6 @@ QByteArray chaseRows(int count, const QByteArray& suffix = {}) {
                  QByteArray::number(cents % 100).rightJustified(2, '0') + ",DEBIT_CARD,1.00,,\n";
     }
     return bytes;
-}
-
-// Saves a picture of the screen in light and in dark into $MOSSBRIDGE_SCREENSHOT_DIR, when that is set.
-void saveLightAndDark(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        SkinStore::shared().update({Skin::forest, mode, false});
-        QTest::qWait(150);
-        widget->grab().save(folder + "/" + name + (mode == AppearanceMode::dark ? "-dark" : "-light") + ".png");
-    }
-    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }
 
 Account account(const std::string& name, AccountType type = AccountType::checking) {
@@ -160,7 +148,7 @@ void ImportPreviewTests::everyHeldBackRowIsListedAndTheLastCanBeBroughtIn() {
     QCOMPARE(last.data().toString(), QString::fromUtf8("Jan 12, 2025 \u00B7 SHOP ") + letters(599) + " DOWNTOWN");
     QCOMPARE(last.data(HeldBackRowsModel::existingRole).toString(),
              QString::fromUtf8("Already saved: Jan 12, 2025 \u00B7 SHOP ") + letters(599));
-    saveLightAndDark(screen.view->widget(), "import-preview-held-back");
+    saveLightAndDark(*screen.view->widget(), "import-preview-held-back");
 
     list->scrollTo(last);
     QTest::qWait(20);
@@ -364,13 +352,13 @@ void ImportPreviewTests::accountSentenceFollowsTheChoice() {
     QVERIFY(screen.model().file(card->fileID())->choice.isNew());
     QVERIFY(card->newAccountForm()->isVisibleTo(card));
     QCOMPARE(card->accountReasonText(), QString());
-    saveLightAndDark(card, "import-card-new-account");
+    saveLightAndDark(*card, "import-card-new-account");
 
     QVERIFY(choose("Rainy day savings"));
     QCOMPARE(card->accountReasonText(), QString());
     QVERIFY(choose("Joint checking"));
     QCOMPARE(card->accountReasonText(), sentence);
-    saveLightAndDark(card, "import-card-matched");
+    saveLightAndDark(*card, "import-card-matched");
 }
 
 void ImportPreviewTests::longTextsAreBoundedThroughTheImport() {
@@ -400,7 +388,7 @@ void ImportPreviewTests::longTextsAreBoundedThroughTheImport() {
              "Line 3: " + QString::fromUtf8(RowBounds::kRowTooLongReason.data(),
                                             static_cast<qsizetype>(RowBounds::kRowTooLongReason.size())));
     QVERIFY(issue.data(RowIssuesModel::rawTextRole).toString().size() <= int(RowBounds::kMaxRawBytes));
-    saveLightAndDark(screen.view->widget(), "import-preview-long-row");
+    saveLightAndDark(*screen.view->widget(), "import-preview-long-row");
 
     QTest::mouseClick(summary->skipSwitch(), Qt::LeftButton, {}, QPoint(8, summary->skipSwitch()->height() / 2));
     QVERIFY(screen.importAndWait());

@@ -49,7 +49,7 @@ struct Screen {
     std::unique_ptr<ImportView> view;
 };
 
-QString screenshotFolder() { return qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR"); }
+QString screenshotFolder() { return testing::pictureFolder(); }
 
 // Drops a card export of `rows` purchases on a new Import screen and waits until it is ready to import.
 bool dropAndWait(Screen& screen, const AppFixture& fixture, int rows) {
@@ -189,12 +189,11 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
 }
 
 // Pictures of the screen while a file is read and while an import is written, light and dark, into
-// $MOSSBRIDGE_SCREENSHOT_DIR. The skin is chosen before the screen is made; the picture of the write is taken
+// $MOSSBRIDGE_SCREENSHOTS. The skin is chosen before the screen is made; the picture of the write is taken
 // while the write is in flight, without letting the event loop run (which would let the import finish).
 void ImportProgressTests::picturesWhileReadingAndSaving() {
     const QString folder = screenshotFolder();
-    if (folder.isEmpty()) QSKIP("MOSSBRIDGE_SCREENSHOT_DIR is not set");
-    QDir().mkpath(folder);
+    if (folder.isEmpty()) QSKIP("MOSSBRIDGE_SCREENSHOTS is not set");
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         const QString suffix = mode == AppearanceMode::dark ? "-dark.png" : "-light.png";
         SkinStore::shared().update({Skin::forest, mode, false});

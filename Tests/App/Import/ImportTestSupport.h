@@ -19,6 +19,7 @@
 
 #include "Appearance/SkinStore.h"
 #include "Import/ImportModel.h"
+#include "Pictures.h"
 
 namespace mossbridge::testing {
 
@@ -79,16 +80,14 @@ inline bool waitIdle(const ImportModel& model, int timeoutMs = 20000) {
     return QTest::qWaitFor([&model] { return !model.isBusy(); }, timeoutMs);
 }
 
-// Saves a picture of the widget into $MOSSBRIDGE_SCREENSHOT_DIR when that is set.
+// Saves a picture of the widget when pictures are asked for (Pictures.h).
 inline void saveScreenshot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
+    if (pictureFolder().isEmpty()) return;
     // The application's own style and skin, as the appearance settings install them at start.
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     // Let queued layout and show requests run, as they would before the window is drawn.
     QTest::qWait(100);
-    widget->grab().save(folder + "/" + name + ".png");
+    savePicture(*widget, name);
 }
 
 }  // namespace mossbridge::testing

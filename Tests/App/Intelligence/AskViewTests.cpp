@@ -8,12 +8,15 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "Appearance/LedgerStyle.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/SymbolNames.h"
 #include "Appearance/Theme.h"
 #include "Intelligence/AskView.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Intelligence/IntelligenceStatusBadge.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Updates/UpdateController.h"
@@ -24,14 +27,12 @@ using Reply = ScriptedModel::Reply;
 
 namespace {
 
-// Where the screenshots go: $MOSSBRIDGE_SCREENSHOTS, else a folder in the temporary folder.
+// A picture of the widget, saved when pictures are asked for; says where it went.
 QString shot(QWidget& widget, const QString& name) {
-    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mossbridge-intelligence-shots");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget.grab().save(path);
-    return path;
+    const QPixmap picture = widget.grab();
+    if (testing::pictureFolder().isEmpty()) return QStringLiteral("not asked for");
+    return testing::savePicture(picture, name) ? testing::pictureFolder() + QLatin1Char('/') + name + ".png"
+                                               : QStringLiteral("not saved");
 }
 
 ModelTimeLimits limits() {
@@ -73,6 +74,7 @@ private slots:
     void earlierCardsKeepTheirStateThroughAnswersAndSaves();
     void examplesTakeAsManyColumnsAsFit();
     void looksInBothAppearances();
+    void askIsTheAccentButtonAndSymbolsComeFromTheFont();
 };
 
 void AskViewTests::unavailableLookDisablesAskAndExamples() {
@@ -310,6 +312,34 @@ void AskViewTests::looksInBothAppearances() {
     light.appearance = AppearanceMode::light;
     SkinStore::shared().update(light);
     SkinStore::shared().applyAppearance();
+}
+
+// "Ask" is the screen's primary button, and the warning of an answer whose figures did not match carries the
+// warning symbol of the symbol font (not a character of the text face) before its sentence.
+void AskViewTests::askIsTheAccentButtonAndSymbolsComeFromTheFont() {
+    Screen screen;
+    AskView& view = *screen.view;
+    QVERIFY(AccentButtonStyle::isAccent(view.askButton()));
+    QVERIFY(!Theme::symbolText("text.bubble").isEmpty());  // the examples' speech bubble
+
+    Reply reply = Reply::plain("Spending in March was $9,999.99.");
+    reply.toolCalls = {{"spendingSummary", {{"start", "2026-03"}, {"end", "2026-03"}, {"person", "everyone"}}}};
+    screen.model->enqueue(reply);
+    QTest::keyClicks(view.field(), QStringLiteral("What did we spend in March?"));
+    QTest::mouseClick(view.askButton(), Qt::LeftButton);
+    QTRY_COMPARE(view.cards().size(), 1);
+    AnswerCard* card = view.cards()[0];
+    QVERIFY(card->warning());
+    QCOMPARE(card->warning()->text(), QStringLiteral("Some numbers here don't match Mossbridge's calculations. Check "
+                                                     "the lookups below or the Reports screen."));
+    auto* symbol = card->findChild<QLabel*>(QStringLiteral("askWarningSymbol"));
+    QVERIFY(symbol != nullptr);
+    QVERIFY(!Theme::symbolText("exclamationmark.triangle").isEmpty());
+    QCOMPARE(symbol->text(), Theme::symbolText("exclamationmark.triangle"));
+    QCOMPARE(symbol->font().family(), QString::fromLatin1(SymbolNames::kFontFamily.data()));
+    // Still the primary button once the composer has moved below the answers.
+    QVERIFY(view.composerIsBelow());
+    QVERIFY(AccentButtonStyle::isAccent(view.askButton()));
 }
 
 QTEST_MAIN(AskViewTests)

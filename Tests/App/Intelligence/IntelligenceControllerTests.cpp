@@ -17,6 +17,7 @@
 #include "Intelligence/IntelligenceStatusBadge.h"
 #include "Intelligence/ScriptedModel.h"
 #include "ModelTestLimits.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;
@@ -59,12 +60,10 @@ Ledger reviewLedger() {
 }
 
 QString shot(QWidget& widget, const QString& name) {
-    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mossbridge-intelligence-shots");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget.grab().save(path);
-    return path;
+    const QPixmap picture = widget.grab();
+    if (testing::pictureFolder().isEmpty()) return QStringLiteral("not asked for");
+    return testing::savePicture(picture, name) ? testing::pictureFolder() + QLatin1Char('/') + name + ".png"
+                                               : QStringLiteral("not saved");
 }
 
 ModelJson guess(const std::string& merchant, const std::string& category) {

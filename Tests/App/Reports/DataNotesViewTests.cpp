@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -9,6 +12,8 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "AppearanceTestSupport.h"
+#include "Controls/SavingButton.h"
+#include "Ledger/Ledger.h"
 #include "Reports/DataNotesView.h"
 
 using namespace mossbridge;
@@ -27,6 +32,7 @@ private slots:
     void upToDateOffersItsDateAndRarelyUsed();
     void severityPicksSymbolAndColour();
     void coloursFollowEverySkinAndLightDarkChange();
+    void anAnswerWaitingItsTurnSaysSoAndKeepsTheFocus();
 
 private:
     static QStringList buttonTexts(const QWidget& panel);
@@ -166,6 +172,49 @@ void DataNotesViewTests::coloursFollowEverySkinAndLightDarkChange() {
         QVERIFY2(drawn, qPrintable(where));
     }
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, true});
+}
+
+// "Got It" pressed from the keyboard while another write is in flight: it reads "Saving…" and answers nothing
+// more until its write has an outcome; the focus waits beside it (on no other button, where keys would land)
+// and comes back afterwards.
+void DataNotesViewTests::anAnswerWaitingItsTurnSaysSoAndKeepsTheFocus() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    DataNotesView panel(*runtime, {note("k", DataNote::Severity::info, "Old file.", Acknowledgement::dismiss("k")),
+                                   note("u", DataNote::Severity::info, "Some to review.", std::nullopt)});
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    auto* gotIt = qobject_cast<SavingButton*>(panel.findChildren<QPushButton*>().first());
+    QVERIFY(gotIt != nullptr);
+    QCOMPARE(gotIt->text(), QStringLiteral("Got It"));
+    gotIt->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(gotIt->hasFocus());
+    const int revision = runtime->revision();
+
+    const UUID noted = runtime->ledger().transactions.begin()->id;
+    LedgerEdit away;
+    away.away = true;
+    away.body = [noted, now = runtime->now()](Ledger& ledger) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return ledger.setNote("held", noted, now);
+    };
+    runtime->edit(std::move(away));
+    QTest::keyClick(gotIt, Qt::Key_Space);
+    QVERIFY(gotIt->isSaving());
+    QVERIFY(!gotIt->isEnabled());
+    QCOMPARE(gotIt->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused != nullptr);
+    QVERIFY2(qobject_cast<QPushButton*>(focused) == nullptr, focused->metaObject()->className());
+    QCOMPARE(focused, gotIt->parentWidget());
+    panel.acknowledge({Acknowledgement::dismiss("k")}, gotIt);  // a second answer from it is not taken
+
+    QTRY_VERIFY_WITH_TIMEOUT(!gotIt->isSaving(), 10'000);
+    QCOMPARE(runtime->revision(), revision + 2);  // the write before it, then its own, once
+    QCOMPARE(gotIt->text(), QStringLiteral("Got It"));
+    QVERIFY(gotIt->hasFocus());
+    QCOMPARE(runtime->statusMessage(), QString::fromUtf8(DataNotesView::kConfirmation));
 }
 
 QTEST_MAIN(DataNotesViewTests)

@@ -14,6 +14,7 @@
 #include <QChart>
 
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "ReportsTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
@@ -62,11 +63,7 @@ QScrollArea* paymentTableScroll(QWidget* card) {
     return table != nullptr ? qobject_cast<QScrollArea*>(table->parentWidget()->parentWidget()) : nullptr;
 }
 
-void grab(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral("/tmp/shots/reports");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
-}
+void grab(QWidget* widget, const QString& name) { testing::savePicture(widget->grab(), name, QStringLiteral("reports")); }
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
+#include "Pictures.h"
 #include "Reports/BudgetsTab.h"
 #include "Reports/DataNotesView.h"
 #include "Reports/DrillDownSheet.h"
@@ -972,7 +973,6 @@ void ReportsViewTests::monthLabelsFitTheirRoom() {
 }
 
 void ReportsViewTests::trendLabelsFollowTheWindowWidth() {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
@@ -993,23 +993,17 @@ void ReportsViewTests::trendLabelsFollowTheWindowWidth() {
         const double room = chartView->chart()->plotArea().width() / 12;
         const QFontMetricsF metrics(axis->labelsFont());
         for (const auto& label : labels) QVERIFY2(metrics.horizontalAdvance(label) <= room, qPrintable(label));
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            chartView->grab().save(folder + QStringLiteral("/reports-trend-chart-%1.png").arg(width));
-        }
+        testing::savePicture(*chartView, QStringLiteral("reports-trend-chart-%1").arg(width));
     }
     QVERIFY(axis->categories().first() != QStringLiteral("Mar 2025"));  // shortened when narrow
 }
 
 void ReportsViewTests::everyTabInLightAndDark() {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     const auto save = [&](const QImage& image, const QString& name) {
         QVERIFY(!image.isNull());
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+        testing::savePicture(image, name);
     };
     // The application's own style and the skin's light and dark palettes, as the appearance settings install them.
     for (const auto& [name, mode] : {std::pair{QStringLiteral("light"), AppearanceMode::light},
@@ -1052,7 +1046,7 @@ void ReportsViewTests::everyTabInLightAndDark() {
         view.pdfSheet()->reject();
     }
     // The PDF of each style, for a look at its pages.
-    if (!folder.isEmpty()) {
+    if (const QString folder = testing::pictureFolder(); !folder.isEmpty()) {
         SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
         ReportsView view(*runtime, nullptr);
         QVERIFY(settle(view));

@@ -27,6 +27,7 @@
 #include "LightAndDark.h"
 #include "FaultyVFS.h"
 #include "Matching/BuiltInKnowledge.h"
+#include "Pictures.h"
 #include "Review/RuleText.h"
 #include "ReviewTestSupport.h"
 #include "Rules/MerchantEditorSheet.h"
@@ -571,7 +572,7 @@ void RulesScreenTests::rulesMoveAndSwitch() {
     QVERIFY(!rows[1]->downButton()->isEnabled());
     QVERIFY(!rows[1]->toggle()->isEnabled());
     QVERIFY(rows[0]->downButton()->isEnabled());  // another row's moves wait their turn in the queue
-    if (!qEnvironmentVariableIsEmpty("MOSSBRIDGE_SCREENSHOT_DIR")) {
+    if (!mossbridge::testing::pictureFolder().isEmpty()) {
         view.resize(1000, 700);
         view.show();
         QCoreApplication::processEvents();
@@ -786,7 +787,7 @@ void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing() {
     const std::size_t before = runtime->ledger().merchants.size();
     RulesView view(*runtime);
     QCOMPARE(view.listedMerchants().contains("Nobody Uses Me"), oneUnused);
-    if (!qEnvironmentVariableIsEmpty("MOSSBRIDGE_SCREENSHOT_DIR")) {
+    if (!mossbridge::testing::pictureFolder().isEmpty()) {
         view.resize(1000, 700);
         view.show();
         QTRY_VERIFY(view.removeUnusedButton()->width() > 0);
@@ -799,10 +800,10 @@ void RulesScreenTests::removingUnusedMerchantsSavesOnceAndAsksNothing() {
     // Written away from the window; the button says so until the outcome.
     QVERIFY(!view.removeUnusedButton()->isEnabled());
     QCOMPARE(view.removeUnusedButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
-    if (oneUnused && !qEnvironmentVariableIsEmpty("MOSSBRIDGE_SCREENSHOT_DIR")) {
+    if (oneUnused) {
         auto* box = view.findChild<QGroupBox*>("merchants");
-        box->grab(QRect(0, box->height() - 160, box->width(), 160))
-            .save(qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR") + "/merchants-removing.png");
+        mossbridge::testing::savePicture(box->grab(QRect(0, box->height() - 160, box->width(), 160)),
+                                         "merchants-removing");
     }
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(view.removeUnusedButton()->isEnabled());

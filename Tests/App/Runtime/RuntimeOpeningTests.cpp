@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
@@ -252,14 +253,13 @@ void RuntimeOpeningTests::windowShowsAQuietLoadingLineUntilTheLedgerIsHandedOver
     QVERIFY(runtime->isLoading());
     QVERIFY(window.sidebar()->isVisible());
     QCOMPARE(window.currentScreen()->objectName(), QString("loadingPage"));
-    const QString shots = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
-    if (!shots.isEmpty()) window.grab().save(shots + "/window-loading.png");
+    testing::savePicture(window, "window-loading");
 
     QVERIFY(settle(*runtime));
     QVERIFY(window.currentScreen());
     QVERIFY(window.currentScreen()->objectName() != QString("loadingPage"));
     QCOMPARE(runtime->revision(), 1);
-    if (!shots.isEmpty()) window.grab().save(shots + "/window-loaded.png");
+    testing::savePicture(window, "window-loaded");
 }
 
 QTEST_MAIN(RuntimeOpeningTests)

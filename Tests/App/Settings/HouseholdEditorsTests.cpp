@@ -24,6 +24,7 @@
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/AccountsSection.h"
 #include "Settings/CategoriesSection.h"
@@ -1013,8 +1014,7 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
     QCOMPARE(saying(), says);
     QVERIFY(!control->isEnabled());
     if (QWidget* shown = owner ? owner.get() : sheet.data()) {
-        QDir().mkpath(QDir::tempPath() + "/shots/settings");
-        shown->grab().save(QDir::tempPath() + "/shots/settings/saving-" + QString(change).replace(' ', '-') + ".png");
+        testing::savePicture(shown->grab(), "saving-" + QString(change).replace(' ', '-'), "settings");
     }
 
     QTRY_VERIFY(!runtime->isSaving());

@@ -13,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "Controls/ScreenParts.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/SettingsView.h"
 #include "SettingsTestSupport.h"
@@ -27,12 +28,6 @@ using mossbridge::testing::content;
 using mossbridge::testing::waitForWorker;
 
 namespace {
-
-QString shotFolder() {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR", QDir::tempPath() + "/shots/backups");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // What the backups part shows about work under way.
 struct WorkShown {
@@ -147,7 +142,7 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
             if (box->title() == ScreenParts::literal("Data and backups")) group = box;
         }
         QVERIFY(group);
-        const QString suffix = appearance + ".png";
+        const QString suffix = appearance;
         // Work under way is shot before the event loop can finish it: only the layouts catch up.
         auto shoot = [&](const QString& name, bool underWay) {
             if (underWay) {
@@ -155,7 +150,7 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
             } else {
                 QTest::qWait(30);
             }
-            QVERIFY(group->grab().save(shotFolder() + "/" + name + suffix));
+            QVERIFY(testing::savePicture(group->grab(), name + suffix, "backups"));
         };
 
         content(*view)->findChild<QPushButton*>("backUpNow")->click();
@@ -166,7 +161,7 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
         shoot("restoring", true);
         QVERIFY(waitForWorker(*shown.runtime));
         shoot("restored", false);
-        shown.window.grab().save(shotFolder() + "/window-restored" + suffix);
+        testing::savePicture(shown.window.grab(), "window-restored" + suffix, "backups");
     });
 }
 

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "SettingsTestSupport.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/SkinStore.h"
@@ -39,12 +40,6 @@ using mossbridge::testing::AppFixture;
 using mossbridge::testing::chooseTab;
 
 namespace {
-
-QString shotFolder() {
-    const QString folder = QDir::tempPath() + "/shots/settings";
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // A window-sized Settings screen, shown and active so that focus is real.
 struct Screen {
@@ -530,8 +525,8 @@ void SettingsInPlaceTests::categoryNamesNeverRunUnderTheirButtons() {
             }
             if (width == 1000 || width == 1280 || width == 1600 || width == 1680 || width == 1920) {
                 shown.view->page()->verticalScrollBar()->setValue(0);
-                QVERIFY(shown.window.grab().save(shotFolder() + "/categories-" + QString::number(width) + appearance +
-                                                 ".png"));
+                QVERIFY(testing::savePicture(shown.window.grab(), "categories-" + QString::number(width) + appearance,
+                                             "settings"));
             }
         }
     });
@@ -583,7 +578,7 @@ void SettingsInPlaceTests::screenshotsInLightAndDark() {
             view->page()->verticalScrollBar()->setValue(0);
             QString name = title;
             name.replace(QRegularExpression("[^A-Za-z]+"), "-");
-            QVERIFY(shown.window.grab().save(shotFolder() + "/" + name + appearance + ".png"));
+            QVERIFY(testing::savePicture(shown.window.grab(), name + appearance, "settings"));
         }
     });
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "SettingsTestSupport.h"
 #include "Appearance/StyledViews.h"
 #include "Ledger/Ledger.h"
@@ -29,16 +30,7 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::chooseTab;
 using mossbridge::testing::content;
-
-namespace {
-
-QString shotFolder() {
-    QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR", QDir::tempPath() + "/mossbridge-settings-shots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-}  // namespace
+using mossbridge::testing::savePicture;
 
 class SettingsViewTests : public QObject {
     Q_OBJECT
@@ -392,7 +384,7 @@ void SettingsViewTests::screenshotsOfEveryTab() {
         column->resize(1100, column->sizeHint().height());
         QString name = title;
         name.replace(QRegularExpression("[^A-Za-z]+"), "-");
-        QVERIFY(column->grab().save(shotFolder() + "/settings-" + name + ".png"));
+        QVERIFY(savePicture(column->grab(), "settings-" + name, "settings"));
     }
     // The two sheets.
     auto* editor = view.findChild<QWidget*>("settingsContent");
@@ -400,12 +392,12 @@ void SettingsViewTests::screenshotsOfEveryTab() {
     PersonEditor* person = new PersonEditor(*runtime, runtime->ledger().people[1], &view);
     person->show();
     QApplication::processEvents();
-    QVERIFY(person->grab().save(shotFolder() + "/settings-person-editor.png"));
+    QVERIFY(savePicture(person->grab(), "settings-person-editor", "settings"));
     person->close();
     view.requestCategoryDeletion(runtime->ledger().categories[2]);
     QVERIFY(view.deleteSheet());
     QApplication::processEvents();
-    QVERIFY(view.deleteSheet()->grab().save(shotFolder() + "/settings-delete-category.png"));
+    QVERIFY(savePicture(view.deleteSheet()->grab(), "settings-delete-category", "settings"));
     view.deleteSheet()->close();
 }
 

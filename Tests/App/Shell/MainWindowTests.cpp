@@ -20,6 +20,7 @@
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/AppMenus.h"
 #include "Shell/MainWindow.h"
@@ -38,11 +39,7 @@ namespace {
 
 using Window = mossbridge::testing::ShownWindow;
 
-void saveImagePNG(QWidget& widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    widget.grab().save(folder + "/" + name + ".png");
-}
+void saveImagePNG(QWidget& widget, const QString& name) { mossbridge::testing::savePicture(widget, name); }
 
 // A text for a widget that reads mnemonics holds none: every "&" in it is doubled (shown as one "&").
 bool hasMnemonic(const QString& text) { return QString(text).remove("&&").contains('&'); }

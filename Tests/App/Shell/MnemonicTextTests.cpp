@@ -20,6 +20,7 @@
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
+#include "Pictures.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
@@ -151,9 +152,7 @@ void MnemonicTextTests::everyScreenAndTabShowsItsTextsAsWritten() {
         QVERIFY(screen);
         const QString where = label(section);
         textFaults(where, window, faults);
-        if (const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS"); !folder.isEmpty()) {
-            window.grab().save(folder + "/walk-" + QString::fromLatin1(rawValue(section).data()) + ".png");
-        }
+        testing::savePicture(window, "walk-" + QString::fromLatin1(rawValue(section).data()));
         // Tabs build their content when chosen: walk each one.
         for (QTabBar* tabs : screen->findChildren<QTabBar*>()) {
             for (int i = 0; i < tabs->count(); ++i) {

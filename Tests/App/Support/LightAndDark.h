@@ -1,7 +1,7 @@
 #pragma once
 
-// Pictures of a widget in the light and in the dark appearance, saved as NAME-light.png and NAME-dark.png under
-// $MOSSBRIDGE_SCREENSHOT_DIR when that is set, to look at; the light appearance is put back afterwards.
+// Pictures of a widget in the light and in the dark appearance, saved as NAME-light.png and NAME-dark.png when
+// pictures are asked for (Pictures.h), to look at; the light appearance is put back afterwards.
 
 #include <QDir>
 #include <QString>
@@ -9,17 +9,16 @@
 #include <QWidget>
 
 #include "Appearance/SkinStore.h"
+#include "Pictures.h"
 
 namespace mossbridge::testing {
 
 inline void saveLightAndDark(QWidget& widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
+    if (pictureFolder().isEmpty()) return;
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         SkinStore::shared().update({Skin::forest, mode, false});
         QTest::qWait(100);
-        widget.grab().save(folder + "/" + name + (mode == AppearanceMode::dark ? "-dark.png" : "-light.png"));
+        savePicture(widget, name + (mode == AppearanceMode::dark ? "-dark" : "-light"));
     }
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
 }

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
@@ -120,13 +121,8 @@ inline void answerNextConfirmation(bool accept, QString* text = nullptr) {
     });
 }
 
-// Saves a picture of the widget under $MOSSBRIDGE_SCREENSHOT_DIR, when set.
-inline void screenshot(QWidget& widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    widget.grab().save(folder + "/" + name + ".png");
-}
+// Saves a picture of the widget when pictures are asked for (Pictures.h).
+inline void screenshot(QWidget& widget, const QString& name) { savePicture(widget, name); }
 
 inline LedgerTransaction plainTransaction(const UUID& accountID, LocalDate date, Cents amount, std::string text,
                                           std::string currency = "USD") {

@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "Appearance/Theme.h"
 #include "FaultyVFS.h"
+#include "Pictures.h"
 #include "Reports/CashWallets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/CashWalletView.h"
@@ -420,9 +421,8 @@ void TransactionSheetsTests::entryRowsShareOneAlignment() {
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     sheet.setEntryKind(static_cast<ManualEntryKind>(kind));
     QCoreApplication::processEvents();
-    const QString shot = "/tmp/shots/sheets/add-cash-transaction-" + QString(QTest::currentDataTag()).replace(' ', '-');
-    QDir().mkpath("/tmp/shots/sheets");
-    sheet.grab().save(shot + ".png");
+    testing::savePicture(sheet.grab(), "add-cash-transaction-" + QString(QTest::currentDataTag()).replace(' ', '-'),
+                         "sheets");
 
     QList<int> labelEdges;
     QList<int> fieldEdges;

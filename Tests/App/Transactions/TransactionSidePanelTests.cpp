@@ -34,6 +34,7 @@
 #include "LightAndDark.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
+#include "Pictures.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/NoteField.h"
@@ -400,12 +401,10 @@ void TransactionSidePanelTests::editsMadeDuringAWriteInFlightFollowIt() {
     // Waiting its turn: nothing is saved, nothing refused, and the typed edit is on screen.
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(shown(), typed);
-    const QString shot = QString("/tmp/shots/transactions/detail-%1-%2").arg(filing ? "filing" : "note",
-                                                                            everything ? "undo" : "import");
-    QDir().mkpath("/tmp/shots/transactions");
-    inspector.detail()->grab().save(shot + "-waiting.png");
+    const QString shot = QString("detail-%1-%2").arg(filing ? "filing" : "note", everything ? "undo" : "import");
+    testing::savePicture(inspector.detail()->grab(), shot + "-waiting", "transactions");
     QTRY_VERIFY(!runtime->isSaving());
-    inspector.detail()->grab().save(shot + "-saved.png");
+    testing::savePicture(inspector.detail()->grab(), shot + "-saved", "transactions");
 
     // The write in flight landed first, then this edit over it: both are stored, and nothing was refused.
     QCOMPARE(runtime->revision(), revision + 2);
@@ -863,8 +862,7 @@ void TransactionSidePanelTests::noteTakesLinesAndReturnSaves() {
     note = inspector.detail()->noteField();
     QCOMPARE(note->text(), QString("split with Ana\nshe paid cash\nsettle in May"));
     QTRY_COMPARE(note->shownLines(), 3);
-    QDir().mkpath("/tmp/shots/transactions");
-    inspector.grab().save("/tmp/shots/transactions/detail-three-line-note.png");
+    testing::savePicture(inspector.grab(), "detail-three-line-note", "transactions");
     // Four lines at most: longer notes scroll inside the field.
     note->setText("1\n2\n3\n4\n5\n6");
     QTRY_COMPARE(note->shownLines(), NoteField::kMostLines);

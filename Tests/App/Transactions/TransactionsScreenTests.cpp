@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,10 +29,12 @@
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
+#include "Pictures.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionColumnFit.h"
 #include "Transactions/TransactionEdits.h"
@@ -242,6 +245,15 @@ void TransactionsScreenTests::focusBannerAndShowAll() {
     QCOMPARE(view.period(), PeriodChoice::allTime);
     QCOMPARE(view.focusBannerText(), QString("Showing 3 transactions: Dining in March"));
     QCOMPARE(listedIDs(view), ids({T::kCoffee}));
+    // The banner opens with the filter symbol, and the search field's clear button is a symbol too.
+    const QString filterGlyph = Theme::symbolText("line.3.horizontal.decrease.circle");
+    QVERIFY(!filterGlyph.isEmpty());
+    const QList<QLabel*> labels = view.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* label) { return label->text() == filterGlyph; }));
+    const auto* clear = view.findChild<QToolButton*>("clearSearch");
+    QVERIFY(clear != nullptr);
+    QVERIFY(!Theme::symbolText("xmark.circle.fill").isEmpty());
+    QCOMPARE(clear->text(), Theme::symbolText("xmark.circle.fill"));
 
     // A new focus while the screen is open resets the "Show" filter and keeps the search.
     view.setFilter(TransactionFilter::plain(TransactionFilter::Case::removed));
@@ -270,11 +282,21 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     QVERIFY(view.docked());
     QVERIFY(view.inspectorVisible());
     QCOMPARE(view.inspector()->width(), 330);
-    QCOMPARE(view.detailsButton()->text().endsWith("Hide Details"), true);
+    QCOMPARE(view.detailsButton()->text(), QString("Hide Details"));
+    // The entry actions carry their symbols, drawn by the symbol font.
+    const auto* details = qobject_cast<SymbolButton*>(view.detailsButton());
+    QVERIFY(details != nullptr);
+    QVERIFY(!details->glyph().isEmpty());
+    QCOMPARE(details->glyph(), Theme::symbolText("sidebar.trailing"));
+    const auto* add = view.findChild<SymbolButton*>("addTransaction");
+    QVERIFY(add != nullptr);
+    QCOMPARE(add->text(), QString("Add Transaction…"));
+    QVERIFY(!add->glyph().isEmpty());
+    QCOMPARE(add->glyph(), Theme::symbolText("plus"));
     view.resize(924, 700);
     QVERIFY(!view.docked());
     QVERIFY(!view.inspectorVisible());  // the floating panel starts hidden
-    QVERIFY(view.detailsButton()->text().endsWith("Show Details"));
+    QCOMPARE(view.detailsButton()->text(), QString("Show Details"));
     view.toggleDetails();
     QVERIFY(view.inspectorVisible());
     QCOMPARE(view.inspector()->width(), 320);
@@ -733,8 +755,7 @@ void TransactionsScreenTests::badgesInTheirOwnColours() {
         }
         QVERIFY(accent);
         QVERIFY(orange);
-        QDir().mkpath("/tmp/shots/transactions");
-        view.grab().save(QString("/tmp/shots/transactions/badges-%1.png").arg(dark ? "dark" : "light"));
+        testing::savePicture(view.grab(), QString("badges-%1").arg(dark ? "dark" : "light"), "transactions");
     }
     SkinPreference light = SkinStore::shared().preference();
     light.appearance = AppearanceMode::light;

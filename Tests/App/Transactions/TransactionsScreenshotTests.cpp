@@ -1,6 +1,6 @@
 // Pictures of the Transactions and Cash screens and of each sheet over the demo household, in the skin's light and
-// dark palettes, for a person to look at: written as PNG files into $MOSSBRIDGE_SCREENSHOT_DIR, or
-// "<temp>/mossbridge-transactions-screens". The window pictures are the whole main window at the widths the
+// dark palettes, for a person to look at: each is drawn, and written as a PNG file when $MOSSBRIDGE_SCREENSHOTS
+// names a folder. The window pictures are the whole main window at the widths the
 // self-check records (1160 and 1680), with the details docked.
 
 #include <QDir>
@@ -11,6 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Pictures.h"
 #include "Reports/CashWallets.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -29,18 +30,11 @@ using namespace mossbridge::testing;
 
 namespace {
 
-QString folder() {
-    QString path = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOT_DIR");
-    if (path.isEmpty()) path = QDir::tempPath() + "/mossbridge-transactions-screens";
-    QDir().mkpath(path);
-    return path;
-}
-
 bool shoot(QWidget& widget, const QString& name) {
     widget.show();
     QTest::qWait(50);
     const QPixmap picture = widget.grab();
-    return !picture.isNull() && picture.save(folder() + "/" + name + ".png");
+    return !picture.isNull() && savePicture(picture, name);
 }
 
 const LedgerTransaction* firstSpending(const Ledger& ledger) {

@@ -2,9 +2,9 @@
 
 // A grid whose number of columns follows its width: as many columns as fit at the column floor or more, the
 // width shared out evenly between them, the cells placed row by row in order. The floor is `minimumColumnWidth`, or
-// the widest minimum width of a shown cell when that is more, so no cell is ever squeezed under what it needs. Used for the people cards and the
-// category chips, which keep one widget per record id (`KeyedCells`), so a save elsewhere keeps a chip's open
-// rename field and its focus.
+// the widest minimum width of a shown cell when that is more, so no cell is ever squeezed under what it needs. Used
+// for the Overview's figure tiles, and for the people cards and the category chips, which keep one widget per
+// record id (`KeyedCells`), so a save elsewhere keeps a chip's open rename field and its focus.
 //
 // What it keeps true:
 //  1. `columnsFor(width)` is at least 1; a width of n columns is n × floor + (n − 1) × spacing.

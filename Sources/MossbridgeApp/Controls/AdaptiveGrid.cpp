@@ -1,4 +1,4 @@
-#include "Settings/AdaptiveGrid.h"
+#include "Controls/AdaptiveGrid.h"
 
 #include <algorithm>
 

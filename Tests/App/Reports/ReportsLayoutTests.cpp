@@ -1,0 +1,470 @@
+// The Reports screen's layout and the look of its parts: the Overview's tiles and charts follow the width of the
+// pane, no tab is wider than its pane down to the smallest window (long names included), every symbol the screen
+// draws comes from the symbol font, and a control whose write waits keeps the focus beside it until the outcome.
+
+#include <chrono>
+#include <thread>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
+#include "Controls/AdaptiveGrid.h"
+#include "Controls/SavingButton.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Ledger/Ledger.h"
+#include "LightAndDark.h"
+#include "Reports/BudgetsTab.h"
+#include "Reports/FittingRow.h"
+#include "Reports/ReportTabs.h"
+#include "Reports/ReportsView.h"
+#include "Reports/SavingsGoalView.h"
+#include "Reports/SummaryCard.h"
+#include "Reports/SymbolLabel.h"
+#include "ReportsTestSupport.h"
+#include "Runtime/LedgerRuntime.h"
+#include "ShownWindow.h"
+#include "Appearance/SymbolNames.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::settle;
+using mossbridge::testing::settleOn;
+using mossbridge::testing::showSettled;
+
+namespace {
+
+const QString kLongName = QStringLiteral("Alexandra Konstantinopoulou-Worthington");
+
+// The demo household with long names everywhere a picker or a row shows one, and a monthly allowance for the first
+// person, so that a report of that person alone shows five tiles.
+Ledger longNamesLedger(const AppFixture& fixture) {
+    Ledger ledger = fixture.demoLedger();
+    Person person = ledger.people[0];
+    person.name = kLongName.toStdString();
+    person.monthlyAllowance = 30'000;
+    ledger.upsertPerson(person);
+    int renamed = 0;
+    for (LedgerCategory category : ledger.categories) {
+        if (renamed++ >= 6) break;
+        category.name += " and everything else that belongs with it";
+        ledger.upsertCategory(category);
+    }
+    for (Account account : ledger.accounts) {
+        account.name += " Household Everyday Checking with Overdraft Protection";
+        ledger.upsertAccount(account);
+    }
+    return ledger;
+}
+
+PeopleSelection onlyPerson(const UUID& id) {
+    PeopleSelection people;
+    people.wholeHousehold = false;
+    people.people = {id};
+    return people;
+}
+
+// Why the page is wider than its pane, or empty when it fits: the page's own scroll area, and every scroll area in
+// it but the payment services card's, whose rows scroll sideways by design.
+QString sidewaysScroll(ReportsView& view) {
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    if (scroll->horizontalScrollBar()->maximum() > 0) {
+        return QStringLiteral("the page scrolls sideways by %1 in a pane %2 wide")
+            .arg(scroll->horizontalScrollBar()->maximum())
+            .arg(scroll->viewport()->width());
+    }
+    for (auto* area : scroll->widget()->findChildren<QAbstractScrollArea*>()) {
+        bool allowed = false;
+        for (QWidget* up = area; up != nullptr; up = up->parentWidget())
+            allowed = allowed || up->objectName() == QStringLiteral("paymentServicesCard");
+        if (!allowed && area->isVisible() && area->horizontalScrollBar()->maximum() > 0)
+            return QStringLiteral("%1 scrolls sideways").arg(area->metaObject()->className());
+    }
+    return {};
+}
+
+// The number of tile columns on screen: tiles sharing the first tile's top.
+int tileColumns(OverviewTabView& tab) {
+    auto* grid = tab.findChild<QWidget*>(QStringLiteral("overviewTiles"));
+    const auto tiles = grid->findChildren<MetricTile*>();
+    int columns = 0;
+    for (auto* tile : tiles) columns += tile->isVisible() && tile->y() == 0 ? 1 : 0;
+    return columns;
+}
+
+// Queues a write that takes a while, so that the next edit waits its turn.
+void holdTheQueue(LedgerRuntime& runtime) {
+    const UUID noted = runtime.ledger().transactions.begin()->id;
+    LedgerEdit away;
+    away.away = true;
+    away.body = [noted, now = runtime.now()](Ledger& ledger) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return ledger.setNote("held", noted, now);
+    };
+    runtime.edit(std::move(away));
+}
+
+}  // namespace
+
+class ReportsLayoutTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void overviewTilesFollowThePaneWidth();
+    void chartsStandSideBySideOnlyWhereBothFit();
+    void noTabScrollsSidewaysInTheSmallestWindow();
+    void symbolsFontsAndButtonsAsDrawn();
+    void savingsGoalKeepsTheFocusWhileItWaits();
+    void budgetFieldIsHeldWhileItWaits();
+    void writeSummaryKeepsTheFocusOnTheCard();
+};
+
+// One person with a monthly allowance: five tiles. From the widest pane down to a window at its smallest, the
+// tiles take fewer columns as the pane narrows and the page never scrolls sideways.
+void ReportsLayoutTests::overviewTilesFollowThePaneWidth() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(longNamesLedger(fixture));
+    ReportsView view(*runtime, nullptr);
+    view.setPeople(onlyPerson(runtime->ledger().people[0].id));
+    QVERIFY(showSettled(view, {1400, 680}));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    QVERIFY(tab->tile(QStringLiteral("Spending allowance")) != nullptr);
+    QVERIFY(tab->tile(QStringLiteral("Allowance left")) != nullptr);
+    const int tiles = static_cast<int>(tab->findChild<QWidget*>(QStringLiteral("overviewTiles"))
+                                           ->findChildren<MetricTile*>()
+                                           .size());
+    QVERIFY(tiles >= 5);
+
+    int previous = tiles + 1;
+    QList<int> seen;
+    for (int width : {1400, 1240, 1100, 1000, 960, 900, 860, 820, 800, 790, 780}) {
+        view.resize(width, 680);
+        QTest::qWait(30);
+        QCoreApplication::processEvents();
+        const QString why = sidewaysScroll(view);
+        QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(width).arg(why)));
+        const int columns = tileColumns(*tab);
+        QVERIFY2(columns <= previous, qPrintable(QStringLiteral("%1 columns at %2").arg(columns).arg(width)));
+        QVERIFY(columns >= 1);
+        // Every tile at least its minimum and inside the pane.
+        for (auto* tile : tab->findChildren<MetricTile*>()) {
+            QVERIFY(tile->width() >= 190);
+            const QPoint right = tile->mapTo(&view, QPoint(tile->width(), 0));
+            QVERIFY2(right.x() <= view.width(), qPrintable(QStringLiteral("a tile ends at %1 of %2")
+                                                             .arg(right.x())
+                                                             .arg(view.width())));
+        }
+        previous = columns;
+        if (!seen.contains(columns)) seen << columns;
+    }
+    // All on one line where they fit, and fewer to a line in a window at its smallest.
+    QCOMPARE(seen.first(), tiles);
+    QVERIFY(seen.last() < 4);
+}
+
+// The two charts stand side by side while each has its room and one under the other below that, at full width.
+void ReportsLayoutTests::chartsStandSideBySideOnlyWhereBothFit() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    auto* charts = view.findChild<QWidget*>(QStringLiteral("overviewCharts"));
+    QVERIFY(charts != nullptr);
+    auto* row = qobject_cast<FittingRowLayout*>(charts->layout());
+    QVERIFY(row != nullptr);
+    auto* spending = row->itemAt(0)->widget();
+    auto* where = row->itemAt(1)->widget();
+    const struct {
+        const char* name;
+        int width;
+        bool sideBySide;
+    } kCases[] = {
+        {"default window", 1240, true},
+        {"smallest window", 790, true},
+        {"narrower than both charts", 700, false},
+    };
+    for (const auto& c : kCases) {
+        view.resize(c.width, 820);
+        QTest::qWait(30);
+        QCoreApplication::processEvents();
+        QVERIFY2(sidewaysScroll(view).isEmpty(), c.name);
+        QCOMPARE(row->isRow(), c.sideBySide);
+        if (c.sideBySide) {
+            QCOMPARE(spending->y(), where->y());
+            QVERIFY2(spending->width() >= 330 && where->width() >= 300, c.name);
+            QVERIFY(spending->geometry().right() < where->x());
+        } else {
+            QVERIFY2(where->y() > spending->geometry().bottom(), c.name);
+            QCOMPARE(spending->width(), charts->width());
+            QCOMPARE(where->width(), charts->width());
+        }
+    }
+}
+
+// The window at its smallest, with five Overview tiles and long names in the pickers and rows: no tab's page is
+// wider than the pane, in the light and the dark appearance.
+void ReportsLayoutTests::noTabScrollsSidewaysInTheSmallestWindow() {
+    AppFixture fixture;
+    for (const auto mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        SkinStore::shared().update({Skin::forest, mode, false});
+        mossbridge::testing::ShownWindow w(fixture.runtimeWith(longNamesLedger(fixture)), {1000, 680});
+        w.runtime->setSection(AppSection::reports);
+        QCoreApplication::processEvents();
+        auto* view = qobject_cast<ReportsView*>(w.window.currentScreen());
+        QVERIFY(view && settle(*view));
+        QCOMPARE(w.window.size(), QSize(1000, 680));
+        view->setPeople(onlyPerson(w.runtime->ledger().people[0].id));
+        QVERIFY(settle(*view));
+        for (auto tab : kAllReportTabs) {
+            view->setTab(tab);
+            QTest::qWait(50);
+            QCoreApplication::processEvents();
+            const QString why = sidewaysScroll(*view);
+            QVERIFY2(why.isEmpty(), qPrintable(title(tab) + QStringLiteral(": ") + why));
+        }
+        // The budgets, the goal and their long category names need the whole household.
+        PeopleSelection everyone;
+        view->setPeople(everyone);
+        QVERIFY(settle(*view));
+        for (auto tab : kAllReportTabs) {
+            view->setTab(tab);
+            QTest::qWait(50);
+            QCoreApplication::processEvents();
+            const QString why = sidewaysScroll(*view);
+            QVERIFY2(why.isEmpty(), qPrintable(title(tab) + QStringLiteral(", whole household: ") + why));
+        }
+        view->setTab(ReportTab::overview);
+        view->setPeople(onlyPerson(w.runtime->ledger().people[0].id));
+        QVERIFY(settle(*view));
+        QTest::qWait(50);
+        if (mode == AppearanceMode::light)
+            mossbridge::testing::saveLightAndDark(w.window, QStringLiteral("reports-overview-five-tiles-1000x680"));
+    }
+    SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
+}
+
+// The symbols the screen draws, each from the symbol font by its name, and the fonts and button styles beside them.
+void ReportsLayoutTests::symbolsFontsAndButtonsAsDrawn() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    auto model = std::make_shared<ScriptedModel>();
+    new IntelligenceController(*runtime, ModelGateway(model));
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    const QString symbolFamily = QString::fromLatin1(SymbolNames::kFontFamily.data());
+    const auto drawsSymbol = [&](QLabel* label, std::string_view name) {
+        return label != nullptr && !Theme::symbolText(name).isEmpty() && label->text() == Theme::symbolText(name) &&
+               label->font().family() == symbolFamily;
+    };
+
+    // "Export" with its symbol.
+    auto* exportButton = view.findChild<QToolButton*>(QStringLiteral("exportMenu"));
+    QVERIFY(exportButton != nullptr);
+    QVERIFY(!exportButton->icon().isNull());
+    QCOMPARE(exportButton->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    // The key facts under their symbol, "Write Summary" with the stars.
+    auto* card = view.findChild<SummaryCard*>(QStringLiteral("summaryCard"));
+    QVERIFY(card != nullptr);
+    auto* header = card->findChild<SymbolLabel*>(QStringLiteral("summaryHeader"));
+    QVERIFY(header != nullptr);
+    QCOMPARE(header->symbolName(), std::string("list.bullet"));
+    QVERIFY(drawsSymbol(header->symbolLabel(), "list.bullet"));
+    QCOMPARE(header->textLabel()->text(), QStringLiteral("Key facts"));
+    QCOMPARE(QFontInfo(header->textLabel()->font()).pixelSize(), QFontInfo(Theme::headlineFont()).pixelSize());
+    QVERIFY(card->writeButton() != nullptr);
+    QVERIFY(!card->writeButton()->icon().isNull());
+    mossbridge::testing::saveLightAndDark(*card, QStringLiteral("reports-summary-key-facts"));
+
+    // A report with no spending: "No spending yet" under the bar chart symbol.
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    auto* empty = tab->findChild<QWidget*>(QStringLiteral("noSpending"));
+    QVERIFY(empty != nullptr);
+    QVERIFY(drawsSymbol(empty->findChild<QLabel*>(QStringLiteral("emptySymbol")), "chart.bar"));
+
+    // The category toggles' chevrons, right while closed and down while open.
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
+    view.setTab(ReportTab::categories);
+    auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(categories != nullptr);
+    auto* row = categories->row(view.page()->bundle->comparison.categoryChanges.front().id);
+    auto* chevron = row->findChild<QLabel*>(QStringLiteral("categoryChevron"));
+    QVERIFY(drawsSymbol(chevron, "chevron.right"));
+    row->setExpanded(true);
+    QVERIFY(drawsSymbol(chevron, "chevron.down"));
+
+    // The notice of months not imported: the tray symbol beside text in the callout size, both secondary.
+    QVERIFY(settleOn(view, PeriodChoice::thisMonth));
+    QVERIFY(view.page()->missing.has_value());
+    QVERIFY(view.missingImportsNotice()->isVisible());
+    // As tall as its lines, whatever room the page has below.
+    QTest::qWait(50);
+    QCOMPARE(view.missingImportsNotice()->height(),
+             view.missingImportsNotice()->heightForWidth(view.missingImportsNotice()->width()));
+    QVERIFY(drawsSymbol(view.missingImportsNotice()->findChild<QLabel*>(QStringLiteral("missingImportsSymbol")),
+                        "tray.and.arrow.down"));
+    QCOMPARE(view.missingImportsText()->text(), QString::fromStdString(view.page()->missing->message()));
+    QCOMPARE(QFontInfo(view.missingImportsText()->font()).pixelSize(), QFontInfo(Theme::calloutFont()).pixelSize());
+    QCOMPARE(view.missingImportsText()->foregroundRole(), QPalette::PlaceholderText);
+    mossbridge::testing::saveLightAndDark(view, QStringLiteral("reports-missing-imports"));
+
+    // A written summary: "Summary" under the stars.
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
+    view.setTab(ReportTab::overview);
+    card = view.findChild<SummaryCard*>(QStringLiteral("summaryCard"));
+    const auto& facts = view.page()->bundle->facts;
+    QVERIFY(!facts.empty());
+    model->enqueue(ScriptedModel::Reply::structured(
+        {{"bullets", {{{"text", facts[0].text}, {"factIDs", {facts[0].id}}}}}}));
+    QVERIFY(card->writeButton() != nullptr && card->writeButton()->isEnabled());
+    QTest::mouseClick(card->writeButton(), Qt::LeftButton);
+    QTRY_COMPARE(card->state(), SummaryCard::State::written);
+    header = card->findChild<SymbolLabel*>(QStringLiteral("summaryHeader"));
+    QCOMPARE(header->symbolName(), std::string("sparkles"));
+    QVERIFY(drawsSymbol(header->symbolLabel(), "sparkles"));
+    QCOMPARE(header->textLabel()->text(), QStringLiteral("Summary"));
+    QTest::qWait(50);
+    mossbridge::testing::saveLightAndDark(*card, QStringLiteral("reports-summary-written"));
+}
+
+// "Save Goal" pressed from the keyboard while another write is in flight: it reads "Saving…" with the field held,
+// the focus waits beside it (not in the next field, where keys would land), and both come back with the outcome.
+void ReportsLayoutTests::savingsGoalKeepsTheFocusWhileItWaits() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1240, 820);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::budgets);
+    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    SavingsGoalSettings* goal = tab->goalSettings();
+    goal->field()->setFocus();
+    goal->field()->selectAll();
+    QTest::keyClicks(goal->field(), QStringLiteral("640"));
+    SavingButton* button = goal->saveButton();
+    QVERIFY(button != nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+
+    holdTheQueue(*runtime);
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(button->isSaving());
+    QCOMPARE(button->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+    QVERIFY(goal->field()->isReadOnly());
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused != nullptr);
+    QVERIFY2(qobject_cast<QLineEdit*>(focused) == nullptr, qPrintable(focused->objectName()));
+    QCOMPARE(focused, button->parentWidget());
+    QTest::keyClicks(focused, QStringLiteral("99"));  // lands nowhere
+    QCOMPARE(goal->field()->text(), QStringLiteral("640"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!button->isSaving(), 10'000);
+    QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, std::optional<Cents>(64'000));
+    QCOMPARE(button->text(), QStringLiteral("Save Goal"));
+    QVERIFY(!goal->field()->isReadOnly());
+    QVERIFY(button->hasFocus());
+}
+
+// A budget entered with Return while another write is in flight: the field holds the entry and keeps the focus,
+// the row says it is saving, and the field shows the amount as saved afterwards.
+void ReportsLayoutTests::budgetFieldIsHeldWhileItWaits() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(1240, 820);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(settle(view));
+    view.setTab(ReportTab::budgets);
+    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const LedgerCategory* category = nullptr;
+    for (const auto& each : runtime->ledger().categories) {
+        if (each.group == CategoryGroup::expense) {
+            category = &each;
+            break;
+        }
+    }
+    QVERIFY(category != nullptr);
+    const UUID categoryID = category->id;
+    BudgetEditorRow* row = tab->editor(categoryID);
+    QVERIFY(row != nullptr);
+    QTest::qWait(50);
+    const int left = row->field()->mapTo(&view, QPoint(0, 0)).x();
+    row->field()->setFocus();
+    row->field()->selectAll();
+    QTest::keyClicks(row->field(), QStringLiteral("125"));
+
+    holdTheQueue(*runtime);
+    QTest::keyClick(row->field(), Qt::Key_Return);
+    QVERIFY(row->field()->isReadOnly());
+    QVERIFY(row->field()->hasFocus());
+    QCOMPARE(row->unitLabel()->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+    QTest::keyClicks(row->field(), QStringLiteral("9"));
+    QTest::keyClick(row->field(), Qt::Key_Return);  // a second Return while it waits writes nothing more
+    QCOMPARE(row->field()->text(), QStringLiteral("125"));
+    QCOMPARE(row->field()->mapTo(&view, QPoint(0, 0)).x(), left);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!row->field()->isReadOnly(), 10'000);
+    QCOMPARE(row->field()->text(), QStringLiteral("125.00"));
+    QCOMPARE(row->unitLabel()->text(), QStringLiteral("per month"));
+    QVERIFY(row->field()->hasFocus());
+    QCOMPARE(row->field()->mapTo(&view, QPoint(0, 0)).x(), left);
+    bool stored = false;
+    for (const auto& budget : runtime->ledger().budgets)
+        stored = stored || (budget.categoryID == categoryID && budget.monthlyAmount == 12'500);
+    QVERIFY(stored);
+}
+
+// "Write Summary" pressed from the keyboard gives way to the progress indicator: the focus waits on the card, and
+// goes back to the button when it returns after a failed attempt.
+void ReportsLayoutTests::writeSummaryKeepsTheFocusOnTheCard() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    auto model = std::make_shared<ScriptedModel>();
+    new IntelligenceController(*runtime, ModelGateway(model));
+    ReportsView view(*runtime, nullptr);
+    view.resize(1240, 820);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(settle(view));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
+    auto* card = view.findChild<SummaryCard*>(QStringLiteral("summaryCard"));
+    QVERIFY(card != nullptr);
+    QPushButton* button = card->writeButton();
+    QVERIFY(button != nullptr && button->isEnabled());
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    auto failure = ScriptedModel::Reply::failure("the model stopped");
+    failure.delay = std::chrono::milliseconds(400);
+    model->enqueue(failure);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_COMPARE(card->state(), SummaryCard::State::writing);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused != nullptr && card->isAncestorOf(focused));
+    QCOMPARE(focused->focusPolicy(), Qt::NoFocus);  // a place to wait, not a control keys would change
+    QTRY_COMPARE(card->state(), SummaryCard::State::failed);
+    QVERIFY(card->writeButton() != nullptr);
+    QVERIFY(card->writeButton()->hasFocus());
+}
+
+QTEST_MAIN(ReportsLayoutTests)
+#include "ReportsLayoutTests.moc"
