@@ -202,11 +202,7 @@ QWidget* SingleTransactionDetail::explainBox() {
     auto* warningText = line("It mentions a number that isn't on this charge, so treat it with care.", box,
                              Theme::captionFont());
     warningText->setObjectName("explanationWarning");
-    // The symbol font has no outlined warning triangle: the filled one stands in for it.
-    const std::string_view triangle = Theme::symbolText("exclamationmark.triangle").isEmpty()
-                                          ? "exclamationmark.triangle.fill"
-                                          : "exclamationmark.triangle";
-    QWidget* warning = symbolLabel(triangle, warningText, box);
+    QWidget* warning = symbolLabel("exclamationmark.triangle", warningText, box);
     setInk(warning, &Theme::orange);
     auto* unsure = caption(QString(kModelName) + " isn't sure about this one. Check a receipt or your bank's app.", box);
     unsure->setObjectName("explanationUnsure");

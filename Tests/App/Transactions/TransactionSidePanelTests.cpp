@@ -729,9 +729,7 @@ void TransactionSidePanelTests::symbolsAreDrawnFromTheSymbolFont_data() {
     QTest::newRow("no selection") << quint64(0) << "emptySymbol" << "list.bullet.rectangle";
     QTest::newRow("why it's filed this way") << quint64(T::kCoffee) << "whyHeadingSymbol" << "info.circle";
     QTest::newRow("suggestion") << quint64(T::kCoffee) << "suggestionSourceSymbol" << "sparkles";
-    // The font has no outlined warning triangle; the filled one stands in.
-    QTest::newRow("number warning") << quint64(T::kCoffee) << "explanationWarningSymbol"
-                                    << "exclamationmark.triangle.fill";
+    QTest::newRow("number warning") << quint64(T::kCoffee) << "explanationWarningSymbol" << "exclamationmark.triangle";
     QTest::newRow("ask the model") << quint64(T::kCoffee) << "askModel" << "sparkles";
 }
 
