@@ -26,6 +26,7 @@
 #include "Reports/TransactionRows.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/FocusSpot.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionEntrySheets.h"
@@ -54,6 +55,42 @@ QGroupBox* group(const QString& title, QWidget* content, QWidget* parent) {
 
 }  // namespace
 
+// A symbol of the symbol font before a line of text, in the text's size and colour role; an ink set on the row
+// colours both.
+QWidget* symbolLabel(std::string_view symbol, QLabel* text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    text->setParent(row);
+    auto* glyph = new QLabel(Theme::symbolText(symbol), row);
+    glyph->setObjectName(text->objectName().isEmpty() ? QString() : text->objectName() + "Symbol");
+    glyph->setTextFormat(Qt::PlainText);
+    // A little larger than the text, as a symbol beside a word is drawn.
+    glyph->setFont(Theme::symbolFont(QFontInfo(text->font()).pixelSize() + 3));
+    glyph->setForegroundRole(text->foregroundRole());
+    glyph->setVisible(!glyph->text().isEmpty());
+    layout->addWidget(glyph, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+namespace {
+
+// The button of a saving button's spot gets the focus back that waited there after the outcome.
+void takeBack(SavingButton* button) {
+    if (!button) return;
+    if (auto* spot = qobject_cast<FocusSpot*>(button->parentWidget())) spot->takeBack();
+}
+
+void setSaving(SavingButton* button, bool saving) {
+    if (!button) return;
+    button->setSaving(saving);
+    if (!saving) takeBack(button);
+}
+
+}  // namespace
+
 ChargeExplainerState chargeExplainer(LedgerRuntime& runtime) {
     ChargeExplainerState state;
     if (auto reason = IntelligenceController::of(runtime).modelUnavailableReason()) state.unavailableReason = qt(*reason);
@@ -62,11 +99,7 @@ ChargeExplainerState chargeExplainer(LedgerRuntime& runtime) {
 
 SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const LedgerTransaction& transaction,
                                                  QWidget* parent, std::optional<SourceLine> knownSourceLine)
-    : QWidget(parent),
-      runtime_(runtime),
-      transaction_(transaction),
-      shown_(std::make_shared<Draft::Shown>()) {
-    shown_->detail = this;
+    : QWidget(parent), runtime_(runtime), transaction_(transaction) {
     setObjectName("singleTransactionDetail");
     load();
     auto* column = new QVBoxLayout(this);
@@ -82,22 +115,30 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
     column->addWidget(group(transaction_.isManualEntry() ? "Manual source" : "From your bank", sourceBox(), this));
     column->addWidget(group("Note", noteBox(), this));
     if (transaction_.method == MatchMethod::manual) {
-        auto* automatic = new QPushButton("Back to Automatic Matching", this);
-        automatic->setObjectName("backToAutomatic");
-        connect(automatic, &QPushButton::clicked, this, &SingleTransactionDetail::backToAutomatic);
-        column->addWidget(automatic, 0, Qt::AlignLeft);
+        automatic_ = new SavingButton("Back to Automatic Matching", this);
+        automatic_->setObjectName("backToAutomatic");
+        connect(automatic_, &QPushButton::clicked, this, &SingleTransactionDetail::backToAutomatic);
+        column->addWidget(FocusSpot::around(automatic_, this), 0, Qt::AlignLeft);
     }
-    auto* remove = new QPushButton(transaction_.voided ? "Restore" : "Remove from Records", this);
-    remove->setObjectName("removeOrRestore");
-    if (!transaction_.voided) {
-        QPalette red = remove->palette();
-        red.setColor(QPalette::ButtonText, Theme::red());
-        remove->setPalette(red);
+    removeOrRestore_ = new SavingButton(transaction_.voided ? "Restore" : "Remove from Records", this);
+    removeOrRestore_->setObjectName("removeOrRestore");
+    if (!transaction_.voided) setInk(removeOrRestore_, [] { return Theme::red(); }, QPalette::ButtonText);
+    connect(removeOrRestore_, &QPushButton::clicked, this, &SingleTransactionDetail::removeOrRestore);
+    column->addWidget(FocusSpot::around(removeOrRestore_, this), 0, Qt::AlignLeft);
+
+    // What waits for this transaction, asked for here or in a detail shown before this one.
+    DetailWrites& waiting = writes();
+    connect(&waiting, &DetailWrites::started, this, &SingleTransactionDetail::writeStarted);
+    connect(&waiting, &DetailWrites::answered, this, &SingleTransactionDetail::writeAnswered);
+    const WaitingWrites& held = waiting.waiting(transaction_.id);
+    for (DetailWrite write : {DetailWrite::filing, DetailWrite::approval, DetailWrite::note, DetailWrite::assignment}) {
+        if (held.waits(write)) showHeld(write, held);
     }
-    connect(remove, &QPushButton::clicked, this, &SingleTransactionDetail::removeOrRestore);
-    column->addWidget(remove, 0, Qt::AlignLeft);
+    syncWaiting();
     readSourceLine(std::move(knownSourceLine));
 }
+
+DetailWrites& SingleTransactionDetail::writes() const { return DetailWrites::of(runtime_); }
 
 void SingleTransactionDetail::load() {
     const Ledger& ledger = runtime_.ledger();
@@ -164,23 +205,26 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const QString who = suggestion.source == MatchMethod::ai ? QString(kModelName) + " suggests" : "Suggested";
-    auto* label = new Caption(QString::fromUtf8("\u2726 ") + who, box);
+    auto* label = new Caption(who, box);
     label->setObjectName("suggestionSource");
     label->setForegroundRole(QPalette::WindowText);
-    setInk(label, [] { return Theme::accent(); });  // the skin's accent, not the selection colour
-    column->addWidget(label);
+    QWidget* source = symbolLabel("sparkles", label, box);
+    setInk(source, [] { return Theme::accent(); });  // the skin's accent, not the selection colour
+    column->addWidget(source);
     const LedgerCategory* category = ledger.category(suggestion.categoryID);
     const QString target = category ? qt(category->name) : qt(mossbridge::label(suggestion.kind));
     const QString headline =
         suggestion.merchantName ? qt(*suggestion.merchantName) + QString::fromUtf8(" · ") + target : target;
-    column->addWidget(text(headline, box, 13, QFont::Medium));
+    auto* headlineLabel = text(headline, box, Theme::calloutFont().pixelSize(), QFont::Medium);
+    headlineLabel->setObjectName("suggestionHeadline");
+    column->addWidget(headlineLabel);
     auto* reason = new Caption(qt(suggestion.reason), box);
     reason->setTextFormat(Qt::PlainText);  // a model's reason, never markup
     column->addWidget(reason);
     approve_ = new SavingButton("Approve", box);
     approve_->setObjectName("approve");
     connect(approve_, &QPushButton::clicked, this, &SingleTransactionDetail::approve);
-    column->addWidget(approve_, 0, Qt::AlignLeft);
+    column->addWidget(FocusSpot::around(approve_, box), 0, Qt::AlignLeft);
     return box;
 }
 
@@ -193,14 +237,19 @@ QWidget* SingleTransactionDetail::householdBox() {
     const SpendingAssignment assignment = ledger.assignment(transaction_);
     column->addWidget(text(qt(ledger.assignmentName(assignment)), box, 13, QFont::DemiBold));
     assignmentPicker_ = new AssignmentPicker(runtime_, "Assign spending to", box);
+    assignmentPicker_->setObjectName("assignmentPicker");
+    assignmentPicker_->combo()->setObjectName("assignmentCombo");
     assignmentPicker_->setAssignment(assignment);
     const UUID id = transaction_.id;
     connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this, [this, id](const SpendingAssignment& picked) {
-        TransactionEdits::assign(runtime_, picked, {id}, nullptr, [shown = shown_](bool saved) {
-            if (SingleTransactionDetail* detail = shown->detail; detail && !saved) detail->assignmentRefused();
-        });
+        // Picked again while the one before waits, it goes back to the value being written.
+        if (!writes().start(id, DetailWrite::assignment, [&](WaitingWrites& w) { w.assignment = picked; },
+                            TransactionEdits::assignEdit(runtime_, picked, {id}))) {
+            syncWaiting();
+        }
     });
-    column->addWidget(assignmentPicker_);
+    assignmentSpot_ = FocusSpot::around(assignmentPicker_, box);
+    column->addWidget(assignmentSpot_);
     if (transaction_.cardIdentifier) {
         auto* card = new Caption(qt(*transaction_.cardIdentifier), box);
         card->setTextFormat(Qt::PlainText);
@@ -215,11 +264,13 @@ QWidget* SingleTransactionDetail::householdBox() {
         column->addWidget(cardUsers);
     }
     if (transaction_.spendingAssignment) {
-        auto* imported = new QPushButton("Use Imported Assignment", box);
-        imported->setObjectName("useImportedAssignment");
-        connect(imported, &QPushButton::clicked, this,
-                [this, id] { TransactionEdits::assign(runtime_, std::nullopt, {id}); });
-        column->addWidget(imported, 0, Qt::AlignLeft);
+        imported_ = new SavingButton("Use Imported Assignment", box);
+        imported_->setObjectName("useImportedAssignment");
+        connect(imported_, &QPushButton::clicked, this, [this, id] {
+            writes().start(id, DetailWrite::importedAssignment, [](WaitingWrites& w) { w.importedAssignment = true; },
+                           TransactionEdits::assignEdit(runtime_, std::nullopt, {id}));
+        });
+        column->addWidget(FocusSpot::around(imported_, box), 0, Qt::AlignLeft);
     }
     return box;
 }
@@ -234,26 +285,31 @@ QWidget* SingleTransactionDetail::editBox() {
     merchantField_->setCursorPosition(0);
     merchantField_->setObjectName("merchantField");
     merchantField_->setPlaceholderText("Merchant");
-    column->addWidget(merchantField_);
+    merchantSpot_ = FocusSpot::around(merchantField_, box);
+    column->addWidget(merchantSpot_);
     auto* kinds = new KindChooser(box);
+    kinds->setObjectName("kindChooser");
     kindGroup_ = kinds->group();
-    column->addWidget(kinds);
+    kindSpot_ = FocusSpot::around(kinds, box);
+    column->addWidget(kindSpot_);
     categoryPicker_ = new QComboBox(box);
     categoryPicker_->setObjectName("categoryPicker");
     categoryPicker_->setAccessibleName("Category");
     // Sized for a few characters rather than its longest category name, which would widen the pane.
     categoryPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     categoryPicker_->setMinimumContentsLength(12);
-    column->addWidget(categoryPicker_);
+    categorySpot_ = FocusSpot::around(categoryPicker_, box);
+    column->addWidget(categorySpot_);
     remember_ = new QCheckBox("Remember for similar transactions", box);
     remember_->setObjectName("rememberSwitch");
-    column->addWidget(remember_);
+    rememberSpot_ = FocusSpot::around(remember_, box);
+    column->addWidget(rememberSpot_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     saveFiling_ = new SavingButton("Save", box);
     saveFiling_->setObjectName("saveFiling");
     AccentButtonStyle::apply(saveFiling_);
-    row->addWidget(saveFiling_);
+    row->addWidget(FocusSpot::around(saveFiling_, box));
     column->addLayout(row);
 
     connect(kindGroup_, &QButtonGroup::idClicked, this, [this](int id) { setKind(static_cast<TransactionKind>(id)); });
@@ -262,11 +318,11 @@ QWidget* SingleTransactionDetail::editBox() {
         syncEditor();
     });
     connect(saveFiling_, &QPushButton::clicked, this, &SingleTransactionDetail::saveFiling);
-    syncEditor();
     return box;
 }
 
 void SingleTransactionDetail::setKind(TransactionKind kind) {
+    if (writes().waits(transaction_.id, DetailWrite::filing)) return;  // held with the filing being written
     // A category belongs to one group: switching between spending and income drops the other group's category.
     if (kind != kind_ && kind != TransactionKind::transfer && kind_ != TransactionKind::transfer) categoryID_.reset();
     if (kind != TransactionKind::transfer && categoryID_) {
@@ -279,6 +335,7 @@ void SingleTransactionDetail::setKind(TransactionKind kind) {
 }
 
 void SingleTransactionDetail::setCategoryID(std::optional<UUID> id) {
+    if (writes().waits(transaction_.id, DetailWrite::filing)) return;
     categoryID_ = id;
     syncEditor();
 }
@@ -298,23 +355,112 @@ void SingleTransactionDetail::fillCategories() {
 void SingleTransactionDetail::syncEditor() {
     if (QAbstractButton* segment = kindGroup_->button(static_cast<int>(kind_))) segment->setChecked(true);
     categoryPicker_->setVisible(kind_ != TransactionKind::transfer);
+    categorySpot_->setVisible(kind_ != TransactionKind::transfer);
     fillCategories();
-    // While a write waits, its button reads "Saving…" at one width and keeps the focus from the fields below it.
-    saveFiling_->setSaving(shown_->filingWaits);
-    if (!shown_->filingWaits) saveFiling_->setEnabled(kind_ == TransactionKind::transfer || categoryID_.has_value());
-    if (approve_) approve_->setSaving(shown_->approvalWaits);
+    if (!saveFiling_->isSaving()) saveFiling_->setEnabled(kind_ == TransactionKind::transfer || categoryID_.has_value());
+}
+
+void SingleTransactionDetail::syncWaiting() {
+    const WaitingWrites& w = writes().waiting(transaction_.id);
+    // The fields of a write that waits are held with the values being written; its button reads "Saving…".
+    const bool filing = w.filing.has_value();
+    merchantSpot_->setHeld(filing);
+    kindSpot_->setHeld(filing);
+    categorySpot_->setHeld(filing);
+    rememberSpot_->setHeld(filing || w.approval.has_value());
+    saveFiling_->setSaving(filing);
+    syncEditor();
+    if (!filing) takeBack(saveFiling_);
+    setSaving(approve_, w.approval.has_value());
+    noteSpot_->setHeld(w.note.has_value());
+    saveNote_->setSaving(w.note.has_value());
+    syncNote();
+    if (!w.note) takeBack(saveNote_);
+    assignmentSpot_->setHeld(w.assignment || w.importedAssignment);
+    setSaving(imported_, w.importedAssignment);
+    setSaving(removeOrRestore_, w.removeOrRestore);
+    setSaving(automatic_, w.backToAutomatic);
+    setSaving(keep_, w.keep);
+}
+
+void SingleTransactionDetail::showHeld(DetailWrite write, const WaitingWrites& held) {
+    switch (write) {
+        case DetailWrite::filing:
+            if (!held.filing) return;
+            if (merchantField_->text() != held.filing->merchantName) {
+                merchantField_->setText(held.filing->merchantName);
+                merchantField_->setCursorPosition(0);
+            }
+            kind_ = held.filing->kind;
+            categoryID_ = held.filing->categoryID;
+            remember_->setChecked(held.filing->remember);
+            break;
+        case DetailWrite::approval:
+            if (held.approval) remember_->setChecked(*held.approval);
+            break;
+        case DetailWrite::note:
+            if (held.note && noteField_->text() != *held.note) noteField_->setText(*held.note);
+            break;
+        case DetailWrite::assignment:
+            if (held.assignment) assignmentPicker_->setAssignment(*held.assignment);
+            break;
+        default:
+            break;
+    }
+}
+
+void SingleTransactionDetail::writeStarted(const UUID& id, DetailWrite write) {
+    if (id != transaction_.id) return;
+    showHeld(write, writes().waiting(id));
+    syncWaiting();
+}
+
+void SingleTransactionDetail::writeAnswered(const UUID& id, DetailWrite write, bool saved, const WaitingWrites& held) {
+    if (id != transaction_.id) return;
+    const LedgerTransaction* stored = runtime_.ledger().transaction(id);
+    switch (write) {
+        case DetailWrite::filing:
+            if (saved) {
+                // The editors show what is stored; the switch asks about this one filing, so the next starts off.
+                merchantField_->setText(loadedMerchant_);
+                merchantField_->setCursorPosition(0);
+                kind_ = loadedKind_;
+                categoryID_ = loadedCategory_;
+                remember_->setChecked(false);
+            } else {
+                showHeld(write, held);  // given back as typed, to be saved again
+            }
+            break;
+        case DetailWrite::approval:
+            remember_->setChecked(!saved && *held.approval);
+            break;
+        case DetailWrite::note:
+            // Saved, the field shows the note as stored; failed, it keeps what was typed.
+            if (saved && stored) noteField_->setText(qt(stored->note));
+            break;
+        case DetailWrite::assignment:
+        case DetailWrite::importedAssignment:
+            // The picker shows what is stored: the new assignment, or the one a failed write left.
+            if (stored) assignmentPicker_->setAssignment(runtime_.ledger().assignment(*stored));
+            break;
+        default:
+            break;
+    }
+    // A write still waiting of another kind keeps its values.
+    const WaitingWrites& still = writes().waiting(id);
+    if (write == DetailWrite::filing && still.approval) showHeld(DetailWrite::approval, still);
+    if (write == DetailWrite::approval && still.filing) showHeld(DetailWrite::filing, still);
+    syncWaiting();
 }
 
 void SingleTransactionDetail::saveFiling() {
-    if (shown_->filingWaits) return;
     const std::string name = utf8(merchantField_->text());
     const TransactionKind kind = kind_;
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID_;
+    if (kind != TransactionKind::transfer && !category) return;
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    shown_->filingWaits = true;
-    syncEditor();
     LedgerEdit filing;
     filing.what = "the filing";
     filing.body = [id, name, kind, category, remember, now](Ledger& ledger) {
@@ -322,99 +468,72 @@ void SingleTransactionDetail::saveFiling() {
     };
     // Remembered, the filing teaches the merchant and files its other transactions again: away from the window.
     filing.away = remember;
-    runtime_.edit(
-        std::move(filing), nullptr,
-        [shown = shown_, typed = merchantField_->text(), kind, category](bool saved) {
-            shown->filingWaits = false;
-            SingleTransactionDetail* detail = shown->detail;
-            if (!detail) return;
-            if (saved) {
-                detail->filingSaved(typed, kind, category);
-            } else {
-                detail->syncEditor();
-            }
-        });
-}
-
-void SingleTransactionDetail::filingSaved(const QString& name, TransactionKind kind,
-                                          const std::optional<UUID>& categoryID) {
-    // The editors show what is stored again, unless the user has changed them since; the switch asks about this
-    // one filing, so the next one starts with it off.
-    if (merchantField_->text() == name) merchantField_->setText(loadedMerchant_);
-    if (kind_ == kind && (kind == TransactionKind::transfer || categoryID_ == categoryID)) {
-        kind_ = loadedKind_;
-        categoryID_ = loadedCategory_;
-    }
-    remember_->setChecked(false);
-    syncEditor();
+    // Held as the editor has it (a category chosen before Transfer included), so a failure gives back what was typed.
+    writes().start(
+        id, DetailWrite::filing,
+        [&](WaitingWrites& w) { w.filing = WaitingWrites::Filing{merchantField_->text(), kind_, categoryID_, remember}; },
+        std::move(filing));
 }
 
 void SingleTransactionDetail::approve() {
-    if (shown_->approvalWaits) return;
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    shown_->approvalWaits = true;
-    syncEditor();
     LedgerEdit approval;
     approval.what = "the approval";
     approval.body = [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); };
     // Remembered, it files the merchant's other transactions again: away from the window.
     approval.away = remember;
-    runtime_.edit(
-        std::move(approval), nullptr,
-        [shown = shown_](bool saved) {
-            shown->approvalWaits = false;
-            SingleTransactionDetail* detail = shown->detail;
-            if (!detail) return;
-            if (saved) detail->remember_->setChecked(false);
-            detail->syncEditor();
-        });
+    writes().start(id, DetailWrite::approval, [remember](WaitingWrites& w) { w.approval = remember; },
+                   std::move(approval));
 }
 
 void SingleTransactionDetail::looksRight() {
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    runtime_.edit("the filing",
-                  [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
+    LedgerEdit keep;
+    keep.what = "the filing";
+    keep.body = [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); };
+    writes().start(id, DetailWrite::keep, [](WaitingWrites& w) { w.keep = true; }, std::move(keep));
 }
 
-void SingleTransactionDetail::assignmentRefused() {
-    // The picker showed the refused choice; it goes back to what is stored.
-    if (const LedgerTransaction* stored = runtime_.ledger().transaction(transaction_.id)) {
-        assignmentPicker_->setAssignment(runtime_.ledger().assignment(*stored));
-    }
+void SingleTransactionDetail::removeOrRestore() {
+    writes().start(transaction_.id, DetailWrite::removeOrRestore, [](WaitingWrites& w) { w.removeOrRestore = true; },
+                   TransactionEdits::setVoidedEdit(runtime_, {transaction_.id}, !transaction_.voided));
 }
 
-void SingleTransactionDetail::removeOrRestore() { TransactionEdits::setVoided(runtime_, {transaction_.id}, !transaction_.voided); }
-
-void SingleTransactionDetail::backToAutomatic() { TransactionEdits::resetToAutomatic(runtime_, {transaction_.id}); }
+void SingleTransactionDetail::backToAutomatic() {
+    writes().start(transaction_.id, DetailWrite::backToAutomatic, [](WaitingWrites& w) { w.backToAutomatic = true; },
+                   TransactionEdits::resetToAutomaticEdit(runtime_, {transaction_.id}));
+}
 
 SingleTransactionDetail::Draft SingleTransactionDetail::draft() const {
     Draft draft;
-    if (merchantField_->text() != loadedMerchant_) draft.merchantName = merchantField_->text();
-    if (kind_ != loadedKind_) draft.kind = kind_;
-    if (categoryID_ != loadedCategory_) draft.categoryID = categoryID_;
-    if (remember_->isChecked()) draft.remember = true;
-    if (noteField_->text() != qt(transaction_.note)) draft.note = noteField_->text();
-    draft.shown = shown_;
+    const WaitingWrites& w = writes().waiting(transaction_.id);
+    if (!w.filing) {
+        if (merchantField_->text() != loadedMerchant_) draft.merchantName = merchantField_->text();
+        if (kind_ != loadedKind_) draft.kind = kind_;
+        if (categoryID_ != loadedCategory_) draft.categoryID = categoryID_;
+        if (!w.approval && remember_->isChecked()) draft.remember = true;
+    }
+    if (!w.note && noteField_->text() != qt(transaction_.note)) draft.note = noteField_->text();
     return draft;
 }
 
 void SingleTransactionDetail::applyDraft(const Draft& draft) {
-    if (draft.merchantName) {
-        merchantField_->setText(*draft.merchantName);
-        merchantField_->setCursorPosition(0);  // the panel puts back a cursor the user had in the field
+    const WaitingWrites& w = writes().waiting(transaction_.id);
+    if (!w.filing) {
+        if (draft.merchantName) {
+            merchantField_->setText(*draft.merchantName);
+            merchantField_->setCursorPosition(0);  // the panel puts back a cursor the user had in the field
+        }
+        if (draft.kind) kind_ = *draft.kind;
+        if (draft.categoryID) categoryID_ = *draft.categoryID;
+        if (draft.remember && !w.approval) remember_->setChecked(*draft.remember);
     }
-    if (draft.kind) kind_ = *draft.kind;
-    if (draft.categoryID) categoryID_ = *draft.categoryID;
-    if (draft.remember) remember_->setChecked(*draft.remember);
-    if (draft.note) noteField_->setText(*draft.note);
-    if (draft.shown) {
-        shown_ = draft.shown;
-        shown_->detail = this;
-    }
+    if (draft.note && !w.note) noteField_->setText(*draft.note);
     syncEditor();
+    syncNote();
 }
 
 QStringList SingleTransactionDetail::texts() const {

@@ -9,31 +9,36 @@
 // before it left it; the correction and split sheets save through the runtime's entry path.
 //
 // What the user typed stays on screen until its own write has an outcome, also when the detail is replaced
-// meanwhile (an import landing): the replacement takes the typed values (`Draft`) and the writes still waiting, and
-// their outcome reaches whichever detail shows the transaction then. A saved note or filing leaves its editors
-// showing what is stored and "Remember for similar transactions" off; a failed one leaves them as typed.
+// meanwhile (an import landing): the replacement takes the typed values (`Draft`). What waits belongs to the
+// transaction (`DetailWrites`): any detail made for it while a write waits, after another transaction was selected
+// and this one again, shows the write waiting, its fields held with the values being written and its button reading
+// "Saving…"; the outcome reaches whichever detail shows the transaction then. A saved note or filing leaves its
+// editors showing what is stored and "Remember for similar transactions" off; a failed one gives them back as typed.
 //
-// One press, one change: while a filing ("Save") or an approval ("Approve") waits for its outcome, its button reads
-// "Saving…" and is disabled, in this detail and in any made again in its place, so a second press queues nothing.
+// One press, one change: while a write waits, its button is disabled, so a second press queues nothing. A control
+// held while its write waits leaves the focus beside itself (`FocusSpot`) rather than handing it down the panel,
+// and takes it back after the outcome.
 //
 // The explanation of a charge asks the on-device model through the runtime's model controller, which keeps the
 // explanations; when the model can't be used the button waits and the caption says why (`chargeExplainer`).
 
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QWidget>
 
 #include "Controls/SavingButton.h"
 #include "Records/Models.h"
+#include "Transactions/DetailWrites.h"
+#include "Transactions/SymbolButton.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -42,8 +47,10 @@ namespace mossbridge {
 
 class AssignmentPicker;
 class FileLineText;
+class FocusSpot;
 class NoteField;
 class LedgerRuntime;
+class ProgressSpinner;
 
 // Whether the model can explain a charge now (the switch, then the model's availability).
 struct ChargeExplainerState {
@@ -51,6 +58,10 @@ struct ChargeExplainerState {
     std::optional<QString> unavailableReason;
 };
 ChargeExplainerState chargeExplainer(LedgerRuntime& runtime);
+
+// A row of a symbol of the symbol font (by its name; none when the font has no glyph for it) before `text`, in the
+// text's size and colour role; an ink set on the row colours both.
+QWidget* symbolLabel(std::string_view symbol, QLabel* text, QWidget* parent);
 
 class SingleTransactionDetail : public QWidget {
     Q_OBJECT
@@ -64,20 +75,14 @@ public:
 
     const UUID& transactionID() const { return transaction_.id; }
 
-    // The editors' typed values that differ from what the detail loaded.
+    // The editors' typed values that differ from what the detail loaded (held values of a write that waits are
+    // not typed: they come from the transaction's waiting writes).
     struct Draft {
         std::optional<QString> merchantName;
         std::optional<TransactionKind> kind;
         std::optional<std::optional<UUID>> categoryID;
         std::optional<bool> remember;
         std::optional<QString> note;
-        // Where the outcome of the detail's writes still waiting goes (the detail shown in its place), and which wait.
-        struct Shown {
-            QPointer<SingleTransactionDetail> detail;
-            bool filingWaits = false;
-            bool approvalWaits = false;
-        };
-        std::shared_ptr<Shown> shown;
     };
     Draft draft() const;
     void applyDraft(const Draft& draft);
@@ -97,7 +102,7 @@ public:
     void approve();
     void looksRight();
     NoteField* noteField() const { return noteField_; }
-    QPushButton* saveNoteButton() const { return saveNote_; }
+    SavingButton* saveNoteButton() const { return saveNote_; }
     void saveNote();
     AssignmentPicker* assignmentPicker() const { return assignmentPicker_; }
     void removeOrRestore();
@@ -131,17 +136,19 @@ private:
     void load();
     void fillCategories();
     void syncEditor();
-    // The outcomes of the detail's writes, on the detail shown when they come.
-    void filingSaved(const QString& name, TransactionKind kind, const std::optional<UUID>& categoryID);
-    void noteSaved(const QString& typed);
-    void assignmentRefused();
+    void syncNote();
+    // The outcomes of the transaction's writes, and their start from any detail: fields show the values held, and
+    // each control is held or free as its write waits.
+    void writeStarted(const UUID& id, DetailWrite write);
+    void writeAnswered(const UUID& id, DetailWrite write, bool saved, const WaitingWrites& held);
+    void showHeld(DetailWrite write, const WaitingWrites& held);
+    void syncWaiting();
+    DetailWrites& writes() const;
     void readSourceLine(std::optional<SourceLine> known);
     void showSourceLine(const SourceLine& line);
 
     LedgerRuntime& runtime_;
     LedgerTransaction transaction_;
-    // Points at this detail, or at the one that replaced it, with the writes that wait (see `Draft::shown`).
-    std::shared_ptr<Draft::Shown> shown_;
     // As loaded, to tell typed values from loaded ones.
     QString loadedMerchant_;
     TransactionKind loadedKind_ = TransactionKind::expense;
@@ -156,11 +163,24 @@ private:
     SavingButton* saveFiling_ = nullptr;
     SavingButton* approve_ = nullptr;
     NoteField* noteField_ = nullptr;
-    QPushButton* saveNote_ = nullptr;
+    SavingButton* saveNote_ = nullptr;
     AssignmentPicker* assignmentPicker_ = nullptr;
+    SavingButton* imported_ = nullptr;
+    SavingButton* removeOrRestore_ = nullptr;
+    SavingButton* automatic_ = nullptr;
+    SavingButton* keep_ = nullptr;
     QPushButton* correctButton_ = nullptr;
     QPushButton* splitButton_ = nullptr;
-    QPushButton* explainButton_ = nullptr;
+    SymbolButton* explainButton_ = nullptr;
+    ProgressSpinner* explaining_ = nullptr;
+    // Where the focus waits while each control is held (null for a control the detail does not show).
+    FocusSpot* merchantSpot_ = nullptr;
+    FocusSpot* kindSpot_ = nullptr;
+    FocusSpot* categorySpot_ = nullptr;
+    FocusSpot* rememberSpot_ = nullptr;
+    FocusSpot* noteSpot_ = nullptr;
+    FocusSpot* assignmentSpot_ = nullptr;
+    FocusSpot* explainSpot_ = nullptr;
     FileLineText* sourceLine_ = nullptr;
     bool sourceLineLoaded_ = false;
     QFutureWatcher<std::optional<std::string>>* sourceWatcher_ = nullptr;

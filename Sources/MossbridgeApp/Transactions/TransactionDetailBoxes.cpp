@@ -6,21 +6,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/FileLineText.h"
+#include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/DetailWrites.h"
+#include "Transactions/FocusSpot.h"
 #include "Transactions/NoteField.h"
+#include "Transactions/ProgressSpinner.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionEdits.h"
 #include "Values/PlatformWords.h"
 
@@ -43,16 +46,6 @@ QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(font);
     return label;
-}
-
-// Never narrower than its text with the style's padding: the symbol before the words comes from another face,
-// and the row it sits in must not squeeze it.
-void fitToText(QPushButton* button) {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-    button->setMinimumWidth(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width());
 }
 
 // Text as the bank's file held it, in a face whose characters are all one width.
@@ -174,16 +167,16 @@ QWidget* SingleTransactionDetail::whyBox() {
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 6);
-    auto* heading = line(QString::fromUtf8("\u24D8  ") + qt(label(t.method)), box, Theme::interfaceFont(12, QFont::Medium));
+    auto* heading = line(qt(label(t.method)), box, Theme::interfaceFont(Theme::calloutFont().pixelSize(), QFont::Medium));
     heading->setObjectName("whyHeading");
-    rows->addWidget(heading);
+    rows->addWidget(symbolLabel("info.circle", heading, box));
     rows->addWidget(caption(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
     if (t.method == MatchMethod::ai && t.review == ReviewState::automatic) {
         auto* row = new QHBoxLayout;
-        auto* keep = new QPushButton("Looks Right", box);
-        keep->setObjectName("looksRight");
-        connect(keep, &QPushButton::clicked, this, &SingleTransactionDetail::looksRight);
-        row->addWidget(keep);
+        keep_ = new SavingButton("Looks Right", box);
+        keep_->setObjectName("looksRight");
+        connect(keep_, &QPushButton::clicked, this, &SingleTransactionDetail::looksRight);
+        row->addWidget(FocusSpot::around(keep_, box), 0, Qt::AlignTop);
         row->addWidget(caption("Keeps this filing and teaches Mossbridge. To change it, edit above.", box), 1);
         rows->addLayout(row);
     }
@@ -206,24 +199,25 @@ QWidget* SingleTransactionDetail::explainBox() {
     auto* answer = line(QString(), box, Theme::calloutFont());
     answer->setObjectName("explanationText");
     answer->setTextFormat(Qt::PlainText);  // the model's words (or a failure sentence holding a server's), never markup
-    auto* warning = line(QString::fromUtf8("\u26A0 It mentions a number that isn't on this charge, so treat it with care."),
-                         box, Theme::captionFont());
-    warning->setObjectName("explanationWarning");
-    QPalette orange = warning->palette();
-    orange.setColor(QPalette::WindowText, Theme::orange());
-    warning->setPalette(orange);
+    auto* warningText = line("It mentions a number that isn't on this charge, so treat it with care.", box,
+                             Theme::captionFont());
+    warningText->setObjectName("explanationWarning");
+    QWidget* warning = symbolLabel("exclamationmark.triangle", warningText, box);
+    setInk(warning, &Theme::orange);
     auto* unsure = caption(QString(kModelName) + " isn't sure about this one. Check a receipt or your bank's app.", box);
     unsure->setObjectName("explanationUnsure");
     rows->addWidget(answer);
     rows->addWidget(warning);
     rows->addWidget(unsure);
     auto* buttonRow = new QHBoxLayout;
-    explainButton_ = new QPushButton(box);
+    buttonRow->setSpacing(8);
+    explainButton_ = new SymbolButton("sparkles", QString(), box);
     explainButton_->setObjectName("askModel");
-    auto* working = caption(QString::fromUtf8("\u2026"), box);
-    working->setObjectName("explaining");
-    buttonRow->addWidget(explainButton_);
-    buttonRow->addWidget(working);
+    explainSpot_ = FocusSpot::around(explainButton_, box);
+    explaining_ = new ProgressSpinner(box);
+    explaining_->setObjectName("explaining");
+    buttonRow->addWidget(explainSpot_);
+    buttonRow->addWidget(explaining_);
     buttonRow->addStretch(1);
     rows->addLayout(buttonRow);
     auto* explainCaption = caption(QString(), box);
@@ -231,7 +225,7 @@ QWidget* SingleTransactionDetail::explainBox() {
     rows->addWidget(explainCaption);
 
     // Drawn from the controller's state whenever it changes; the switch and availability are read each time.
-    auto draw = [this, answer, warning, unsure, working, explainCaption] {
+    auto draw = [this, answer, warning, unsure, explainCaption] {
         IntelligenceController& controller = IntelligenceController::of(runtime_);
         const auto stored = controller.explanations().find(transaction_.id);
         const bool has = stored != controller.explanations().end();
@@ -243,11 +237,11 @@ QWidget* SingleTransactionDetail::explainBox() {
             answer->setText(qt(stored->second.text));
             answer->setForegroundRole(stored->second.failed ? QPalette::PlaceholderText : QPalette::WindowText);
         }
-        working->setVisible(busy);
+        explaining_->setVisible(busy);
         const std::optional<QString> reason = chargeExplainer(runtime_).unavailableReason;
-        explainButton_->setText(QString::fromUtf8("\u2726  ") + (has ? QString("Ask Again") : QString("Ask ") + kModelName));
-        fitToText(explainButton_);
-        explainButton_->setEnabled(!reason && !busy);
+        explainButton_->setText(has ? QString("Ask Again") : QString("Ask ") + kModelName);
+        // Pressed, the button waits for the answer with the focus beside it, and takes it back afterwards.
+        explainSpot_->setHeld(busy, !reason);
         explainCaption->setText(reason ? *reason
                                        : QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
     };
@@ -297,38 +291,37 @@ QWidget* SingleTransactionDetail::noteBox() {
     noteField_->setObjectName("noteField");
     noteField_->setPlaceholderText("Add a note");
     noteField_->setSubmitsOnReturn(true);  // Shift+Return breaks the line
-    rows->addWidget(noteField_);
+    noteSpot_ = FocusSpot::around(noteField_, box);
+    rows->addWidget(noteSpot_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    saveNote_ = new QPushButton("Save Note", box);
+    saveNote_ = new SavingButton("Save Note", box);
     saveNote_->setObjectName("saveNote");
-    row->addWidget(saveNote_);
+    row->addWidget(FocusSpot::around(saveNote_, box));
     rows->addLayout(row);
-    auto sync = [this] { saveNote_->setEnabled(noteField_->text() != qt(transaction_.note)); };
-    connect(noteField_, &QPlainTextEdit::textChanged, this, sync);
+    connect(noteField_, &QPlainTextEdit::textChanged, this, &SingleTransactionDetail::syncNote);
     connect(noteField_, &NoteField::submitted, this, &SingleTransactionDetail::saveNote);
     connect(saveNote_, &QPushButton::clicked, this, &SingleTransactionDetail::saveNote);
-    sync();
     return box;
 }
 
+void SingleTransactionDetail::syncNote() {
+    if (saveNote_->isSaving()) return;
+    const LedgerTransaction* stored = runtime_.ledger().transaction(transaction_.id);
+    saveNote_->setEnabled(noteField_->text() != qt(stored ? stored->note : transaction_.note));
+}
+
 void SingleTransactionDetail::saveNote() {
-    // The typed text stays in the field until the note's write has an outcome; a failure leaves it to save again.
+    // The typed text stays in the field, held, until the note's write has an outcome; a failure gives it back to
+    // save again.
     const QString typed = noteField_->text();
     const std::string note = utf8(typed);
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    runtime_.edit(
-        "the note", [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); }, nullptr,
-        [shown = shown_, typed](bool saved) {
-            if (SingleTransactionDetail* detail = shown->detail; detail && saved) detail->noteSaved(typed);
-        });
-}
-
-void SingleTransactionDetail::noteSaved(const QString& typed) {
-    // The field shows the note as stored, unless the user typed on since.
-    const QString stored = qt(transaction_.note);
-    if (noteField_->text() == typed && typed != stored) noteField_->setText(stored);
+    LedgerEdit edit;
+    edit.what = "the note";
+    edit.body = [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); };
+    writes().start(id, DetailWrite::note, [&typed](WaitingWrites& w) { w.note = typed; }, std::move(edit));
 }
 
 void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {

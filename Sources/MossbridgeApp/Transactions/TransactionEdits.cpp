@@ -6,13 +6,35 @@
 
 namespace mossbridge::TransactionEdits {
 
+LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
+                      const std::vector<UUID>& ids) {
+    LedgerEdit edit;
+    edit.what = "the spending assignment";
+    edit.body = [assignment, ids, now = runtime.now()](Ledger& ledger) {
+        return ledger.assignSpending(assignment, ids, now);
+    };
+    return edit;
+}
+
+LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids) {
+    LedgerEdit edit;
+    edit.what = "the return to automatic matching";
+    edit.body = [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); };
+    return edit;
+}
+
+LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided) {
+    LedgerEdit edit;
+    edit.what = voided ? "the removal" : "the restore";
+    edit.body = [ids, voided, now = runtime.now()](Ledger& ledger) {
+        return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
+    };
+    return edit;
+}
+
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context, Done done) {
-    const Date now = runtime.now();
-    runtime.edit(
-        "the spending assignment",
-        [assignment, ids, now](Ledger& ledger) { return ledger.assignSpending(assignment, ids, now); }, context,
-        std::move(done));
+    runtime.edit(assignEdit(runtime, assignment, ids), context, std::move(done));
 }
 
 void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
@@ -29,18 +51,11 @@ void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKi
 }
 
 void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context, Done done) {
-    const Date now = runtime.now();
-    runtime.edit(
-        "the return to automatic matching",
-        [ids, now](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); }, context, std::move(done));
+    runtime.edit(resetToAutomaticEdit(runtime, ids), context, std::move(done));
 }
 
 void setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QObject* context, Done done) {
-    const Date now = runtime.now();
-    runtime.edit(
-        voided ? "the removal" : "the restore",
-        [ids, voided, now](Ledger& ledger) { return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now); },
-        context, std::move(done));
+    runtime.edit(setVoidedEdit(runtime, ids, voided), context, std::move(done));
 }
 
 }  // namespace mossbridge::TransactionEdits

@@ -22,10 +22,17 @@ class QObject;
 namespace mossbridge {
 
 class LedgerRuntime;
+struct LedgerEdit;
 
 namespace TransactionEdits {
 
 using Done = std::function<void(bool saved)>;
+
+// The edits below as the runtime queues them, for a caller that queues them its own way (the detail).
+LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
+                      const std::vector<UUID>& ids);
+LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids);
+LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided);
 
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context = nullptr, Done done = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,10 +52,16 @@ TransactionSidePanel::Held TransactionSidePanel::hold() const {
     if (!detail_) return held;
     held.draft = detail_->draft();
     QWidget* focused = QApplication::focusWidget();
-    if (focused && detail_->isAncestorOf(focused) && !focused->objectName().isEmpty()) {
-        held.focus = focused->objectName();
+    // The open list of a picker in the detail counts as the picker: the new detail gives the picker the focus, so
+    // keys typed next stay in the detail rather than landing wherever the window puts a focus it lost.
+    for (QWidget* up = focused; up != nullptr; up = up->parentWidget()) {
+        if (up == detail_) break;
+        if (!detail_->isAncestorOf(up) || up->objectName().isEmpty()) continue;
+        held.focus = up->objectName();
+        if (up != focused) break;
         if (auto* field = qobject_cast<QLineEdit*>(focused)) held.cursor = field->cursorPosition();
         if (auto* field = qobject_cast<QPlainTextEdit*>(focused)) held.cursor = field->textCursor().position();
+        break;
     }
     return held;
 }
@@ -97,6 +104,19 @@ void TransactionSidePanel::rebuild(const Held& held) {
     for (const UUID& id : ids_) {
         if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
     }
+    // A picker's list open over the detail closes before the detail goes, so the focus comes back to the window
+    // (and then to the picker of the new detail) instead of going with the list.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && detail_) {
+        for (QWidget* up = popup->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (up != detail_ && !detail_->isAncestorOf(up)) continue;
+            if (auto* picker = qobject_cast<QComboBox*>(popup->parentWidget())) {
+                picker->hidePopup();
+            } else {
+                popup->close();
+            }
+            break;
+        }
+    }
     const int scroll = verticalScrollBar()->value();
     const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
     const bool sameDetail = detail_ && found.size() == 1 && shownBefore == found.front()->id;
@@ -110,6 +130,13 @@ void TransactionSidePanel::rebuild(const Held& held) {
     totalLines_.clear();
     if (found.empty()) {
         state_ = State::nothing;
+        // The empty-content placeholder: a large symbol in the secondary colour over the title and description.
+        auto* symbol = new QLabel(Theme::symbolText("list.bullet.rectangle"), content);
+        symbol->setObjectName("emptySymbol");
+        symbol->setTextFormat(Qt::PlainText);
+        symbol->setFont(Theme::symbolFont(44));
+        symbol->setAlignment(Qt::AlignCenter);
+        symbol->setForegroundRole(QPalette::PlaceholderText);
         auto* title = new QLabel("No selection", content);
         title->setObjectName("emptyTitle");
         title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
@@ -121,6 +148,7 @@ void TransactionSidePanel::rebuild(const Held& held) {
         description->setFont(Theme::bodyFont());
         description->setForegroundRole(QPalette::PlaceholderText);
         column->addStretch(1);
+        column->addWidget(symbol);
         column->addWidget(title);
         column->addWidget(description);
         column->addStretch(2);

@@ -9,8 +9,9 @@
 //     currency.
 //  3. A save that writes the shown transaction (here or anywhere else), and every load or undo, replaces its
 //     detail with a fresh one loaded from the saved transaction, around what was typed and not yet saved (the
-//     replacement takes the typed values and the detail's writes still waiting for their outcome): a change
-//     made elsewhere, an import landing, never clears typing. The focus and scroll position stay.
+//     replacement takes the typed values; the writes still waiting belong to the transaction, and every detail of
+//     it shows them): a change made elsewhere, an import landing, never clears typing. The focus (also one in a
+//     picker's open list, which closes) and scroll position stay.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
 //     a category, a person, the settings), the detail is made again in the same way.

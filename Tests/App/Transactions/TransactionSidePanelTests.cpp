@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -37,7 +38,9 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/NoteField.h"
+#include "Appearance/Theme.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionEdits.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
@@ -63,10 +66,17 @@ private slots:
     void switchingSpendingAndIncomeClearsTheCategory();
     void otherSavesLeaveTheDetailAsTheUserHasIt();
     void savingTheShownTransactionReloadsIt();
+    void aSaveWhileAPickerIsOpenLeavesTheFocusInIt();
     void editsMadeDuringAWriteInFlightFollowIt_data();
     void editsMadeDuringAWriteInFlightFollowIt();
     void pressingTwiceWhileTheChangeWaitsMakesOneChange_data();
     void pressingTwiceWhileTheChangeWaitsMakesOneChange();
+    void whatWaitsShowsInEveryDetailOfTheTransaction_data();
+    void whatWaitsShowsInEveryDetailOfTheTransaction();
+    void aHeldControlKeepsTheFocusBesideIt_data();
+    void aHeldControlKeepsTheFocusBesideIt();
+    void symbolsAreDrawnFromTheSymbolFont_data();
+    void symbolsAreDrawnFromTheSymbolFont();
     void failedNoteStaysTyped();
     void rememberIsOffAfterApprove();
     void categoryPickerChangesOnlyOnPurpose();
@@ -300,6 +310,33 @@ void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
     }
 }
 
+// What was seen: a remembered filing landed while the category list of the next transaction was open; the detail
+// was made again, the list closed, and the focus went to the window's sidebar, so the Down key meant for the list
+// switched the window to another screen. The new detail gives the focus to the picker whose list was open.
+void TransactionSidePanelTests::aSaveWhileAPickerIsOpenLeavesTheFocusInIt() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionSidePanel inspector(*runtime);
+    QVERIFY(showCoffee(inspector, 900));
+    QApplication::setActiveWindow(&inspector);
+    QVERIFY(QTest::qWaitForWindowActive(&inspector));
+    for (const char* picker : {"categoryPicker", "assignmentCombo"}) {
+        auto* combo = inspector.detail()->findChild<QComboBox*>(picker);
+        QVERIFY(combo);
+        combo->setFocus(Qt::MouseFocusReason);
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        TransactionEdits::setVoided(*runtime, {fixedID(T::kCoffee)}, !runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
+        QCoreApplication::processEvents();
+        auto* again = inspector.detail()->findChild<QComboBox*>(picker);
+        QVERIFY(again && again != combo);
+        QVERIFY(!again->view()->isVisible());
+        // The window's focus, which it has again as the list closes (the offscreen platform leaves the closed list
+        // the active window).
+        QCOMPARE(inspector.focusWidget(), static_cast<QWidget*>(again));
+    }
+}
+
 namespace {
 
 // Holds a write in flight, the way an import's is: written on a thread of its own, it lands only once the event
@@ -454,6 +491,273 @@ void TransactionSidePanelTests::pressingTwiceWhileTheChangeWaitsMakesOneChange()
     } else {
         QCOMPARE(button()->text(), QStringLiteral("Save"));
     }
+}
+
+namespace {
+
+// Holds a write of another transaction (the Zelle payment) in flight, written away from the window as an import's is:
+// it lands once the event loop runs, and edits made meanwhile wait their turn behind it.
+void holdOtherWrite(LedgerRuntime& runtime) {
+    LedgerEdit write;
+    write.what = "the import";
+    write.away = true;
+    write.body = [now = runtime.now()](Ledger& ledger) {
+        return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kZelle)}, now);
+    };
+    runtime.edit(std::move(write));
+    QVERIFY(runtime.isSaving());
+}
+
+QString onOff(bool on) { return on ? "on" : "off"; }
+QString heldOrFree(const QWidget* control) { return control->isEnabled() ? "free" : "held"; }
+// A button's title and whether it can be pressed, or "none" when the detail has no such button.
+QString button(const SingleTransactionDetail& detail, const char* name) {
+    const auto* found = detail.findChild<QPushButton*>(name);
+    return found ? found->text() + "|" + onOff(found->isEnabled()) : QString("none");
+}
+
+}  // namespace
+
+void TransactionSidePanelTests::whatWaitsShowsInEveryDetailOfTheTransaction_data() {
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("saved") << false;
+    QTest::newRow("failed") << true;
+}
+
+// What was seen: Save pressed, another transaction selected and this one again while the filing waited, and the
+// detail showed the filing as stored before, with "Save" ready to press. What waits belongs to the transaction:
+// a detail made for it while a write waits shows the write waiting (its fields held with the values being written,
+// its button reading "Saving…"), and after the outcome what is stored, or after a failure the fields given back.
+void TransactionSidePanelTests::whatWaitsShowsInEveryDetailOfTheTransaction() {
+    QFETCH(bool, fails);
+    using Detail = SingleTransactionDetail;
+    const struct {
+        const char* name;
+        std::function<void(LedgerTransaction&, const Ledger&)> prepare;
+        std::function<void(Detail&, const Ledger&)> act;
+        std::function<QString(const Detail&)> shows;
+        QString waiting, saved, failed;
+    } kCases[] = {
+        {"remembered filing", {},
+         [](Detail& d, const Ledger& ledger) {
+             d.merchantField()->setText("Corner Coffee");
+             d.setCategoryID(T::categoryNamed(ledger, "Groceries"));
+             d.rememberSwitch()->setChecked(true);
+             d.saveFilingButton()->click();
+         },
+         [](const Detail& d) {
+             return d.merchantField()->text() + "|" + d.categoryPicker()->currentText() + "|" +
+                    onOff(d.rememberSwitch()->isChecked()) + "|" + button(d, "saveFiling") + "|" +
+                    heldOrFree(d.merchantField()) + "|" + heldOrFree(d.categoryPicker());
+         },
+         "Corner Coffee|Groceries|on|Saving…|off|held|held", "Corner Coffee|Groceries|off|Save|on|free|free",
+         "Corner Coffee|Groceries|on|Save|on|free|free"},
+        {"approval",
+         [](LedgerTransaction& t, const Ledger& ledger) {
+             t.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
+                                       MatchMethod::ai, "Bought there before."};
+         },
+         [](Detail& d, const Ledger&) {
+             d.rememberSwitch()->setChecked(true);
+             d.approveButton()->click();
+         },
+         [](const Detail& d) {
+             return button(d, "approve") + "|" + onOff(d.rememberSwitch()->isChecked()) + "|" +
+                    heldOrFree(d.rememberSwitch()) + "|" + d.categoryPicker()->currentText();
+         },
+         "Saving…|off|on|held|Dining", "none|off|free|Groceries", "Approve|on|on|free|Dining"},
+        {"note", {},
+         [](Detail& d, const Ledger&) {
+             d.noteField()->setText("split with Ana");
+             d.saveNoteButton()->click();
+         },
+         [](const Detail& d) {
+             return d.noteField()->text() + "|" + button(d, "saveNote") + "|" + heldOrFree(d.noteField());
+         },
+         "split with Ana|Saving…|off|held", "split with Ana|Save Note|off|free", "split with Ana|Save Note|on|free"},
+        {"assignment", {},
+         [](Detail& d, const Ledger&) {
+             QComboBox* combo = d.assignmentPicker()->combo();
+             const int shared = combo->findText("Shared household");
+             combo->setCurrentIndex(shared);
+             emit combo->activated(shared);
+         },
+         [](const Detail& d) {
+             return d.assignmentPicker()->combo()->currentText() + "|" + heldOrFree(d.assignmentPicker()) + "|" +
+                    button(d, "useImportedAssignment");
+         },
+         "Shared household|held|none", "Shared household|free|Use Imported Assignment|on", "Ana|free|none"},
+        {"imported assignment",
+         [](LedgerTransaction& t, const Ledger&) { t.spendingAssignment = SpendingAssignment::shared(); },
+         [](Detail& d, const Ledger&) { d.findChild<QPushButton*>("useImportedAssignment")->click(); },
+         [](const Detail& d) {
+             return button(d, "useImportedAssignment") + "|" + d.assignmentPicker()->combo()->currentText() + "|" +
+                    heldOrFree(d.assignmentPicker());
+         },
+         "Saving…|off|Shared household|held", "none|Ana|free", "Use Imported Assignment|on|Shared household|free"},
+        {"removal", {}, [](Detail& d, const Ledger&) { d.findChild<QPushButton*>("removeOrRestore")->click(); },
+         [](const Detail& d) { return button(d, "removeOrRestore"); }, "Saving…|off", "Restore|on",
+         "Remove from Records|on"},
+        {"back to automatic", [](LedgerTransaction& t, const Ledger&) { t.method = MatchMethod::manual; },
+         [](Detail& d, const Ledger&) { d.findChild<QPushButton*>("backToAutomatic")->click(); },
+         [](const Detail& d) { return button(d, "backToAutomatic"); }, "Saving…|off", "none",
+         "Back to Automatic Matching|on"},
+        {"looks right", [](LedgerTransaction& t, const Ledger&) { t.method = MatchMethod::ai; },
+         [](Detail& d, const Ledger&) { d.findChild<QPushButton*>("looksRight")->click(); },
+         [](const Detail& d) { return button(d, "looksRight"); }, "Saving…|off", "none", "Looks Right|on"},
+    };
+    for (const auto& c : kCases) {
+        FaultyVFS disk;
+        AppFixture fixture;
+        Ledger ledger = T::make();
+        LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+        if (c.prepare) c.prepare(coffee, ledger);
+        ledger.transactions.put(coffee);
+        auto runtime = fixture.runtimeWith(ledger);
+        TransactionSidePanel inspector(*runtime);
+        QVERIFY(showCoffee(inspector, 900));
+        const int revision = runtime->revision();
+        // A full disk fails the write in flight and then this one.
+        if (fails) disk.failAt(1, true);
+        holdOtherWrite(*runtime);
+        c.act(*inspector.detail(), runtime->ledger());
+        QVERIFY2(c.shows(*inspector.detail()) == c.waiting, qPrintable(c.shows(*inspector.detail())));
+        // Another transaction, then this one again: a new detail, the same write waiting.
+        SingleTransactionDetail* pressed = inspector.detail();
+        inspector.setIDs({fixedID(T::kGroceries)});
+        inspector.setIDs({fixedID(T::kCoffee)});
+        QVERIFY(inspector.detail() != pressed);
+        QVERIFY2(c.shows(*inspector.detail()) == c.waiting,
+                 qPrintable(QString("%1: %2").arg(c.name, c.shows(*inspector.detail()))));
+        QCOMPARE(runtime->revision(), revision);
+
+        QTRY_VERIFY(!runtime->isSaving());
+        disk.disarm();
+        const QString after = c.shows(*inspector.detail());
+        QVERIFY2(after == (fails ? c.failed : c.saved), qPrintable(QString("%1: %2").arg(c.name, after)));
+        // Saved: the write in flight and this one are stored. Failed: nothing is, and the error names it.
+        QCOMPARE(runtime->revision(), fails ? revision : revision + 2);
+        QCOMPARE(runtime->errorMessage().isEmpty(), !fails);
+    }
+}
+
+void TransactionSidePanelTests::aHeldControlKeepsTheFocusBesideIt_data() {
+    QTest::addColumn<QString>("control");  // the control given the focus, by name
+    QTest::addColumn<int>("key");          // the key that starts its write
+    QTest::newRow("note, Return") << "noteField" << int(Qt::Key_Return);
+    QTest::newRow("Save, Space") << "saveFiling" << int(Qt::Key_Space);
+    QTest::newRow("Remove from Records, Space") << "removeOrRestore" << int(Qt::Key_Space);
+    QTest::newRow("assignment picker, Down") << "assignmentPicker" << int(Qt::Key_Down);
+    QTest::newRow("charge explanation, Space") << "askModel" << int(Qt::Key_Space);
+}
+
+// A control disabled while its write (or the model's answer) waits keeps the focus beside itself: the focus does not
+// pass down the panel (scrolling it under the pointer to a field where the next keys would land), keys typed
+// meanwhile change nothing, and the control takes the focus back after the outcome, in the detail shown then.
+void TransactionSidePanelTests::aHeldControlKeepsTheFocusBesideIt() {
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    auto model = std::make_shared<ScriptedModel>();
+    ModelTimeLimits limits;
+    limits.guess = limits.layout = limits.tidy = limits.explain = limits.narrative = limits.answer =
+        std::chrono::milliseconds(5'000);
+    new IntelligenceController(*runtime, ModelGateway(model, limits));
+    ScriptedModel::Reply slow = ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "high"}});
+    slow.delay = std::chrono::milliseconds(1500);
+    model->enqueue(slow);
+    TransactionSidePanel inspector(*runtime);
+    QVERIFY(showCoffee(inspector, 420));
+    QApplication::setActiveWindow(&inspector);
+    QVERIFY(QTest::qWaitForWindowActive(&inspector));
+    const auto focusable = [&]() -> QWidget* {
+        auto* found = inspector.detail()->findChild<QWidget*>(control);
+        if (auto* picker = qobject_cast<AssignmentPicker*>(found)) return picker->combo();
+        return found;
+    };
+    QWidget* target = focusable();
+    QVERIFY(target);
+    if (control == "noteField") QTest::keyClicks(target, "split with Ana");
+    inspector.ensureWidgetVisible(target);
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = inspector.verticalScrollBar();
+    const int scrolled = scroll->value();
+    const int revision = runtime->revision();
+    const bool writes = control != "askModel";
+    if (writes) holdOtherWrite(*runtime);
+    target->setFocus(Qt::TabFocusReason);
+    QVERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key(key));
+
+    // Held: disabled, and the focus beside it, in no other control of the panel.
+    QVERIFY(!target->isEnabled());
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && inspector.detail()->isAncestorOf(focused));
+    QVERIFY2(!qobject_cast<QAbstractButton*>(focused) && !qobject_cast<QLineEdit*>(focused) &&
+                 !qobject_cast<QPlainTextEdit*>(focused) && !qobject_cast<QComboBox*>(focused),
+             qPrintable(focused->objectName()));
+    const QStringList shown = inspector.detail()->texts();
+    const QString merchant = inspector.detail()->merchantField()->text();
+    for (const int typed : {int(Qt::Key_A), int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Down),
+                            int(Qt::Key_PageDown), int(Qt::Key_End)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(typed));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->value(), scrolled);
+    QCOMPARE(inspector.detail()->texts(), shown);
+    QCOMPARE(inspector.detail()->merchantField()->text(), merchant);
+
+    // After the outcome the control has the focus again, once: one write, nothing typed in the meantime.
+    QTRY_VERIFY(!runtime->isSaving() && !IntelligenceController::of(*runtime).explaining().contains(fixedID(T::kCoffee)));
+    QTRY_COMPARE(QApplication::focusWidget(), focusable());
+    // Where the user can see it (a removed transaction's detail is shorter, so the page may have moved up to its end).
+    const QRect place(focusable()->mapTo(inspector.viewport(), QPoint()), focusable()->size());
+    QVERIFY(inspector.viewport()->rect().contains(place));
+    QCOMPARE(runtime->revision(), writes ? revision + 2 : revision);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    if (control == "noteField") {
+        QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana"));
+        QCOMPARE(inspector.detail()->noteField()->text(), QString("split with Ana"));
+    }
+}
+
+void TransactionSidePanelTests::symbolsAreDrawnFromTheSymbolFont_data() {
+    QTest::addColumn<quint64>("shown");  // the transaction shown; 0: nothing selected
+    QTest::addColumn<QString>("label");        // where the symbol is drawn, by name
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("no selection") << quint64(0) << "emptySymbol" << "list.bullet.rectangle";
+    QTest::newRow("why it's filed this way") << quint64(T::kCoffee) << "whyHeadingSymbol" << "info.circle";
+    QTest::newRow("suggestion") << quint64(T::kCoffee) << "suggestionSourceSymbol" << "sparkles";
+    QTest::newRow("number warning") << quint64(T::kCoffee) << "explanationWarningSymbol" << "exclamationmark.triangle";
+    QTest::newRow("ask the model") << quint64(T::kCoffee) << "askModel" << "sparkles";
+}
+
+void TransactionSidePanelTests::symbolsAreDrawnFromTheSymbolFont() {
+    QFETCH(quint64, shown);
+    QFETCH(QString, label);
+    QFETCH(QString, symbol);
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+    coffee.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
+                                   MatchMethod::ai, "Bought there before."};
+    ledger.transactions.put(coffee);
+    auto runtime = fixture.runtimeWith(ledger);
+    TransactionSidePanel inspector(*runtime);
+    inspector.setIDs(shown ? std::vector<UUID>{fixedID(shown)} : std::vector<UUID>{});
+    const QString glyph = Theme::symbolText(symbol.toStdString());
+    QVERIFY(!glyph.isEmpty());
+    if (label == "askModel") {
+        auto* ask = qobject_cast<SymbolButton*>(inspector.detail()->explainButton());
+        QVERIFY(ask);
+        QCOMPARE(ask->glyph(), glyph);
+        return;
+    }
+    auto* drawn = inspector.widget()->findChild<QLabel*>(label);
+    QVERIFY(drawn);
+    QCOMPARE(drawn->text(), glyph);
+    QCOMPARE(drawn->font().family(), Theme::symbolFont(12).family());
 }
 
 void TransactionSidePanelTests::failedNoteStaysTyped() {
@@ -748,16 +1052,25 @@ void TransactionSidePanelTests::chargeExplanationThroughTheModel() {
     limits.guess = limits.layout = limits.tidy = limits.explain = limits.narrative = limits.answer =
         std::chrono::milliseconds(5'000);
     new IntelligenceController(*runtime, ModelGateway(model, limits));  // the runtime's controller, its child
-    model->enqueue(ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "low"}}));
+    ScriptedModel::Reply answer = ScriptedModel::Reply::structured({{"explanation", "A coffee shop."}, {"confidence", "low"}});
+    answer.delay = std::chrono::milliseconds(2000);
+    model->enqueue(answer);
     TransactionSidePanel inspector(*runtime);
-    inspector.setIDs({fixedID(T::kCoffee)});
+    QVERIFY(showCoffee(inspector, 900));
     SingleTransactionDetail* detail = inspector.detail();
     QVERIFY(detail->explainButton()->isEnabled());
     QVERIFY(detail->explainButton()->text().endsWith("Ask On-Device AI"));
     QCOMPARE(detail->findChild<QLabel*>("explainCaption")->text(),
              QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
+    auto* working = detail->findChild<QWidget*>("explaining");
+    QVERIFY(working && !working->isVisible());
     detail->explainButton()->click();
     QVERIFY(!detail->explainButton()->isEnabled());  // one request at a time
+    // While the model works, a small indicator spins beside the button: what it draws changes as it turns.
+    QVERIFY(working->isVisible());
+    QVERIFY(working->width() <= 20 && working->height() <= 20);
+    const QImage first = working->grab().toImage();
+    QVERIFY(QTest::qWaitFor([&] { return working->grab().toImage() != first; }, 400));
     QTRY_VERIFY(detail->findChild<QLabel*>("explanationText")->isVisibleTo(detail));
     QCOMPARE(detail->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
     QVERIFY(detail->findChild<QLabel*>("explanationUnsure")->isVisibleTo(detail));

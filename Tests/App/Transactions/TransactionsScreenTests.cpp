@@ -114,6 +114,7 @@ private slots:
     void contextMenuShape();
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
+    void aFilingThatWaitsShowsWaitingWhenItsRowIsClickedAgain();
     void badgesInTheirOwnColours();
     void narrowColumnsCountTheBadgesLeftOut();
     void demoLedgerListsRows();
@@ -641,6 +642,55 @@ void TransactionsScreenTests::typingInTheDetailSurvivesARebuild() {
     QCOMPARE(view.selection(), ids({T::kCoffee}));
     QVERIFY(view.inspector()->detail());
     QCOMPARE(view.inspector()->detail()->noteField()->text(), QString("half was Ana's"));
+}
+
+// What was seen: a remembered filing saved, another row clicked and the first one again while it was written, and
+// the detail showed the filing as stored before with "Save" ready to press again. The filing belongs to the row's
+// transaction: its detail shows it waiting wherever it is made, and what was stored once written.
+void TransactionsScreenTests::aFilingThatWaitsShowsWaitingWhenItsRowIsClickedAgain() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1000, 680);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(waitForRows(view));
+    const auto click = [&](std::uint64_t n) {
+        const auto& rows = view.rows();
+        const auto found = std::find_if(rows.begin(), rows.end(), [n](const TransactionRow& row) { return row.id == fixedID(n); });
+        QVERIFY(found != rows.end());
+        const QModelIndex index = view.table()->model()->index(static_cast<int>(found - rows.begin()), 1);
+        view.table()->scrollTo(index);
+        QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, view.table()->visualRect(index).center());
+        QVERIFY(view.inspector()->detail() && view.inspector()->detail()->transactionID() == fixedID(n));
+    };
+    click(T::kCoffee);
+    SingleTransactionDetail* detail = view.inspector()->detail();
+    detail->merchantField()->setText("Corner Coffee");
+    detail->rememberSwitch()->setChecked(true);
+    // Remembered, the filing files the merchant's other transactions too: written away from the window.
+    QTest::mouseClick(detail->saveFilingButton(), Qt::LeftButton);
+    QVERIFY(runtime->isSaving());
+
+    click(T::kGroceries);
+    QCOMPARE(view.inspector()->detail()->saveFilingButton()->text(), QString("Save"));  // nothing waits for it
+    click(T::kCoffee);
+    detail = view.inspector()->detail();
+    QCOMPARE(detail->saveFilingButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(!detail->saveFilingButton()->isEnabled());
+    QCOMPARE(detail->merchantField()->text(), QString("Corner Coffee"));
+    QVERIFY(!detail->merchantField()->isEnabled());
+    QVERIFY(detail->rememberSwitch()->isChecked());
+
+    QTRY_VERIFY(!runtime->isSaving());
+    detail = view.inspector()->detail();
+    const LedgerTransaction& stored = *runtime->ledger().transaction(fixedID(T::kCoffee));
+    QCOMPARE(runtime->ledger().merchant(stored.merchantID)->name, std::string("Corner Coffee"));
+    QCOMPARE(detail->saveFilingButton()->text(), QString("Save"));
+    QVERIFY(detail->saveFilingButton()->isEnabled());
+    QCOMPARE(detail->merchantField()->text(), QString("Corner Coffee"));
+    QVERIFY(detail->merchantField()->isEnabled());
+    QVERIFY(!detail->rememberSwitch()->isChecked());
 }
 
 // A hand-made refund that was corrected and is still pending: four badges, each in its own colour, and the
