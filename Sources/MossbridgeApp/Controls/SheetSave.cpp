@@ -1,8 +1,11 @@
 #include "Controls/SheetSave.h"
 
+#include <algorithm>
 #include <memory>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QWidget>
 
 #include "Controls/FocusHold.h"
 #include "Controls/SavingButton.h"
@@ -25,10 +28,28 @@ void SheetSave::setButtons(SavingButton* save, QPushButton* cancel) {
     sync();
 }
 
+void SheetSave::addAction(SavingButton* button) {
+    if (!button) return;
+    actions_.emplace_back(button);
+    sync();
+}
+
+void SheetSave::hold(QWidget* control) {
+    if (!control) return;
+    holds_.emplace_back(control);
+    sync();
+}
+
 void SheetSave::save(const std::function<void(std::function<void(bool)>)>& hand, std::function<void(bool)> outcome) {
+    save(nullptr, hand, std::move(outcome));
+}
+
+void SheetSave::save(SavingButton* pressed, const std::function<void(std::function<void(bool)>)>& hand,
+                     std::function<void(bool)> outcome) {
     if (pending_) return;
     pending_ = true;
     started_ = false;
+    pressed_ = pressed ? pressed : save_.data();
     // The outcome may come before `hand` returns (nothing else in flight): it finds the save no longer pending.
     auto answered = std::make_shared<bool>(false);
     hand([this, answered, outcome = std::move(outcome)](bool saved) {
@@ -52,10 +73,67 @@ bool SheetSave::takeBack() {
     return false;
 }
 
+bool SheetSave::insideHeld(const QWidget* widget) const {
+    for (; widget; widget = widget->parentWidget()) {
+        for (const Held& held : heldNow_) {
+            if (held.widget == widget) return true;
+        }
+    }
+    return false;
+}
+
+void SheetSave::setHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (held) {
+        heldNow_.clear();
+        for (const QPointer<QWidget>& control : holds_) {
+            if (control) heldNow_.push_back({control, !control->testAttribute(Qt::WA_ForceDisabled)});
+        }
+        std::vector<QPointer<SavingButton>> buttons = actions_;
+        buttons.push_back(save_);
+        for (const QPointer<SavingButton>& button : buttons) {
+            if (button && button != pressed_) heldNow_.push_back({QPointer<QWidget>(button.data()), !button->testAttribute(Qt::WA_ForceDisabled)});
+        }
+        // A held control with the focus would hand it on to the next control that takes it (Cancel, while all the
+        // fields are held): it waits beside the control instead, where keys typed change nothing.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && insideHeld(focus)) {
+            QWidget* beside = focus->parentWidget();
+            while (beside && insideHeld(beside)) beside = beside->parentWidget();
+            if (beside) {
+                beside->setFocus(Qt::OtherFocusReason);
+                focusOwner_ = focus;
+                focusBeside_ = beside;
+            }
+        }
+        for (const Held& control : heldNow_) control.widget->setEnabled(false);
+        return;
+    }
+    for (const Held& control : heldNow_) {
+        if (control.widget && control.wasEnabled) control.widget->setEnabled(true);
+    }
+    heldNow_.clear();
+    if (focusOwner_ && focusBeside_ && focusBeside_->hasFocus() && focusOwner_->isEnabled() &&
+        focusOwner_->isVisible()) {
+        focusOwner_->setFocus(Qt::OtherFocusReason);
+    }
+    focusOwner_ = nullptr;
+    focusBeside_ = nullptr;
+}
+
 void SheetSave::sync() {
     const bool writing = isBeingWritten();
-    if (save_) save_->setSaving(pending_);
+    // The button pressed reads "Saving…" (and keeps its own focus beside itself); the rest is held.
+    SavingButton* pressed = pending_ ? pressed_.data() : nullptr;
+    if (pressed) pressed->setSaving(true);
+    setHeld(pending_);
+    if (save_ && save_ != pressed) save_->setSaving(false);
+    for (const QPointer<SavingButton>& action : actions_) {
+        if (action && action != pressed) action->setSaving(false);
+    }
     if (cancel_) FocusHold::setEnabled(cancel_, !writing);
+    if (!pending_) pressed_ = nullptr;
     if (pending_ == toldPending_ && writing == toldWriting_) return;
     toldPending_ = pending_;
     toldWriting_ = writing;

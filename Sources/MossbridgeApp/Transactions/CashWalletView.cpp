@@ -52,6 +52,10 @@ WalletCard::WalletCard(LedgerRuntime& runtime, QWidget* parent) : QGroupBox(pare
     });
 }
 
+QSize WalletCard::minimumSizeHint() const {
+    return {QWidget::minimumSizeHint().width(), QGroupBox::minimumSizeHint().height()};
+}
+
 void WalletCard::fill(const Account& wallet, const Ledger& ledger, LocalDate today) {
     name_ = qt(wallet.name);
     setTitle(ScreenParts::literal(name_));
@@ -109,7 +113,7 @@ CashWalletView::CashWalletView(LedgerRuntime& runtime, QWidget* parent) : QWidge
     QWidget* content = page->column();
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    newWallet_ = new QPushButton(QString::fromUtf8("+  New Cash Wallet…"), content);
+    newWallet_ = new SymbolButton("plus", QString::fromUtf8("New Cash Wallet…"), content);
     newWallet_->setObjectName("newWallet");
     addEntry_ = new SymbolButton("banknote", QString::fromUtf8("Add Cash Transaction…"), content);
     addEntry_->setObjectName("addCashEntry");

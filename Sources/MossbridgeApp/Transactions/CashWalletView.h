@@ -9,6 +9,8 @@
 //     transactions, people or settings; a save of anything else leaves the page as it was. Focus and scroll
 //     stay where the user left them.
 //  2. A card's list of entries is made again only when what it shows changed.
+//  3. Long names never widen the page past the window: a wallet's name is cut at its card's width, an entry's
+//     description at its row's.
 
 #include <memory>
 #include <set>
@@ -37,6 +39,9 @@ public:
     void fill(const Account& wallet, const Ledger& ledger, LocalDate today);
     QLabel* balance() const { return balance_; }
     QPushButton* showButton() const { return show_; }
+    // The wallet's name is cut to the card's width where it is drawn: it sets no width of its own, so a long name
+    // never widens the page past the window.
+    QSize minimumSizeHint() const override;
 
 private:
     LedgerRuntime& runtime_;

@@ -10,15 +10,24 @@
 //     closes with nothing of it saved (no backup either); once its turn has started Cancel waits for the outcome
 //     (`SheetSave`).
 //  2. While the sheet is open the runtime counts it as an open sheet (an update waits for it).
-//  3. The runtime's error text is shown inside the sheet, under its buttons, for as long as it is set; "OK"
-//     clears it. A failed save leaves the sheet open with everything as typed.
+//  3. The runtime's error text is shown inside the sheet, above its caption and buttons, for as long as it is set;
+//     "OK" clears it. It takes its room from the fields' area, so showing or hiding it never moves a button (a
+//     sheet's button under its fields goes under the error, `addUnderFields`). A failed save leaves the sheet open
+//     with everything as typed.
 //  4. The sheet opens with the focus on its first field (`SheetFocus`).
 //  5. An entry is saved through the runtime's entry path under the name the sheet gives it ("the cash
 //     transaction") and a key of this sheet's own, so that saving it again after a failure takes that failure's
 //     sentence away.
+//  6. What is saved is what the sheet showed when its button was pressed: from the press until the outcome every
+//     field of the sheet and every other button that saves is held (disabled), and only the button pressed reads
+//     "Saving…". A held control with the focus keeps it beside itself, so keys typed meanwhile change nothing, and
+//     takes it back after the outcome. A save taken back or failed gives everything back as typed.
+//  7. Nothing of the sheet scrolls sideways: its pickers (`EntryPicker`) cut long names at the sheet's width, and
+//     its fields scroll down only, when the sheet is too low for them.
 
 #include <functional>
 
+#include <QComboBox>
 #include <QDialog>
 
 #include "Controls/SavingButton.h"
@@ -37,6 +46,19 @@ class ErrorLabel;
 class LedgerRuntime;
 class SheetSave;
 
+// A picker of an entry sheet: as wide as its row gives it, however long its choices (an account or category named at
+// length), with the chosen text cut at its end by an ellipsis and whole in its tooltip and its list. No row of a sheet
+// grows past the sheet for a picker's sake.
+class EntryPicker : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit EntryPicker(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class EntrySheet : public QDialog {
     Q_OBJECT
 
@@ -51,14 +73,20 @@ public:
     void reject() override;
 
 protected:
-    // The column the sheet's own content goes into, between the title and the caption.
+    // The column the sheet's own content goes into, between the title and the caption; everything in it is held
+    // while a save is pending.
     QVBoxLayout* body() const { return body_; }
-    // Ends the sheet: a caption, the button row with the save button titled `saveTitle`, and the error area.
+    // Adds a control under the fields and the error area (a split's "Add Part"): it stays put when the error shows,
+    // and is held with the fields while a save is pending.
+    void addUnderFields(QWidget* control);
+    // Ends the sheet: a caption, the button row with the save button titled `saveTitle` and `extraButton` (a saving
+    // button is another action of the sheet, shown "Saving…" when pressed), and the error area.
     void finish(const QString& caption, const QString& saveTitle, QWidget* extraButton = nullptr);
     virtual void save() = 0;
-    // Hands the entry, named `what` in a failure's sentence, to the runtime (`commitEntry`); the sheet closes once it
-    // was saved. While an entry waits for its outcome, another is not handed over.
-    void commit(const QString& what, std::function<LedgerDelta(Ledger&)> body);
+    // Hands the entry, named `what` in a failure's sentence, to the runtime (`commitEntry`), as pressed from
+    // `pressed` (the save button when null); the sheet closes once it was saved. While an entry waits for its
+    // outcome, another is not handed over.
+    void commit(const QString& what, std::function<LedgerDelta(Ledger&)> body, SavingButton* pressed = nullptr);
     // Cancel: takes back an entry still waiting its turn and closes; does nothing while one is being written.
     void cancel();
     LedgerRuntime& runtime() const { return runtime_; }
@@ -69,10 +97,12 @@ private:
     LedgerRuntime& runtime_;
     OpenSheetGuard guard_;
     QVBoxLayout* column_ = nullptr;
+    QWidget* fields_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     SavingButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QWidget* errorBox_ = nullptr;
+    QVBoxLayout* under_ = nullptr;
     ErrorLabel* errorText_ = nullptr;
     SheetSave* saving_ = nullptr;
     // Names this sheet's entry for the error bar.

@@ -45,16 +45,19 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     : EntrySheet(runtime, cashOnly ? "Add cash transaction" : "Add manual transaction", parent), cashOnly_(cashOnly) {
     setObjectName("manualTransactionSheet");
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("entryForm");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form scrolls down only: its pickers cut long names rather than widen it past the sheet.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 0, 4);
     // One grid for every row, so the labels and fields of all rows line up whichever rows the entry shows.
     form_ = new QFormLayout;
-    accountPicker_ = new QComboBox(content);
+    accountPicker_ = new EntryPicker(content);
     accountPicker_->setObjectName("account");
-    kindPicker_ = new QComboBox(content);
+    kindPicker_ = new EntryPicker(content);
     kindPicker_->setObjectName("entryKind");
     amount_ = new QLineEdit(content);
     amount_->setObjectName("amount");
@@ -66,9 +69,9 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     form_->addRow("Date (YYYY-MM-DD)", date_);
 
     // A move of cash between the wallet and the bank.
-    bankPicker_ = new QComboBox(content);
+    bankPicker_ = new EntryPicker(content);
     bankPicker_->setObjectName("bankAccount");
-    bankEntryPicker_ = new QComboBox(content);
+    bankEntryPicker_ = new EntryPicker(content);
     bankEntryPicker_->setObjectName("bankEntry");
     moveCaption_ = new Caption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
                                "date. Both sides are transfers, so money is counted once.",
@@ -81,7 +84,7 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     description_ = new QLineEdit(content);
     description_->setObjectName("description");
     giftCaption_ = new Caption("Gifts received are kept separate from earned income.", content);
-    categoryPicker_ = new QComboBox(content);
+    categoryPicker_ = new EntryPicker(content);
     categoryPicker_->setObjectName("category");
     note_ = new NoteField(content);  // Return breaks the line: the sheet saves only by its button
     note_->setObjectName("note");
@@ -269,6 +272,14 @@ QString ManualTransactionSheet::entryName() const {
     return "the expense";
 }
 
+QString ManualTransactionSheet::incompleteInput(bool account, bool date, bool amount) {
+    // One field wrong: the sentence names that one. More: the one sentence that names all three.
+    if (account && !date && !amount) return "Choose an account.";
+    if (date && !account && !amount) return "Enter a valid date as YYYY-MM-DD.";
+    if (amount && !account && !date) return "Enter a positive amount, such as 12.50.";
+    return "Choose an account and enter a valid date and positive amount.";
+}
+
 QString ManualTransactionSheet::balancePreview() const {
     const std::optional<Cents> amount = magnitude();
     if (!isCash() || !amount || isMove(kind_)) return {};
@@ -282,7 +293,7 @@ void ManualTransactionSheet::save() {
     const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
     const std::optional<Cents> amount = magnitude();
     if (!accountID_ || !date || !amount) {
-        runtime().setErrorMessage("Choose an account and enter a valid date and positive amount.");
+        runtime().setErrorMessage(incompleteInput(!accountID_, !date, !amount));
         return;
     }
     const UUID account = *accountID_;
@@ -334,7 +345,7 @@ NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
     auto* form = new QFormLayout;
     name_ = new QLineEdit("Cash wallet", this);
     name_->setObjectName("name");
-    user_ = new QComboBox(this);
+    user_ = new EntryPicker(this);
     user_->setObjectName("usedBy");
     user_->addItem("Household", QString());
     for (const Person& person : runtime.ledger().people) user_->addItem(qt(person.name), qt(person.id.text()));

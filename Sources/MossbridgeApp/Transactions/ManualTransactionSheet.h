@@ -52,6 +52,10 @@ public:
     QComboBox* bankEntryPicker() const { return bankEntryPicker_; }
     // The entry as a failure's sentence names it: "the cash transaction", "the income", "the expense"…
     QString entryName() const;
+    // The sentence for input that can't be saved, given which of the account, the date and the amount is wrong: one
+    // field wrong is named alone ("Enter a positive amount, such as 12.50." for "12,50", whose comma is read as a
+    // thousands separator); more than one gives "Choose an account and enter a valid date and positive amount.".
+    static QString incompleteInput(bool account, bool date, bool amount);
     // The balance preview caption; empty while none applies.
     QString balancePreview() const;
     void save() override;

@@ -15,6 +15,7 @@
 #include "Appearance/Theme.h"
 #include "Ledger/MoneyEntries.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionEdits.h"
 
 namespace mossbridge {
@@ -89,16 +90,20 @@ TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID&
     totals_->setFont(Theme::withMonospacedDigits(totals_->font()));
     body()->addWidget(totals_);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("splitRows");
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The rows scroll down only: each is as wide as the sheet gives it, its picker cutting a long name.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rows_ = new QWidget;
     new QVBoxLayout(rows_);
     scroll->setWidget(rows_);
     body()->addWidget(scroll, 1);
-    addPart_ = new QPushButton("+  Add Part", this);
+    addPart_ = new SymbolButton("plus", "Add Part", this);
     addPart_->setObjectName("addPart");
-    body()->addWidget(addPart_, 0, Qt::AlignLeft);
-    removeSplit_ = new QPushButton("Remove Split", this);
+    addPart_->setAutoDefault(false);
+    addUnderFields(addPart_);
+    removeSplit_ = new SavingButton("Remove Split", this);
     removeSplit_->setObjectName("removeSplit");
     removeSplit_->setAutoDefault(false);
     finish(QString(), "Save Split", removeSplit_);
@@ -131,7 +136,8 @@ void TransactionSplitSheet::rebuildRows() {
         column->setContentsMargins(0, 6, 0, 6);
         column->setSpacing(8);
         auto* line = new QHBoxLayout;
-        auto* category = new QComboBox(row);
+        auto* category = new EntryPicker(row);
+        category->setObjectName("partCategory");
         category->setAccessibleName("Category");
         category->addItem("Choose…", QString());
         for (const LedgerCategory& c : runtime().ledger().categories) {
@@ -142,17 +148,25 @@ void TransactionSplitSheet::rebuildRows() {
             category->setCurrentIndex(found >= 0 ? found : -1);
         }
         auto* amount = new QLineEdit(parts_[i].amount, row);
+        amount->setObjectName("partAmount");
         amount->setPlaceholderText("Amount");
+        amount->setAccessibleName("Amount");
         amount->setFixedWidth(100);
         auto* remove = new QToolButton(row);
-        remove->setText(QString::fromUtf8("\u2296"));
+        remove->setObjectName("removePart");
+        const QString minus = Theme::symbolText("minus.circle");
+        remove->setText(minus.isEmpty() ? QString::fromUtf8("\u2296") : minus);
+        if (!minus.isEmpty()) remove->setFont(Theme::symbolFont(18));
         remove->setToolTip("Remove");
+        remove->setAccessibleName("Remove");
         line->addWidget(category, 1);
         line->addWidget(amount);
         line->addWidget(remove);
         column->addLayout(line);
         auto* note = new QLineEdit(parts_[i].note, row);
+        note->setObjectName("partNote");
         note->setPlaceholderText("Note (optional)");
+        note->setAccessibleName("Note (optional)");
         column->addWidget(note);
         layout->addWidget(row);
         const UUID id = parts_[i].id;
@@ -223,7 +237,7 @@ void TransactionSplitSheet::removePart(std::size_t index) {
 void TransactionSplitSheet::removeSplit() {
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    commit("the split", [id, now](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); });
+    commit("the split", [id, now](Ledger& ledger) { return ledger.splitTransaction(id, {}, now); }, removeSplit_);
 }
 
 void TransactionSplitSheet::save() {

@@ -58,7 +58,7 @@ public:
     void removePart(std::size_t index);
     QString totalsText() const;
     QPushButton* addPartButton() const { return addPart_; }
-    QPushButton* removeSplitButton() const { return removeSplit_; }
+    SavingButton* removeSplitButton() const { return removeSplit_; }
     void removeSplit();
     void save() override;
 
@@ -71,7 +71,7 @@ private:
     QLabel* totals_;
     QWidget* rows_;
     QPushButton* addPart_;
-    QPushButton* removeSplit_;
+    SavingButton* removeSplit_;
 };
 
 }  // namespace mossbridge

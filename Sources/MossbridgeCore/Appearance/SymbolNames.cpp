@@ -60,6 +60,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"list.bullet.rectangle", "receipt_long", 0xEF6E},
     {"lock.shield", "shield", 0xE9E0},
     {"magnifyingglass", "search", 0xE8B6},
+    {"minus.circle", "remove_circle_outline", 0xE15D},
     {"note.text", "notes", 0xE26C},
     {"paintpalette", "palette", 0xE40A},
     {"pencil", "edit", 0xE3C9},

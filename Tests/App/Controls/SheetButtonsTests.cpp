@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
@@ -206,6 +207,8 @@ private slots:
     void returnNeverCancelsASheet();
     void aWaitingSaveIsTakenBackWhole();
     void aSaveWhoseTurnHasStartedWaitsForItsOutcome();
+    void theButtonPressedReadsSavingAndTheRestIsHeld_data();
+    void theButtonPressedReadsSavingAndTheRestIsHeld();
 };
 
 void SheetButtonsTests::returnNeverCancelsASheet_data() {
@@ -411,6 +414,95 @@ void SheetButtonsTests::aSaveWhoseTurnHasStartedWaitsForItsOutcome() {
     QVERIFY(buttons.cancel->isEnabled());
     QCOMPARE(buttons.save->text(), QStringLiteral("Save Note"));
     QCOMPARE(runtime->ledger().transaction(id)->note, std::string("typed in the sheet"));
+}
+
+namespace {
+
+// A sheet with two buttons that save, a field and a field the sheet keeps disabled itself.
+struct Actions {
+    QDialog sheet;
+    QLineEdit* field = new QLineEdit(QStringLiteral("12.00"), &sheet);
+    QLineEdit* locked = new QLineEdit(QStringLiteral("locked"), &sheet);
+    SavingButton* save = new SavingButton(QStringLiteral("Save Split"), &sheet);
+    SavingButton* remove = new SavingButton(QStringLiteral("Remove Split"), &sheet);
+    QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"), &sheet);
+    Actions() {
+        auto* column = new QVBoxLayout(&sheet);
+        for (QWidget* widget : {static_cast<QWidget*>(field), static_cast<QWidget*>(locked),
+                                static_cast<QWidget*>(cancel), static_cast<QWidget*>(remove),
+                                static_cast<QWidget*>(save)}) {
+            column->addWidget(widget);
+        }
+        locked->setEnabled(false);
+    }
+};
+
+}  // namespace
+
+void SheetButtonsTests::theButtonPressedReadsSavingAndTheRestIsHeld_data() {
+    QTest::addColumn<bool>("removePressed");  // else "Save Split"
+    QTest::addColumn<bool>("focusInField");    // else on the button pressed
+    QTest::newRow("Remove Split pressed") << true << false;
+    QTest::newRow("Save Split pressed") << false << false;
+    QTest::newRow("saved from a field with the focus") << false << true;
+}
+
+// What was seen: in the split sheet "Remove Split" turned "Save Split" into "Saving…" while it kept its own title and
+// stayed enabled. The button pressed reads "Saving…"; every other button that saves and every control held keeps its
+// title and is disabled until the outcome; a held control with the focus keeps it beside itself (never on the next
+// field or on Cancel), so keys typed meanwhile change nothing, and takes it back afterwards; what the sheet disabled
+// itself stays so.
+void SheetButtonsTests::theButtonPressedReadsSavingAndTheRestIsHeld() {
+    QFETCH(bool, removePressed);
+    QFETCH(bool, focusInField);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const UUID id = firstTransaction(runtime->ledger());
+    Actions actions;
+    auto* saving = new SheetSave(*runtime, &actions.sheet);
+    saving->setButtons(actions.save, actions.cancel);
+    saving->addAction(actions.remove);
+    saving->hold(actions.field);
+    saving->hold(actions.locked);
+    actions.sheet.show();
+    actions.sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&actions.sheet));
+    SavingButton* pressed = removePressed ? actions.remove : actions.save;
+    SavingButton* other = removePressed ? actions.save : actions.remove;
+    QWidget* focused = focusInField ? static_cast<QWidget*>(actions.field) : pressed;
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(focused->hasFocus());
+
+    holdTheQueue(*runtime, id, "from the bank", std::chrono::milliseconds(300));
+    std::optional<bool> outcome;
+    saving->save(pressed, [&](std::function<void(bool)> finished) {
+        holdTheQueue(*runtime, id, "typed in the sheet", std::chrono::milliseconds(0), &actions.sheet, finished);
+    }, [&](bool saved) { outcome = saved; });
+    QCOMPARE(saving->pressed(), pressed);
+    QCOMPARE(pressed->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(!pressed->isEnabled());
+    QCOMPARE(other->text(), other->title());
+    QVERIFY(!other->isEnabled());
+    QVERIFY(!actions.field->isEnabled());
+    QVERIFY(!actions.locked->isEnabled());
+    QVERIFY(actions.cancel->isEnabled());
+    // The focus waits beside what had it: keys typed there change nothing and press nothing.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&actions.sheet));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("99"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClicks(actions.field, QStringLiteral("99"));
+    QCOMPARE(actions.field->text(), QStringLiteral("12.00"));
+    QVERIFY(saving->isPending());
+
+    QTRY_VERIFY(outcome.has_value());
+    QVERIFY(*outcome);
+    QVERIFY(!saving->pressed());
+    QCOMPARE(pressed->text(), pressed->title());
+    QVERIFY(pressed->isEnabled());
+    QVERIFY(other->isEnabled());
+    QVERIFY(actions.field->isEnabled());
+    QVERIFY(!actions.locked->isEnabled());
+    QTRY_VERIFY(focused->hasFocus());
 }
 
 QTEST_MAIN(SheetButtonsTests)

@@ -1,19 +1,28 @@
 // The hand-made entry sheets on a real data file: their own validation sentences, the engine's refusals, what a
 // successful save writes, and a failing store (the sheet stays open with everything as typed).
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
+#include "Controls/SheetSave.h"
 #include "FaultyVFS.h"
 #include "Pictures.h"
 #include "Reports/CashWallets.h"
@@ -46,6 +55,7 @@ class TransactionSheetsTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
     void correctionValidation_data();
     void correctionValidation();
     void correctionSavesAndKeepsHistory();
@@ -64,6 +74,15 @@ private slots:
     void openSheetsAreCountedAndEscapeDoesNotClose();
     void cashScreen();
     void cashScreenUpdatesInPlace();
+    void fieldsAreHeldUntilTheOutcome_data();
+    void fieldsAreHeldUntilTheOutcome();
+    void manualEntryValidation_data();
+    void manualEntryValidation();
+    void anErrorMovesNoButton_data();
+    void anErrorMovesNoButton();
+    void noSheetScrollsSideways_data();
+    void noSheetScrollsSideways();
+    void cashScreenFitsLongNames();
 };
 
 void TransactionSheetsTests::correctionValidation_data() {
@@ -157,6 +176,18 @@ void TransactionSheetsTests::splitValidationAndSave() {
     QVERIFY(!sheet.parts()[1].categoryID);
     QCOMPARE(sheet.totalsText(), QString::fromUtf8("Total: $82.10 · Remaining: $82.10"));
     QVERIFY(!sheet.removeSplitButton()->isVisibleTo(&sheet));
+    // "Add Part" with its plus and each row's remove button with its minus in a circle, from the symbol font.
+    auto* addPart = qobject_cast<SymbolButton*>(sheet.addPartButton());
+    QVERIFY(addPart);
+    QVERIFY(!Theme::symbolText("plus").isEmpty());
+    QCOMPARE(addPart->glyph(), Theme::symbolText("plus"));
+    QCOMPARE(addPart->text(), QString("Add Part"));
+    const QList<QToolButton*> removes = sheet.findChildren<QToolButton*>("removePart");
+    QCOMPARE(removes.size(), 2);
+    QVERIFY(!Theme::symbolText("minus.circle").isEmpty());
+    QCOMPARE(removes[0]->text(), Theme::symbolText("minus.circle"));
+    QCOMPARE(removes[0]->font().family(), Theme::symbolFont(18).family());
+    QCOMPARE(removes[0]->accessibleName(), QString("Remove"));
 
     sheet.setPart(0, groceries, "abc");
     QCOMPARE(sheet.totalsText(), QString::fromUtf8("Total: $82.10 · Remaining: $82.10"));
@@ -317,7 +348,7 @@ void TransactionSheetsTests::manualEntryKindsAndSave() {
     for (const QString& amount : {QString("0"), QString("-5"), QString("(5)")}) {
         sheet.amountField()->setText(amount);
         saveAndWait(sheet, *runtime);
-        QCOMPARE(runtime->errorMessage(), QString("Choose an account and enter a valid date and positive amount."));
+        QCOMPARE(runtime->errorMessage(), QString("Enter a positive amount, such as 12.50."));
     }
     sheet.amountField()->setText("$1,234.50");
     sheet.descriptionField()->setText("Market stall");
@@ -553,6 +584,12 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
         QVERIFY(!symbol->text().isEmpty());
         QCOMPARE(static_cast<SymbolButton*>(view.addEntryButton())->glyph(), Theme::symbolText("banknote"));
         QCOMPARE(view.addEntryButton()->text(), QString::fromUtf8("Add Cash Transaction…"));
+        // "New Cash Wallet…" with its plus, drawn from the symbol font, not typed into its title.
+        auto* newWallet = qobject_cast<SymbolButton*>(view.newWalletButton());
+        QVERIFY(newWallet);
+        QVERIFY(!newWallet->glyph().isEmpty());
+        QCOMPARE(newWallet->glyph(), Theme::symbolText("plus"));
+        QCOMPARE(newWallet->text(), QString::fromUtf8("New Cash Wallet…"));
     }
     AppFixture second;
     auto runtime = second.runtimeWith(T::make());
@@ -578,6 +615,542 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
     QCOMPARE(card->balance()->text(), QString("$29.66"));
     QVERIFY(card->showButton()->hasFocus());
     QCOMPARE(view.findChildren<WalletCard*>().size(), 1);
+}
+
+namespace {
+
+// A write in flight that takes a while, written away from the window (as an import's): an entry saved meanwhile waits
+// its turn, its button reading "Saving…".
+void holdTheQueue(LedgerRuntime& runtime, std::chrono::milliseconds takes) {
+    LedgerEdit write;
+    write.what = "the note";
+    write.away = true;
+    write.body = [takes, now = runtime.now()](Ledger& ledger) {
+        std::this_thread::sleep_for(takes);
+        return ledger.setNote("from the bank", fixedID(T::kSalary), now);
+    };
+    runtime.edit(std::move(write));
+}
+
+// The controls of a sheet the user can change or press, shown.
+QList<QWidget*> controlsOf(QWidget* sheet) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractButton*>(widget);
+        if (control && widget->isVisibleTo(sheet)) controls << widget;
+    }
+    return controls;
+}
+
+QString describe(const QWidget* widget) {
+    QString text = widget->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) text += " \"" + button->text() + "\"";
+    return text + " (" + widget->metaObject()->className() + ")";
+}
+
+// One entry sheet, filled in so that it saves, with the button that saves it, a field to type into and what the
+// ledger holds once it was saved as filled in.
+struct Filled {
+    EntrySheet* sheet;
+    QPushButton* pressed;
+    std::function<QWidget*()> field;
+    std::function<bool(const Ledger&)> saved;
+};
+
+struct EntryCase {
+    const char* name;
+    std::function<Filled(LedgerRuntime&)> make;
+};
+
+bool enteredAs(const Ledger& ledger, const std::string& description, Cents amount) {
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (t.rawDescription == description && t.amount == amount) return true;
+    }
+    return false;
+}
+
+// The amount field of a split sheet's first part.
+QLineEdit* firstPartAmount(QWidget* sheet) {
+    for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+        if (field->placeholderText() == "Amount") return field;
+    }
+    return nullptr;
+}
+
+// A picture of `widget` in the folder MOSSBRIDGE_SCREENSHOTS names, when it names one.
+void shoot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("MOSSBRIDGE_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + QString(name).replace(' ', '-').remove(',') + ".png");
+}
+
+const EntryCase kEntryCases[] = {
+    {"cash transaction",
+     [](LedgerRuntime& runtime) -> Filled {
+         auto* sheet = new ManualTransactionSheet(runtime, true);
+         sheet->amountField()->setText("12.00");
+         sheet->descriptionField()->setText("Market stall");
+         sheet->setCategoryID(T::categoryNamed(runtime.ledger(), "Groceries"));
+         return {sheet, sheet->saveButton(), [sheet] { return sheet->amountField(); }, [](const Ledger& ledger) {
+                     return enteredAs(ledger, "Market stall", -1200);
+                 }};
+     }},
+    {"manual transaction",
+     [](LedgerRuntime& runtime) -> Filled {
+         auto* sheet = new ManualTransactionSheet(runtime, false);
+         sheet->setAccountID(fixedID(T::kChecking));
+         sheet->amountField()->setText("12.00");
+         sheet->descriptionField()->setText("Market stall");
+         sheet->setCategoryID(T::categoryNamed(runtime.ledger(), "Groceries"));
+         return {sheet, sheet->saveButton(), [sheet] { return sheet->amountField(); }, [](const Ledger& ledger) {
+                     return enteredAs(ledger, "Market stall", -1200);
+                 }};
+     }},
+    {"new cash wallet",
+     [](LedgerRuntime& runtime) -> Filled {
+         auto* sheet = new NewCashWalletSheet(runtime);
+         sheet->nameField()->setText("Travel money");
+         sheet->openingField()->setText("12.00");
+         return {sheet, sheet->saveButton(), [sheet] { return sheet->openingField(); }, [](const Ledger& ledger) {
+                     const Account* wallet =
+                         ledger.accounts.findFirst([](const Account& a) { return a.name == "Travel money"; });
+                     return wallet && ledger.cashBalance(wallet->id, LocalDate{2026, 3, 15}) == 1200;
+                 }};
+     }},
+    {"correction",
+     [](LedgerRuntime& runtime) -> Filled {
+         auto* sheet = new TransactionCorrectionSheet(runtime, fixedID(T::kCoffee));
+         sheet->amountField()->setText("-12.00");
+         sheet->reasonField()->setPlainText("receipt");
+         return {sheet, sheet->saveButton(), [sheet] { return sheet->amountField(); }, [](const Ledger& ledger) {
+                     return ledger.transaction(fixedID(T::kCoffee))->amount == -1200;
+                 }};
+     }},
+    {"split",
+     [](LedgerRuntime& runtime) -> Filled {
+         auto* sheet = new TransactionSplitSheet(runtime, fixedID(T::kGroceries));
+         sheet->setPart(0, T::categoryNamed(runtime.ledger(), "Groceries"), "70");
+         sheet->setPart(1, T::categoryNamed(runtime.ledger(), "Shopping"), "12.10");
+         return {sheet, sheet->saveButton(), [sheet] { return firstPartAmount(sheet); }, [](const Ledger& ledger) {
+                     const auto& splits = ledger.transaction(fixedID(T::kGroceries))->splits;
+                     return splits && splits->size() == 2 && splits->at(0).amount == -7000;
+                 }};
+     }},
+    {"split removed",
+     [](LedgerRuntime& runtime) -> Filled {
+         std::optional<bool> split;
+         const UUID groceries = T::categoryNamed(runtime.ledger(), "Groceries");
+         const UUID shopping = T::categoryNamed(runtime.ledger(), "Shopping");
+         runtime.commitEntry(
+             [groceries, shopping, now = runtime.now()](Ledger& ledger) {
+                 return ledger.splitTransaction(fixedID(T::kGroceries),
+                                                {TransactionSplit{UUID::random(), groceries, -7000, ""},
+                                                 TransactionSplit{UUID::random(), shopping, -1210, ""}},
+                                                now);
+             },
+             nullptr, [&split](bool saved) { split = saved; });
+         [&split] { QTRY_VERIFY_WITH_TIMEOUT(split.has_value(), 20000); }();
+         auto* sheet = new TransactionSplitSheet(runtime, fixedID(T::kGroceries));
+         return {sheet, sheet->removeSplitButton(), [sheet] { return firstPartAmount(sheet); }, [](const Ledger& ledger) {
+                     return !ledger.transaction(fixedID(T::kGroceries))->splits;
+                 }};
+     }},
+};
+
+}  // namespace
+
+void TransactionSheetsTests::fieldsAreHeldUntilTheOutcome_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("fails");
+    for (std::size_t i = 0; i < std::size(kEntryCases); ++i) {
+        QTest::addRow("%s, saved", kEntryCases[i].name) << int(i) << false;
+        QTest::addRow("%s, failed", kEntryCases[i].name) << int(i) << true;
+    }
+}
+
+// What was seen: while "Save Transaction" read "Saving…" every field stayed editable; the amount changed from 12.00 to
+// 99.00 meanwhile, the sheet closed and −12.00 was stored, with no word. And in the split sheet "Remove Split" made
+// "Save Split" read "Saving…" while it kept its own title and stayed enabled. From the press (here from the keyboard)
+// until the outcome the button pressed reads "Saving…" and every other control but Cancel is held; the focus waits
+// beside the button, so keys typed meanwhile change nothing; what is written is what the sheet showed; a failure
+// gives everything back as typed, the focus on the button again.
+void TransactionSheetsTests::fieldsAreHeldUntilTheOutcome() {
+    QFETCH(int, index);
+    QFETCH(bool, fails);
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    const Filled filled = kEntryCases[index].make(*runtime);
+    std::unique_ptr<EntrySheet> sheet(filled.sheet);
+    QPointer<QPushButton> pressed = filled.pressed;
+    sheet->show();
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* field = filled.field();
+    QVERIFY(field && field->isVisible());
+    QVERIFY(pressed && pressed->isVisible() && pressed->isEnabled());
+    const QString title = pressed->text();
+    QMap<QWidget*, QString> texts;
+    for (QWidget* control : controlsOf(sheet.get())) {
+        if (auto* line = qobject_cast<QLineEdit*>(control)) texts[control] = line->text();
+        if (auto* area = qobject_cast<QPlainTextEdit*>(control)) texts[control] = area->toPlainText();
+        if (auto* picker = qobject_cast<QComboBox*>(control)) texts[control] = picker->currentText();
+    }
+    QMap<QAbstractButton*, QString> titles;
+    for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) titles[button] = button->text();
+
+    holdTheQueue(*runtime, std::chrono::milliseconds(1000));
+    pressed->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(pressed->hasFocus());
+    QTest::keyClick(pressed, Qt::Key_Space);
+    QVERIFY(runtime->hasPendingEdit(sheet.get()));
+
+    // Only the button pressed reads "Saving…"; everything else but Cancel is held, and keeps its title.
+    QCOMPARE(pressed->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    for (QWidget* control : controlsOf(sheet.get())) {
+        if (control == sheet->cancelButton() || control->objectName() == "dismissError") continue;
+        QVERIFY2(!control->isEnabled(), qPrintable(describe(control) + " is not held"));
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && button != pressed) {
+            QCOMPARE(button->text(), titles.value(button));
+        }
+    }
+    shoot(sheet.get(), QString("held-") + QTest::currentDataTag());
+    // The focus waits beside the button: keys typed there, or into a field, change nothing.
+    QCOMPARE(QApplication::focusWidget(), pressed->parentWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "99");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(field, "99");
+    QVERIFY(runtime->hasPendingEdit(sheet.get()));
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        QString now;
+        if (auto* line = qobject_cast<QLineEdit*>(it.key())) now = line->text();
+        if (auto* area = qobject_cast<QPlainTextEdit*>(it.key())) now = area->toPlainText();
+        if (auto* picker = qobject_cast<QComboBox*>(it.key())) now = picker->currentText();
+        QCOMPARE(now, it.value());
+    }
+    if (fails) disk.failAt(1, /*sticky=*/true);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->hasPendingEdit(sheet.get()), 20000);
+    disk.disarm();
+
+    if (!fails) {
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+        QVERIFY(filled.saved(runtime->ledger()));
+        return;
+    }
+    // A failure gives everything back as typed, and the focus to the button.
+    QTRY_VERIFY(!runtime->errorMessage().isEmpty());
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!runtime->hasPendingEdit(sheet.get()));
+    QCOMPARE(pressed->text(), title);
+    for (QWidget* control : controlsOf(sheet.get())) {
+        if (control->objectName() == "addPart") continue;  // its own rule: 50 rows at most
+        QVERIFY2(control->isEnabled(), qPrintable(describe(control) + " was not given back"));
+    }
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (auto* line = qobject_cast<QLineEdit*>(it.key())) QCOMPARE(line->text(), it.value());
+        if (auto* area = qobject_cast<QPlainTextEdit*>(it.key())) QCOMPARE(area->toPlainText(), it.value());
+    }
+    QTRY_VERIFY(pressed->hasFocus());
+    QVERIFY(!filled.saved(runtime->ledger()));
+}
+
+void TransactionSheetsTests::manualEntryValidation_data() {
+    QTest::addColumn<bool>("wallet");  // a cash wallet to choose (else the cash sheet has no account)
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("message");
+    const QString amount = "Enter a positive amount, such as 12.50.";
+    const QString all = "Choose an account and enter a valid date and positive amount.";
+    // What was seen: "12,50" gave the sentence that names all three fields when only the amount was wrong. A comma
+    // reads as a thousands separator ("1,250.00"), so it stays refused, and the sentence names the amount alone.
+    QTest::newRow("decimal comma") << true << "12,50" << "2026-03-15" << amount;
+    QTest::newRow("zero") << true << "0" << "2026-03-15" << amount;
+    QTest::newRow("negative") << true << "-5" << "2026-03-15" << amount;
+    QTest::newRow("in parentheses") << true << "(5)" << "2026-03-15" << amount;
+    QTest::newRow("empty amount") << true << "" << "2026-03-15" << amount;
+    QTest::newRow("no such day") << true << "12.50" << "2026-02-30" << "Enter a valid date as YYYY-MM-DD.";
+    QTest::newRow("no wallet") << false << "12.50" << "2026-03-15" << "Choose an account.";
+    // More than one field wrong: the one sentence that names them all.
+    QTest::newRow("no wallet, no amount") << false << "" << "2026-03-15" << all;
+    QTest::newRow("bad date and amount") << true << "12,50" << "15/03/2026" << all;
+    QTest::newRow("all three") << false << "x" << "" << all;
+}
+
+void TransactionSheetsTests::manualEntryValidation() {
+    QFETCH(bool, wallet);
+    QFETCH(QString, amount);
+    QFETCH(QString, date);
+    QFETCH(QString, message);
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    if (!wallet) ledger.accounts.eraseIf([](const Account& a) { return a.type == AccountType::cash; });
+    auto runtime = fixture.runtimeWith(ledger);
+    const int revision = runtime->revision();
+    ManualTransactionSheet sheet(*runtime, true);
+    sheet.show();
+    QCOMPARE(sheet.accountID().has_value(), wallet);
+    sheet.amountField()->setText(amount);
+    sheet.dateField()->setText(date);
+    sheet.descriptionField()->setText("Market stall");
+    saveAndWait(sheet, *runtime);
+    QCOMPARE(runtime->errorMessage(), message);
+    QCOMPARE(sheet.shownError(), message);
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(sheet.amountField()->text(), amount);
+    QCOMPARE(sheet.dateField()->text(), date);
+    QCOMPARE(runtime->revision(), revision);
+}
+
+namespace {
+
+// The entry sheets as the tests below open them, over a household whose names are long where a sheet shows them.
+struct Opened {
+    const char* name;
+    std::function<EntrySheet*(LedgerRuntime&)> make;
+};
+
+const char* const kLongCategory = "Dining out, takeaway and coffee with friends and family";
+const char* const kLongAccount = "Joint checking at the credit union down the road, shared for the household bills";
+const char* const kLongPerson = "Alexandra Catherine Montgomery-Fitzwilliam of the house on the corner";
+const char* const kLongBankText = "ATM WITHDRAWAL 0042 FIRST COMMUNITY CREDIT UNION MAIN STREET BRANCH SEATTLE WA 98101";
+
+Ledger longNamedHousehold() {
+    Ledger ledger = T::make();
+    ledger.categories.push_back(LedgerCategory{UUID::random(), kLongCategory, CategoryGroup::expense, 3});
+    ledger.categories.push_back(LedgerCategory{UUID::random(), std::string(kLongCategory) + " (income)",
+                                               CategoryGroup::income, 2});
+    ledger.people.update(0, [](Person& person) { person.name = kLongPerson; });
+    for (std::size_t i = 0; i < ledger.accounts.size(); ++i) {
+        ledger.accounts.update(i, [](Account& account) {
+            if (account.id == fixedID(T::kChecking)) account.name = kLongAccount;
+            if (account.id == fixedID(T::kWallet)) account.name = std::string("Pocket cash for ") + kLongPerson;
+        });
+    }
+    LedgerTransaction atm = T::transaction(300, T::kChecking, LocalDate{2026, 3, 4}, -4000, kLongBankText);
+    atm.kind = TransactionKind::expense;
+    ledger.transactions.put(atm);
+    return ledger;
+}
+
+const Opened kOpened[] = {
+    {"cash transaction",
+     [](LedgerRuntime& runtime) -> EntrySheet* {
+         auto* sheet = new ManualTransactionSheet(runtime, true);
+         sheet->setCategoryID(runtime.ledger().categoryNamed(kLongCategory)->id);
+         return sheet;
+     }},
+    {"cash withdrawal",
+     [](LedgerRuntime& runtime) -> EntrySheet* {
+         auto* sheet = new ManualTransactionSheet(runtime, true);
+         sheet->setEntryKind(ManualEntryKind::withdrawal);
+         sheet->amountField()->setText("40");
+         sheet->setBankID(fixedID(T::kChecking));
+         sheet->setExistingID(fixedID(300));
+         return sheet;
+     }},
+    {"manual transaction",
+     [](LedgerRuntime& runtime) -> EntrySheet* {
+         auto* sheet = new ManualTransactionSheet(runtime, false);
+         sheet->setAccountID(fixedID(T::kChecking));
+         sheet->setCategoryID(runtime.ledger().categoryNamed(kLongCategory)->id);
+         return sheet;
+     }},
+    {"new cash wallet",
+     [](LedgerRuntime& runtime) -> EntrySheet* {
+         auto* sheet = new NewCashWalletSheet(runtime);
+         sheet->userPicker()->setCurrentIndex(1);
+         return sheet;
+     }},
+    {"correction",
+     [](LedgerRuntime& runtime) -> EntrySheet* {
+         return new TransactionCorrectionSheet(runtime, fixedID(T::kCoffee));
+     }},
+    {"split",
+     [](LedgerRuntime& runtime) -> EntrySheet* {
+         auto* sheet = new TransactionSplitSheet(runtime, fixedID(T::kGroceries));
+         const UUID longName = runtime.ledger().categoryNamed(kLongCategory)->id;
+         sheet->setPart(0, longName, "70");
+         sheet->setPart(1, longName, "12.10");
+         return sheet;
+     }},
+};
+
+// The places of a sheet's buttons, by their titles.
+QMap<QString, QRect> buttonPlaces(QWidget* sheet) {
+    QMap<QString, QRect> places;
+    for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(sheet) || button->objectName() == "dismissError") continue;
+        if (button->objectName() == "removePart") continue;  // in the rows, which scroll
+        places[button->objectName() + " " + button->text()] = QRect(button->mapTo(sheet, QPoint(0, 0)), button->size());
+    }
+    return places;
+}
+
+}  // namespace
+
+void TransactionSheetsTests::anErrorMovesNoButton_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("longError");
+    for (std::size_t i = 0; i < std::size(kOpened); ++i) {
+        QTest::addRow("%s, its size", kOpened[i].name) << int(i) << QSize(540, 580) << false;
+        QTest::addRow("%s, its size, a long error", kOpened[i].name) << int(i) << QSize(540, 580) << true;
+        QTest::addRow("%s, its smallest size", kOpened[i].name) << int(i) << QSize(450, 340) << false;
+    }
+}
+
+// What was seen: in the cash sheet, while "Choose an account and enter a valid date and positive amount." showed,
+// "Save Transaction" and "Cancel" sat 63 px higher than before, so the next click missed. The error takes its room
+// from the fields: no button of any entry sheet moves when it shows or goes, nor does the sheet change its size.
+void TransactionSheetsTests::anErrorMovesNoButton() {
+    QFETCH(int, index);
+    QFETCH(QSize, size);
+    QFETCH(bool, longError);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(longNamedHousehold());
+    std::unique_ptr<EntrySheet> sheet(kOpened[index].make(*runtime));
+    sheet->resize(size);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    QCoreApplication::processEvents();
+    const QSize shown = sheet->size();
+    const QMap<QString, QRect> before = buttonPlaces(sheet.get());
+    QVERIFY(before.contains("save " + sheet->saveButton()->text()));
+    QVERIFY(before.contains("cancel Cancel"));
+
+    if (longError) {
+        runtime->setErrorMessage("Mossbridge couldn't make its safety backup, so the cash transaction wasn't saved: "
+                                 "the disk holding /home/someone/.local/share/Mossbridge/Backups is full, and nothing "
+                                 "more can be written there until some space is freed.");
+    } else if (auto* manual = qobject_cast<ManualTransactionSheet*>(sheet.get())) {
+        manual->amountField()->setText("12,50");
+        saveAndWait(*manual, *runtime);
+    } else {
+        runtime->setErrorMessage("Enter a valid date and signed amount.");
+    }
+    QVERIFY(!sheet->shownError().isEmpty());
+    QCoreApplication::processEvents();
+    shoot(sheet.get(), QString("error-") + QTest::currentDataTag());
+    QCOMPARE(sheet->size(), shown);
+    QCOMPARE(buttonPlaces(sheet.get()), before);
+    // The error is shown whole, inside the sheet.
+    auto* error = sheet->findChild<QWidget*>("sheetError");
+    QVERIFY(error->isVisible());
+    const QRect area(error->mapTo(sheet.get(), QPoint(0, 0)), error->size());
+    QVERIFY2(sheet->rect().contains(area), qPrintable(QString("error at %1,%2 %3x%4").arg(area.x()).arg(area.y())
+                                                          .arg(area.width()).arg(area.height())));
+
+    sheet->findChild<QPushButton*>("dismissError")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->size(), shown);
+    QCOMPARE(buttonPlaces(sheet.get()), before);
+}
+
+void TransactionSheetsTests::noSheetScrollsSideways_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("width");
+    for (std::size_t i = 0; i < std::size(kOpened); ++i) {
+        QTest::addRow("%s, 450 wide", kOpened[i].name) << int(i) << 450;
+        QTest::addRow("%s, 540 wide", kOpened[i].name) << int(i) << 540;
+    }
+}
+
+// What was seen: in the split sheet a part filed under "Dining out, takeaway and coffee with friends and family" ran
+// past the sheet's right edge, its remove button cut to a sliver, under a horizontal scroll bar. With long names in
+// every picker (categories, accounts, a wallet's user, a bank entry's text), every sheet keeps the width it is given:
+// no row is wider than the sheet, nothing scrolls sideways, each picker cuts its text, and every button is whole.
+void TransactionSheetsTests::noSheetScrollsSideways() {
+    QFETCH(int, index);
+    QFETCH(int, width);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(longNamedHousehold());
+    std::unique_ptr<EntrySheet> sheet(kOpened[index].make(*runtime));
+    sheet->resize(width, 580);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->width(), width);
+    shoot(sheet.get(), QString("sideways-") + QTest::currentDataTag());
+    QVERIFY(sheet->minimumSizeHint().width() <= 450);
+
+    // Its pickers offer long names (the correction has none).
+    int pickers = 0;
+    bool longNameOffered = false;
+    for (QComboBox* picker : sheet->findChildren<QComboBox*>()) {
+        if (!picker->isVisibleTo(sheet.get())) continue;
+        ++pickers;
+        for (int i = 0; i < picker->count(); ++i) longNameOffered |= picker->itemText(i).size() > 50;
+    }
+    QVERIFY(pickers == 0 || longNameOffered);
+    for (QScrollBar* bar : sheet->findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Horizontal) QVERIFY(!bar->isVisibleTo(sheet.get()));
+    }
+    // Every shown widget lies inside the sheet's margins, and inside the part of a scroll area it is shown in.
+    const QRect inside = sheet->rect().adjusted(24, 24, -24, -24);
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(sheet.get()) || widget->isWindow()) continue;
+        if (qobject_cast<QScrollBar*>(widget) || widget->parentWidget() == nullptr) continue;
+        if (widget->objectName() == "qt_scrollarea_hcontainer" || widget->objectName() == "qt_scrollarea_vcontainer")
+            continue;
+        const QRect place(widget->mapTo(sheet.get(), QPoint(0, 0)), widget->size());
+        QWidget* viewport = nullptr;
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (up->objectName() == "qt_scrollarea_viewport") {
+                viewport = up;
+                break;
+            }
+        }
+        const QRect bounds =
+            viewport ? QRect(viewport->mapTo(sheet.get(), QPoint(0, 0)), viewport->size()) : inside;
+        QVERIFY2(place.right() <= bounds.right() && place.left() >= bounds.left(),
+                 qPrintable(describe(widget) + QString(" spans %1 to %2, beyond %3 to %4")
+                                                   .arg(place.left()).arg(place.right())
+                                                   .arg(bounds.left()).arg(bounds.right())));
+        // A button is never cut to a sliver.
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(describe(button)));
+        }
+    }
+}
+
+// The Cash screen as a 1000 × 680 window shows it (the sidebar takes the rest), with a wallet, its user and its entries
+// named at length: nothing runs past the page, and the page does not scroll sideways.
+void TransactionSheetsTests::cashScreenFitsLongNames() {
+    AppFixture fixture;
+    Ledger ledger = longNamedHousehold();
+    ledger.accounts.update(3, [](Account& wallet) {
+        wallet.name = "The envelope of cash kept in the kitchen drawer for the window cleaner, the paper and the school "
+                      "trips of " + std::string(kLongPerson);
+    });
+    LedgerTransaction spent = T::transaction(301, T::kWallet, LocalDate{2026, 3, 10}, -2500, kLongBankText);
+    spent.kind = TransactionKind::expense;
+    ledger.transactions.put(spent);
+    auto runtime = fixture.runtimeWith(ledger);
+    QCOMPARE(ledger.accounts[3].id, fixedID(T::kWallet));
+    CashWalletView view(*runtime);
+    view.resize(780, 680);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    shoot(&view, "cash-screen-long-names");
+    WalletCard* card = view.card(fixedID(T::kWallet));
+    QVERIFY(card);
+    for (QScrollBar* bar : view.findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Horizontal) QVERIFY(!bar->isVisibleTo(&view));
+    }
+    const QRect page = view.rect();
+    for (QWidget* widget : card->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&view)) continue;
+        const QRect place(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+        QVERIFY2(place.right() <= page.right(), qPrintable(describe(widget)));
+    }
+    const QRect cardPlace(card->mapTo(&view, QPoint(0, 0)), card->size());
+    QVERIFY(cardPlace.right() <= page.right());
 }
 
 QTEST_MAIN(TransactionSheetsTests)
