@@ -73,6 +73,8 @@ bool SheetSave::takeBack() {
     return false;
 }
 
+SavingButton* SheetSave::pressed() const { return pending_ ? pressed_.data() : nullptr; }
+
 bool SheetSave::insideHeld(const QWidget* widget) const {
     for (; widget; widget = widget->parentWidget()) {
         for (const Held& held : heldNow_) {

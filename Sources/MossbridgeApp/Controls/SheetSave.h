@@ -59,7 +59,7 @@ public:
     // It is pending and its turn has started: it can no longer be taken back.
     bool isBeingWritten() const { return pending_ && started_; }
     // The button the pending save was pressed from (null when none is pending).
-    SavingButton* pressed() const { return pending_ ? pressed_.data() : nullptr; }
+    SavingButton* pressed() const;
 
     // Hands the save over: `hand` queues it with the runtime, with the sheet as context and the given `finished` as
     // its `done`. `outcome` learns whether it was saved, after the buttons and the held controls are back.
