@@ -98,30 +98,20 @@ void SheetSave::setHeld(bool held) {
             if (button && button != pressed_) heldNow_.push_back({QPointer<QWidget>(button.data()), !button->testAttribute(Qt::WA_ForceDisabled)});
         }
         // A held control with the focus would hand it on to the next control that takes it (Cancel, while all the
-        // fields are held): it waits beside the control instead, where keys typed change nothing.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && insideHeld(focus)) {
-            QWidget* beside = focus->parentWidget();
-            while (beside && insideHeld(beside)) beside = beside->parentWidget();
-            if (beside) {
-                beside->setFocus(Qt::OtherFocusReason);
-                focusOwner_ = focus;
-                focusBeside_ = beside;
-            }
+        // fields are held): it waits beside the held controls instead, where keys typed change nothing, and the
+        // control takes it back after the outcome.
+        for (const Held& control : heldNow_) {
+            QWidget* beside = control.widget;
+            do beside = FocusHold::placeBeside(beside);
+            while (beside && insideHeld(beside));
+            FocusHold::setEnabled(control.widget, false, beside);
         }
-        for (const Held& control : heldNow_) control.widget->setEnabled(false);
         return;
     }
     for (const Held& control : heldNow_) {
-        if (control.widget && control.wasEnabled) control.widget->setEnabled(true);
+        if (control.widget && control.wasEnabled) FocusHold::setEnabled(control.widget, true);
     }
     heldNow_.clear();
-    if (focusOwner_ && focusBeside_ && focusBeside_->hasFocus() && focusOwner_->isEnabled() &&
-        focusOwner_->isVisible()) {
-        focusOwner_->setFocus(Qt::OtherFocusReason);
-    }
-    focusOwner_ = nullptr;
-    focusBeside_ = nullptr;
 }
 
 void SheetSave::sync() {

@@ -102,9 +102,6 @@ private:
     };
     bool held_ = false;
     std::vector<Held> heldNow_;
-    // The widget that had the focus inside what was held, and the one beside it that keeps the focus meanwhile.
-    QPointer<QWidget> focusOwner_;
-    QPointer<QWidget> focusBeside_;
 };
 
 }  // namespace mossbridge
