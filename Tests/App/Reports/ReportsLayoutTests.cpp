@@ -41,6 +41,7 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::settle;
 using mossbridge::testing::settleOn;
+using mossbridge::testing::showActiveOnBudgets;
 using mossbridge::testing::showSettled;
 
 namespace {
@@ -345,13 +346,7 @@ void ReportsLayoutTests::savingsGoalKeepsTheFocusWhileItWaits() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1240, 820);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(settle(view));
-    view.setTab(ReportTab::budgets);
-    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    auto* tab = showActiveOnBudgets(view);
     QVERIFY(tab != nullptr);
     SavingsGoalSettings* goal = tab->goalSettings();
     goal->field()->setFocus();
@@ -387,13 +382,7 @@ void ReportsLayoutTests::budgetFieldIsHeldWhileItWaits() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1240, 820);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(settle(view));
-    view.setTab(ReportTab::budgets);
-    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    auto* tab = showActiveOnBudgets(view);
     QVERIFY(tab != nullptr);
     const LedgerCategory* category = nullptr;
     for (const auto& each : runtime->ledger().categories) {

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "Reports/BudgetsTab.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/ReportsView.h"
 
@@ -27,6 +28,17 @@ inline bool showSettled(ReportsView& view, QSize size) {
 inline bool settleOn(ReportsView& view, PeriodChoice period) {
     view.periodPicker()->setChoice(period);
     return settle(view);
+}
+
+// Shows the screen at its usual size in an active window, so that the focus is real, and opens the Budgets tab once
+// the first page is in; null when any of it did not happen.
+inline BudgetsTabView* showActiveOnBudgets(ReportsView& view) {
+    view.resize(1240, 820);
+    view.show();
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view) || !settle(view)) return nullptr;
+    view.setTab(ReportTab::budgets);
+    return dynamic_cast<BudgetsTabView*>(view.tabContent());
 }
 
 }  // namespace mossbridge::testing

@@ -57,6 +57,7 @@ using mossbridge::testing::addNote;
 using mossbridge::testing::saveCopy;
 using mossbridge::testing::settle;
 using mossbridge::testing::settleOn;
+using mossbridge::testing::showActiveOnBudgets;
 using mossbridge::testing::showSettled;
 
 namespace {
@@ -571,13 +572,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
-    view.resize(1240, 820);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(settle(view));
-    view.setTab(ReportTab::budgets);
-    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    auto* tab = showActiveOnBudgets(view);
     QVERIFY(tab != nullptr);
     std::vector<UUID> spending;
     for (const auto& category : runtime->ledger().categories) {

@@ -94,6 +94,16 @@ private slots:
 
 namespace {
 
+// The test ledger with a model's suggestion on the coffee: Corner Coffee, filed under Groceries.
+Ledger ledgerWithSuggestedCoffee() {
+    Ledger ledger = T::make();
+    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+    coffee.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
+                                   MatchMethod::ai, "Bought there before."};
+    ledger.transactions.put(coffee);
+    return ledger;
+}
+
 // Shows the panel, 330 wide and `height` tall, on the coffee; false when no window came up.
 bool showCoffee(TransactionSidePanel& inspector, int height) {
     inspector.resize(330, height);
@@ -448,12 +458,7 @@ void TransactionSidePanelTests::pressingTwiceWhileTheChangeWaitsMakesOneChange_d
 void TransactionSidePanelTests::pressingTwiceWhileTheChangeWaitsMakesOneChange() {
     QFETCH(bool, approve);
     AppFixture fixture;
-    Ledger ledger = T::make();
-    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
-    coffee.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
-                                   MatchMethod::ai, "Bought there before."};
-    ledger.transactions.put(coffee);
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = fixture.runtimeWith(ledgerWithSuggestedCoffee());
     TransactionSidePanel inspector(*runtime);
     QVERIFY(showCoffee(inspector, 900));
     const int revision = runtime->revision();
@@ -738,12 +743,7 @@ void TransactionSidePanelTests::symbolsAreDrawnFromTheSymbolFont() {
     QFETCH(QString, label);
     QFETCH(QString, symbol);
     AppFixture fixture;
-    Ledger ledger = T::make();
-    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
-    coffee.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
-                                   MatchMethod::ai, "Bought there before."};
-    ledger.transactions.put(coffee);
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = fixture.runtimeWith(ledgerWithSuggestedCoffee());
     TransactionSidePanel inspector(*runtime);
     inspector.setIDs(shown ? std::vector<UUID>{fixedID(shown)} : std::vector<UUID>{});
     const QString glyph = Theme::symbolText(symbol.toStdString());
