@@ -11,6 +11,7 @@
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -143,7 +144,7 @@ void NewAccountForm::refresh() {
 // --- The card ---
 
 ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const UUID& fileID, QWidget* parent)
-    : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID) {
+    : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID), focus_(this) {
     setObjectName("importFileCard");
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
@@ -166,13 +167,18 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     include_ = new QCheckBox("Include", this);
     remove_ = new QToolButton(this);
     remove_->setText(ImportStyle::glyph("xmark.circle.fill"));
-    remove_->setFont(QFont("Material Icons"));
+    remove_->setFont(Theme::symbolFont(16));
     remove_->setAutoRaise(true);
     remove_->setToolTip("Remove this file from the list");
     header->addWidget(include_, 0, Qt::AlignTop);
     header->addWidget(remove_, 0, Qt::AlignTop);
     layout->addLayout(header);
-    connect(include_, &QCheckBox::toggled, this, [this](bool on) { model_.setInclude(fileID_, on); });
+    connect(include_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setInclude(fileID_, on);
+        // Refused while an import is under way: the switch shows the file as it is imported.
+        const ImportFile* file = model_.file(fileID_);
+        if (file && file->include != on) refresh();
+    });
     connect(remove_, &QToolButton::clicked, this, [this] { model_.remove(fileID_); });
 
     // Work in progress: the model reading columns, or the file being read again.
@@ -199,9 +205,9 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     helpDoneText_ = new QLabel(helpDone_);
     helpDoneText_->setWordWrap(true);
     doneRow->addWidget(helpDoneText_, 1);
-    auto* myself = new QPushButton("Choose Columns Myself…", helpDone_);
-    doneRow->addWidget(myself);
-    connect(myself, &QPushButton::clicked, this, [this] { model_.setMappingFileID(fileID_); });
+    chooseMyself_ = new QPushButton("Choose Columns Myself…", helpDone_);
+    doneRow->addWidget(chooseMyself_);
+    connect(chooseMyself_, &QPushButton::clicked, this, [this] { model_.setMappingFileID(fileID_); });
     layout->addWidget(helpDone_);
     helpFailed_ = ImportStyle::caption({}, this);
     layout->addWidget(helpFailed_);
@@ -338,7 +344,15 @@ void ImportFileCard::refresh() {
         const QSignalBlocker block(include_);
         include_->setChecked(file.include);
     }
-    remove_->setEnabled(!model_.isCommitting());
+    // While an import commits or waits its turn, the card is held whole, Include with the rest: the import takes
+    // the files as they were when Import was pressed. The focus waits on the card meanwhile.
+    const bool held = model_.isCommitting();
+    if (held) focus_.keep(this);
+    include_->setEnabled(!held);
+    remove_->setEnabled(!held);
+    chooseMyself_->setEnabled(!held);
+    chooseColumns_->setEnabled(!held);
+    askModel_->setEnabled(!held);
 
     working_->setVisible(working || modelWorking);
     workingText_->setText(modelWorking ? modelName() + " is working out this file's columns, on this computer…"
@@ -360,7 +374,7 @@ void ImportFileCard::refresh() {
     }
 
     decisions_->setVisible(!modelWorking && !file.analysis.problem);
-    decisions_->setEnabled(!working && !model_.isCommitting());
+    decisions_->setEnabled(!working && !held);
     if (decisions_->isVisibleTo(this)) {
         rebuildAccountPicker(file);
         const std::optional<std::string> reason = file.accountReason();
@@ -392,6 +406,7 @@ void ImportFileCard::refresh() {
     }
     commitNote_->setVisible(file.commitNote.has_value());
     commitNote_->setMessage(q(file.commitNote.value_or("")));
+    if (!held) focus_.giveBack();
 }
 
 }  // namespace mossbridge

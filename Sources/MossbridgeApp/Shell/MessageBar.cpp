@@ -199,6 +199,10 @@ MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent) : QW
     errorBar_ = new MessageBar(true, this);
     column->addWidget(errorBar_);
     statusBar_ = new MessageBar(false);
+    // A waiting notice has nothing to dismiss; the button's room stays, so the text does not move when it goes.
+    QSizePolicy keepRoom = statusBar_->dismissButton()->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    statusBar_->dismissButton()->setSizePolicy(keepRoom);
     statusStrip_ = new StatusStrip(statusBar_, parent);
 
     connect(errorBar_, &MessageBar::dismissed, this, [this] { runtime_.setErrorMessage({}); });
@@ -217,6 +221,7 @@ void MessageBarColumn::refresh() {
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());
     statusBar_->setVisible(!runtime_.statusMessage().isEmpty());
+    statusBar_->dismissButton()->setVisible(!runtime_.statusIsWaitingNotice());
     // Only the error takes room of its own; the status strip is always there.
     setVisible(!runtime_.errorMessage().isEmpty());
 }

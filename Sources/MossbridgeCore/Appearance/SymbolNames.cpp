@@ -34,15 +34,18 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"checkmark.circle", "check_circle_outline", 0xE92D},
     {"checkmark.circle.fill", "check_circle", 0xE86C},
     {"clock", "schedule", 0xE8B5},
+    {"clock.arrow.circlepath", "history", 0xE889},
     {"creditcard", "credit_card", 0xE870},
     {"cross.case.fill", "medical_services", 0xF109},
     {"cup.and.saucer.fill", "local_cafe", 0xE541},
+    {"doc.text", "description", 0xE873},
     {"dollarsign.circle", "monetization_on", 0xE263},
     {"exclamationmark.circle", "error_outline", 0xE001},
     {"exclamationmark.triangle.fill", "warning", 0xE002},
     {"fork.knife", "restaurant", 0xE56C},
     {"gearshape", "settings", 0xE8B8},
     {"graduationcap.fill", "school", 0xE80C},
+    {"hand.raised", "back_hand", 0xE9E2},
     {"heart.fill", "volunteer_activism", 0xEA70},
     {"house.fill", "home", 0xE88A},
     {"info.circle", "info_outline", 0xE88F},
@@ -69,7 +72,9 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"trash", "delete", 0xE872},
     {"tray.and.arrow.down", "move_to_inbox", 0xE168},
     {"wallet.bifold", "account_balance_wallet", 0xE850},
-    {"wallet.pass", "account_balance_wallet", 0xE850},};
+    {"wallet.pass", "account_balance_wallet", 0xE850},
+    {"xmark.circle.fill", "cancel", 0xE5C9},
+};
 
 constexpr bool sortedByName() {
     for (std::size_t i = 1; i < std::size(kGlyphs); ++i)
