@@ -45,7 +45,7 @@ constexpr SymbolNames::Glyph kGlyphs[] = {
     {"fork.knife", "restaurant", 0xE56C},
     {"gearshape", "settings", 0xE8B8},
     {"graduationcap.fill", "school", 0xE80C},
-    {"hand.raised", "back_hand", 0xE9E2},
+    {"hand.raised", "back_hand", 0xE764},
     {"heart.fill", "volunteer_activism", 0xEA70},
     {"house.fill", "home", 0xE88A},
     {"info.circle", "info_outline", 0xE88F},

@@ -286,7 +286,6 @@ void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits() {
     // A shortcut clicks its button a moment later.
     QTRY_VERIFY(model.isCommitting());
     QVERIFY(model.commitStage() == ImportModel::CommitStage::waiting);
-    QCOMPARE(screen.view->importButton()->text(), QString::fromUtf8("Saving\u2026"));
 
     // Held: no control of the card can be used, and the focus is on none of them.
     for (QWidget* child : card->findChildren<QWidget*>()) {
@@ -296,6 +295,7 @@ void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits() {
                      qPrintable(child->metaObject()->className() + QString(" ") + child->objectName()));
         }
     }
+    QCOMPARE(screen.view->importButton()->text(), QString::fromUtf8("Saving\u2026"));
     QWidget* waiting = QApplication::focusWidget();
     QVERIFY(waiting);
     QVERIFY(waiting == card || waiting == screen.view->importButton()->parentWidget());
