@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -425,11 +427,20 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     const int revision = screen.runtime->revision();
 
     holdAWrite(*screen.runtime, fixture.now());
-    screen.view->askToUndo(batch);
+    // Asked for from the keyboard: the focus is on the button when the confirmation opens over the window.
+    screen.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+    entry->undoButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(entry->undoButton(), Qt::Key_Space);
+    QTRY_VERIFY(screen.view->undoDialog() && screen.view->undoDialog()->isVisible());
     screen.view->confirmUndo();
     QVERIFY(screen.model().isUndoing(batch.id));
     QVERIFY(!entry->undoButton()->isEnabled());
     QCOMPARE(entry->undoButton()->text(), QString::fromUtf8("Undoing\u2026"));
+    // Back in the window, the focus waits on the entry, not on another control, and keys change nothing.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(entry));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
     // Asked again, through the screen or the model: nothing more.
     screen.view->askToUndo(batch);
     QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
@@ -443,6 +454,10 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 1);
     QCOMPARE(sentences, QStringList{"Removed the import of Card.csv."});
     QVERIFY2(screen.runtime->errorMessage().isEmpty(), qPrintable(screen.runtime->errorMessage()));
+    // The entry went with its import; the focus stays on the page rather than moving to a control by itself.
+    QWidget* after = QApplication::focusWidget();
+    QVERIFY(!qobject_cast<QAbstractButton*>(after) && !qobject_cast<QLineEdit*>(after) &&
+            !qobject_cast<QComboBox*>(after));
 }
 
 // Without a data file, Import leaves the opening's sentence as it is: it already says why nothing can be saved.
