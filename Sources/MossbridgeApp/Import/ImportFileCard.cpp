@@ -159,7 +159,7 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     titles->setSpacing(2);
     fileName_ = new ElidedLabel({}, 1, this);
     fileName_->setObjectName("fileName");
-    fileName_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    fileName_->setFont(Theme::headlineFont());
     layoutLine_ = ImportStyle::caption({}, this);
     titles->addWidget(fileName_);
     titles->addWidget(layoutLine_);
@@ -204,12 +204,14 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     doneRow->addWidget(ImportStyle::symbolLabel("sparkles", 14, ImportStyle::Ink::accent, helpDone_));
     helpDoneText_ = new QLabel(helpDone_);
     helpDoneText_->setWordWrap(true);
+    helpDoneText_->setFont(Theme::calloutFont());
     doneRow->addWidget(helpDoneText_, 1);
     chooseMyself_ = new QPushButton("Choose Columns Myself…", helpDone_);
     doneRow->addWidget(chooseMyself_);
     connect(chooseMyself_, &QPushButton::clicked, this, [this] { model_.setMappingFileID(fileID_); });
     layout->addWidget(helpDone_);
     helpFailed_ = ImportStyle::caption({}, this);
+    helpFailed_->setFont(Theme::calloutFont());
     layout->addWidget(helpFailed_);
 
     // The analysis's problem, with the ways out of an unknown layout.

@@ -29,6 +29,7 @@
 #include "Import/ImportStyle.h"
 #include "Import/RecentImportsSection.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/PlatformWords.h"
@@ -64,14 +65,14 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QWidget(parent) {
     layout->addWidget(ImportStyle::symbolLabel("tray.and.arrow.down", 34, ImportStyle::Ink::accent, this), 0,
                       Qt::AlignHCenter);
     auto* headline = new QLabel("Drop CSV, OFX or QFX files here", this);
-    headline->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    headline->setFont(Theme::headlineFont());
     layout->addWidget(headline, 0, Qt::AlignHCenter);
     auto* text = ImportStyle::caption(
         "Common bank CSV layouts are recognized automatically, including DCU, Schwab, Monzo, N26 and Bank of Ireland. "
         "OFX/QFX checking, savings and credit-card statements are also supported. For an unfamiliar CSV, " +
             QString::fromUtf8(kModelName) + " helps on this computer, or you choose its columns once.",
         this);
-    text->setFont(ImportStyle::textFont(13));
+    text->setFont(Theme::calloutFont());
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumWidth(560);
     // Centred by stretches rather than an alignment flag, so the layout gives the wrapped text its full height.
@@ -161,7 +162,7 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     headline_ = new QLabel(importBar_);
-    headline_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    headline_->setFont(Theme::headlineFont());
     caption_ = ImportStyle::caption({}, importBar_);
     // While a commit runs: a moving bar (its steps take their time whole, so there is no count to fill it by).
     commitProgress_ = new QProgressBar(importBar_);
@@ -241,7 +242,7 @@ void ImportView::syncCards() {
         auto* row = new QHBoxLayout(line);
         row->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::Ink::accent, line));
         auto* label = new ElidedLabel(name, 1, line);
-        label->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+        label->setFont(Theme::headlineFont());
         row->addWidget(label);
         auto* bar = new QProgressBar(line);
         bar->setRange(0, 0);
