@@ -438,7 +438,7 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     QVERIFY(!entry->undoButton()->isEnabled());
     QCOMPARE(entry->undoButton()->text(), QString::fromUtf8("Undoing\u2026"));
     // Back in the window, the focus waits on the entry, not on another control, and keys change nothing.
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(entry));
+    QTRY_VERIFY(QApplication::focusWidget() == entry);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
     // Asked again, through the screen or the model: nothing more.
