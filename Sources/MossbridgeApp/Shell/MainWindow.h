@@ -9,9 +9,9 @@
 // screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. A confirmation in
 // the status strip is cleared five seconds after it was set; setting the same text again does not restart that
 // time, and a new text gets its own five seconds. A waiting notice has no time: "Saving…" while the window waits to
-// close holds the strip until it closes, and a restore waiting its turn says so until it starts. While the runtime is still loading
-// the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line; the
-// section's screen is built once the ledger has been handed over.
+// close holds the strip until it closes, and a restore waiting its turn says so until it starts. While the runtime
+// is still loading the data file the window is already up with its sidebar, and the detail pane shows a quiet
+// loading line; the section's screen is built once the ledger has been handed over.
 
 #include <QMainWindow>
 #include <QMessageBox>

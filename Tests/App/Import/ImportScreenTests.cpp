@@ -119,7 +119,8 @@ QStringList widerThan(QWidget* root, int most, const QString& where) {
     QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
     if (auto* self = qobject_cast<QScrollArea*>(root)) areas << self;
     for (QScrollArea* area : areas) {
-        if (!area->isVisible() || !area->widget() || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        if (!area->isVisible() || !area->widget()) continue;
+        if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
         if (area->widget()->width() > area->viewport()->width() || area->horizontalScrollBar()->isVisible()) {
             found << where + QStringLiteral(": %1 holds %2 in a view of %3")
                                  .arg(area->objectName().isEmpty() ? QString(area->metaObject()->className())

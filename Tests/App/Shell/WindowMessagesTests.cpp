@@ -754,9 +754,10 @@ namespace {
 // Every text the status strip showed while writes waited, in order, from its creation on.
 struct StripTexts {
     explicit StripTexts(LedgerRuntime& runtime) {
-        QObject::connect(&runtime, &LedgerRuntime::statusMessageChanged, &context, [this, &runtime](const QString& text) {
-            if (runtime.isSaving()) seen << text;
-        });
+        QObject::connect(&runtime, &LedgerRuntime::statusMessageChanged, &context,
+                         [this, &runtime](const QString& text) {
+                             if (runtime.isSaving()) seen << text;
+                         });
     }
     QObject context;
     QStringList seen;
