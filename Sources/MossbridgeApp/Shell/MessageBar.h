@@ -24,6 +24,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "Shell/FocusKeeper.h"
+
 namespace mossbridge {
 
 class LedgerRuntime;
@@ -86,6 +88,8 @@ private:
     MessageBar* errorBar_;
     MessageBar* statusBar_;
     QWidget* statusStrip_;
+    // Holds a focus on the status bar's "Dismiss" while the button is away.
+    FocusKeeper statusFocus_;
 };
 
 }  // namespace mossbridge

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -805,10 +806,19 @@ void WindowMessagesTests::savingHoldsTheStripForTheWholeWait() {
         return mossbridge::testing::addNote(ledger, "last", now);
     }), nullptr, [&answered](bool) { ++answered; });
 
+    // Quit from the keyboard with the focus on a confirmation's "Dismiss": the notice has nothing to dismiss, and
+    // the focus waits in the strip, not on a control of the screen.
+    runtime.setStatusMessage("Saved Layout.json.");
+    QPushButton* dismiss = w.window.messageBars()->statusBar()->dismissButton();
+    dismiss->setFocus(Qt::TabFocusReason);
     StripTexts strip(runtime);
-    QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(dismiss, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(w.window.isVisible());
     QCOMPARE(w.window.messageBars()->statusBar()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(!dismiss->isVisible());
+    QVERIFY(QApplication::focusWidget() == w.window.messageBars()->statusStrip());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(runtime.statusMessage(), QString::fromUtf8("Saving\u2026"));
     first.open = true;
     if (landing == "undo") {
         const auto kept = [&] {
