@@ -47,7 +47,10 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     SheetFocus::startInFirstField(this);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(540, 460);
-    resize(620, 820);
+    // As tall as the form wants, but never taller than the window it opens over (the form scrolls instead).
+    QSize size(620, 820);
+    if (parent) size = size.boundedTo(parent->window()->size() - QSize(40, 40)).expandedTo(minimumSize());
+    resize(size);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);

@@ -11,6 +11,7 @@
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -143,7 +144,7 @@ void NewAccountForm::refresh() {
 // --- The card ---
 
 ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const UUID& fileID, QWidget* parent)
-    : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID) {
+    : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID), focus_(this) {
     setObjectName("importFileCard");
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
@@ -158,7 +159,7 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     titles->setSpacing(2);
     fileName_ = new ElidedLabel({}, 1, this);
     fileName_->setObjectName("fileName");
-    fileName_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    fileName_->setFont(Theme::headlineFont());
     layoutLine_ = ImportStyle::caption({}, this);
     titles->addWidget(fileName_);
     titles->addWidget(layoutLine_);
@@ -166,13 +167,18 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     include_ = new QCheckBox("Include", this);
     remove_ = new QToolButton(this);
     remove_->setText(ImportStyle::glyph("xmark.circle.fill"));
-    remove_->setFont(QFont("Material Icons"));
+    remove_->setFont(Theme::symbolFont(16));
     remove_->setAutoRaise(true);
     remove_->setToolTip("Remove this file from the list");
     header->addWidget(include_, 0, Qt::AlignTop);
     header->addWidget(remove_, 0, Qt::AlignTop);
     layout->addLayout(header);
-    connect(include_, &QCheckBox::toggled, this, [this](bool on) { model_.setInclude(fileID_, on); });
+    connect(include_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setInclude(fileID_, on);
+        // Refused while an import is under way: the switch shows the file as it is imported.
+        const ImportFile* file = model_.file(fileID_);
+        if (file && file->include != on) refresh();
+    });
     connect(remove_, &QToolButton::clicked, this, [this] { model_.remove(fileID_); });
 
     // Work in progress: the model reading columns, or the file being read again.
@@ -198,12 +204,14 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     doneRow->addWidget(ImportStyle::symbolLabel("sparkles", 14, ImportStyle::Ink::accent, helpDone_));
     helpDoneText_ = new QLabel(helpDone_);
     helpDoneText_->setWordWrap(true);
+    helpDoneText_->setFont(Theme::calloutFont());
     doneRow->addWidget(helpDoneText_, 1);
-    auto* myself = new QPushButton("Choose Columns Myself…", helpDone_);
-    doneRow->addWidget(myself);
-    connect(myself, &QPushButton::clicked, this, [this] { model_.setMappingFileID(fileID_); });
+    chooseMyself_ = new QPushButton("Choose Columns Myself…", helpDone_);
+    doneRow->addWidget(chooseMyself_);
+    connect(chooseMyself_, &QPushButton::clicked, this, [this] { model_.setMappingFileID(fileID_); });
     layout->addWidget(helpDone_);
     helpFailed_ = ImportStyle::caption({}, this);
+    helpFailed_->setFont(Theme::calloutFont());
     layout->addWidget(helpFailed_);
 
     // The analysis's problem, with the ways out of an unknown layout.
@@ -338,7 +346,15 @@ void ImportFileCard::refresh() {
         const QSignalBlocker block(include_);
         include_->setChecked(file.include);
     }
-    remove_->setEnabled(!model_.isCommitting());
+    // While an import commits or waits its turn, the card is held whole, Include with the rest: the import takes
+    // the files as they were when Import was pressed. The focus waits on the card meanwhile.
+    const bool held = model_.isCommitting();
+    if (held) focus_.keep(this);
+    include_->setEnabled(!held);
+    remove_->setEnabled(!held);
+    chooseMyself_->setEnabled(!held);
+    chooseColumns_->setEnabled(!held);
+    askModel_->setEnabled(!held);
 
     working_->setVisible(working || modelWorking);
     workingText_->setText(modelWorking ? modelName() + " is working out this file's columns, on this computer…"
@@ -360,7 +376,7 @@ void ImportFileCard::refresh() {
     }
 
     decisions_->setVisible(!modelWorking && !file.analysis.problem);
-    decisions_->setEnabled(!working && !model_.isCommitting());
+    decisions_->setEnabled(!working && !held);
     if (decisions_->isVisibleTo(this)) {
         rebuildAccountPicker(file);
         const std::optional<std::string> reason = file.accountReason();
@@ -392,6 +408,7 @@ void ImportFileCard::refresh() {
     }
     commitNote_->setVisible(file.commitNote.has_value());
     commitNote_->setMessage(q(file.commitNote.value_or("")));
+    if (!held) focus_.giveBack();
 }
 
 }  // namespace mossbridge

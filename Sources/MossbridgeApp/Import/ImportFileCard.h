@@ -7,6 +7,10 @@
 // The card owns no data. It keeps only the file's id, looks the file up in the import model at every refresh, and
 // writes back through the model's operations. Its widgets are made once and updated in place, so typing in the
 // new-account form never loses the cursor; the plan preview is made again only when the file's plan changes.
+//
+// While an import commits or waits its turn every control of the card is held, Include too: the import takes the
+// files as they stood when Import was pressed, so a card never shows a file switched off that is being imported. A
+// focus inside the card waits on the card meanwhile and goes back to its control after the outcome.
 
 #include <optional>
 
@@ -21,6 +25,7 @@
 #include <QWidget>
 
 #include "Ledger/ImportFiles.h"
+#include "Shell/FocusKeeper.h"
 
 namespace mossbridge {
 
@@ -74,6 +79,7 @@ public:
     void refresh();
 
     QCheckBox* includeSwitch() const { return include_; }
+    QToolButton* removeButton() const { return remove_; }
     QComboBox* accountPicker() const { return account_; }
     QCheckBox* signSwitch() const { return sign_; }
     QPushButton* chooseColumnsButton() const { return chooseColumns_; }
@@ -104,6 +110,7 @@ private:
     QWidget* problem_;
     ErrorLabel* problemText_;
     QPushButton* chooseColumns_;
+    QPushButton* chooseMyself_;
     QPushButton* askModel_;
     QWidget* decisions_;
     QComboBox* account_;
@@ -117,6 +124,8 @@ private:
     QLabel* blockerText_;
     ErrorLabel* commitNote_;
     QString accountSignature_;
+    // Holds the focus on the card while its controls wait for an import.
+    FocusKeeper focus_;
 };
 
 }  // namespace mossbridge

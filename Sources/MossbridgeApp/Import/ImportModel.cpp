@@ -308,6 +308,7 @@ void ImportModel::receive(quint64 ticket, ImportFile file) {
 }
 
 void ImportModel::remove(const UUID& id) {
+    if (committing_) return;
     const auto before = files_.size();
     std::erase_if(files_, [&id](const ImportFile& file) { return file.id == id; });
     if (files_.size() == before) return;
@@ -316,6 +317,7 @@ void ImportModel::remove(const UUID& id) {
 }
 
 void ImportModel::clear() {
+    if (committing_) return;
     files_.clear();
     working_.clear();
     emit filesChanged();
@@ -366,6 +368,7 @@ void ImportModel::adopt(ImportFile file, int generation) {
 }
 
 void ImportModel::setChoice(const ImportFile::AccountChoice& choice, const UUID& id) {
+    if (committing_) return;
     const auto i = index(id);
     if (!i) return;
     ImportFile file = files_[*i];
@@ -387,6 +390,7 @@ void ImportModel::setChoice(const ImportFile::AccountChoice& choice, const UUID&
 }
 
 void ImportModel::setFlip(bool flip, const UUID& id) {
+    if (committing_) return;
     const auto i = index(id);
     if (!i) return;
     ImportFile file = files_[*i];
@@ -490,6 +494,7 @@ bool ImportModel::applyMapping(const ImportProfile& profile, const UUID& id) {
 // --- In-place switches ---
 
 void ImportModel::setInclude(const UUID& id, bool include) {
+    if (committing_) return;
     const auto i = index(id);
     if (!i || files_[*i].include == include) return;
     files_[*i].include = include;
@@ -497,6 +502,7 @@ void ImportModel::setInclude(const UUID& id, bool include) {
 }
 
 void ImportModel::setForced(const UUID& id, std::int64_t line, bool forced) {
+    if (committing_) return;
     const auto i = index(id);
     if (!i) return;
     if (forced) {
@@ -508,6 +514,7 @@ void ImportModel::setForced(const UUID& id, std::int64_t line, bool forced) {
 }
 
 void ImportModel::setSkipProblemRows(const UUID& id, bool skip) {
+    if (committing_) return;
     const auto i = index(id);
     if (!i || files_[*i].skipProblemRows == skip) return;
     files_[*i].skipProblemRows = skip;
@@ -515,6 +522,7 @@ void ImportModel::setSkipProblemRows(const UUID& id, bool skip) {
 }
 
 void ImportModel::editDraft(const UUID& id, const std::function<void(ImportFile::NewAccountDraft&)>& edit) {
+    if (committing_) return;
     const auto i = index(id);
     if (!i) return;
     edit(files_[*i].draft);

@@ -26,6 +26,9 @@
 //     sentence already says why nothing can be saved.
 //  9. An import's undo is the model's, not the screen's: its sentence ("Removed the import of <file>.") is shown when
 //     it lands, whatever screen is open, and while it waits or is written that batch can't be undone again.
+// 10. While a commit runs or waits its turn the files stand as they were when it was asked for: switching a file
+//     on or off, its choices, its draft, removing it and clearing the list are refused until the commit's outcome,
+//     so no file is imported that the list shows switched off (or gone).
 
 #include <functional>
 #include <map>

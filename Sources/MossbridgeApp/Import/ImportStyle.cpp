@@ -69,31 +69,11 @@ QColor inkColor(const QWidget* widget, Ink ink) {
     return palette.color(QPalette::WindowText);
 }
 
-QString glyph(std::string_view symbolName) {
-    static const std::pair<std::string_view, const char*> kGlyphs[] = {
-        {"tray.and.arrow.down", "move_to_inbox"},
-        {"doc.text", "description"},
-        {"checkmark.circle.fill", "check_circle"},
-        {"hand.raised", "back_hand"},
-        {"xmark.circle.fill", "cancel"},
-        {"clock.arrow.circlepath", "history"},
-        {"sparkles", "auto_awesome"},
-        {"building.columns", "account_balance"},
-        {"banknote", "payments"},
-        {"creditcard", "credit_card"},
-        {"wallet.bifold", "account_balance_wallet"},
-    };
-    for (const auto& [name, ligature] : kGlyphs) {
-        if (name == symbolName) return QString::fromLatin1(ligature);
-    }
-    return {};
-}
+QString glyph(std::string_view symbolName) { return Theme::symbolText(symbolName); }
 
 QLabel* symbolLabel(std::string_view symbolName, int pixelSize, Ink ink, QWidget* parent) {
     auto* label = new QLabel(glyph(symbolName), parent);
-    QFont font("Material Icons");
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    label->setFont(Theme::symbolFont(pixelSize));
     setInk(label, ink);
     label->setAccessibleName(QString::fromLatin1(symbolName.data(), static_cast<int>(symbolName.size())));
     return label;

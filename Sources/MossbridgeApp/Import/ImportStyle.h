@@ -43,7 +43,8 @@ void setInk(QWidget* widget, Ink ink);
 // The colour an ink stands for in a widget's current palette.
 QColor inkColor(const QWidget* widget, Ink ink);
 
-// The Material Icons glyph name of a symbol of these screens; empty for none.
+// The glyph that draws a symbol name in the symbol font, from the application's one table of symbols; empty for
+// none.
 QString glyph(std::string_view symbolName);
 QLabel* symbolLabel(std::string_view symbolName, int pixelSize, Ink ink, QWidget* parent = nullptr);
 

@@ -19,7 +19,9 @@
 
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/WrappingLabel.h"
+#include "Appearance/LedgerStyle.h"
 #include "Controls/SaveDialog.h"
+#include "Controls/SavingButton.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportLibraryView.h"
@@ -27,6 +29,7 @@
 #include "Import/ImportStyle.h"
 #include "Import/RecentImportsSection.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/PlatformWords.h"
@@ -62,14 +65,14 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QWidget(parent) {
     layout->addWidget(ImportStyle::symbolLabel("tray.and.arrow.down", 34, ImportStyle::Ink::accent, this), 0,
                       Qt::AlignHCenter);
     auto* headline = new QLabel("Drop CSV, OFX or QFX files here", this);
-    headline->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    headline->setFont(Theme::headlineFont());
     layout->addWidget(headline, 0, Qt::AlignHCenter);
     auto* text = ImportStyle::caption(
         "Common bank CSV layouts are recognized automatically, including DCU, Schwab, Monzo, N26 and Bank of Ireland. "
         "OFX/QFX checking, savings and credit-card statements are also supported. For an unfamiliar CSV, " +
             QString::fromUtf8(kModelName) + " helps on this computer, or you choose its columns once.",
         this);
-    text->setFont(ImportStyle::textFont(13));
+    text->setFont(Theme::calloutFont());
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumWidth(560);
     // Centred by stretches rather than an alignment flag, so the layout gives the wrapped text its full height.
@@ -102,7 +105,7 @@ void ImportDropZone::paintEvent(QPaintEvent*) {
 // --- The screen ---
 
 ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
-    : QScrollArea(parent), runtime_(runtime), model_(ImportModel::of(runtime)) {
+    : QScrollArea(parent), runtime_(runtime), model_(ImportModel::of(runtime)), barFocus_(nullptr) {
     setObjectName("importView");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -159,7 +162,7 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     headline_ = new QLabel(importBar_);
-    headline_->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+    headline_->setFont(Theme::headlineFont());
     caption_ = ImportStyle::caption({}, importBar_);
     // While a commit runs: a moving bar (its steps take their time whole, so there is no count to fill it by).
     commitProgress_ = new QProgressBar(importBar_);
@@ -172,12 +175,23 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     texts->addWidget(commitProgress_);
     texts->addWidget(caption_);
     bar->addLayout(texts, 1);
-    clear_ = new QPushButton("Clear", importBar_);
-    import_ = ImportStyle::accentButton("Import", importBar_);
+    // The buttons sit on a plain widget of their own, which holds the focus while they wait for the import (a group
+    // box hands a focus given to it on to the next control).
+    auto* buttons = new QWidget(importBar_);
+    buttons->setObjectName("importBarButtons");
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(bar->spacing());
+    clear_ = new QPushButton("Clear", buttons);
+    // It reads "Saving…" from the press until the import's outcome, at one width, keeping a focus beside it.
+    import_ = new SavingButton("Import", buttons);
+    AccentButtonStyle::apply(import_);
     import_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    bar->addWidget(clear_);
-    bar->addWidget(import_);
+    buttonRow->addWidget(clear_);
+    buttonRow->addWidget(import_);
+    bar->addWidget(buttons);
     layout->addWidget(importBar_);
+    barFocus_ = FocusKeeper(buttons);
     connect(clear_, &QPushButton::clicked, this, [this] { model_.clear(); });
     connect(import_, &QPushButton::clicked, this, [this] { commit(); });
 
@@ -228,7 +242,7 @@ void ImportView::syncCards() {
         auto* row = new QHBoxLayout(line);
         row->addWidget(ImportStyle::symbolLabel("doc.text", 18, ImportStyle::Ink::accent, line));
         auto* label = new ElidedLabel(name, 1, line);
-        label->setFont(ImportStyle::textFont(15, QFont::DemiBold));
+        label->setFont(Theme::headlineFont());
         row->addWidget(label);
         auto* bar = new QProgressBar(line);
         bar->setRange(0, 0);
@@ -249,6 +263,8 @@ void ImportView::syncCards() {
     for (const ImportFile& file : model_.files()) listed.insert(file.id);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!listed.contains(it->first)) {
+            // A focus on a card that goes (its file imported or removed) stays on the page, not on the next control.
+            keepFocusOnPage(it->second);
             ImportStyle::discard(it->second);
             it = cards_.erase(it);
         } else {
@@ -273,9 +289,16 @@ void ImportView::refresh() {
     revealAdded();
 }
 
+void ImportView::keepFocusOnPage(QWidget* leaving) {
+    QWidget* focused = window()->focusWidget();
+    if (focused && (focused == leaving || leaving->isAncestorOf(focused))) page_->setFocus(Qt::OtherFocusReason);
+}
+
 void ImportView::refreshImportBar() {
     const std::size_t ready = model_.readyCount();
     const std::size_t waiting = model_.files().size() - ready;
+    const bool committing = model_.isCommitting();
+    if (model_.files().empty()) keepFocusOnPage(importBar_);
     importBar_->setVisible(!model_.files().empty());
     headline_->setText(QString::number(model_.totalToImport()) + " transactions ready from " +
                        QString::number(ready) + " file" + (ready == 1 ? "" : "s"));
@@ -285,10 +308,15 @@ void ImportView::refreshImportBar() {
     } else {
         caption_->setText("A backup is made before anything is saved, and every import can be undone.");
     }
-    import_->setEnabled(ready > 0 && !model_.isCommitting());
-    clear_->setEnabled(!model_.isCommitting());
-    commitProgress_->setVisible(model_.isCommitting());
-    if (model_.isCommitting()) {
+    // While the import waits its turn or is written, Import reads "Saving…" and Clear is held; a focus on either
+    // waits on the bar and comes back after the outcome.
+    if (committing) barFocus_.keep(clear_);
+    import_->setSaving(committing);
+    if (!committing) import_->setEnabled(ready > 0);
+    clear_->setEnabled(!committing);
+    if (!committing) barFocus_.giveBack();
+    commitProgress_->setVisible(committing);
+    if (committing) {
         const std::size_t n = model_.commitCount();
         headline_->setText("Importing " + ImportStyle::count(static_cast<std::int64_t>(n)) +
                            (n == 1 ? " transaction…" : " transactions…"));

@@ -27,9 +27,11 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include "Controls/SavingButton.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportLibraryView.h"
 #include "Records/ImportRecords.h"
+#include "Shell/FocusKeeper.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
@@ -116,6 +118,8 @@ private:
     // accounts); a refresh for a save made meanwhile scrolls nothing.
     void addFiles(const QStringList& paths);
     void revealAdded();
+    // Before `leaving` (a card, the import bar) goes: a focus inside it moves to the page.
+    void keepFocusOnPage(QWidget* leaving);
 
     LedgerRuntime& runtime_;
     ImportModel& model_;
@@ -133,7 +137,8 @@ private:
     QLabel* caption_;
     QProgressBar* commitProgress_;
     QPushButton* clear_;
-    QPushButton* import_;
+    SavingButton* import_;
+    FocusKeeper barFocus_;
     RecentImportsSection* history_;
     QPointer<QFileDialog> picker_;
     QPointer<ColumnMappingSheet> mapping_;

@@ -32,7 +32,7 @@ QVBoxLayout* historyLayout(QGroupBox* box) {
 }  // namespace
 
 RecentImportEntry::RecentImportEntry(QWidget* parent)
-    : QWidget(parent), name_(new ElidedLabel({}, 1, this)), detail_(ImportStyle::caption({}, this)) {
+    : QWidget(parent), name_(new ElidedLabel({}, 1, this)), detail_(ImportStyle::caption({}, this)), focus_(this) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -58,7 +58,10 @@ RecentImportEntry::RecentImportEntry(QWidget* parent)
 void RecentImportEntry::setUndoing(bool undoing) {
     const QString text = undoing ? QString::fromUtf8(kUndoing) : QString(kUndo);
     if (undo_->text() != text) undo_->setText(text);
+    // The focus (also the one the window gives back when the confirmation closes) waits on the entry meanwhile.
+    if (undoing) focus_.keep(undo_);
     undo_->setEnabled(!undoing);
+    if (!undoing) focus_.giveBack();
 }
 
 void RecentImportEntry::setBatch(const ImportBatch& batch, const QString& detail) {
@@ -98,6 +101,19 @@ QString RecentImportsSection::batchDetail(const ImportBatch& batch) const {
 
 void RecentImportsSection::refresh() {
     std::vector<ImportBatch> batches = runtime_.ledger().batches.values();
+    // A focus on an entry whose import is gone (undone) stays in the history, or beside it once the history is
+    // empty, rather than moving on to the next entry's button by itself.
+    if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused)) {
+        bool stays = false;
+        for (const ImportBatch& batch : batches) {
+            const RecentImportEntry* kept = entry(QString::fromStdString(batch.id.text()));
+            if (kept && (kept == focused || kept->isAncestorOf(focused))) stays = true;
+        }
+        if (!stays) {
+            QWidget* holder = !batches.empty() ? static_cast<QWidget*>(this) : parentWidget();
+            if (holder) holder->setFocus(Qt::OtherFocusReason);
+        }
+    }
     setVisible(!batches.empty());
     std::stable_sort(batches.begin(), batches.end(), [](const ImportBatch& a, const ImportBatch& b) {
         return a.importedAt.secondsSinceReferenceDate > b.importedAt.secondsSinceReferenceDate;

@@ -6,7 +6,8 @@
 //
 // Entries are kept by batch id and updated in place after a save that touches imports or accounts, so focus on
 // an "Undo Import" button survives saves made elsewhere. While a batch's undo waits its turn or is being written
-// (the import model's `isUndoing`), its button reads "Undoing…" and can't be pressed.
+// (the import model's `isUndoing`), its button reads "Undoing…" and can't be pressed; a focus on it waits on its
+// entry and comes back after the outcome, and one on an entry whose import went away stays in the history.
 
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include "Controls/KeyedRows.h"
 #include "Records/ImportRecords.h"
+#include "Shell/FocusKeeper.h"
 
 namespace mossbridge {
 
@@ -40,6 +42,7 @@ private:
     ElidedLabel* name_;
     QLabel* detail_;
     QPushButton* undo_;
+    FocusKeeper focus_;
 };
 
 class RecentImportsSection : public QGroupBox {

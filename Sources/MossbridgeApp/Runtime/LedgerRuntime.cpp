@@ -383,7 +383,37 @@ void LedgerRuntime::showErrors() {
 }
 
 void LedgerRuntime::setStatusMessage(const QString& text) {
-    if (text == statusMessage_) return;
+    if (text == confirmation_) return;
+    confirmation_ = text;
+    confirmationOrder_ = ++nextStatusOrder_;
+    showStatus();
+}
+
+void LedgerRuntime::showWaitingNotice(const QString& key, const QString& text, bool holdsStrip) {
+    std::erase_if(waitingNotices_, [&key](const WaitingNotice& notice) { return notice.key == key; });
+    waitingNotices_.push_back(WaitingNotice{key, text, holdsStrip, ++nextStatusOrder_});
+    showStatus();
+}
+
+void LedgerRuntime::clearWaitingNotice(const QString& key) {
+    if (std::erase_if(waitingNotices_, [&key](const WaitingNotice& notice) { return notice.key == key; }) == 0) return;
+    showStatus();
+}
+
+void LedgerRuntime::showStatus() {
+    // A notice that holds the strip shows over everything; otherwise the newest of the confirmation and the notices.
+    const WaitingNotice* notice = nullptr;
+    for (const WaitingNotice& candidate : waitingNotices_) {
+        if (!notice || (candidate.holdsStrip && !notice->holdsStrip) ||
+            (candidate.holdsStrip == notice->holdsStrip && candidate.order > notice->order)) {
+            notice = &candidate;
+        }
+    }
+    const bool noticeShows =
+        notice && (notice->holdsStrip || confirmation_.isEmpty() || notice->order > confirmationOrder_);
+    const QString& text = noticeShows ? notice->text : confirmation_;
+    if (text == statusMessage_ && noticeShows == statusIsNotice_) return;
+    statusIsNotice_ = noticeShows;
     statusMessage_ = text;
     emit statusMessageChanged(text);
 }

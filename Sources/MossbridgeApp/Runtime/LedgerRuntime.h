@@ -18,7 +18,8 @@
 //     stay as they were. The failure's sentence becomes the error text; a later write of the same change that
 //     goes through takes that sentence away.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
-//     the status text (cleared by the window five seconds after it was set).
+//     the status text (cleared by the window five seconds after it was set); work that waits its turn says so
+//     with a waiting notice, which stays in the status strip until that work starts.
 //  4. Assigning a property the value it already holds emits nothing.
 //  5. Nothing is saved at quit that was not asked for: every change is written when its turn comes, and writes
 //     still queued when the runtime goes away are written before it closes the store.
@@ -203,8 +204,24 @@ public:
     // bar. Not counted as an unsaved change.
     void showNotice(const QString& key, const QString& sentence);
     void clearNotice(const QString& key);
+    // What the status strip shows: the newest of the confirmation and the waiting notices, except that a notice
+    // that holds the strip shows over everything; empty when there is none. A confirmation that lands while a
+    // waiting notice shows takes the strip for its time, and the notice shows again once it is gone.
     const QString& statusMessage() const { return statusMessage_; }
+    // Sets the confirmation, which the window clears five seconds after it was set; empty takes it away (the
+    // status bar's "Dismiss"). Waiting notices stay.
     void setStatusMessage(const QString& text);
+    // The confirmation set now (shown or not), for the window's timer; empty when none.
+    const QString& statusConfirmation() const { return confirmation_; }
+    // A notice of work that waits its turn ("Mossbridge will restore the backup once …", the window's "Saving…"
+    // while it waits to close), kept under `key` and shown in the status strip until `clearWaitingNotice(key)`,
+    // when the work it announces starts; no timer takes it away. One shown again under the same key replaces the
+    // earlier text. `holdsStrip`: nothing shows over it while it lasts; a confirmation that lands meanwhile
+    // shows once it is gone, if it is still there.
+    void showWaitingNotice(const QString& key, const QString& text, bool holdsStrip = false);
+    void clearWaitingNotice(const QString& key);
+    // The status strip shows a waiting notice (which has nothing to dismiss: it goes when its work starts).
+    bool statusIsWaitingNotice() const { return statusIsNotice_; }
 
     const std::optional<TransactionsFocus>& transactionsFocus() const { return transactionsFocus_; }
     void setTransactionsFocus(std::optional<TransactionsFocus> focus);
@@ -377,6 +394,9 @@ private:
     // own unless `onThisThread` (quitting, where nothing may be left running).
     void run(const std::shared_ptr<Pending>& pending, bool onThisThread = false);
     void runAway(const std::shared_ptr<Pending>& pending);
+    // A write would cost the store more than the window can give: a large write before it left the file's log to
+    // fold in, or the undo log holds a step so large that the store's searches read it back (LedgerRuntimeEdits.cpp).
+    bool storeIsSlowToWrite() const;
     // What one write did, and the steps that make it wherever it runs: the backup it asks for, its body and the
     // write, each told to `step` as it starts. For an away write they touch only the store, `edited` and the
     // backups, so they run on its own thread (one on the window may also stop a daily backup still copying);
@@ -447,6 +467,20 @@ private:
     AppSection section_ = AppSection::importFiles;
     QString errorMessage_;
     QString statusMessage_;
+    bool statusIsNotice_ = false;
+    // The status strip's sources: the confirmation and the waiting notices, each with the order it was set in.
+    QString confirmation_;
+    std::uint64_t confirmationOrder_ = 0;
+    struct WaitingNotice {
+        QString key;
+        QString text;
+        bool holdsStrip = false;
+        std::uint64_t order = 0;
+    };
+    std::vector<WaitingNotice> waitingNotices_;
+    std::uint64_t nextStatusOrder_ = 0;
+    // Puts the newest status source in the strip and tells it when it changed.
+    void showStatus();
     std::optional<TransactionsFocus> transactionsFocus_;
     bool requestFilePicker_ = false;
     int openSheetCount_ = 0;
@@ -474,6 +508,10 @@ private:
     // Writes waiting their turn, oldest first.
     std::deque<std::shared_ptr<Pending>> queue_;
     bool pumpScheduled_ = false;
+    // See `storeIsSlowToWrite`: the last write was a large one; whether the undo log held a heavy step at a revision.
+    bool logToFold_ = false;
+    mutable int heavyStepRevision_ = -1;
+    mutable bool heavyStep_ = false;
     // Above zero while the runtime takes in a write or a hand-over and tells the screens: an edit asked for then
     // waits for the next turn of the event loop instead of running inside it.
     int busy_ = 0;

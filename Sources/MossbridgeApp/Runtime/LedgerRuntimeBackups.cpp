@@ -40,6 +40,7 @@ namespace {
 
 constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try again once it's done.";
 constexpr const char* kRestoreWaitsSentence = "Mossbridge will restore the backup once the changes before it are saved.";
+const QString kRestoreWaitsKey = QStringLiteral("restore");
 const QString kBackupFailed = QStringLiteral("Mossbridge couldn't make the backup: ");
 const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
 const QString kRestoreFailed = QStringLiteral("Mossbridge couldn't restore the backup: ");
@@ -136,7 +137,8 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         return;
     }
     setBackupWork(false, true);
-    if (isSaving()) setStatusMessage(QString::fromUtf8(kRestoreWaitsSentence));
+    // Said for as long as the restore waits: it can be half a minute behind a large import.
+    if (isSaving()) showWaitingNotice(kRestoreWaitsKey, QString::fromUtf8(kRestoreWaitsSentence));
     // The backups made by the writes queued before it must not prune the file the user chose.
     backups_.hold(backup.url);
     enqueueRestore(backup);
@@ -180,6 +182,8 @@ void LedgerRuntime::finishRestoreNow() {
 }
 
 void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
+    // It no longer waits.
+    clearWaitingNotice(kRestoreWaitsKey);
     auto work = std::make_shared<RestoreWork>();
     restoreWork_ = work;
     work->backup = backup;
@@ -233,7 +237,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     backups_.letGo(work.backup.url);
     setBackupWork(false, false);
     // Whatever came of it, the restore no longer waits.
-    if (statusMessage_ == QString::fromUtf8(kRestoreWaitsSentence)) setStatusMessage({});
+    clearWaitingNotice(kRestoreWaitsKey);
     // The edits that waited for the restore go on, over whichever ledger is now in place.
     restoreStarted_ = false;
     restoreWork_.reset();

@@ -17,8 +17,10 @@
 //  7. A change that asks for a backup first ("manual-entry", "before-import") is written only after its backup
 //     exists.
 //  8. While the data file is still loading, every edit is refused with a sentence.
-//  9. The window never waits for the store: a change with a backup first, and any change while the full check of a
-//     file just opened or restored runs, is written on a thread of its own, in its turn like any other.
+//  9. The window never waits for the store: a change with a backup first, any change while the full check of a
+//     file just opened or restored runs, the change right after a large one (it folds the file's log in), and any
+//     change while the undo log holds a step of thousands of records (the store reads that step back whole in its
+//     searches) is written on a thread of its own, in its turn like any other.
 // 10. A failure stays named in the error text until the same change (same key) is saved or the user dismisses it;
 //     each failed change is named, however many failed.
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
@@ -49,6 +51,37 @@ constexpr const char* kNoStoreSentence = "Mossbridge can't save changes because 
 bool invalidatesSummaries(const LedgerDelta& delta) {
     return delta.changed.contains(RecordKind::settings) || delta.changed.contains(RecordKind::rule);
 }
+
+// The records a write changed or removed.
+std::size_t recordCount(const LedgerDelta& delta) {
+    std::size_t count = 0;
+    for (const auto* marks : {&delta.changed, &delta.deleted}) {
+        for (const auto& [kind, ids] : *marks) count += ids.size();
+    }
+    return count;
+}
+
+// A write of this many records leaves the data file's log long; the write after it folds that log into the file.
+constexpr std::size_t kLargeWriteRecords = 2'000;
+
+// The data file keeps each undo step as one record, keyed by its kind and id beside the others. SQLite reads a
+// record that does not fit its page whole each time a search of the table compares a key with it, so once a step
+// of many transactions (a category put on thirty thousand of them is a record of 13 MB) is in the undo log, any
+// write may spend several milliseconds reading it back, and it stays there for the next fifty undo steps. Roughly
+// what a step takes in the file, from what it holds.
+std::size_t storedBytes(const ChangeSet& step) {
+    constexpr std::size_t kTransaction = 450;
+    constexpr std::size_t kMerchant = 200;
+    constexpr std::size_t kFiling = 200;
+    constexpr std::size_t kID = 40;
+    return step.before.size() * kTransaction + step.merchantsBefore.size() * kMerchant +
+           step.aiFilingsBefore.size() * kFiling +
+           (step.createdMerchantIDs.size() + step.createdRuleIDs.size() + step.createdTransactionIDs.size() +
+            step.createdAIFilingKeys.size()) * kID;
+}
+
+// A step this large costs a write on the window more than a frame's share of time when a search passes it.
+constexpr std::size_t kHeavyStepBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -104,6 +137,8 @@ struct LedgerRuntime::BackgroundWrite {
 // the store work after the write (`afterFailure`) leaves the change saved.
 struct LedgerRuntime::Written {
     QString failure;
+    // The records it wrote.
+    std::size_t records = 0;
     QString afterFailure;
     // Which change was written, or failed after its body ran (see `changeKey`).
     QString key;
@@ -378,6 +413,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
         return out;
     }
     out.change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
+    out.records = recordCount(delta);
     out.summariesInvalidated = invalidatesSummaries(delta);
     if (change.afterWrite) {
         try {
@@ -390,6 +426,8 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
 }
 
 void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written) {
+    // A large write leaves the file's log for the next write to fold in: that one is made away from the window too.
+    if (written.failure.isEmpty() && !written.unchanged) logToFold_ = written.records >= kLargeWriteRecords;
     if (!written.failure.isEmpty()) {
         answer(pending, false, written.failure, written.key);
         return;
@@ -409,9 +447,11 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     }
     // The new backup stands in for a daily one still copying; the write's thread does not touch the worker.
     if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
-    // A whole-file backup (which may also wait for "Back Up Now" to finish its copy) and a write that must wait for
-    // the full check of a file just opened or restored are made away from the window.
-    if (!onThisThread && (change.away || !change.backupFirst.empty() || !store_->checkAnswered())) {
+    // A whole-file backup (which may also wait for "Back Up Now" to finish its copy), a write that must wait for
+    // the full check of a file just opened or restored, and one that costs the store more than the window can give
+    // (see `storeIsSlowToWrite`) are made away from the window.
+    if (!onThisThread &&
+        (change.away || !change.backupFirst.empty() || !store_->checkAnswered() || storeIsSlowToWrite())) {
         runAway(pending);
         return;
     }
@@ -421,6 +461,16 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
         pending->edit.onStep(reached);
     });
     takeWritten(pending, std::move(copy), std::move(written));
+}
+
+bool LedgerRuntime::storeIsSlowToWrite() const {
+    if (logToFold_) return true;
+    if (heavyStepRevision_ != revision_) {
+        heavyStepRevision_ = revision_;
+        heavyStep_ = std::any_of(ledger_.changes.begin(), ledger_.changes.end(),
+                                 [](const ChangeSet& step) { return storedBytes(step) >= kHeavyStepBytes; });
+    }
+    return heavyStep_;
 }
 
 void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {

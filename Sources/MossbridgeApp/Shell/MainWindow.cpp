@@ -20,6 +20,8 @@ namespace mossbridge {
 namespace {
 
 constexpr const char* kSavingSentence = "Saving\u2026";
+// The waiting notice the window shows while it waits to close.
+const QString kClosingKey = QStringLiteral("closing");
 
 // What the detail pane shows while the data file is still loading: a quiet line, no screen built on an empty ledger.
 QWidget* makeLoadingPage(QWidget* parent) {
@@ -121,11 +123,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (!closeWhenSaved_) failedWhileWaiting_ = false;
         closeWhenSaved_ = true;
-        runtime_.setStatusMessage(QString::fromUtf8(kSavingSentence));
+        // It holds the strip for the whole wait: a confirmation that lands meanwhile does not take its place.
+        runtime_.showWaitingNotice(kClosingKey, QString::fromUtf8(kSavingSentence), true);
         return;
     }
     closeWhenSaved_ = false;
-    if (runtime_.statusMessage() == QString::fromUtf8(kSavingSentence)) runtime_.setStatusMessage({});
+    runtime_.clearWaitingNotice(kClosingKey);
     const int unsaved = runtime_.unsavedChangeCount();
     const bool failedWhileWaiting = std::exchange(failedWhileWaiting_, false);
     if (terminating_ && failedWhileWaiting) {
@@ -199,12 +202,19 @@ void MainWindow::askBeforeClosing(int unsaved) {
     question->open();
 }
 
-void MainWindow::statusChanged(const QString& text) {
-    // Each new text gets its own time; the runtime does not signal a text set to the value it already holds. "Saving…"
-    // stays for as long as the window waits to close, however long the writes take.
+void MainWindow::statusChanged(const QString&) {
+    // The timer times the confirmation: each new one gets its own time (the runtime does not take a text set to the
+    // value it already holds as new). A waiting notice ("Saving…" while the window waits to close, a restore
+    // waiting its turn) has no time: it stays until its work starts, however long the writes before it take. A
+    // confirmation that landed while such a notice held the strip gets its time once it shows.
+    const QString& confirmation = runtime_.statusConfirmation();
+    if (confirmation == timedConfirmation_) return;
+    if (!confirmation.isEmpty() && runtime_.statusIsWaitingNotice() && runtime_.statusMessage() != confirmation) {
+        return;
+    }
+    timedConfirmation_ = confirmation;
     statusTimer_.stop();
-    const bool waitingToClose = closeWhenSaved_ && text == QString::fromUtf8(kSavingSentence);
-    if (!text.isEmpty() && !waitingToClose) statusTimer_.start();
+    if (!confirmation.isEmpty()) statusTimer_.start();
 }
 
 }  // namespace mossbridge

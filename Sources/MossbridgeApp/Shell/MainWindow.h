@@ -6,11 +6,12 @@
 //
 // The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
 // other screens are built when visited), built anew from the screen registry each time the section changes, so a
-// screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. The status text is
-// cleared five seconds after it was set (but for "Saving…" while the window waits to close); setting the same text
-// again does not restart that time, and a new text gets its own five seconds. While the runtime is still loading
-// the data file the window is already up with its sidebar, and the detail pane shows a quiet loading line; the
-// section's screen is built once the ledger has been handed over.
+// screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. A confirmation in
+// the status strip is cleared five seconds after it was set; setting the same text again does not restart that
+// time, and a new text gets its own five seconds. A waiting notice has no time: "Saving…" while the window waits to
+// close holds the strip until it closes, and a restore waiting its turn says so until it starts. While the runtime
+// is still loading the data file the window is already up with its sidebar, and the detail pane shows a quiet
+// loading line; the section's screen is built once the ledger has been handed over.
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -80,6 +81,8 @@ private:
     MessageBarColumn* messageBars_;
     AppMenus* menus_;
     QTimer statusTimer_;
+    // The confirmation the timer runs for.
+    QString timedConfirmation_;
     // The user closed the window while writes were pending: it decides once they have answered.
     bool closeWhenSaved_ = false;
     // The application is quitting: the window closes once nothing is saving, without a question (see below).

@@ -191,7 +191,8 @@ void MessageBar::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, tint);
 }
 
-MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
+MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent)
+    : QWidget(parent), runtime_(runtime), statusFocus_(nullptr) {
     setObjectName("messageBars");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 4);
@@ -199,7 +200,12 @@ MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent) : QW
     errorBar_ = new MessageBar(true, this);
     column->addWidget(errorBar_);
     statusBar_ = new MessageBar(false);
+    // A waiting notice has nothing to dismiss; the button's room stays, so the text does not move when it goes.
+    QSizePolicy keepRoom = statusBar_->dismissButton()->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    statusBar_->dismissButton()->setSizePolicy(keepRoom);
     statusStrip_ = new StatusStrip(statusBar_, parent);
+    statusFocus_ = FocusKeeper(statusStrip_);
 
     connect(errorBar_, &MessageBar::dismissed, this, [this] { runtime_.setErrorMessage({}); });
     connect(statusBar_, &MessageBar::dismissed, this, [this] { runtime_.setStatusMessage({}); });
@@ -216,7 +222,13 @@ void MessageBarColumn::refresh() {
     errorBar_->setText(runtime_.errorMessage());
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());
+    // A focus on "Dismiss" when its button goes (a waiting notice takes the strip, or the confirmation faded) waits
+    // in the strip rather than moving on to a control of the screen by itself; it comes back with the button.
+    const bool dismissShows = !runtime_.statusMessage().isEmpty() && !runtime_.statusIsWaitingNotice();
+    if (!dismissShows) statusFocus_.keep(statusBar_->dismissButton());
     statusBar_->setVisible(!runtime_.statusMessage().isEmpty());
+    statusBar_->dismissButton()->setVisible(!runtime_.statusIsWaitingNotice());
+    if (dismissShows) statusFocus_.giveBack();
     // Only the error takes room of its own; the status strip is always there.
     setVisible(!runtime_.errorMessage().isEmpty());
 }

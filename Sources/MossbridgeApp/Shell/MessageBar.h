@@ -16,12 +16,15 @@
 //     its room and no line is cut off.
 //  2. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
 //     the screen moves when one shows or fades. Its text is one line, cut with "…" when the strip is too narrow
-//     (the whole text is then its tooltip).
+//     (the whole text is then its tooltip). A waiting notice ("Saving…" while the window waits to close) shows
+//     there without "Dismiss": it goes by itself when the work it announces starts.
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
+
+#include "Shell/FocusKeeper.h"
 
 namespace mossbridge {
 
@@ -85,6 +88,8 @@ private:
     MessageBar* errorBar_;
     MessageBar* statusBar_;
     QWidget* statusStrip_;
+    // Holds a focus on the status bar's "Dismiss" while the button is away.
+    FocusKeeper statusFocus_;
 };
 
 }  // namespace mossbridge

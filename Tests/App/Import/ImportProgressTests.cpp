@@ -2,7 +2,12 @@
 // import commits, the import lands whole with one ledger change, and an edit made while its write is in flight
 // waits its turn and is saved after it.
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -14,6 +19,8 @@
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "CardExport.h"
+#include "FaultyVFS.h"
+#include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
 #include "ImportTestSupport.h"
@@ -68,6 +75,8 @@ private slots:
     void readingShowsTheFilesLines();
     void commitShowsItsStepsAndLandsWhole();
     void picturesWhileReadingAndSaving();
+    void importHoldsItsCardsAndTheFocusWhileItWaits_data();
+    void importHoldsItsCardsAndTheFocusWhileItWaits();
 };
 
 void ImportProgressTests::readingShowsTheFilesLines() {
@@ -228,3 +237,101 @@ void ImportProgressTests::picturesWhileReadingAndSaving() {
 
 QTEST_MAIN(ImportProgressTests)
 #include "ImportProgressTests.moc"
+
+void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits_data() {
+    QTest::addColumn<QString>("focused");  // the control that has the focus when Import is pressed
+    QTest::addColumn<bool>("saved");       // whether the import's turn goes through (else its backup fails)
+    QTest::newRow("Include focused, imported") << QString("include") << true;
+    QTest::newRow("Include focused, not imported: Include has the focus again") << QString("include") << false;
+    QTest::newRow("account picker focused, not imported: the picker has it again") << QString("account") << false;
+    QTest::newRow("Import pressed from the keyboard, imported") << QString("import") << true;
+    QTest::newRow("Import pressed from the keyboard, not imported: Import has it again") << QString("import") << false;
+}
+
+// Import pressed while another write is in flight: the import waits its turn with the files as they stood. Every
+// control of the card is held meanwhile, Include too, so a file can't be switched off (and still be imported) or
+// changed; Import reads "Saving…"; the focus waits beside the controls, so keys typed meanwhile change nothing, and
+// it goes back to its control after the outcome, or stays on the page when the card went with its imported file.
+void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits() {
+    QFETCH(QString, focused);
+    QFETCH(bool, saved);
+    FaultyVFS disk;
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    screen.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+    QVERIFY(dropAndWait(screen, fixture, 3));
+    ImportModel& model = screen.model();
+    const UUID fileID = model.files().front().id;
+    ImportFileCard* card = screen.view->card(fileID);
+    QVERIFY(card);
+    LedgerRuntime& runtime = *screen.runtime;
+
+    WriteGate gate;
+    runtime.edit(gate.held(), nullptr, [&disk, saved](bool) {
+        // The import's turn comes next: its safety backup meets a disk that refuses it.
+        if (!saved) disk.failAt(1, true);
+    });
+    QWidget* control = focused == "include"   ? static_cast<QWidget*>(card->includeSwitch())
+                       : focused == "account" ? static_cast<QWidget*>(card->accountPicker())
+                                              : static_cast<QWidget*>(screen.view->importButton());
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control);
+    if (focused == "import") {
+        QTest::keyClick(control, Qt::Key_Space);
+    } else {
+        QTest::keyClick(control, Qt::Key_Return, Qt::ControlModifier);
+    }
+    // A shortcut clicks its button a moment later.
+    QTRY_VERIFY(model.isCommitting());
+    QVERIFY(model.commitStage() == ImportModel::CommitStage::waiting);
+
+    // Held: no control of the card can be used, and the focus is on none of them.
+    for (QWidget* child : card->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child) ||
+            qobject_cast<QLineEdit*>(child)) {
+            QVERIFY2(!child->isEnabled() || !child->isVisibleTo(card),
+                     qPrintable(child->metaObject()->className() + QString(" ") + child->objectName()));
+        }
+    }
+    QCOMPARE(screen.view->importButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QWidget* waiting = QApplication::focusWidget();
+    QVERIFY(waiting);
+    QVERIFY(waiting == card || waiting == screen.view->importButton()->parentWidget());
+    // Keys typed change nothing, and the focus stays where it waits.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_X, Qt::Key_Return}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    QCOMPARE(QApplication::focusWidget(), waiting);
+    // Neither does a click on Include (a click outside the card would move the focus, as the user chose), nor the
+    // model asked directly.
+    if (waiting == card) QTest::mouseClick(card->includeSwitch(), Qt::LeftButton);
+    model.setInclude(fileID, false);
+    QVERIFY(model.files().front().include);
+    QVERIFY(card->includeSwitch()->isChecked());
+    QCOMPARE(static_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())->opacity(), 1.0);
+    QCOMPARE(QApplication::focusWidget(), waiting);
+
+    QSignalSpy finished(&model, &ImportModel::commitFinished);
+    gate.open = true;
+    QVERIFY(finished.wait(30000) || !finished.isEmpty());
+    disk.disarm();
+    QCOMPARE(finished.front().front().toBool(), saved);
+    QVERIFY(!model.isCommitting());
+    if (saved) {
+        // The file went with its card; the focus stays on the page rather than moving to another control.
+        QCOMPARE(runtime.ledger().transactions.size(), std::size_t(3));
+        QVERIFY(model.files().empty());
+        QTest::qWait(50);
+        QWidget* after = QApplication::focusWidget();
+        QVERIFY(!qobject_cast<QAbstractButton*>(after) && !qobject_cast<QComboBox*>(after) &&
+                !qobject_cast<QLineEdit*>(after));
+        return;
+    }
+    QCOMPARE(runtime.ledger().transactions.size(), std::size_t(0));
+    QCOMPARE(model.files().size(), std::size_t(1));
+    QVERIFY(model.files().front().include);
+    QVERIFY(card->includeSwitch()->isEnabled());
+    QCOMPARE(screen.view->importButton()->text(), QString("Import"));
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+}

@@ -1,20 +1,27 @@
 #include <sys/stat.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LightAndDark.h"
+#include "ShownWindow.h"
 #include "CardExport.h"
 #include "FaultyVFS.h"
 #include "Appearance/StyledViews.h"
+#include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
+#include "Import/ImportLibraryView.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
 #include "Import/ImportRowLists.h"
@@ -101,6 +108,30 @@ private:
     bool hadConfig_;
 };
 
+// What makes `root` wider than it may be: itself wider than `most`, or a scrolling view in it (other than a strip
+// that scrolls only sideways on purpose) that holds more than its width.
+QStringList widerThan(QWidget* root, int most, const QString& where) {
+    QStringList found;
+    QCoreApplication::processEvents();
+    if (root->frameGeometry().width() > most) {
+        found << where + QStringLiteral(" is %1 wide").arg(root->frameGeometry().width());
+    }
+    QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
+    if (auto* self = qobject_cast<QScrollArea*>(root)) areas << self;
+    for (QScrollArea* area : areas) {
+        if (!area->isVisible() || !area->widget()) continue;
+        if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        if (area->widget()->width() > area->viewport()->width() || area->horizontalScrollBar()->isVisible()) {
+            found << where + QStringLiteral(": %1 holds %2 in a view of %3")
+                                 .arg(area->objectName().isEmpty() ? QString(area->metaObject()->className())
+                                                                   : area->objectName())
+                                 .arg(area->widget()->width())
+                                 .arg(area->viewport()->width());
+        }
+    }
+    return found;
+}
+
 #define REQUIRE_BANK_FILES() \
     if (bankFilesFolder().isEmpty()) QSKIP("the shared bank exports are not here")
 
@@ -128,6 +159,7 @@ private slots:
     void archiveNeverOverwritesAndLeavesChangedFiles();
     void relativeArchiveFolderIsRefused();
     void archiveAcrossFileSystems();
+    void realBankFilesWidenNeitherThePageNorItsSheets();
 };
 
 void ImportScreenTests::windowShowsThisScreenForImport() {
@@ -396,11 +428,20 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     const int revision = screen.runtime->revision();
 
     holdAWrite(*screen.runtime, fixture.now());
-    screen.view->askToUndo(batch);
+    // Asked for from the keyboard: the focus is on the button when the confirmation opens over the window.
+    screen.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+    entry->undoButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(entry->undoButton(), Qt::Key_Space);
+    QTRY_VERIFY(screen.view->undoDialog() && screen.view->undoDialog()->isVisible());
     screen.view->confirmUndo();
     QVERIFY(screen.model().isUndoing(batch.id));
     QVERIFY(!entry->undoButton()->isEnabled());
     QCOMPARE(entry->undoButton()->text(), QString::fromUtf8("Undoing\u2026"));
+    // Back in the window, the focus waits on the entry, not on another control, and keys change nothing.
+    QTRY_VERIFY(QApplication::focusWidget() == entry);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
     // Asked again, through the screen or the model: nothing more.
     screen.view->askToUndo(batch);
     QVERIFY(!screen.view->undoDialog() || !screen.view->undoDialog()->isVisible());
@@ -414,6 +455,10 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     QCOMPARE(backupsWithReason(fixture.backupsFolder(), "before-undo-import"), 1);
     QCOMPARE(sentences, QStringList{"Removed the import of Card.csv."});
     QVERIFY2(screen.runtime->errorMessage().isEmpty(), qPrintable(screen.runtime->errorMessage()));
+    // The entry went with its import; the focus stays on the page rather than moving to a control by itself.
+    QWidget* after = QApplication::focusWidget();
+    QVERIFY(!qobject_cast<QAbstractButton*>(after) && !qobject_cast<QLineEdit*>(after) &&
+            !qobject_cast<QComboBox*>(after));
 }
 
 // Without a data file, Import leaves the opening's sentence as it is: it already says why nothing can be saved.
@@ -742,3 +787,57 @@ void ImportScreenTests::archiveAcrossFileSystems() {
 
 QTEST_MAIN(ImportScreenTests)
 #include "ImportScreenTests.moc"
+
+// Every real bank export at once, each under a long name, in the smallest window: the Import page, the
+// column-mapping sheet of a file whose layout is unknown and the bank file layouts sheet scroll only up and down,
+// and each sheet fits in the window.
+void ImportScreenTests::realBankFilesWidenNeitherThePageNorItsSheets() {
+    REQUIRE_BANK_FILES();
+    AppFixture fixture;
+    ShownWindow w(fixture.runtimeWithDemoLedger(), QSize(1000, 680));
+    w.runtime->setSection(AppSection::importFiles);
+    auto* view = qobject_cast<ImportView*>(w.window.currentScreen());
+    QVERIFY(view);
+    const QString longStart = "Household checking and savings statement export for the whole of the tax year, as "
+                              "downloaded from the bank's website - ";
+    QStringList paths;
+    for (const QString& name : QDir(bankFilesFolder()).entryList(QDir::Files)) {
+        if (!name.endsWith(".csv", Qt::CaseInsensitive) && !name.endsWith(".ofx", Qt::CaseInsensitive) &&
+            !name.endsWith(".qfx", Qt::CaseInsensitive)) {
+            continue;
+        }
+        paths << copyBankFile(name, fixture.folder() + "/inbox", longStart + name);
+    }
+    QVERIFY(paths.size() >= 20);
+    QVERIFY(dropFiles(view, paths));
+    QVERIFY(waitIdle(view->model(), 60000));
+    QVERIFY(view->model().files().size() >= 20);
+    QStringList found = widerThan(view, w.window.width(), "the Import page");
+    saveLightAndDark(w.window, "import-real-bank-files-1000x680");
+
+    // A file whose layout is unknown offers the column-mapping sheet.
+    QPushButton* choose = nullptr;
+    for (ImportFileCard* card : view->cards()) {
+        if (card->chooseColumnsButton()->isVisibleTo(card)) choose = card->chooseColumnsButton();
+    }
+    QVERIFY(choose);
+    view->ensureWidgetVisible(choose);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTRY_VERIFY(view->mappingSheet() && view->mappingSheet()->isVisible());
+    QDialog* mapping = view->mappingSheet();
+    QTest::qWait(100);
+    found << widerThan(mapping, w.window.width(), "the column-mapping sheet");
+    QVERIFY2(mapping->frameGeometry().height() <= w.window.height(), qPrintable(QString::number(mapping->height())));
+    saveLightAndDark(*mapping, "column-mapping-sheet-1000x680");
+    mapping->reject();
+    QTRY_VERIFY(!view->mappingSheet());
+
+    view->openLayouts();
+    QTRY_VERIFY(view->layoutsSheet() && view->layoutsSheet()->isVisible());
+    QTest::qWait(100);
+    found << widerThan(view->layoutsSheet(), w.window.width(), "the bank file layouts sheet");
+    QVERIFY(view->layoutsSheet()->frameGeometry().height() <= w.window.height());
+    saveLightAndDark(*view->layoutsSheet(), "layouts-sheet-1000x680");
+    view->layoutsSheet()->close();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+}

@@ -4,6 +4,10 @@
 // test's own folder so that moving them harms nothing), drops onto a widget, waiting for the import model's
 // background work, and window pictures for looking at the screens.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
@@ -19,7 +23,9 @@
 
 #include "Appearance/SkinStore.h"
 #include "Import/ImportModel.h"
+#include "Ledger/Ledger.h"
 #include "Pictures.h"
+#include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge::testing {
 
@@ -79,6 +85,34 @@ inline bool dropFiles(QWidget* target, const QStringList& paths) {
 inline bool waitIdle(const ImportModel& model, int timeoutMs = 20000) {
     return QTest::qWaitFor([&model] { return !model.isBusy(); }, timeoutMs);
 }
+
+// Holds a write made away from the window in flight until it is opened (or the gate goes away), so that what is
+// asked for meanwhile waits its turn behind it.
+struct WriteGate {
+    std::atomic<bool> open{false};
+    WriteGate() = default;
+    WriteGate(const WriteGate&) = delete;
+    WriteGate& operator=(const WriteGate&) = delete;
+    ~WriteGate() { open = true; }
+
+    // A change of a setting, written away from the window, that waits at the gate on its own thread (20 seconds
+    // at most, so that a test that fails early never hangs).
+    LedgerEdit held() const {
+        LedgerEdit change;
+        change.what = "the setting";
+        change.away = true;
+        change.body = [this](Ledger& ledger) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!open && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return ledger.updateSettings([](LedgerSettings& settings) {
+                settings.keepSourceText = !settings.keepSourceText;
+            });
+        };
+        return change;
+    }
+};
 
 // Saves a picture of the widget when pictures are asked for (Pictures.h).
 inline void saveScreenshot(QWidget* widget, const QString& name) {

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 
 #include "AppTestSupport.h"
 #include "FaultyVFS.h"
+#include "Import/ImportModel.h"
 #include "LightAndDark.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
@@ -220,6 +222,9 @@ private slots:
     void quitRuleDecidesByTheCountOnceTheWritesAnswered_data();
     void quitRuleDecidesByTheCountOnceTheWritesAnswered();
     void quitAsksAboutANoteTheDiskRefusedAndKeepsItsText();
+    void savingHoldsTheStripForTheWholeWait_data();
+    void savingHoldsTheStripForTheWholeWait();
+    void restoreNoticeStaysUntilTheRestoreStarts();
 };
 
 void WindowMessagesTests::init() {
@@ -743,6 +748,143 @@ void WindowMessagesTests::quitAsksAboutANoteTheDiskRefusedAndKeepsItsText() {
     QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!w.window.isVisible());
     QVERIFY(!w.window.quitQuestion());
+}
+
+namespace {
+
+// Every text the status strip showed while writes waited, in order, from its creation on.
+struct StripTexts {
+    explicit StripTexts(LedgerRuntime& runtime) {
+        QObject::connect(&runtime, &LedgerRuntime::statusMessageChanged, &context,
+                         [this, &runtime](const QString& text) {
+                             if (runtime.isSaving()) seen << text;
+                         });
+    }
+    QObject context;
+    QStringList seen;
+};
+
+}  // namespace
+
+void WindowMessagesTests::savingHoldsTheStripForTheWholeWait_data() {
+    QTest::addColumn<QString>("landing");  // what lands while the window waits, with its confirmation
+    QTest::newRow("the undo of an import: \"Removed the import of …\"") << QString("undo");
+    QTest::newRow("a restore: \"Restored the backup from …\"") << QString("restore");
+}
+
+// Closing while writes wait: "Saving…" holds the strip until the window closes, also when a write that lands
+// meanwhile confirms itself and the wait goes on after it, long past a confirmation's time.
+void WindowMessagesTests::savingHoldsTheStripForTheWholeWait() {
+    QFETCH(QString, landing);
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger());
+    w.window.setStatusLifetimeMs(100);
+    LedgerRuntime& runtime = *w.runtime;
+    const Date now = fixture.now();
+    if (landing == "restore") {
+        runtime.backUpNow();
+        QVERIFY(mossbridge::testing::waitForWorker(runtime));
+        runtime.setStatusMessage({});
+    }
+    const std::vector<BackupManager::Info> backups = runtime.backups().list();
+    const std::vector<ImportBatch> batches = runtime.ledger().batches.values();
+    QVERIFY(!batches.empty() && !backups.empty());
+    const ImportBatch batch = batches.front();
+
+    // A write in flight, what lands behind it, and a write held behind that.
+    Gate first, last;
+    int answered = 0;
+    runtime.edit(heldAway("the filing", first, [now](Ledger& ledger) {
+        return mossbridge::testing::addNote(ledger, "first", now);
+    }), nullptr, [&answered](bool) { ++answered; });
+    if (landing == "undo") {
+        ImportModel::of(runtime).undoImport(batch);
+    } else {
+        runtime.restore(backups.front());
+    }
+    runtime.edit(heldAway("the note", last, [now](Ledger& ledger) {
+        return mossbridge::testing::addNote(ledger, "last", now);
+    }), nullptr, [&answered](bool) { ++answered; });
+
+    // Quit from the keyboard with the focus on a confirmation's "Dismiss": the notice has nothing to dismiss, and
+    // the focus waits in the strip, not on a control of the screen.
+    runtime.setStatusMessage("Saved Layout.json.");
+    QPushButton* dismiss = w.window.messageBars()->statusBar()->dismissButton();
+    dismiss->setFocus(Qt::TabFocusReason);
+    StripTexts strip(runtime);
+    QTest::keyClick(dismiss, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(w.window.isVisible());
+    QCOMPARE(w.window.messageBars()->statusBar()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(!dismiss->isVisible());
+    QVERIFY(QApplication::focusWidget() == w.window.messageBars()->statusStrip());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(runtime.statusMessage(), QString::fromUtf8("Saving\u2026"));
+    first.open = true;
+    if (landing == "undo") {
+        const auto kept = [&] {
+            for (const ImportBatch& listed : runtime.ledger().batches) {
+                if (listed.id == batch.id) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!kept(), 20000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!runtime.isRestoring(), 20000);
+    }
+    // It landed and the window waits on, for longer than a confirmation shows.
+    QTest::qWait(400);
+    QVERIFY(runtime.isSaving());
+    QVERIFY(w.window.isVisible());
+    QVERIFY(w.window.messageBars()->statusBar()->isVisible());
+    QCOMPARE(w.window.messageBars()->statusBar()->text(), QString::fromUtf8("Saving\u2026"));
+    QCOMPARE(runtime.statusMessage(), QString::fromUtf8("Saving\u2026"));
+    last.open = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window.isVisible(), 20000);
+    QCOMPARE(answered, 2);
+    // Nothing else ever took the strip while the window waited.
+    for (const QString& text : strip.seen) QCOMPARE(text, QString::fromUtf8("Saving\u2026"));
+}
+
+// "Mossbridge will restore the backup once the changes before it are saved." stays while the restore waits,
+// however long, and goes when it starts; a confirmation that comes meanwhile shows for its time, then the notice is
+// back.
+void WindowMessagesTests::restoreNoticeStaysUntilTheRestoreStarts() {
+    const QString notice("Mossbridge will restore the backup once the changes before it are saved.");
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger());
+    w.window.setStatusLifetimeMs(100);
+    LedgerRuntime& runtime = *w.runtime;
+    runtime.backUpNow();
+    QVERIFY(mossbridge::testing::waitForWorker(runtime));
+    runtime.setStatusMessage({});
+    MessageBar* bar = w.window.messageBars()->statusBar();
+
+    Gate gate;
+    const Date now = fixture.now();
+    runtime.edit(heldAway("the filing", gate, [now](Ledger& ledger) {
+        return mossbridge::testing::addNote(ledger, "held", now);
+    }));
+    runtime.restore(runtime.backups().list().front());
+    QCOMPARE(bar->text(), notice);
+    QTest::qWait(400);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), notice);
+    // It goes by itself when its work starts: nothing to dismiss.
+    QVERIFY(!bar->dismissButton()->isVisible());
+
+    runtime.setStatusMessage("Saved Layout.json.");
+    QCOMPARE(bar->text(), QString("Saved Layout.json."));
+    QVERIFY(bar->dismissButton()->isVisible());
+    QTRY_COMPARE(bar->text(), notice);
+    QTest::qWait(300);
+    QCOMPARE(bar->text(), notice);
+
+    StripTexts strip(runtime);
+    gate.open = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime.isRestoring(), 20000);
+    QVERIFY(runtime.statusMessage().startsWith("Restored the backup from "));
+    QTRY_VERIFY(runtime.statusMessage().isEmpty());
+    QVERIFY(!strip.seen.contains(notice));
 }
 
 QTEST_MAIN(WindowMessagesTests)
