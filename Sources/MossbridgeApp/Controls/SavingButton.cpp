@@ -3,7 +3,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 
 namespace mossbridge {
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/SavingButton.h"
 #include "Runtime/LedgerRuntime.h"
 

@@ -14,6 +14,7 @@
 #include "Appearance/Theme.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHold.h"
 #include "Values/PlatformWords.h"
 
 namespace mossbridge {
@@ -144,7 +145,7 @@ void NewAccountForm::refresh() {
 // --- The card ---
 
 ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const UUID& fileID, QWidget* parent)
-    : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID), focus_(this) {
+    : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID) {
     setObjectName("importFileCard");
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
@@ -349,12 +350,11 @@ void ImportFileCard::refresh() {
     // While an import commits or waits its turn, the card is held whole, Include with the rest: the import takes
     // the files as they were when Import was pressed. The focus waits on the card meanwhile.
     const bool held = model_.isCommitting();
-    if (held) focus_.keep(this);
-    include_->setEnabled(!held);
-    remove_->setEnabled(!held);
-    chooseMyself_->setEnabled(!held);
-    chooseColumns_->setEnabled(!held);
-    askModel_->setEnabled(!held);
+    for (QWidget* control : {static_cast<QWidget*>(include_), static_cast<QWidget*>(remove_),
+                             static_cast<QWidget*>(chooseMyself_), static_cast<QWidget*>(chooseColumns_),
+                             static_cast<QWidget*>(askModel_)}) {
+        FocusHold::setEnabled(control, !held, this);
+    }
 
     working_->setVisible(working || modelWorking);
     workingText_->setText(modelWorking ? modelName() + " is working out this file's columns, on this computer…"
@@ -376,7 +376,7 @@ void ImportFileCard::refresh() {
     }
 
     decisions_->setVisible(!modelWorking && !file.analysis.problem);
-    decisions_->setEnabled(!working && !held);
+    FocusHold::setEnabled(decisions_, !working && !held, this);
     if (decisions_->isVisibleTo(this)) {
         rebuildAccountPicker(file);
         const std::optional<std::string> reason = file.accountReason();
@@ -408,7 +408,6 @@ void ImportFileCard::refresh() {
     }
     commitNote_->setVisible(file.commitNote.has_value());
     commitNote_->setMessage(q(file.commitNote.value_or("")));
-    if (!held) focus_.giveBack();
 }
 
 }  // namespace mossbridge

@@ -25,7 +25,6 @@
 #include <QWidget>
 
 #include "Ledger/ImportFiles.h"
-#include "Shell/FocusKeeper.h"
 
 namespace mossbridge {
 
@@ -125,7 +124,6 @@ private:
     ErrorLabel* commitNote_;
     QString accountSignature_;
     // Holds the focus on the card while its controls wait for an import.
-    FocusKeeper focus_;
 };
 
 }  // namespace mossbridge

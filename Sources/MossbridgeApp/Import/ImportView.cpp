@@ -31,6 +31,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/PlatformWords.h"
 
@@ -105,7 +106,7 @@ void ImportDropZone::paintEvent(QPaintEvent*) {
 // --- The screen ---
 
 ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
-    : QScrollArea(parent), runtime_(runtime), model_(ImportModel::of(runtime)), barFocus_(nullptr) {
+    : QScrollArea(parent), runtime_(runtime), model_(ImportModel::of(runtime)) {
     setObjectName("importView");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -191,7 +192,6 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     buttonRow->addWidget(import_);
     bar->addWidget(buttons);
     layout->addWidget(importBar_);
-    barFocus_ = FocusKeeper(buttons);
     connect(clear_, &QPushButton::clicked, this, [this] { model_.clear(); });
     connect(import_, &QPushButton::clicked, this, [this] { commit(); });
 
@@ -310,11 +310,9 @@ void ImportView::refreshImportBar() {
     }
     // While the import waits its turn or is written, Import reads "Saving…" and Clear is held; a focus on either
     // waits on the bar and comes back after the outcome.
-    if (committing) barFocus_.keep(clear_);
     import_->setSaving(committing);
     if (!committing) import_->setEnabled(ready > 0);
-    clear_->setEnabled(!committing);
-    if (!committing) barFocus_.giveBack();
+    FocusHold::setEnabled(clear_, !committing, clear_->parentWidget());
     commitProgress_->setVisible(committing);
     if (committing) {
         const std::size_t n = model_.commitCount();

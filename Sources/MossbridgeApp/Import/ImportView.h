@@ -31,7 +31,6 @@
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportLibraryView.h"
 #include "Records/ImportRecords.h"
-#include "Shell/FocusKeeper.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
@@ -138,7 +137,6 @@ private:
     QProgressBar* commitProgress_;
     QPushButton* clear_;
     SavingButton* import_;
-    FocusKeeper barFocus_;
     RecentImportsSection* history_;
     QPointer<QFileDialog> picker_;
     QPointer<ColumnMappingSheet> mapping_;

@@ -14,6 +14,7 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHold.h"
 
 namespace mossbridge {
 
@@ -32,7 +33,7 @@ QVBoxLayout* historyLayout(QGroupBox* box) {
 }  // namespace
 
 RecentImportEntry::RecentImportEntry(QWidget* parent)
-    : QWidget(parent), name_(new ElidedLabel({}, 1, this)), detail_(ImportStyle::caption({}, this)), focus_(this) {
+    : QWidget(parent), name_(new ElidedLabel({}, 1, this)), detail_(ImportStyle::caption({}, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -59,9 +60,7 @@ void RecentImportEntry::setUndoing(bool undoing) {
     const QString text = undoing ? QString::fromUtf8(kUndoing) : QString(kUndo);
     if (undo_->text() != text) undo_->setText(text);
     // The focus (also the one the window gives back when the confirmation closes) waits on the entry meanwhile.
-    if (undoing) focus_.keep(undo_);
-    undo_->setEnabled(!undoing);
-    if (!undoing) focus_.giveBack();
+    FocusHold::setEnabled(undo_, !undoing, this);
 }
 
 void RecentImportEntry::setBatch(const ImportBatch& batch, const QString& detail) {

@@ -15,7 +15,6 @@
 
 #include "Controls/KeyedRows.h"
 #include "Records/ImportRecords.h"
-#include "Shell/FocusKeeper.h"
 
 namespace mossbridge {
 
@@ -42,7 +41,6 @@ private:
     ElidedLabel* name_;
     QLabel* detail_;
     QPushButton* undo_;
-    FocusKeeper focus_;
 };
 
 class RecentImportsSection : public QGroupBox {

@@ -15,7 +15,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
 #include "Matching/PaymentServices.h"

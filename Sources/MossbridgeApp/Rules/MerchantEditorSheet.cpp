@@ -9,7 +9,7 @@
 #include <QStandardItemModel>
 
 #include "Appearance/StyledViews.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"

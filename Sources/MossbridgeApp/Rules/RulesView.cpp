@@ -9,7 +9,7 @@
 #include <QLabel>
 
 #include "Appearance/Theme.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/SavingButton.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"

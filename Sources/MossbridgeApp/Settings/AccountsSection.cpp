@@ -19,7 +19,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"

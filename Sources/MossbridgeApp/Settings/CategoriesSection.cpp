@@ -17,7 +17,7 @@
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
 #include "Ledger/Ledger.h"

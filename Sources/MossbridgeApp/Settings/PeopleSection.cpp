@@ -18,7 +18,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"

@@ -22,7 +22,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/DateTimeText.h"

@@ -12,6 +12,7 @@
 
 #include "Appearance/ElidedLabel.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHold.h"
 #include "Shell/ShellStyle.h"
 
 namespace mossbridge {
@@ -192,7 +193,7 @@ void MessageBar::paintEvent(QPaintEvent*) {
 }
 
 MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent)
-    : QWidget(parent), runtime_(runtime), statusFocus_(nullptr) {
+    : QWidget(parent), runtime_(runtime) {
     setObjectName("messageBars");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 4);
@@ -205,7 +206,6 @@ MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent)
     keepRoom.setRetainSizeWhenHidden(true);
     statusBar_->dismissButton()->setSizePolicy(keepRoom);
     statusStrip_ = new StatusStrip(statusBar_, parent);
-    statusFocus_ = FocusKeeper(statusStrip_);
 
     connect(errorBar_, &MessageBar::dismissed, this, [this] { runtime_.setErrorMessage({}); });
     connect(statusBar_, &MessageBar::dismissed, this, [this] { runtime_.setStatusMessage({}); });
@@ -225,10 +225,10 @@ void MessageBarColumn::refresh() {
     // A focus on "Dismiss" when its button goes (a waiting notice takes the strip, or the confirmation faded) waits
     // in the strip rather than moving on to a control of the screen by itself; it comes back with the button.
     const bool dismissShows = !runtime_.statusMessage().isEmpty() && !runtime_.statusIsWaitingNotice();
-    if (!dismissShows) statusFocus_.keep(statusBar_->dismissButton());
+    if (!dismissShows) FocusHold::setEnabled(statusBar_->dismissButton(), false, statusStrip_);
     statusBar_->setVisible(!runtime_.statusMessage().isEmpty());
     statusBar_->dismissButton()->setVisible(!runtime_.statusIsWaitingNotice());
-    if (dismissShows) statusFocus_.giveBack();
+    if (dismissShows) FocusHold::setEnabled(statusBar_->dismissButton(), true);
     // Only the error takes room of its own; the status strip is always there.
     setVisible(!runtime_.errorMessage().isEmpty());
 }

@@ -24,7 +24,6 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include "Shell/FocusKeeper.h"
 
 namespace mossbridge {
 
@@ -89,7 +88,6 @@ private:
     MessageBar* statusBar_;
     QWidget* statusStrip_;
     // Holds a focus on the status bar's "Dismiss" while the button is away.
-    FocusKeeper statusFocus_;
 };
 
 }  // namespace mossbridge

@@ -1,4 +1,4 @@
-#include "Controls/FocusHold.h"
+#include "Shell/FocusHold.h"
 
 #include <QAbstractScrollArea>
 #include <QGroupBox>
