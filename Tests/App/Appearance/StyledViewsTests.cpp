@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
-#include <QRawFont>
 #include <QToolButton>
 #include <QTest>
 
@@ -12,7 +11,6 @@
 #include "Appearance/MerchantIconArtwork.h"
 #include "Appearance/MerchantIconPictures.h"
 #include "Appearance/MerchantIconView.h"
-#include "Appearance/SymbolNames.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
@@ -42,7 +40,6 @@ private slots:
     void longTextsLeaveTheAmountBesideThemInView();
     void wrappingLabelKeepsToItsWidthAndLines();
     void symbolStandsOnTheFirstLineOfItsText();
-    void everySymbolIsAGlyphOfTheSymbolFont();
     void merchantIconPicturesAreCachedAndFallBack();
     void merchantIconViewRoundsByAFifth();
 
@@ -341,17 +338,6 @@ void StyledViewsTests::symbolStandsOnTheFirstLineOfItsText() {
     QVERIFY(std::abs(middle(button) - firstLine) <= 1);
     const int secondLine = second->mapTo(&row, QPoint(0, 0)).y() + QFontMetrics(second->font()).height() / 2;
     QVERIFY(std::abs(middle(symbol) - secondLine) <= 1);
-}
-
-// A row of the symbol table that names a code point the font lacks draws nothing (or a box) where a symbol belongs.
-void StyledViewsTests::everySymbolIsAGlyphOfTheSymbolFont() {
-    const QRawFont font = QRawFont::fromFont(Theme::symbolFont(20));
-    QVERIFY(font.isValid());
-    QCOMPARE(font.familyName(), QString::fromUtf8(SymbolNames::kFontFamily.data(), SymbolNames::kFontFamily.size()));
-    QVERIFY(!SymbolNames::all().empty());
-    for (const SymbolNames::Glyph& row : SymbolNames::all()) {
-        QVERIFY2(font.supportsCharacter(static_cast<uint>(row.codePoint)), row.symbol.data());
-    }
 }
 
 void StyledViewsTests::merchantIconPicturesAreCachedAndFallBack() {

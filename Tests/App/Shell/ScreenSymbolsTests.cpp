@@ -39,6 +39,7 @@ class ScreenSymbolsTests : public QObject {
 private slots:
     void everyNamedSymbolIsDrawn_data();
     void everyNamedSymbolIsDrawn();
+    void everyRowOfTheTableIsOneGlyphOfTheFont();
     void importScreenSymbolsShowTheirGlyphs();
 };
 
@@ -70,6 +71,23 @@ void ScreenSymbolsTests::everyNamedSymbolIsDrawn() {
     QCOMPARE(byCodePoint.size(), 1);
     QCOMPARE(byLigature, byCodePoint);
     QVERIFY(byCodePoint.front() != 0);
+}
+
+// A row whose code point the font lacks draws nothing (or a box) on screen; one whose ligature name is not the
+// font's draws the name's letters in the PDF.
+void ScreenSymbolsTests::everyRowOfTheTableIsOneGlyphOfTheFont() {
+    const QFont font = Theme::symbolFont(24);
+    QCOMPARE(QRawFont::fromFont(font).familyName(),
+             QString::fromUtf8(SymbolNames::kFontFamily.data(), qsizetype(SymbolNames::kFontFamily.size())));
+    QVERIFY(!SymbolNames::all().empty());
+    for (const SymbolNames::Glyph& row : SymbolNames::all()) {
+        const QString name = QString::fromUtf8(row.symbol.data(), qsizetype(row.symbol.size()));
+        QVERIFY2(QFontMetrics(font).inFontUcs4(row.codePoint), qPrintable(name));
+        const QList<quint32> byCodePoint = shapedGlyphs(QString::fromUcs4(&row.codePoint, 1), font);
+        const QList<quint32> byLigature =
+            shapedGlyphs(QString::fromUtf8(row.ligature.data(), qsizetype(row.ligature.size())), font);
+        QVERIFY2(byCodePoint.size() == 1 && byCodePoint == byLigature, qPrintable(name));
+    }
 }
 
 void ScreenSymbolsTests::importScreenSymbolsShowTheirGlyphs() {
