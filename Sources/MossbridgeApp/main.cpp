@@ -1,23 +1,19 @@
 // Mossbridge's entry point.
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <time.h>
 
-#include <csignal>
 #include <cstdio>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/LaunchOptions.h"
 #include "Shell/MossbridgeApp.h"
 #include "Shell/ShellExtensions.h"
+#include "Shell/Termination.h"
 
 namespace {
 
@@ -25,28 +21,6 @@ namespace {
 bool hasDisplay() {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
-int gQuitPipe[2] = {-1, -1};
-
-void askToQuit(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gQuitPipe[0], &byte, 1);
-}
-
-// A session that ends sends SIGTERM (or SIGINT from a terminal): leave the event loop as "Quit" does, so the
-// demo workspace's folder is removed and the lock released. The handler only writes to a socket; the event loop
-// does the rest.
-void quitOnTermination(QApplication& application) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gQuitPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(gQuitPipe[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QApplication::quit(); });
-    struct sigaction action {};
-    action.sa_handler = askToQuit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 // With MOSSBRIDGE_STARTUP_PROBE set (the start-up benchmark), standard error gets the moment the window is shown
@@ -122,7 +96,7 @@ int main(int argc, char* argv[]) {
     if (std::optional<int> status = mossbridge::ShellExtensions::runEarlyCommands(arguments)) return *status;
 
     // Before the data folder exists, so that a termination at any point after it still cleans up.
-    quitOnTermination(application);
+    mossbridge::Termination::quitOnSignals(application);
     // The data file is opened and loaded on a worker thread while the window comes up.
     mossbridge::RuntimeOptions places;
     places.openInBackground = true;
