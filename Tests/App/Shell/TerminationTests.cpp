@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTest>
