@@ -14,14 +14,12 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Shell/FocusHold.h"
 
 namespace mossbridge {
 
 namespace {
 
 constexpr const char* kUndo = "Undo Import";
-constexpr const char* kUndoing = "Undoing\u2026";
 
 QVBoxLayout* historyLayout(QGroupBox* box) {
     auto* layout = new QVBoxLayout(box);
@@ -45,7 +43,9 @@ RecentImportEntry::RecentImportEntry(QWidget* parent)
     texts->addWidget(name_);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
-    undo_ = new QPushButton(kUndo, this);
+    undo_ = new SavingButton(kUndo, this);
+    // The focus (also the one the window gives back when the confirmation closes) waits on the entry meanwhile.
+    undo_->setFocusPlace(this);
     undo_->setObjectName("undoImport");
     row->addWidget(undo_, 0, Qt::AlignTop);
     column->addLayout(row);
@@ -57,10 +57,7 @@ RecentImportEntry::RecentImportEntry(QWidget* parent)
 }
 
 void RecentImportEntry::setUndoing(bool undoing) {
-    const QString text = undoing ? QString::fromUtf8(kUndoing) : QString(kUndo);
-    if (undo_->text() != text) undo_->setText(text);
-    // The focus (also the one the window gives back when the confirmation closes) waits on the entry meanwhile.
-    FocusHold::setEnabled(undo_, !undoing, this);
+    undo_->setSaving(undoing);
 }
 
 void RecentImportEntry::setBatch(const ImportBatch& batch, const QString& detail) {

@@ -6,14 +6,16 @@
 //
 // Entries are kept by batch id and updated in place after a save that touches imports or accounts, so focus on
 // an "Undo Import" button survives saves made elsewhere. While a batch's undo waits its turn or is being written
-// (the import model's `isUndoing`), its button reads "Undoing…" and can't be pressed; a focus on it waits on its
-// entry and comes back after the outcome, and one on an entry whose import went away stays in the history.
+// (the import model's `isUndoing`), its button reads "Saving…" at one width and can't be pressed; a focus on it
+// waits on its entry and comes back after the outcome, and one on an entry whose import went away stays in the
+// history.
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "Controls/KeyedRows.h"
+#include "Controls/SavingButton.h"
 #include "Records/ImportRecords.h"
 
 namespace mossbridge {
@@ -30,7 +32,7 @@ public:
     void setBatch(const ImportBatch& batch, const QString& detail);
     const ImportBatch& batch() const { return batch_; }
     QString detail() const { return detail_->text(); }
-    QPushButton* undoButton() const { return undo_; }
+    SavingButton* undoButton() const { return undo_; }
     void setUndoing(bool undoing);
 
 signals:
@@ -40,7 +42,7 @@ private:
     ImportBatch batch_;
     ElidedLabel* name_;
     QLabel* detail_;
-    QPushButton* undo_;
+    SavingButton* undo_;
 };
 
 class RecentImportsSection : public QGroupBox {

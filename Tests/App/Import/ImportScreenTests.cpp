@@ -19,6 +19,7 @@
 #include "CardExport.h"
 #include "FaultyVFS.h"
 #include "Appearance/StyledViews.h"
+#include "Controls/SavingButton.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportLibraryView.h"
@@ -437,7 +438,7 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     screen.view->confirmUndo();
     QVERIFY(screen.model().isUndoing(batch.id));
     QVERIFY(!entry->undoButton()->isEnabled());
-    QCOMPARE(entry->undoButton()->text(), QString::fromUtf8("Undoing\u2026"));
+    QCOMPARE(entry->undoButton()->text(), QString::fromUtf8(SavingButton::kSavingTitle));
     // Back in the window, the focus waits on the entry, not on another control, and keys change nothing.
     QTRY_VERIFY(QApplication::focusWidget() == entry);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
