@@ -57,9 +57,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$stage/home" X
   XDG_CONFIG_HOME="$stage/home/config" TMPDIR="$stage" \
   "$stage/usr/bin/mossbridge" --check-package --check-output "$stage/self-check"
 # The tests write only inside temporary folders they make and remove: they run under a temporary folder of their own,
-# which must be empty again afterwards.
-scratch="$stage/tests-tmp"
-mkdir -p "$scratch"
+# which must be empty again afterwards. Others may pass through it: a test meets a folder without rights as an
+# ordinary user.
+scratch="$(mktemp -d)"
+chmod 755 "$scratch"
+trap 'rm -rf "$stage" "$scratch"' EXIT
 TMPDIR="$scratch" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 if [ -n "$(ls -A "$scratch")" ]; then
   echo "Tests left files in the temporary folder:" >&2
