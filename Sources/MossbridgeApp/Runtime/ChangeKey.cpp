@@ -1,0 +1,73 @@
+#include "Runtime/ChangeKey.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <QCryptographicHash>
+
+namespace mossbridge {
+
+namespace {
+
+// Up to this many records a key spells them out, so that a failure of a small change reads clearly in a debugger;
+// beyond it the records are named by a digest.
+constexpr std::size_t kSpelledOut = 64;
+
+QString kindName(RecordKind kind) {
+    const std::string_view name = rawValue(kind);
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+// Appends the records of one kind, sorted and each once.
+void appendRecords(QString& key, RecordKind kind, std::vector<RecordID>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const QString kindText = kindName(kind);
+    if (ids.size() <= kSpelledOut) {
+        for (const RecordID& id : ids) key += '|' + kindText + ':' + QString::fromStdString(id.text());
+        return;
+    }
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const RecordID& id : ids) {
+        const std::string text = id.text();
+        digest.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+        digest.addData(QByteArrayView("\n", 1));
+    }
+    key += '|' + kindText + ':' + QString::number(ids.size()) + ':' +
+           QString::fromLatin1(digest.result().toHex());
+}
+
+QString opening(const QString& change) {
+    return change.isEmpty() ? QStringLiteral("the change") : change;
+}
+
+}  // namespace
+
+QString changeKey(const QString& change, RecordKind kind, std::vector<RecordID> ids) {
+    QString key = opening(change);
+    appendRecords(key, kind, ids);
+    return key;
+}
+
+QString changeKey(const QString& change, RecordKind kind, const std::vector<UUID>& ids) {
+    return changeKey(change, kind, std::vector<RecordID>(ids.begin(), ids.end()));
+}
+
+QString changeKey(const QString& change, RecordKind kind, const UUID& id) {
+    return changeKey(change, kind, std::vector<RecordID>{RecordID(id)});
+}
+
+QString changeKey(const QString& change, const LedgerDelta& delta) {
+    QString key = opening(change);
+    for (const auto* marks : {&delta.changed, &delta.deleted}) {
+        for (const auto& [kind, ids] : *marks) {
+            if (kind == RecordKind::change) continue;
+            std::vector<RecordID> sorted(ids.begin(), ids.end());
+            appendRecords(key, kind, sorted);
+        }
+        key += QStringLiteral("|/");
+    }
+    return key;
+}
+
+}  // namespace mossbridge
