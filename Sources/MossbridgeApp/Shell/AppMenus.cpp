@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "Appearance/LiteralText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Updates/UpdateController.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // A menu item reads "&" as its mnemonic; a title that holds one ("Rules & Merchants", a merchant in an undo
 // label) shows it as written.
-QString literal(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString literal(QString text) { return literalText(std::move(text)); }
 
 }  // namespace
 

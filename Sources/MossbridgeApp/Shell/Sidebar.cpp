@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/FocusFrame.h"
+#include "Appearance/LiteralText.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
@@ -50,7 +51,7 @@ private:
 SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(parent), section_(section) {
     setObjectName(QString::fromLatin1(rawValue(section).data(), static_cast<qsizetype>(rawValue(section).size())));
     // The button's text reads mnemonics ("Rules & Merchants" would take Alt+Space); the row draws its title.
-    setText(QString(label(section)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setText(literalText(label(section)));
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label(section));
