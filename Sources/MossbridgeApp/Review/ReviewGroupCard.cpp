@@ -190,11 +190,17 @@ void ReviewGroupCard::build() {
     }
     showGroup();
 
-    // Editor.
-    auto* editor = new QWidget(this);
+    // Editor, inside a place of its own where the focus of a held field waits.
+    editorPlace_ = new QWidget(this);
+    editorPlace_->setObjectName(QStringLiteral("editorPlace"));
+    auto* place = new QVBoxLayout(editorPlace_);
+    place->setContentsMargins(0, 0, 0, 0);
+    auto* editor = new QWidget(editorPlace_);
+    editor->setObjectName(QStringLiteral("editor"));
+    editor_ = editor;
     if (isPaymentServiceGroup()) {
         buildZelleEditor(editor);
-        auto* strip = new QScrollArea(this);
+        auto* strip = new QScrollArea(editorPlace_);
         strip->setWidget(editor);
         strip->setWidgetResizable(true);
         strip->setFrameShape(QFrame::NoFrame);
@@ -203,11 +209,12 @@ void ReviewGroupCard::build() {
         strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setFixedHeight(editor->sizeHint().height() + 4);
-        column->addWidget(strip);
+        place->addWidget(strip);
     } else {
         buildStandardEditor(editor);
-        column->addWidget(editor);
+        place->addWidget(editor);
     }
+    column->addWidget(editorPlace_);
 
     // Action row. Its own widget: while a filing waits, the focus of its Save waits on the row, inside the card.
     auto* actionRow = new QWidget(this);
@@ -379,6 +386,10 @@ void ReviewGroupCard::refresh() {
         approve_->setSaving(approving_);
         FocusHold::setEnabled(approve_, !isBusy());
     }
+    // What is being written stays on screen as it was pressed: the editor and the switch are held until the outcome.
+    // A field with the focus leaves it on the editor's place, inside the card, and gets it back after a failure.
+    if (editor_) FocusHold::setEnabled(editor_, !isBusy(), editorPlace_);
+    if (remember_) FocusHold::setEnabled(remember_, !isBusy());
     if (rememberCaption_) {
         rememberCaption_->setText(
             state_.remember

@@ -16,7 +16,11 @@
 //     goes away before it is done.
 //  6. One press, one change: while a filing of the card ("Save" or "Approve") waits its turn or is written, both
 //     buttons are disabled and the pressed one reads "Saving…"; a second press queues nothing. The focus such a
-//     button held waits on the card's name field, never passed down the Tab chain (which would scroll the page).
+//     button held waits beside it inside the card, never passed down the Tab chain (which would scroll the page).
+//  7. What is written is what the card showed when it was pressed: from the press until the outcome the editor
+//     (name, kind, category, treatment) and the switch are held, so nothing typed or chosen meanwhile is shown
+//     without being saved. A field that had the focus leaves it beside the editor, inside the card, where keys
+//     change nothing; a failed filing gives the editor back as it was, the focus in the field that had it.
 
 #include <functional>
 #include <memory>
@@ -80,6 +84,8 @@ public:
     QPushButton* askButton() const { return ask_; }
     QPushButton* showButton() const { return show_; }
     QCheckBox* rememberBox() const { return remember_; }
+    // The editor's fields (name, kind, category, treatment), held together while a filing of the card waits.
+    QWidget* editor() const { return editor_; }
     QLineEdit* nameField() const { return name_; }
     QComboBox* categoryMenu() const { return category_; }
     QComboBox* treatmentMenu() const { return treatment_; }
@@ -144,6 +150,9 @@ private:
     QButtonGroup* kinds_ = nullptr;
     QComboBox* category_ = nullptr;
     QComboBox* treatment_ = nullptr;
+    QWidget* editor_ = nullptr;
+    // Where the focus of a held editor field waits: around the editor, inside the card, taking no keys.
+    QWidget* editorPlace_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QLabel* rememberCaption_ = nullptr;
     SavingButton* approve_ = nullptr;

@@ -761,10 +761,14 @@ void ReviewView::showStalePending() {
                 remove->setObjectName(QStringLiteral("removePending"));
                 const UUID chargeID = charge.id;
                 connect(remove, &QPushButton::clicked, this, [this, chargeID] {
-                    const auto voiding = [chargeID, now = runtime_.now()](Ledger& stored) {
+                    LedgerEdit removal;
+                    removal.what = QStringLiteral("the removal of the pending charge");
+                    // Named by the charge, so that removing it again takes a failure away.
+                    removal.key = QStringLiteral("pending charge removal|") + q(chargeID.text());
+                    removal.body = [chargeID, now = runtime_.now()](Ledger& stored) {
                         return stored.setVoided(true, {chargeID}, "Remove pending charge", now);
                     };
-                    runtime_.edit("the removal of the pending charge", voiding);
+                    runtime_.edit(std::move(removal));
                 });
                 line->addWidget(remove);
                 layout.addLayout(line);

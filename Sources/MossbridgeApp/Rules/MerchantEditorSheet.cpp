@@ -62,7 +62,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->addRow(ScreenParts::textLine(QStringLiteral("Merge"), 13, true, this));
     merge_ = new QComboBox(this);
     form->addRow(QStringLiteral("Merge into"), merge_);
-    mergeButton_ = new QPushButton(QStringLiteral("Merge"), this);
+    mergeButton_ = new SavingButton(QStringLiteral("Merge"), this);
     form->addRow(QString(), mergeButton_);
     // Sized for a few characters rather than their longest name, so that no long category or merchant name cuts
     // the labels beside them or widens the sheet.
@@ -87,6 +87,8 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     column->addLayout(buttons);
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(save_, cancel_);
+    // "Merge" is a save of the sheet too: pressed, it reads "Saving…" itself and holds "Save".
+    saving_->addAction(mergeButton_);
     connect(saving_, &SheetSave::changed, this, &MerchantEditorSheet::refresh);
 
     connect(name_, &QLineEdit::textChanged, this, &MerchantEditorSheet::refresh);
@@ -221,14 +223,17 @@ std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
     return withChoices(*stored, keys_, defaultChoice());
 }
 
-void MerchantEditorSheet::write(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body) {
+void MerchantEditorSheet::write(SavingButton* pressed, const QString& what, const QString& kind,
+                                std::function<LedgerDelta(Ledger&)> body) {
     LedgerEdit change;
     change.what = what;
-    // A save of this merchant that goes through takes away the sentence of one that failed.
-    change.key = key + QLatin1Char(' ') + q(merchantID_.text());
+    // Keyed by what it does to which merchant: a save of this merchant that goes through takes away the sentence of a
+    // save that failed, never that of a merge that failed (nor the other way round).
+    change.key = kind + q(merchantID_.text());
     change.body = std::move(body);
     change.away = true;
     saving_->save(
+        pressed,
         [&](std::function<void(bool)> finished) { runtime_.edit(std::move(change), this, std::move(finished)); },
         [this](bool saved) {
             if (saved) accept();
@@ -263,7 +268,7 @@ bool MerchantEditorSheet::saveMerchant() {
         }
     }
     // The body reads the merchant as stored when its turn comes; the sheet gives its bank texts, filing and name.
-    write(QStringLiteral("the merchant"), QStringLiteral("merchant"),
+    write(save_, QStringLiteral("the merchant"), QStringLiteral("merchant save|"),
           [id = merchantID_, keys = keys_, choice = defaultChoice(), name](Ledger& ledger) {
               const Merchant* now = ledger.merchant(id);
               if (!now) return LedgerDelta();
@@ -293,7 +298,7 @@ bool MerchantEditorSheet::mergeIntoChosen() {
                            QStringLiteral("Merge"))) {
         return false;
     }
-    write(QStringLiteral("the merge"), QStringLiteral("merchant merge"),
+    write(mergeButton_, QStringLiteral("the merge"), QStringLiteral("merchant merge|"),
           [id = merchantID_, into = *target](Ledger& merged) { return merged.mergeMerchants(id, into); });
     return true;
 }

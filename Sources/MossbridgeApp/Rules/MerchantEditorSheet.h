@@ -10,11 +10,12 @@
 //     first, saying what will happen: neither can be undone, and which transactions were this merchant's is lost.
 //  3. A save or merge goes over every transaction, so it is written away from the window, in its turn in the
 //     runtime's queue of writes (after an import in flight), over the merchant as stored then. From the click until
-//     the outcome the sheet shows what it is saving, and holds it: "Save" reads "Saving…", the fields, "Forget" and
-//     "Merge" are locked, so one click writes once and nothing changed meanwhile is dropped. The sheet closes only
-//     after a save that went through; a failed one keeps what was typed. Cancel or Escape while the write still
-//     waits its turn takes it back and closes the sheet with nothing written; once its turn has started they wait
-//     for the outcome (`SheetSave`).
+//     the outcome the sheet shows what it is saving, and holds it: the button pressed ("Save" or "Merge") reads
+//     "Saving…", the fields, "Forget" and the other button are locked, so one click writes once and nothing changed
+//     meanwhile is dropped. The sheet closes only after a save that went through; a failed one keeps what was typed.
+//     Cancel or Escape while the write still waits its turn takes it back and closes the sheet with nothing written;
+//     once its turn has started they wait for the outcome (`SheetSave`). A save and a merge of the merchant are two
+//     changes, each keyed by the merchant: one that goes through leaves the other's failure named.
 //  4. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
 //     or "Merge", does nothing, and never cancels the sheet (`SheetKeys`).
 
@@ -74,8 +75,9 @@ public:
 private:
     void load();
     void fillKeys();
-    // Hands `body` to the runtime, to be written away from the window; the sheet closes once it was saved.
-    void write(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body);
+    // Hands `body`, pressed from `pressed`, to the runtime, to be written away from the window; `what` names it in a
+    // failure's sentence and `kind` opens its key. The sheet closes once it was saved.
+    void write(SavingButton* pressed, const QString& what, const QString& kind, std::function<LedgerDelta(Ledger&)> body);
     void refresh();
 
     LedgerRuntime& runtime_;
@@ -89,7 +91,7 @@ private:
     QComboBox* default_;
     QVBoxLayout* keyRows_;
     QComboBox* merge_;
-    QPushButton* mergeButton_;
+    SavingButton* mergeButton_;
     SavingButton* save_;
     QPushButton* cancel_;
     SheetSave* saving_;

@@ -153,7 +153,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
 
     auto* buttons = new QHBoxLayout;
     if (!draft_.isNew) {
-        delete_ = new QPushButton(QStringLiteral("Delete Rule"), this);
+        delete_ = new SavingButton(QStringLiteral("Delete Rule"), this);
         setInk(delete_, &Theme::red, QPalette::ButtonText);
         delete_->setAutoDefault(false);
         connect(delete_, &QPushButton::clicked, this, [this] { deleteRule(); });
@@ -172,6 +172,9 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     column->addLayout(buttons);
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(save_, cancel_);
+    // "Delete Rule" is a save of the sheet too: pressed, it reads "Saving…" itself and holds the last button.
+    saving_->addAction(delete_);
+    saving_->hold(fields_);
     connect(saving_, &SheetSave::changed, this, &RuleEditorSheet::holdWhileSaving);
 
     previewTimer_.setSingleShot(true);
@@ -369,7 +372,8 @@ void RuleEditorSheet::fieldsChanged() {
 }
 
 bool RuleEditorSheet::previewable() const {
-    if (trimmedKeepingBreaks(pattern_->text()).isEmpty() || regexError()) return false;
+    // An invalid pattern makes a rule that matches nothing: its preview says so.
+    if (trimmedKeepingBreaks(pattern_->text()).isEmpty()) return false;
     return builtRule().has_value();
 }
 
@@ -481,9 +485,10 @@ bool RuleEditorSheet::saveRule() {
     const std::optional<Rule> rule = builtRule();
     if (!rule) return false;
     if (draft_.isNew) {
-        write([rule = *rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
+        write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"),
+              [rule = *rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
     } else {
-        write([rule = *rule](Ledger& ledger) {
+        write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"), [rule = *rule](Ledger& ledger) {
             // The sheet shows no switch: a rule switched on or off since the sheet opened stays so.
             Rule saved = rule;
             if (const Rule* stored = ledger.rules.findFirst([&](const Rule& r) { return r.id == rule.id; })) {
@@ -497,18 +502,22 @@ bool RuleEditorSheet::saveRule() {
 
 bool RuleEditorSheet::deleteRule() {
     if (draft_.isNew || saving_->isPending()) return false;
-    write([id = draft_.rule.id](Ledger& ledger) { return ledger.deleteRule(id, true); });
+    write(delete_, QStringLiteral("the deletion of the rule"), QStringLiteral("rule deletion|"),
+          [id = draft_.rule.id](Ledger& ledger) { return ledger.deleteRule(id, true); });
     return true;
 }
 
-void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
+void RuleEditorSheet::write(SavingButton* pressed, const QString& what, const QString& kind,
+                            std::function<LedgerDelta(Ledger&)> body) {
     LedgerEdit change;
-    change.what = QStringLiteral("the rule");
-    // A save of this rule that goes through takes away the sentence of one that failed.
-    change.key = QStringLiteral("rule ") + q(draft_.rule.id.text());
+    change.what = what;
+    // Keyed by what it does to which rule: a save of this rule that goes through takes away the sentence of a save
+    // that failed, never that of a deletion that failed (the rule is still there).
+    change.key = kind + q(draft_.rule.id.text());
     change.body = std::move(body);
     change.away = true;
     saving_->save(
+        pressed,
         [&](std::function<void(bool)> finished) { runtime_.edit(std::move(change), this, std::move(finished)); },
         [this](bool saved) {
             if (saved) {
@@ -520,11 +529,9 @@ void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
 }
 
 void RuleEditorSheet::holdWhileSaving() {
-    const bool held = saving_->isPending();
-    // Held while the save waits; a field that had the focus gets it back afterwards.
-    FocusHold::setEnabled(fields_, !held);
-    if (delete_) FocusHold::setEnabled(delete_, !held);
-    if (!held) save_->setEnabled(canSave());
+    // The fields and the buttons not pressed are held by `saving_` while a save waits; given back, the last button
+    // follows the fields again.
+    if (!saving_->isPending()) save_->setEnabled(canSave());
 }
 
 void RuleEditorSheet::reject() {

@@ -9,19 +9,21 @@
 //     again, and hand filings are never touched.
 //  2. Every one of them files the whole ledger again, so it is written away from the window: the window keeps
 //     drawing and answering meanwhile. From the click until the outcome the sheet shows what it is saving, and
-//     holds it: the last button reads "Saving…", the fields and "Delete Rule" are locked, so one click writes once
-//     and nothing typed meanwhile is dropped. The sheet closes only when that save went through; a failed save
-//     keeps everything typed, and the runtime's error bar says why. Cancel or Escape while the write still waits
-//     its turn takes it back and closes the sheet with nothing written; once its turn has started they wait for
-//     the outcome (`SheetSave`).
+//     holds it: the button pressed ("Add Rule", "Save" or "Delete Rule") reads "Saving…", the fields and the other
+//     button are locked, so one click writes once and nothing typed meanwhile is dropped. The sheet closes only
+//     when that save went through; a failed save keeps everything typed, and the runtime's error bar says why.
+//     Cancel or Escape while the write still waits its turn takes it back and closes the sheet with nothing
+//     written; once its turn has started they wait for the outcome (`SheetSave`). A save and a deletion of the rule
+//     are two changes: a save that goes through leaves a deletion that failed named on the error bar.
 //  3. A rule that names several accounts keeps all of them unless the user picks another choice. Whether the rule is
 //     switched on is the row's to say: a save keeps the switch as stored when its turn comes.
 //  4. Bounds are read, not guessed: a bound that is not an amount, or a lower bound above the upper one, shows its
 //     sentence beside the field and keeps the rule from being saved.
 //  5. The preview never runs on the GUI thread: after typing pauses it is computed on a copy of the ledger in the
-//     thread pool, and a result that an edit has since overtaken is dropped. It shows only what the fields say: while
-//     they make no rule (a bound that can't be read, an invalid pattern) the box is empty and hidden, and the
-//     figures of the last rule they made are gone.
+//     thread pool, and a result that an edit has since overtaken is dropped. The box stands while the text is not
+//     empty; a pattern that is not valid matches nothing, and the box says so. It shows only what the fields say:
+//     while they make no rule (a bound that can't be read) the box is empty and hidden, and the figures of the last
+//     rule they made are gone.
 //  6. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
 //     does nothing, and never cancels the sheet (`SheetKeys`).
 
@@ -120,12 +122,14 @@ private:
     void showPreview(const RulePreview& preview);
     // Takes every line out of the preview box.
     void clearPreview();
-    // The fields make a rule that can be previewed: a pattern, readable bounds and a valid regular expression.
+    // The fields make a rule that can be previewed: a text to test for and readable bounds (an invalid pattern matches
+    // nothing).
     bool previewable() const;
     std::size_t position() const;
-    // Hands `body` to the runtime, to be written away from the window; the sheet closes once it was saved.
-    void write(std::function<LedgerDelta(Ledger&)> body);
-    // Locks the fields and "Delete Rule" while a write of the sheet has no outcome, and frees them after.
+    // Hands `body`, pressed from `pressed`, to the runtime, to be written away from the window; `what` names it in a
+    // failure's sentence and `kind` opens its key. The sheet closes once it was saved.
+    void write(SavingButton* pressed, const QString& what, const QString& kind, std::function<LedgerDelta(Ledger&)> body);
+    // Sets the last button by the fields once a save of the sheet has its outcome.
     void holdWhileSaving();
 
     LedgerRuntime& runtime_;
@@ -148,7 +152,7 @@ private:
     QComboBox* category_;
     QLabel* categoryLabel_;
     QWidget* fields_;
-    QPushButton* delete_ = nullptr;
+    SavingButton* delete_ = nullptr;
     SavingButton* save_;
     QPushButton* cancel_;
     SheetSave* saving_;

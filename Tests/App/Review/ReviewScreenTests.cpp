@@ -14,9 +14,12 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +35,7 @@
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "LightAndDark.h"
+#include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
@@ -45,6 +49,32 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 
 namespace {
+
+// Every text under `root` that reads "&" as a mnemonic (a button, a box title, a label with a buddy, an action) holds
+// none that is not doubled, and no text shown as written (a label, a menu item, a field) holds a doubled one.
+void checkNamesShowAsWritten(QWidget* root) {
+    const auto mnemonicFree = [](const QString& text) { return !QString(text).remove(QStringLiteral("&&")).contains('&'); };
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        QVERIFY2(mnemonicFree(button->text()), qPrintable(button->text()));
+    }
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) QVERIFY2(mnemonicFree(box->title()), qPrintable(box->title()));
+    for (QAction* action : root->findChildren<QAction*>()) QVERIFY2(mnemonicFree(action->text()), qPrintable(action->text()));
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->buddy()) {
+            QVERIFY2(mnemonicFree(label->text()), qPrintable(label->text()));
+        } else {
+            QVERIFY2(!label->text().contains(QStringLiteral("&&")), qPrintable(label->text()));
+        }
+    }
+    for (QComboBox* menu : root->findChildren<QComboBox*>()) {
+        for (int i = 0; i < menu->count(); ++i) {
+            QVERIFY2(!menu->itemText(i).contains(QStringLiteral("&&")), qPrintable(menu->itemText(i)));
+        }
+    }
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        QVERIFY2(!field->text().contains(QStringLiteral("&&")), qPrintable(field->text()));
+    }
+}
 
 ReviewGroupCard* cardFor(ReviewView& view, const std::string& groupID) {
     for (ReviewGroupCard* card : view.cards()) {
@@ -247,6 +277,9 @@ private slots:
     void theUpdatingNoteMovesNothingUnderThePointer();
     void aLargeFilingSavedAgainTakesItsFailureAway_data();
     void aLargeFilingSavedAgainTakesItsFailureAway();
+    void aCardHoldsWhatItFilesUntilTheOutcome_data();
+    void aCardHoldsWhatItFilesUntilTheOutcome();
+    void namesWithAmpersandsShowAsWritten();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -676,7 +709,7 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     QVERIFY(card);  // the very same card
     QCOMPARE(cardFor(view, cardGroup), card.data());
     QCOMPARE(card->nameField()->text(), QString("Typed by hand"));
-    QVERIFY(card->nameField()->hasFocus());
+    QTRY_VERIFY(card->nameField()->hasFocus());
     QCOMPARE(card->nameField()->cursorPosition(), 5);
     QVERIFY(modelCard);
     QCOMPARE(view.openModelFilingCard(), modelCard.data());
@@ -940,7 +973,7 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     button->setFocus(Qt::TabFocusReason);
     button->click();
     QVERIFY(controller->isSuggesting());
-    QCOMPARE(QApplication::focusWidget(), waits);
+    QTRY_COMPARE(QApplication::focusWidget(), waits);
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
 
     std::size_t unanswered = 0;  // the groups the bar's run asks about
@@ -959,7 +992,7 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     if (fromCard) QVERIFY(card);  // nothing was saved: the very same card
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
     QVERIFY(button->isEnabled());
     mossbridge::testing::screenshot(view, QStringLiteral("review-failed-run-") + QTest::currentDataTag());
 }
@@ -1002,16 +1035,15 @@ void ReviewScreenTests::aModelRunsFailureStaysAfterItsConfirmationFades() {
     QVERIFY2(w.runtime->statusMessage().startsWith(QStringLiteral("On-Device AI filed ")),
              qPrintable(w.runtime->statusMessage()));
     MessageBarColumn* bars = w.window.messageBars();
-    QVERIFY(bars->errorBar()->isVisible());
+    QTRY_VERIFY(bars->errorBar()->isVisible());
     QVERIFY(bars->errorBar()->isError());
     QCOMPARE(bars->errorBar()->text(), failure);
-    QVERIFY(bars->statusBar()->isVisible());
+    QTRY_VERIFY(bars->statusBar()->isVisible());
     QVERIFY(!bars->statusBar()->text().contains(QStringLiteral("couldn't")));
     mossbridge::testing::saveLightAndDark(w.window, QStringLiteral("review-window-failed-run"));
 
-    QTest::qWait(MainWindow::kStatusLifetimeMs + 500);
-    QVERIFY(w.runtime->statusMessage().isEmpty());
-    QVERIFY(!bars->statusBar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), MainWindow::kStatusLifetimeMs + 5000);
+    QTRY_VERIFY(!bars->statusBar()->isVisible());
     QCOMPARE(w.runtime->errorMessage(), failure);
     QVERIFY(bars->errorBar()->isVisible());
     QCOMPARE(bars->errorBar()->text(), failure);
@@ -1071,20 +1103,20 @@ void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
     // While the filing is written the page stays, and the focus waits on the card beside Save, on nothing that takes
     // keys: typing meanwhile changes no field.
     QCOMPARE(scroll->value(), wanted);
+    QTRY_VERIFY(QApplication::focusWidget() && card->isAncestorOf(QApplication::focusWidget()));
     QWidget* waiting = QApplication::focusWidget();
-    QVERIFY(waiting && card->isAncestorOf(waiting));
     QCOMPARE(waiting->focusPolicy(), Qt::NoFocus);
     const QString name = card->nameField()->text();
     QTest::keyClicks(waiting, QStringLiteral("typed"));
     QCOMPARE(card->nameField()->text(), name);
     QVERIFY(filed.wait(10'000));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
-    QTest::qWait(50);
     QVERIFY(next);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(next->nameField()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(next->nameField()));
     if (keyboard) {
-        const int top = field->mapTo(area->viewport(), QPoint(0, 0)).y();
-        QVERIFY2(top >= 0 && top + field->height() <= area->viewport()->height(), qPrintable(QString::number(top)));
+        // Brought into view once the page is laid out without the saved card.
+        const auto top = [&] { return field->mapTo(area->viewport(), QPoint(0, 0)).y(); };
+        QTRY_VERIFY2(top() >= 0 && top() + field->height() <= area->viewport()->height(), qPrintable(QString::number(top())));
     } else {
         QCOMPARE(scroll->value(), wanted);
     }
@@ -1216,7 +1248,7 @@ void ReviewScreenTests::theUpdatingNoteMovesNothingUnderThePointer() {
 
     pool.letGo();
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
-    QVERIFY(!note->isVisible());
+    QTRY_VERIFY(!note->isVisible());
     const auto after = cardPlaces(view);
 
     QCOMPARE(area->verticalScrollBar()->value(), scrolled);
@@ -1284,6 +1316,171 @@ void ReviewScreenTests::aLargeFilingSavedAgainTakesItsFailureAway() {
     QCOMPARE(runtime->revision(), revision + 1);
     QCOMPARE(runtime->unsavedChangeCount(), sameGroup ? 0 : 1);
     QCOMPARE(runtime->errorMessage().isEmpty(), sameGroup);
+}
+
+void ReviewScreenTests::aCardHoldsWhatItFilesUntilTheOutcome_data() {
+    QTest::addColumn<bool>("paymentService");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("saved behind another write") << false << false;
+    QTest::newRow("payment service, saved behind another write") << true << false;
+    QTest::newRow("refused by the disk") << false << true;
+    QTest::newRow("payment service, refused by the disk") << true << true;
+}
+
+// From the press of "Save" until the outcome the card shows what it files and takes nothing else: its editor and its
+// switch are held, the focus of a field waits beside them inside the card, and a name typed or a kind clicked
+// meanwhile changes nothing. Saved, the group is filed as it was when pressed; refused, the card gives everything back
+// as it was, the focus in the field that had it.
+void ReviewScreenTests::aCardHoldsWhatItFilesUntilTheOutcome() {
+    QFETCH(bool, paymentService);
+    QFETCH(bool, refused);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 900)));
+    QPointer<ReviewGroupCard> card;
+    for (ReviewGroupCard* candidate : view.cards()) {
+        if (!card && candidate->isPaymentServiceGroup() == paymentService) card = candidate;
+    }
+    QVERIFY(card);
+    const ReviewGroup group = card->group();
+    std::optional<ReviewGroup> other;
+    for (const ReviewGroup& candidate : ReviewQueue::groups(runtime->ledger())) {
+        if (candidate.id != group.id && !other) other = candidate;
+    }
+    QVERIFY(other);
+
+    card->nameField()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(card->nameField()->hasFocus());
+    card->nameField()->selectAll();
+    QTest::keyClicks(card->nameField(), "Corner Shop");
+    if (paymentService) {
+        const int dontCount = card->treatmentMenu()->findText("Don't count it");
+        QVERIFY(dontCount > 0);
+        card->treatmentMenu()->setCurrentIndex(dontCount);
+        emit card->treatmentMenu()->activated(dontCount);
+    } else {
+        QTest::mouseClick(card->kindButton(TransactionKind::transfer), Qt::LeftButton);
+    }
+    QVERIFY(card->saveButton()->isEnabled());
+    const ReviewCardState pressed = card->state();
+    QCOMPARE(pressed.merchantName, std::string("Corner Shop"));
+
+    // Saved: pressed while another write is in flight, held until the card has been tried. Refused: started with the
+    // focus in the name field (as from the keyboard), over a disk that refuses it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() { release->store(true); }
+    } const letGo{release};
+    QSignalSpy filed(card.data(), &ReviewGroupCard::filed);
+    if (refused) {
+        disk.failAt(1, /*sticky=*/true);
+        card->nameField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(card->nameField()->hasFocus());
+        card->saveFilingInBackground();
+    } else {
+        LedgerEdit held = filingElsewhere(*other, runtime->now(), true);
+        held.body = [release, body = held.body](Ledger& stored) {
+            while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return body(stored);
+        };
+        runtime->edit(std::move(held));
+        QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    }
+    QVERIFY(card->isFiling());
+    QCOMPARE(card->saveButton()->text(), QStringLiteral("Saving\u2026"));
+    QList<QWidget*> fields{card->nameField(), card->categoryMenu(), card->rememberBox()};
+    if (paymentService) {
+        fields << card->treatmentMenu();
+    } else {
+        for (TransactionKind kind : {TransactionKind::expense, TransactionKind::income, TransactionKind::transfer}) {
+            fields << card->kindButton(kind);
+        }
+    }
+    for (QWidget* field : fields) QVERIFY2(!field->isEnabled(), field->metaObject()->className());
+    // The focus waits inside the card, on nothing that takes keys.
+    QTRY_VERIFY(QApplication::focusWidget() && card->isAncestorOf(QApplication::focusWidget()) &&
+                QApplication::focusWidget()->focusPolicy() == Qt::NoFocus);
+    QTest::keyClicks(QApplication::focusWidget(), "Other name");
+    if (!paymentService) QTest::mouseClick(card->kindButton(TransactionKind::expense), Qt::LeftButton);
+    QTest::mouseClick(card->rememberBox(), Qt::LeftButton);
+    QCOMPARE(card->nameField()->text(), QStringLiteral("Corner Shop"));
+    QCOMPARE(card->state().merchantName, pressed.merchantName);
+    QCOMPARE(card->state().kind, pressed.kind);
+    QCOMPARE(card->state().zelleChoice, pressed.zelleChoice);
+    QVERIFY(card->rememberBox()->isChecked());
+
+    release->store(true);
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), !refused);
+    QTRY_VERIFY(!runtime->isSaving());
+    if (refused) {
+        disk.disarm();
+        QVERIFY(!runtime->errorMessage().isEmpty());
+        QVERIFY(card);
+        for (QWidget* field : fields) {
+            if (field != card->categoryMenu()) QVERIFY2(field->isEnabled(), field->metaObject()->className());
+        }
+        QCOMPARE(card->nameField()->text(), QStringLiteral("Corner Shop"));
+        QCOMPARE(card->state().merchantName, pressed.merchantName);
+        QCOMPARE(card->state().kind, pressed.kind);
+        QCOMPARE(card->state().zelleChoice, pressed.zelleChoice);
+        QCOMPARE(card->saveButton()->text(), QStringLiteral("Save"));
+        QVERIFY(card->saveButton()->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card->nameField()));
+        return;
+    }
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Review Corner Shop"));
+    for (const UUID& id : group.transactionIDs) {
+        const LedgerTransaction* transaction = runtime->ledger().transaction(id);
+        QVERIFY(transaction);
+        QCOMPARE(transaction->kind, TransactionKind::transfer);
+        const Merchant* merchant = runtime->ledger().merchant(transaction->merchantID);
+        QVERIFY(merchant);
+        QCOMPARE(merchant->name, std::string("Corner Shop"));
+    }
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!cardFor(view, group.id));
+}
+
+// Names the household gives ("Gifts & Donations", a merchant, an account) show every "&" as itself: no button, box,
+// label or menu turns one into a mnemonic, and none shows it doubled.
+void ReviewScreenTests::namesWithAmpersandsShowAsWritten() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    std::vector<Account> accounts = ledger.accounts.values();
+    for (Account& account : accounts) account.name += " & Co";
+    ledger.accounts.assign(accounts);
+    const LedgerCategory* gifts =
+        ledger.categories.findFirst([](const LedgerCategory& category) { return category.name == "Gifts & Donations"; });
+    QVERIFY(gifts);
+    std::optional<ReviewGroup> group;
+    for (const ReviewGroup& candidate : ReviewQueue::groups(ledger)) {
+        if (!group && !candidate.isMoneyIn && !PaymentServices::requiresPurpose(candidate.example)) group = candidate;
+    }
+    QVERIFY(group);
+    Suggestion suggestion;
+    suggestion.merchantName = "Barnes & Noble";
+    suggestion.kind = TransactionKind::expense;
+    suggestion.categoryID = gifts->id;
+    suggestion.source = MatchMethod::directory;
+    suggestion.reason = "Books & gifts";
+    ledger.setSuggestion(suggestion, "test", group->transactionIDs);
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 900)));
+    ReviewGroupCard* card = cardFor(view, group->id);
+    QVERIFY(card);
+    QCOMPARE(labelText(card, "suggestionHeadline"), QString("Suggested: Barnes & Noble \u00B7 Gifts & Donations"));
+    QCOMPARE(card->nameField()->text(), QString("Barnes & Noble"));
+    QCOMPARE(card->categoryMenu()->currentText(), QString("Gifts & Donations"));
+    QVERIFY2(labelText(card, "groupDetail").contains(" & Co"), qPrintable(labelText(card, "groupDetail")));
+    checkNamesShowAsWritten(&view);
+    if (QTest::currentTestFailed()) return;
+    mossbridge::testing::screenshot(*card, "review-card-ampersands");
 }
 
 QTEST_MAIN(ReviewScreenTests)

@@ -11,11 +11,14 @@
 #include <optional>
 #include <thread>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -42,6 +45,32 @@ using mossbridge::testing::answerNextConfirmation;
 using mossbridge::testing::refuseAnyConfirmation;
 
 namespace {
+
+// Every text under `root` that reads "&" as a mnemonic (a button, a box title, a label with a buddy, an action) holds
+// none that is not doubled, and no text shown as written (a label, a menu item, a field) holds a doubled one.
+void checkNamesShowAsWritten(QWidget* root) {
+    const auto mnemonicFree = [](const QString& text) { return !QString(text).remove(QStringLiteral("&&")).contains('&'); };
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        QVERIFY2(mnemonicFree(button->text()), qPrintable(button->text()));
+    }
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) QVERIFY2(mnemonicFree(box->title()), qPrintable(box->title()));
+    for (QAction* action : root->findChildren<QAction*>()) QVERIFY2(mnemonicFree(action->text()), qPrintable(action->text()));
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->buddy()) {
+            QVERIFY2(mnemonicFree(label->text()), qPrintable(label->text()));
+        } else {
+            QVERIFY2(!label->text().contains(QStringLiteral("&&")), qPrintable(label->text()));
+        }
+    }
+    for (QComboBox* menu : root->findChildren<QComboBox*>()) {
+        for (int i = 0; i < menu->count(); ++i) {
+            QVERIFY2(!menu->itemText(i).contains(QStringLiteral("&&")), qPrintable(menu->itemText(i)));
+        }
+    }
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        QVERIFY2(!field->text().contains(QStringLiteral("&&")), qPrintable(field->text()));
+    }
+}
 
 Rule makeRule(const std::string& name, const std::string& pattern, const Ledger& ledger, Date now) {
     Rule rule;
@@ -156,6 +185,9 @@ private slots:
     void ampersandsShowAsWritten();
     void aControlWaitingForItsWriteKeepsTheFocus_data();
     void aControlWaitingForItsWriteKeepsTheFocus();
+    void anInvalidPatternIsPreviewedAsMatchingNothing();
+    void aSaveLeavesAnotherChangesFailureNamed_data();
+    void aSaveLeavesAnotherChangesFailureNamed();
 };
 
 void RulesScreenTests::screenListsRulesBuiltInsAndMerchants() {
@@ -564,11 +596,20 @@ void RulesScreenTests::deletingARuleAsksNothing() {
     const int revision = runtime->revision();
     bool asked = false;
     refuseAnyConfirmation(&asked);
+    sheet->layout()->activate();
+    const QRect deleteAt = sheet->deleteButton()->geometry();
     QVERIFY(sheet->deleteRule());
-    // Written away from the window: until the outcome the sheet holds, every button of it waiting.
+    // Written away from the window: until the outcome the sheet holds, the button pressed reads "Saving…" in its own
+    // room and the other keeps its title, held.
     QVERIFY(!sheet->deleteButton()->isEnabled());
-    QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QCOMPARE(sheet->deleteButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    sheet->layout()->activate();
+    QCOMPARE(sheet->deleteButton()->geometry(), deleteAt);
+    QVERIFY(!sheet->saveButton()->isEnabled());
+    QCOMPARE(sheet->saveButton()->text(), QString("Save"));
+    QVERIFY(!sheet->nameField()->isEnabled());
     QVERIFY(!sheet->deleteRule());
+    QVERIFY(!sheet->saveRule());
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(!asked);
     QCOMPARE(runtime->revision(), revision + 1);
@@ -730,10 +771,14 @@ void RulesScreenTests::merchantMergeAsksFirst() {
     QVERIFY(runtime->ledger().merchant(source.id));
     answerNextConfirmation(true);
     QVERIFY(sheet->mergeIntoChosen());
-    // Written away from the window; the sheet holds until the outcome.
+    // Written away from the window; the sheet holds until the outcome: "Merge" reads "Saving…", "Save" keeps its
+    // title, held.
     QVERIFY(!sheet->mergeButton()->isEnabled());
+    QCOMPARE(sheet->mergeButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
     QVERIFY(!sheet->nameField()->isEnabled());
-    QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+    QVERIFY(!sheet->saveButton()->isEnabled());
+    QCOMPARE(sheet->saveButton()->text(), QString("Save"));
+    QVERIFY(!sheet->saveMerchant());
     QTRY_VERIFY(!view.merchantEditor());
     QVERIFY(!runtime->ledger().merchant(source.id));
     QVERIFY(runtime->ledger().merchant(target.id));
@@ -874,7 +919,7 @@ void RulesScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     QVERIFY(runtime->errorMessage().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(view.searchField()->text(), QString("a"));
-    QVERIFY(view.searchField()->hasFocus());
+    QTRY_VERIFY(view.searchField()->hasFocus());
     QCOMPARE(view.searchField()->cursorPosition(), 0);
     QCOMPARE(scroll->value(), 200);
     QCOMPARE(view.listedMerchants(), listed);
@@ -939,7 +984,12 @@ void RulesScreenTests::ampersandsShowAsWritten() {
     Rule rule = makeRule("Barnes & Noble", "BARNES & NOBLE", ledger, fixture.now());
     ledger.addRule(rule, true, false);
     const Merchant merchant = *usedMerchant(ledger);
+    const UUID other = usedMerchant(ledger, 1)->id;
     ledger.renameMerchant(merchant.id, "Johnson & Johnson");
+    ledger.renameMerchant(other, "Barnes & Noble");
+    std::vector<Account> accounts = ledger.accounts.values();
+    accounts.front().name = "Savings & Loan";
+    ledger.accounts.assign(accounts);
     auto runtime = fixture.runtimeWith(ledger);
     RulesView view(*runtime);
     QCOMPARE(view.ruleRows().front()->nameLabel()->text(), QString("Barnes & Noble"));
@@ -955,6 +1005,24 @@ void RulesScreenTests::ampersandsShowAsWritten() {
         if (!label->buddy()) QVERIFY2(!label->text().contains("&&"), qPrintable(label->text()));
     }
     QCOMPARE(view.findChild<QGroupBox*>("yourRules")->title(), QString("Your rules"));
+
+    // The sheets: the rule's merchant and accounts, the merchant's name, its categories and merge targets.
+    view.editRule(runtime->ledger().orderedRules().front());
+    RuleEditorSheet* editor = view.ruleEditor();
+    QVERIFY(editor);
+    editor->merchantField()->setText("Barnes & Noble");
+    QVERIFY(editor->accountMenu()->findText("Savings & Loan") > 0);
+    QVERIFY(editor->categoryMenu()->findText("Gifts & Donations") > 0);
+    checkNamesShowAsWritten(editor);
+    if (QTest::currentTestFailed()) return;
+    editor->reject();
+    view.editMerchant(merchant.id);
+    MerchantEditorSheet* sheet = view.merchantEditor();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->nameField()->text(), QString("Johnson & Johnson"));
+    QVERIFY(sheet->defaultMenu()->findText("Gifts & Donations", Qt::MatchContains) > 0);
+    QVERIFY(sheet->mergeMenu()->findText("Barnes & Noble") > 0);
+    checkNamesShowAsWritten(sheet);
 }
 
 void RulesScreenTests::aControlWaitingForItsWriteKeepsTheFocus_data() {
@@ -993,8 +1061,8 @@ void RulesScreenTests::aControlWaitingForItsWriteKeepsTheFocus() {
     QTest::keyClick(pressed, Qt::Key_Space);
     QVERIFY(runtime->isSaving());
     QVERIFY(!pressed->isEnabled());
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != pressed);
     QWidget* waiting = QApplication::focusWidget();
-    QVERIFY(waiting);
     QVERIFY2(waiting->focusPolicy() == Qt::NoFocus,
              qPrintable(waiting->objectName() + " " + waiting->metaObject()->className()));
     QTest::keyClicks(waiting, "ta ");
@@ -1004,6 +1072,103 @@ void RulesScreenTests::aControlWaitingForItsWriteKeepsTheFocus() {
     QCOMPARE(view.searchField()->text(), QString());
     if (control != "remove unused") QCOMPARE(view.listedMerchants(), listed);
     QTRY_COMPARE(QApplication::focusWidget(), pressed);
+}
+
+// A pattern that is not valid makes a rule that matches nothing: the box stays while the text is not empty and says
+// so, rather than going or keeping the figures of the pattern before.
+void RulesScreenTests::anInvalidPatternIsPreviewedAsMatchingNothing() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    choose(sheet.matchMenu(), "matches pattern");
+    choose(sheet.outcomeMenu(), "Transfer");
+    sheet.patternField()->setText("TARGET");
+    QTRY_VERIFY(!sheet.previewPending());
+    QVERIFY(sheet.previewBox()->isVisibleTo(&sheet));
+    QVERIFY(!sheet.previewBox()->findChildren<QWidget*>("previewRow").isEmpty());
+
+    for (const char* pattern : {"TARGET(", "("}) {
+        sheet.patternField()->setText(pattern);
+        QCOMPARE(sheet.regexError(), std::optional<QString>("That pattern isn't valid."));
+        QVERIFY(!sheet.saveButton()->isEnabled());
+        QVERIFY(sheet.previewBox()->isVisibleTo(&sheet));
+        QTRY_VERIFY(!sheet.previewPending());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(sheet.previewBox()->isVisibleTo(&sheet));
+        QCOMPARE(sheet.previewSummary(), QString("Matches 0 transactions; 0 would change."));
+        QVERIFY(sheet.previewBox()->findChildren<QWidget*>("previewRow").isEmpty());
+    }
+    mossbridge::testing::screenshot(sheet, "rule-editor-invalid-pattern");
+
+    // An unreadable bound still makes no rule: no box, no figures.
+    sheet.minimumField()->setText("abc");
+    QVERIFY(!sheet.previewBox()->isVisibleTo(&sheet));
+    QTRY_VERIFY(!sheet.previewPending());
+    QVERIFY(sheet.previewSummary().isEmpty());
+    // Nor does a text of blanks.
+    sheet.minimumField()->clear();
+    sheet.patternField()->setText("   ");
+    QVERIFY(!sheet.previewBox()->isVisibleTo(&sheet));
+}
+
+void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed_data() {
+    QTest::addColumn<bool>("merchant");  // else a rule
+    QTest::newRow("a rule's deletion refused, the rule saved") << false;
+    QTest::newRow("a merchant's merge refused, the merchant saved") << true;
+}
+
+// Two changes of one record are two changes: the deletion (or merge) refused by the disk stays named on the error bar
+// and counted as unsaved, so quitting asks, when a save of the same rule (or merchant) goes through afterwards.
+void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed() {
+    QFETCH(bool, merchant);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"CAVA", "TARGET"});
+    const Rule rule = runtime->ledger().orderedRules().front();
+    const Merchant source = *usedMerchant(runtime->ledger(), 0);
+    const Merchant target = *usedMerchant(runtime->ledger(), 1);
+    RulesView view(*runtime);
+    QDialog* sheet = nullptr;
+    if (merchant) {
+        view.editMerchant(source.id);
+        MerchantEditorSheet* editor = view.merchantEditor();
+        sheet = editor;
+        editor->mergeMenu()->setCurrentIndex(editor->mergeMenu()->findData(QString::fromStdString(target.id.text())));
+        answerNextConfirmation(true);
+        disk.failAt(1, /*sticky=*/true);
+        QVERIFY(editor->mergeIntoChosen());
+    } else {
+        view.editRule(rule);
+        RuleEditorSheet* editor = view.ruleEditor();
+        sheet = editor;
+        disk.failAt(1, /*sticky=*/true);
+        QVERIFY(editor->deleteRule());
+    }
+    QTRY_VERIFY(!runtime->isSaving());
+    disk.disarm();
+    const QString failure = runtime->errorMessage();
+    QVERIFY2(failure.startsWith(merchant ? "Mossbridge couldn't save the merge" : "Mossbridge couldn't save the deletion of the rule"),
+             qPrintable(failure));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QVERIFY(sheet->isVisible());
+
+    if (merchant) {
+        MerchantEditorSheet* editor = view.merchantEditor();
+        editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
+        QVERIFY(editor->saveMerchant());
+        QTRY_VERIFY(!view.merchantEditor());
+        QVERIFY(runtime->ledger().merchant(source.id));
+        QCOMPARE(runtime->ledger().merchant(source.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
+    } else {
+        RuleEditorSheet* editor = view.ruleEditor();
+        editor->nameField()->setText("Cava, renamed");
+        QVERIFY(editor->saveRule());
+        QTRY_VERIFY(!view.ruleEditor());
+        QCOMPARE(runtime->ledger().orderedRules().front().name, std::string("Cava, renamed"));
+    }
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCOMPARE(runtime->errorMessage(), failure);
 }
 
 QTEST_MAIN(RulesScreenTests)
