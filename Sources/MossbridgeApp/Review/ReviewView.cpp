@@ -19,12 +19,14 @@
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
+#include "Controls/SavingButton.h"
 #include "Controls/TabOrder.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/LocalDate.h"
 #include "Values/PlatformWords.h"
@@ -590,9 +592,11 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
     header->addWidget(ScreenParts::symbol("sparkles", 14, QString::fromUtf8(kStars), box));
     header->addWidget(ScreenParts::textLine(modelWords("Filed by %1"), 13, true, box));
     header->addStretch(1);
-    auto* all = new QPushButton(QStringLiteral("All Look Right"), box);
+    auto* all = new SavingButton(QStringLiteral("All Look Right"), box);
     all->setObjectName(QStringLiteral("allLookRight"));
+    allLookRight_ = all;
     connect(all, &QPushButton::clicked, this, [this] {
+        if (confirmingAll_ || !confirming_.empty()) return;
         std::vector<UUID> ids;
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
@@ -602,7 +606,12 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         // Named by what it confirms, so that confirming them again takes a failure away.
         change.key = QStringLiteral("model filings confirmation");
         change.body = [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); };
-        runtime_.edit(std::move(change));
+        confirmingAll_ = true;
+        showPendingActions();
+        runtime_.edit(std::move(change), this, [this](bool) {
+            confirmingAll_ = false;
+            showPendingActions();
+        });
     });
     header->addWidget(all);
     column->addLayout(header);
@@ -702,11 +711,13 @@ void ReviewView::showModelFilings() {
                 count->setAlignment(Qt::AlignRight);
                 amounts->addWidget(count);
                 line->addLayout(amounts);
-                auto* keep = new QPushButton(QStringLiteral("Looks Right"), row);
+                auto* keep = new SavingButton(QStringLiteral("Looks Right"), row);
                 keep->setObjectName(QStringLiteral("looksRight"));
+                keep->setProperty("groupID", q(group.id));
                 ScreenParts::accent(keep);
                 const std::string groupID = group.id;
                 connect(keep, &QPushButton::clicked, this, [this, groupID] {
+                    if (confirmingAll_ || confirming_.count(groupID) > 0) return;
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
                         LedgerEdit confirmation;
@@ -715,13 +726,19 @@ void ReviewView::showModelFilings() {
                         confirmation.body = [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
                             return stored.confirmAIFiled(ids, now);
                         };
-                        runtime_.edit(std::move(confirmation));
+                        confirming_.insert(groupID);
+                        showPendingActions();
+                        runtime_.edit(std::move(confirmation), this, [this, groupID](bool) {
+                            confirming_.erase(groupID);
+                            showPendingActions();
+                        });
                         return;
                     }
                 });
                 line->addWidget(keep, 0, Qt::AlignTop);
                 auto* change = new QPushButton(QStringLiteral("Change\u2026"), row);
                 change->setObjectName(QStringLiteral("changeFiling"));
+                change->setProperty("groupID", q(group.id));
                 connect(change, &QPushButton::clicked, this, [this, groupID] { editModelFiling(groupID); });
                 line->addWidget(change, 0, Qt::AlignTop);
                 layout.addLayout(line);
@@ -729,6 +746,7 @@ void ReviewView::showModelFilings() {
         });
     if (!editingModelGroup_) openModelCard_ = nullptr;
     filingsBox_->setVisible(!modelFilings_.empty());
+    showPendingActions();
 }
 
 void ReviewView::showStalePending() {
@@ -757,10 +775,12 @@ void ReviewView::showStalePending() {
                 lines->addWidget(ScreenParts::secondary(when, row));
                 line->addLayout(lines, 1);
                 line->addWidget(ScreenParts::money(charge.amount, charge.currency, true, row));
-                auto* remove = new QPushButton(QStringLiteral("Remove"), row);
+                auto* remove = new SavingButton(QStringLiteral("Remove"), row);
                 remove->setObjectName(QStringLiteral("removePending"));
+                remove->setProperty("chargeID", q(charge.id.text()));
                 const UUID chargeID = charge.id;
                 connect(remove, &QPushButton::clicked, this, [this, chargeID] {
+                    if (removing_.count(chargeID.text()) > 0) return;
                     LedgerEdit removal;
                     removal.what = QStringLiteral("the removal of the pending charge");
                     // Named by the charge, so that removing it again takes a failure away.
@@ -768,13 +788,39 @@ void ReviewView::showStalePending() {
                     removal.body = [chargeID, now = runtime_.now()](Ledger& stored) {
                         return stored.setVoided(true, {chargeID}, "Remove pending charge", now);
                     };
-                    runtime_.edit(std::move(removal));
+                    removing_.insert(chargeID.text());
+                    showPendingActions();
+                    runtime_.edit(std::move(removal), this, [this, chargeID](bool) {
+                        removing_.erase(chargeID.text());
+                        showPendingActions();
+                    });
                 });
                 line->addWidget(remove);
                 layout.addLayout(line);
             });
         });
     staleBox_->setVisible(!stale_.empty());
+    showPendingActions();
+}
+
+void ReviewView::showPendingActions() {
+    // The button pressed reads "Saving…" (keeping its focus beside itself); what writes the same records is held.
+    if (allLookRight_) {
+        allLookRight_->setSaving(confirmingAll_);
+        if (!confirmingAll_) FocusHold::setEnabled(allLookRight_, confirming_.empty());
+    }
+    for (SavingButton* keep : filingsBox_->findChildren<SavingButton*>(QStringLiteral("looksRight"))) {
+        const bool mine = confirming_.count(ScreenParts::s(keep->property("groupID").toString())) > 0;
+        keep->setSaving(mine);
+        if (!mine) FocusHold::setEnabled(keep, !confirmingAll_);
+    }
+    for (QPushButton* change : filingsBox_->findChildren<QPushButton*>(QStringLiteral("changeFiling"))) {
+        const std::string groupID = ScreenParts::s(change->property("groupID").toString());
+        FocusHold::setEnabled(change, !confirmingAll_ && confirming_.count(groupID) == 0);
+    }
+    for (SavingButton* remove : staleBox_->findChildren<SavingButton*>(QStringLiteral("removePending"))) {
+        remove->setSaving(removing_.count(ScreenParts::s(remove->property("chargeID").toString())) > 0);
+    }
 }
 
 void ReviewView::showSuggestions() {

@@ -24,10 +24,15 @@
 //     within a screenful of the visible part of the page, a few at a time, so that no turn of the event loop
 //     makes more than a frame's worth of them. A backlog of hundreds of groups opens as fast as a short one. The
 //     sections below the cards follow, one a turn, once every card is made.
+//  6. One press, one change, in the sections too: while the confirmation of a model filing ("Looks Right", "All Look
+//     Right") or the removal of a pending charge waits its turn or is written, the button pressed reads "Saving…",
+//     and what would write the same records meanwhile ("All Look Right" and a row's "Looks Right" and "Change…") is
+//     held until the outcome; a row rebuilt meanwhile shows it as well.
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,6 +143,8 @@ private:
     void showModelFilings();
     void showStalePending();
     void showSuggestions();
+    // Shows the confirmations and removals that wait on the buttons that asked for them (see 6 above).
+    void showPendingActions();
     void refreshBar();
     // While a run is going the bar's button is hidden and the cards' Ask buttons are disabled, and Qt would pass
     // the focus such a button held on to the next card: it waits on the Stop button, or on the name field of the
@@ -180,6 +187,12 @@ private:
     // rather than by measuring every card again each time one more is made.
     std::map<QString, int> madeHeights_;
     QGroupBox* filingsBox_ = nullptr;
+    SavingButton* allLookRight_ = nullptr;
+    // Written or waiting their turn: "All Look Right", the confirmations of single groups (by group id) and the
+    // removals of pending charges (by charge id).
+    bool confirmingAll_ = false;
+    std::set<std::string> confirming_;
+    std::set<std::string> removing_;
     std::unique_ptr<KeyedRows<ScreenParts::RefilledRow>> filingRows_;
     QGroupBox* staleBox_ = nullptr;
     std::unique_ptr<KeyedRows<ScreenParts::RefilledRow>> staleRows_;

@@ -133,8 +133,9 @@ void RuleRow::setEnabledRule(bool enabled) {
 }
 
 void RuleRow::move(int offset) {
-    // The order is read when the move's turn comes, so that moves made while another write waits add up.
-    write(moving_, QStringLiteral("the rule order"), QStringLiteral("rule order"),
+    // The order is read when the move's turn comes, so that moves made while another write waits add up. Keyed by
+    // the rule moved: a move of another rule that goes through leaves the failure of this one named.
+    write(moving_, QStringLiteral("the rule order"), QStringLiteral("rule move|") + q(rule_.id.text()),
           [id = rule_.id, offset](Ledger& ledger) {
               std::vector<UUID> ids;
               for (const Rule& rule : ledger.orderedRules()) ids.push_back(rule.id);

@@ -280,6 +280,8 @@ private slots:
     void aCardHoldsWhatItFilesUntilTheOutcome_data();
     void aCardHoldsWhatItFilesUntilTheOutcome();
     void namesWithAmpersandsShowAsWritten();
+    void aSectionsButtonReadsSavingUntilItsOutcome_data();
+    void aSectionsButtonReadsSavingUntilItsOutcome();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -1481,6 +1483,86 @@ void ReviewScreenTests::namesWithAmpersandsShowAsWritten() {
     checkNamesShowAsWritten(&view);
     if (QTest::currentTestFailed()) return;
     mossbridge::testing::screenshot(*card, "review-card-ampersands");
+}
+
+void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome_data() {
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("Looks Right") << "looksRight";
+    QTest::newRow("All Look Right") << "allLookRight";
+    QTest::newRow("Remove") << "removePending";
+}
+
+// Pressed while another write is in flight, a button of the sections below the cards reads "Saving…" until its
+// outcome, and what writes the same records is held meanwhile: one press, one change.
+void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome() {
+    QFETCH(QString, pressed);
+    AppFixture fixture;
+    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
+                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 1400)));
+    QTRY_VERIFY(shows(view, "modelFilings") && shows(view, "stalePending"));
+    auto* button = view.findChild<QPushButton*>(pressed);
+    QVERIFY(button && button->isEnabled());
+    const QString title = button->text();
+    const QList<QPushButton*> keeps = view.findChildren<QPushButton*>("looksRight");
+    QVERIFY(keeps.size() >= 2);
+    QPushButton* all = view.findChild<QPushButton*>("allLookRight");
+    QPushButton* change = nullptr;
+    for (QPushButton* candidate : view.findChildren<QPushButton*>("changeFiling")) {
+        if (candidate->parentWidget() == button->parentWidget()) change = candidate;
+    }
+
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() { release->store(true); }
+    } const letGo{release};
+    LedgerEdit held = filingElsewhere(ReviewQueue::groups(runtime->ledger()).front(), runtime->now(), true);
+    held.body = [release, body = held.body](Ledger& stored) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return body(stored);
+    };
+    // The steps one press records: "All Look Right" records one for each set of filings that agree.
+    std::size_t pressSteps = 1;
+    if (pressed == "allLookRight") {
+        Ledger copy = runtime->ledger();
+        std::vector<UUID> ids;
+        for (const ReviewGroup& group : ReviewQueue::aiFiledGroups(copy)) {
+            ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
+        }
+        const std::size_t before = copy.changes.size();
+        copy.confirmAIFiled(ids, runtime->now());
+        pressSteps = copy.changes.size() - before;
+    }
+    runtime->edit(std::move(held));
+    const std::size_t steps = runtime->ledger().changes.size();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Saving\u2026"));
+    QVERIFY(!button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (pressed == "looksRight") {
+        QVERIFY(change);
+        QVERIFY(!change->isEnabled());
+        QVERIFY(!all->isEnabled());
+        QCOMPARE(all->text(), QStringLiteral("All Look Right"));
+        QVERIFY(keeps.back()->isEnabled());  // another group's filing
+    } else if (pressed == "allLookRight") {
+        for (QPushButton* keep : keeps) {
+            QVERIFY(!keep->isEnabled());
+            QCOMPARE(keep->text(), QStringLiteral("Looks Right"));
+        }
+    }
+    mossbridge::testing::screenshot(*button->parentWidget(), "review-section-saving-" + pressed);
+
+    release->store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->isSaving(), 10'000);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().changes.size(), steps + 1 + pressSteps);  // the write in flight's and one press's
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!view.findChild<QPushButton*>(pressed) || view.findChild<QPushButton*>(pressed)->text() == title);
 }
 
 QTEST_MAIN(ReviewScreenTests)

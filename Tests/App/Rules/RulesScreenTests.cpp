@@ -1112,59 +1112,66 @@ void RulesScreenTests::anInvalidPatternIsPreviewedAsMatchingNothing() {
 }
 
 void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed_data() {
-    QTest::addColumn<bool>("merchant");  // else a rule
-    QTest::newRow("a rule's deletion refused, the rule saved") << false;
-    QTest::newRow("a merchant's merge refused, the merchant saved") << true;
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("a rule's deletion refused, the rule saved") << "rule deletion";
+    QTest::newRow("a merchant's merge refused, the merchant saved") << "merchant merge";
+    QTest::newRow("a rule's move refused, another rule moved") << "rule move";
 }
 
-// Two changes of one record are two changes: the deletion (or merge) refused by the disk stays named on the error bar
-// and counted as unsaved, so quitting asks, when a save of the same rule (or merchant) goes through afterwards.
+// Two changes are two changes, also of one record: the deletion (merge, move) refused by the disk stays named on the
+// error bar and counted as unsaved, so quitting asks, when a save of the same rule (the same merchant, another rule's
+// move) goes through afterwards.
 void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed() {
-    QFETCH(bool, merchant);
+    QFETCH(QString, refused);
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
-    auto runtime = runtimeWithRules(fixture, {"CAVA", "TARGET"});
-    const Rule rule = runtime->ledger().orderedRules().front();
+    auto runtime = runtimeWithRules(fixture, {"CAVA", "TARGET", "SAFEWAY"});
+    const std::vector<Rule> rules = runtime->ledger().orderedRules();
     const Merchant source = *usedMerchant(runtime->ledger(), 0);
     const Merchant target = *usedMerchant(runtime->ledger(), 1);
     RulesView view(*runtime);
-    QDialog* sheet = nullptr;
-    if (merchant) {
+    disk.failAt(1, /*sticky=*/true);
+    if (refused == "merchant merge") {
         view.editMerchant(source.id);
         MerchantEditorSheet* editor = view.merchantEditor();
-        sheet = editor;
         editor->mergeMenu()->setCurrentIndex(editor->mergeMenu()->findData(QString::fromStdString(target.id.text())));
         answerNextConfirmation(true);
-        disk.failAt(1, /*sticky=*/true);
         QVERIFY(editor->mergeIntoChosen());
+    } else if (refused == "rule deletion") {
+        view.editRule(rules.front());
+        QVERIFY(view.ruleEditor()->deleteRule());
     } else {
-        view.editRule(rule);
-        RuleEditorSheet* editor = view.ruleEditor();
-        sheet = editor;
-        disk.failAt(1, /*sticky=*/true);
-        QVERIFY(editor->deleteRule());
+        view.ruleRows()[1]->upButton()->click();
     }
     QTRY_VERIFY(!runtime->isSaving());
     disk.disarm();
     const QString failure = runtime->errorMessage();
-    QVERIFY2(failure.startsWith(merchant ? "Mossbridge couldn't save the merge" : "Mossbridge couldn't save the deletion of the rule"),
-             qPrintable(failure));
+    const QString sentence = refused == "merchant merge"  ? "Mossbridge couldn't save the merge"
+                             : refused == "rule deletion" ? "Mossbridge couldn't save the deletion of the rule"
+                                                          : "Mossbridge couldn't save the rule order";
+    QVERIFY2(failure.startsWith(sentence), qPrintable(failure));
     QCOMPARE(runtime->unsavedChangeCount(), 1);
-    QVERIFY(sheet->isVisible());
 
-    if (merchant) {
+    if (refused == "merchant merge") {
         MerchantEditorSheet* editor = view.merchantEditor();
+        QVERIFY(editor && editor->isVisible());
         editor->defaultMenu()->setCurrentIndex(editor->defaultMenu()->findData("transfer"));
         QVERIFY(editor->saveMerchant());
         QTRY_VERIFY(!view.merchantEditor());
         QVERIFY(runtime->ledger().merchant(source.id));
         QCOMPARE(runtime->ledger().merchant(source.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
-    } else {
+    } else if (refused == "rule deletion") {
         RuleEditorSheet* editor = view.ruleEditor();
+        QVERIFY(editor && editor->isVisible());
         editor->nameField()->setText("Cava, renamed");
         QVERIFY(editor->saveRule());
         QTRY_VERIFY(!view.ruleEditor());
         QCOMPARE(runtime->ledger().orderedRules().front().name, std::string("Cava, renamed"));
+    } else {
+        QCOMPARE(runtime->ledger().orderedRules()[1].id, rules[1].id);
+        view.ruleRows()[2]->upButton()->click();
+        QTRY_VERIFY(!runtime->isSaving());
+        QCOMPARE(runtime->ledger().orderedRules()[1].id, rules[2].id);
     }
     QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(runtime->unsavedChangeCount(), 1);
