@@ -69,7 +69,8 @@ public:
                     std::optional<ReviewCardState> state = std::nullopt, QWidget* parent = nullptr);
 
     const ReviewGroup& group() const { return group_; }
-    // Shows the group as it is now (its members, dates and total may have changed; its suggestion has not).
+    // Shows the group as it is now (its members, dates and total may have changed; its suggestion has not, unless a
+    // filing of the card waits: then the card stays until the outcome, as pressed).
     // `categoriesChanged` fills the category menu again, keeping the choice while its category exists.
     void setGroup(ReviewGroup group, bool categoriesChanged = false);
     const ReviewCardState& state() const { return state_; }

@@ -326,14 +326,22 @@ void ReviewView::showCards(std::size_t count) {
     // Typed state of cards that may be replaced, by group id: a card whose group keeps its id but changes its
     // suggestion is made anew and takes it over.
     std::map<std::string, ReviewCardState> typed;
-    for (ReviewGroupCard* card : cards()) {
+    // A card whose filing waits its turn or is written stays, whatever its group's suggestion is now: it shows the
+    // filing waiting until the outcome, and no fresh card of the group offers to file it again meanwhile.
+    std::map<std::string, QString> busy;
+    const QStringList shownKeys = cards_->ids();
+    for (const QString& shownKey : shownKeys) {
+        ReviewGroupCard* card = cards_->row(shownKey);
+        if (!card) continue;
         if (card->state().edited) typed[card->group().id] = card->state();
+        if (card->isBusy()) busy[card->group().id] = shownKey;
     }
     QStringList keys;
     std::map<QString, const ReviewGroup*> byKey;
     for (std::size_t i = 0; i < count; ++i) {
         const ReviewGroup& group = groups_[i];
-        const QString key = cardKey(group);
+        const auto kept = busy.find(group.id);
+        const QString key = kept != busy.end() ? kept->second : cardKey(group);
         keys << key;
         byKey[key] = &group;
     }

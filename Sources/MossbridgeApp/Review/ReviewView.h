@@ -17,7 +17,8 @@
 //     the next card without moving the page: only a keyboard save brings the next card into view.
 //  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
 //     stores one): the new card for the same group starts from the old card's state. Only a card that was never
-//     touched loads again from the group's new suggestion.
+//     touched loads again from the group's new suggestion. A card whose filing waits is not replaced: it stays, showing
+//     the filing waiting, until the outcome.
 //  4. Every action is: copy the ledger, one engine call, save through the runtime; undoable actions carry the
 //     engine's label, so Undo reverses them.
 //  5. Cards are made only as they come into view: the first few, then more whenever the end of the cards comes

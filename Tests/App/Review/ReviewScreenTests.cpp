@@ -280,6 +280,7 @@ private slots:
     void aCardHoldsWhatItFilesUntilTheOutcome_data();
     void aCardHoldsWhatItFilesUntilTheOutcome();
     void namesWithAmpersandsShowAsWritten();
+    void aCardWaitingToFileStaysWhenItsSuggestionChanges();
     void aSectionsButtonReadsSavingUntilItsOutcome_data();
     void aSectionsButtonReadsSavingUntilItsOutcome();
 };
@@ -1483,6 +1484,76 @@ void ReviewScreenTests::namesWithAmpersandsShowAsWritten() {
     checkNamesShowAsWritten(&view);
     if (QTest::currentTestFailed()) return;
     mossbridge::testing::screenshot(*card, "review-card-ampersands");
+}
+
+// A write queued before a card's Save stores a suggestion for the card's group (as a model run does), and the lists
+// that show it come while the filing still waits its turn: the card that waits to file the group stays, still saving,
+// rather than a fresh card of the group that offers to file it again; once filed, the group leaves with it.
+void ReviewScreenTests::aCardWaitingToFileStaysWhenItsSuggestionChanges() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 900)));
+    QPointer<ReviewGroupCard> card = standardCard(view);
+    QVERIFY(card);
+    const ReviewGroup group = card->group();
+    type(card->nameField(), "Corner Shop");
+    card->kindButton(TransactionKind::transfer)->click();
+    std::optional<ReviewGroup> other;
+    for (const ReviewGroup& candidate : ReviewQueue::groups(runtime->ledger())) {
+        if (candidate.id != group.id && !other) other = candidate;
+    }
+    QVERIFY(other);
+
+    // Two writes before the card's filing: the suggestion, then one held until the end.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() { release->store(true); }
+    } const letGo{release};
+    LedgerEdit suggesting;
+    suggesting.what = "the suggestion";
+    suggesting.key = "test suggestion";
+    suggesting.away = true;
+    suggesting.body = [ids = group.transactionIDs](Ledger& stored) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Suggestion suggestion;
+        suggestion.merchantName = "Taylor";
+        suggestion.kind = TransactionKind::expense;
+        suggestion.source = MatchMethod::directory;
+        suggestion.reason = "Seen before";
+        return stored.setSuggestion(suggestion, "test", ids);
+    };
+    LedgerEdit held = filingElsewhere(*other, runtime->now(), true);
+    held.body = [release, body = held.body](Ledger& stored) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return body(stored);
+    };
+    const int revision = runtime->revision();
+    runtime->edit(std::move(suggesting));
+    runtime->edit(std::move(held));
+    QSignalSpy filed(card.data(), &ReviewGroupCard::filed);
+    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    QVERIFY(card->isFiling());
+
+    QTRY_VERIFY_WITH_TIMEOUT(runtime->revision() == revision + 1, 10'000);
+    QVERIFY(runtime->ledger().transaction(group.transactionIDs.front())->suggestion.has_value());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(card);
+    QCOMPARE(cardFor(view, group.id), card.data());
+    QVERIFY(card->isFiling());
+    QCOMPARE(card->saveButton()->text(), QStringLiteral("Saving\u2026"));
+    QVERIFY(!card->nameField()->isEnabled());
+
+    release->store(true);
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!cardFor(view, group.id));
+    QCOMPARE(runtime->ledger().transaction(group.transactionIDs.front())->kind, TransactionKind::transfer);
+    QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Review Corner Shop"));
 }
 
 void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome_data() {
