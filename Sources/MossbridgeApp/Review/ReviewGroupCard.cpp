@@ -390,6 +390,10 @@ void ReviewGroupCard::refresh() {
     // A field with the focus leaves it on the editor's place, inside the card, and gets it back after a failure.
     if (editor_) FocusHold::setEnabled(editor_, !isBusy(), editorPlace_);
     if (remember_) FocusHold::setEnabled(remember_, !isBusy());
+    if (isBusy() != toldBusy_) {
+        toldBusy_ = isBusy();
+        emit busyChanged(toldBusy_);
+    }
     if (rememberCaption_) {
         rememberCaption_->setText(
             state_.remember

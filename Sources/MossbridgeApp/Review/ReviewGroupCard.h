@@ -111,6 +111,8 @@ public:
 signals:
     // A filing started by `saveFilingInBackground` ended; `saved` when the save went through.
     void filed(bool saved);
+    // A filing of the card ("Save" or "Approve") was handed over (`busy`) or has its outcome.
+    void busyChanged(bool busy);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,6 +164,8 @@ private:
     SavingButton* save_ = nullptr;
     bool filing_ = false;
     bool approving_ = false;
+    // What `busyChanged` last told.
+    bool toldBusy_ = false;
     bool pressedByKeyboard_ = false;
 };
 

@@ -680,6 +680,10 @@ void ReviewView::showModelFilings() {
                     auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
                     cancel->setObjectName(QStringLiteral("cancelChange"));
                     connect(cancel, &QPushButton::clicked, this, [this] { editModelFiling(std::nullopt); });
+                    // Held while the card's filing waits or is written: the editor stays, showing it, until the
+                    // outcome.
+                    connect(card, &ReviewGroupCard::busyChanged, cancel,
+                            [cancel](bool busy) { FocusHold::setEnabled(cancel, !busy); });
                     layout.addWidget(cancel, 0, Qt::AlignLeft);
                 });
                 if (!made && openModelCard_) openModelCard_->setGroup(editable);

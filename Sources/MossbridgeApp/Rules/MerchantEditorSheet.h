@@ -77,7 +77,8 @@ private:
     void fillKeys();
     // Hands `body`, pressed from `pressed`, to the runtime, to be written away from the window; `what` names it in a
     // failure's sentence and `kind` opens its key. The sheet closes once it was saved.
-    void write(SavingButton* pressed, const QString& what, const QString& kind, std::function<LedgerDelta(Ledger&)> body);
+    void write(SavingButton* pressed, const QString& what, const QString& kind,
+               std::function<LedgerDelta(Ledger&)> body);
     void refresh();
 
     LedgerRuntime& runtime_;

@@ -128,7 +128,8 @@ private:
     std::size_t position() const;
     // Hands `body`, pressed from `pressed`, to the runtime, to be written away from the window; `what` names it in a
     // failure's sentence and `kind` opens its key. The sheet closes once it was saved.
-    void write(SavingButton* pressed, const QString& what, const QString& kind, std::function<LedgerDelta(Ledger&)> body);
+    void write(SavingButton* pressed, const QString& what, const QString& kind,
+               std::function<LedgerDelta(Ledger&)> body);
     // Sets the last button by the fields once a save of the sheet has its outcome.
     void holdWhileSaving();
 

@@ -53,12 +53,18 @@ namespace {
 // Every text under `root` that reads "&" as a mnemonic (a button, a box title, a label with a buddy, an action) holds
 // none that is not doubled, and no text shown as written (a label, a menu item, a field) holds a doubled one.
 void checkNamesShowAsWritten(QWidget* root) {
-    const auto mnemonicFree = [](const QString& text) { return !QString(text).remove(QStringLiteral("&&")).contains('&'); };
+    const auto mnemonicFree = [](const QString& text) {
+        return !QString(text).remove(QStringLiteral("&&")).contains('&');
+    };
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         QVERIFY2(mnemonicFree(button->text()), qPrintable(button->text()));
     }
-    for (QGroupBox* box : root->findChildren<QGroupBox*>()) QVERIFY2(mnemonicFree(box->title()), qPrintable(box->title()));
-    for (QAction* action : root->findChildren<QAction*>()) QVERIFY2(mnemonicFree(action->text()), qPrintable(action->text()));
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
+        QVERIFY2(mnemonicFree(box->title()), qPrintable(box->title()));
+    }
+    for (QAction* action : root->findChildren<QAction*>()) {
+        QVERIFY2(mnemonicFree(action->text()), qPrintable(action->text()));
+    }
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (label->buddy()) {
             QVERIFY2(mnemonicFree(label->text()), qPrintable(label->text()));
@@ -281,6 +287,7 @@ private slots:
     void aCardHoldsWhatItFilesUntilTheOutcome();
     void namesWithAmpersandsShowAsWritten();
     void aCardWaitingToFileStaysWhenItsSuggestionChanges();
+    void aModelFilingsEditorStaysWhileItFiles();
     void aSectionsButtonReadsSavingUntilItsOutcome_data();
     void aSectionsButtonReadsSavingUntilItsOutcome();
 };
@@ -1119,7 +1126,8 @@ void ReviewScreenTests::aSaveLeavesThePageWhereItIsUnderThePointer() {
     if (keyboard) {
         // Brought into view once the page is laid out without the saved card.
         const auto top = [&] { return field->mapTo(area->viewport(), QPoint(0, 0)).y(); };
-        QTRY_VERIFY2(top() >= 0 && top() + field->height() <= area->viewport()->height(), qPrintable(QString::number(top())));
+        QTRY_VERIFY2(top() >= 0 && top() + field->height() <= area->viewport()->height(),
+                     qPrintable(QString::number(top())));
     } else {
         QCOMPARE(scroll->value(), wanted);
     }
@@ -1457,8 +1465,8 @@ void ReviewScreenTests::namesWithAmpersandsShowAsWritten() {
     std::vector<Account> accounts = ledger.accounts.values();
     for (Account& account : accounts) account.name += " & Co";
     ledger.accounts.assign(accounts);
-    const LedgerCategory* gifts =
-        ledger.categories.findFirst([](const LedgerCategory& category) { return category.name == "Gifts & Donations"; });
+    const LedgerCategory* gifts = ledger.categories.findFirst(
+        [](const LedgerCategory& category) { return category.name == "Gifts & Donations"; });
     QVERIFY(gifts);
     std::optional<ReviewGroup> group;
     for (const ReviewGroup& candidate : ReviewQueue::groups(ledger)) {
@@ -1554,6 +1562,49 @@ void ReviewScreenTests::aCardWaitingToFileStaysWhenItsSuggestionChanges() {
     QVERIFY(!cardFor(view, group.id));
     QCOMPARE(runtime->ledger().transaction(group.transactionIDs.front())->kind, TransactionKind::transfer);
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Review Corner Shop"));
+}
+
+// The editor opened on a model filing ("Change…") files the group away from the window: until the outcome its Cancel
+// is held with the rest of the card, so the editor stays, showing the filing waiting, and its row's "Looks Right" is
+// not offered meanwhile.
+void ReviewScreenTests::aModelFilingsEditorStaysWhileItFiles() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 1200)));
+    QTRY_VERIFY(shows(view, "modelFilings"));
+    auto* change = view.findChild<QPushButton*>("changeFiling");
+    QVERIFY(change);
+    change->click();
+    QPointer<ReviewGroupCard> card = view.openModelFilingCard();
+    QVERIFY(card);
+    auto* cancel = view.findChild<QPushButton*>("cancelChange");
+    QVERIFY(cancel && cancel->isEnabled());
+    card->kindButton(TransactionKind::transfer)->click();
+
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() { release->store(true); }
+    } const letGo{release};
+    LedgerEdit held = filingElsewhere(ReviewQueue::groups(runtime->ledger()).front(), runtime->now(), true);
+    held.body = [release, body = held.body](Ledger& stored) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return body(stored);
+    };
+    runtime->edit(std::move(held));
+    QSignalSpy filed(card.data(), &ReviewGroupCard::filed);
+    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    QVERIFY(card->isFiling());
+    QVERIFY(!cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(view.openModelFilingCard(), card.data());
+
+    release->store(true);
+    QVERIFY(filed.wait(10'000));
+    QCOMPARE(filed.first().first().toBool(), true);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!view.openModelFilingCard());
 }
 
 void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome_data() {

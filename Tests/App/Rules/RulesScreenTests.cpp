@@ -49,12 +49,18 @@ namespace {
 // Every text under `root` that reads "&" as a mnemonic (a button, a box title, a label with a buddy, an action) holds
 // none that is not doubled, and no text shown as written (a label, a menu item, a field) holds a doubled one.
 void checkNamesShowAsWritten(QWidget* root) {
-    const auto mnemonicFree = [](const QString& text) { return !QString(text).remove(QStringLiteral("&&")).contains('&'); };
+    const auto mnemonicFree = [](const QString& text) {
+        return !QString(text).remove(QStringLiteral("&&")).contains('&');
+    };
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         QVERIFY2(mnemonicFree(button->text()), qPrintable(button->text()));
     }
-    for (QGroupBox* box : root->findChildren<QGroupBox*>()) QVERIFY2(mnemonicFree(box->title()), qPrintable(box->title()));
-    for (QAction* action : root->findChildren<QAction*>()) QVERIFY2(mnemonicFree(action->text()), qPrintable(action->text()));
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
+        QVERIFY2(mnemonicFree(box->title()), qPrintable(box->title()));
+    }
+    for (QAction* action : root->findChildren<QAction*>()) {
+        QVERIFY2(mnemonicFree(action->text()), qPrintable(action->text()));
+    }
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (label->buddy()) {
             QVERIFY2(mnemonicFree(label->text()), qPrintable(label->text()));
@@ -1159,7 +1165,8 @@ void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed() {
         QVERIFY(editor->saveMerchant());
         QTRY_VERIFY(!view.merchantEditor());
         QVERIFY(runtime->ledger().merchant(source.id));
-        QCOMPARE(runtime->ledger().merchant(source.id)->kind, std::optional<TransactionKind>(TransactionKind::transfer));
+        QCOMPARE(runtime->ledger().merchant(source.id)->kind,
+                 std::optional<TransactionKind>(TransactionKind::transfer));
     } else if (refused == "rule deletion") {
         RuleEditorSheet* editor = view.ruleEditor();
         QVERIFY(editor && editor->isVisible());
