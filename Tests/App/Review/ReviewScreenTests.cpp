@@ -122,6 +122,7 @@ void type(QLineEdit* field, const QString& text) {
 LedgerEdit filingElsewhere(const ReviewGroup& group, Date now, bool away = false) {
     LedgerEdit change;
     change.what = "the filing elsewhere";
+    change.key = QStringLiteral("filing elsewhere|group:") + QString::fromStdString(group.id);
     change.away = away;
     change.body = [ids = group.transactionIDs, name = group.displayName, now](Ledger& ledger) {
         std::optional<UUID> category;

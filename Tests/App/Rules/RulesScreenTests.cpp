@@ -541,6 +541,7 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
     // Long enough to look at the sheet while its save waits.
     LedgerEdit away;
+    away.key = QStringLiteral("the note from the bank");
     away.away = true;
     away.body = [noted, now = runtime->now()](Ledger& ledger) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
