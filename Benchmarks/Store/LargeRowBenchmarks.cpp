@@ -7,7 +7,8 @@
 // cell of any page that searches pass is.
 //
 // BM_UndoImportAfterBulkChanges is the household's own case: 100,000 transactions imported, three bulk changes of
-// 12,000 of them (three large undo steps), a few small edits, then the import taken back.
+// 12,000 of them (three large undo steps), a few small edits, then the import taken back; with argument 1 the
+// largest step's bytes also sit in the middle of the key tree's top page.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -72,6 +73,22 @@ public:
         return value;
     }
     void execute(const char* sql) const { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    // The first column of the first row as bytes, the texts bound in order.
+    std::optional<std::string> bytes(const char* sql, const std::vector<std::string>& texts) const {
+        sqlite3_stmt* statement = nullptr;
+        std::optional<std::string> value;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                sqlite3_bind_text(statement, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+                value = std::string(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+            }
+        }
+        sqlite3_finalize(statement);
+        return value;
+    }
 
 private:
     sqlite3* db_ = nullptr;
@@ -214,6 +231,28 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Where the household's file happens to put a large undo step, made certain: a copy of the largest step's bytes
+// under a key of its own that the tree hands the middle of its top page (as in the small write above), the key
+// it takes that place from written back as it was. The copy is a row no load reads.
+bool placeLargestStepInTopPage(LedgerStore& store, const fs::path& file) {
+    const auto middle = middleKeyOfTopPage(file);
+    if (!middle) return false;
+    const auto [kind, id] = *middle;
+    std::optional<std::string> step, before, data;
+    {
+        Connection connection(file);
+        step = connection.bytes("SELECT data FROM records WHERE kind = 'change' ORDER BY length(data) DESC LIMIT 1", {});
+        before = connection.bytes("SELECT id FROM records WHERE kind = ? AND id < ? ORDER BY id DESC LIMIT 1", {kind, id});
+        data = connection.bytes("SELECT data FROM records WHERE kind = ? AND id = ?", {kind, id});
+    }
+    if (!step || !before || !data) return false;
+    StoredRecordChanges placed[] = {{kind, {*before + "~"}, {id}}};
+    store.saveRecords(placed, [&step](std::string_view, const std::string&) { return step; }, {}, {});
+    StoredRecordChanges back[] = {{kind, {id}, {}}};
+    store.saveRecords(back, [&data](std::string_view, const std::string&) { return data; }, {}, {});
+    return true;
+}
+
 void BM_UndoImportAfterBulkChanges(benchmark::State& state) {
     constexpr std::size_t kImported = 100'000;
     constexpr std::size_t kBulk = 12'000;
@@ -258,6 +297,10 @@ void BM_UndoImportAfterBulkChanges(benchmark::State& state) {
             state.counters["largest_step_mb"] = static_cast<double>(
                 connection.integer("SELECT MAX(length(data)) FROM records WHERE kind = 'change'").value_or(0)) / 1e6;
         }
+        if (state.range(0) != 0 && !placeLargestStepInTopPage(store, file)) {
+            state.SkipWithError("the key tree has no inner top page");
+            return;
+        }
         state.counters["key_page_kb"] = largestInnerCellKB(file);
         state.ResumeTiming();
 
@@ -279,7 +322,7 @@ void BM_UndoImportAfterBulkChanges(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UndoImportAfterBulkChanges)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoImportAfterBulkChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace mossbridge
