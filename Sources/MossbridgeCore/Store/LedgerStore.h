@@ -45,12 +45,13 @@ struct StoredSourceLine {
 class LedgerStore {
 public:
     // The format this build writes and the highest it opens.
-    static constexpr std::int64_t formatVersion = 2;
+    static constexpr std::int64_t formatVersion = 3;
     static constexpr const char* kBackupFolderName = "Backups";
     static constexpr int kBackupsKept = 30;
 
     // Opens or creates the data file at `url` and brings it to the current
-    // format; `now` dates the safety backup made when a format-1 file is raised.
+    // format; `now` dates the safety backup made when a file of an earlier format
+    // (1 or 2) is raised. The raise is one transaction: cut short, it leaves the file as it was.
     // A restore that a crash cut short is finished first; a file that fails
     // SQLite's quick check is refused with `StoreError::kDamagedDataFile`.
     // Throws StoreError, a backup's error, or std::filesystem::filesystem_error
