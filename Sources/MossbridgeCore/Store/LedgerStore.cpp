@@ -353,10 +353,12 @@ void LedgerStore::migrate(Date now) {
         manager.makeBackup(*this, "before-format-" + std::to_string(from + 1), now);
     }
     // One transaction: a raise cut short at any point leaves the file as it was, in the format it was.
+    bool rebuilt = false;
     sqlite::inTransaction(db_, [&] {
         for (const StoredTable& table : kStoredTables) {
             sqlite::execute(db_, table.create);
             if (!isItsOwnKeyTree(db_, table.name)) continue;
+            rebuilt = true;
             // Rows and kept lines move over unread, those that no load decodes included; they are numbered in
             // key order, so the rows of a kind lie together as before.
             sqlite::execute(db_, table.setAside);
@@ -366,6 +368,9 @@ void LedgerStore::migrate(Date now) {
         }
         sqlite::execute(db_, "PRAGMA user_version = 3");
     });
+    // The log then holds a second copy of the household; folded into the file and emptied, it gives the room
+    // back. Once the raise is committed this is only tidying: a log it cannot empty now is emptied later.
+    if (rebuilt) sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     static_assert(formatVersion == 3, "the raise above ends at the current format");
 }
 
@@ -510,7 +515,7 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
                                     std::span<const std::string> deletedSourceBatches,
                                     std::span<const StoredSourceLine> sourceLines) {
     sqlite::inTransaction(db_, [&] {
-        sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
+        sqlite::Statement upsert(db_, kUpsertRecord);
         sqlite::Statement removal(db_, "DELETE FROM records WHERE kind = ? AND id = ?");
         auto remove = [&](std::string_view kind, const std::string& id) {
             removal.rewind();
@@ -549,7 +554,7 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
             }
         }
         if (!sourceLines.empty()) {
-            sqlite::Statement keep(db_, "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES (?, ?, ?)");
+            sqlite::Statement keep(db_, kUpsertSourceLine);
             for (const auto& line : sourceLines) {
                 keep.rewind();
                 keep.bindText(1, line.batchID);
