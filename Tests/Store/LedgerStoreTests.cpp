@@ -1069,6 +1069,8 @@ TEST(LedgerStoreLayout, Format2FileIsRebuiltUnderASafetyBackupWithEveryRowAndKep
     EXPECT_EQ(tableLayout(file), "0,0");
     EXPECT_TRUE(everyRow(file) == before) << "a row or kept line changed on the way";
     EXPECT_EQ(testing::querySQL(file, "SELECT name FROM sqlite_master WHERE name LIKE '%before_format%'"), std::nullopt);
+    // The old tables' pages are given back, so backups of the raised file copy no dead pages.
+    EXPECT_EQ(testing::querySQL(file, "PRAGMA freelist_count"), "0");
 
     // The safety backup holds the file as it was, in its own format and layout.
     const auto backups = BackupManager(temp / "Backups", 30).list();

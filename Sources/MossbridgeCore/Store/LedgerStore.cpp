@@ -368,9 +368,13 @@ void LedgerStore::migrate(Date now) {
         }
         sqlite::execute(db_, "PRAGMA user_version = 3");
     });
-    // The log then holds a second copy of the household; folded into the file and emptied, it gives the room
-    // back. Once the raise is committed this is only tidying: a log it cannot empty now is emptied later.
-    if (rebuilt) sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    // The pages of the old tables are free but still in the file, and every backup would copy them; the log holds
+    // a second copy of the household. Both are given back. Once the raise is committed this is only tidying: each
+    // step is whole or not done (VACUUM is one transaction), and a file left larger is as sound.
+    if (rebuilt) {
+        sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
     static_assert(formatVersion == 3, "the raise above ends at the current format");
 }
 
