@@ -65,8 +65,8 @@ public:
     std::optional<std::int64_t> integer(const char* sql) const {
         sqlite3_stmt* statement = nullptr;
         std::optional<std::int64_t> value;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW &&
-            sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
             value = sqlite3_column_int64(statement, 0);
         }
         sqlite3_finalize(statement);
@@ -122,7 +122,8 @@ std::optional<std::pair<std::string, std::string>> middleKeyOfTopPage(const fs::
     const std::size_t header = *root == 1 ? 100 : 0;
     if (static_cast<unsigned char>(page[header]) != 0x02) return std::nullopt;  // an inner page of keys
     auto u16 = [&page](std::size_t at) {
-        return static_cast<std::size_t>((static_cast<unsigned char>(page[at]) << 8) | static_cast<unsigned char>(page[at + 1]));
+        return (static_cast<std::size_t>(static_cast<unsigned char>(page[at])) << 8) |
+               static_cast<unsigned char>(page[at + 1]);
     };
     const std::size_t cells = u16(header + 3);
     std::size_t at = u16(header + 12 + 2 * ((cells - 1) / 2)) + 4;
@@ -241,8 +242,10 @@ bool placeLargestStepInTopPage(LedgerStore& store, const fs::path& file) {
     std::optional<std::string> step, before, data;
     {
         Connection connection(file);
-        step = connection.bytes("SELECT data FROM records WHERE kind = 'change' ORDER BY length(data) DESC LIMIT 1", {});
-        before = connection.bytes("SELECT id FROM records WHERE kind = ? AND id < ? ORDER BY id DESC LIMIT 1", {kind, id});
+        step = connection.bytes("SELECT data FROM records WHERE kind = 'change' ORDER BY length(data) DESC LIMIT 1",
+                                {});
+        before = connection.bytes("SELECT id FROM records WHERE kind = ? AND id < ? ORDER BY id DESC LIMIT 1",
+                                  {kind, id});
         data = connection.bytes("SELECT data FROM records WHERE kind = ? AND id = ?", {kind, id});
     }
     if (!step || !before || !data) return false;

@@ -1068,7 +1068,8 @@ TEST(LedgerStoreLayout, Format2FileIsRebuiltUnderASafetyBackupWithEveryRowAndKep
     EXPECT_EQ(testing::userVersion(file), 3);
     EXPECT_EQ(tableLayout(file), "0,0");
     EXPECT_TRUE(everyRow(file) == before) << "a row or kept line changed on the way";
-    EXPECT_EQ(testing::querySQL(file, "SELECT name FROM sqlite_master WHERE name LIKE '%before_format%'"), std::nullopt);
+    EXPECT_EQ(testing::querySQL(file, "SELECT name FROM sqlite_master WHERE name LIKE '%before_format%'"),
+              std::nullopt);
     // The old tables' pages are given back, so backups of the raised file copy no dead pages.
     EXPECT_EQ(testing::querySQL(file, "PRAGMA freelist_count"), "0");
 
@@ -1147,8 +1148,9 @@ TEST(LedgerStoreLayout, LargeRowStaysOutOfThePagesSearchesPassAndWritesBesideItL
     std::vector<std::string> ids;
     for (int i = 0; i < 3000; ++i) ids.push_back(rowID(i));
     StoredRecordChanges small[] = {{"change", ids, {}}};
-    store.saveRecords(small, [](std::string_view, const std::string& id) { return std::optional(id + std::string(300, '.')); },
-                      {}, {});
+    store.saveRecords(
+        small, [](std::string_view, const std::string& id) { return std::optional(id + std::string(300, '.')); }, {},
+        {});
 
     // The large row goes in just before the middle key, which then goes: the tree puts the nearest key before it
     // in its place.

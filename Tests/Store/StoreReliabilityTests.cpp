@@ -294,7 +294,9 @@ TEST_F(StoreFaults, MigrationFailingAtEveryWriteStepKeepsTheEarlierFormatAndOpen
             EXPECT_EQ(testing::userVersion(file), from);
             EXPECT_EQ(testing::querySQL(file, "SELECT wr FROM pragma_table_list WHERE name = 'records'"), "1");
             EXPECT_EQ(testing::rowCount(file, "records"), 51);
-            for (const auto& info : BackupManager(temp / "Backups", 30).list()) EXPECT_TRUE(LedgerStore::verify(info.url));
+            for (const auto& info : BackupManager(temp / "Backups", 30).list()) {
+                EXPECT_TRUE(LedgerStore::verify(info.url));
+            }
             LedgerStore store(file, kNow);
             EXPECT_EQ(testing::userVersion(file), 3);
             expectWhole(store, 50, {"base"});

@@ -158,7 +158,8 @@ std::optional<std::pair<std::string, std::string>> middleKeyOfKeyTreeTop(const f
     const std::size_t headerSize = varint(page, at);
     const std::size_t kindSize = (varint(page, at) - 13) / 2;  // both columns are text
     const std::size_t idSize = (varint(page, at) - 13) / 2;
-    return std::make_pair(page.substr(record + headerSize, kindSize), page.substr(record + headerSize + kindSize, idSize));
+    return std::make_pair(page.substr(record + headerSize, kindSize),
+                          page.substr(record + headerSize + kindSize, idSize));
 }
 
 std::int64_t largestInnerCell(const fs::path& file) {

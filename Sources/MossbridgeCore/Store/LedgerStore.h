@@ -140,7 +140,8 @@ private:
     // Write a record row, or a kept line, over the row of the same key where there is one: the row keeps its
     // number and its place in the table, and the key index is left as it is.
     static constexpr const char* kUpsertRecord =
-        "INSERT INTO records (kind, id, data) VALUES (?, ?, ?) ON CONFLICT (kind, id) DO UPDATE SET data = excluded.data";
+        "INSERT INTO records (kind, id, data) VALUES (?, ?, ?) "
+        "ON CONFLICT (kind, id) DO UPDATE SET data = excluded.data";
     static constexpr const char* kUpsertSourceLine =
         "INSERT INTO source_lines (batch_id, line, text) VALUES (?, ?, ?) "
         "ON CONFLICT (batch_id, line) DO UPDATE SET text = excluded.text";
