@@ -122,7 +122,7 @@ bool checkPasses(sqlite3* db, const char* pragma) {
 bool passesQuickCheck(sqlite3* db) { return checkPasses(db, "PRAGMA quick_check"); }
 
 // Every row of the records table and those of kinds no load reads, counted by walking every page of the table
-// rather than by looking keys up.
+// rather than by looking keys up in its index.
 constexpr const char* kRowCountWithoutKey =
     "SELECT COUNT(*), COALESCE(SUM(kind NOT IN ('person', 'account', 'category', 'merchant', 'rule', "
     "'transaction', 'batch', 'budget', 'change', 'profile', 'aiFiling', 'settings')), 0) "

@@ -89,10 +89,10 @@ public:
     Ledger load();
 
     // The full check of the file the last load read: SQLite's integrity check of every page and key, and the
-    // rows the load read against a count that walks the whole table without its key (a row out of key order is
-    // invisible to the load's lookups and passes the quick check at opening). Slow on a large file, so it runs
-    // apart from the load, on any thread, once per load; a write or backup that comes first waits for it. False
-    // when the file is damaged: from then on every write and backup is refused with
+    // rows the load read against a count that walks the whole table without its key index (a row the index misses
+    // or holds out of key order is invisible to the load's lookups and passes the quick check at opening). Slow on
+    // a large file, so it runs apart from the load, on any thread, once per load; a write or backup that comes
+    // first waits for it. False when the file is damaged: from then on every write and backup is refused with
     // `StoreError::kDamagedDataFile`. True before any load.
     bool checkLoad();
     // Whether the check found the file damaged.
