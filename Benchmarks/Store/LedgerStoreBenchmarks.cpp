@@ -293,5 +293,40 @@ void BM_BackupFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_BackupFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---------------------------------------------------------------- raise a file of format 2
+
+// Opening the ten-year file as a build of format 2 left it (each table its own key tree): its integrity check,
+// the safety backup and the rebuild of both tables in one transaction.
+void BM_OpenRaisesFormat2File(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::path file = household().copy("raise");
+        {
+            Connection connection(file);
+            sqlite3_exec(connection.db,
+                         "BEGIN;"
+                         "ALTER TABLE records RENAME TO records_now;"
+                         "ALTER TABLE source_lines RENAME TO source_lines_now;"
+                         "CREATE TABLE records (kind TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL, "
+                         "PRIMARY KEY (kind, id)) WITHOUT ROWID;"
+                         "CREATE TABLE source_lines (batch_id TEXT NOT NULL, line INTEGER NOT NULL, "
+                         "text TEXT NOT NULL, "
+                         "PRIMARY KEY (batch_id, line)) WITHOUT ROWID;"
+                         "INSERT INTO records SELECT kind, id, data FROM records_now;"
+                         "INSERT INTO source_lines SELECT batch_id, line, text FROM source_lines_now;"
+                         "DROP TABLE records_now; DROP TABLE source_lines_now;"
+                         "PRAGMA user_version = 2; COMMIT; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);",
+                         nullptr, nullptr, nullptr);
+        }
+        state.ResumeTiming();
+        LedgerStore store(file, kNow);
+        benchmark::DoNotOptimize(&store);
+        state.PauseTiming();
+        state.counters["fileMB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenRaisesFormat2File)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 }  // namespace mossbridge

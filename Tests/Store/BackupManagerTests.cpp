@@ -352,12 +352,12 @@ TEST(BackupRestoring, MissingDataFileGetsTheCopy) {
 TEST(BackupRestoring, UnusableBackupsAreRefusedBeforeAnyFileChanges) {
     const struct {
         const char* name;
-        std::string content;  // empty: a data file of format 3
+        std::string content;  // empty: a data file of format 4
         StoreError error;
     } kCases[] = {
         {"text file named .sqlite", "Date,Amount\n", StoreError::open(StoreError::kDamagedBackup)},
         {"empty file", std::string(), StoreError::open(StoreError::kDamagedBackup)},
-        {"newer format", "newer", StoreError::newerVersion(3)},
+        {"newer format", "newer", StoreError::newerVersion(4)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +365,7 @@ TEST(BackupRestoring, UnusableBackupsAreRefusedBeforeAnyFileChanges) {
         fs::path chosen = f.temp / "Backups" / "Mossbridge-2025-03-05-142233-chosen.sqlite";
         if (c.content == "newer") {
             fs::copy_file(f.backup, chosen);
-            testing::executeSQL(chosen, "PRAGMA user_version = 3");
+            testing::executeSQL(chosen, "PRAGMA user_version = 4");
         } else {
             testing::writeFile(chosen, c.content);
         }

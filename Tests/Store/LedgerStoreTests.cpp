@@ -75,20 +75,24 @@ TEST(LedgerStoreOpening, NewFileInMissingFolderIsCreatedPrivateAtCurrentFormatWi
     ASSERT_EQ(::stat(file.parent_path().parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::userVersion(file), 3);
     EXPECT_EQ(testing::querySQL(file, "PRAGMA journal_mode"), "wal");
+    // Two tables of numbered rows, each with an index of its keys.
     EXPECT_EQ(testing::querySQL(file, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
-              "records,source_lines");
+              "records,source_lines,sqlite_autoindex_records_1,sqlite_autoindex_source_lines_1");
+    EXPECT_EQ(testing::querySQL(file, "SELECT group_concat(wr) FROM pragma_table_list WHERE name IN "
+                                      "('records', 'source_lines')"),
+              "0,0");
     EXPECT_FALSE(fs::exists(file.parent_path() / "Backups"));
 }
 
-TEST(LedgerStoreOpening, Format1FileGetsOneSafetyBackupThenFormat2WithRowsUnchanged) {
+TEST(LedgerStoreOpening, Format1FileGetsOneSafetyBackupThenTheCurrentFormatWithRowsUnchanged) {
     TempFolder temp;
     fs::path file = temp / "Mossbridge.sqlite";
     makeFormat1File(file);
     { LedgerStore store(file, kNow); }
 
-    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::userVersion(file), 3);
     EXPECT_EQ(testing::querySQL(file, "SELECT CAST(data AS TEXT) FROM records WHERE kind = 'person' AND id = 'P1'"),
               "{\"name\":\"Ann\"}");
     auto backups = BackupManager(temp / "Backups", 30).list();
@@ -98,7 +102,7 @@ TEST(LedgerStoreOpening, Format1FileGetsOneSafetyBackupThenFormat2WithRowsUnchan
     EXPECT_EQ(testing::userVersion(backups[0].url), 1);
     EXPECT_EQ(testing::rowCount(backups[0].url, "records"), 1);
 
-    // A second open finds format 2 and makes no further backup.
+    // A second open finds the current format and makes no further backup.
     { LedgerStore store(file, kNow); }
     EXPECT_EQ(BackupManager(temp / "Backups", 30).list().size(), 1u);
 }
@@ -114,19 +118,19 @@ TEST(LedgerStoreOpening, Format1FileWhoseBackupFailsStaysAtFormat1AndOpensLater)
 
     fs::remove(temp / "Backups");
     { LedgerStore store(file, kNow); }
-    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::userVersion(file), 3);
 }
 
-TEST(LedgerStoreOpening, VersionsOtherThan1And2) {
+TEST(LedgerStoreOpening, VersionsOtherThan1To3) {
     const struct {
         const char* name;
         int version;
         bool opens;
         std::int64_t versionAfter;
     } kCases[] = {
-        {"newer format is refused and left alone", 3, false, 3},
+        {"newer format is refused and left alone", 4, false, 4},
         {"much newer format is refused", 40, false, 40},
-        {"negative version is set up like a new file", -1, true, 2},
+        {"negative version is set up like a new file", -1, true, 3},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +177,7 @@ TEST(LedgerStoreOpening, EmptyFileIsSetUpAsNew) {
     testing::writeFile(file, "");
     LedgerStore store(file, kNow);
     EXPECT_TRUE(store.isEmpty());
-    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::userVersion(file), 3);
 }
 
 TEST(LedgerStoreOpening, PathThatCannotBeOpenedThrowsOpenError) {
@@ -184,7 +188,7 @@ TEST(LedgerStoreOpening, PathThatCannotBeOpenedThrowsOpenError) {
     EXPECT_EQ(std::string(error.what()).rfind("Mossbridge couldn't open its data file: ", 0), 0u);
 }
 
-TEST(LedgerStoreOpening, ReopeningAFormat2FileChangesNothing) {
+TEST(LedgerStoreOpening, ReopeningAFileOfTheCurrentFormatChangesNothing) {
     TempFolder temp;
     fs::path file = temp / "Mossbridge.sqlite";
     {
@@ -195,7 +199,7 @@ TEST(LedgerStoreOpening, ReopeningAFormat2FileChangesNothing) {
         LedgerStore store(file, kNow);
         EXPECT_EQ(store.recordData("person"), (std::vector<std::string>{"person:A", "person:B"}));
     }
-    EXPECT_EQ(testing::userVersion(file), 2);
+    EXPECT_EQ(testing::userVersion(file), 3);
     EXPECT_FALSE(fs::exists(temp / "Backups"));
 }
 
@@ -375,7 +379,7 @@ TEST(LedgerStoreBackup, CopyIsACompleteDataFileAndRefusesAFileWithData) {
     EXPECT_TRUE(LedgerStore::verify(copy));
     EXPECT_EQ(testing::rowCount(copy, "records"), 2);
     EXPECT_EQ(testing::rowCount(copy, "source_lines"), 1);
-    EXPECT_EQ(testing::userVersion(copy), 2);
+    EXPECT_EQ(testing::userVersion(copy), 3);
 
     StoreError error = storeErrorOf([&] { store.backup(copy); });
     EXPECT_EQ(error.kind(), StoreError::Kind::sql);
@@ -892,12 +896,17 @@ TEST(LedgerStoreLoading, OpeningAndLoadingAtOnceEndsAsOpeningThenLoading) {
         {"sound file with an unreadable row", householdFile},
         {"missing file", [](const fs::path&) {}},
         {"format-1 file", [](const fs::path& file) { makeFormat1File(file); }},
+        {"format-2 file with an unreadable row",
+         [&](const fs::path& file) {
+             householdFile(file);
+             testing::rewriteInEarlierLayout(file, 2);
+         }},
         {"file not yet in write-ahead mode",
          [&](const fs::path& file) {
              householdFile(file);
              testing::executeSQL(file, "PRAGMA journal_mode = DELETE");
          }},
-        {"newer format", [](const fs::path& file) { testing::executeSQL(file, "PRAGMA user_version = 3"); }},
+        {"newer format", [](const fs::path& file) { testing::executeSQL(file, "PRAGMA user_version = 4"); }},
         {"damaged header",
          [](const fs::path& file) {
              testing::writeFile(file, std::string("SQLite format 3") + std::string(200, '\x7f'));
@@ -1003,6 +1012,170 @@ TEST(LedgerStoreLoading, DamagedFileFailsTheLoadInsteadOfLoadingPart) {
 
     // The damaged file is refused at opening with the store's sentence: no partial ledger is ever loaded.
     EXPECT_EQ(storeErrorOf([&] { LedgerStore(file, kNow).load(); }), StoreError::open(StoreError::kDamagedDataFile));
+}
+
+// ---------------------------------------------------------------- layout
+
+// Every row and kept line of a file, byte for byte, in key order.
+std::string everyRow(const fs::path& file) {
+    return testing::querySQL(file, "SELECT group_concat(kind || '/' || id || '=' || hex(data), ';') FROM "
+                                   "(SELECT * FROM records ORDER BY kind, id)")
+               .value_or("") +
+           " | " +
+           testing::querySQL(file, "SELECT group_concat(batch_id || '/' || line || '=' || hex(text), ';') FROM "
+                                   "(SELECT * FROM source_lines ORDER BY batch_id, line)")
+               .value_or("");
+}
+
+// Whether the tables keep their rows apart from their keys ("0,0") or are their own key trees ("1,1").
+std::optional<std::string> tableLayout(const fs::path& file) {
+    return testing::querySQL(file, "SELECT group_concat(wr) FROM (SELECT wr FROM pragma_table_list WHERE schema = "
+                                   "'main' AND name IN ('records', 'source_lines') ORDER BY name)");
+}
+
+TEST(LedgerStoreLayout, Format2FileIsRebuiltUnderASafetyBackupWithEveryRowAndKeptLine) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    const Ledger household = Fixtures::householdLedger();
+    {
+        LedgerStore store(file, kNow);
+        store.saveAll(household);
+        putRows(store, "transaction", {{"broken", "{\"id\":"}});
+        putRows(store, "laterKind", {{"x", "{}"}});
+        putRows(store, "change", {{"large", std::string(3 << 20, 'u')}});
+        store.saveRecords({}, noRecord, {},
+                          std::vector<StoredSourceLine>{{"B1", 1, "01/02/2025,COFFEE,-4.50"},
+                                                        {"B1", 2, std::string(6000, 'w')},
+                                                        {"B2", 7, "line"}});
+    }
+    // What a load reads and counts in the current layout, to hold the raised file to.
+    Ledger expected;
+    std::int64_t expectedUnreadable = 0;
+    std::int64_t expectedAfterCheck = 0;
+    {
+        LedgerStore store(file, kNow);
+        expected = store.load();
+        expectedUnreadable = store.unreadableRecords();
+        ASSERT_TRUE(store.checkLoad());
+        expectedAfterCheck = store.unreadableRecords();
+    }
+    ASSERT_EQ(expectedAfterCheck, 3) << "the broken transaction, the undecodable step and the later kind";
+    testing::rewriteInEarlierLayout(file, 2);
+    ASSERT_EQ(tableLayout(file), "1,1");
+    const std::string before = everyRow(file);
+
+    LedgerStore store(file, kNow);
+    EXPECT_EQ(testing::userVersion(file), 3);
+    EXPECT_EQ(tableLayout(file), "0,0");
+    EXPECT_TRUE(everyRow(file) == before) << "a row or kept line changed on the way";
+    EXPECT_EQ(testing::querySQL(file, "SELECT name FROM sqlite_master WHERE name LIKE '%before_format%'"),
+              std::nullopt);
+    // The old tables' pages are given back, so backups of the raised file copy no dead pages.
+    EXPECT_EQ(testing::querySQL(file, "PRAGMA freelist_count"), "0");
+
+    // The safety backup holds the file as it was, in its own format and layout.
+    const auto backups = BackupManager(temp / "Backups", 30).list();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].url.filename(), "Mossbridge-2025-03-05-142233-before-format-3.sqlite");
+    EXPECT_EQ(testing::userVersion(backups[0].url), 2);
+    EXPECT_EQ(tableLayout(backups[0].url), "1,1");
+    EXPECT_TRUE(everyRow(backups[0].url) == before);
+
+    // The raised file loads as before, the unreadable row and the row of a later kind counted, and passes the
+    // full check.
+    const Ledger loaded = store.load();
+    EXPECT_EQ(store.unreadableRecords(), expectedUnreadable);
+    EXPECT_TRUE(store.checkLoad());
+    EXPECT_EQ(store.unreadableRecords(), expectedAfterCheck);
+    EXPECT_EQ(loaded.people.values(), expected.people.values());
+    EXPECT_EQ(loaded.accounts.values(), expected.accounts.values());
+    EXPECT_EQ(loaded.categories.values(), expected.categories.values());
+    EXPECT_EQ(loaded.changes.values(), expected.changes.values());
+    EXPECT_EQ(loaded.transactions.size(), household.transactions.size());
+    for (const LedgerTransaction& transaction : expected.transactions) {
+        const LedgerTransaction* found = loaded.transactions.find(transaction.id);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(*found, transaction);
+    }
+    EXPECT_EQ(store.sourceLine("B1", 2), std::string(6000, 'w'));
+    EXPECT_EQ(store.sourceLine("B2", 7), "line");
+
+    // And takes writes like a new one.
+    saveRows(store, "person", {"Z"});
+    EXPECT_EQ(testing::querySQL(file, "SELECT CAST(data AS TEXT) FROM records WHERE kind = 'person' AND id = 'Z'"),
+              "person:Z");
+    EXPECT_EQ(testing::querySQL(file, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(LedgerStoreLayout, BackupOfFormat2IsRestoredAndRaisedAtTheNextOpening) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    fs::path backup;
+    {
+        LedgerStore store(file, kNow);
+        saveRows(store, "person", {"InBackup"});
+        store.saveRecords({}, noRecord, {}, std::vector<StoredSourceLine>{{"B1", 1, "kept"}});
+        backup = BackupManager(temp / "Backups", 30).makeBackup(store, "daily", kNow);
+        saveRows(store, "person", {"AfterBackup"});
+    }
+    testing::rewriteInEarlierLayout(backup, 2);
+
+    BackupManager::restore(backup, file);
+    EXPECT_EQ(testing::userVersion(file), 2);
+    LedgerStore store(file, kNow);
+    EXPECT_EQ(testing::userVersion(file), 3);
+    EXPECT_EQ(tableLayout(file), "0,0");
+    EXPECT_EQ(store.recordData("person"), (std::vector<std::string>{"person:InBackup"}));
+    EXPECT_EQ(store.sourceLine("B1", 1), "kept");
+    std::vector<std::string> reasons;
+    for (const auto& info : BackupManager(temp / "Backups", 30).list()) reasons.push_back(info.reason);
+    std::sort(reasons.begin(), reasons.end());
+    EXPECT_EQ(reasons, (std::vector<std::string>{"before format 3", "daily"}));
+}
+
+// A large row (an undo step of a bulk change runs to megabytes) placed where the earlier layout would hand it to
+// the middle of the key tree's top page, which every search from the top compares first: there a search read it
+// whole. It stays out of every page that searches pass, and writes beside it land as written.
+TEST(LedgerStoreLayout, LargeRowStaysOutOfThePagesSearchesPassAndWritesBesideItLand) {
+    TempFolder temp;
+    fs::path file = temp / "Mossbridge.sqlite";
+    LedgerStore store(file, kNow);
+    auto rowID = [](int n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "C%05d", n);
+        return std::string(text);
+    };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3000; ++i) ids.push_back(rowID(i));
+    StoredRecordChanges small[] = {{"change", ids, {}}};
+    store.saveRecords(
+        small, [](std::string_view, const std::string& id) { return std::optional(id + std::string(300, '.')); }, {},
+        {});
+
+    // The large row goes in just before the middle key, which then goes: the tree puts the nearest key before it
+    // in its place.
+    const auto middle = testing::middleKeyOfKeyTreeTop(file);
+    ASSERT_TRUE(middle.has_value());
+    const int middleNumber = std::stoi(middle->second.substr(1));
+    const std::string beside = rowID(middleNumber - 1) + "~";
+    const std::string large(2 << 20, 'L');
+    StoredRecordChanges placed[] = {{"change", {beside}, {middle->second}}};
+    store.saveRecords(placed, [&large](std::string_view, const std::string&) { return std::optional(large); }, {}, {});
+    EXPECT_LT(testing::largestInnerCell(file), 1024) << "a search passes a page holding the large row";
+
+    StoredRecordChanges nearby[] = {{"change", {beside + "a", middle->second, rowID(middleNumber - 1)}, {}}};
+    store.saveRecords(nearby, [](std::string_view, const std::string& id) { return std::optional("new " + id); }, {},
+                      {});
+    const std::vector<std::string> rows = store.recordData("change");
+    ASSERT_EQ(rows.size(), 3002u);
+    const auto at = static_cast<std::size_t>(middleNumber);
+    EXPECT_EQ(rows[at - 2], rowID(middleNumber - 2) + std::string(300, '.'));
+    EXPECT_EQ(rows[at - 1], "new " + rowID(middleNumber - 1));
+    EXPECT_TRUE(rows[at] == large);
+    EXPECT_EQ(rows[at + 1], "new " + beside + "a");
+    EXPECT_EQ(rows[at + 2], "new " + middle->second);
+    EXPECT_EQ(rows[at + 3], rowID(middleNumber + 1) + std::string(300, '.'));
+    EXPECT_EQ(testing::querySQL(file, "PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace

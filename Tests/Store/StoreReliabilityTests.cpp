@@ -261,38 +261,48 @@ TEST_F(StoreFaults, BackupFailingAtEveryWriteStepLeavesNothingThatCountsAsABacku
     FAIL() << "the backup still failed after " << kMaxSteps << " steps";
 }
 
-TEST_F(StoreFaults, MigrationFailingAtEveryWriteStepKeepsFormat1AndOpensNextTime) {
-    for (int n = 1; n <= kMaxSteps; ++n) {
-        SCOPED_TRACE(n);
-        TempFolder temp;
-        fs::path file = temp / "Mossbridge.sqlite";
-        {
-            LedgerStore store(file, kNow);
-            saveTagged(store, "base", 50);
-        }
-        testing::executeSQL(file, "PRAGMA user_version = 1");
+// A file of an earlier format is raised under a safety backup, then rebuilt in the current layout in one
+// transaction: wherever the raise fails, the file keeps its format, its layout and every row, and opens next time.
+TEST_F(StoreFaults, MigrationFailingAtEveryWriteStepKeepsTheEarlierFormatAndOpensNextTime) {
+    for (const std::int64_t from : {1, 2}) {
+        SCOPED_TRACE(from);
+        bool finished = false;
+        for (int n = 1; n <= kMaxSteps && !finished; ++n) {
+            SCOPED_TRACE(n);
+            TempFolder temp;
+            fs::path file = temp / "Mossbridge.sqlite";
+            {
+                LedgerStore store(file, kNow);
+                saveTagged(store, "base", 50);
+            }
+            testing::rewriteInEarlierLayout(file, from);
 
-        vfs.failAt(n);
-        bool opened = false;
-        try {
+            vfs.failAt(n);
+            bool opened = false;
+            try {
+                LedgerStore store(file, kNow);
+                opened = true;
+            } catch (const StoreError&) {
+            }
+            bool tripped = vfs.tripped();
+            vfs.disarm();
+            if (opened) {
+                EXPECT_EQ(testing::userVersion(file), 3);
+                finished = !tripped;
+                continue;
+            }
+            EXPECT_EQ(testing::userVersion(file), from);
+            EXPECT_EQ(testing::querySQL(file, "SELECT wr FROM pragma_table_list WHERE name = 'records'"), "1");
+            EXPECT_EQ(testing::rowCount(file, "records"), 51);
+            for (const auto& info : BackupManager(temp / "Backups", 30).list()) {
+                EXPECT_TRUE(LedgerStore::verify(info.url));
+            }
             LedgerStore store(file, kNow);
-            opened = true;
-        } catch (const StoreError&) {
+            EXPECT_EQ(testing::userVersion(file), 3);
+            expectWhole(store, 50, {"base"});
         }
-        bool tripped = vfs.tripped();
-        vfs.disarm();
-        if (opened) {
-            EXPECT_EQ(testing::userVersion(file), 2);
-            if (!tripped) return;
-            continue;
-        }
-        EXPECT_EQ(testing::userVersion(file), 1);
-        for (const auto& info : BackupManager(temp / "Backups", 30).list()) EXPECT_TRUE(LedgerStore::verify(info.url));
-        LedgerStore store(file, kNow);
-        EXPECT_EQ(testing::userVersion(file), 2);
-        expectWhole(store, 50, {"base"});
+        EXPECT_TRUE(finished) << "the migration still failed after " << kMaxSteps << " steps";
     }
-    FAIL() << "the migration still failed after " << kMaxSteps << " steps";
 }
 
 // ---------------------------------------------------------------- files that are not what they seem
@@ -309,7 +319,7 @@ TEST(StoreHostileFiles, EachIsRefusedOrHandledWithNothingLost) {
         {"empty file", "bytes:", true, std::nullopt},
         {"file without records at format 0", "CREATE TABLE notes (x); INSERT INTO notes VALUES ('kept');", true,
          std::nullopt},
-        {"newer format", "CREATE TABLE records (kind, id, data); PRAGMA user_version = 3;", false,
+        {"newer format", "CREATE TABLE records (kind, id, data); PRAGMA user_version = 4;", false,
          StoreError::Kind::newerVersion},
     };
     for (const auto& c : kCases) {
@@ -333,7 +343,7 @@ TEST(StoreHostileFiles, EachIsRefusedOrHandledWithNothingLost) {
         // A refused file keeps its content; a newer format is only switched to
         // write-ahead logging by the open, which keeps every row and its version.
         if (error == StoreError::Kind::newerVersion) {
-            EXPECT_EQ(testing::userVersion(file), 3);
+            EXPECT_EQ(testing::userVersion(file), 4);
             EXPECT_EQ(testing::querySQL(file, "SELECT name FROM sqlite_master"), "records");
         } else if (!c.opens) {
             EXPECT_TRUE(testing::readFile(file) == before);

@@ -92,6 +92,83 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
     return names;
 }
 
+const char* const kEarlierLayoutScript =
+    "CREATE TABLE IF NOT EXISTS records (\n"
+    "    kind TEXT NOT NULL,\n"
+    "    id TEXT NOT NULL,\n"
+    "    data BLOB NOT NULL,\n"
+    "    PRIMARY KEY (kind, id)\n"
+    ") WITHOUT ROWID;\n"
+    "CREATE TABLE IF NOT EXISTS source_lines (\n"
+    "    batch_id TEXT NOT NULL,\n"
+    "    line INTEGER NOT NULL,\n"
+    "    text TEXT NOT NULL,\n"
+    "    PRIMARY KEY (batch_id, line)\n"
+    ") WITHOUT ROWID;\n"
+    "PRAGMA user_version = 1;";
+
+void rewriteInEarlierLayout(const fs::path& file, std::int64_t version) {
+    executeSQL(file,
+               "BEGIN;"
+               "ALTER TABLE records RENAME TO records_now;"
+               "ALTER TABLE source_lines RENAME TO source_lines_now;" +
+                   std::string(kEarlierLayoutScript) +
+                   "INSERT INTO records SELECT kind, id, data FROM records_now;"
+                   "INSERT INTO source_lines SELECT batch_id, line, text FROM source_lines_now;"
+                   "DROP TABLE records_now; DROP TABLE source_lines_now;"
+                   "PRAGMA user_version = " +
+                   std::to_string(version) + "; COMMIT; PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
+namespace {
+
+std::uint64_t varint(const std::string& bytes, std::size_t& at) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(at++));
+        if (i == 8) return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if (byte < 0x80) break;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> middleKeyOfKeyTreeTop(const fs::path& file) {
+    executeSQL(file, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::optional<std::string> root =
+        querySQL(file, "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'records' AND type = 'index'");
+    if (!root) root = querySQL(file, "SELECT rootpage FROM sqlite_master WHERE name = 'records'");
+    if (!root) return std::nullopt;
+    const std::int64_t number = std::stoll(*root);
+    const auto pageSize = static_cast<std::size_t>(std::stoll(querySQL(file, "PRAGMA page_size").value()));
+    const std::string bytes = readFile(file);
+    const std::string page = bytes.substr(static_cast<std::size_t>(number - 1) * pageSize, pageSize);
+    const std::size_t header = number == 1 ? 100 : 0;
+    if (static_cast<unsigned char>(page.at(header)) != 0x02) return std::nullopt;  // an inner page of keys
+    auto u16 = [&page](std::size_t at) {
+        return (static_cast<std::size_t>(static_cast<unsigned char>(page.at(at))) << 8) |
+               static_cast<unsigned char>(page.at(at + 1));
+    };
+    const std::size_t cells = u16(header + 3);
+    std::size_t at = u16(header + 12 + 2 * ((cells - 1) / 2)) + 4;  // past the child page's number
+    varint(page, at);                                                 // the key's size
+    const std::size_t record = at;
+    const std::size_t headerSize = varint(page, at);
+    const std::size_t kindSize = (varint(page, at) - 13) / 2;  // both columns are text
+    const std::size_t idSize = (varint(page, at) - 13) / 2;
+    return std::make_pair(page.substr(record + headerSize, kindSize),
+                          page.substr(record + headerSize + kindSize, idSize));
+}
+
+std::int64_t largestInnerCell(const fs::path& file) {
+    return std::stoll(querySQL(file,
+                               "SELECT COALESCE(MAX(mx_payload), 0) FROM dbstat WHERE pagetype = 'internal' AND "
+                               "name IN (SELECT name FROM sqlite_master WHERE tbl_name = 'records')")
+                          .value());
+}
+
 void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::string> ids) {
     StoredRecordChanges changes{kind, std::move(ids), {}};
     store.saveRecords({&changes, 1},

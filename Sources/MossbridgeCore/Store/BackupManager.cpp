@@ -16,7 +16,7 @@
 //     never opened while it holds the old main file without its log. A stale
 //     "-wal" never stays beside a restored file, where SQLite would replay it.
 //  4. A restore refuses a damaged backup and one of a newer format before it
-//     touches any file.
+//     touches any file; a backup of an earlier format is restored as it is.
 //  5. Backups into one folder are made one at a time in a process, under names
 //     unique to the process and the call.
 
@@ -267,7 +267,8 @@ bool BackupManager::needsDailyBackup(Date now) const {
 void BackupManager::restore(const fs::path& backup, const fs::path& dataFile, const RestoreStepHook& step) {
     if (!LedgerStore::verify(backup)) throw StoreError::open(StoreError::kDamagedBackup);
     // verify() passes any format; putting a newer one in place would leave a
-    // data file this build cannot open.
+    // data file this build cannot open. An earlier one goes in place as it is,
+    // and the store raises it (under a safety backup of its own) when it next opens it.
     std::optional<std::int64_t> version = LedgerStore::storedFormatVersion(backup);
     if (!version) throw StoreError::open(StoreError::kDamagedBackup);
     if (*version > LedgerStore::formatVersion) throw StoreError::newerVersion(*version);

@@ -12,13 +12,23 @@
 //     COMMIT, and ROLLBACK on every failure after BEGIN.
 //  3. Values reach SQL only through bound parameters, never through the SQL text.
 //  4. A file is never raised past a format step before that step's safety backup
-//     is safely written; a newer format is refused and left untouched.
+//     is safely written; a newer format is refused and left untouched. A raise is
+//     one transaction: cut short, it leaves the file as it was.
 //  5. Every prepared statement is finalized before the operation that made it returns.
+//  7. No search reads a row's data. Records and kept lines live in tables keyed by an
+//     integer row number, each with an index of its keys alone: a lookup by key compares
+//     keys in the index and integers in the table, so a write costs what it writes,
+//     however large the rows beside it are (an undo step of a bulk change runs to
+//     megabytes). In the layout before format 3 the tables were their own key trees,
+//     and a large row that became a key of an inner page was read whole by every
+//     search that passed it.
 //
 // Opening: make the folder (0700), finish a restore a crash cut short, open
 // read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,
-// synchronous FULL, then migrate: 0 -> tables and 1; 1 -> integrity check,
-// backup, then 2. The full check of what a load read comes later (checkLoad).
+// synchronous FULL, then migrate: 0 -> tables and 3; 1 or 2 -> integrity check,
+// backup ("before-format-2" or "before-format-3"), then in one transaction the
+// tables rebuilt in the new layout and 3. The full check of what a load read comes
+// later (checkLoad).
 // Opening and loading at once (openAndLoad) reads the ledger on a read-only connection of its own, in one read
 // snapshot, while the store opens; only a file the opening leaves as it is gets read that way, and the store then
 // counts the read as its load.
@@ -42,20 +52,43 @@ namespace mossbridge {
 
 namespace {
 
-constexpr const char* kTableScript =
+// The tables as this format lays them out (see 7 above). Both keep the primary key of the layout before, which is
+// now an index beside the table: the same rows are unique, and every statement written for the earlier layout
+// reads and writes the same rows.
+constexpr const char* kRecordsTable =
     "CREATE TABLE IF NOT EXISTS records (\n"
     "    kind TEXT NOT NULL,\n"
     "    id TEXT NOT NULL,\n"
     "    data BLOB NOT NULL,\n"
     "    PRIMARY KEY (kind, id)\n"
-    ") WITHOUT ROWID;\n"
+    ")";
+constexpr const char* kSourceLinesTable =
     "CREATE TABLE IF NOT EXISTS source_lines (\n"
     "    batch_id TEXT NOT NULL,\n"
     "    line INTEGER NOT NULL,\n"
     "    text TEXT NOT NULL,\n"
     "    PRIMARY KEY (batch_id, line)\n"
-    ") WITHOUT ROWID;\n"
-    "PRAGMA user_version = 1;";
+    ")";
+
+// A table of the data file and how its rows move into the current layout.
+struct StoredTable {
+    const char* name;
+    const char* create;
+    // The table's rows set aside under another name while they are copied.
+    const char* setAside;
+    const char* drop;
+    const char* copy;
+};
+
+constexpr StoredTable kStoredTables[] = {
+    {"records", kRecordsTable, "ALTER TABLE records RENAME TO records_before_format_3",
+     "DROP TABLE records_before_format_3",
+     "INSERT INTO records (kind, id, data) SELECT kind, id, data FROM records_before_format_3 ORDER BY kind, id"},
+    {"source_lines", kSourceLinesTable, "ALTER TABLE source_lines RENAME TO source_lines_before_format_3",
+     "DROP TABLE source_lines_before_format_3",
+     "INSERT INTO source_lines (batch_id, line, text) SELECT batch_id, line, text FROM source_lines_before_format_3 "
+     "ORDER BY batch_id, line"},
+};
 
 // A read-only connection of its own, closed on every way out.
 class ReadOnlyConnection {
@@ -89,7 +122,7 @@ bool checkPasses(sqlite3* db, const char* pragma) {
 bool passesQuickCheck(sqlite3* db) { return checkPasses(db, "PRAGMA quick_check"); }
 
 // Every row of the records table and those of kinds no load reads, counted by walking every page of the table
-// rather than by looking keys up.
+// rather than by looking keys up in its index.
 constexpr const char* kRowCountWithoutKey =
     "SELECT COUNT(*), COALESCE(SUM(kind NOT IN ('person', 'account', 'category', 'merchant', 'rule', "
     "'transaction', 'batch', 'budget', 'change', 'profile', 'aiFiling', 'settings')), 0) "
@@ -291,6 +324,18 @@ std::int64_t LedgerStore::unreadableRecords() const {
     return unreadableRecords_;
 }
 
+namespace {
+
+// Whether `table` is laid out as its own key tree, rows and all (the layout before format 3).
+bool isItsOwnKeyTree(sqlite3* db, const char* table) {
+    sqlite::Statement query(db, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
+    query.bindText(1, table);
+    if (query.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db));
+    return query.columnInt64(0) != 0;
+}
+
+}  // namespace
+
 void LedgerStore::migrate(Date now) {
     std::optional<std::int64_t> version;
     {
@@ -298,15 +343,39 @@ void LedgerStore::migrate(Date now) {
         if (query.step() == SQLITE_ROW) version = query.columnInt64(0);
     }
     if (version && *version > formatVersion) throw StoreError::newerVersion(*version);
-    if (!version || *version <= 0) sqlite::execute(db_, kTableScript);
-    if (version == 1) {
+    if (version == formatVersion) return;
+    const std::int64_t from = version.value_or(0);
+    if (from >= 1) {
         // The safety backup of a raised file must be a whole one: one taken of a damaged file could push a good
-        // backup out of the folder.
+        // backup out of the folder. One backup covers every step of the raise, named for the first.
         if (!checkPasses(db_, "PRAGMA integrity_check")) throw StoreError::open(StoreError::kDamagedDataFile);
         BackupManager manager(url_.parent_path() / kBackupFolderName, kBackupsKept);
-        manager.makeBackup(*this, "before-format-2", now);
+        manager.makeBackup(*this, "before-format-" + std::to_string(from + 1), now);
     }
-    if (!version || *version < formatVersion) sqlite::execute(db_, "PRAGMA user_version = 2");
+    // One transaction: a raise cut short at any point leaves the file as it was, in the format it was.
+    bool rebuilt = false;
+    sqlite::inTransaction(db_, [&] {
+        for (const StoredTable& table : kStoredTables) {
+            sqlite::execute(db_, table.create);
+            if (!isItsOwnKeyTree(db_, table.name)) continue;
+            rebuilt = true;
+            // Rows and kept lines move over unread, those that no load decodes included; they are numbered in
+            // key order, so the rows of a kind lie together as before.
+            sqlite::execute(db_, table.setAside);
+            sqlite::execute(db_, table.create);
+            sqlite::execute(db_, table.copy);
+            sqlite::execute(db_, table.drop);
+        }
+        sqlite::execute(db_, "PRAGMA user_version = 3");
+    });
+    // The pages of the old tables are free but still in the file, and every backup would copy them; the log holds
+    // a second copy of the household. Both are given back. Once the raise is committed this is only tidying: each
+    // step is whole or not done (VACUUM is one transaction), and a file left larger is as sound.
+    if (rebuilt) {
+        sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    static_assert(formatVersion == 3, "the raise above ends at the current format");
 }
 
 bool LedgerStore::checkLoad() {
@@ -450,7 +519,7 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
                                     std::span<const std::string> deletedSourceBatches,
                                     std::span<const StoredSourceLine> sourceLines) {
     sqlite::inTransaction(db_, [&] {
-        sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
+        sqlite::Statement upsert(db_, kUpsertRecord);
         sqlite::Statement removal(db_, "DELETE FROM records WHERE kind = ? AND id = ?");
         auto remove = [&](std::string_view kind, const std::string& id) {
             removal.rewind();
@@ -489,7 +558,7 @@ void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, 
             }
         }
         if (!sourceLines.empty()) {
-            sqlite::Statement keep(db_, "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES (?, ?, ?)");
+            sqlite::Statement keep(db_, kUpsertSourceLine);
             for (const auto& line : sourceLines) {
                 keep.rewind();
                 keep.bindText(1, line.batchID);

@@ -45,12 +45,13 @@ struct StoredSourceLine {
 class LedgerStore {
 public:
     // The format this build writes and the highest it opens.
-    static constexpr std::int64_t formatVersion = 2;
+    static constexpr std::int64_t formatVersion = 3;
     static constexpr const char* kBackupFolderName = "Backups";
     static constexpr int kBackupsKept = 30;
 
     // Opens or creates the data file at `url` and brings it to the current
-    // format; `now` dates the safety backup made when a format-1 file is raised.
+    // format; `now` dates the safety backup made when a file of an earlier format
+    // (1 or 2) is raised. The raise is one transaction: cut short, it leaves the file as it was.
     // A restore that a crash cut short is finished first; a file that fails
     // SQLite's quick check is refused with `StoreError::kDamagedDataFile`.
     // Throws StoreError, a backup's error, or std::filesystem::filesystem_error
@@ -88,10 +89,10 @@ public:
     Ledger load();
 
     // The full check of the file the last load read: SQLite's integrity check of every page and key, and the
-    // rows the load read against a count that walks the whole table without its key (a row out of key order is
-    // invisible to the load's lookups and passes the quick check at opening). Slow on a large file, so it runs
-    // apart from the load, on any thread, once per load; a write or backup that comes first waits for it. False
-    // when the file is damaged: from then on every write and backup is refused with
+    // rows the load read against a count that walks the whole table without its key index (a row the index misses
+    // or holds out of key order is invisible to the load's lookups and passes the quick check at opening). Slow on
+    // a large file, so it runs apart from the load, on any thread, once per load; a write or backup that comes
+    // first waits for it. False when the file is damaged: from then on every write and backup is refused with
     // `StoreError::kDamagedDataFile`. True before any load.
     bool checkLoad();
     // Whether the check found the file damaged.
@@ -136,6 +137,15 @@ public:
     bool isEmpty();
 
 private:
+    // Write a record row, or a kept line, over the row of the same key where there is one: the row keeps its
+    // number and its place in the table, and the key index is left as it is.
+    static constexpr const char* kUpsertRecord =
+        "INSERT INTO records (kind, id, data) VALUES (?, ?, ?) "
+        "ON CONFLICT (kind, id) DO UPDATE SET data = excluded.data";
+    static constexpr const char* kUpsertSourceLine =
+        "INSERT INTO source_lines (batch_id, line, text) VALUES (?, ?, ?) "
+        "ON CONFLICT (batch_id, line) DO UPDATE SET text = excluded.text";
+
     // The constructor's steps; `opening`, when given, runs once a restore cut short is finished, just before the
     // file is opened.
     LedgerStore(std::filesystem::path url, Date now, const std::function<void()>& opening);

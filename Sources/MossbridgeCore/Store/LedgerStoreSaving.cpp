@@ -206,7 +206,7 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
     requireSound();
     std::lock_guard guard(lock_);
     sqlite::inTransaction(db_, [&] {
-        sqlite::Statement upsert(db_, "INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)");
+        sqlite::Statement upsert(db_, kUpsertRecord);
         std::optional<sqlite::Statement> removal;
         auto remove = [&](std::string_view kind, std::string_view id) {
             if (!removal) removal.emplace(db_, "DELETE FROM records WHERE kind = ? AND id = ?");
@@ -246,7 +246,7 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
             }
         }
         if (!delta.sourceLines.empty()) {
-            sqlite::Statement keep(db_, "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES (?, ?, ?)");
+            sqlite::Statement keep(db_, kUpsertSourceLine);
             for (const SourceLine& line : delta.sourceLines) {
                 const UUIDText batchText(line.batchID);
                 keep.rewind();
