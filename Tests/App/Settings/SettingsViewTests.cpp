@@ -101,12 +101,12 @@ void SettingsViewTests::tabBarTakesTheFocusOnItsCurrentTab() {
 
     QTest::keyClick(focused, Qt::Key_Right);
     QCOMPARE(view.settingsTab(), QString("Intelligence"));
-    QCOMPARE(QApplication::focusWidget()->objectName(), QString("tab:Intelligence"));
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QString("tab:Intelligence"));
     QCoreApplication::processEvents();  // the tab's content shows
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QVERIFY(content(view)->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(content(view)->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QString("tab:Intelligence"));
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QString("tab:Intelligence"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     QCOMPARE(view.settingsTab(), QString("Categories"));
 }
