@@ -24,8 +24,9 @@
 //     handed over again or the sheet is cancelled.
 //  6. What is saved is what the sheet showed when its button was pressed: from the press until the outcome every
 //     field of the sheet, every control under them and every other button that saves is held (disabled), whatever
-//     lands meanwhile, and only the button pressed reads "Saving…". A held control with the focus keeps it beside itself, so keys typed meanwhile change nothing, and
-//     takes it back after the outcome. A save taken back or failed gives everything back as typed.
+//     lands meanwhile, and only the button pressed reads "Saving…". A held control with the focus keeps it beside
+//     itself, so keys typed meanwhile change nothing, and takes it back after the outcome. A save taken back or
+//     failed gives everything back as typed.
 //  7. Nothing of the sheet scrolls sideways: its pickers (`EntryPicker`) cut long names at the sheet's width, and
 //     its fields scroll down only, when the sheet is too low for them.
 
