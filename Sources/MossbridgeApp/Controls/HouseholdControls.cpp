@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "Appearance/LiteralText.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -121,7 +122,7 @@ void PeopleScopePicker::buildPopover() {
     column->addWidget(wholeCaption);
     column->addWidget(divider(popover_));
     for (const Person& person : runtime_.ledger().people) {
-        auto* box = new QCheckBox(ScreenParts::literal(qt(person.name)), popover_);
+        auto* box = new QCheckBox(literalText(qt(person.name)), popover_);
         box->setProperty("personID", qt(person.id.text()));
         const UUID id = person.id;
         connect(box, &QCheckBox::clicked, this, [this, id](bool on) {
@@ -297,7 +298,7 @@ void CardUsersMenu::rebuild() {
         madeFor_ = members;
         items->clear();
         for (const Person& person : ledger.people) {
-            QAction* toggle = items->addAction(ScreenParts::literal(qt(person.name)));
+            QAction* toggle = items->addAction(literalText(qt(person.name)));
             toggle->setCheckable(true);
             toggle->setData(qt(person.id.text()));
             const UUID id = person.id;
@@ -330,7 +331,7 @@ void CardUsersMenu::showLabel() {
         const int room = width() - 16 - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
         shown = fontMetrics().elidedText(label_, Qt::ElideRight, std::max(room, 20));
     }
-    shown = ScreenParts::literal(shown);
+    shown = literalText(shown);
     if (text() != shown) setText(shown);
 }
 

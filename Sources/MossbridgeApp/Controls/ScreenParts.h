@@ -24,14 +24,16 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Appearance/LiteralText.h"
 #include "Values/Money.h"
 
 namespace mossbridge::ScreenParts {
 
 inline QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 inline std::string s(const QString& text) { return text.toStdString(); }
-// A text for a widget that reads mnemonics (a button, a group box title, a menu item): "&" shown as itself.
-inline QString literal(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// A text for a widget that reads mnemonics (a button, a group box title, a menu item): "&" shown as itself
+// (`literalText`).
+inline QString literal(const QString& text) { return literalText(text); }
 
 // Secondary, smaller text that wraps.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -100,18 +101,41 @@ void SheetSave::setHeld(bool held) {
         // A held control with the focus would hand it on to the next control that takes it (Cancel, while all the
         // fields are held): it waits beside the held controls instead, where keys typed change nothing, and the
         // control takes it back after the outcome.
+        adjusting_ = true;
         for (const Held& control : heldNow_) {
             QWidget* beside = control.widget;
             do beside = FocusHold::placeBeside(beside);
             while (beside && insideHeld(beside));
             FocusHold::setEnabled(control.widget, false, beside);
+            control.widget->installEventFilter(this);
         }
+        adjusting_ = false;
         return;
     }
-    for (const Held& control : heldNow_) {
-        if (control.widget && control.wasEnabled) FocusHold::setEnabled(control.widget, true);
-    }
+    const std::vector<Held> given = std::move(heldNow_);
     heldNow_.clear();
+    adjusting_ = true;
+    for (const Held& control : given) {
+        if (!control.widget) continue;
+        control.widget->removeEventFilter(this);
+        if (control.wasEnabled) FocusHold::setEnabled(control.widget, true);
+    }
+    adjusting_ = false;
+}
+
+bool SheetSave::eventFilter(QObject* watched, QEvent* event) {
+    // A held control that its sheet enables while the save waits (a "ledgerChanged" of another write refreshing the
+    // sheet) is held again at once; it is given back enabled with the rest after the outcome.
+    if (event->type() == QEvent::EnabledChange && held_ && !adjusting_) {
+        for (Held& held : heldNow_) {
+            if (held.widget != watched || held.widget->testAttribute(Qt::WA_ForceDisabled)) continue;
+            held.wasEnabled = true;
+            adjusting_ = true;
+            held.widget->setEnabled(false);
+            adjusting_ = false;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SheetSave::sync() {

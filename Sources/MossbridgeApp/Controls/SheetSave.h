@@ -20,6 +20,8 @@
 //     gives them back as they were, with everything typed. A held control that had the keyboard focus leaves it
 //     beside itself, on the nearest enclosing widget that is not held (never on the next field, nor on Cancel), so
 //     keys typed meanwhile change nothing; it takes the focus back after the outcome when nothing else took it.
+//     Whatever lands meanwhile (another write's `ledgerChanged`, a sheet setting its own controls) enables nothing
+//     held: a held control enabled by its sheet is held again at once, and given back enabled after the outcome.
 // The sheet is the context its save is queued with, so the runtime tells it when its save's turn starts.
 
 #include <functional>
@@ -29,6 +31,7 @@
 #include <QPointer>
 #include <QString>
 
+class QEvent;
 class QPushButton;
 class QWidget;
 
@@ -72,6 +75,9 @@ public:
     // may close; false while it is being written.
     bool takeBack();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The save's state changed (handed over, its turn came, taken back, answered).
     void changed();
@@ -102,6 +108,8 @@ private:
     };
     bool held_ = false;
     std::vector<Held> heldNow_;
+    // Set while this object itself enables or disables a held control.
+    bool adjusting_ = false;
 };
 
 }  // namespace mossbridge

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiteralText.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
@@ -85,8 +86,7 @@ std::optional<std::string> AccountsSection::lastFour(const QString& typed) {
 }
 
 AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent)
-    : QGroupBox(QStringLiteral("Accounts && cards"), parent), runtime_(runtime) {
-    // A group box reads "&" as a mnemonic marker, so the title's one "&" is written doubled.
+    : QGroupBox(literalText(QStringLiteral("Accounts & cards")), parent), runtime_(runtime) {
     setObjectName("accountsSection");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -210,8 +210,7 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     last4_->setPlaceholderText("Last 4");
     last4_->setFixedWidth(80);
     connect(last4_, &QLineEdit::returnPressed, this, &AccountRow::saveName);
-    // A button reads "&" as a mnemonic marker: the label's "&" is written doubled.
-    auto* saveButton = new QPushButton(QStringLiteral("Save Name && Last 4"), details_);
+    auto* saveButton = new QPushButton(literalText(QStringLiteral("Save Name & Last 4")), details_);
     saveButton->setObjectName("saveName");
     connect(saveButton, &QPushButton::clicked, this, &AccountRow::saveName);
     delete_ = new SavingButton("Delete Account", details_);

@@ -212,8 +212,7 @@ CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest reque
     add_ = new QPushButton("Add", this);
     add_->setObjectName("addCategory");
     add_->setEnabled(false);
-    connect(newName_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { FocusHold::setEnabled(add_, !trimmed(text).empty()); });
+    connect(newName_, &QLineEdit::textChanged, this, &CategoriesSection::showAdding);
     connect(newName_, &QLineEdit::returnPressed, this, &CategoriesSection::add);
     connect(add_, &QPushButton::clicked, this, &CategoriesSection::add);
     addRow->addWidget(newName_);
@@ -280,6 +279,10 @@ void CategoriesSection::add() {
     const std::string name = trimmed(newName_->text());
     if (name.empty()) return;
     if (runtime_.ledger().categoryNamed(name)) return;
+    // One press, one category: the same name pressed again while its add waits adds nothing more ("Add" is held).
+    const QString key = newCategoryKey(newName_->text());
+    if (adding_.contains(key)) return;
+    adding_.insert(key);
     LedgerEdit edit;
     edit.what = "the new category";
     // The change is the name asked for, not the press: a failed add of a name goes from the message bar once an
@@ -301,11 +304,20 @@ void CategoriesSection::add() {
     };
     // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
     // still holds what was added.
-    runtime_.edit(std::move(edit), this, [this, typed = newName_->text()](bool saved) {
+    runtime_.edit(std::move(edit), this, [this, key, typed = newName_->text()](bool saved) {
+        adding_.erase(key);
         if (saved && newName_->text() == typed) newName_->clear();
+        showAdding();
         // With the field emptied "Add" has nothing to add: a focus it held goes where the next name is typed.
         FocusHold::handTo(add_, newName_);
     });
+    showAdding();
+}
+
+void CategoriesSection::showAdding() {
+    // Unavailable for a blank name and for a name whose add waits; it keeps a focus it had beside itself.
+    const std::string name = trimmed(newName_->text());
+    FocusHold::setEnabled(add_, !name.empty() && !adding_.contains(newCategoryKey(newName_->text())));
 }
 
 QString CategoriesSection::newCategoryKey(const QString& typed) {

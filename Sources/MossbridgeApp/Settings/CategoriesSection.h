@@ -21,11 +21,13 @@
 //     needs, and a name longer than its place is cut with an ellipsis and shown whole in its tooltip. The name's
 //     place runs up to its buttons, which are no wider than their words, so it is cut only where that room ends.
 //  6. A failed add is named on the message bar by the name asked for (`newCategoryKey`), so adding that name
-//     again and saving it takes the failure away.
+//     again and saving it takes the failure away. While the add of a name waits, "Add" is unavailable for that
+//     name (pressing it or Return adds nothing more).
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <QDialog>
@@ -84,6 +86,8 @@ private:
     };
     QWidget* categoryList(List& list, const QString& title);
     void showCategories(const LedgerChange* change);
+    // "Add" for the typed name and the adds still waiting.
+    void showAdding();
 
     LedgerRuntime& runtime_;
     DeleteRequest requestDelete_;
@@ -92,6 +96,8 @@ private:
     QLineEdit* newName_;
     QComboBox* newGroup_;
     QPushButton* add_;
+    // The names (as `newCategoryKey` reads them) whose add waits or is being written.
+    std::set<QString> adding_;
 };
 
 // One category: colour menu, name (or rename field), "Rename"/"Done", delete. The name takes the width its buttons

@@ -21,6 +21,7 @@
 #include "Shell/FocusHold.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SavingButton.h"
+#include "Controls/SheetSave.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -319,6 +320,12 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     bottom->addWidget(done);
     column->addLayout(bottom);
 
+    // One change of the member at a time: from the press of "Save" or a confirmed "Remove" until its outcome the
+    // other button and the fields are held (what is written is what the sheet showed), whatever lands meanwhile.
+    saving_ = new SheetSave(runtime_, this);
+    saving_->setButtons(save_, nullptr);
+    saving_->addAction(remove_);
+    for (QWidget* field : {name_, bankNames_, allowance_}) saving_->hold(field);
     for (QLineEdit* field : {name_, bankNames_, allowance_}) connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(remove_, &QPushButton::clicked, this, &PersonEditor::remove);
@@ -339,13 +346,15 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
 
 bool PersonEditor::save() {
     // One press, one save: Return or "Save" while the member's write has no outcome yet adds nothing.
-    if (save_->isSaving() || remove_->isSaving()) return false;
+    if (saving_->isPending()) return false;
     std::optional<Cents> allowance;
     const std::string typedAllowance = trimmed(allowance_->text());
+    // A refusal of what was typed is named by the member's allowance, so it goes once the member is saved.
+    const QString refusalKey = "allowance|person:" + qs(person_.id.text());
     if (!typedAllowance.empty()) {
         allowance = Money::parseCents(typedAllowance);
         if (!allowance || *allowance <= 0) {
-            runtime_.setErrorMessage(PeopleSection::kAllowanceError);
+            runtime_.showNotice(refusalKey, PeopleSection::kAllowanceError);
             return false;
         }
     }
@@ -372,8 +381,11 @@ bool PersonEditor::save() {
         edited.bankNames = bankNames;
         return ledger.upsertPerson(std::move(edited));
     };
-    save_->setSaving(true);
-    runtime_.edit(std::move(edit), this, [this](bool) { save_->setSaving(false); });
+    saving_->save(save_, [this, &edit](std::function<void(bool)> finished) {
+        runtime_.edit(std::move(edit), this, std::move(finished));
+    }, [this, refusalKey](bool saved) {
+        if (saved) runtime_.clearNotice(refusalKey);
+    });
     return true;
 }
 
@@ -401,7 +413,7 @@ QString PersonEditor::removalSummary(const Ledger& ledger, const Person& person)
 }
 
 void PersonEditor::remove() {
-    if (confirm_ || remove_->isSaving()) return;
+    if (confirm_ || saving_->isPending()) return;
     auto* box = new QMessageBox(QMessageBox::Warning,
                                 QString("Remove “%1”?").arg(QString::fromStdString(person_.name)),
                                 removalSummary(runtime_.ledger(), person_), QMessageBox::Cancel, this);
@@ -410,7 +422,8 @@ void PersonEditor::remove() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* confirm = box->addButton("Remove", QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::finished, this, [this, box, confirm] {
-        if (box->clickedButton() != confirm) return;
+        // A save of the member handed over while the question was open goes first; the removal waits for its outcome.
+        if (box->clickedButton() != confirm || saving_->isPending()) return;
         // The member is taken off every account, card and transaction: the write runs away from the window, and
         // "Remove" reads "Saving…" until the outcome. Once saved the sheet closes with its member (see the
         // constructor); a failure is the runtime's error text, and the sheet stays.
@@ -419,8 +432,9 @@ void PersonEditor::remove() {
         edit.key = "member removal|person:" + qs(person_.id.text());
         edit.away = true;
         edit.body = [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); };
-        remove_->setSaving(true);
-        runtime_.edit(std::move(edit), this, [this](bool) { remove_->setSaving(false); });
+        saving_->save(remove_, [this, &edit](std::function<void(bool)> finished) {
+            runtime_.edit(std::move(edit), this, std::move(finished));
+        }, nullptr);
     });
     confirm_ = box;
     box->open();

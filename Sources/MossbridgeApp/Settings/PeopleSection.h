@@ -21,7 +21,10 @@
 //  6. Every write here matches the members' names against the whole ledger again, so each runs away from the
 //     window; the sheet's "Save" and "Remove" read "Saving…" until their outcome.
 //  7. A member's save and removal are named on the message bar by the member, so saving it again takes its failure
-//     away.
+//     away; a refused allowance is named by the member too, and goes once the member is saved.
+//  8. One change of a member at a time in their sheet: from a press of "Save" (or Return) or a confirmed "Remove"
+//     until its outcome the other button and the fields are held, whatever lands meanwhile, and the button pressed
+//     reads "Saving…" (`SheetSave`); "Done" closes the sheet, and the outcome still reaches the message bar.
 
 #include <memory>
 #include <set>
@@ -48,6 +51,7 @@ namespace mossbridge {
 class LedgerChange;
 class LedgerRuntime;
 class SavingButton;
+class SheetSave;
 
 // A member's card: the initial on a tinted circle, the name, the caption and a pencil, drawn on the skin's
 // surface; one click opens the member's sheet.
@@ -154,6 +158,7 @@ private:
     SavingButton* save_;
     SavingButton* remove_;
     QPointer<QMessageBox> confirm_;
+    SheetSave* saving_;
 };
 
 }  // namespace mossbridge

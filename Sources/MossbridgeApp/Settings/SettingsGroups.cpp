@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Appearance/LiteralText.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -592,7 +593,7 @@ QString SettingsGroups::zoneEntryText(const QString& zoneID) {
 }
 
 QGroupBox* settingsGroup(const QString& title, QWidget* content) {
-    auto* box = new QGroupBox(ScreenParts::literal(title));
+    auto* box = new QGroupBox(literalText(title));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(content);

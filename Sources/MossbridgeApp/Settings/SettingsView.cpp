@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiteralText.h"
 #include "Appearance/AppearanceMenu.h"
 #include "Appearance/FocusFrame.h"
 #include "Appearance/StyledViews.h"
@@ -42,7 +43,7 @@ QPointer<UpdateController>& sharedUpdates() {
 // at a glance in every skin, light or dark; the colours are read from the skin at every paint.
 class TabSegment : public QPushButton {
 public:
-    TabSegment(const QString& title, QWidget* parent) : QPushButton(ScreenParts::literal(title), parent) {
+    TabSegment(const QString& title, QWidget* parent) : QPushButton(literalText(title), parent) {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFont(Theme::interfaceFont(13));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Appearance/LiteralText.h"
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -58,7 +59,7 @@ QSize WalletCard::minimumSizeHint() const {
 
 void WalletCard::fill(const Account& wallet, const Ledger& ledger, LocalDate today) {
     name_ = qt(wallet.name);
-    setTitle(ScreenParts::literal(name_));
+    setTitle(literalText(name_));
     balance_->setText(moneyText(ledger.cashBalance(wallet.id, today), wallet.currency));
     users_->setText(QString::fromUtf8("Cash on hand through today · ") + qt(ledger.usersLabel(wallet)));
     const std::vector<SharedTransaction> entries = CashWallets::entries(ledger, wallet.id);

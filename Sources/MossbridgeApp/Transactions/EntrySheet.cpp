@@ -1,6 +1,9 @@
 #include "Transactions/EntrySheet.h"
 
+#include <QAbstractButton>
 #include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +44,7 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     : QDialog(parent),
       runtime_(runtime),
       guard_(runtime),
+      runtimeAlive_(&runtime),
       key_("entry " + QString::fromStdString(UUID::random().text())) {
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
@@ -91,19 +95,70 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     okRow->addWidget(ok, 0, Qt::AlignTop);
     errorColumn->addWidget(errorTitle);
     errorColumn->addLayout(okRow);
-    connect(ok, &QPushButton::clicked, this, [this] { runtime_.setErrorMessage(QString()); });
+    connect(ok, &QPushButton::clicked, this, &EntrySheet::dismissError);
     // The error takes its room from the fields above it: what comes under it (a control under the fields, the
     // caption, the buttons) stays where it is.
     column_->addWidget(errorBox_);
-    under_ = new QVBoxLayout;
+    // The controls under the fields sit in one box, held as one with the fields: a control the sheet enables for
+    // its own reasons while a save waits ("Add Part" after another write landed) stays held inside it.
+    underBox_ = new QWidget(this);
+    underBox_->setObjectName("sheetUnderFields");
+    underBox_->hide();
+    under_ = new QVBoxLayout(underBox_);
+    under_->setContentsMargins(0, 0, 0, 0);
     under_->setSpacing(16);
-    column_->addLayout(under_);
-    connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, &EntrySheet::showError);
+    column_->addWidget(underBox_);
+    saving_->hold(underBox_);
+    // The runtime tells each failed write's sentence just before that write's own outcome: the last one heard
+    // while this sheet's save is pending, when the save failed, is its own.
+    connect(&runtime_, &LedgerRuntime::writeFailed, this, [this](const QString& sentence) {
+        if (saving_->isPending()) failureHeard_ = sentence;
+    });
+}
+
+EntrySheet::~EntrySheet() {
+    // What was refused was typed into this sheet, and goes with it.
+    if (refusalShown_ && runtimeAlive_) runtimeAlive_->clearNotice(key_);
 }
 
 void EntrySheet::addUnderFields(QWidget* control) {
     under_->addWidget(control, 0, Qt::AlignLeft);
-    saving_->hold(control);
+    underBox_->show();
+}
+
+void EntrySheet::watchEdits(QWidget* root) {
+    if (!root) return;
+    static const char* const kWatched = "mossbridgeEditWatched";
+    auto fresh = [](QObject* object) {
+        if (object->property(kWatched).toBool()) return false;
+        object->setProperty(kWatched, true);
+        return true;
+    };
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        // A picker's own line edit is told through the picker.
+        if (qobject_cast<QComboBox*>(field->parentWidget()) || !fresh(field)) continue;
+        connect(field, &QLineEdit::textEdited, this, &EntrySheet::fieldsEdited);
+    }
+    for (QPlainTextEdit* field : root->findChildren<QPlainTextEdit*>()) {
+        if (fresh(field)) connect(field, &QPlainTextEdit::textChanged, this, &EntrySheet::fieldsEdited);
+    }
+    for (QComboBox* picker : root->findChildren<QComboBox*>()) {
+        if (fresh(picker)) connect(picker, &QComboBox::activated, this, &EntrySheet::fieldsEdited);
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (fresh(button)) connect(button, &QAbstractButton::clicked, this, &EntrySheet::fieldsEdited);
+    }
+}
+
+void EntrySheet::fieldsEdited() {
+    // A pending save shows no failure; one shown speaks of what the fields held before this change.
+    if (!saving_->isPending()) showError(QString());
+}
+
+void EntrySheet::showEvent(QShowEvent* event) {
+    watchEdits(fields_);
+    watchEdits(underBox_);
+    QDialog::showEvent(event);
 }
 
 void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidget* extraButton) {
@@ -131,7 +186,9 @@ void EntrySheet::finish(const QString& caption, const QString& saveTitle, QWidge
     } else if (extraButton) {
         saving_->hold(extraButton);
     }
-    showError(runtime_.errorMessage());
+    // A sheet opens saying nothing: an error standing on the window is not this sheet's.
+    watchEdits(fields_);
+    watchEdits(underBox_);
 }
 
 void EntrySheet::showError(const QString& text) {
@@ -139,20 +196,57 @@ void EntrySheet::showError(const QString& text) {
     errorBox_->setVisible(!text.isEmpty());
 }
 
+void EntrySheet::refuse(const QString& sentence) {
+    runtime_.showNotice(key_, sentence);
+    refusalShown_ = true;
+    showError(sentence);
+}
+
+void EntrySheet::forgetRefusal() {
+    if (!refusalShown_) return;
+    refusalShown_ = false;
+    runtime_.clearNotice(key_);
+}
+
+void EntrySheet::dismissError() {
+    const QString shown = errorText_->message();
+    showError(QString());
+    if (refusalShown_) {
+        forgetRefusal();
+        return;
+    }
+    // The sheet's failed save, when it is all the bar says; any other error there is not the sheet's to clear.
+    if (!shown.isEmpty() && runtime_.errorMessage() == shown) runtime_.setErrorMessage(QString());
+}
+
 void EntrySheet::commit(const QString& what, std::function<LedgerDelta(Ledger&)> body, SavingButton* pressed) {
     if (saving_->isPending()) return;
+    // Pressed again: the failure shown and a refusal of what was typed before are no longer what is being saved.
+    showError(QString());
+    forgetRefusal();
+    failureHeard_.clear();
     saving_->save(
         pressed,
         [&](std::function<void(bool)> finished) {
             runtime_.commitEntry(what, key_, std::move(body), this, std::move(finished));
         },
         [this](bool saved) {
-            if (saved) done(QDialog::Accepted);
+            if (saved) {
+                done(QDialog::Accepted);
+                return;
+            }
+            // Refused before any write (no data file), the entry's sentence is the newest on the bar.
+            QString sentence = failureHeard_;
+            if (sentence.isEmpty()) sentence = runtime_.errorMessage().split('\n').last();
+            failureHeard_.clear();
+            showError(sentence);
         });
 }
 
 void EntrySheet::cancel() {
-    if (saving_->takeBack()) done(QDialog::Rejected);
+    if (!saving_->takeBack()) return;
+    forgetRefusal();
+    done(QDialog::Rejected);
 }
 
 QString EntrySheet::shownError() const { return errorBox_ && errorBox_->isVisibleTo(this) ? errorText_->message() : QString(); }

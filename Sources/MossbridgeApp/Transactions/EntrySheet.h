@@ -10,18 +10,23 @@
 //     closes with nothing of it saved (no backup either); once its turn has started Cancel waits for the outcome
 //     (`SheetSave`).
 //  2. While the sheet is open the runtime counts it as an open sheet (an update waits for it).
-//  3. The runtime's error text is shown inside the sheet, above its caption and buttons, for as long as it is set;
-//     "OK" clears it. It takes its room from the fields' area, so showing or hiding it never moves a button (a
-//     sheet's button under its fields goes under the error, `addUnderFields`). A failed save leaves the sheet open
-//     with everything as typed.
+//  3. The sheet shows its own save's failure, and only that, inside itself above its caption and buttons: the sentence
+//     of a refusal of what was typed (`refuse`) or of its entry's failed save. The window's other errors (a setting
+//     refused on another screen, a model failure) are not the sheet's: a sheet opened while one stands says nothing
+//     of it, and its "OK" leaves it alone. "OK" puts the sheet's failure away, here and on the window's message bar;
+//     so does changing a field or pressing save again. The failure takes its room from the fields' area, so showing
+//     or hiding it never moves a button (a sheet's button under its fields goes under the error, `addUnderFields`).
+//     A failed save leaves the sheet open with everything as typed.
 //  4. The sheet opens with the focus on its first field (`SheetFocus`).
 //  5. An entry is saved through the runtime's entry path under the name the sheet gives it ("the cash
 //     transaction") and a key of this sheet's own, so that saving it again after a failure takes that failure's
-//     sentence away.
+//     sentence away. A refusal of what was typed is shown on the message bar under the same key until the entry is
+//     handed over again or the sheet is cancelled.
 //  6. What is saved is what the sheet showed when its button was pressed: from the press until the outcome every
-//     field of the sheet and every other button that saves is held (disabled), and only the button pressed reads
-//     "Saving…". A held control with the focus keeps it beside itself, so keys typed meanwhile change nothing, and
-//     takes it back after the outcome. A save taken back or failed gives everything back as typed.
+//     field of the sheet, every control under them and every other button that saves is held (disabled), whatever
+//     lands meanwhile, and only the button pressed reads "Saving…". A held control with the focus keeps it beside
+//     itself, so keys typed meanwhile change nothing, and takes it back after the outcome. A save taken back or
+//     failed gives everything back as typed.
 //  7. Nothing of the sheet scrolls sideways: its pickers (`EntryPicker`) cut long names at the sheet's width, and
 //     its fields scroll down only, when the sheet is too low for them.
 
@@ -29,6 +34,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
@@ -64,8 +70,9 @@ class EntrySheet : public QDialog {
 
 public:
     EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* parent = nullptr);
+    ~EntrySheet() override;
 
-    // The error shown under the buttons (empty while none).
+    // The sheet's own failure shown above the buttons (empty while none).
     QString shownError() const;
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -89,13 +96,28 @@ protected:
     void commit(const QString& what, std::function<LedgerDelta(Ledger&)> body, SavingButton* pressed = nullptr);
     // Cancel: takes back an entry still waiting its turn and closes; does nothing while one is being written.
     void cancel();
+    // What was typed can't be saved: `sentence` says why, in the sheet and on the message bar (under the sheet's key,
+    // so the window's other errors stay).
+    void refuse(const QString& sentence);
+    // The sheet's fields changed as the user edits them: the failure shown no longer speaks of what they hold.
+    void fieldsEdited();
+    // Makes every field, picker and button under `root` put the shown failure away when the user changes it; the
+    // sheet calls it for rows it makes after `finish`.
+    void watchEdits(QWidget* root);
     LedgerRuntime& runtime() const { return runtime_; }
+
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showError(const QString& text);
+    // A refusal shown on the message bar goes from it.
+    void forgetRefusal();
+    // "OK": the sheet's failure goes, here and on the message bar; the window's other errors stay.
+    void dismissError();
 
     LedgerRuntime& runtime_;
     OpenSheetGuard guard_;
+    QPointer<LedgerRuntime> runtimeAlive_;
     QVBoxLayout* column_ = nullptr;
     QWidget* fields_ = nullptr;
     QVBoxLayout* body_ = nullptr;
@@ -103,10 +125,16 @@ private:
     QPushButton* cancel_ = nullptr;
     QWidget* errorBox_ = nullptr;
     QVBoxLayout* under_ = nullptr;
+    // Holds the controls under the fields, so that a control the sheet enables for its own reasons stays held.
+    QWidget* underBox_ = nullptr;
     ErrorLabel* errorText_ = nullptr;
     SheetSave* saving_ = nullptr;
     // Names this sheet's entry for the error bar.
     QString key_;
+    // The sentence of the last write failure the runtime told while this sheet's save was pending.
+    QString failureHeard_;
+    // The refusal shown on the message bar under the sheet's key.
+    bool refusalShown_ = false;
 };
 
 }  // namespace mossbridge

@@ -293,7 +293,7 @@ void ManualTransactionSheet::save() {
     const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
     const std::optional<Cents> amount = magnitude();
     if (!accountID_ || !date || !amount) {
-        runtime().setErrorMessage(incompleteInput(!accountID_, !date, !amount));
+        refuse(incompleteInput(!accountID_, !date, !amount));
         return;
     }
     const UUID account = *accountID_;
@@ -372,7 +372,7 @@ void NewCashWalletSheet::save() {
     const std::string openingText = utf8(opening_->text());
     const std::optional<Cents> opening = Money::parseCents(openingText);
     if (TextUtil::trimWhiteSpace(name).empty() || !date || (!openingText.empty() && (!opening || *opening < 0))) {
-        runtime().setErrorMessage("Enter a wallet name, valid date, and nonnegative opening cash.");
+        refuse("Enter a wallet name, valid date, and nonnegative opening cash.");
         return;
     }
     const UUID walletID = UUID::random();

@@ -66,7 +66,7 @@ void TransactionCorrectionSheet::save() {
     const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
     const std::optional<Cents> cents = date ? Money::parseCents(utf8(amount_->text())) : std::nullopt;
     if (!date || !cents) {
-        runtime().setErrorMessage("Enter a valid date and signed amount.");
+        refuse("Enter a valid date and signed amount.");
         return;
     }
     const UUID id = transactionID_;
@@ -193,6 +193,7 @@ void TransactionSplitSheet::rebuildRows() {
         });
     }
     layout->addStretch(1);
+    watchEdits(rows_);
     refresh();
 }
 
@@ -247,7 +248,7 @@ void TransactionSplitSheet::save() {
     for (const Part& part : parts_) {
         const std::optional<Cents> cents = Money::parseCents(utf8(part.amount));
         if (!part.categoryID || !cents || *cents < 1) {
-            runtime().setErrorMessage("Choose a category and positive amount for every part.");
+            refuse("Choose a category and positive amount for every part.");
             return;
         }
         splits.push_back(TransactionSplit{UUID::random(), *part.categoryID, *cents, utf8(part.note)});

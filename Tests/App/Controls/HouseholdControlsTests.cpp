@@ -1,6 +1,7 @@
 // The card users menu and the assignment picker over a real data file: what they show, what each action hands
 // back, and that they never save.
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,7 @@ class HouseholdControlsTests : public QObject {
 private slots:
     void cardUsersMenuLabelsAndEdits();
     void assignmentPickerWritesTheChosenValue();
+    void aMemberNamedWithAnAmpersandReadsAsWritten();
 };
 
 void HouseholdControlsTests::cardUsersMenuLabelsAndEdits() {
@@ -112,6 +114,30 @@ void HouseholdControlsTests::assignmentPickerWritesTheChosenValue() {
     const LedgerDelta delta = copy.upsertPerson(renamed);
     QVERIFY(saveCopy(*runtime, delta, copy));
     QVERIFY(picker.combo()->findText("Benjamin") >= 0);
+}
+
+// A menu item and a button read "&" as the mark of a shortcut letter: "Ana & Co" showed as "Ana  Co" with the space
+// underlined. Every control that reads mnemonics shows the name as written, and a picker (which reads none) too.
+void HouseholdControlsTests::aMemberNamedWithAnAmpersandReadsAsWritten() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    Ledger copy = runtime->ledger();
+    Person renamed = *copy.person(fixedID(T::kAna));
+    renamed.name = "Ana & Co";
+    const LedgerDelta delta = copy.upsertPerson(renamed);
+    QVERIFY(saveCopy(*runtime, delta, copy));
+
+    Account account = *runtime->ledger().account(fixedID(T::kChecking));
+    account.setUserIDs({fixedID(T::kAna)});
+    CardUsersMenu menu(*runtime, account);
+    QAction* toggle = item(menu, "Ana && Co");
+    QVERIFY2(toggle, "the member's menu item reads \"&\" as a shortcut mark");
+    QVERIFY(QKeySequence::mnemonic(toggle->text()).isEmpty());
+    QCOMPARE(menu.text(), QString("Ana && Co"));
+    QVERIFY(QKeySequence::mnemonic(menu.text()).isEmpty());
+
+    AssignmentPicker picker(*runtime, "Assign spending to");
+    QVERIFY(picker.combo()->findText("Ana & Co") >= 0);
 }
 
 QTEST_MAIN(HouseholdControlsTests)

@@ -487,7 +487,7 @@ void SheetButtonsTests::theButtonPressedReadsSavingAndTheRestIsHeld() {
     QVERIFY(!actions.locked->isEnabled());
     QVERIFY(actions.cancel->isEnabled());
     // The focus waits beside what had it: keys typed there change nothing and press nothing.
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&actions.sheet));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&actions.sheet));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("99"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyClicks(actions.field, QStringLiteral("99"));

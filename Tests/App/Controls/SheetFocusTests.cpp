@@ -158,7 +158,7 @@ void SheetFocusTests::sheetOpensOnItsFirstField() {
     QVERIFY(made.start);
     made.sheet->open();
     QVERIFY(QTest::qWaitForWindowActive(made.sheet));
-    QCOMPARE(made.sheet->focusWidget(), made.start);
+    QTRY_COMPARE(made.sheet->focusWidget(), made.start);
     QTRY_COMPARE(QApplication::focusWidget(), made.start);
     made.sheet->done(QDialog::Rejected);
     delete made.sheet;

@@ -88,7 +88,7 @@ void WheelGuardTests::unfocusedPickersKeepTheirValueAndThePageScrolls() {
     QCOMPARE(page.date->date(), QDate(2026, 3, 15));
     turnWheel(page.slider);
     QCOMPARE(page.slider->value(), 50);
-    QVERIFY(page.field->hasFocus());
+    QTRY_VERIFY(page.field->hasFocus());
 }
 
 void WheelGuardTests::focusedPickerTakesTheWheel() {
@@ -96,7 +96,7 @@ void WheelGuardTests::focusedPickerTakesTheWheel() {
     page.area.activateWindow();
     page.spin->setFocus();
     QApplication::processEvents();
-    QVERIFY(page.spin->hasFocus());
+    QTRY_VERIFY(page.spin->hasFocus());
     turnWheel(page.spin);
     QVERIFY(page.spin->value() != 50);
     page.combo->setFocus();

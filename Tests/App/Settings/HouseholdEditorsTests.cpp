@@ -3,7 +3,9 @@
 // failed write leaves every control showing what is stored (and what was typed, to save again).
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -235,6 +237,7 @@ private slots:
     void changedBackWhileWaitingIsWrittenToo_data();
     void changedBackWhileWaitingIsWrittenToo();
     void addPersonPressedAgainWhileWaitingAddsNothingMore();
+    void addCategoryPressedAgainWhileWaitingIsHeld();
     void applyToPastStatusComesAfterTheRowIsGone_data();
     void applyToPastStatusComesAfterTheRowIsGone();
     void retriedAddTakesItsFailureOffTheBar_data();
@@ -242,6 +245,8 @@ private slots:
     void writesOfManyRecordsRunAwayAndSayTheyAreSaving_data();
     void writesOfManyRecordsRunAwayAndSayTheyAreSaving();
     void aSavingButtonMovesNothingAndKeepsTheFocus();
+    void aMembersChangeHoldsTheRestOfItsSheet_data();
+    void aMembersChangeHoldsTheRestOfItsSheet();
     void aControlWaitingForItsWriteKeepsTheFocus_data();
     void aControlWaitingForItsWriteKeepsTheFocus();
     void usersMenuTurnsARepeatedMemberOff();
@@ -301,6 +306,11 @@ void HouseholdEditorsTests::personSaveValidatesTheAllowance() {
         QCOMPARE(runtime->errorMessage(), QString(PeopleSection::kAllowanceError));
         QCOMPARE(*stored, original);  // not even the name
         QCOMPARE(editor.allowanceField()->text(), typed);
+        // Mended and saved, the refusal of what was typed leaves the bar.
+        editor.allowanceField()->setText("250");
+        QVERIFY(editor.save());
+        QTRY_VERIFY(!runtime->isSaving());
+        QCOMPARE(runtime->errorMessage(), QString());
         return;
     }
     QCOMPARE(stored->name, std::string("Renamed"));
@@ -781,6 +791,31 @@ void HouseholdEditorsTests::addPersonPressedAgainWhileWaitingAddsNothingMore() {
     QVERIFY(section.addButton()->isEnabled());
 }
 
+// What was seen: while the add of "Aquarium" waited its turn, "Add" stayed available; a second press queued an add that
+// did nothing and said nothing. Held for that name (in any letter case) until its outcome; another name adds at once.
+void HouseholdEditorsTests::addCategoryPressedAgainWhileWaitingIsHeld() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    CategoriesSection section(*runtime, [](const LedgerCategory&) {});
+    const std::size_t before = runtime->ledger().categories.size();
+    holdAWrite(*runtime, fixture.now());
+    section.nameField()->setText("Aquarium");
+    section.addButton()->click();
+    QVERIFY(!section.addButton()->isEnabled());
+    QTest::keyClick(section.nameField(), Qt::Key_Return);
+    section.nameField()->setText(" aquarium ");
+    QVERIFY(!section.addButton()->isEnabled());
+    section.nameField()->setText("Allotment");
+    QVERIFY(section.addButton()->isEnabled());
+    section.addButton()->click();
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(runtime->ledger().categories.size(), before + 2);
+    QVERIFY(runtime->ledger().categoryNamed("Aquarium"));
+    QVERIFY(runtime->ledger().categoryNamed("Allotment"));
+    QVERIFY(runtime->errorMessage().isEmpty());
+}
+
 void HouseholdEditorsTests::applyToPastStatusComesAfterTheRowIsGone_data() {
     QTest::addColumn<bool>("card");
     QTest::newRow("Apply to Past Transactions") << false;
@@ -1046,6 +1081,79 @@ void HouseholdEditorsTests::writesOfManyRecordsRunAwayAndSayTheyAreSaving() {
     delete sheet.data();
 }
 
+void HouseholdEditorsTests::aMembersChangeHoldsTheRestOfItsSheet_data() {
+    QTest::addColumn<bool>("removal");
+    QTest::newRow("save pressed") << false;
+    QTest::newRow("removal confirmed") << true;
+}
+
+// What was seen: while a member's removal waited, the member's "Save" stayed enabled, and a press did nothing and said
+// nothing. From the press until the outcome the other button and the fields are held, also after another write
+// lands meanwhile; the button pressed reads "Saving…"; a save's outcome gives everything back.
+void HouseholdEditorsTests::aMembersChangeHoldsTheRestOfItsSheet() {
+    QFETCH(bool, removal);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const Person member = runtime->ledger().people[0];
+    QPointer<PersonEditor> editor = new PersonEditor(*runtime, member);
+    editor->show();
+    const int revision = runtime->revision();
+    // Two slow writes before it: the first lands while the member's change still waits behind the second.
+    for (int takes : {600, 800}) {
+        LedgerEdit write;
+        write.what = "the note";
+        write.away = true;
+        write.body = [takes, now = runtime->now()](Ledger& ledger) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(takes));
+            return mossbridge::testing::addNote(ledger, "held", now);
+        };
+        runtime->edit(std::move(write));
+    }
+    SavingButton* pressed = removal ? editor->removeButton() : editor->saveButton();
+    SavingButton* other = removal ? editor->saveButton() : editor->removeButton();
+    if (removal) {
+        editor->remove();
+        for (QAbstractButton* button : editor->removeConfirmation()->buttons()) {
+            if (button->text() == "Remove") button->click();
+        }
+    } else {
+        editor->bankNamesField()->setText("ROBIN Q");
+        pressed->click();
+    }
+    QVERIFY(runtime->hasPendingEdit(editor));
+    const QString otherTitle = other->text();
+    const auto held = [&] {
+        QCOMPARE(pressed->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+        QVERIFY2(!other->isEnabled(), qPrintable(other->objectName() + " is not held"));
+        QCOMPARE(other->text(), otherTitle);
+        for (QLineEdit* field : {editor->nameField(), editor->bankNamesField(), editor->allowanceField()}) {
+            QVERIFY(!field->isEnabled());
+        }
+        QVERIFY(!editor->save());  // Return queues nothing either
+    };
+    held();
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY_WITH_TIMEOUT(runtime->revision() > revision, 10000);
+    QVERIFY(runtime->hasPendingEdit(editor));
+    held();
+    if (QTest::currentTestFailed()) return;
+
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !runtime->hasPendingEdit(editor), 20000);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    if (removal) {
+        QTRY_VERIFY(!editor);
+        QVERIFY(!runtime->ledger().person(member.id));
+        return;
+    }
+    QCOMPARE(runtime->ledger().person(member.id)->bankNames, std::vector<std::string>{"ROBIN Q"});
+    QCOMPARE(pressed->text(), QString("Save"));
+    QVERIFY(other->isEnabled());
+    for (QLineEdit* field : {editor->nameField(), editor->bankNamesField(), editor->allowanceField()}) {
+        QVERIFY(field->isEnabled());
+    }
+    delete editor.data();
+}
+
 // "Apply to Past Transactions" pressed from the keyboard on a real account row: while it reads "Saving…" nothing of
 // the row moves (the button keeps its width, the caption beside it its lines), and the focus stays off the fields, so
 // typing meanwhile changes no account name; once saved the focus is back on the button.
@@ -1078,7 +1186,7 @@ void HouseholdEditorsTests::aSavingButtonMovesNothingAndKeepsTheFocus() {
     QVERIFY(apply->isSaving());
     QCoreApplication::processEvents();
     QCOMPARE(places(), before);
-    QVERIFY2(!qobject_cast<QLineEdit*>(QApplication::focusWidget()),
+    QTRY_VERIFY2(!qobject_cast<QLineEdit*>(QApplication::focusWidget()),
              qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()));
     QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &window, "typed meanwhile");
 

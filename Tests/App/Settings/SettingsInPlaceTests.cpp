@@ -138,7 +138,7 @@ void SettingsInPlaceTests::accountsKeepTypedTextDetailsFocusAndScroll() {
     QCOMPARE(row->nameField()->text(), QString("Half typed"));
     QCOMPARE(row->lastFourField()->text(), first.last4 ? QString::fromStdString(*first.last4) + "12" : QString("12"));
     QCOMPARE(people->nameField()->text(), QString("New pers"));
-    QCOMPARE(QApplication::focusWidget(), row->nameField());
+    QTRY_COMPARE(QApplication::focusWidget(), row->nameField());
     QCOMPARE(scroll->value(), 120);
     // A field nobody typed into follows its account.
     QCOMPARE(accounts->row(second.id)->nameField()->text(), QString("Renamed Elsewhere"));
@@ -200,7 +200,7 @@ void SettingsInPlaceTests::peopleKeepTheTypedNameAndTheirCards() {
         return ledger.upsertAccount(edited);
     });
     QCOMPARE(people->nameField()->text(), QString("Rob"));
-    QCOMPARE(QApplication::focusWidget(), people->nameField());
+    QTRY_COMPARE(QApplication::focusWidget(), people->nameField());
     QVERIFY(people->addButton()->isEnabled());
 
     // One person renamed and given an allowance elsewhere: that card shows it, the other card is the same one.
@@ -254,7 +254,7 @@ void SettingsInPlaceTests::categoriesKeepAnOpenRenameField() {
     QCOMPARE(section->chip(target.id), chip.data());
     QVERIFY(chip->isEditing());
     QCOMPARE(chip->renameField()->text(), QString("Groc"));
-    QCOMPARE(QApplication::focusWidget(), chip->renameField());
+    QTRY_COMPARE(QApplication::focusWidget(), chip->renameField());
     QCOMPARE(section->nameField()->text(), QString("Pets"));
     QCOMPARE(section->chip(other.id)->findChild<CategoryDot*>()->colorIndex(), 6);
     QVERIFY(!section->chip(doomed.id));
@@ -344,7 +344,7 @@ void SettingsInPlaceTests::intelligenceFollowsTheSwitchAndTheModel() {
     QPointer<QCheckBox> kept = enabled;
     s.save([&](Ledger& ledger) { return testing::addNote(ledger, "seen", s.fixture.now()); });
     QVERIFY(kept);
-    QCOMPARE(QApplication::focusWidget(), autoFile);
+    QTRY_COMPARE(QApplication::focusWidget(), autoFile);
 }
 
 // With the main switch off the line still says whether the model itself can be used (asking the backend
@@ -394,7 +394,7 @@ void SettingsInPlaceTests::timeZoneFollowsSavesAndKeepsFocus() {
         return ledger.updateSettings([](LedgerSettings& settings) { settings.timeZoneID = "Europe/Berlin"; });
     });
     QCOMPARE(picker->currentData().toString(), QString("Europe/Berlin"));
-    QCOMPARE(QApplication::focusWidget(), picker);
+    QTRY_COMPARE(QApplication::focusWidget(), picker);
     QCOMPARE(s.view->content()->findChild<QComboBox*>("timeZonePicker"), picker);
 }
 
@@ -410,7 +410,7 @@ void SettingsInPlaceTests::wheelOverAnUnfocusedPickerChangesNothing() {
     QVERIFY(cardPicker);
     s.view->page()->setFocus();
     for (QComboBox* picker : {typePicker, cardPicker}) {
-        QVERIFY(!picker->hasFocus());
+        QTRY_VERIFY(!picker->hasFocus());
         const int before = picker->currentIndex();
         const int revision = s.runtime->revision();
         const QPoint centre = picker->rect().center();

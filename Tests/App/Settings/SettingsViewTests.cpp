@@ -32,6 +32,13 @@ using mossbridge::testing::chooseTab;
 using mossbridge::testing::content;
 using mossbridge::testing::savePicture;
 
+namespace {
+
+// The name of the widget with the keyboard focus (empty when none has it).
+QString focusedName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+
+}  // namespace
+
 class SettingsViewTests : public QObject {
     Q_OBJECT
 
@@ -101,12 +108,12 @@ void SettingsViewTests::tabBarTakesTheFocusOnItsCurrentTab() {
 
     QTest::keyClick(focused, Qt::Key_Right);
     QCOMPARE(view.settingsTab(), QString("Intelligence"));
-    QCOMPARE(QApplication::focusWidget()->objectName(), QString("tab:Intelligence"));
+    QTRY_COMPARE(focusedName(), QString("tab:Intelligence"));
     QCoreApplication::processEvents();  // the tab's content shows
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QVERIFY(content(view)->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(content(view)->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QString("tab:Intelligence"));
+    QTRY_COMPARE(focusedName(), QString("tab:Intelligence"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     QCOMPARE(view.settingsTab(), QString("Categories"));
 }

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -76,6 +77,10 @@ private slots:
     void cashScreenUpdatesInPlace();
     void fieldsAreHeldUntilTheOutcome_data();
     void fieldsAreHeldUntilTheOutcome();
+    void aSheetShowsOnlyItsOwnFailure_data();
+    void aSheetShowsOnlyItsOwnFailure();
+    void aRefusalGoesOnceTheEntryIsSaved_data();
+    void aRefusalGoesOnceTheEntryIsSaved();
     void manualEntryValidation_data();
     void manualEntryValidation();
     void anErrorMovesNoButton_data();
@@ -539,7 +544,8 @@ void TransactionSheetsTests::openSheetsAreCountedAndEscapeDoesNotClose() {
         NewCashWalletSheet sheet(*runtime);
         sheet.show();
         QCOMPARE(runtime->openSheetCount(), before + 1);
-        QCOMPARE(sheet.shownError(), QString("Earlier problem."));
+        // The window's error is not the sheet's: it opens saying nothing of it.
+        QCOMPARE(sheet.shownError(), QString());
         QTest::keyClick(&sheet, Qt::Key_Escape);
         QVERIFY(sheet.isVisible());
         QVERIFY(sheet.minimumWidth() >= 450);
@@ -613,7 +619,7 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
     QVERIFY(*entered);
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     QCOMPARE(card->balance()->text(), QString("$29.66"));
-    QVERIFY(card->showButton()->hasFocus());
+    QTRY_VERIFY(card->showButton()->hasFocus());
     QCOMPARE(view.findChildren<WalletCard*>().size(), 1);
 }
 
@@ -802,24 +808,31 @@ void TransactionSheetsTests::fieldsAreHeldUntilTheOutcome() {
     QMap<QAbstractButton*, QString> titles;
     for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) titles[button] = button->text();
 
-    holdTheQueue(*runtime, std::chrono::milliseconds(1000));
+    // Two writes before it: the first lands while the entry still waits behind the second.
+    const int revision = runtime->revision();
+    holdTheQueue(*runtime, std::chrono::milliseconds(600));
+    holdTheQueue(*runtime, std::chrono::milliseconds(800));
     pressed->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(pressed->hasFocus());
     QTest::keyClick(pressed, Qt::Key_Space);
     QVERIFY(runtime->hasPendingEdit(sheet.get()));
 
     // Only the button pressed reads "Saving…"; everything else but Cancel is held, and keeps its title.
-    QCOMPARE(pressed->text(), QString::fromUtf8(SheetSave::kSavingTitle));
-    for (QWidget* control : controlsOf(sheet.get())) {
-        if (control == sheet->cancelButton() || control->objectName() == "dismissError") continue;
-        QVERIFY2(!control->isEnabled(), qPrintable(describe(control) + " is not held"));
-        if (auto* button = qobject_cast<QAbstractButton*>(control); button && button != pressed) {
-            QCOMPARE(button->text(), titles.value(button));
+    const auto everythingHeld = [&] {
+        QCOMPARE(pressed->text(), QString::fromUtf8(SheetSave::kSavingTitle));
+        for (QWidget* control : controlsOf(sheet.get())) {
+            if (control == sheet->cancelButton() || control->objectName() == "dismissError") continue;
+            QVERIFY2(!control->isEnabled(), qPrintable(describe(control) + " is not held"));
+            if (auto* button = qobject_cast<QAbstractButton*>(control); button && button != pressed) {
+                QCOMPARE(button->text(), titles.value(button));
+            }
         }
-    }
+    };
+    everythingHeld();
+    if (QTest::currentTestFailed()) return;
     shoot(sheet.get(), QString("held-") + QTest::currentDataTag());
     // The focus waits beside the button: keys typed there, or into a field, change nothing.
-    QCOMPARE(QApplication::focusWidget(), pressed->parentWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), pressed->parentWidget());
     QTest::keyClicks(QApplication::focusWidget(), "99");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -833,6 +846,13 @@ void TransactionSheetsTests::fieldsAreHeldUntilTheOutcome() {
         if (auto* picker = qobject_cast<QComboBox*>(it.key())) now = picker->currentText();
         QCOMPARE(now, it.value());
     }
+    // What was seen: once the write before it landed, the split sheet's "Add Part" was available again while
+    // "Save Split" still read "Saving…"; a press added a row that was not saved. Whatever lands meanwhile, every
+    // control stays held for the whole wait.
+    QTRY_VERIFY_WITH_TIMEOUT(runtime->revision() > revision, 10000);
+    QVERIFY(runtime->hasPendingEdit(sheet.get()));
+    everythingHeld();
+    if (QTest::currentTestFailed()) return;
     if (fails) disk.failAt(1, /*sticky=*/true);
     QTRY_VERIFY_WITH_TIMEOUT(!runtime->hasPendingEdit(sheet.get()), 20000);
     disk.disarm();
@@ -857,6 +877,159 @@ void TransactionSheetsTests::fieldsAreHeldUntilTheOutcome() {
     }
     QTRY_VERIFY(pressed->hasFocus());
     QVERIFY(!filled.saved(runtime->ledger()));
+}
+
+void TransactionSheetsTests::aSheetShowsOnlyItsOwnFailure_data() {
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < std::size(kEntryCases); ++i) QTest::addRow("%s", kEntryCases[i].name) << int(i);
+}
+
+// What was seen: with "Enter a positive monthly goal, or leave it empty." on the window's bar, a fresh, untouched
+// "Add Transaction…" sheet opened saying "Could not save this entry" with that sentence, and its "OK" wiped the
+// window's error. A sheet shows its own save's failure only; its "OK" puts that away and leaves the others.
+void TransactionSheetsTests::aSheetShowsOnlyItsOwnFailure() {
+    QFETCH(int, index);
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    const QString goal = "Enter a positive monthly goal, or leave it empty.";
+    const QString model = "The on-device model couldn't summarize this report.";
+    runtime->setErrorMessage(goal);
+    runtime->showNotice("report summary", model);
+    const Filled filled = kEntryCases[index].make(*runtime);
+    std::unique_ptr<EntrySheet> sheet(filled.sheet);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    QCOMPARE(sheet->shownError(), QString());
+    QVERIFY(!sheet->findChild<QWidget*>("sheetError")->isVisible());
+
+    // Its own failure, and nothing else, is what it shows.
+    QSignalSpy failed(runtime.get(), &LedgerRuntime::writeFailed);
+    disk.failAt(1, /*sticky=*/true);
+    filled.pressed->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->hasPendingEdit(sheet.get()), 20000);
+    disk.disarm();
+    QCOMPARE(failed.count(), 1);
+    const QString own = failed.at(0).at(0).toString();
+    QCOMPARE(sheet->shownError(), own);
+    QVERIFY(runtime->errorMessage().contains(own));
+    QVERIFY(runtime->errorMessage().contains(model));
+
+    // "OK" puts the sheet's failure away; the window keeps what is not the sheet's.
+    sheet->findChild<QPushButton*>("dismissError")->click();
+    QCOMPARE(sheet->shownError(), QString());
+    QVERIFY(runtime->errorMessage().contains(model));
+
+    // Saved again, the sheet closes and its failure leaves the bar; the model's stays.
+    filled.pressed->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->hasPendingEdit(sheet.get()), 20000);
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QCOMPARE(runtime->errorMessage(), model);
+}
+
+namespace {
+
+// A sheet filled in with what it refuses, a way to mend it as typed, and the field to type into.
+struct Refused {
+    EntrySheet* sheet;
+    QString sentence;
+    std::function<QLineEdit*()> field;
+    QString mended;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<Refused(LedgerRuntime&)> make;
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"correction",
+     [](LedgerRuntime& runtime) -> Refused {
+         auto* sheet = new TransactionCorrectionSheet(runtime, fixedID(T::kCoffee));
+         sheet->amountField()->setText("7,67");
+         sheet->reasonField()->setPlainText("receipt");
+         return {sheet, "Enter a valid date and signed amount.", [sheet] { return sheet->amountField(); }, "7.67"};
+     }},
+    {"cash transaction",
+     [](LedgerRuntime& runtime) -> Refused {
+         auto* sheet = new ManualTransactionSheet(runtime, true);
+         sheet->amountField()->setText("12,50");
+         sheet->descriptionField()->setText("Market stall");
+         sheet->setCategoryID(T::categoryNamed(runtime.ledger(), "Groceries"));
+         return {sheet, "Enter a positive amount, such as 12.50.", [sheet] { return sheet->amountField(); }, "12.50"};
+     }},
+    {"new cash wallet",
+     [](LedgerRuntime& runtime) -> Refused {
+         auto* sheet = new NewCashWalletSheet(runtime);
+         sheet->nameField()->setText("Travel money");
+         sheet->openingField()->setText("-5");
+         return {sheet, "Enter a wallet name, valid date, and nonnegative opening cash.",
+                 [sheet] { return sheet->openingField(); }, "5"};
+     }},
+    {"split",
+     [](LedgerRuntime& runtime) -> Refused {
+         auto* sheet = new TransactionSplitSheet(runtime, fixedID(T::kGroceries));
+         sheet->setPart(0, T::categoryNamed(runtime.ledger(), "Groceries"), "70");
+         sheet->setPart(1, T::categoryNamed(runtime.ledger(), "Shopping"), "12,10");
+         return {sheet, "Choose a category and positive amount for every part.", [sheet] {
+                     QLineEdit* last = nullptr;
+                     for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+                         if (field->placeholderText() == "Amount" && field->text() == "12,10") last = field;
+                     }
+                     return last;
+                 },
+                 "12.10"};
+     }},
+};
+
+}  // namespace
+
+void TransactionSheetsTests::aRefusalGoesOnceTheEntryIsSaved_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("cancelled");
+    for (std::size_t i = 0; i < std::size(kRefusalCases); ++i) {
+        QTest::addRow("%s, mended and saved", kRefusalCases[i].name) << int(i) << false;
+        QTest::addRow("%s, cancelled", kRefusalCases[i].name) << int(i) << true;
+    }
+}
+
+// What was seen: a correction refused for "7,67" and then saved with "7.67" closed, and left
+// "Enter a valid date and signed amount." on the window's bar. A refusal of what was typed is the sheet's: it goes
+// from the sheet as soon as a field changes, and from the bar once the entry is saved or the sheet cancelled; the
+// window's other errors stay.
+void TransactionSheetsTests::aRefusalGoesOnceTheEntryIsSaved() {
+    QFETCH(int, index);
+    QFETCH(bool, cancelled);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    const QString model = "The on-device model couldn't summarize this report.";
+    runtime->showNotice("report summary", model);
+    const Refused refused = kRefusalCases[index].make(*runtime);
+    QPointer<EntrySheet> sheet(refused.sheet);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sheet->saveButton()->click();
+    QCOMPARE(sheet->shownError(), refused.sentence);
+    QVERIFY(runtime->errorMessage().contains(refused.sentence));
+    QVERIFY(runtime->errorMessage().contains(model));
+
+    if (cancelled) {
+        sheet->cancelButton()->click();
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(runtime->errorMessage(), model);
+        return;
+    }
+    // Typed into, the sheet no longer speaks of what its field held.
+    QLineEdit* field = refused.field();
+    QVERIFY(field);
+    field->selectAll();
+    QTest::keyClicks(field, refused.mended);
+    QCOMPARE(sheet->shownError(), QString());
+    sheet->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet || sheet->result() == int(QDialog::Accepted), 20000);
+    QCOMPARE(runtime->errorMessage(), model);
 }
 
 void TransactionSheetsTests::manualEntryValidation_data() {
@@ -1024,14 +1197,29 @@ void TransactionSheetsTests::anErrorMovesNoButton() {
     QVERIFY(before.contains("cancel Cancel"));
 
     if (longError) {
-        runtime->setErrorMessage("Mossbridge couldn't make its safety backup, so the cash transaction wasn't saved: "
-                                 "the disk holding /home/someone/.local/share/Mossbridge/Backups is full, and nothing "
-                                 "more can be written there until some space is freed.");
-    } else if (auto* manual = qobject_cast<ManualTransactionSheet*>(sheet.get())) {
-        manual->amountField()->setText("12,50");
-        saveAndWait(*manual, *runtime);
+        // Its own save, failed by the disk: the failure names the entry and the reason, over more than one line.
+        FaultyVFS disk;
+        if (auto* manual = qobject_cast<ManualTransactionSheet*>(sheet.get())) {
+            if (manual->amountField()->text().isEmpty()) manual->amountField()->setText("12.00");
+            manual->descriptionField()->setText("Market stall");
+        } else if (auto* correction = qobject_cast<TransactionCorrectionSheet*>(sheet.get())) {
+            correction->reasonField()->setPlainText("receipt");
+        }
+        disk.failAt(1, /*sticky=*/true);
+        saveAndWait(*sheet, *runtime);
+        disk.disarm();
     } else {
-        runtime->setErrorMessage("Enter a valid date and signed amount.");
+        // Its own refusal of what was typed.
+        if (auto* manual = qobject_cast<ManualTransactionSheet*>(sheet.get())) {
+            manual->amountField()->setText("12,50");
+        } else if (auto* wallet = qobject_cast<NewCashWalletSheet*>(sheet.get())) {
+            wallet->openingField()->setText("-1");
+        } else if (auto* correction = qobject_cast<TransactionCorrectionSheet*>(sheet.get())) {
+            correction->dateField()->setText("x");
+        } else if (auto* split = qobject_cast<TransactionSplitSheet*>(sheet.get())) {
+            split->setPart(1, std::nullopt, "12.10");
+        }
+        saveAndWait(*sheet, *runtime);
     }
     QVERIFY(!sheet->shownError().isEmpty());
     QCoreApplication::processEvents();
