@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/DetailWrites.h"
 
 namespace mossbridge::TransactionEdits {
 
@@ -10,6 +11,7 @@ LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssign
                       const std::vector<UUID>& ids) {
     LedgerEdit edit;
     edit.what = "the spending assignment";
+    edit.key = DetailWrites::key(assignment ? DetailWrite::assignment : DetailWrite::importedAssignment, ids);
     edit.body = [assignment, ids, now = runtime.now()](Ledger& ledger) {
         return ledger.assignSpending(assignment, ids, now);
     };
@@ -19,6 +21,7 @@ LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssign
 LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids) {
     LedgerEdit edit;
     edit.what = "the return to automatic matching";
+    edit.key = DetailWrites::key(DetailWrite::backToAutomatic, ids);
     edit.body = [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); };
     return edit;
 }
@@ -26,6 +29,7 @@ LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>&
 LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided) {
     LedgerEdit edit;
     edit.what = voided ? "the removal" : "the restore";
+    edit.key = DetailWrites::key(DetailWrite::removeOrRestore, ids);
     edit.body = [ids, voided, now = runtime.now()](Ledger& ledger) {
         return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
     };
@@ -37,17 +41,23 @@ void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& ass
     runtime.edit(assignEdit(runtime, assignment, ids), context, std::move(done));
 }
 
-void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
-             const std::optional<UUID>& categoryID, QObject* context, Done done) {
-    const Date now = runtime.now();
+LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+                       const std::optional<UUID>& categoryID) {
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
-    runtime.edit(
-        "the category",
-        [ids, kind, category, label, now](Ledger& ledger) {
-            return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
-        },
-        context, std::move(done));
+    LedgerEdit edit;
+    edit.what = "the category";
+    // A filing, as the detail's Save is: the one saved last of either takes away the failure of the other.
+    edit.key = DetailWrites::key(DetailWrite::filing, ids);
+    edit.body = [ids, kind, category, label, now = runtime.now()](Ledger& ledger) {
+        return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
+    };
+    return edit;
+}
+
+void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+             const std::optional<UUID>& categoryID, QObject* context, Done done) {
+    runtime.edit(setKindEdit(runtime, ids, kind, categoryID), context, std::move(done));
 }
 
 void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context, Done done) {
