@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -73,6 +75,13 @@ void MarkSelectionAsTransfer(benchmark::State& state) {
         {
             LedgerStore store((options.dataFolder + "/" + LedgerRuntime::kDataFileName).toStdString(), options.clock());
             store.saveAll(household(transactions));
+        }
+        // The same data file for a look in the real window: MOSSBRIDGE_SELECTION_DATA_HOME names a data home.
+        if (const QString home = qEnvironmentVariable("MOSSBRIDGE_SELECTION_DATA_HOME"); !home.isEmpty()) {
+            QDir().mkpath(home + "/Mossbridge");
+            QFile::remove(home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
+            QFile::copy(options.dataFolder + "/" + LedgerRuntime::kDataFileName,
+                        home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
         }
         LedgerRuntime runtime(options);
         QElapsedTimer handlers;

@@ -268,9 +268,11 @@ void TransactionsView::buildControls() {
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->horizontalHeader()->setMinimumSectionSize(40);
     table_->horizontalHeader()->setStretchLastSection(false);
-    // The rows are selected whole, so a column is never selected on its own: the header has nothing to highlight,
-    // and asking which columns are selected would walk the selection on every paint of the header.
+    // The rows are selected whole, so a column is never selected on its own and the header shows no selection. It
+    // keeps a selection of its own, always empty: asked on its paint after each change of the table's selection
+    // which columns are selected, the table's would be walked row by row, for every row of it.
     table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, table_->horizontalHeader()));
     table_->viewport()->installEventFilter(this);
     column->addWidget(table_, 1);
 
