@@ -131,6 +131,7 @@ private slots:
     void aChangeOfSelectedRowsWaitsVisiblyAndIsMadeOnce();
     void theListAndTheDetailNameOneChangeAlike_data();
     void theListAndTheDetailNameOneChangeAlike();
+    void aChangeOfManyRowsHasOneKeyForThoseRows();
     void aChangedSelectionStaysInOneRangePerRun();
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
@@ -870,6 +871,38 @@ void TransactionsScreenTests::theListAndTheDetailNameOneChangeAlike() {
     }
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+}
+
+// A change of more rows than a key spells out is named by them all: pressed again for the same rows (in any order)
+// and saved, it takes its failure away; saved for all but one of them, it does not.
+void TransactionsScreenTests::aChangeOfManyRowsHasOneKeyForThoseRows() {
+    Ledger ledger = T::make();
+    std::vector<UUID> many;
+    for (std::uint64_t n = 500; n < 580; ++n) {
+        ledger.transactions.put(T::transaction(n, T::kCard, LocalDate{2026, 2, 3}, -100, "CORNER STORE"));
+        many.push_back(fixedID(n));
+    }
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledger);
+    const auto removeAll = [&](const std::vector<UUID>& ids) {
+        QMenu menu;
+        TransactionActions::fill(menu, *runtime, ids);
+        return trigger(menu, {"Remove from Records"});
+    };
+    disk.failAt(1, /*sticky=*/true);
+    QVERIFY(removeAll(many));
+    QTRY_VERIFY(!runtime->isSaving());
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+
+    QVERIFY(removeAll({many.begin() + 1, many.end()}));
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QVERIFY(removeAll({many.rbegin(), many.rend()}));
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    for (const UUID& id : many) QVERIFY(runtime->ledger().transaction(id)->voided);
 }
 
 // What was seen: every row selected and a change made, the window froze for seconds painting the table's header,
