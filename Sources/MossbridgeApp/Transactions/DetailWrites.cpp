@@ -1,6 +1,10 @@
 #include "Transactions/DetailWrites.h"
 
+#include <algorithm>
+
 #include <QPointer>
+
+#include "Runtime/ChangeKey.h"
 
 namespace mossbridge {
 
@@ -57,8 +61,69 @@ const WaitingWrites& DetailWrites::waiting(const UUID& id) const {
     return found == waiting_.end() ? kNothing : found->second;
 }
 
-QString DetailWrites::key(const UUID& id, DetailWrite write) {
-    return QString("detail|%1|%2").arg(QString::fromLatin1(name(write)), QString::fromStdString(id.text()));
+QString DetailWrites::key(DetailWrite write, const std::vector<UUID>& ids) {
+    return changeKey(QString::fromLatin1(name(write)), RecordKind::transaction, ids);
+}
+
+namespace {
+
+std::vector<UUID> sortedOnce(std::vector<UUID> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// Whether two sorted lists share an id, in one pass over both.
+bool meet(const std::vector<UUID>& a, const std::vector<UUID>& b) {
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DetailWrites::startForRows(std::vector<UUID> ids, DetailWrite write, const QString& action, LedgerEdit edit,
+                                std::function<void(bool saved)> done) {
+    ids = sortedOnce(std::move(ids));
+    for (const RowsWrite& waiting : rows_) {
+        if (waiting.write == write && waiting.action == action && waiting.ids == ids) return false;
+    }
+    if (edit.key.isEmpty()) edit.key = key(write, ids);
+    edit.away = true;
+    const auto mine = rows_.insert(rows_.end(), RowsWrite{write, action, std::move(ids)});
+    emit rowsStarted();
+    // The entry stays where it is until its own outcome takes it away (a list keeps it in place meanwhile).
+    QPointer<DetailWrites> self(this);
+    runtime_.edit(std::move(edit), nullptr, [self, mine, done = std::move(done)](bool saved) {
+        if (self) {
+            self->rows_.erase(mine);
+            emit self->rowsAnswered(saved);
+        }
+        if (done) done(saved);
+    });
+    return true;
+}
+
+bool DetailWrites::waitsForRows(const UUID& id, DetailWrite write) const {
+    return std::any_of(rows_.begin(), rows_.end(), [&](const RowsWrite& waiting) {
+        return waiting.write == write && std::binary_search(waiting.ids.begin(), waiting.ids.end(), id);
+    });
+}
+
+bool DetailWrites::rowsWait(const std::vector<UUID>& sorted) const {
+    for (const auto& [id, writes] : waiting_) {
+        if (std::binary_search(sorted.begin(), sorted.end(), id)) return true;
+    }
+    return std::any_of(rows_.begin(), rows_.end(), [&](const RowsWrite& waiting) { return meet(waiting.ids, sorted); });
 }
 
 bool DetailWrites::start(const UUID& id, DetailWrite write, const std::function<void(WaitingWrites&)>& hold,

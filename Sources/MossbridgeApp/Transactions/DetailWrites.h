@@ -9,13 +9,20 @@
 // detail shown then (`answered`): saved, they show what is stored; failed, they give the fields back as they were
 // typed, to be saved again.
 //
-// Each write is keyed by what it changes (its kind and the transaction), so saving the same change again takes
-// away the sentence of its earlier failure. One write of a kind per transaction waits at a time: asked again
-// meanwhile, it is not queued a second time.
+// Each write is keyed by what it changes (its kind and the transactions, `key`), whichever screen asks for it, so
+// saving the same change again takes away the sentence of its earlier failure. One write of a kind per transaction
+// waits at a time: asked again meanwhile, it is not queued a second time.
+//
+// A change of the list's actions (the table's context menu, the action list for several rows) is kept the same way
+// for all its transactions at once (`startForRows`): while it waits, the same action on the same rows asked again
+// adds nothing, and every screen showing one of those rows shows it waiting (`rowsWait`, `waitsForRows`). It runs
+// away from the window, so no number of rows stalls it.
 
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -68,8 +75,20 @@ public:
     bool start(const UUID& id, DetailWrite write, const std::function<void(WaitingWrites&)>& hold, LedgerEdit edit,
                std::function<void(bool saved)> done = {});
 
-    // The key of a write, for the error bar.
-    static QString key(const UUID& id, DetailWrite write);
+    // Queues `edit`, a change of the list's actions named `action` (the item and its value: "assign|<person>",
+    // "transfer") of the kind `write` for every transaction of `ids`, away from the window; does nothing and returns
+    // false while the same action on the same transactions waits. `done` (optional) learns the outcome.
+    bool startForRows(std::vector<UUID> ids, DetailWrite write, const QString& action, LedgerEdit edit,
+                      std::function<void(bool saved)> done = {});
+    // Whether a change of the list's actions of this kind waits that writes `id`.
+    bool waitsForRows(const UUID& id, DetailWrite write) const;
+    // Whether any change waits that writes one of `ids`, sorted (the list's, or the detail's of one of them).
+    bool rowsWait(const std::vector<UUID>& sortedIDs) const;
+
+    // The key of a change of transactions, for the error bar: the kind of change and the transactions, the same
+    // whichever screen asks for it and whatever their number or order.
+    static QString key(DetailWrite write, const std::vector<UUID>& ids);
+    static QString key(const UUID& id, DetailWrite write) { return key(write, std::vector<UUID>{id}); }
 
 signals:
     // A write of the transaction began to wait.
@@ -77,13 +96,22 @@ signals:
     // Its outcome came; the values it held are no longer in `waiting` (they are in `held`).
     void answered(const mossbridge::UUID& id, mossbridge::DetailWrite write, bool saved,
                   const mossbridge::WaitingWrites& held);
+    // A change of the list's actions began to wait, or its outcome came (it no longer waits then).
+    void rowsStarted();
+    void rowsAnswered(bool saved);
 
 private:
+    struct RowsWrite {
+        DetailWrite write;
+        QString action;
+        std::vector<UUID> ids;  // sorted, each once
+    };
     explicit DetailWrites(LedgerRuntime& runtime);
     void finish(const UUID& id, DetailWrite write, bool saved);
 
     LedgerRuntime& runtime_;
     std::map<UUID, WaitingWrites> waiting_;
+    std::list<RowsWrite> rows_;
 };
 
 }  // namespace mossbridge

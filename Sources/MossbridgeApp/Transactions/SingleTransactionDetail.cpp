@@ -130,6 +130,8 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
     DetailWrites& waiting = writes();
     connect(&waiting, &DetailWrites::started, this, &SingleTransactionDetail::writeStarted);
     connect(&waiting, &DetailWrites::answered, this, &SingleTransactionDetail::writeAnswered);
+    connect(&waiting, &DetailWrites::rowsStarted, this, &SingleTransactionDetail::syncWaiting);
+    connect(&waiting, &DetailWrites::rowsAnswered, this, &SingleTransactionDetail::syncWaiting);
     const WaitingWrites& held = waiting.waiting(transaction_.id);
     for (DetailWrite write : {DetailWrite::filing, DetailWrite::approval, DetailWrite::note, DetailWrite::assignment}) {
         if (held.waits(write)) showHeld(write, held);
@@ -362,8 +364,10 @@ void SingleTransactionDetail::syncEditor() {
 
 void SingleTransactionDetail::syncWaiting() {
     const WaitingWrites& w = writes().waiting(transaction_.id);
+    // A change of the list's actions that writes this transaction too waits here as the detail's own would.
+    const auto listed = [this](DetailWrite write) { return writes().waitsForRows(transaction_.id, write); };
     // The fields of a write that waits are held with the values being written; its button reads "Saving…".
-    const bool filing = w.filing.has_value();
+    const bool filing = w.filing.has_value() || listed(DetailWrite::filing);
     merchantSpot_->setHeld(filing);
     kindSpot_->setHeld(filing);
     categorySpot_->setHeld(filing);
@@ -376,10 +380,11 @@ void SingleTransactionDetail::syncWaiting() {
     saveNote_->setSaving(w.note.has_value());
     syncNote();
     if (!w.note) takeBack(saveNote_);
-    assignmentSpot_->setHeld(w.assignment || w.importedAssignment);
-    setSaving(imported_, w.importedAssignment);
-    setSaving(removeOrRestore_, w.removeOrRestore);
-    setSaving(automatic_, w.backToAutomatic);
+    const bool imported = w.importedAssignment || listed(DetailWrite::importedAssignment);
+    assignmentSpot_->setHeld(w.assignment || imported || listed(DetailWrite::assignment));
+    setSaving(imported_, imported);
+    setSaving(removeOrRestore_, w.removeOrRestore || listed(DetailWrite::removeOrRestore));
+    setSaving(automatic_, w.backToAutomatic || listed(DetailWrite::backToAutomatic));
     setSaving(keep_, w.keep);
 }
 

@@ -14,6 +14,8 @@
 // and this one again, shows the write waiting, its fields held with the values being written and its button reading
 // "Saving…"; the outcome reaches whichever detail shows the transaction then. A saved note or filing leaves its
 // editors showing what is stored and "Remember for similar transactions" off; a failed one gives them back as typed.
+// A change of the list's actions that writes this transaction among others (a category, an assignment, a removal)
+// waits here too: the controls of its kind are held, their button reading "Saving…", until its outcome.
 //
 // One press, one change: while a write waits, its button is disabled, so a second press queues nothing. A control
 // held while its write waits leaves the focus beside itself (`FocusSpot`) rather than handing it down the panel,

@@ -3,29 +3,35 @@
 #include <utility>
 
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/DetailWrites.h"
 
 namespace mossbridge::TransactionEdits {
 
 LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
-                      const std::vector<UUID>& ids) {
+                      const std::vector<UUID>& ids, QString key) {
     LedgerEdit edit;
     edit.what = "the spending assignment";
+    edit.key = key.isEmpty()
+                   ? DetailWrites::key(assignment ? DetailWrite::assignment : DetailWrite::importedAssignment, ids)
+                   : std::move(key);
     edit.body = [assignment, ids, now = runtime.now()](Ledger& ledger) {
         return ledger.assignSpending(assignment, ids, now);
     };
     return edit;
 }
 
-LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids) {
+LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, QString key) {
     LedgerEdit edit;
     edit.what = "the return to automatic matching";
+    edit.key = key.isEmpty() ? DetailWrites::key(DetailWrite::backToAutomatic, ids) : std::move(key);
     edit.body = [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); };
     return edit;
 }
 
-LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided) {
+LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QString key) {
     LedgerEdit edit;
     edit.what = voided ? "the removal" : "the restore";
+    edit.key = key.isEmpty() ? DetailWrites::key(DetailWrite::removeOrRestore, ids) : std::move(key);
     edit.body = [ids, voided, now = runtime.now()](Ledger& ledger) {
         return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
     };
@@ -37,17 +43,23 @@ void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& ass
     runtime.edit(assignEdit(runtime, assignment, ids), context, std::move(done));
 }
 
-void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
-             const std::optional<UUID>& categoryID, QObject* context, Done done) {
-    const Date now = runtime.now();
+LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+                       const std::optional<UUID>& categoryID, QString key) {
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
-    runtime.edit(
-        "the category",
-        [ids, kind, category, label, now](Ledger& ledger) {
-            return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
-        },
-        context, std::move(done));
+    LedgerEdit edit;
+    edit.what = "the category";
+    // A filing, as the detail's Save is: the one saved last of either takes away the failure of the other.
+    edit.key = key.isEmpty() ? DetailWrites::key(DetailWrite::filing, ids) : std::move(key);
+    edit.body = [ids, kind, category, label, now = runtime.now()](Ledger& ledger) {
+        return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
+    };
+    return edit;
+}
+
+void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+             const std::optional<UUID>& categoryID, QObject* context, Done done) {
+    runtime.edit(setKindEdit(runtime, ids, kind, categoryID), context, std::move(done));
 }
 
 void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context, Done done) {

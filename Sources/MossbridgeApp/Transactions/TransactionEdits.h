@@ -28,11 +28,15 @@ namespace TransactionEdits {
 
 using Done = std::function<void(bool saved)>;
 
-// The edits below as the runtime queues them, for a caller that queues them its own way (the detail).
+// The edits below as the runtime queues them, for a caller that queues them its own way (the detail, the list's
+// actions). Each carries the key of its change (`DetailWrites::key`): the same change of the same transactions has
+// the same key, asked for from the detail or from the list. `key`, when given, is that key worked out already.
 LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
-                      const std::vector<UUID>& ids);
-LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids);
-LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided);
+                      const std::vector<UUID>& ids, QString key = {});
+LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
+                       const std::optional<UUID>& categoryID, QString key = {});
+LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, QString key = {});
+LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QString key = {});
 
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context = nullptr, Done done = {});

@@ -1,9 +1,11 @@
 #include "Transactions/TransactionSidePanel.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,10 +19,37 @@
 #include "Appearance/Theme.h"
 #include "Reports/TransactionRows.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/DetailWrites.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEdits.h"
 
 namespace mossbridge {
+
+namespace {
+
+// The totals per currency of the found transactions, each counted once (as `totalsByCurrency` of their ids, from the
+// transactions already found, so that a selection of thousands is not looked up again).
+std::vector<CurrencyTotal> totalsOf(std::vector<const LedgerTransaction*> found) {
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<CurrencyTotal> totals;
+    for (const LedgerTransaction* t : found) {
+        auto total = std::find_if(totals.begin(), totals.end(),
+                                  [t](const CurrencyTotal& each) { return each.currency == t->currency; });
+        if (total == totals.end()) total = totals.insert(totals.end(), CurrencyTotal{t->currency, 0, 0});
+        Cents sum = 0;
+        if (__builtin_add_overflow(total->cents, t->amount, &sum)) {
+            sum = t->amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+        }
+        total->cents = sum;
+        ++total->count;
+    }
+    std::sort(totals.begin(), totals.end(),
+              [](const CurrencyTotal& a, const CurrencyTotal& b) { return a.currency < b.currency; });
+    return totals;
+}
+
+}  // namespace
 
 TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* parent)
     : QScrollArea(parent), runtime_(runtime) {
@@ -29,12 +58,28 @@ TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* pare
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionSidePanel::ledgerChanged);
+    // A change of the shown rows that waits, asked for here or anywhere else, shows in the title.
+    DetailWrites& writes = DetailWrites::of(runtime_);
+    connect(&writes, &DetailWrites::rowsStarted, this, &TransactionSidePanel::syncTitle);
+    connect(&writes, &DetailWrites::rowsAnswered, this, &TransactionSidePanel::syncTitle);
+    connect(&writes, &DetailWrites::started, this, &TransactionSidePanel::syncTitle);
+    connect(&writes, &DetailWrites::answered, this, &TransactionSidePanel::syncTitle);
     rebuild();
+}
+
+QString TransactionSidePanel::title() const { return title_ ? title_->text() : QString(); }
+
+void TransactionSidePanel::syncTitle() {
+    if (!title_) return;
+    const bool waits = DetailWrites::of(runtime_).rowsWait(sortedIDs_);
+    title_->setText(waits ? QString::fromUtf8("Saving\u2026") : QString::number(shownCount_) + " selected");
 }
 
 void TransactionSidePanel::setIDs(std::vector<UUID> ids) {
     if (ids == ids_ && content_) return;
     ids_ = std::move(ids);
+    sortedIDs_ = ids_;
+    if (!std::is_sorted(sortedIDs_.begin(), sortedIDs_.end())) std::sort(sortedIDs_.begin(), sortedIDs_.end());
     rebuild();
 }
 
@@ -74,7 +119,7 @@ void TransactionSidePanel::ledgerChanged() {
         if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
     }
     // Typed text the user has not saved is kept through every change (see SingleTransactionDetail.h).
-    if (change.isEverything()) return rebuild(hold());
+    if (change.isEverything()) return rebuild(hold(), std::move(found));
     switch (state_) {
         case State::nothing:
             if (found.empty()) return;
@@ -88,12 +133,14 @@ void TransactionSidePanel::ledgerChanged() {
             break;
         case State::several: {
             bool touched = found.size() < 2 || change.touchesAny({RecordKind::category, RecordKind::person});
-            for (const LedgerTransaction* t : found) touched = touched || change.touches(RecordKind::transaction, t->id);
+            for (auto t = found.begin(); !touched && t != found.end(); ++t) {
+                touched = change.touches(RecordKind::transaction, (*t)->id);
+            }
             if (!touched && static_cast<int>(found.size()) == shownCount_) return;
             break;
         }
     }
-    rebuild();
+    rebuild(Held(), std::move(found));
 }
 
 void TransactionSidePanel::rebuild() { rebuild(Held()); }
@@ -104,6 +151,11 @@ void TransactionSidePanel::rebuild(const Held& held) {
     for (const UUID& id : ids_) {
         if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
     }
+    rebuild(held, std::move(found));
+}
+
+void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTransaction*> found) {
+    const Ledger& ledger = runtime_.ledger();
     // A picker's list open over the detail closes before the detail goes, so the focus comes back to the window
     // (and then to the picker of the new detail) instead of going with the list.
     if (QWidget* popup = QApplication::activePopupWidget(); popup && detail_) {
@@ -127,6 +179,7 @@ void TransactionSidePanel::rebuild(const Held& held) {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
     detail_ = nullptr;
+    title_ = nullptr;
     totalLines_.clear();
     if (found.empty()) {
         state_ = State::nothing;
@@ -169,14 +222,16 @@ void TransactionSidePanel::rebuild(const Held& held) {
         column->addStretch(1);
     } else {
         state_ = State::several;
-        auto* title = new QLabel(QString::number(found.size()) + " selected", content);
-        title->setObjectName("selectedCount");
-        title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
-        column->addWidget(title);
+        title_ = new QLabel(content);
+        title_->setObjectName("selectedCount");
+        title_->setTextFormat(Qt::PlainText);
+        title_->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+        syncTitle();
+        column->addWidget(title_);
         auto* totalRow = new QHBoxLayout;
         totalRow->addWidget(new QLabel("Total", content), 0, Qt::AlignTop);
         auto* totals = new QVBoxLayout;
-        for (const CurrencyTotal& total : totalsByCurrency(ledger, ids_)) {
+        for (const CurrencyTotal& total : totalsOf(found)) {
             const QString line = moneyText(total.cents, total.currency);
             totalLines_ << line;
             auto* amount = new MoneyText(total.cents, qt(total.currency), true, content);
@@ -188,13 +243,23 @@ void TransactionSidePanel::rebuild(const Held& held) {
         column->addLayout(totalRow);
         auto* hint = new Caption("Use the actions below, or right-click in the table.", content);
         column->addWidget(hint);
-        // The action list: the context menu's items, menus as buttons and commands as links.
+        // The action list: the context menu's items, menus as buttons, commands as links and its divider as a line.
+        // Nothing in it is disabled while a change waits: the title says it waits, and the same item pressed again
+        // adds nothing.
         auto* actions = new QVBoxLayout;
         actions->setSpacing(8);
         auto* menu = new QMenu(content);
         TransactionActions::fill(*menu, runtime_, ids_);
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) continue;
+            if (action->isSeparator()) {
+                auto* divider = new QFrame(content);
+                divider->setObjectName("actionDivider");
+                divider->setFrameShape(QFrame::HLine);
+                divider->setFrameShadow(QFrame::Plain);
+                divider->setForegroundRole(QPalette::Mid);
+                actions->addWidget(divider);
+                continue;
+            }
             auto* button = new QPushButton(action->text(), content);
             if (action->menu()) {
                 button->setMenu(action->menu());

@@ -16,6 +16,8 @@
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
 //     a category, a person, the settings), the detail is made again in the same way.
 //  5. While several are shown, the list is made again only when one of them, a category or a person changed.
+//  6. While a change of any of the shown rows waits (`DetailWrites`), asked for here or elsewhere, the title of several
+//     reads "Saving…" until its outcome; the actions stay as they are.
 
 #include <optional>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "Transactions/SingleTransactionDetail.h"
 #include "Values/UUID.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace mossbridge {
@@ -46,6 +49,8 @@ public:
     SingleTransactionDetail* detail() const { return detail_; }
     // The lines of the "Total" row while several are shown, one per currency.
     QStringList totalLines() const { return totalLines_; }
+    // The title line while several are shown ("3 selected", or "Saving…" while a change of them waits); empty else.
+    QString title() const;
 
 private:
     // What the user holds in the shown detail while it is made again.
@@ -57,15 +62,20 @@ private:
     void ledgerChanged();
     void rebuild();
     void rebuild(const Held& held);
+    // `found`: the transactions of the ledger that `ids_` name, in their order.
+    void rebuild(const Held& held, std::vector<const LedgerTransaction*> found);
     bool detailShows(const LedgerTransaction& shown) const;
     Held hold() const;
+    void syncTitle();
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;
+    std::vector<UUID> sortedIDs_;  // the same, sorted
     State state_ = State::nothing;
     int shownCount_ = 0;
     QWidget* content_ = nullptr;
     SingleTransactionDetail* detail_ = nullptr;
+    QLabel* title_ = nullptr;
     QStringList totalLines_;
     // The kept bank line read for the transaction shown, so that a new detail of it does not read it again while
     // the ledger keeps bank lines as it did when the line was read.

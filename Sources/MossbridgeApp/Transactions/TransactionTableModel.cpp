@@ -1,12 +1,14 @@
 #include "Transactions/TransactionTableModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QThreadPool>
 
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/MerchantIconPictures.h"
@@ -20,9 +22,11 @@ TransactionTableModel::TransactionTableModel(QObject* parent) : QAbstractTableMo
 
 void TransactionTableModel::setTable(TransactionTable table) {
     beginResetModel();
-    table_ = std::move(table);
+    TransactionTable replaced = std::exchange(table_, std::move(table));
     icons_.clear();
     endResetModel();
+    // The rows let go (tens of thousands of texts, and the ledger they were built from) are freed off the window.
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
 }
 
 int TransactionTableModel::rowCount(const QModelIndex& parent) const {

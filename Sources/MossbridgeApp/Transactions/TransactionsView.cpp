@@ -1,5 +1,8 @@
 #include "Transactions/TransactionsView.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDate>
@@ -55,6 +58,9 @@ constexpr int kDockedPanelWidth = 330;
 constexpr int kFloatingPanelWidth = 320;
 // How long a build of the rows runs before the footer says the list is updating: a quick one shows nothing.
 constexpr int kUpdatingNoteDelayMs = 400;
+
+// The order of ids (that of `UUID`'s own comparison, the order of their bytes), compared as one block of memory.
+bool byBytes(const UUID& a, const UUID& b) { return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) < 0; }
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
@@ -262,6 +268,11 @@ void TransactionsView::buildControls() {
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->horizontalHeader()->setMinimumSectionSize(40);
     table_->horizontalHeader()->setStretchLastSection(false);
+    // The rows are selected whole, so a column is never selected on its own and the header shows no selection. It
+    // keeps a selection of its own, always empty: asked on its paint after each change of the table's selection
+    // which columns are selected, the table's would be walked row by row, for every row of it.
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, table_->horizontalHeader()));
     table_->viewport()->installEventFilter(this);
     column->addWidget(table_, 1);
 
@@ -315,20 +326,27 @@ void TransactionsView::buildControls() {
         setSortOrder(order);
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        std::set<UUID> ids;
-        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-            ids.insert(model_->rows()[static_cast<std::size_t>(index.row())].id);
+        // The rows of the selection's ranges, read once each: asking row by row whether it is selected would go
+        // through every range for every row.
+        std::vector<UUID> ids;
+        const auto& rows = model_->rows();
+        for (const QItemSelectionRange& range : table_->selectionModel()->selection()) {
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                if (r >= 0 && r < static_cast<int>(rows.size())) ids.push_back(rows[std::size_t(r)].id);
+            }
         }
+        std::sort(ids.begin(), ids.end(), byBytes);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         selection_ = std::move(ids);
-        inspector_->setIDs({selection_.begin(), selection_.end()});
+        inspector_->setIDs(selection_);
     });
     connect(table_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         const QModelIndex clicked = table_->indexAt(point);
         std::vector<UUID> ids;
         if (clicked.isValid()) {
             const UUID id = model_->rows()[static_cast<std::size_t>(clicked.row())].id;
-            if (selection_.contains(id)) {
-                ids.assign(selection_.begin(), selection_.end());
+            if (std::binary_search(selection_.begin(), selection_.end(), id, byBytes)) {
+                ids = selection_;
             } else {
                 ids.push_back(id);
             }
@@ -420,13 +438,13 @@ void TransactionsView::adoptTable(quint64 generation, TransactionTable table) {
         return;
     }
     adopted_ = generation;
-    const std::set<UUID> keep = selection_;
     {
         // The reset clears the table's selection for a moment; the details panel must not see that, or it would
-        // drop the detail (and what was typed in it) only to make it again.
+        // drop the detail (and what was typed in it) only to make it again. The ids stay as they were, so the
+        // panel is not asked again.
         const QSignalBlocker quiet(table_->selectionModel());
         model_->setTable(std::move(table));
-        select(keep);
+        selectRows(selection_);
     }
     table_->viewport()->update();
     fitColumns();  // the widest amount may have changed
@@ -437,17 +455,38 @@ void TransactionsView::adoptTable(quint64 generation, TransactionTable table) {
 bool TransactionsView::rebuilding() const { return adopted_ != generation_; }
 
 void TransactionsView::select(const std::set<UUID>& ids) {
+    // A set's order is the order of the ids' bytes.
+    std::vector<UUID> sorted(ids.begin(), ids.end());
+    selectRows(sorted);
+    // Ids no longer listed stay selected for the details panel, as the table's selection set would keep them.
+    selection_ = std::move(sorted);
+    inspector_->setIDs(selection_);
+}
+
+std::set<UUID> TransactionsView::selection() const { return {selection_.begin(), selection_.end()}; }
+
+void TransactionsView::selectRows(const std::vector<UUID>& sorted) {
+    // One range for each run of neighbouring rows: the table, its header and the selection model walk the ranges
+    // (as persistent indexes) on every paint and every question, so a selection of thousands of rows in a few runs
+    // costs what a few rows do.
+    const auto selected = [&sorted](const UUID& id) {
+        return std::binary_search(sorted.begin(), sorted.end(), id, byBytes);
+    };
     QItemSelection wanted;
     const auto& rows = model_->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!ids.contains(rows[i].id)) continue;
-        const int r = static_cast<int>(i);
-        wanted.select(model_->index(r, 0), model_->index(r, TransactionTableModel::columnCount_ - 1));
+    const int last = TransactionTableModel::columnCount_ - 1;
+    const int count = static_cast<int>(rows.size());
+    for (int r = 0; r < count;) {
+        if (!selected(rows[std::size_t(r)].id)) {
+            ++r;
+            continue;
+        }
+        const int top = r;
+        while (r + 1 < count && selected(rows[std::size_t(r + 1)].id)) ++r;
+        wanted.append(QItemSelectionRange(model_->index(top, 0), model_->index(r, last)));
+        ++r;
     }
     table_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
-    // Ids no longer listed stay selected for the details panel, as the table's selection set would keep them.
-    selection_ = ids;
-    inspector_->setIDs({selection_.begin(), selection_.end()});
 }
 
 void TransactionsView::updateFooter() {

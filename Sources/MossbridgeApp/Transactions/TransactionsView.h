@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <QFutureWatcher>
 #include <QWidget>
@@ -70,7 +71,7 @@ public:
     void setFilter(const TransactionFilter& filter);
     TransactionSort sortOrder() const { return sort_; }
     void setSortOrder(TransactionSort order);
-    const std::set<UUID>& selection() const { return selection_; }
+    std::set<UUID> selection() const;
     void select(const std::set<UUID>& ids);
     bool showDetails() const { return showDetails_; }
     bool showFloatingDetails() const { return showFloatingDetails_; }
@@ -126,6 +127,8 @@ private:
     void scheduleRebuild();
     void adoptTable(quint64 generation, TransactionTable table);
     void syncSelectionToTable();
+    // Selects the listed rows of `sorted` (ids in their order) in the table, telling no one.
+    void selectRows(const std::vector<UUID>& sorted);
     void layoutDetails();
     void arrangeSearchRow(int listWidth);
     void fitColumns();
@@ -136,7 +139,8 @@ private:
     std::optional<UUID> accountID_;
     TransactionFilter filter_;
     TransactionSort sort_;
-    std::set<UUID> selection_;
+    // The selected ids, in their order, each once: a selection of every row is read and searched as one block.
+    std::vector<UUID> selection_;
     bool showDetails_ = true;
     bool showFloatingDetails_ = false;
     PathChooser chooser_;

@@ -269,13 +269,12 @@ void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
     TransactionEdits::setVoided(*held.runtime, {fixedID(T::kGroceries)}, true, nullptr, count);
     QCOMPARE(saved, 2);
     QCOMPARE(held.detail(), before);
-    QVERIFY(held.holds(scroll));
+    QTRY_VERIFY(held.holds(scroll));
     // A new category: the detail is made again around what was typed, with the focus and the page where they were.
     Ledger copy = held.runtime->ledger();
     LedgerCategory pets{UUID::random(), "Pets", CategoryGroup::expense, 3};
     QVERIFY(saveCopy(*held.runtime, copy.upsertCategory(pets), std::move(copy)));
-    QTest::qWait(20);
-    QVERIFY(held.holds(scroll));
+    QTRY_VERIFY(held.holds(scroll));
     QVERIFY(held.detail()->categoryPicker()->findText("Pets") > 0);
     QVERIFY(held.detail()->saveNoteButton()->isEnabled());
 }
@@ -337,13 +336,12 @@ void TransactionSidePanelTests::aSaveWhileAPickerIsOpenLeavesTheFocusInIt() {
         combo->showPopup();
         QTRY_VERIFY(combo->view()->isVisible());
         TransactionEdits::setVoided(*runtime, {fixedID(T::kCoffee)}, !runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
-        QCoreApplication::processEvents();
         auto* again = inspector.detail()->findChild<QComboBox*>(picker);
         QVERIFY(again && again != combo);
-        QVERIFY(!again->view()->isVisible());
+        QTRY_VERIFY(!again->view()->isVisible());
         // The window's focus, which it has again as the list closes (the offscreen platform leaves the closed list
         // the active window).
-        QCOMPARE(inspector.focusWidget(), static_cast<QWidget*>(again));
+        QTRY_COMPARE(inspector.focusWidget(), static_cast<QWidget*>(again));
     }
 }
 
@@ -692,7 +690,7 @@ void TransactionSidePanelTests::aHeldControlKeepsTheFocusBesideIt() {
     const bool writes = control != "askModel";
     if (writes) holdOtherWrite(*runtime);
     target->setFocus(Qt::TabFocusReason);
-    QVERIFY(target->hasFocus());
+    QTRY_VERIFY(target->hasFocus());
     QTest::keyClick(target, Qt::Key(key));
 
     // Held: disabled, and the focus beside it, in no other control of the panel.
@@ -817,7 +815,7 @@ void TransactionSidePanelTests::categoryPickerChangesOnlyOnPurpose() {
     QVERIFY(showCoffee(inspector, 700));
     QComboBox* picker = inspector.detail()->categoryPicker();
     const int shown = picker->currentIndex();
-    QVERIFY(!picker->hasFocus());
+    QTRY_VERIFY(!picker->hasFocus());
     // The wheel over the unfocused picker scrolls the page and leaves the category alone.
     const QPoint centre = picker->rect().center();
     QWheelEvent wheel(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -885,7 +883,7 @@ void TransactionSidePanelTests::returnKeepsTheFocusInTheNote() {
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana"));
     QTRY_VERIFY(inspector.detail()->noteField()->hasFocus());
     note = inspector.detail()->noteField();
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(note));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(note));
     QCOMPARE(note->textCursor().position(), QString("split with Ana").size());
     QTest::keyClicks(QApplication::focusWidget(), " in May");
     QCOMPARE(note->text(), QString("split with Ana in May"));
@@ -969,10 +967,10 @@ void TransactionSidePanelTests::dockedDetailShowsEveryControlWhole() {
     // A split part and a correction add their own rows; the coffee has neither, the groceries have a note.
     for (const std::uint64_t n : {T::kCoffee, T::kGroceries, T::kCashSpent}) {
         inspector.setIDs({fixedID(n)});
-        QTest::qWait(30);
         QWidget* viewport = inspector.viewport();
         QVERIFY(inspector.detail());
-        QVERIFY(!inspector.horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(inspector.detail()->isVisible());
+        QTRY_VERIFY(!inspector.horizontalScrollBar()->isVisible());
         for (QWidget* control : inspector.detail()->findChildren<QWidget*>()) {
             if (!control->isVisibleTo(&inspector)) continue;
             if (!qobject_cast<QPushButton*>(control) && !qobject_cast<QComboBox*>(control) &&
@@ -1067,7 +1065,7 @@ void TransactionSidePanelTests::chargeExplanationThroughTheModel() {
     detail->explainButton()->click();
     QVERIFY(!detail->explainButton()->isEnabled());  // one request at a time
     // While the model works, a small indicator spins beside the button: what it draws changes as it turns.
-    QVERIFY(working->isVisible());
+    QTRY_VERIFY(working->isVisible());
     QVERIFY(working->width() <= 20 && working->height() <= 20);
     const QImage first = working->grab().toImage();
     QVERIFY(QTest::qWaitFor([&] { return working->grab().toImage() != first; }, 400));
@@ -1148,9 +1146,9 @@ void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
 
     ShownWindow w(std::move(runtime), QSize(1000, 680));
     w.runtime->setSection(AppSection::transactions);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(qobject_cast<TransactionsView*>(w.window.currentScreen()));
     auto* view = qobject_cast<TransactionsView*>(w.window.currentScreen());
-    QVERIFY(view && waitForRows(*view));
+    QVERIFY(waitForRows(*view));
     view->openDetails({fixedID(T::kCoffee)});
     QVERIFY(QTest::qWaitFor([&] { return view->inspectorVisible() && view->inspector()->detail(); }, 5000));
     QCOMPARE(view->selection(), std::set<UUID>{fixedID(T::kCoffee)});
@@ -1170,8 +1168,7 @@ void TransactionSidePanelTests::longBankTextsReadWholeInTheSmallestWindow() {
         }
     }
     QVERIFY(pane);
-    QCoreApplication::processEvents();
-    QVERIFY(shown->isVisible());
+    QTRY_VERIFY(shown->isVisible());
     const QRect inWindow(shown->mapTo(&w.window, QPoint(0, 0)), shown->size());
     QVERIFY2(w.window.rect().contains(inWindow), qPrintable(QStringLiteral("%1×%2 at %3,%4 in %5×%6")
                                                                   .arg(inWindow.width())

@@ -63,13 +63,27 @@ std::set<UUID> ids(std::initializer_list<std::uint64_t> numbers) {
     return result;
 }
 
-// Triggers the menu item with this path of titles ("Assign Spending To/Ana").
+// A title as a menu, a button or an action shows it: "&&" is an "&", a lone "&" marks the mnemonic and is not shown.
+QString shown(const QString& title) {
+    QString text;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] != '&') {
+            text += title[i];
+        } else if (i + 1 < title.size() && title[i + 1] == '&') {
+            text += '&';
+            ++i;
+        }
+    }
+    return text;
+}
+
+// Triggers the menu item with this path of titles as shown ("Assign Spending To/Ana").
 bool trigger(QMenu& menu, const QStringList& path) {
     QMenu* level = &menu;
     for (int i = 0; i < path.size(); ++i) {
         QAction* found = nullptr;
         for (QAction* action : level->actions()) {
-            if (action->text() == path[i]) found = action;
+            if (shown(action->text()) == path[i]) found = action;
         }
         if (!found) return false;
         if (i + 1 == path.size()) {
@@ -84,7 +98,7 @@ bool trigger(QMenu& menu, const QStringList& path) {
 
 QStringList titles(QMenu& menu) {
     QStringList list;
-    for (QAction* action : menu.actions()) list << (action->isSeparator() ? QString("—") : action->text());
+    for (QAction* action : menu.actions()) list << (action->isSeparator() ? QString("—") : shown(action->text()));
     return list;
 }
 
@@ -112,6 +126,13 @@ private slots:
     void contextActionsAndUndo_data();
     void contextActionsAndUndo();
     void contextMenuShape();
+    void actionListForSeveralFollowsTheMenu();
+    void aChangeOfSelectedRowsWaitsVisiblyAndIsMadeOnce_data();
+    void aChangeOfSelectedRowsWaitsVisiblyAndIsMadeOnce();
+    void theListAndTheDetailNameOneChangeAlike_data();
+    void theListAndTheDetailNameOneChangeAlike();
+    void aChangeOfManyRowsHasOneKeyForThoseRows();
+    void aChangedSelectionStaysInOneRangePerRun();
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
     void aFilingThatWaitsShowsWaitingWhenItsRowIsClickedAgain();
@@ -298,8 +319,8 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     QVERIFY(!view.inspectorVisible());  // the floating panel starts hidden
     QCOMPARE(view.detailsButton()->text(), QString("Show Details"));
     view.toggleDetails();
-    QVERIFY(view.inspectorVisible());
-    QCOMPARE(view.inspector()->width(), 320);
+    QTRY_VERIFY(view.inspectorVisible());
+    QTRY_COMPARE(view.inspector()->width(), 320);
     // The floating panel lies over the table, never over the bar with the button that hides it.
     QTest::qWait(20);
     const QRect button(view.detailsButton()->mapTo(&view, QPoint(0, 0)), view.detailsButton()->size());
@@ -482,7 +503,7 @@ void TransactionsScreenTests::peoplePickerDraftsAndApplies() {
     QCOMPARE(picker->toolTip(), QString("Whole household"));
     picker->openPopover();
     QFrame* popover = picker->popover();
-    QVERIFY(popover->isVisible());
+    QTRY_VERIFY(popover->isVisible());
     auto* apply = popover->findChild<QPushButton*>("applyPeople");
     QVERIFY(apply->isEnabled());
     QVERIFY(!popover->findChild<QRadioButton*>("modeCards")->isEnabled());
@@ -539,6 +560,8 @@ void TransactionsScreenTests::contextActionsAndUndo_data() {
     QTest::newRow("shared") << QStringList{"Assign Spending To", "Shared household"} << "Assign household spending";
     QTest::newRow("unassigned") << QStringList{"Assign Spending To", "Unassigned"} << "Assign household spending";
     QTest::newRow("spending category") << QStringList{"Set Spending Category", "Groceries"} << "Set category";
+    QTest::newRow("spending category with an &") << QStringList{"Set Spending Category", "Gifts & Donations"}
+                                                  << "Set category";
     QTest::newRow("income category") << QStringList{"Set Income Category", "Salary"} << "Set category";
     QTest::newRow("transfer") << QStringList{"Mark as Transfer"} << "Mark as transfer";
     QTest::newRow("automatic") << QStringList{"Back to Automatic Matching"} << "Reset to automatic";
@@ -556,7 +579,10 @@ void TransactionsScreenTests::contextActionsAndUndo() {
     TransactionActions::fill(menu, *runtime, chosen);
     const int revision = runtime->revision();
     QVERIFY(trigger(menu, path));
-    QCOMPARE(runtime->revision(), revision + 1);
+    // Written away from the window, whatever the number of rows.
+    QCOMPARE(runtime->revision(), revision);
+    QTRY_COMPARE(runtime->revision(), revision + 1);
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(qt(runtime->ledger().undoLabel().value_or("")), undoLabel);
     if (path.first() == "Mark as Transfer") {
         for (const UUID& id : chosen) {
@@ -565,6 +591,8 @@ void TransactionsScreenTests::contextActionsAndUndo() {
         }
     }
     if (path.first() == "Set Spending Category") {
+        const UUID category = T::categoryNamed(runtime->ledger(), utf8(path.last()).c_str());
+        for (const UUID& id : chosen) QCOMPARE(runtime->ledger().transaction(id)->categoryID, std::optional(category));
         // Income turned into spending; the merchant stays.
         QCOMPARE(runtime->ledger().transaction(fixedID(T::kSalary))->kind, TransactionKind::expense);
         QCOMPARE(runtime->ledger().transaction(fixedID(T::kSalary))->merchantID,
@@ -596,6 +624,7 @@ void TransactionsScreenTests::contextMenuShape() {
     TransactionActions::fill(mixed, *runtime, {fixedID(T::kRemoved), fixedID(T::kCoffee)});
     QCOMPARE(titles(mixed).last(), QString("Remove from Records"));
     QVERIFY(trigger(mixed, {"Remove from Records"}));
+    QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(runtime->ledger().transaction(fixedID(T::kRemoved))->voided);
     QVERIFY(runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
     // Only removed: "Restore" brings them all back.
@@ -603,12 +632,305 @@ void TransactionsScreenTests::contextMenuShape() {
     TransactionActions::fill(removed, *runtime, {fixedID(T::kRemoved), fixedID(T::kCoffee)});
     QCOMPARE(titles(removed).last(), QString("Restore"));
     QVERIFY(trigger(removed, {"Restore"}));
+    QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Restore"));
     QVERIFY(!runtime->ledger().transaction(fixedID(T::kRemoved))->voided);
     // An id that names no transaction counts as not removed.
     QMenu unknown;
     TransactionActions::fill(unknown, *runtime, {fixedID(999)});
     QCOMPARE(titles(unknown).last(), QString("Remove from Records"));
+}
+
+namespace {
+
+// The action list of the panel for several, top to bottom: each button's title as shown, "—" for a divider.
+QStringList actionList(TransactionSidePanel& panel) {
+    QStringList list;
+    for (QWidget* widget : panel.widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* button = qobject_cast<QPushButton*>(widget)) list << shown(button->text());
+        if (widget->objectName() == "actionDivider") list << QString("—");
+    }
+    return list;
+}
+
+QPushButton* actionButton(TransactionSidePanel& panel, const QString& title) {
+    for (QPushButton* button : panel.widget()->findChildren<QPushButton*>()) {
+        if (shown(button->text()) == title) return button;
+    }
+    return nullptr;
+}
+
+// Chooses the item with this path of titles in the panel's action list: a button, or an item of a button's menu.
+bool press(TransactionSidePanel& panel, const QStringList& path) {
+    QPushButton* button = actionButton(panel, path.first());
+    if (!button) return false;
+    if (path.size() == 1) {
+        button->click();
+        return true;
+    }
+    return button->menu() && trigger(*button->menu(), path.mid(1));
+}
+
+// Holds a write of the Zelle payment in flight, as an import's is: it lands once the event loop runs, and every
+// change asked for meanwhile waits its turn behind it.
+void holdOtherWrite(LedgerRuntime& runtime) {
+    LedgerEdit write;
+    write.what = "the import";
+    write.away = true;
+    write.body = [now = runtime.now()](Ledger& ledger) {
+        return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kZelle)}, now);
+    };
+    runtime.edit(std::move(write));
+}
+
+// The test ledger with names that hold an "&", a coffee filed by hand with its own assignment (so that its detail
+// offers "Back to Automatic Matching" and "Use Imported Assignment").
+Ledger ledgerForActions() {
+    Ledger ledger = T::make();
+    Person ana = *std::find_if(ledger.people.begin(), ledger.people.end(),
+                               [](const Person& person) { return person.id == fixedID(T::kAna); });
+    ana.name = "Ana & Jo";
+    ledger.upsertPerson(ana);
+    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+    coffee.method = MatchMethod::manual;
+    coffee.spendingAssignment = SpendingAssignment::shared();
+    ledger.transactions.put(coffee);
+    return ledger;
+}
+
+}  // namespace
+
+// The list for several holds the menu's items in the menu's order, with its divider between "Mark as Transfer" and
+// "Back to Automatic Matching", and names (people, categories) show every "&" they hold, there and in the menu.
+void TransactionsScreenTests::actionListForSeveralFollowsTheMenu() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledgerForActions());
+    const std::vector<UUID> chosen{fixedID(T::kCoffee), fixedID(T::kSalary)};
+    TransactionSidePanel panel(*runtime);
+    panel.setIDs(chosen);
+    QCOMPARE(actionList(panel), (QStringList{"Assign Spending To", "Set Spending Category", "Set Income Category",
+                                             "Mark as Transfer", "—", "Back to Automatic Matching",
+                                             "Remove from Records"}));
+    QMenu menu;
+    TransactionActions::fill(menu, *runtime, chosen);
+    QCOMPARE(titles(menu), (QStringList{"Assign Spending To", "Set Spending Category", "Set Income Category",
+                                        "Mark as Transfer", "—", "Back to Automatic Matching", "Remove from Records"}));
+    const auto names = [](QMenu* submenu) { return submenu ? titles(*submenu) : QStringList(); };
+    for (QMenu* spending : {menu.actions()[1]->menu(), actionButton(panel, "Set Spending Category")->menu()}) {
+        for (const char* name : {"Gifts & Donations", "Cash & ATM", "Fees & Interest"}) {
+            QVERIFY2(names(spending).contains(name), name);
+        }
+    }
+    for (QMenu* income : {menu.actions()[2]->menu(), actionButton(panel, "Set Income Category")->menu()}) {
+        for (const char* name : {"Interest & Rewards", "Refunds & Settlements"}) {
+            QVERIFY2(names(income).contains(name), name);
+        }
+    }
+    QStringList people;
+    for (const Person& person : runtime->ledger().people) people << qt(person.name);
+    QVERIFY(people.contains("Ana & Jo"));
+    for (QMenu* assign : {menu.actions()[0]->menu(), actionButton(panel, "Assign Spending To")->menu()}) {
+        QCOMPARE(names(assign), people + QStringList({"Shared household", "Unassigned", "—", "Use Imported Assignment"}));
+    }
+    // The item of a name with an "&" files under that name.
+    QVERIFY(press(panel, {"Assign Spending To", "Ana & Jo"}));
+    QTRY_VERIFY(!runtime->isSaving());
+    for (const UUID& id : chosen) {
+        QCOMPARE(runtime->ledger().transaction(id)->spendingAssignment,
+                 std::optional(SpendingAssignment::person(fixedID(T::kAna))));
+    }
+}
+
+void TransactionsScreenTests::aChangeOfSelectedRowsWaitsVisiblyAndIsMadeOnce_data() {
+    QTest::addColumn<QStringList>("path");
+    // The control of the coffee's own detail that shows the change waiting.
+    QTest::addColumn<QString>("control");
+    QTest::newRow("transfer") << QStringList{"Mark as Transfer"} << "saveFiling";
+    QTest::newRow("category") << QStringList{"Set Spending Category", "Gifts & Donations"} << "saveFiling";
+    QTest::newRow("assignment") << QStringList{"Assign Spending To", "Ana & Jo"} << "assignmentPicker";
+    QTest::newRow("imported assignment") << QStringList{"Assign Spending To", "Use Imported Assignment"}
+                                         << "useImportedAssignment";
+    QTest::newRow("removal") << QStringList{"Remove from Records"} << "removeOrRestore";
+    QTest::newRow("back to automatic") << QStringList{"Back to Automatic Matching"} << "backToAutomatic";
+}
+
+// What was seen: with several rows selected and another write waiting, an action of the list showed nothing while it
+// waited, and pressed again it wrote a second change. The title of the list reads "Saving…" until the outcome,
+// in every list and detail showing those rows; the same action on the same rows, from the list or the table's menu,
+// adds nothing meanwhile, and another action still waits its turn.
+void TransactionsScreenTests::aChangeOfSelectedRowsWaitsVisiblyAndIsMadeOnce() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, control);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledgerForActions());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    view.show();
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    const std::set<UUID> chosen = ids({T::kCoffee, T::kGroceries, T::kSalary});
+    view.select(chosen);
+    TransactionSidePanel& panel = *view.inspector();
+    QCOMPARE(panel.title(), QString("3 selected"));
+    const int revision = runtime->revision();
+    const std::size_t steps = runtime->ledger().changes.size();
+
+    holdOtherWrite(*runtime);
+    QVERIFY(press(panel, path));
+    QCOMPARE(panel.title(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(press(panel, path));
+    QMenu menu;
+    view.fillContextMenu(menu, {chosen.rbegin(), chosen.rend()});  // the same rows, in another order
+    QVERIFY(trigger(menu, path));
+    // Nothing of the list is disabled for it.
+    for (QPushButton* button : panel.widget()->findChildren<QPushButton*>()) QVERIFY(button->isEnabled());
+    // Every screen showing one of the rows shows the change waiting.
+    TransactionSidePanel two(*runtime);
+    two.setIDs({fixedID(T::kCoffee), fixedID(T::kSalary)});
+    QCOMPARE(two.title(), QString::fromUtf8("Saving\u2026"));
+    TransactionSidePanel one(*runtime);
+    one.setIDs({fixedID(T::kCoffee)});
+    QWidget* shownWaiting = one.detail()->findChild<QWidget*>(control);
+    QVERIFY(shownWaiting);
+    if (auto* button = qobject_cast<QPushButton*>(shownWaiting)) {
+        QCOMPARE(button->text(), QString::fromUtf8("Saving\u2026"));
+    } else {
+        QVERIFY(!shownWaiting->isEnabled());
+    }
+    TransactionSidePanel others(*runtime);
+    others.setIDs({fixedID(T::kZelle), fixedID(T::kPending)});
+    QCOMPARE(others.title(), QString("2 selected"));
+    // Another action on the same rows is not the same change: it waits its turn too.
+    QVERIFY(press(panel, {"Assign Spending To", "Unassigned"}));
+    QCOMPARE(runtime->revision(), revision);
+
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    // The write in flight, the action once and the other action: three changes, three undo steps.
+    QCOMPARE(runtime->revision(), revision + 3);
+    QCOMPARE(runtime->ledger().changes.size(), steps + 3);
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.selection(), chosen);
+    QCOMPARE(view.inspector()->title(), QString("3 selected"));
+    QCOMPARE(two.title(), QString("2 selected"));
+}
+
+void TransactionsScreenTests::theListAndTheDetailNameOneChangeAlike_data() {
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("filing") << QStringList{"Set Spending Category", "Groceries"} << "saveFiling";
+    QTest::newRow("assignment") << QStringList{"Assign Spending To", "Unassigned"} << "assignmentPicker";
+    QTest::newRow("imported assignment") << QStringList{"Assign Spending To", "Use Imported Assignment"}
+                                         << "useImportedAssignment";
+    QTest::newRow("removal") << QStringList{"Remove from Records"} << "removeOrRestore";
+    QTest::newRow("back to automatic") << QStringList{"Back to Automatic Matching"} << "backToAutomatic";
+}
+
+// What was seen: a change of one row that failed from the table's menu stayed named in the error bar after the same
+// change was saved from the row's detail, as they had two keys. One change of the same rows has one key from either;
+// a change of other rows leaves the failure named.
+void TransactionsScreenTests::theListAndTheDetailNameOneChangeAlike() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, control);
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledgerForActions());
+    disk.failAt(1, /*sticky=*/true);
+    QMenu menu;
+    TransactionActions::fill(menu, *runtime, {fixedID(T::kCoffee)});
+    QVERIFY(trigger(menu, path));
+    QTRY_VERIFY(!runtime->isSaving());
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+
+    // The same change of another row leaves the failure named.
+    QMenu other;
+    TransactionActions::fill(other, *runtime, {fixedID(T::kGroceries)});
+    QVERIFY(trigger(other, path));
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+
+    // The same change of the row saved from its detail takes it away.
+    TransactionSidePanel panel(*runtime);
+    panel.setIDs({fixedID(T::kCoffee)});
+    SingleTransactionDetail* detail = panel.detail();
+    QVERIFY(detail);
+    if (control == "saveFiling") {
+        detail->setCategoryID(T::categoryNamed(runtime->ledger(), "Groceries"));
+        detail->saveFilingButton()->click();
+    } else if (control == "assignmentPicker") {
+        // The key names the kind of change and the row, not the value: any assignment of the coffee saved is it.
+        QComboBox* combo = detail->assignmentPicker()->combo();
+        const int unassigned = combo->findText("Unassigned");
+        combo->setCurrentIndex(unassigned);
+        emit combo->activated(unassigned);
+    } else {
+        auto* button = detail->findChild<QPushButton*>(control);
+        QVERIFY(button);
+        button->click();
+    }
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+}
+
+// A change of more rows than a key spells out is named by them all: pressed again for the same rows (in any order)
+// and saved, it takes its failure away; saved for all but one of them, it does not.
+void TransactionsScreenTests::aChangeOfManyRowsHasOneKeyForThoseRows() {
+    Ledger ledger = T::make();
+    std::vector<UUID> many;
+    for (std::uint64_t n = 500; n < 580; ++n) {
+        ledger.transactions.put(T::transaction(n, T::kCard, LocalDate{2026, 2, 3}, -100, "CORNER STORE"));
+        many.push_back(fixedID(n));
+    }
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledger);
+    const auto removeAll = [&](const std::vector<UUID>& ids) {
+        QMenu menu;
+        TransactionActions::fill(menu, *runtime, ids);
+        return trigger(menu, {"Remove from Records"});
+    };
+    disk.failAt(1, /*sticky=*/true);
+    QVERIFY(removeAll(many));
+    QTRY_VERIFY(!runtime->isSaving());
+    disk.disarm();
+    QVERIFY(!runtime->errorMessage().isEmpty());
+
+    QVERIFY(removeAll({many.begin() + 1, many.end()}));
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(!runtime->errorMessage().isEmpty());
+    QVERIFY(removeAll({many.rbegin(), many.rend()}));
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    for (const UUID& id : many) QVERIFY(runtime->ledger().transaction(id)->voided);
+}
+
+// What was seen: every row selected and a change made, the window froze for seconds painting the table's header,
+// which walked a selection of one range per row. The selection kept across the rebuild is one range per run of
+// neighbouring rows.
+void TransactionsScreenTests::aChangedSelectionStaysInOneRangePerRun() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    view.show();
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    view.table()->selectAll();
+    const std::size_t all = view.rows().size();
+    QCOMPARE(view.selection().size(), all);
+    QVERIFY(press(*view.inspector(), {"Mark as Transfer"}));
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(waitForRows(view));
+    QCOMPARE(view.selection().size(), all);
+    QCOMPARE(view.table()->selectionModel()->selection().size(), 1);
+    QCOMPARE(view.table()->selectionModel()->selectedRows().size(), qsizetype(all));
+    // Two runs: every row but one in the middle.
+    std::set<UUID> gapped = view.selection();
+    gapped.erase(view.rows()[all / 2].id);
+    view.select(gapped);
+    QCOMPARE(view.table()->selectionModel()->selection().size(), 2);
+    QCOMPARE(view.selection(), gapped);
 }
 
 void TransactionsScreenTests::failingStoreKeepsTheLedger() {
@@ -620,6 +942,7 @@ void TransactionsScreenTests::failingStoreKeepsTheLedger() {
     QMenu menu;
     TransactionActions::fill(menu, *runtime, {fixedID(T::kCoffee)});
     QVERIFY(trigger(menu, {"Mark as Transfer"}));
+    QTRY_VERIFY(!runtime->isSaving());
     disk.disarm();
     QCOMPARE(runtime->revision(), revision);
     QVERIFY(!runtime->errorMessage().isEmpty());
