@@ -27,11 +27,19 @@ void appendRecords(QString& key, RecordKind kind, std::vector<RecordID>& ids) {
         for (const RecordID& id : ids) key += '|' + kindText + ':' + QString::fromStdString(id.text());
         return;
     }
+    // A UUID is digested as its sixteen bytes (spelling out thousands of them would cost the window), a text id as
+    // its bytes after a mark and its length, so that no two lists of ids digest alike.
     QCryptographicHash digest(QCryptographicHash::Sha256);
     for (const RecordID& id : ids) {
-        const std::string text = id.text();
-        digest.addData(QByteArrayView(text.data(), qsizetype(text.size())));
-        digest.addData(QByteArrayView("\n", 1));
+        if (id.isUUID()) {
+            const auto& bytes = id.uuid().bytes;
+            digest.addData(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        } else {
+            const std::string& text = id.plainText();
+            const QByteArray length = "\xff" + QByteArray::number(qulonglong(text.size())) + ':';
+            digest.addData(length);
+            digest.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+        }
     }
     key += '|' + kindText + ':' + QString::number(ids.size()) + ':' +
            QString::fromLatin1(digest.result().toHex());
