@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
 #include "Controls/AdaptiveGrid.h"
@@ -131,6 +132,7 @@ private slots:
     void savingsGoalKeepsTheFocusWhileItWaits();
     void budgetFieldIsHeldWhileItWaits();
     void writeSummaryKeepsTheFocusOnTheCard();
+    void stoppedChargesAreADisclosureGroup();
 };
 
 // One person with a monthly allowance: five tiles. From the widest pane down to a window at its smallest, the
@@ -517,6 +519,75 @@ void ReportsLayoutTests::writeSummaryKeepsTheFocusOnTheCard() {
     QVERIFY(!focusedAfterChange.isEmpty());
     QVERIFY(buttonShownAfterChange.last());
     QCOMPARE(focusedAfterChange.last().data(), static_cast<QWidget*>(card->writeButton()));
+}
+
+// "Stopped (N)" is a disclosure group: closed at first with the chevron pointing at its title, open with the chevron
+// turned down and the stopped charges below; the chevron is all that changes, so open never looks pressed.
+void ReportsLayoutTests::stoppedChargesAreADisclosureGroup() {
+    // The demo household with a gym paid monthly until half a year ago.
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    std::optional<UUID> category;
+    for (const LedgerCategory& each : ledger.categories) {
+        if (each.group == CategoryGroup::expense) category = each.id;
+    }
+    const LocalDate today = LocalDate::today("America/Los_Angeles", fixture.now());
+    for (int months = 10; months >= 6; --months) {
+        ledger.addManualTransaction(ledger.accounts.front().id, today.addingMonths(-months), -4'500, "Riverside Gym",
+                                    TransactionKind::expense, category, "", false, fixture.now());
+    }
+    auto runtime = fixture.runtimeWith(ledger);
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    const auto& recurring = view.page()->bundle->recurring;
+    const auto stopped = static_cast<std::size_t>(
+        std::count_if(recurring.begin(), recurring.end(), [](const auto& charge) { return !charge.isActive; }));
+    QVERIFY(stopped > 0);
+    view.setTab(ReportTab::recurring);
+    auto* tab = dynamic_cast<RecurringTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    DisclosureButton* toggle = tab->stoppedToggle();
+    QTRY_VERIFY(toggle->isVisible());
+    QCOMPARE(toggle->text(), QStringLiteral("Stopped (%1)").arg(stopped));
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->chevronName(), std::string_view("chevron.right"));
+    std::string stoppedID;
+    for (const auto& charge : view.page()->bundle->recurring) {
+        if (!charge.isActive) stoppedID = charge.id;
+    }
+    QVERIFY(!tab->chargeRow(stoppedID)->isVisible());
+    toggle->clearFocus();
+    QTest::qWait(20);
+    const QImage closed = toggle->grab().toImage();
+
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 4, toggle->height() / 2));
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(toggle->chevronName(), std::string_view("chevron.down"));
+    QVERIFY(tab->chargeRow(stoppedID)->isVisible());
+    toggle->clearFocus();
+    QTest::qWait(20);
+    const QImage open = toggle->grab().toImage();
+
+    // The chevron stands in the first square of the button: it is drawn closed, it turns, and nothing else moves.
+    QCOMPARE(open.size(), closed.size());
+    const QColor background = closed.pixelColor(closed.width() - 1, 0);
+    const int square = qRound(toggle->height() * closed.devicePixelRatio());
+    bool markDrawn = false;
+    bool markTurned = false;
+    for (int y = 0; y < closed.height(); ++y) {
+        for (int x = 0; x < closed.width(); ++x) {
+            if (x < square) {
+                markDrawn = markDrawn || closed.pixelColor(x, y) != background;
+                markTurned = markTurned || closed.pixel(x, y) != open.pixel(x, y);
+            } else {
+                QVERIFY2(closed.pixel(x, y) == open.pixel(x, y),
+                         qPrintable(QStringLiteral("open differs at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+    QVERIFY(markDrawn);
+    QVERIFY(markTurned);
+    mossbridge::testing::saveLightAndDark(*tab, QStringLiteral("reports-recurring-stopped-open"));
 }
 
 QTEST_MAIN(ReportsLayoutTests)
