@@ -139,7 +139,9 @@ void TransactionSidePanel::rebuild(const Held& held) {
         symbol->setForegroundRole(QPalette::PlaceholderText);
         auto* title = new QLabel("No selection", content);
         title->setObjectName("emptyTitle");
-        title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+        QFont titleFont = Theme::title2Font();
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
         title->setAlignment(Qt::AlignCenter);
         auto* description =
             new QLabel("Select a transaction to see where it came from and why it was filed that way.", content);
@@ -171,7 +173,9 @@ void TransactionSidePanel::rebuild(const Held& held) {
         state_ = State::several;
         auto* title = new QLabel(QString::number(found.size()) + " selected", content);
         title->setObjectName("selectedCount");
-        title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+        QFont titleFont = Theme::title2Font();
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
         column->addWidget(title);
         auto* totalRow = new QHBoxLayout;
         totalRow->addWidget(new QLabel("Total", content), 0, Qt::AlignTop);
