@@ -1,6 +1,7 @@
 #include "Appearance/DisclosureButton.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -26,9 +27,22 @@ std::string_view DisclosureButton::chevronName() const { return isChecked() ? "c
 
 int DisclosureButton::markSize() const { return QFontInfo(font()).pixelSize() + 3; }
 
+QRect DisclosureButton::markRect() const {
+    const int mark = markSize();
+    return QRect(kPadding, (height() - mark) / 2, mark, mark);
+}
+
+QRect DisclosureButton::titleRect() const { return rect().adjusted(kPadding + markSize() + kGap, 0, -kPadding, 0); }
+
 QSize DisclosureButton::sizeHint() const {
+    // Measured in the font it will be drawn in: polishing may give the button another font.
+    ensurePolished();
     const QFontMetrics metrics = fontMetrics();
-    const int width = kPadding + markSize() + kGap + metrics.horizontalAdvance(text()) + kPadding;
+    // Rounded up, with a pixel to spare: a width of the rounded advance may elide the title's last letters.
+    const int words = static_cast<int>(std::ceil(
+                          QFontMetricsF(font()).size(Qt::TextSingleLine | Qt::TextShowMnemonic, text()).width())) +
+                      1;
+    const int width = kPadding + markSize() + kGap + words + kPadding;
     const int height = std::max(markSize(), metrics.height()) + 2 * kPadding;
     return QSize(width, height);
 }
@@ -41,7 +55,7 @@ void DisclosureButton::paintEvent(QPaintEvent*) {
     const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const int mark = markSize();
-    const QRect markRect(kPadding, (height() - mark) / 2, mark, mark);
+    const QRect markRect = this->markRect();
     const QString glyph = Theme::symbolText(chevronName());
     painter.setPen(secondary);
     if (glyph.isEmpty()) {
@@ -53,7 +67,7 @@ void DisclosureButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(ink);
     painter.setFont(font());
-    const QRect words = rect().adjusted(markRect.right() + 1 + kGap, 0, -kPadding, 0);
+    const QRect words = titleRect();
     painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                      fontMetrics().elidedText(text(), Qt::ElideRight, words.width(), Qt::TextShowMnemonic));
     FocusFrame::paint(painter, *this, rect());

@@ -22,6 +22,8 @@ public:
 
     // The symbol the chevron draws now: "chevron.right" closed, "chevron.down" open.
     std::string_view chevronName() const;
+    // Where the title is drawn, cut at its end when it is narrower than the title.
+    QRect titleRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -32,8 +34,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The chevron's square and the gap after it.
+    // The chevron's square.
     int markSize() const;
+    QRect markRect() const;
     static constexpr int kGap = 6;
     static constexpr int kPadding = 3;
 };

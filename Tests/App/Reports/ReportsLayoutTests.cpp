@@ -556,6 +556,11 @@ void ReportsLayoutTests::stoppedChargesAreADisclosureGroup() {
         if (!charge.isActive) stoppedID = charge.id;
     }
     QVERIFY(!tab->chargeRow(stoppedID)->isVisible());
+    // Its whole title shows.
+    QTRY_VERIFY(toggle->width() >= toggle->sizeHint().width());
+    QCOMPARE(toggle->fontMetrics().elidedText(toggle->text(), Qt::ElideRight, toggle->titleRect().width(),
+                                              Qt::TextShowMnemonic),
+             toggle->text());
     toggle->clearFocus();
     QTest::qWait(20);
     const QImage closed = toggle->grab().toImage();
