@@ -267,6 +267,9 @@ void ReportsLayoutTests::stackedChartsTakeTheirFullHeight() {
             QCOMPARE(notes->height(), wanted(notes));
         }
     }
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    scroll->verticalScrollBar()->setValue(charts->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    mossbridge::testing::saveLightAndDark(view, QStringLiteral("reports-overview-stacked"));
 }
 
 // The window at its smallest, with five Overview tiles and long names in the pickers and rows: no tab's page is
