@@ -124,6 +124,8 @@ QFont Theme::symbolFont(int pixelSize) {
     return font;
 }
 
+QFont Theme::title2Font() { return interfaceFont(17); }
+QFont Theme::title3Font() { return interfaceFont(15); }
 QFont Theme::captionFont() { return interfaceFont(10); }
 QFont Theme::caption2Font() { return interfaceFont(11, QFont::DemiBold); }
 QFont Theme::subheadlineFont() { return interfaceFont(11); }
@@ -136,6 +138,13 @@ QFont Theme::withMonospacedDigits(QFont font) {
     const bool serif = font.families().contains(QStringLiteral("Noto Serif"));
     font.setFamilies(serif ? QStringList{QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif")}
                            : QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Inter")});
+    return font;
+}
+
+QFont Theme::monospaced(QFont font) {
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     return font;
 }
 

@@ -63,6 +63,8 @@ QFont interfaceFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont serifFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont symbolFont(int pixelSize);
 // The platform's text styles, in logical pixels.
+QFont title2Font();       // 17
+QFont title3Font();       // 15
 QFont captionFont();      // 10
 QFont caption2Font();     // 11 semibold is asked by badges
 QFont subheadlineFont();  // 11
@@ -71,6 +73,8 @@ QFont headlineFont();     // 13 semibold
 QFont bodyFont();         // 13
 // Digits of equal width, for amounts (the same size and weight in a face with tabular digits).
 QFont withMonospacedDigits(QFont font);
+// The same size and weight in the monospaced face, for text that lines up by the character (a lookup's result).
+QFont monospaced(QFont font);
 
 // The glyph text that draws a symbol name in `symbolFont`, or empty when the font has no glyph for it.
 QString symbolText(std::string_view symbolName);

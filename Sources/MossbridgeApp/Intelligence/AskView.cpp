@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,10 +11,11 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
-#include <QTimer>
 
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/FocusFrame.h"
 #include "Appearance/LedgerStyle.h"
+#include "Appearance/LiteralText.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -115,13 +117,8 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
     }
 
     if (!answer.lookups.empty()) {
-        disclosure_ = new QToolButton(box);
-        disclosure_->setText(lookupTitle(answer.lookups.size()));
-        disclosure_->setCheckable(true);
-        disclosure_->setChecked(false);
-        disclosure_->setArrowType(Qt::RightArrow);
-        disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure_->setAutoRaise(true);
+        disclosure_ = new DisclosureButton(lookupTitle(answer.lookups.size()), box);
+        disclosure_->setObjectName(QStringLiteral("lookupsDisclosure"));
         disclosure_->setFont(Theme::captionFont());
         inside->addWidget(disclosure_);
 
@@ -137,10 +134,8 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
             titleFont.setWeight(QFont::DemiBold);
             title->setFont(titleFont);
             auto* result = plainLabel(QString::fromStdString(entry.result), lookups_);
-            QFont mono(QStringLiteral("DejaVu Sans Mono"));
-            mono.setStyleHint(QFont::Monospace);
-            mono.setPixelSize(11);
-            result->setFont(mono);
+            result->setObjectName(QStringLiteral("lookupResult"));
+            result->setFont(Theme::monospaced(Theme::captionFont()));
             result->setTextInteractionFlags(Qt::TextSelectableByMouse);
             result->setForegroundRole(QPalette::PlaceholderText);
             block->addWidget(title);
@@ -149,10 +144,7 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
         }
         lookups_->setVisible(false);
         inside->addWidget(lookups_);
-        connect(disclosure_, &QToolButton::toggled, this, [this](bool open) {
-            lookups_->setVisible(open);
-            disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        });
+        connect(disclosure_, &QToolButton::toggled, lookups_, &QWidget::setVisible);
     }
     column->addWidget(box);
 }
@@ -160,7 +152,9 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
 // MARK: - Example button
 
 ExampleButton::ExampleButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
+    // A button reads "&" as a mnemonic: a person's name keeps every "&" it has.
+    setText(literalText(text));
+    setAccessibleName(text);
     setFont(Theme::bodyFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -173,7 +167,7 @@ ExampleButton::ExampleButton(const QString& text, QWidget* parent) : QAbstractBu
 QRect ExampleButton::textRect(int width) const {
     const int left = kExamplePadding + kExampleSymbol + kExampleSymbolGap;
     const int textWidth = std::max(1, width - left - kExamplePadding);
-    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100'000), Qt::TextWordWrap, text());
+    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100'000), Qt::TextWordWrap | Qt::TextShowMnemonic, text());
     return QRect(left, kExamplePadding, textWidth, std::max(bounds.height(), kExampleSymbol));
 }
 
@@ -181,7 +175,7 @@ int ExampleButton::heightForWidth(int width) const { return textRect(width).heig
 
 QSize ExampleButton::sizeHint() const {
     const int width = kExamplePadding * 2 + kExampleSymbol + kExampleSymbolGap +
-                      fontMetrics().horizontalAdvance(text()) + 2;
+                      fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, text()).width() + 2;
     return QSize(width, heightForWidth(width));
 }
 
@@ -222,7 +216,7 @@ void ExampleButton::paintEvent(QPaintEvent*) {
                      Qt::AlignCenter, Theme::symbolText("text.bubble"));
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(words, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+    painter.drawText(words, Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop, text());
 }
 
 // MARK: - The screen
@@ -314,8 +308,18 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     column_->addLayout(cardsColumn_);
     cards_ = std::make_unique<KeyedRows<AnswerCard>>(cardsColumn_);
 
+    // The question being answered, as its card will show it, over the progress: the field was emptied when it
+    // was sent.
     progress_ = new QWidget(content);
-    auto* progressRow = new QHBoxLayout(progress_);
+    progress_->setObjectName(QStringLiteral("askProgress"));
+    auto* progressColumn = new QVBoxLayout(progress_);
+    progressColumn->setContentsMargins(0, 0, 0, 0);
+    progressColumn->setSpacing(10);
+    asked_ = plainLabel(QString(), progress_);
+    asked_->setObjectName(QStringLiteral("askedQuestion"));
+    asked_->setFont(Theme::headlineFont());
+    progressColumn->addWidget(asked_);
+    auto* progressRow = new QHBoxLayout;
     progressRow->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QProgressBar(progress_);
     bar->setRange(0, 0);
@@ -323,6 +327,7 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     progressRow->addWidget(bar);
     progressRow->addWidget(new QLabel(QStringLiteral("Looking it up\u2026"), progress_));
     progressRow->addStretch(1);
+    progressColumn->addLayout(progressRow);
     column_->addWidget(progress_);
     column_->addStretch(1);
 
@@ -350,6 +355,7 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &AskView::refresh);
 
     shownAnswers_ = controller_.answers().size();
+    shownAnswering_ = controller_.isAnswering();
     refresh();
 }
 
@@ -469,12 +475,11 @@ void AskView::refresh() {
 
     syncCards();
     const std::size_t count = controller_.answers().size();
-    if (count != shownAnswers_) {
-        shownAnswers_ = count;
-        QTimer::singleShot(0, this, [this] {
-            scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
-        });
-    }
+    const bool answering = controller_.isAnswering();
+    // A new answer, or a question just sent, is brought into view (not what was there when the screen opened).
+    const bool showEnd = count != shownAnswers_ || (answering && !shownAnswering_);
+    shownAnswers_ = count;
+    shownAnswering_ = answering;
     const bool hasAnswers = count > 0;
     if (hasAnswers && topComposerSlot_->indexOf(composer_) >= 0) {
         topComposerSlot_->removeWidget(composer_);
@@ -491,10 +496,23 @@ void AskView::refresh() {
     suggestions_->setVisible(!hasAnswers);
     for (QAbstractButton* button : exampleButtons_) button->setEnabled(usable);
 
-    const bool answering = controller_.isAnswering();
     field_->setEnabled(!answering);
     ask_->setEnabled(usable && !answering && !isBlank());
+    asked_->setText(QString::fromStdString(controller_.questionAsked()));
+    asked_->setVisible(answering && !asked_->text().isEmpty());
     progress_->setVisible(answering);
+    if (showEnd) showEndOfPage();
+}
+
+void AskView::showEndOfPage() {
+    // Laid out now, so that the scroll range already holds what was just shown: the layouts would otherwise pass
+    // the new height up one posted event per level, and a scroll made before the last would stop short of it.
+    column_->activate();
+    if (QLayout* page = scroll_->widget()->layout()) page->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_, &request);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 MOSSBRIDGE_REGISTER_SCREEN(ask, [](LedgerRuntime& runtime, QWidget* parent) -> QWidget* {

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Appearance/DisclosureButton.h"
 #include "Controls/KeyedRows.h"
 #include "Intelligence/IntelligenceTasks.h"
 
@@ -54,14 +55,14 @@ public:
     // Null when the answer's figures are grounded.
     QLabel* warning() const { return warning_; }
     // Null when there were no lookups.
-    QToolButton* disclosure() const { return disclosure_; }
+    DisclosureButton* disclosure() const { return disclosure_; }
     QWidget* lookups() const { return lookups_; }
 
 private:
     QLabel* question_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* warning_ = nullptr;
-    QToolButton* disclosure_ = nullptr;
+    DisclosureButton* disclosure_ = nullptr;
     QWidget* lookups_ = nullptr;
 };
 
@@ -114,6 +115,8 @@ public:
     QFrame* composer() const { return composer_; }
     QList<AnswerCard*> cards() const;
     QWidget* progress() const { return progress_; }
+    // The question being answered, over the progress.
+    QLabel* askedQuestion() const { return asked_; }
     QScrollArea* scrollArea() const { return scroll_; }
     bool composerIsBelow() const;
 
@@ -127,6 +130,8 @@ private:
     void layoutExamples(bool force);
     void syncCards();
     void paintNoticeSymbol();
+    // Scrolls to the end of the content as it is laid out now.
+    void showEndOfPage();
     bool isBlank() const;
 
     LedgerRuntime& runtime_;
@@ -150,10 +155,12 @@ private:
     QVBoxLayout* cardsColumn_;
     std::unique_ptr<KeyedRows<AnswerCard>> cards_;
     QWidget* progress_;
+    QLabel* asked_;
     QFrame* divider_;
     QWidget* bottomBar_;
     QVBoxLayout* bottomComposerSlot_;
     std::size_t shownAnswers_ = 0;
+    bool shownAnswering_ = false;
 };
 
 }  // namespace mossbridge

@@ -438,6 +438,7 @@ void IntelligenceController::ask(const std::string& typed) {
         emit changed();
         return;
     }
+    questionAsked_ = question;
     assign(isAnswering_, true);
     auto child = childOf(life_);
     const CancellationToken token = child.first;
@@ -452,6 +453,7 @@ void IntelligenceController::ask(const std::string& typed) {
         [](IntelligenceController& c, AskAnswer answer) {
             c.answers_.push_back(std::move(answer));
             emit c.changed();
+            c.questionAsked_.clear();
             c.assign(c.isAnswering_, false);
         });
 }

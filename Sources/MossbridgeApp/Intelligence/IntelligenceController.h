@@ -97,6 +97,8 @@ public:
     const std::set<UUID>& explaining() const { return explaining_; }
     const std::vector<AskAnswer>& answers() const { return answers_; }
     bool isAnswering() const { return isAnswering_; }
+    // The question being answered (trimmed), empty while none is.
+    const std::string& questionAsked() const { return questionAsked_; }
 
     // --- Operations ---
 
@@ -176,6 +178,7 @@ private:
     std::set<UUID> explaining_;
     std::vector<AskAnswer> answers_;
     bool isAnswering_ = false;
+    std::string questionAsked_;
     // The most recently started suggestion task, and the task whose run is going now: an import's task may
     // start while an earlier run is still going, and Stop must reach that run too.
     std::optional<CancellationToken> lookTask_;

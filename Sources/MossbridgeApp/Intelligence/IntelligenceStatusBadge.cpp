@@ -8,7 +8,6 @@
 #include "Appearance/Theme.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Shell/ShellStyle.h"
 #include "Values/PlatformWords.h"
 
 namespace mossbridge {
@@ -18,7 +17,7 @@ IntelligenceStatusBadge::IntelligenceStatusBadge(LedgerRuntime& runtime, QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    label_->setFont(ShellStyle::interfaceFont(11));
+    label_->setFont(Theme::captionFont());
     label_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);

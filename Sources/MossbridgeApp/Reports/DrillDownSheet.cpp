@@ -104,9 +104,8 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     // At most two lines, the second cut at its end: the title may be a whole sentence of the summary.
     auto* heading = new ElidedLabel(drillDown_.title, 2, this);
     heading->setObjectName(QStringLiteral("drillDownTitle"));
-    QFont font = heading->font();
-    font.setPixelSize(20);
-    font.setBold(true);
+    QFont font = Theme::title2Font();
+    font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(heading);

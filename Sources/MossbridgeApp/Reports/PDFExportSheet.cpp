@@ -144,8 +144,7 @@ PDFExportSheet::PDFExportSheet(LedgerRuntime& runtime, std::function<void(PDFRep
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
     auto* title = new QLabel(QStringLiteral("Choose a report style"), this);
-    QFont font = title->font();
-    font.setPixelSize(17);
+    QFont font = Theme::title2Font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     layout->addWidget(title);

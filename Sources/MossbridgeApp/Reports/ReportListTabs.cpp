@@ -361,10 +361,9 @@ RecurringTabView::RecurringTabView(const ReportContext& context, QWidget* parent
     headline_->setFont(Theme::headlineFont());
     content->addWidget(headline_);
     activeRows_ = KeyedRows<ChargeRow>(content, 2);
-    stoppedToggle_ = new QToolButton(box);
+    // A disclosure group, closed at first.
+    stoppedToggle_ = new DisclosureButton(QString(), box);
     stoppedToggle_->setObjectName(QStringLiteral("stoppedToggle"));
-    stoppedToggle_->setCheckable(true);
-    stoppedToggle_->setAutoRaise(true);
     content->addWidget(stoppedToggle_);
     QVBoxLayout* listLayout = nullptr;
     stoppedList_ = column(box, &listLayout, 0);

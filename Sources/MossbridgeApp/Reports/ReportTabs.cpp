@@ -51,7 +51,8 @@ QWidget* unavailableContent(std::string_view symbolName, const QString& title, c
         layout->addSpacing(4);
     }
     auto* heading = new QLabel(title, box);
-    QFont font = Theme::interfaceFont(17, QFont::DemiBold);
+    QFont font = Theme::title2Font();
+    font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);

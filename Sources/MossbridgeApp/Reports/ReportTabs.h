@@ -22,6 +22,7 @@
 
 #include <QWidget>
 
+#include "Appearance/DisclosureButton.h"
 #include "Controls/KeyedRows.h"
 #include "Reports/MissingImports.h"
 #include "Reports/ReportCharts.h"
@@ -287,12 +288,14 @@ public:
     void showPage(const ReportContext& context, const ReportPage& page) override;
     ChargeRow* chargeRow(const std::string& chargeID) const;
     ChargeRow* unusualRow(const UUID& transactionID) const { return unusualRows_.row(qs(transactionID.text())); }
+    // "Stopped (N)", the disclosure group of the stopped charges.
+    DisclosureButton* stoppedToggle() const { return stoppedToggle_; }
 
 private:
     QLabel* none_;
     QLabel* headline_;
     KeyedRows<ChargeRow> activeRows_;
-    QToolButton* stoppedToggle_;
+    DisclosureButton* stoppedToggle_;
     QWidget* stoppedList_;
     KeyedRows<ChargeRow> stoppedRows_;
     QLabel* nothingUnusual_;

@@ -90,8 +90,9 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     missing_->setFont(Theme::calloutFont());
     missing_->setForegroundRole(QPalette::PlaceholderText);
     missingNotice_->setLayout(symbolRow(tray, missing_, nullptr, 6));
-    // As tall as its lines: the room left below the page belongs to the page's end, not to the notice.
-    missingNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its lines at its width: the room left below the page belongs to the page's end (its stretch),
+    // not to the notice.
+    missingNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     missingNotice_->hide();
     column->addWidget(missingNotice_);
     busy_ = new QLabel(QStringLiteral("Updating the report\u2026"), page);
@@ -113,10 +114,10 @@ ReportsView::ReportsView(LedgerRuntime& runtime, QWidget* parent)
     column->addLayout(contentHolder_);
     notes_ = new DataNotesView(runtime_, {}, page);
     notes_->setObjectName(QStringLiteral("reportNotes"));
-    // As tall as its notes: the room left below belongs to the page's end.
-    notes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its notes at its width: the room left below belongs to the page's end.
+    notes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     column->addWidget(notes_);
-    column->addStretch();
+    column->addStretch(1);  // all the room the page has left, so that no panel above grows beyond its need
 
     shownSettings_ = *runtime_.ledger().settings;
     // Direct, so that each save is judged by its own change: a queued slot would read the change of a later one.
@@ -405,8 +406,10 @@ void ReportsView::rebuildContent() {
             break;
         case ReportTab::recurring: content_ = new RecurringTabView(context, holder); break;
     }
-    // The tab takes the height it needs; the page's own stretch below the notes takes the rest.
-    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The tab takes the height it needs for its width; the page's own stretch below the notes takes the rest.
+    // Not a maximum: that would be the height at the width the tab prefers, where the Overview's charts stand
+    // side by side, and would cut them short once they stack.
+    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     contentHolder_->addWidget(content_);
     // Made after the notes below it, the tab would come last in the Tab chain: Tab goes from the tabs into it.
     TabOrder::placeAfter(tabs_, content_);

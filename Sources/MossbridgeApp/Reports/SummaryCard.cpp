@@ -164,7 +164,12 @@ void SummaryCard::rebuild() {
     }
     if (focusHeld_ && !writing) {
         focusHeld_ = false;
-        if (button_ != nullptr && header_->hasFocus()) button_->setFocus(Qt::OtherFocusReason);
+        if (button_ != nullptr && header_->hasFocus()) {
+            // Shown first: focus given to a hidden button would move only once the layout shows it, a turn
+            // later, and a key pressed meanwhile would land on the header.
+            button_->show();
+            button_->setFocus(Qt::OtherFocusReason);
+        }
     }
 
     if (written) {

@@ -135,6 +135,7 @@ void ReviewGroupCard::build() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     title_ = ScreenParts::textLine(QString(), 14, true, this);
+    title_->setFont(Theme::headlineFont());
     title_->setObjectName(QStringLiteral("groupTitle"));
     titles->addWidget(title_);
     // The bank's text: selectable, at most two lines, never wider than the card.
@@ -142,9 +143,7 @@ void ReviewGroupCard::build() {
     example->setMaximumLines(2);
     example->setTextFormat(Qt::PlainText);
     example->setForegroundRole(QPalette::PlaceholderText);
-    QFont mono = Theme::subheadlineFont();
-    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    example->setFont(mono);
+    example->setFont(Theme::monospaced(Theme::captionFont()));
     example->setTextInteractionFlags(Qt::TextSelectableByMouse);
     example_ = example;
     titles->addWidget(example_);
@@ -155,7 +154,7 @@ void ReviewGroupCard::build() {
     total_ = new MoneyText(0, QString(), true, this);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont totalFont = total_->font();
-    totalFont.setPixelSize(18);
+    totalFont.setPixelSize(Theme::title3Font().pixelSize());
     totalFont.setWeight(QFont::DemiBold);
     total_->setFont(totalFont);
     total_->setObjectName(QStringLiteral("groupTotal"));
@@ -178,6 +177,9 @@ void ReviewGroupCard::build() {
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
         headline_ = ScreenParts::textLine(QString(), 13, true, banner);
+        QFont headlineFont = Theme::calloutFont();
+        headlineFont.setWeight(QFont::Medium);
+        headline_->setFont(headlineFont);
         headline_->setObjectName(QStringLiteral("suggestionHeadline"));
         lines->addWidget(headline_);
         lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));

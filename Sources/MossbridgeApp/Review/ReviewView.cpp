@@ -501,6 +501,7 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
     countLine_ = ScreenParts::textLine(QString(), 14, true, box);
+    countLine_->setFont(Theme::headlineFont());
     countLine_->setObjectName(QStringLiteral("countLine"));
     lines->addWidget(countLine_);
     barCaption_ = ScreenParts::caption(QString(), box);

@@ -437,6 +437,9 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
     clearPreview();
     previewSummary_ = previewSummaryText(preview);
     auto* summary = ScreenParts::textLine(previewSummary_, 13, true, previewBox_);
+    QFont summaryFont = Theme::calloutFont();
+    summaryFont.setWeight(QFont::Medium);
+    summary->setFont(summaryFont);
     summary->setObjectName(QStringLiteral("previewSummary"));
     previewLines_->addWidget(summary);
     if (!preview.confirmedIDs.empty()) {
@@ -473,7 +476,7 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
         line->addWidget(text, 1);
         auto* amount = ScreenParts::money(transaction->amount, transaction->currency, true, row);
         QFont small = amount->font();
-        small.setPixelSize(11);
+        small.setPixelSize(Theme::captionFont().pixelSize());
         amount->setFont(small);
         line->addWidget(amount);
         previewLines_->addWidget(row);

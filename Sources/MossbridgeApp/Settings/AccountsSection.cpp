@@ -95,7 +95,8 @@ AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent)
     noAccounts_->setObjectName("noAccounts");
     column->addWidget(noAccounts_);
     auto* heads = new QHBoxLayout();
-    QFont headFont = Theme::interfaceFont(11, QFont::DemiBold);
+    QFont headFont = Theme::captionFont();
+    headFont.setWeight(QFont::DemiBold);
     auto* accountHead = new QLabel("Account or card", this);
     auto* usedByHead = new QLabel("Used by", this);
     for (QLabel* head : {accountHead, usedByHead}) {
@@ -193,7 +194,7 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setArrowType(Qt::RightArrow);
     disclosure_->setAutoRaise(true);
-    disclosure_->setFont(Theme::interfaceFont(11));
+    disclosure_->setFont(Theme::captionFont());
     details_ = new QWidget(this);
     details_->setObjectName("detailsPanel");
     details_->setVisible(false);
@@ -250,7 +251,7 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
         new Caption("New imports use this default. Past assignments and individual corrections are preserved.", this), 1);
     applyAll_ = new SavingButton("Apply to Past Transactions", this);
     applyAll_->setObjectName("applyAccountDefault");
-    applyAll_->setFont(Theme::interfaceFont(11));
+    applyAll_->setFont(Theme::captionFont());
     connect(applyAll_, &QPushButton::clicked, this, &AccountRow::applyAccountDefault);
     defaultLine->addWidget(applyAll_);
     column->addLayout(defaultLine);
@@ -312,7 +313,7 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
     // The card's text as the bank wrote it, cut at its end when it is longer than its room.
     auto* cardText = new ElidedLabel(qs(card_), 1, this);
     cardText->setObjectName("cardText");
-    cardText->setFont(Theme::interfaceFont(12));
+    cardText->setFont(Theme::calloutFont());
     line->addWidget(cardText, 1);
     picker_ = new QComboBox(this);
     picker_->setObjectName("cardAssignment");
@@ -324,7 +325,7 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
     line->addWidget(picker_);
     apply_ = new SavingButton("Apply to Past", this);
     apply_->setObjectName("applyCardDefault");
-    apply_->setFont(Theme::interfaceFont(11));
+    apply_->setFont(Theme::captionFont());
     connect(apply_, &QPushButton::clicked, this, [this] { row_.applyCardDefault(card_); });
     line->addWidget(apply_);
 }

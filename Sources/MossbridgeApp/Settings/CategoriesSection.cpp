@@ -92,7 +92,7 @@ CategoryChip::CategoryChip(LedgerRuntime& runtime, CategoriesSection::DeleteRequ
     rename_ = new QPushButton("Rename", this);
     rename_->setObjectName("renameButton");
     rename_->setFlat(true);
-    rename_->setFont(Theme::interfaceFont(11));
+    rename_->setFont(Theme::captionFont());
     connect(rename_, &QPushButton::clicked, this, [this] {
         if (isEditing()) {
             rename();
@@ -267,7 +267,9 @@ QWidget* CategoriesSection::categoryList(List& list, const QString& title) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto* heading = new QLabel(title, box);
-    heading->setFont(Theme::interfaceFont(12, QFont::Medium));
+    QFont headingFont = Theme::calloutFont();
+    headingFont.setWeight(QFont::Medium);
+    heading->setFont(headingFont);
     column->addWidget(heading);
     list.grid = new AdaptiveGridLayout(kMinimumChipWidth, 8, 6);
     list.chips = std::make_unique<KeyedCells<CategoryChip>>(list.grid);
@@ -345,7 +347,9 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     auto* title = new QLabel(QString("Delete “%1”?").arg(qs(category_.name)), this);
-    title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+    QFont titleFont = Theme::title2Font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
     column->addWidget(title);
     countLine_ = new QLabel(this);
     countLine_->setObjectName("useCount");

@@ -89,7 +89,7 @@ PersonCard::PersonCard(QWidget* parent) : QAbstractButton(parent) {
     // A long name is cut at its end (and shown whole in its tooltip) rather than widen the card past the window.
     name_ = new ElidedLabel(QString(), 1, this);
     name_->setObjectName("name");
-    name_->setFont(Theme::interfaceFont(13, QFont::DemiBold));
+    name_->setFont(Theme::headlineFont());
     caption_ = new Caption(QString(), this);
     caption_->setObjectName("caption");
     text->addWidget(name_);
@@ -296,7 +296,7 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
 
     auto* second = new QHBoxLayout();
     auto* label = new QLabel("Monthly spending allowance", this);
-    label->setFont(Theme::interfaceFont(11));
+    label->setFont(Theme::captionFont());
     label->setForegroundRole(QPalette::PlaceholderText);
     allowance_ = new QLineEdit(
         person_.monthlyAllowance ? QString::fromStdString(Money::decimalString(*person_.monthlyAllowance)) : QString(),

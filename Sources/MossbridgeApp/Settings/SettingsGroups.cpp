@@ -358,10 +358,7 @@ QWidget* SettingsGroups::dataSection() {
     fileRow->addWidget(new QLabel("Data file"), 0, Qt::AlignTop);
     auto* path = new QLabel(dataFile);
     path->setObjectName("dataFilePath");
-    QFont mono = Theme::interfaceFont(11);
-    mono.setFamilies({"DejaVu Sans Mono", "monospace"});
-    mono.setStyleHint(QFont::Monospace);
-    path->setFont(mono);
+    path->setFont(Theme::monospaced(Theme::captionFont()));
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setMaximumHeight(path->fontMetrics().lineSpacing() * 2 + 2);
@@ -454,7 +451,7 @@ QWidget* SettingsGroups::dataSection() {
     vbox(content)->addWidget(divider());
 
     auto* heading = new QLabel("Backups (made automatically each day and before every import)");
-    QFont callout = Theme::interfaceFont(12);
+    QFont callout = Theme::calloutFont();
     callout.setWeight(QFont::Medium);
     heading->setFont(callout);
     vbox(content)->addWidget(heading);

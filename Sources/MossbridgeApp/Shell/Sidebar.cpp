@@ -46,6 +46,13 @@ private:
     int size_;
 };
 
+// The Review count beside its row's title: the caption font, bold.
+QFont countFont() {
+    QFont font = Theme::captionFont();
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
 }  // namespace
 
 SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(parent), section_(section) {
@@ -80,7 +87,7 @@ QSize SidebarRow::sizeHint() const {
     // Wide enough for the title in the selected (semibold) weight, so selecting a row never cuts it.
     const QFontMetrics metrics(ShellStyle::interfaceFont(14, QFont::DemiBold));
     int width = kMargin + kSymbolWidth + kGap + metrics.horizontalAdvance(title()) + kMargin;
-    if (count_ > 0) width += kGap + QFontMetrics(ShellStyle::interfaceFont(12, QFont::Bold)).horizontalAdvance(QString::number(count_));
+    if (count_ > 0) width += kGap + QFontMetrics(countFont()).horizontalAdvance(QString::number(count_));
     return {width, std::max(metrics.height(), 22) + 24};
 }
 
@@ -107,10 +114,10 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QRect titleArea = area.adjusted(kSymbolWidth + kGap, 0, 0, 0);
     if (count_ > 0) {
         const QString number = QString::number(count_);
-        QFont countFont = ShellStyle::interfaceFont(12, QFont::Bold);
-        const int width = QFontMetrics(countFont).horizontalAdvance(number);
+        const QFont count = countFont();
+        const int width = QFontMetrics(count).horizontalAdvance(number);
         painter.save();
-        painter.setFont(countFont);
+        painter.setFont(count);
         painter.drawText(QRect(area.right() - width, area.top(), width, area.height()),
                          Qt::AlignRight | Qt::AlignVCenter, number);
         painter.restore();
@@ -211,12 +218,12 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     shield->setFont(ShellStyle::symbolFont(16));
     privacy->addWidget(shield);
     auto* onThisComputer = new QLabel("On this computer", this);
-    onThisComputer->setFont(ShellStyle::interfaceFont(13));
+    onThisComputer->setFont(Theme::calloutFont());
     privacy->addWidget(onThisComputer);
     privacy->addStretch(1);
     footer->addLayout(privacy);
     auto* caption = new RoleLabel("Your financial data stays private.", QPalette::PlaceholderText, this);
-    caption->setFont(ShellStyle::interfaceFont(11));
+    caption->setFont(Theme::captionFont());
     caption->setWordWrap(true);
     footer->addWidget(caption);
     if (QWidget* badge =

@@ -132,7 +132,9 @@ CashWalletView::CashWalletView(LedgerRuntime& runtime, QWidget* parent) : QWidge
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setForegroundRole(QPalette::PlaceholderText);
     auto* heading = new QLabel("Start a cash wallet", empty_);
-    heading->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+    QFont headingFont = Theme::title2Font();
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignCenter);
     auto* description =
         new QLabel("Add a wallet for yourself or your household, then record cash received and spent.", empty_);

@@ -182,7 +182,7 @@ QWidget* SingleTransactionDetail::header() {
     column->addLayout(titleRow);
     // The amount in the transaction's own currency.
     auto* amount = new MoneyText(transaction_.amount, qt(transaction_.currency), true, box);
-    amount->setFont(Theme::withMonospacedDigits(Theme::interfaceFont(15)));
+    amount->setFont(Theme::withMonospacedDigits(Theme::title3Font()));
     amount->setObjectName("detailAmount");
     column->addWidget(amount);
     QStringList parts{DateTimeText::date(transaction_.date)};

@@ -192,7 +192,9 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         symbol->setForegroundRole(QPalette::PlaceholderText);
         auto* title = new QLabel("No selection", content);
         title->setObjectName("emptyTitle");
-        title->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+        QFont titleFont = Theme::title2Font();
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
         title->setAlignment(Qt::AlignCenter);
         auto* description =
             new QLabel("Select a transaction to see where it came from and why it was filed that way.", content);
@@ -225,7 +227,9 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         title_ = new QLabel(content);
         title_->setObjectName("selectedCount");
         title_->setTextFormat(Qt::PlainText);
-        title_->setFont(Theme::interfaceFont(17, QFont::DemiBold));
+        QFont titleFont = Theme::title2Font();
+        titleFont.setWeight(QFont::DemiBold);
+        title_->setFont(titleFont);
         syncTitle();
         column->addWidget(title_);
         auto* totalRow = new QHBoxLayout;

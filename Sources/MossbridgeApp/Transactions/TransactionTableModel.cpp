@@ -208,7 +208,7 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         x += size.width() + 6;
     }
     QFont detailFont = option.font;
-    detailFont.setPixelSize(11);
+    detailFont.setPixelSize(Theme::captionFont().pixelSize());
     painter->setFont(detailFont);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
     const QRect bottom(area.left(), area.top() + half, area.width(), area.height() - half);

@@ -217,10 +217,12 @@ void FocusRingTests::kindChooserTakesTheKeyboard() {
     chooser.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
     chooser.button(TransactionKind::expense)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chooser.button(TransactionKind::expense)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QCOMPARE(chooser.group()->checkedId(), int(TransactionKind::income));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chooser.button(TransactionKind::income)));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chooser.button(TransactionKind::income)));
     chooser.button(TransactionKind::transfer)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chooser.button(TransactionKind::transfer)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(chooser.group()->checkedId(), int(TransactionKind::transfer));
 }
@@ -255,7 +257,7 @@ void FocusRingTests::fieldsAndTabsShowTheRing() {
     activate(target->window());
     target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     target->setFocus(Qt::TabFocusReason);
-    QVERIFY(target->hasFocus());
+    QTRY_VERIFY(target->hasFocus());
     QColor seen;
     QVERIFY2(showsRing(target, &seen), qPrintable(name(seen) + " where the ring should be " + name(ringOf(target).ink)));
     target->clearFocus();
@@ -305,9 +307,9 @@ void FocusRingTests::mouseClickDrawsNoRingAndTabDoes() {
     if (clicked != tabbed) QVERIFY(!showsRing(tabbed));
 
     QTest::keyClick(clicked, Qt::Key_Tab);
-    QVERIFY(QApplication::focusWidget() != clicked);
+    QTRY_VERIFY(QApplication::focusWidget() != clicked);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), clicked);
+    QTRY_COMPARE(QApplication::focusWidget(), clicked);
     QVERIFY2(showsRing(clicked, &seen), qPrintable("after Shift+Tab: " + name(seen)));
 }
 

@@ -1,6 +1,7 @@
 // The question box driven through its real widgets, with screenshots of each look.
 
 #include <QDir>
+#include <QFontInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -75,6 +76,9 @@ private slots:
     void examplesTakeAsManyColumnsAsFit();
     void looksInBothAppearances();
     void askIsTheAccentButtonAndSymbolsComeFromTheFont();
+    void theQuestionAskedComesIntoViewAtOnce_data();
+    void theQuestionAskedComesIntoViewAtOnce();
+    void anExampleKeepsTheAmpersandOfAName();
 };
 
 void AskViewTests::unavailableLookDisablesAskAndExamples() {
@@ -163,8 +167,17 @@ void AskViewTests::askingShowsProgressThenTheAnswerCard() {
     QVERIFY(card->disclosure());
     QCOMPARE(card->disclosure()->text(), QStringLiteral("How Mossbridge worked this out (2 lookups)"));
     QVERIFY(!card->lookups()->isVisible());
+    QCOMPARE(card->disclosure()->chevronName(), std::string_view("chevron.right"));
     card->disclosure()->click();
     QVERIFY(card->lookups()->isVisible());
+    QCOMPARE(card->disclosure()->chevronName(), std::string_view("chevron.down"));
+    // Each result in the caption font, monospaced.
+    const auto results = card->lookups()->findChildren<QLabel*>(QStringLiteral("lookupResult"));
+    QCOMPARE(results.size(), 2);
+    for (QLabel* result : results) {
+        QCOMPARE(QFontInfo(result->font()).pixelSize(), QFontInfo(Theme::captionFont()).pixelSize());
+        QVERIFY(QFontInfo(result->font()).fixedPitch());
+    }
     bool summaryLine = false;
     for (QLabel* label : card->lookups()->findChildren<QLabel*>()) {
         summaryLine = summaryLine || label->text() == QStringLiteral("Summary: 2026-03 to 2026-03, everyone");
@@ -203,6 +216,17 @@ void AskViewTests::theWindowShowsTheAskSectionAndTheBadge() {
     QCOMPARE(badges.size(), 1);
     QCOMPARE(badges[0]->text(), QStringLiteral("On-Device AI off"));
     QCOMPARE(badges[0]->toolTip(), QString::fromUtf8(testing::kNoModelServer));
+    // The badge's words and the sidebar's privacy line are captions; "On this computer" is a callout.
+    const auto sizeOf = [&](QWidget* within, const QString& text) {
+        for (QLabel* label : within->findChildren<QLabel*>()) {
+            if (label->text() == text) return QFontInfo(label->font()).pixelSize();
+        }
+        return -1;
+    };
+    const int caption = QFontInfo(Theme::captionFont()).pixelSize();
+    QCOMPARE(sizeOf(badges[0], badges[0]->text()), caption);
+    QCOMPARE(sizeOf(&window, QStringLiteral("Your financial data stays private.")), caption);
+    QCOMPARE(sizeOf(&window, QStringLiteral("On this computer")), QFontInfo(Theme::calloutFont()).pixelSize());
     QTest::qWait(20);
     qInfo("screenshot: %s", qPrintable(shot(window, QStringLiteral("window-ask-unavailable"))));
 }
@@ -340,6 +364,72 @@ void AskViewTests::askIsTheAccentButtonAndSymbolsComeFromTheFont() {
     // Still the primary button once the composer has moved below the answers.
     QVERIFY(view.composerIsBelow());
     QVERIFY(AccentButtonStyle::isAccent(view.askButton()));
+}
+
+// After Return the question asked and its progress are in view at once, not below the examples until the answer
+// comes: in the pane of a window at 1000 × 680 and in a shorter one.
+void AskViewTests::theQuestionAskedComesIntoViewAtOnce_data() {
+    QTest::addColumn<QSize>("pane");
+    QTest::newRow("window at 1000 x 680") << QSize(790, 619);
+    QTest::newRow("shorter pane") << QSize(790, 460);
+}
+
+void AskViewTests::theQuestionAskedComesIntoViewAtOnce() {
+    QFETCH(QSize, pane);
+    Screen screen;
+    AskView& view = *screen.view;
+    view.resize(pane);
+    QTest::qWait(20);
+    Reply slow = Reply::plain("Mostly restaurants.");
+    slow.delay = std::chrono::milliseconds(3'000);
+    screen.model->enqueue(slow);
+    QTest::keyClicks(view.field(), QStringLiteral("  Where did the money go last month?"));
+    QTest::keyClick(view.field(), Qt::Key_Return);
+    QVERIFY(screen.controller->isAnswering());
+    QWidget* viewport = view.scrollArea()->viewport();
+    const auto inView = [&](QWidget* widget) {
+        const QRect rect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && viewport->rect().contains(rect);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inView(view.progress()), 1'000);
+    QVERIFY(screen.controller->isAnswering());
+    QCOMPARE(view.askedQuestion()->text(), QStringLiteral("Where did the money go last month?"));
+    QCOMPARE(QFontInfo(view.askedQuestion()->font()).pixelSize(), QFontInfo(Theme::headlineFont()).pixelSize());
+    QVERIFY(inView(view.askedQuestion()));
+    qInfo("screenshot: %s", qPrintable(shot(view, QStringLiteral("ask-question-in-view-%1").arg(pane.height()))));
+
+    // The answer takes its place, in view in its turn.
+    QTRY_COMPARE_WITH_TIMEOUT(view.cards().size(), 1, 10'000);
+    QVERIFY(!view.progress()->isVisible());
+    QTRY_VERIFY(inView(view.cards()[0]->textLabel()));
+}
+
+// A person's name with "&" in the fifth example: the button shows the name as it is, and no letter of it becomes
+// an Alt shortcut that would send the question.
+void AskViewTests::anExampleKeepsTheAmpersandOfAName() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    QVERIFY(!ledger.people.empty());
+    Person person = ledger.people.back();
+    person.name = "Tom&Jerry";
+    ledger.upsertPerson(person);
+    auto runtime = fixture.runtimeWith(ledger);
+    auto* controller = new IntelligenceController(*runtime, ModelGateway(std::make_shared<ScriptedModel>(), limits()));
+    AskView view(*runtime);
+    view.resize(980, 760);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QString example = QStringLiteral("How much did Tom&Jerry spend at Amazon this year?");
+    QCOMPARE(view.examples().last(), example);
+    QAbstractButton* button = view.exampleButtons().last();
+    QCOMPARE(button->accessibleName(), example);
+    // Qt shows a mnemonic text's "&&" as one "&".
+    QCOMPARE(QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), example);
+    QTest::keyClick(&view, Qt::Key_J, Qt::AltModifier);
+    QTest::qWait(300);
+    QVERIFY(controller->answers().empty());
+    QVERIFY(!controller->isAnswering());
 }
 
 QTEST_MAIN(AskViewTests)

@@ -204,16 +204,15 @@ void DataNotesViewTests::anAnswerWaitingItsTurnSaysSoAndKeepsTheFocus() {
     QVERIFY(gotIt->isSaving());
     QVERIFY(!gotIt->isEnabled());
     QCOMPARE(gotIt->text(), QString::fromUtf8(SavingButton::kSavingTitle));
-    QWidget* focused = QApplication::focusWidget();
-    QVERIFY(focused != nullptr);
-    QVERIFY2(qobject_cast<QPushButton*>(focused) == nullptr, focused->metaObject()->className());
-    QCOMPARE(focused, gotIt->parentWidget());
+    // The focus waits beside the button, on a place that is not a control.
+    QTRY_COMPARE(QApplication::focusWidget(), gotIt->parentWidget());
+    QVERIFY(qobject_cast<QPushButton*>(gotIt->parentWidget()) == nullptr);
     panel.acknowledge({Acknowledgement::dismiss("k")}, gotIt);  // a second answer from it is not taken
 
     QTRY_VERIFY_WITH_TIMEOUT(!gotIt->isSaving(), 10'000);
     QCOMPARE(runtime->revision(), revision + 2);  // the write before it, then its own, once
     QCOMPARE(gotIt->text(), QStringLiteral("Got It"));
-    QVERIFY(gotIt->hasFocus());
+    QTRY_VERIFY(gotIt->hasFocus());
     QCOMPARE(runtime->statusMessage(), QString::fromUtf8(DataNotesView::kConfirmation));
 }
 

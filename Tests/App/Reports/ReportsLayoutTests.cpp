@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
 #include "Controls/AdaptiveGrid.h"
@@ -124,11 +126,13 @@ class ReportsLayoutTests : public QObject {
 private slots:
     void overviewTilesFollowThePaneWidth();
     void chartsStandSideBySideOnlyWhereBothFit();
+    void stackedChartsTakeTheirFullHeight();
     void noTabScrollsSidewaysInTheSmallestWindow();
     void symbolsFontsAndButtonsAsDrawn();
     void savingsGoalKeepsTheFocusWhileItWaits();
     void budgetFieldIsHeldWhileItWaits();
     void writeSummaryKeepsTheFocusOnTheCard();
+    void stoppedChargesAreADisclosureGroup();
 };
 
 // One person with a monthly allowance: five tiles. From the widest pane down to a window at its smallest, the
@@ -212,6 +216,60 @@ void ReportsLayoutTests::chartsStandSideBySideOnlyWhereBothFit() {
             QCOMPARE(where->width(), charts->width());
         }
     }
+}
+
+// The screen alone, narrower than any window would make it: the charts stack and their row grows by the height of
+// both, so every "Where it went" row shows, the tiles start the tab and the next panels follow at the usual gap.
+void ReportsLayoutTests::stackedChartsTakeTheirFullHeight() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
+    auto* tab = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    const auto& categories = view.page()->bundle->comparison.current.categories;
+    QVERIFY(categories.size() >= 7);
+    auto* charts = view.findChild<QWidget*>(QStringLiteral("overviewCharts"));
+    auto* row = qobject_cast<FittingRowLayout*>(charts->layout());
+    QVERIFY(row != nullptr);
+    auto* spending = row->itemAt(0)->widget();
+    auto* where = row->itemAt(1)->widget();
+    auto* notes = view.findChild<QWidget*>(QStringLiteral("reportNotes"));
+    QVERIFY(notes != nullptr);
+    for (const int width : {700, 600, 520}) {
+        view.resize(width, 680);
+        QTest::qWait(30);
+        QCoreApplication::processEvents();
+        const QString at = QStringLiteral("at %1: ").arg(width);
+        QVERIFY2(!row->isRow(), qPrintable(at + QStringLiteral("side by side")));
+        // Each card as tall as it asks for its width, one under the other, and the row as tall as both.
+        const auto wanted = [](QWidget* card) {
+            return card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+        };
+        QCOMPARE(spending->height(), wanted(spending));
+        QCOMPARE(where->height(), wanted(where));
+        QCOMPARE(where->y(), spending->geometry().bottom() + 1 + 18);
+        QCOMPARE(charts->height(), where->geometry().bottom() + 1);
+        // All seven rows inside their card.
+        for (std::size_t i = 0; i < 7; ++i) {
+            BarRow* bar = tab->categoryRow(categories[i].id);
+            QVERIFY(bar != nullptr && bar->isVisible());
+            const QRect inCard(bar->mapTo(where, QPoint(0, 0)), bar->size());
+            QVERIFY2(where->rect().contains(inCard),
+                     qPrintable(at + QStringLiteral("row %1 ends at %2 of %3").arg(i).arg(inCard.bottom()).arg(where->height())));
+        }
+        // No empty band: the tiles open the tab and the notes follow it at the page's gap.
+        QCOMPARE(tab->findChild<QWidget*>(QStringLiteral("overviewTiles"))->y(), 0);
+        QCOMPARE(tab->height(), tab->heightForWidth(tab->width()));
+        if (notes->isVisible()) {
+            QCOMPARE(notes->y(), tab->geometry().bottom() + 1 + 24);
+            QCOMPARE(notes->height(), wanted(notes));
+        }
+    }
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    scroll->verticalScrollBar()->setValue(charts->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    mossbridge::testing::saveLightAndDark(view, QStringLiteral("reports-overview-stacked"));
 }
 
 // The window at its smallest, with five Overview tiles and long names in the pickers and rows: no tab's page is
@@ -362,18 +420,16 @@ void ReportsLayoutTests::savingsGoalKeepsTheFocusWhileItWaits() {
     QVERIFY(button->isSaving());
     QCOMPARE(button->text(), QString::fromUtf8(SavingButton::kSavingTitle));
     QVERIFY(goal->field()->isReadOnly());
-    QWidget* focused = QApplication::focusWidget();
-    QVERIFY(focused != nullptr);
-    QVERIFY2(qobject_cast<QLineEdit*>(focused) == nullptr, qPrintable(focused->objectName()));
-    QCOMPARE(focused, button->parentWidget());
-    QTest::keyClicks(focused, QStringLiteral("99"));  // lands nowhere
+    QTRY_COMPARE(QApplication::focusWidget(), button->parentWidget());
+    QVERIFY(qobject_cast<QLineEdit*>(button->parentWidget()) == nullptr);
+    QTest::keyClicks(button->parentWidget(), QStringLiteral("99"));  // lands nowhere
     QCOMPARE(goal->field()->text(), QStringLiteral("640"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!button->isSaving(), 10'000);
     QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, std::optional<Cents>(64'000));
     QCOMPARE(button->text(), QStringLiteral("Save Goal"));
     QVERIFY(!goal->field()->isReadOnly());
-    QVERIFY(button->hasFocus());
+    QTRY_VERIFY(button->hasFocus());
 }
 
 // A budget entered with Return while another write is in flight: the field holds the entry and keeps the focus,
@@ -398,13 +454,14 @@ void ReportsLayoutTests::budgetFieldIsHeldWhileItWaits() {
     QTest::qWait(50);
     const int left = row->field()->mapTo(&view, QPoint(0, 0)).x();
     row->field()->setFocus();
+    QTRY_VERIFY(row->field()->hasFocus());
     row->field()->selectAll();
     QTest::keyClicks(row->field(), QStringLiteral("125"));
 
     holdTheQueue(*runtime);
     QTest::keyClick(row->field(), Qt::Key_Return);
     QVERIFY(row->field()->isReadOnly());
-    QVERIFY(row->field()->hasFocus());
+    QTRY_VERIFY(row->field()->hasFocus());
     QCOMPARE(row->unitLabel()->text(), QString::fromUtf8(SavingButton::kSavingTitle));
     QTest::keyClicks(row->field(), QStringLiteral("9"));
     QTest::keyClick(row->field(), Qt::Key_Return);  // a second Return while it waits writes nothing more
@@ -414,7 +471,7 @@ void ReportsLayoutTests::budgetFieldIsHeldWhileItWaits() {
     QTRY_VERIFY_WITH_TIMEOUT(!row->field()->isReadOnly(), 10'000);
     QCOMPARE(row->field()->text(), QStringLiteral("125.00"));
     QCOMPARE(row->unitLabel()->text(), QStringLiteral("per month"));
-    QVERIFY(row->field()->hasFocus());
+    QTRY_VERIFY(row->field()->hasFocus());
     QCOMPARE(row->field()->mapTo(&view, QPoint(0, 0)).x(), left);
     bool stored = false;
     for (const auto& budget : runtime->ledger().budgets)
@@ -445,14 +502,100 @@ void ReportsLayoutTests::writeSummaryKeepsTheFocusOnTheCard() {
     auto failure = ScriptedModel::Reply::failure("the model stopped");
     failure.delay = std::chrono::milliseconds(400);
     model->enqueue(failure);
+    // Whatever holds the focus when the card changes, read in the same turn: a key pressed at that moment goes
+    // there.
+    QList<QPointer<QWidget>> focusedAfterChange;
+    QList<bool> buttonShownAfterChange;
+    connect(&IntelligenceController::of(*runtime), &IntelligenceController::changed, card, [&] {
+        focusedAfterChange << QApplication::focusWidget();
+        buttonShownAfterChange << (card->writeButton() != nullptr && card->writeButton()->isVisible());
+    });
     QTest::keyClick(button, Qt::Key_Space);
     QTRY_COMPARE(card->state(), SummaryCard::State::writing);
-    QWidget* focused = QApplication::focusWidget();
-    QVERIFY(focused != nullptr && card->isAncestorOf(focused));
-    QCOMPARE(focused->focusPolicy(), Qt::NoFocus);  // a place to wait, not a control keys would change
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr && card->isAncestorOf(QApplication::focusWidget()));
+    // A place to wait, not a control keys would change.
+    QTRY_COMPARE(QApplication::focusWidget()->focusPolicy(), Qt::NoFocus);
     QTRY_COMPARE(card->state(), SummaryCard::State::failed);
     QVERIFY(card->writeButton() != nullptr);
-    QVERIFY(card->writeButton()->hasFocus());
+    QTRY_VERIFY(card->writeButton()->hasFocus());
+    // The button came back shown and focused in the turn the failure arrived, not a turn later.
+    QVERIFY(!focusedAfterChange.isEmpty());
+    QVERIFY(buttonShownAfterChange.last());
+    QCOMPARE(focusedAfterChange.last().data(), static_cast<QWidget*>(card->writeButton()));
+}
+
+// "Stopped (N)" is a disclosure group: closed at first with the chevron pointing at its title, open with the chevron
+// turned down and the stopped charges below; the chevron is all that changes, so open never looks pressed.
+void ReportsLayoutTests::stoppedChargesAreADisclosureGroup() {
+    // The demo household with a gym paid monthly until half a year ago.
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    std::optional<UUID> category;
+    for (const LedgerCategory& each : ledger.categories) {
+        if (each.group == CategoryGroup::expense) category = each.id;
+    }
+    const LocalDate today = LocalDate::today("America/Los_Angeles", fixture.now());
+    for (int months = 10; months >= 6; --months) {
+        ledger.addManualTransaction(ledger.accounts.front().id, today.addingMonths(-months), -4'500, "Riverside Gym",
+                                    TransactionKind::expense, category, "", false, fixture.now());
+    }
+    auto runtime = fixture.runtimeWith(ledger);
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    const auto& recurring = view.page()->bundle->recurring;
+    const auto stopped = static_cast<std::size_t>(
+        std::count_if(recurring.begin(), recurring.end(), [](const auto& charge) { return !charge.isActive; }));
+    QVERIFY(stopped > 0);
+    view.setTab(ReportTab::recurring);
+    auto* tab = dynamic_cast<RecurringTabView*>(view.tabContent());
+    QVERIFY(tab != nullptr);
+    DisclosureButton* toggle = tab->stoppedToggle();
+    QTRY_VERIFY(toggle->isVisible());
+    QCOMPARE(toggle->text(), QStringLiteral("Stopped (%1)").arg(stopped));
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->chevronName(), std::string_view("chevron.right"));
+    std::string stoppedID;
+    for (const auto& charge : view.page()->bundle->recurring) {
+        if (!charge.isActive) stoppedID = charge.id;
+    }
+    QVERIFY(!tab->chargeRow(stoppedID)->isVisible());
+    // Its whole title shows.
+    QTRY_VERIFY(toggle->width() >= toggle->sizeHint().width());
+    QCOMPARE(toggle->fontMetrics().elidedText(toggle->text(), Qt::ElideRight, toggle->titleRect().width(),
+                                              Qt::TextShowMnemonic),
+             toggle->text());
+    toggle->clearFocus();
+    QTest::qWait(20);
+    const QImage closed = toggle->grab().toImage();
+
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 4, toggle->height() / 2));
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(toggle->chevronName(), std::string_view("chevron.down"));
+    QVERIFY(tab->chargeRow(stoppedID)->isVisible());
+    toggle->clearFocus();
+    QTest::qWait(20);
+    const QImage open = toggle->grab().toImage();
+
+    // The chevron stands in the first square of the button: it is drawn closed, it turns, and nothing else moves.
+    QCOMPARE(open.size(), closed.size());
+    const QColor background = closed.pixelColor(closed.width() - 1, 0);
+    const int square = qRound(toggle->height() * closed.devicePixelRatio());
+    bool markDrawn = false;
+    bool markTurned = false;
+    for (int y = 0; y < closed.height(); ++y) {
+        for (int x = 0; x < closed.width(); ++x) {
+            if (x < square) {
+                markDrawn = markDrawn || closed.pixelColor(x, y) != background;
+                markTurned = markTurned || closed.pixel(x, y) != open.pixel(x, y);
+            } else {
+                QVERIFY2(closed.pixel(x, y) == open.pixel(x, y),
+                         qPrintable(QStringLiteral("open differs at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+    QVERIFY(markDrawn);
+    QVERIFY(markTurned);
+    mossbridge::testing::saveLightAndDark(*tab, QStringLiteral("reports-recurring-stopped-open"));
 }
 
 QTEST_MAIN(ReportsLayoutTests)

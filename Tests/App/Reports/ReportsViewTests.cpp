@@ -601,7 +601,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     QCOMPARE(dynamic_cast<BudgetsTabView*>(view.tabContent()), tab);
     QCOMPARE(tab->editor(spending[0]), typedRow);
     QCOMPARE(typedRow->field()->text(), QStringLiteral("321"));
-    QVERIFY(typedRow->field()->hasFocus());
+    QTRY_VERIFY(typedRow->field()->hasFocus());
     QCOMPARE(goal->text(), QStringLiteral("777"));
 
     // A budget saved elsewhere for another category: its untouched field follows, the typed one stays.
@@ -613,7 +613,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     QVERIFY(nextPage(shown));
     QCOMPARE(otherRow->field()->text(), QStringLiteral("55.00"));
     QCOMPARE(typedRow->field()->text(), QStringLiteral("321"));
-    QVERIFY(typedRow->field()->hasFocus());
+    QTRY_VERIFY(typedRow->field()->hasFocus());
     QVERIFY(tab->budgetLineIDs().contains(QString::fromStdString(spending[1].text())));
 
     // The typed budget itself, saved with Return: the field shows it as saved and its line appears.
@@ -1065,6 +1065,7 @@ void ReportsViewTests::wheelOverThePeriodScrollsThePage() {
     auto* bar = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"))->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
     view.setFocus();
+    QTRY_VERIFY(view.hasFocus());
     QVERIFY(!menu->hasFocus());
     const PeriodChoice before = view.periodPicker()->choice();
     const QPoint centre = menu->rect().center();
