@@ -382,11 +382,11 @@ void ReviewGroupCard::refresh() {
     // beside it, inside the card, and comes back after a failure; once the group is filed the next card takes it.
     if (save_) {
         save_->setSaving(filing_);
-        FocusHold::setEnabled(save_, canSave() && !isBusy());
+        FocusHold::setEnabled(save_, canSave() && !isBusy() && !held_);
     }
     if (approve_) {
         approve_->setSaving(approving_);
-        FocusHold::setEnabled(approve_, !isBusy());
+        FocusHold::setEnabled(approve_, !isBusy() && !held_);
     }
     // What is being written stays on screen as it was pressed: the editor and the switch are held until the outcome.
     // A field with the focus leaves it on the editor's place, inside the card, and gets it back after a failure.
@@ -443,8 +443,14 @@ bool ReviewGroupCard::eventFilter(QObject* watched, QEvent* event) {
     return QGroupBox::eventFilter(watched, event);
 }
 
+void ReviewGroupCard::setHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    refresh();
+}
+
 bool ReviewGroupCard::saveFiling() {
-    if (!canSave() || isBusy()) return false;
+    if (!canSave() || isBusy() || held_) return false;
     filing_ = true;
     refresh();
     return runtime_.edit(filingEdit(), this, [this](bool saved) {
@@ -455,7 +461,7 @@ bool ReviewGroupCard::saveFiling() {
 }
 
 void ReviewGroupCard::saveFilingInBackground() {
-    if (!canSave() || isBusy()) return;
+    if (!canSave() || isBusy() || held_) return;
     filing_ = true;
     refresh();
     // Remembering a filing reads every transaction's bank text: on a large ledger that is the write thread's part.
@@ -472,7 +478,7 @@ void ReviewGroupCard::saveFilingInBackground() {
 }
 
 bool ReviewGroupCard::approveSuggestion() {
-    if (isBusy()) return false;
+    if (isBusy() || held_) return false;
     approving_ = true;
     refresh();
     LedgerEdit change;

@@ -21,6 +21,8 @@
 //     (name, kind, category, treatment) and the switch are held, so nothing typed or chosen meanwhile is shown
 //     without being saved. A field that had the focus leaves it beside the editor, inside the card, where keys
 //     change nothing; a failed filing gives the editor back as it was, the focus in the field that had it.
+//  8. While another change of the group's records waits (`setHeld`: the screen's confirmation of the model's
+//     filings), "Save" and "Approve" are held as in 6, without reading "Saving…", and given back after its outcome.
 
 #include <functional>
 #include <memory>
@@ -105,6 +107,9 @@ public:
     bool approveSuggestion();
     // A filing of the card ("Save" or "Approve") waits its turn or is being written.
     bool isBusy() const { return filing_ || approving_; }
+    // Holds "Save" and "Approve" while a change made elsewhere writes the group's records (see 8 above).
+    void setHeld(bool held);
+    bool isHeld() const { return held_; }
     // The last press of "Save" or "Approve" came from the keyboard (a click, or a call from code, did not).
     bool pressedByKeyboard() const { return pressedByKeyboard_; }
 
@@ -164,6 +169,7 @@ private:
     SavingButton* save_ = nullptr;
     bool filing_ = false;
     bool approving_ = false;
+    bool held_ = false;
     // What `busyChanged` last told.
     bool toldBusy_ = false;
     bool pressedByKeyboard_ = false;

@@ -143,6 +143,12 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReviewView::ledgerChanged);
     connect(&ModelHooks::notifier(), &ModelHooksNotifier::changed, this, &ReviewView::refreshBar);
     connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this, &ReviewView::refreshBar);
+    // An editor that went while its filing waited hears no outcome: the last write's answer stands for it.
+    connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
+        if (saving || !editorFiling_ || (openModelCard_ && openModelCard_->isBusy())) return;
+        editorFiling_.reset();
+        showPendingActions();
+    });
     refreshBar();
     requestLists();
 }
@@ -605,7 +611,7 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
     all->setObjectName(QStringLiteral("allLookRight"));
     allLookRight_ = all;
     connect(all, &QPushButton::clicked, this, [this] {
-        if (confirmingAll_ || !confirming_.empty()) return;
+        if (confirmingAll_ || !confirming_.empty() || editorFiling_) return;
         std::vector<UUID> ids;
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
@@ -685,6 +691,15 @@ void ReviewView::showModelFilings() {
                     // outcome.
                     connect(card, &ReviewGroupCard::busyChanged, cancel,
                             [cancel](bool busy) { FocusHold::setEnabled(cancel, !busy); });
+                    // The filing writes the group's records: what would write them too is held until the outcome.
+                    connect(card, &ReviewGroupCard::busyChanged, this, [this, groupID = group.id](bool busy) {
+                        if (busy) {
+                            editorFiling_ = groupID;
+                        } else {
+                            editorFiling_.reset();
+                        }
+                        showPendingActions();
+                    });
                     layout.addWidget(cancel, 0, Qt::AlignLeft);
                 });
                 if (!made && openModelCard_) openModelCard_->setGroup(editable);
@@ -820,8 +835,9 @@ void ReviewView::showPendingActions() {
     // The button pressed reads "Saving…" (keeping its focus beside itself); what writes the same records is held.
     if (allLookRight_) {
         allLookRight_->setSaving(confirmingAll_);
-        if (!confirmingAll_) FocusHold::setEnabled(allLookRight_, confirming_.empty());
+        if (!confirmingAll_) FocusHold::setEnabled(allLookRight_, confirming_.empty() && !editorFiling_);
     }
+    if (openModelCard_) openModelCard_->setHeld(confirmingAll_);
     for (SavingButton* keep : filingsBox_->findChildren<SavingButton*>(QStringLiteral("looksRight"))) {
         const bool mine = confirming_.count(ScreenParts::s(keep->property("groupID").toString())) > 0;
         keep->setSaving(mine);
@@ -829,7 +845,7 @@ void ReviewView::showPendingActions() {
     }
     for (QPushButton* change : filingsBox_->findChildren<QPushButton*>(QStringLiteral("changeFiling"))) {
         const std::string groupID = ScreenParts::s(change->property("groupID").toString());
-        FocusHold::setEnabled(change, !confirmingAll_ && confirming_.count(groupID) == 0);
+        FocusHold::setEnabled(change, !confirmingAll_ && !editorFiling_ && confirming_.count(groupID) == 0);
     }
     for (SavingButton* remove : staleBox_->findChildren<SavingButton*>(QStringLiteral("removePending"))) {
         remove->setSaving(removing_.count(ScreenParts::s(remove->property("chargeID").toString())) > 0);

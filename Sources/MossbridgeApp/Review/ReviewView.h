@@ -28,7 +28,9 @@
 //  6. One press, one change, in the sections too: while the confirmation of a model filing ("Looks Right", "All Look
 //     Right") or the removal of a pending charge waits its turn or is written, the button pressed reads "Saving…",
 //     and what would write the same records meanwhile ("All Look Right" and a row's "Looks Right" and "Change…") is
-//     held until the outcome; a row rebuilt meanwhile shows it as well.
+//     held until the outcome; a row rebuilt meanwhile shows it as well. The open "Change…" editor's filing of its
+//     group is such a change too: while it waits, "All Look Right" is held (and the other rows' "Change…", which
+//     would close the editor that shows it), and while "All Look Right" waits, the editor's "Save" and "Approve".
 
 #include <map>
 #include <memory>
@@ -194,6 +196,9 @@ private:
     bool confirmingAll_ = false;
     std::set<std::string> confirming_;
     std::set<std::string> removing_;
+    // The group whose filing from the open editor waits its turn or is written. When the editor goes before the
+    // outcome (which then reaches no one), it is taken to have come once no write is left in flight.
+    std::optional<std::string> editorFiling_;
     std::unique_ptr<KeyedRows<ScreenParts::RefilledRow>> filingRows_;
     QGroupBox* staleBox_ = nullptr;
     std::unique_ptr<KeyedRows<ScreenParts::RefilledRow>> staleRows_;

@@ -291,6 +291,8 @@ private slots:
     void aModelFilingsEditorStaysWhileItFiles();
     void aSectionsButtonReadsSavingUntilItsOutcome_data();
     void aSectionsButtonReadsSavingUntilItsOutcome();
+    void theModelFilingsEditorAndAllLookRightHoldEachOther_data();
+    void theModelFilingsEditorAndAllLookRightHoldEachOther();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -1686,6 +1688,85 @@ void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome() {
     QCOMPARE(runtime->ledger().changes.size(), steps + 1 + pressSteps);  // the write in flight's and one press's
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!view.findChild<QPushButton*>(pressed) || view.findChild<QPushButton*>(pressed)->text() == title);
+}
+
+void ReviewScreenTests::theModelFilingsEditorAndAllLookRightHoldEachOther_data() {
+    QTest::addColumn<bool>("editorFirst");
+    QTest::newRow("the editor's Save, then All Look Right") << true;
+    QTest::newRow("All Look Right, then the editor's Save") << false;
+}
+
+// The open "Change…" editor's filing and "All Look Right" both write the edited group's records: while either waits
+// behind a write in flight, the other is held, and a press of it meanwhile queues nothing. The editor's filing also
+// holds the other rows' "Change…", which would close the editor that shows it.
+void ReviewScreenTests::theModelFilingsEditorAndAllLookRightHoldEachOther() {
+    QFETCH(bool, editorFirst);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const std::size_t filings = ReviewQueue::aiFiledGroups(runtime->ledger()).size();
+    QVERIFY(filings >= 2);
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 1400)));
+    QTRY_VERIFY(shows(view, "modelFilings"));
+    view.findChild<QPushButton*>("changeFiling")->click();
+    QPointer<ReviewGroupCard> card = view.openModelFilingCard();
+    QVERIFY(card);
+    card->kindButton(TransactionKind::transfer)->click();
+    QPushButton* save = card->saveButton();
+    QVERIFY(save->isEnabled());
+    auto* all = view.findChild<QPushButton*>("allLookRight");
+    QVERIFY(all && all->isEnabled());
+    const QList<QPushButton*> otherChanges = view.findChildren<QPushButton*>("changeFiling");
+    QCOMPARE(otherChanges.size(), static_cast<qsizetype>(filings - 1));
+
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() { release->store(true); }
+    } const letGo{release};
+    LedgerEdit held = filingElsewhere(ReviewQueue::groups(runtime->ledger()).front(), runtime->now(), true);
+    held.body = [release, body = held.body](Ledger& stored) {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return body(stored);
+    };
+    runtime->edit(std::move(held));
+    const std::size_t rejectedBefore = runtime->ledger().rejectedAIKeys().size();
+
+    if (editorFirst) {
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(card->isFiling());
+        QVERIFY(!all->isEnabled());
+        QCOMPARE(all->text(), QStringLiteral("All Look Right"));
+        for (QPushButton* change : otherChanges) QVERIFY(!change->isEnabled());
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("All Look Right"));
+    } else {
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("Saving\u2026"));
+        QVERIFY(card->isHeld());
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(save->text(), QStringLiteral("Save"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!card->isFiling());
+    }
+    mossbridge::testing::screenshot(view, editorFirst ? "review-editor-filing-holds-all" : "review-all-holds-editor");
+
+    release->store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->isSaving(), 10'000);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    QVERIFY(!view.openModelFilingCard());
+    if (editorFirst) {
+        // The editor's group was filed by hand; the others still wait for a word, and "All Look Right" is back.
+        QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore + 1);
+        QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings - 1);
+        QTRY_VERIFY(view.findChild<QPushButton*>("allLookRight")->isEnabled());
+        for (QPushButton* change : view.findChildren<QPushButton*>("changeFiling")) QVERIFY(change->isEnabled());
+    } else {
+        // Every filing was kept as the model made it; the editor's "Save" wrote nothing.
+        QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore);
+        QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
+    }
 }
 
 QTEST_MAIN(ReviewScreenTests)
