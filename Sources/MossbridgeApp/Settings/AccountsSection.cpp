@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/LiteralText.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/LiveInk.h"
@@ -187,21 +188,13 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     column->addLayout(main);
 
     // Details, collapsed at first; the row keeps them open or closed for as long as it lives.
-    disclosure_ = new QToolButton(this);
+    disclosure_ = new DisclosureButton(QStringLiteral("Account details"), this);
     disclosure_->setObjectName("accountDetails");
-    disclosure_->setText("Account details");
-    disclosure_->setCheckable(true);
-    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure_->setArrowType(Qt::RightArrow);
-    disclosure_->setAutoRaise(true);
     disclosure_->setFont(Theme::captionFont());
     details_ = new QWidget(this);
     details_->setObjectName("detailsPanel");
     details_->setVisible(false);
-    connect(disclosure_, &QToolButton::toggled, details_, [this](bool open) {
-        details_->setVisible(open);
-        disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    connect(disclosure_, &QToolButton::toggled, details_, &QWidget::setVisible);
     auto* detailColumn = new QVBoxLayout(details_);
     detailColumn->setContentsMargins(28, 8, 0, 0);
     detailColumn->setSpacing(10);

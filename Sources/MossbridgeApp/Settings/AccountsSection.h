@@ -44,7 +44,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QToolButton;
 class QVBoxLayout;
 
 namespace mossbridge {
@@ -53,6 +52,7 @@ class AccountRow;
 class Caption;
 class CardUsersMenu;
 class CardLine;
+class DisclosureButton;
 class Ledger;
 class LedgerChange;
 class LedgerRuntime;
@@ -108,7 +108,7 @@ public:
     void showAccount(const Account& account, const Ledger& ledger);
     QLineEdit* nameField() const { return name_; }
     QLineEdit* lastFourField() const { return last4_; }
-    QToolButton* detailsToggle() const { return disclosure_; }
+    DisclosureButton* detailsToggle() const { return disclosure_; }
     CardUsersMenu* usersMenu() const { return users_; }
     QWidget* details() const { return details_; }
     QComboBox* typePicker() const { return type_; }
@@ -143,7 +143,7 @@ private:
     QLineEdit* name_;
     CardUsersMenu* users_;
     QComboBox* type_;
-    QToolButton* disclosure_;
+    DisclosureButton* disclosure_;
     QWidget* details_;
     QLineEdit* last4_;
     SavingButton* delete_;

@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "Pictures.h"
 #include "SettingsTestSupport.h"
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
@@ -96,6 +97,7 @@ private slots:
     void categoryNamesNeverRunUnderTheirButtons();
     void chosenTabIsFilledWithTheAccent();
     void screenshotsInLightAndDark();
+    void accountDetailsIsADisclosureGroup();
 };
 
 void SettingsInPlaceTests::accountsKeepTypedTextDetailsFocusAndScroll() {
@@ -581,6 +583,63 @@ void SettingsInPlaceTests::screenshotsInLightAndDark() {
             QVERIFY(testing::savePicture(shown.window.grab(), name + appearance, "settings"));
         }
     });
+}
+
+// An account's "Account details" is a disclosure group in the caption font: its chevron is drawn closed and turns
+// as the details open, nothing else of the title changes (an open group never looks pressed), and the whole title
+// shows.
+void SettingsInPlaceTests::accountDetailsIsADisclosureGroup() {
+    Screen s;
+    auto* accounts = s.view->findChild<AccountsSection*>();
+    QVERIFY(accounts);
+    AccountRow* row = accounts->row(accountAt(*s.runtime, 0).id);
+    QVERIFY(row);
+    DisclosureButton* toggle = row->detailsToggle();
+    QTRY_VERIFY(toggle->isVisible());
+    QCOMPARE(toggle->text(), QStringLiteral("Account details"));
+    QCOMPARE(QFontInfo(toggle->font()).pixelSize(), QFontInfo(Theme::captionFont()).pixelSize());
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->chevronName(), std::string_view("chevron.right"));
+    QVERIFY(!row->details()->isVisible());
+    QTRY_VERIFY(toggle->width() >= toggle->sizeHint().width());
+    QCOMPARE(toggle->fontMetrics().elidedText(toggle->text(), Qt::ElideRight, toggle->titleRect().width(),
+                                              Qt::TextShowMnemonic),
+             toggle->text());
+    toggle->clearFocus();
+    QTest::qWait(20);
+    const QImage closed = toggle->grab().toImage();
+
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 4, toggle->height() / 2));
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(toggle->chevronName(), std::string_view("chevron.down"));
+    QVERIFY(row->details()->isVisible());
+    toggle->clearFocus();
+    QTest::qWait(20);
+    const QImage open = toggle->grab().toImage();
+
+    // The chevron stands in the first square of the button: drawn closed, turned open, and nothing else differs.
+    QCOMPARE(open.size(), closed.size());
+    const QColor background = closed.pixelColor(closed.width() - 1, 0);
+    const int square = qRound(toggle->height() * closed.devicePixelRatio());
+    bool markDrawn = false;
+    bool markTurned = false;
+    for (int y = 0; y < closed.height(); ++y) {
+        for (int x = 0; x < closed.width(); ++x) {
+            if (x < square) {
+                markDrawn = markDrawn || closed.pixelColor(x, y) != background;
+                markTurned = markTurned || closed.pixel(x, y) != open.pixel(x, y);
+            } else {
+                QVERIFY2(closed.pixel(x, y) == open.pixel(x, y),
+                         qPrintable(QStringLiteral("open differs at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+    QVERIFY(markDrawn);
+    QVERIFY(markTurned);
+
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!row->details()->isVisible());
 }
 
 QTEST_MAIN(SettingsInPlaceTests)
