@@ -37,7 +37,9 @@ AccountFreshnessRow::AccountFreshnessRow(QWidget* parent)
     line->addWidget(symbol_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    name_->setFont(ImportStyle::textFont(13, QFont::Medium));
+    QFont nameFont = Theme::bodyFont();
+    nameFont.setWeight(QFont::Medium);
+    name_->setFont(nameFont);
     texts->addWidget(name_);
     texts->addWidget(lastImport_);
     texts->addWidget(confirmation_);

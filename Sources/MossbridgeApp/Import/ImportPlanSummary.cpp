@@ -29,7 +29,9 @@ QWidget* stat(const QString& title, const QString& value) {
     auto* titleLabel = ImportStyle::caption(title);
     auto* valueLabel = new QLabel(value);
     valueLabel->setObjectName("value");
-    valueLabel->setFont(Theme::withMonospacedDigits(ImportStyle::textFont(13, QFont::Medium)));
+    QFont valueFont = Theme::bodyFont();
+    valueFont.setWeight(QFont::Medium);
+    valueLabel->setFont(Theme::withMonospacedDigits(valueFont));
     layout->addWidget(titleLabel);
     layout->addWidget(valueLabel);
     return box;

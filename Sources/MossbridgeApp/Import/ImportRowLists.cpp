@@ -33,13 +33,7 @@ QFont bodyFont(const QStyleOptionViewItem& option) {
     return font;
 }
 
-QFont monospacedCaption() {
-    QFont font = Theme::captionFont();
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono")});
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    return font;
-}
+QFont monospacedCaption() { return Theme::monospaced(Theme::captionFont()); }
 
 // The row's background: the style's own panel, which shows the selection and hover as every list does.
 void paintBackground(QPainter* painter, const QStyleOptionViewItem& option) {
