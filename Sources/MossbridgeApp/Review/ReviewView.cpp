@@ -54,6 +54,13 @@ QString plural(std::size_t count, const char* noun) {
            (count == 1 ? QString() : QStringLiteral("s"));
 }
 
+// The titles of the sections' rows.
+QFont calloutMedium() {
+    QFont font = Theme::calloutFont();
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
 QString money(Cents cents, const std::string& currency) {
     return QString::number(cents) + QLatin1Char(' ') + q(currency);
 }
@@ -605,7 +612,9 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
     auto* column = ScreenParts::columnOf(box);
     auto* header = new QHBoxLayout;
     header->addWidget(ScreenParts::symbol("sparkles", 14, QString::fromUtf8(kStars), box));
-    header->addWidget(ScreenParts::textLine(modelWords("Filed by %1"), 13, true, box));
+    auto* heading = ScreenParts::textLine(modelWords("Filed by %1"), 13, true, box);
+    heading->setFont(Theme::headlineFont());
+    header->addWidget(heading);
     header->addStretch(1);
     auto* all = new SavingButton(QStringLiteral("All Look Right"), box);
     all->setObjectName(QStringLiteral("allLookRight"));
@@ -728,14 +737,22 @@ void ReviewView::showModelFilings() {
                 line->setSpacing(12);
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(3);
-                lines->addWidget(ScreenParts::textLine(title, 13, true, row));
-                lines->addWidget(ScreenParts::secondary(q(group.example), row));
+                auto* titleLine = ScreenParts::textLine(title, 13, true, row);
+                titleLine->setObjectName(QStringLiteral("filingTitle"));
+                titleLine->setFont(calloutMedium());
+                lines->addWidget(titleLine);
+                auto* example = ScreenParts::secondary(q(group.example), row);
+                example->setObjectName(QStringLiteral("filingExample"));
+                example->setFont(Theme::monospaced(Theme::captionFont()));
+                lines->addWidget(example);
                 if (!reason.isEmpty()) lines->addWidget(ScreenParts::caption(reason, row));
                 line->addLayout(lines, 1);
                 auto* amounts = new QVBoxLayout;
                 amounts->setSpacing(6);
                 amounts->addWidget(ScreenParts::money(group.total, group.currency, true, row));
                 auto* count = ScreenParts::secondary(plural(group.count(), "transaction"), row);
+                count->setObjectName(QStringLiteral("filingCount"));
+                count->setFont(Theme::captionFont());
                 count->setAlignment(Qt::AlignRight);
                 amounts->addWidget(count);
                 line->addLayout(amounts);
@@ -799,8 +816,13 @@ void ReviewView::showStalePending() {
                 auto* line = new QHBoxLayout;
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(2);
-                lines->addWidget(ScreenParts::textLine(q(charge.rawDescription), 13, false, row));
-                lines->addWidget(ScreenParts::secondary(when, row));
+                auto* text = ScreenParts::textLine(q(charge.rawDescription), 13, false, row);
+                text->setFont(Theme::bodyFont());
+                lines->addWidget(text);
+                auto* whenLine = ScreenParts::secondary(when, row);
+                whenLine->setObjectName(QStringLiteral("pendingWhen"));
+                whenLine->setFont(Theme::captionFont());
+                lines->addWidget(whenLine);
                 line->addLayout(lines, 1);
                 line->addWidget(ScreenParts::money(charge.amount, charge.currency, true, row));
                 auto* remove = new SavingButton(QStringLiteral("Remove"), row);
@@ -871,7 +893,10 @@ void ReviewView::showSuggestions() {
                 auto* line = new QHBoxLayout;
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(3);
-                lines->addWidget(ScreenParts::textLine(title, 13, true, row));
+                auto* titleLine = ScreenParts::textLine(title, 13, true, row);
+                titleLine->setObjectName(QStringLiteral("suggestionTitle"));
+                titleLine->setFont(calloutMedium());
+                lines->addWidget(titleLine);
                 auto* detailLine = ScreenParts::caption(detail, row);
                 detailLine->setObjectName(QStringLiteral("suggestionDetail"));
                 if (!suggestion.conflictIDs.empty()) ScreenParts::warningInk(detailLine);

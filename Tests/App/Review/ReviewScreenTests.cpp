@@ -29,6 +29,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
 #include "Controls/ScreenParts.h"
 #include "FaultyVFS.h"
 #include "FieldStart.h"
@@ -293,6 +294,7 @@ private slots:
     void aSectionsButtonReadsSavingUntilItsOutcome();
     void theModelFilingsEditorAndAllLookRightHoldEachOther_data();
     void theModelFilingsEditorAndAllLookRightHoldEachOther();
+    void theSectionsRowsUseTheirTextStyles();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -1767,6 +1769,50 @@ void ReviewScreenTests::theModelFilingsEditorAndAllLookRightHoldEachOther() {
         QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore);
         QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
     }
+}
+
+// The rows of the sections below the cards set each line in its text style: a model filing's title in the callout font
+// at medium weight, its bank text example in the caption font with monospaced glyphs and its count in the caption
+// font; a pending charge's date line in the caption font; a suggested rule's title in the callout font at medium weight.
+void ReviewScreenTests::theSectionsRowsUseTheirTextStyles() {
+    AppFixture fixture;
+    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
+                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 1400)));
+    QTRY_VERIFY(shows(view, "modelFilings") && shows(view, "stalePending") && shows(view, "suggestedRules"));
+
+    QFont calloutMedium = Theme::calloutFont();
+    calloutMedium.setWeight(QFont::Medium);
+    const struct {
+        const char* name;
+        QFont font;
+        bool monospaced;
+    } lines[] = {
+        {"filingTitle", calloutMedium, false},
+        {"filingExample", Theme::captionFont(), true},
+        {"filingCount", Theme::captionFont(), false},
+        {"pendingWhen", Theme::captionFont(), false},
+        {"suggestionTitle", calloutMedium, false},
+    };
+    for (const auto& line : lines) {
+        const QList<QLabel*> labels = view.findChildren<QLabel*>(line.name);
+        QVERIFY2(!labels.isEmpty(), line.name);
+        for (QLabel* label : labels) {
+            const QFontInfo shown(label->font());
+            QVERIFY2(label->isVisibleTo(&view), line.name);
+            QCOMPARE(shown.pixelSize(), QFontInfo(line.font).pixelSize());
+            QCOMPARE(label->font().weight(), line.font.weight());
+            QVERIFY2(shown.fixedPitch() == line.monospaced, line.name);
+            // A monospaced line is set in a face whose letters are all one width.
+            if (line.monospaced) {
+                const QFontMetrics metrics(label->font());
+                QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+            }
+        }
+    }
+    mossbridge::testing::screenshot(*view.findChild<QWidget*>("modelFilings"), "review-model-filings-text-styles");
 }
 
 QTEST_MAIN(ReviewScreenTests)
