@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/FileLineText.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
@@ -130,13 +131,8 @@ QWidget* SingleTransactionDetail::detailsBox() {
         }
     }
     if (t.revisions && !t.revisions->empty()) {
-        auto* disclosure = new QToolButton(box);
+        auto* disclosure = new DisclosureButton("Correction history", box);
         disclosure->setObjectName("correctionHistory");
-        disclosure->setText("Correction history");
-        disclosure->setCheckable(true);
-        disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure->setArrowType(Qt::RightArrow);
-        disclosure->setAutoRaise(true);
         auto* history = new QWidget(box);
         QVBoxLayout* entries = bareColumn(history, 4);
         const std::string zone = runtime_.timeZoneID();
@@ -152,10 +148,7 @@ QWidget* SingleTransactionDetail::detailsBox() {
             entries->addWidget(entry);
         }
         history->setVisible(false);
-        connect(disclosure, &QToolButton::toggled, history, [disclosure, history](bool open) {
-            disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            history->setVisible(open);
-        });
+        connect(disclosure, &QToolButton::toggled, history, [history](bool open) { history->setVisible(open); });
         rows->addWidget(disclosure, 0, Qt::AlignLeft);
         rows->addWidget(history);
     }

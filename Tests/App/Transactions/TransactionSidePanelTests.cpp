@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "Appearance/DisclosureButton.h"
 #include "Appearance/FileLineText.h"
 #include "Appearance/SkinStore.h"
 #include "Controls/HouseholdControls.h"
@@ -926,7 +927,13 @@ void TransactionSidePanelTests::datesReadTheSameInEveryLocale() {
         QVERIFY(texts.filter(", imported Mar ").size() == 1);
         const QString history = DateTimeText::dateAndTime(batch.importedAt, runtime->timeZoneID());
         QVERIFY2(history.startsWith("Mar ") && history.contains(" at "), qPrintable(history));
-        QVERIFY(detail.findChild<QToolButton*>("correctionHistory"));
+        // The history is a disclosure group: closed, its chevron points at the title; opened, it turns and the
+        // entries show.
+        auto* disclosure = detail.findChild<DisclosureButton*>("correctionHistory");
+        QVERIFY(disclosure);
+        QCOMPARE(disclosure->chevronName(), std::string_view("chevron.right"));
+        disclosure->click();
+        QCOMPARE(disclosure->chevronName(), std::string_view("chevron.down"));
         bool historyShown = false;
         for (QLabel* label : detail.findChildren<QLabel*>()) historyShown |= label->text() == history;
         QVERIFY2(historyShown, qPrintable(history));
