@@ -72,7 +72,8 @@ public:
         // A controller gone before the edit was queued leaves the answer unhanded: `wait` says not saved. So does a
         // runtime that lets the edit go without answering it.
         onGui<bool>([&](IntelligenceController& c) {
-            c.runtime_.edit(QString::fromStdString(what), std::move(body), nullptr, outcome.answer());
+            c.runtime_.edit(QString::fromStdString(what), LedgerEdit::keyedByRecords(), std::move(body), nullptr,
+                            outcome.answer());
             return true;
         });
         return outcome.wait();

@@ -19,6 +19,7 @@
 
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
+#include "Controls/SavingNote.h"
 #include "Controls/TabOrder.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
@@ -89,6 +90,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
         placeUpdatingNote();
         updating_->show();
     });
+    column->addWidget(new SavingNote(runtime_, content));
     emptyState_ = makeEmptyState(content);
     emptyState_->hide();
     column->addWidget(emptyState_);
@@ -597,11 +599,9 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
         }
-        LedgerEdit change;
-        change.what = modelWords("the confirmation of %1's filings");
+        LedgerEdit change(modelWords("the confirmation of %1's filings"), QStringLiteral("model filings confirmation"),
+                          [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); });
         // Named by what it confirms, so that confirming them again takes a failure away.
-        change.key = QStringLiteral("model filings confirmation");
-        change.body = [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); };
         runtime_.edit(std::move(change));
     });
     header->addWidget(all);
@@ -709,12 +709,12 @@ void ReviewView::showModelFilings() {
                 connect(keep, &QPushButton::clicked, this, [this, groupID] {
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
-                        LedgerEdit confirmation;
-                        confirmation.what = modelWords("the confirmation of %1's filing of ") + q(shown.displayName);
-                        confirmation.key = QStringLiteral("model filing confirmation|group:") + q(groupID);
-                        confirmation.body = [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
-                            return stored.confirmAIFiled(ids, now);
-                        };
+                        LedgerEdit confirmation(
+                            modelWords("the confirmation of %1's filing of ") + q(shown.displayName),
+                            QStringLiteral("model filing confirmation|group:") + q(groupID),
+                            [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
+                                return stored.confirmAIFiled(ids, now);
+                            });
                         runtime_.edit(std::move(confirmation));
                         return;
                     }
@@ -764,7 +764,7 @@ void ReviewView::showStalePending() {
                     const auto voiding = [chargeID, now = runtime_.now()](Ledger& stored) {
                         return stored.setVoided(true, {chargeID}, "Remove pending charge", now);
                     };
-                    runtime_.edit("the removal of the pending charge", voiding);
+                    runtime_.edit("the removal of the pending charge", LedgerEdit::keyedByRecords(), voiding);
                 });
                 line->addWidget(remove);
                 layout.addLayout(line);

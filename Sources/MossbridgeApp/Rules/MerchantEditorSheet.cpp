@@ -222,11 +222,8 @@ std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
 }
 
 void MerchantEditorSheet::write(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body) {
-    LedgerEdit change;
-    change.what = what;
+    LedgerEdit change(what, key + QLatin1Char(' ') + q(merchantID_.text()), std::move(body));
     // A save of this merchant that goes through takes away the sentence of one that failed.
-    change.key = key + QLatin1Char(' ') + q(merchantID_.text());
-    change.body = std::move(body);
     change.away = true;
     saving_->save(
         [&](std::function<void(bool)> finished) { runtime_.edit(std::move(change), this, std::move(finished)); },

@@ -502,11 +502,8 @@ bool RuleEditorSheet::deleteRule() {
 }
 
 void RuleEditorSheet::write(std::function<LedgerDelta(Ledger&)> body) {
-    LedgerEdit change;
-    change.what = QStringLiteral("the rule");
+    LedgerEdit change(QStringLiteral("the rule"), QStringLiteral("rule ") + q(draft_.rule.id.text()), std::move(body));
     // A save of this rule that goes through takes away the sentence of one that failed.
-    change.key = QStringLiteral("rule ") + q(draft_.rule.id.text());
-    change.body = std::move(body);
     change.away = true;
     saving_->save(
         [&](std::function<void(bool)> finished) { runtime_.edit(std::move(change), this, std::move(finished)); },

@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include "Ledger/EntryError.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -87,6 +88,11 @@ constexpr std::size_t kHeavyStepBytes = std::size_t{1} << 20;
 
 // One queued request: an edit, or a restore that waits its turn.
 struct LedgerRuntime::Pending {
+    explicit Pending(LedgerEdit edit) : edit(std::move(edit)) {}
+    // A restore's turn.
+    explicit Pending(const BackupManager::Info& backup)
+        : edit(QStringLiteral("the restore"), QStringLiteral("restore"), {}), restore(backup) {}
+
     LedgerEdit edit;
     std::optional<BackupManager::Info> restore;
     bool hasContext = false;
@@ -186,25 +192,12 @@ QString LedgerRuntime::failureSentence(const QString& what, const QString& why) 
 }
 
 QString LedgerRuntime::changeKey(const LedgerEdit& edit, const LedgerDelta* delta) {
-    if (!edit.key.isEmpty()) return edit.key;
-    if (!delta) return {};
-    // The records the change touched, its own undo record left out; a change of thousands of records (an import)
-    // is one no retry repeats, and gets no key.
-    constexpr std::size_t kMostRecords = 64;
-    QString key = edit.what.isEmpty() ? QStringLiteral("the change") : edit.what;
-    std::size_t records = 0;
-    for (const auto* marks : {&delta->changed, &delta->deleted}) {
-        for (const auto& [kind, ids] : *marks) {
-            if (kind == RecordKind::change) continue;
-            records += ids.size();
-            if (records > kMostRecords) return {};
-            for (const RecordID& id : ids) {
-                key += '|' + QString::fromUtf8(rawValue(kind).data(), qsizetype(rawValue(kind).size())) + ':' +
-                       QString::fromStdString(id.text());
-            }
-        }
+    if (delta && edit.keyOf) {
+        if (QString key = edit.keyOf(*delta); !key.isEmpty()) return key;
     }
-    return key;
+    if (!edit.key.isEmpty()) return edit.key;
+    // Named by the records the body changed, however many: saving the same change again takes its failure away.
+    return delta ? mossbridge::changeKey(edit.what, *delta) : QString();
 }
 
 void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated) {
@@ -216,19 +209,15 @@ void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summar
     emit ledgerChanged();
 }
 
-bool LedgerRuntime::edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context,
+bool LedgerRuntime::edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context,
                          std::function<void(bool saved)> done) {
-    LedgerEdit change;
-    change.what = what;
-    change.body = std::move(body);
-    return edit(std::move(change), context, std::move(done));
+    return edit(LedgerEdit(what, key, std::move(body)), context, std::move(done));
 }
 
 bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
     // Set when the outcome comes before `edit` returns; a later one no longer matters to the return value.
     auto savedNow = std::make_shared<bool>(false);
-    auto pending = std::make_shared<Pending>();
-    pending->edit = std::move(edit);
+    auto pending = std::make_shared<Pending>(std::move(edit));
     pending->hasContext = context != nullptr;
     pending->context = context;
     pending->done = [savedNow, done = std::move(done)](bool saved) {
@@ -242,11 +231,6 @@ bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
     }
     enqueue(std::move(pending));
     return *savedNow;
-}
-
-bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
-                                std::function<void(bool saved)> done) {
-    return commitEntry(QStringLiteral("the entry"), {}, std::move(body), context, std::move(done));
 }
 
 bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
@@ -264,10 +248,7 @@ bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::fu
         if (done && (!context || QPointer<QObject>(context))) done(false);
         return false;
     }
-    LedgerEdit entry;
-    entry.what = what;
-    entry.key = key;
-    entry.body = std::move(body);
+    LedgerEdit entry(what, key, std::move(body));
     entry.backupFirst = "manual-entry";
     entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what + " wasn't saved: ";
     return edit(std::move(entry), context, std::move(done));
@@ -300,15 +281,21 @@ bool LedgerRuntime::hasPendingEdit(QObject* context) const {
 
 bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
-    LedgerEdit undo;
-    undo.what = "the undo";
-    undo.everything = true;
-    undo.quietWhenUnchanged = true;
-    undo.body = [undone](Ledger& ledger) {
+    LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone](Ledger& ledger) {
         std::optional<LedgerDelta> delta = ledger.undoLastChange();
         *undone = delta.has_value();
         return delta.value_or(LedgerDelta());
+    });
+    // The undo of a step is named by that step (the newest when its turn comes), whatever it puts back: undoing it
+    // again after a failure takes that failure away.
+    undo.keyOf = [](const LedgerDelta& delta) {
+        const auto steps = delta.deleted.find(RecordKind::change);
+        if (steps == delta.deleted.end() || steps->second.empty()) return QString();
+        return mossbridge::changeKey(QStringLiteral("undo"), RecordKind::change,
+                                     std::vector<RecordID>(steps->second.begin(), steps->second.end()));
     };
+    undo.everything = true;
+    undo.quietWhenUnchanged = true;
     const bool savedNow = edit(std::move(undo), this, [this, undone](bool saved) {
         if (saved && *undone) setStatusMessage("Undone.");
     });
@@ -329,8 +316,7 @@ void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
 }
 
 void LedgerRuntime::enqueueRestore(const BackupManager::Info& backup) {
-    auto pending = std::make_shared<Pending>();
-    pending->restore = backup;
+    auto pending = std::make_shared<Pending>(backup);
     enqueue(std::move(pending));
 }
 
@@ -450,8 +436,8 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     // A whole-file backup (which may also wait for "Back Up Now" to finish its copy), a write that must wait for
     // the full check of a file just opened or restored, and one that costs the store more than the window can give
     // (see `storeIsSlowToWrite`) are made away from the window.
-    if (!onThisThread &&
-        (change.away || !change.backupFirst.empty() || !store_->checkAnswered() || storeIsSlowToWrite())) {
+    if (!onThisThread && (change.away || change.large || !change.backupFirst.empty() || !store_->checkAnswered() ||
+                          storeIsSlowToWrite())) {
         runAway(pending);
         return;
     }
@@ -555,9 +541,21 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
 
 void LedgerRuntime::tellSaving() {
     const bool saving = isSaving();
-    if (saving == savingTold_) return;
-    savingTold_ = saving;
-    emit savingChanged(saving);
+    if (saving != savingTold_) {
+        savingTold_ = saving;
+        emit savingChanged(saving);
+    }
+    const bool large = isSavingLargeChange();
+    if (large != largeSavingTold_) {
+        largeSavingTold_ = large;
+        emit largeChangeSavingChanged(large);
+    }
+}
+
+bool LedgerRuntime::isSavingLargeChange() const {
+    if (backgroundWrite_ && backgroundWrite_->pending->edit.large) return true;
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const std::shared_ptr<Pending>& pending) { return pending->edit.large; });
 }
 
 void LedgerRuntime::finishWrites() {
@@ -589,11 +587,11 @@ void LedgerRuntime::finishWrites() {
 }
 
 void LedgerRuntime::setKeepSourceText(bool on) {
-    LedgerEdit change;
-    change.what = QString::fromUtf8("the \u201CKeep the original bank text of each row\u201D setting");
-    change.body = [on](Ledger& ledger) {
-        return ledger.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
-    };
+    LedgerEdit change(
+        QString::fromUtf8("the \u201CKeep the original bank text of each row\u201D setting"),
+        QStringLiteral("keep source text setting"), [on](Ledger& ledger) {
+            return ledger.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
+        });
     if (!on) change.afterWrite = [](LedgerStore& store) { store.deleteAllSourceLines(); };
     edit(std::move(change));
 }

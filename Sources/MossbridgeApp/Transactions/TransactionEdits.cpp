@@ -8,27 +8,23 @@ namespace mossbridge::TransactionEdits {
 
 LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
                       const std::vector<UUID>& ids) {
-    LedgerEdit edit;
-    edit.what = "the spending assignment";
-    edit.body = [assignment, ids, now = runtime.now()](Ledger& ledger) {
-        return ledger.assignSpending(assignment, ids, now);
-    };
+    LedgerEdit edit(
+        "the spending assignment", LedgerEdit::keyedByRecords(),
+        [assignment, ids, now = runtime.now()](Ledger& ledger) { return ledger.assignSpending(assignment, ids, now); });
     return edit;
 }
 
 LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids) {
-    LedgerEdit edit;
-    edit.what = "the return to automatic matching";
-    edit.body = [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); };
+    LedgerEdit edit("the return to automatic matching", LedgerEdit::keyedByRecords(),
+                    [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); });
     return edit;
 }
 
 LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided) {
-    LedgerEdit edit;
-    edit.what = voided ? "the removal" : "the restore";
-    edit.body = [ids, voided, now = runtime.now()](Ledger& ledger) {
-        return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
-    };
+    LedgerEdit edit(voided ? "the removal" : "the restore", LedgerEdit::keyedByRecords(),
+                    [ids, voided, now = runtime.now()](Ledger& ledger) {
+                        return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
+                    });
     return edit;
 }
 
@@ -43,7 +39,7 @@ void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKi
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
     runtime.edit(
-        "the category",
+        "the category", LedgerEdit::keyedByRecords(),
         [ids, kind, category, label, now](Ledger& ledger) {
             return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
         },

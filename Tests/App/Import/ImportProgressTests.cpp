@@ -144,12 +144,16 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
                         bar->maximum()});
         if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
         QVERIFY(runtime.isSaving());
-        runtime.edit("the setting", [](Ledger& ledger) {
-            return ledger.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
-        }, nullptr, [&](bool saved) {
-            otherSave = saved;
-            otherSentence = runtime.errorMessage();
-        });
+        runtime.edit(
+            "the setting", LedgerEdit::keyedByRecords(),
+            [](Ledger& ledger) {
+                return ledger.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
+            },
+            nullptr,
+            [&](bool saved) {
+                otherSave = saved;
+                otherSentence = runtime.errorMessage();
+            });
         otherWaited = !otherSave.has_value();
     });
 

@@ -84,19 +84,19 @@ void type(QLineEdit* field, const QString& text) {
 // Files a group as spending under the first spending category, from code, as a save made elsewhere would.
 // Files `group` as an expense, as another screen would: at once, or written away from the window when `away`.
 LedgerEdit filingElsewhere(const ReviewGroup& group, Date now, bool away = false) {
-    LedgerEdit change;
-    change.what = "the filing elsewhere";
+    LedgerEdit change("the filing elsewhere", LedgerEdit::keyedByRecords(),
+                      [ids = group.transactionIDs, name = group.displayName, now](Ledger& ledger) {
+                          std::optional<UUID> category;
+                          for (const LedgerCategory& candidate : ledger.categories) {
+                              if (candidate.group == CategoryGroup::expense) {
+                                  category = candidate.id;
+                                  break;
+                              }
+                          }
+                          return ledger.classify(ids, name, TransactionKind::expense, category, false,
+                                                 "Filed elsewhere", now);
+                      });
     change.away = away;
-    change.body = [ids = group.transactionIDs, name = group.displayName, now](Ledger& ledger) {
-        std::optional<UUID> category;
-        for (const LedgerCategory& candidate : ledger.categories) {
-            if (candidate.group == CategoryGroup::expense) {
-                category = candidate.id;
-                break;
-            }
-        }
-        return ledger.classify(ids, name, TransactionKind::expense, category, false, "Filed elsewhere", now);
-    };
     return change;
 }
 

@@ -54,10 +54,9 @@ Account addEmptyAccount(LedgerRuntime& runtime, const std::string& name) {
 // Starts a write away from the window (a note on the first transaction, as an import's write would be): it lands
 // only when the event loop runs, so every edit made before then waits its turn behind it.
 void holdAWrite(LedgerRuntime& runtime, Date now) {
-    LedgerEdit note;
-    note.what = "the note";
+    LedgerEdit note("the note", LedgerEdit::keyedByRecords(),
+                    [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "held", now); });
     note.away = true;
-    note.body = [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "held", now); };
     runtime.edit(std::move(note));
 }
 
