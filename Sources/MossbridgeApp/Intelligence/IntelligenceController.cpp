@@ -245,21 +245,33 @@ void IntelligenceController::invalidate() {
 
 void IntelligenceController::afterImport() {
     if (modelUnavailableReason() || !flag(kAutoSuggestKey)) return;
-    std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(runtime_.ledger());
     auto child = childOf(life_);
     const CancellationToken token = child.first;
     const std::shared_ptr<void> registration = child.second;
     lookTask_ = token;
-    QPointer<IntelligenceController> self(this);
-    auto thenTidy = [self, token, registration = registration] {
-        if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
-        self->tidy(token, {});
-    };
-    if (groups.empty()) {
-        thenTidy();
-        return;
-    }
-    lookAt(std::move(groups), token, thenTidy);
+    // Grouping the rows of a large import takes long: it runs off the window, over the ledger as the import left it
+    // (a copy that shares its records), which is also let go there. The model is looking from now on.
+    assign(isSuggesting_, true);
+    runOffGui<std::vector<ReviewGroup>>(
+        [ledger = runtime_.ledger()]() mutable {
+            std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(ledger);
+            ledger = Ledger();
+            return groups;
+        },
+        [token, registration](IntelligenceController& controller, std::vector<ReviewGroup> groups) {
+            controller.assign(controller.isSuggesting_, false);
+            if (token.isCancelled()) return;
+            QPointer<IntelligenceController> self(&controller);
+            auto thenTidy = [self, token, registration] {
+                if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
+                self->tidy(token, {});
+            };
+            if (groups.empty()) {
+                thenTidy();
+                return;
+            }
+            controller.lookAt(std::move(groups), token, thenTidy);
+        });
 }
 
 void IntelligenceController::start(std::vector<ReviewGroup> groups) {

@@ -32,9 +32,10 @@
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
-// and the writes made away from the window (an import, a Review filing, a hand-made entry with its backup, any edit
-// while the full check of a file just opened or restored runs), whose body and write run on a thread of their own
-// (the store's lock keeps one thread at a time on its connection; the backup folder's lock one backup at a time).
+// and the writes made away from the window (an import and its undo, a Review filing, a hand-made entry with its
+// backup, any edit while the full check of a file just opened or restored runs or while the store is slow to write:
+// see `edit`), whose body and write run on a thread of their own (the store's lock keeps one thread at a time on its
+// connection; the backup folder's lock one backup at a time).
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -256,17 +257,26 @@ public:
 
     // --- Edits ---
 
-    // Queues `edit` and writes it in its turn: at once when no other write is in flight or waiting (then `done`
-    // runs before `edit` returns), else after the writes before it. An edit asked for from inside the runtime's own
-    // work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of the event loop: it runs
-    // after the write that was being taken in has been adopted, answered and told to every slot, so each revision is
-    // told once, in order. `done` learns, exactly once and last, whether it was saved; it is skipped only when
-    // `context` was given and is gone by then (the write still happens). While the runtime is being destroyed, the
-    // writes still queued are made and a living context's `done` is still called: its signals are blocked then, it
-    // may read the runtime and queue more edits (written before the store closes), and must not delete it. Refused
-    // only while the data file is still being opened, and without a data file ("Mossbridge can't save changes
-    // because its data file couldn't be opened."). Returns true when it was saved before `edit` returned; false
-    // when it failed or waits its turn (then only `done` tells).
+    // Queues `edit` and writes it in its turn, after every write asked for before it.
+    // Where it is written:
+    //  - away from the window, on a thread of its own (body, backup and write; the outcome is taken in on the GUI
+    //    thread): an `away` or `large` edit, one with `backupFirst`, any edit while the full check of a file just
+    //    opened or restored still runs, and any edit while the store is slow to write (right after a write of
+    //    thousands of records, whose log it folds in, or while the undo log holds a step of thousands of records);
+    //  - else on the GUI thread, inside this call when its turn is now, or on a later turn of the event loop.
+    // When `done` is called: exactly once and last, on the GUI thread, after the ledger, the revision and
+    // `savingChanged` are in place. Before `edit` returns only when the edit is written on the GUI thread and nothing
+    // was in flight or waiting, the runtime not busy with its own work; in every other case later, from the event
+    // loop (a caller never counts on either: it reads the outcome in `done`). An edit asked for from inside the
+    // runtime's own work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of the event
+    // loop: it runs after the write that was being taken in has been adopted, answered and told to every slot, so
+    // each revision is told once, in order. `done` is skipped only when `context` was given and is gone by then (the
+    // write still happens). While the runtime is being destroyed, the writes still queued are made on the GUI thread
+    // and a living context's `done` is still called: its signals are blocked then, it may read the runtime and queue
+    // more edits (written before the store closes), and must not delete it. Refused only while the data file is
+    // still being opened, and without a data file ("Mossbridge can't save changes because its data file couldn't be
+    // opened."). Returns true when it was saved before `edit` returned; false when it failed or was not answered yet
+    // (then only `done` tells).
     bool edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
     // The same, for a change that needs nothing but its name, its key and its body.
     bool edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,

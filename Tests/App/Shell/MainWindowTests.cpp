@@ -256,7 +256,7 @@ void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
     SidebarRow* review = sidebar->row(AppSection::review);
     SidebarRow* focused = sidebar->row(AppSection::reports);
     focused->setFocus();
-    QVERIFY(focused->hasFocus());
+    QTRY_VERIFY(focused->hasFocus());
     const int width = sidebar->width();
     const std::size_t before = review->count();
     QVERIFY(before > 0);
@@ -273,7 +273,7 @@ void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
         copy.classify(one, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed", fixture.now());
     QVERIFY(mossbridge::testing::saveCopy(*w.runtime, filed, copy));
     QCOMPARE(review->count(), before - 1);
-    QVERIFY(focused->hasFocus());
+    QTRY_VERIFY(focused->hasFocus());
     QVERIFY(sidebar->row(AppSection::transactions)->isSelected());
     QCOMPARE(w.runtime->section(), AppSection::transactions);
     QCOMPARE(sidebar->width(), width);

@@ -812,7 +812,7 @@ void WindowMessagesTests::savingHoldsTheStripForTheWholeWait() {
     QVERIFY(w.window.isVisible());
     QCOMPARE(w.window.messageBars()->statusBar()->text(), QString::fromUtf8("Saving\u2026"));
     QVERIFY(!dismiss->isVisible());
-    QVERIFY(QApplication::focusWidget() == w.window.messageBars()->statusStrip());
+    QTRY_VERIFY(QApplication::focusWidget() == w.window.messageBars()->statusStrip());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(runtime.statusMessage(), QString::fromUtf8("Saving\u2026"));
     first.open = true;
