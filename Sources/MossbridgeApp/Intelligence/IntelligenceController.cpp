@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QStringList>
 #include <QTimer>
@@ -140,7 +141,14 @@ IntelligenceController::IntelligenceController(LedgerRuntime& runtime, ModelGate
     : QObject(&runtime),
       runtime_(runtime),
       gateway_(std::move(gateway)),
-      relay_(new QObject, [](QObject* relay) { relay->deleteLater(); }) {
+      relay_(new QObject, [](QObject* relay) {
+          // A model's answer still queued when the application object is torn down may hold the last reference: Qt
+          // then empties the queue of posted events with it locked, so neither posting the deletion nor deleting
+          // (which takes the relay's own posted events out of that queue) could go on, and the application would
+          // never end. The process is ending: the relay is left to it.
+          if (QCoreApplication::closingDown()) return;
+          relay->deleteLater();
+      }) {
     connect(&runtime_, &LedgerRuntime::reportSummariesInvalidated, this, &IntelligenceController::invalidate);
     QPointer<IntelligenceController> self(this);
     runtime_.setBusyProbe(BusySource::modelFiling, [self] { return self && self->isFilingTransactions_; });
