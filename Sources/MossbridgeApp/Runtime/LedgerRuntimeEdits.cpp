@@ -18,10 +18,9 @@
 //     exists.
 //  8. While the data file is still loading, every edit is refused with a sentence.
 //  9. The window never waits for the store: an `away` or `large` change, a change with a backup first, any change
-//     while the full check of a
-//     file just opened or restored runs, the change right after a large one (it folds the file's log in), and any
-//     change while the undo log holds a step of thousands of records (the store reads that step back whole in its
-//     searches) is written on a thread of its own, in its turn like any other.
+//     while the full check of a file just opened or restored runs, the change right after a large one (it folds the
+//     file's log in), and any change while the undo log holds a step of thousands of records (the store reads that
+//     step back whole in its searches) is written on a thread of its own, in its turn like any other.
 // 10. A failure stays named in the error text until the same change (same key) is saved or the user dismisses it;
 //     each failed change is named, however many failed. Every change has its key, whatever its size (see
 //     `changeKey`).
