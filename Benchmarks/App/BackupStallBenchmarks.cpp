@@ -128,8 +128,8 @@ void saveNote(LedgerRuntime& runtime, const UUID& noted, int number, QObject* co
     const std::string note = "Checked against the receipt " + std::to_string(number);
     const Date now = runtime.now();
     runtime.edit(
-        "the note", [note, noted, now](Ledger& ledger) { return ledger.setNote(note, noted, now); }, context,
-        std::move(done));
+        "the note", LedgerEdit::keyedByRecords(),
+        [note, noted, now](Ledger& ledger) { return ledger.setNote(note, noted, now); }, context, std::move(done));
 }
 
 // The window the sheets open over.
@@ -320,13 +320,12 @@ void NoteBehindALargeAwayWriteAfterRestoreOnATenYearHousehold(benchmark::State& 
         };
         const auto queueLarge = [&] {
             checkingAtLarge = runtime.isCheckingOrBackingUp();
-            LedgerEdit large;
-            large.what = QStringLiteral("the category");
+            LedgerEdit large(QStringLiteral("the category"), LedgerEdit::keyedByRecords(),
+                             [ids = recategorized, category, now = runtime.now()](Ledger& edited) {
+                                 return edited.classify(ids, std::nullopt, TransactionKind::expense, category, false,
+                                                        "Categorized", now);
+                             });
             large.away = true;
-            large.body = [ids = recategorized, category, now = runtime.now()](Ledger& edited) {
-                return edited.classify(ids, std::nullopt, TransactionKind::expense, category, false, "Categorized",
-                                       now);
-            };
             runtime.edit(std::move(large), &context, [&](bool ok) {
                 largeSaved = ok;
                 largeAnswered = true;

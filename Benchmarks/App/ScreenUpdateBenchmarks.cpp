@@ -123,7 +123,7 @@ struct Household {
 
     void classifyOne() {
         const UUID category = spendingCategories[static_cast<std::size_t>(flips++ % 2)];
-        runtime->edit("the category", [id = transaction, category](Ledger& ledger) {
+        runtime->edit("the category", LedgerEdit::keyedByRecords(), [id = transaction, category](Ledger& ledger) {
             return ledger.classify({id}, std::nullopt, TransactionKind::expense, category, false, "Change Category",
                                    systemClock()());
         });

@@ -32,7 +32,7 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
         if (leaves() == code) return;
         queued_ = code;
         runtime_.edit(
-            "the report currency",
+            "the report currency", LedgerEdit::keyedByRecords(),
             [code](Ledger& ledger) {
                 return ledger.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
             },

@@ -183,7 +183,7 @@ void AccountFreshnessView::confirmCurrent(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
     const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kCurrentChoice);
-    runtime_.edit(what, [id = *id, today = runtime_.today()](Ledger& ledger) {
+    runtime_.edit(what, LedgerEdit::keyedByRecords(), [id = *id, today = runtime_.today()](Ledger& ledger) {
         return ledger.acknowledge({DataNote::Acknowledgement::upToDate(id, today)});
     });
 }
@@ -192,7 +192,7 @@ void AccountFreshnessView::confirmRarelyUsed(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
     const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kOccasionalChoice);
-    runtime_.edit(what, [id = *id](Ledger& ledger) {
+    runtime_.edit(what, LedgerEdit::keyedByRecords(), [id = *id](Ledger& ledger) {
         return ledger.acknowledge({DataNote::Acknowledgement::rarelyUsed(id)});
     });
 }

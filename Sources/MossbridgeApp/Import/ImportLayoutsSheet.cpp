@@ -237,7 +237,7 @@ void ImportLayoutsSheet::importLayoutFile(const QString& path) {
     }
     // Named as the sheet lists it, for the failure's sentence.
     runtime_.edit(QString::fromUtf8("the saved layout \u201C") + q(profile.name) + QString::fromUtf8("\u201D"),
-                  [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
+                  LedgerEdit::keyedByRecords(), [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 }
 
 }  // namespace mossbridge

@@ -479,7 +479,8 @@ bool ImportModel::applyMapping(const ImportProfile& profile, const UUID& id) {
         return false;
     }
     // A failed save shows the runtime's own sentence; the file is still read with the layout.
-    runtime_.edit("the layout", [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
+    runtime_.edit("the layout", LedgerEdit::keyedByRecords(),
+                  [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 
     const auto i = index(id);
     if (!i) return true;

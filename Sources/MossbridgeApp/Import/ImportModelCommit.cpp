@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Import/ImportModel.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/ArchiveMove.h"
 
@@ -35,9 +36,12 @@ void ImportModel::commit(const QString& archiveFolder) {
     // Behind other writes it waits until its own turn starts (its backup, told by `onStep`); else its turn is now.
     setCommitStage(runtime_.isSaving() ? CommitStage::waiting : CommitStage::backingUp);
 
-    LedgerEdit change;
-    change.what = "the import";
+    // Named by the files it imports, so that importing them again takes away the failure of an earlier try.
+    std::vector<UUID> fileIDs;
+    for (const ImportFile& file : job->ready) fileIDs.push_back(file.id);
+    LedgerEdit change("the import", changeKey(QStringLiteral("import"), RecordKind::batch, fileIDs), {});
     change.away = true;
+    change.large = true;
     // Nothing is imported without the safety backup.
     change.backupFirst = "before-import";
     change.backupFailure = LedgerRuntime::kImportBackupFailed;
@@ -73,12 +77,13 @@ void ImportModel::undoImport(const ImportBatch& batch) {
     if (undoing_.contains(batch.id)) return;
     // Undoing takes the user's later changes to these transactions with it, so a backup comes first. Removing a
     // large import is written away from the window, in its turn.
-    LedgerEdit change;
-    change.what = "the undo of " + QString::fromStdString(batch.fileName);
+    LedgerEdit change("the undo of " + QString::fromStdString(batch.fileName),
+                      changeKey(QStringLiteral("undo import"), RecordKind::batch, batch.id),
+                      [id = batch.id](Ledger& ledger) { return ledger.undoImport(id); });
     change.away = true;
+    change.large = true;
     change.backupFirst = "before-undo-import";
     change.backupFailure = "Mossbridge couldn't make a backup first, so the import was not undone: ";
-    change.body = [id = batch.id](Ledger& ledger) { return ledger.undoImport(id); };
     undoing_.insert(batch.id);
     emit undoingChanged();
     // The model lives as long as the runtime, so the sentence is shown whatever screen is open when it lands.

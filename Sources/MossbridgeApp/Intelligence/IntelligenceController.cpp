@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QStringList>
 #include <QTimer>
@@ -72,7 +73,8 @@ public:
         // A controller gone before the edit was queued leaves the answer unhanded: `wait` says not saved. So does a
         // runtime that lets the edit go without answering it.
         onGui<bool>([&](IntelligenceController& c) {
-            c.runtime_.edit(QString::fromStdString(what), std::move(body), nullptr, outcome.answer());
+            c.runtime_.edit(QString::fromStdString(what), LedgerEdit::keyedByRecords(), std::move(body), nullptr,
+                            outcome.answer());
             return true;
         });
         return outcome.wait();
@@ -139,7 +141,14 @@ IntelligenceController::IntelligenceController(LedgerRuntime& runtime, ModelGate
     : QObject(&runtime),
       runtime_(runtime),
       gateway_(std::move(gateway)),
-      relay_(new QObject, [](QObject* relay) { relay->deleteLater(); }) {
+      relay_(new QObject, [](QObject* relay) {
+          // A model's answer still queued when the application object is torn down may hold the last reference: Qt
+          // then empties the queue of posted events with it locked, so neither posting the deletion nor deleting
+          // (which takes the relay's own posted events out of that queue) could go on, and the application would
+          // never end. The process is ending: the relay is left to it.
+          if (QCoreApplication::closingDown()) return;
+          relay->deleteLater();
+      }) {
     connect(&runtime_, &LedgerRuntime::reportSummariesInvalidated, this, &IntelligenceController::invalidate);
     QPointer<IntelligenceController> self(this);
     runtime_.setBusyProbe(BusySource::modelFiling, [self] { return self && self->isFilingTransactions_; });
@@ -244,21 +253,33 @@ void IntelligenceController::invalidate() {
 
 void IntelligenceController::afterImport() {
     if (modelUnavailableReason() || !flag(kAutoSuggestKey)) return;
-    std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(runtime_.ledger());
     auto child = childOf(life_);
     const CancellationToken token = child.first;
     const std::shared_ptr<void> registration = child.second;
     lookTask_ = token;
-    QPointer<IntelligenceController> self(this);
-    auto thenTidy = [self, token, registration = registration] {
-        if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
-        self->tidy(token, {});
-    };
-    if (groups.empty()) {
-        thenTidy();
-        return;
-    }
-    lookAt(std::move(groups), token, thenTidy);
+    // Grouping the rows of a large import takes long: it runs off the window, over the ledger as the import left it
+    // (a copy that shares its records), which is also let go there. The model is looking from now on.
+    assign(isSuggesting_, true);
+    runOffGui<std::vector<ReviewGroup>>(
+        [ledger = runtime_.ledger()]() mutable {
+            std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(ledger);
+            ledger = Ledger();
+            return groups;
+        },
+        [token, registration](IntelligenceController& controller, std::vector<ReviewGroup> groups) {
+            controller.assign(controller.isSuggesting_, false);
+            if (token.isCancelled()) return;
+            QPointer<IntelligenceController> self(&controller);
+            auto thenTidy = [self, token, registration] {
+                if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
+                self->tidy(token, {});
+            };
+            if (groups.empty()) {
+                thenTidy();
+                return;
+            }
+            controller.lookAt(std::move(groups), token, thenTidy);
+        });
 }
 
 void IntelligenceController::start(std::vector<ReviewGroup> groups) {

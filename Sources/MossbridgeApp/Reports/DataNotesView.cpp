@@ -78,8 +78,9 @@ void DataNotesView::acknowledge(const std::vector<Acknowledgement>& acknowledgem
     LedgerRuntime* runtime = &runtime_;
     QPointer<SavingButton> button = pressed;
     runtime_.edit(
-        "the report notes", [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); },
-        nullptr, [runtime, button](bool saved) {
+        "the report notes", LedgerEdit::keyedByRecords(),
+        [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); }, nullptr,
+        [runtime, button](bool saved) {
             if (button) button->setSaving(false);
             if (saved) runtime->setStatusMessage(QString::fromUtf8(kConfirmation));
         });

@@ -51,7 +51,7 @@ void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
 
 void PaymentServicesPicker::change(std::function<void(std::set<PaymentService>&)> how) {
     runtime_.edit(
-        "the payment services",
+        "the payment services", LedgerEdit::keyedByRecords(),
         [how](Ledger& ledger) {
             const auto& stored = ledger.settings->paymentServices;
             std::set<PaymentService> chosen(stored.begin(), stored.end());
@@ -62,7 +62,8 @@ void PaymentServicesPicker::change(std::function<void(std::set<PaymentService>&)
             }
             return ledger.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
         },
-        this, [this](bool saved) {
+        this,
+        [this](bool saved) {
             // The menu showed the refused choice; it shows what is stored again.
             if (!saved) refresh();
         });

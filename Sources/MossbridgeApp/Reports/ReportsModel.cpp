@@ -96,7 +96,8 @@ void saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& t
     // to be corrected, and the runtime shows why.
     const QString saved = cents ? qs(Money::decimalString(*cents)) : typed;
     runtime.edit(
-        "the budget", [categoryID, cents](Ledger& ledger) { return ledger.setBudget(categoryID, cents); }, context,
+        "the budget", LedgerEdit::keyedByRecords(),
+        [categoryID, cents](Ledger& ledger) { return ledger.setBudget(categoryID, cents); }, context,
         [done = std::move(done), saved, typed](bool ok) {
             if (done) done(ok ? saved : typed);
         });
@@ -115,7 +116,7 @@ void saveSavingsGoal(LedgerRuntime& runtime, const QString& typed, QObject* cont
         }
     }
     runtime.edit(
-        "the savings goal",
+        "the savings goal", LedgerEdit::keyedByRecords(),
         [goal](Ledger& ledger) {
             const std::string currency = ledger.settings->reportCurrency;
             return ledger.updateSettings([&](LedgerSettings& settings) {

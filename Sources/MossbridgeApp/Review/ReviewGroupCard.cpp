@@ -422,13 +422,12 @@ LedgerDelta ReviewGroupCard::file(Ledger& ledger, const std::vector<UUID>& ids, 
 }
 
 LedgerEdit ReviewGroupCard::filingEdit() const {
-    LedgerEdit change;
+    LedgerEdit change("the filing of " + QString::fromStdString(state_.merchantName.empty() ? group_.displayName
+                                                                                            : state_.merchantName),
+                      QStringLiteral("review filing|group:") + QString::fromStdString(group_.id),
+                      [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(),
+                       now = runtime_.now()](Ledger& ledger) { return file(ledger, ids, state, paymentService, now); });
     // Named by the group, so that filing it again takes a failure away however many transactions it holds.
-    change.key = QStringLiteral("review filing|group:") + QString::fromStdString(group_.id);
-    change.what = "the filing of " +
-                  QString::fromStdString(state_.merchantName.empty() ? group_.displayName : state_.merchantName);
-    change.body = [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(),
-                   now = runtime_.now()](Ledger& ledger) { return file(ledger, ids, state, paymentService, now); };
     return change;
 }
 
@@ -481,12 +480,11 @@ bool ReviewGroupCard::approveSuggestion() {
     if (isBusy() || held_) return false;
     approving_ = true;
     refresh();
-    LedgerEdit change;
-    change.what = "the approval of the suggestion for " + QString::fromStdString(group_.displayName);
-    change.key = QStringLiteral("review approval|group:") + QString::fromStdString(group_.id);
-    change.body = [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
-        return ledger.approveSuggestions(ids, remember, now);
-    };
+    LedgerEdit change("the approval of the suggestion for " + QString::fromStdString(group_.displayName),
+                      QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
+                      [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
+                          return ledger.approveSuggestions(ids, remember, now);
+                      });
     return runtime_.edit(std::move(change), this, [this](bool) {
         approving_ = false;
         refresh();

@@ -20,11 +20,13 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
 #include "Controls/SavingButton.h"
+#include "Controls/SavingNote.h"
 #include "Controls/TabOrder.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Matching/MerchantText.h"
 #include "Review/ModelHooks.h"
 #include "Rules/RuleEditorSheet.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
@@ -98,6 +100,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
         placeUpdatingNote();
         updating_->show();
     });
+    column->addWidget(new SavingNote(runtime_, content));
     emptyState_ = makeEmptyState(content);
     emptyState_->hide();
     column->addWidget(emptyState_);
@@ -625,11 +628,10 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
         }
-        LedgerEdit change;
-        change.what = modelWords("the confirmation of %1's filings");
         // Named by what it confirms, so that confirming them again takes a failure away.
-        change.key = QStringLiteral("model filings confirmation");
-        change.body = [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); };
+        LedgerEdit change(modelWords("the confirmation of %1's filings"),
+                          changeKey(QStringLiteral("model filings confirmation"), RecordKind::transaction, ids),
+                          [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); });
         confirmingAll_ = true;
         showPendingActions();
         runtime_.edit(std::move(change), this, [this](bool) {
@@ -765,12 +767,12 @@ void ReviewView::showModelFilings() {
                     if (confirmingAll_ || confirming_.count(groupID) > 0) return;
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
-                        LedgerEdit confirmation;
-                        confirmation.what = modelWords("the confirmation of %1's filing of ") + q(shown.displayName);
-                        confirmation.key = QStringLiteral("model filing confirmation|group:") + q(groupID);
-                        confirmation.body = [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
-                            return stored.confirmAIFiled(ids, now);
-                        };
+                        LedgerEdit confirmation(
+                            modelWords("the confirmation of %1's filing of ") + q(shown.displayName),
+                            QStringLiteral("model filing confirmation|group:") + q(groupID),
+                            [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
+                                return stored.confirmAIFiled(ids, now);
+                            });
                         confirming_.insert(groupID);
                         showPendingActions();
                         runtime_.edit(std::move(confirmation), this, [this, groupID](bool) {
@@ -831,13 +833,12 @@ void ReviewView::showStalePending() {
                 const UUID chargeID = charge.id;
                 connect(remove, &QPushButton::clicked, this, [this, chargeID] {
                     if (removing_.count(chargeID.text()) > 0) return;
-                    LedgerEdit removal;
-                    removal.what = QStringLiteral("the removal of the pending charge");
                     // Named by the charge, so that removing it again takes a failure away.
-                    removal.key = QStringLiteral("pending charge removal|") + q(chargeID.text());
-                    removal.body = [chargeID, now = runtime_.now()](Ledger& stored) {
-                        return stored.setVoided(true, {chargeID}, "Remove pending charge", now);
-                    };
+                    LedgerEdit removal(QStringLiteral("the removal of the pending charge"),
+                                       QStringLiteral("pending charge removal|") + q(chargeID.text()),
+                                       [chargeID, now = runtime_.now()](Ledger& stored) {
+                                           return stored.setVoided(true, {chargeID}, "Remove pending charge", now);
+                                       });
                     removing_.insert(chargeID.text());
                     showPendingActions();
                     runtime_.edit(std::move(removal), this, [this, chargeID](bool) {

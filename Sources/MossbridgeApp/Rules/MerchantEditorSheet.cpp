@@ -225,12 +225,9 @@ std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
 
 void MerchantEditorSheet::write(SavingButton* pressed, const QString& what, const QString& kind,
                                 std::function<LedgerDelta(Ledger&)> body) {
-    LedgerEdit change;
-    change.what = what;
     // Keyed by what it does to which merchant: a save of this merchant that goes through takes away the sentence of a
     // save that failed, never that of a merge that failed (nor the other way round).
-    change.key = kind + q(merchantID_.text());
-    change.body = std::move(body);
+    LedgerEdit change(what, kind + q(merchantID_.text()), std::move(body));
     change.away = true;
     saving_->save(
         pressed,

@@ -512,12 +512,9 @@ bool RuleEditorSheet::deleteRule() {
 
 void RuleEditorSheet::write(SavingButton* pressed, const QString& what, const QString& kind,
                             std::function<LedgerDelta(Ledger&)> body) {
-    LedgerEdit change;
-    change.what = what;
     // Keyed by what it does to which rule: a save of this rule that goes through takes away the sentence of a save
     // that failed, never that of a deletion that failed (the rule is still there).
-    change.key = kind + q(draft_.rule.id.text());
-    change.body = std::move(body);
+    LedgerEdit change(what, kind + q(draft_.rule.id.text()), std::move(body));
     change.away = true;
     saving_->save(
         pressed,

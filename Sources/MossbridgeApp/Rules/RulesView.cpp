@@ -100,10 +100,7 @@ void RuleRow::showControls() {
 
 void RuleRow::write(int& saving, const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
                     std::function<void()> answered) {
-    LedgerEdit change;
-    change.what = what;
-    change.key = key;
-    change.body = std::move(body);
+    LedgerEdit change(what, key, std::move(body));
     change.away = true;
     ++saving;
     showControls();
@@ -415,10 +412,8 @@ void RulesView::editMerchant(const UUID& merchantID) {
 }
 
 void RulesView::setBuiltInRule(const std::string& id, bool enabled) {
-    LedgerEdit change;
-    change.what = QStringLiteral("the built-in rule");
-    change.key = QStringLiteral("built-in rule ") + q(id);
-    change.body = [id, enabled](Ledger& ledger) { return ledger.setBuiltInRule(id, enabled); };
+    LedgerEdit change(QStringLiteral("the built-in rule"), QStringLiteral("built-in rule ") + q(id),
+                      [id, enabled](Ledger& ledger) { return ledger.setBuiltInRule(id, enabled); });
     change.away = true;
     ++builtInsSaving_[id];
     showBuiltIns();
@@ -430,10 +425,8 @@ void RulesView::setBuiltInRule(const std::string& id, bool enabled) {
 }
 
 void RulesView::removeUnusedMerchants() {
-    LedgerEdit change;
-    change.what = QStringLiteral("the removal of unused merchants");
-    change.key = QStringLiteral("unused merchants");
-    change.body = [](Ledger& ledger) { return ledger.pruneUnusedMerchants(); };
+    LedgerEdit change(QStringLiteral("the removal of unused merchants"), QStringLiteral("unused merchants"),
+                      [](Ledger& ledger) { return ledger.pruneUnusedMerchants(); });
     change.away = true;
     prune_->setSaving(true);
     runtime_.edit(std::move(change), this, [this](bool) { prune_->setSaving(false); });

@@ -383,10 +383,12 @@ void LedgerRuntime::showErrors() {
 }
 
 void LedgerRuntime::setStatusMessage(const QString& text) {
-    if (text == confirmation_) return;
+    if (text.isEmpty() && confirmation_.isEmpty()) return;
+    // Set again, the same text is a new confirmation: the newest in the strip, with its own time.
     confirmation_ = text;
     confirmationOrder_ = ++nextStatusOrder_;
     showStatus();
+    if (!text.isEmpty()) emit confirmationSet();
 }
 
 void LedgerRuntime::showWaitingNotice(const QString& key, const QString& text, bool holdsStrip) {

@@ -20,7 +20,8 @@
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
 //     the status text (cleared by the window five seconds after it was set); work that waits its turn says so
 //     with a waiting notice, which stays in the status strip until that work starts.
-//  4. Assigning a property the value it already holds emits nothing.
+//  4. Assigning a property the value it already holds emits nothing; a confirmation is not a property but an event:
+//     each one set is told, and timed, also when its text is the one already shown.
 //  5. Nothing is saved at quit that was not asked for: every change is written when its turn comes, and writes
 //     still queued when the runtime goes away are written before it closes the store.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
@@ -31,9 +32,10 @@
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
-// and the writes made away from the window (an import, a Review filing, a hand-made entry with its backup, any edit
-// while the full check of a file just opened or restored runs), whose body and write run on a thread of their own
-// (the store's lock keeps one thread at a time on its connection; the backup folder's lock one backup at a time).
+// and the writes made away from the window (an import and its undo, a Review filing, a hand-made entry with its
+// backup, any edit while the full check of a file just opened or restored runs or while the store is slow to write:
+// see `edit`), whose body and write run on a thread of their own (the store's lock keeps one thread at a time on its
+// connection; the backup folder's lock one backup at a time).
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -96,21 +98,38 @@ struct RuntimeOptions {
     bool openInBackground = false;
 };
 
-// One change to the ledger, as the runtime's queue of writes takes it.
+// One change to the ledger, as the runtime's queue of writes takes it. It is made only with its name, its key and
+// its body: no change reaches the queue without saying which change it is.
 struct LedgerEdit {
+    using Body = std::function<LedgerDelta(Ledger&)>;
+    // The key of a change named by the records its body changes (`changeKey(what, delta)` of Runtime/ChangeKey.h,
+    // whatever their number): for a change whose records are known only once its body ran over the ledger.
+    static QString keyedByRecords() { return {}; }
+
+    LedgerEdit(QString what, QString key, Body body)
+        : what(std::move(what)), key(std::move(key)), body(std::move(body)) {}
+
     // Names the change in the sentence of a failure ("the note", "the new category") as its control names it;
     // empty: "the change".
     QString what;
-    // Which change this is, for the error bar: a failure stays named there until an edit with the same key is saved
-    // (or the user dismisses the bar). Empty: the name and the records the body changed ("the note" of one
-    // transaction is another change than "the note" of the next).
+    // Which change this is, for the error bar and for the screens that show it waiting: a failure stays named there
+    // until an edit with the same key is saved (or the user dismisses the bar), and saving it takes away that failure
+    // and no other. Build it with `changeKey` (Runtime/ChangeKey.h) from the kind of change and its records.
+    // `keyedByRecords()` (empty): the name and the records the body changed, whatever their number ("the note" of
+    // one transaction is another change than "the note" of the next).
     QString key;
+    // A key known only once the body ran (an undo names the step it undid): read from what the body returned, in
+    // place of `key`.
+    std::function<QString(const LedgerDelta&)> keyOf;
     // Runs one engine operation on a copy of the ledger as every earlier write left it and returns what it changed.
     // It may throw: the exception's text is the failure, and nothing is written. It reads only what it captured
     // (by value) and the ledger it is handed: an `away` body runs on another thread.
     std::function<LedgerDelta(Ledger&)> body;
     // The body and the write run on a thread of their own, for a change too large to make the window wait.
     bool away = false;
+    // A change of many records (an import, the undo of one): while it waits or is written, the screens that show
+    // records say "Saving…" (`isSavingLargeChange`). Written away from the window.
+    bool large = false;
     // A backup with this label ("before-import", "manual-entry") is made just before the body runs; without it
     // nothing is written, and `backupFailure` followed by the reason is the failure's sentence.
     std::string backupFirst;
@@ -208,8 +227,9 @@ public:
     // that holds the strip shows over everything; empty when there is none. A confirmation that lands while a
     // waiting notice shows takes the strip for its time, and the notice shows again once it is gone.
     const QString& statusMessage() const { return statusMessage_; }
-    // Sets the confirmation, which the window clears five seconds after it was set; empty takes it away (the
-    // status bar's "Dismiss"). Waiting notices stay.
+    // Sets the confirmation, which the window clears five seconds after it shows; empty takes it away (the status
+    // bar's "Dismiss"). Waiting notices stay. Each setting is a confirmation of its own, also with the text already
+    // set: it is the newest source of the strip again, `confirmationSet` tells it, and its five seconds start anew.
     void setStatusMessage(const QString& text);
     // The confirmation set now (shown or not), for the window's timer; empty when none.
     const QString& statusConfirmation() const { return confirmation_; }
@@ -237,31 +257,41 @@ public:
 
     // --- Edits ---
 
-    // Queues `edit` and writes it in its turn: at once when no other write is in flight or waiting (then `done`
-    // runs before `edit` returns), else after the writes before it. An edit asked for from inside the runtime's own
-    // work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of the event loop: it runs
-    // after the write that was being taken in has been adopted, answered and told to every slot, so each revision is
-    // told once, in order. `done` learns, exactly once and last, whether it was saved; it is skipped only when
-    // `context` was given and is gone by then (the write still happens). While the runtime is being destroyed, the
-    // writes still queued are made and a living context's `done` is still called: its signals are blocked then, it
-    // may read the runtime and queue more edits (written before the store closes), and must not delete it. Refused
-    // only while the data file is still being opened, and without a data file ("Mossbridge can't save changes
-    // because its data file couldn't be opened."). Returns true when it was saved before `edit` returned; false
-    // when it failed or waits its turn (then only `done` tells).
+    // Queues `edit` and writes it in its turn, after every write asked for before it.
+    // Where it is written:
+    //  - away from the window, on a thread of its own (body, backup and write; the outcome is taken in on the GUI
+    //    thread): an `away` or `large` edit, one with `backupFirst`, any edit while the full check of a file just
+    //    opened or restored still runs, and any edit while the store is slow to write (right after a write of
+    //    thousands of records, whose log it folds in, or while the undo log holds a step of thousands of records);
+    //  - else on the GUI thread, inside this call when its turn is now, or on a later turn of the event loop.
+    // When `done` is called: exactly once and last, on the GUI thread, after the ledger, the revision and
+    // `savingChanged` are in place. Before `edit` returns only when the edit is written on the GUI thread and nothing
+    // was in flight or waiting, the runtime not busy with its own work; in every other case later, from the event
+    // loop (a caller never counts on either: it reads the outcome in `done`). An edit asked for from inside the
+    // runtime's own work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of the event
+    // loop: it runs after the write that was being taken in has been adopted, answered and told to every slot, so
+    // each revision is told once, in order. `done` is skipped only when `context` was given and is gone by then (the
+    // write still happens). While the runtime is being destroyed, the writes still queued are made on the GUI thread
+    // and a living context's `done` is still called: its signals are blocked then, it may read the runtime and queue
+    // more edits (written before the store closes), and must not delete it. Refused only while the data file is
+    // still being opened, and without a data file ("Mossbridge can't save changes because its data file couldn't be
+    // opened."). Returns true when it was saved before `edit` returned; false when it failed or was not answered yet
+    // (then only `done` tells).
     bool edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
-    bool edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
+    // The same, for a change that needs nothing but its name, its key and its body.
+    bool edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
               std::function<void(bool saved)> done = {});
     // True while a write is in flight or waiting its turn.
     bool isSaving() const { return backgroundWrite_ != nullptr || !queue_.empty() || restoreStarted_; }
+    // True while a `large` change waits its turn or is being written (see `largeChangeSavingChanged`).
+    bool isSavingLargeChange() const;
     // A hand-made entry: `body` edits the ledger (throwing EntryError when the entry is invalid), a "manual-entry"
-    // backup is made, then the change is written. `done` learns whether it was saved. Returns true when it was
-    // saved at once (false when it failed or waits its turn).
-    bool commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context = nullptr,
+    // backup is made, then the change is written. `what` names the entry in a failure's sentence ("the cash
+    // transaction"); `key` names the sheet's entry, so that saving it on a retry takes the earlier failure away.
+    // `done` learns whether it was saved. Returns true when it was saved at once (false when it failed or waits its
+    // turn).
+    bool commitEntry(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
                      std::function<void(bool saved)> done = {});
-    // The same, naming the entry in a failure's sentence ("the cash transaction"); `key` names the sheet's entry, so
-    // that saving it on a retry takes the earlier failure away.
-    bool commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
-                     QObject* context = nullptr, std::function<void(bool saved)> done = {});
     // Takes every edit queued with `context` that has not started out of the queue: it is never written, no backup is
     // made for it and its `done` is not called. True when one was taken out. An edit whose turn has started can't be
     // withdrawn; it gets its outcome as usual (see `isInFlight`).
@@ -270,9 +300,9 @@ public:
     bool isWaiting(QObject* context) const;
     // An edit queued with `context` waits or is being written.
     bool hasPendingEdit(QObject* context) const;
-    // Reverts the newest change set (the newest when its turn comes) and saves. Once something was undone and saved
-    // the status reads "Undone."; an empty undo log does nothing and shows nothing. Returns true when something
-    // was undone and saved at once.
+    // Reverts the newest change set (the newest when its turn comes) and saves; its key names that step. Once something
+    // was undone and saved the status reads "Undone."; an empty undo log does nothing and shows nothing. Returns true
+    // when something was undone and saved at once.
     bool undoLastChange();
     // Waits, without returning to the event loop, until every queued write has been written (quitting).
     void finishWrites();
@@ -327,6 +357,8 @@ signals:
     void sectionChanged(mossbridge::AppSection section);
     void errorMessageChanged(const QString& text);
     void statusMessageChanged(const QString& text);
+    // A confirmation was set (`setStatusMessage` with a text), the same text again included: its time starts anew.
+    void confirmationSet();
     void transactionsFocusChanged();
     void requestFilePickerChanged(bool request);
     void openSheetCountChanged(int count);
@@ -342,6 +374,8 @@ signals:
     void backupWorkChanged();
     // `isSaving()` became true (a write started or was queued) or false (the last queued write answered).
     void savingChanged(bool saving);
+    // `isSavingLargeChange()` moved: told after `savingChanged`, before the edit's `done`.
+    void largeChangeSavingChanged(bool saving);
     // A write failed; its sentence is in the error text (even when that text reads as it did, the same change having
     // failed before).
     void writeFailed(const QString& sentence);
@@ -531,6 +565,7 @@ private:
         LedgerRuntime& runtime_;
     };
     bool savingTold_ = false;
+    bool largeSavingTold_ = false;
     // The runtime is going away: queued writes are still made, but screens are told nothing.
     bool closing_ = false;
     // What the error text holds, in the order they came: sentences of failed changes under their key, other errors

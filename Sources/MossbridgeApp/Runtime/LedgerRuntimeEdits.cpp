@@ -17,12 +17,13 @@
 //  7. A change that asks for a backup first ("manual-entry", "before-import") is written only after its backup
 //     exists.
 //  8. While the data file is still loading, every edit is refused with a sentence.
-//  9. The window never waits for the store: a change with a backup first, any change while the full check of a
-//     file just opened or restored runs, the change right after a large one (it folds the file's log in), and any
-//     change while the undo log holds a step of thousands of records (the store reads that step back whole in its
-//     searches) is written on a thread of its own, in its turn like any other.
+//  9. The window never waits for the store: an `away` or `large` change, a change with a backup first, any change
+//     while the full check of a file just opened or restored runs, the change right after a large one (it folds the
+//     file's log in), and any change while the undo log holds a step of thousands of records (the store reads that
+//     step back whole in its searches) is written on a thread of its own, in its turn like any other.
 // 10. A failure stays named in the error text until the same change (same key) is saved or the user dismisses it;
-//     each failed change is named, however many failed.
+//     each failed change is named, however many failed. Every change has its key, whatever its size (see
+//     `changeKey`).
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
 // 12. No edit runs inside the runtime's own work: one asked for from a `done`, a `ledgerChanged` slot or an `onStep`
 //     is taken on a later turn of the event loop, after the write before it was adopted, answered and told to every
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include "Ledger/EntryError.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -87,6 +89,11 @@ constexpr std::size_t kHeavyStepBytes = std::size_t{1} << 20;
 
 // One queued request: an edit, or a restore that waits its turn.
 struct LedgerRuntime::Pending {
+    explicit Pending(LedgerEdit edit) : edit(std::move(edit)) {}
+    // A restore's turn.
+    explicit Pending(const BackupManager::Info& backup)
+        : edit(QStringLiteral("the restore"), QStringLiteral("restore"), {}), restore(backup) {}
+
     LedgerEdit edit;
     std::optional<BackupManager::Info> restore;
     bool hasContext = false;
@@ -186,25 +193,12 @@ QString LedgerRuntime::failureSentence(const QString& what, const QString& why) 
 }
 
 QString LedgerRuntime::changeKey(const LedgerEdit& edit, const LedgerDelta* delta) {
-    if (!edit.key.isEmpty()) return edit.key;
-    if (!delta) return {};
-    // The records the change touched, its own undo record left out; a change of thousands of records (an import)
-    // is one no retry repeats, and gets no key.
-    constexpr std::size_t kMostRecords = 64;
-    QString key = edit.what.isEmpty() ? QStringLiteral("the change") : edit.what;
-    std::size_t records = 0;
-    for (const auto* marks : {&delta->changed, &delta->deleted}) {
-        for (const auto& [kind, ids] : *marks) {
-            if (kind == RecordKind::change) continue;
-            records += ids.size();
-            if (records > kMostRecords) return {};
-            for (const RecordID& id : ids) {
-                key += '|' + QString::fromUtf8(rawValue(kind).data(), qsizetype(rawValue(kind).size())) + ':' +
-                       QString::fromStdString(id.text());
-            }
-        }
+    if (delta && edit.keyOf) {
+        if (QString key = edit.keyOf(*delta); !key.isEmpty()) return key;
     }
-    return key;
+    if (!edit.key.isEmpty()) return edit.key;
+    // Named by the records the body changed, however many: saving the same change again takes its failure away.
+    return delta ? mossbridge::changeKey(edit.what, *delta) : QString();
 }
 
 void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated) {
@@ -216,19 +210,15 @@ void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summar
     emit ledgerChanged();
 }
 
-bool LedgerRuntime::edit(const QString& what, std::function<LedgerDelta(Ledger&)> body, QObject* context,
+bool LedgerRuntime::edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context,
                          std::function<void(bool saved)> done) {
-    LedgerEdit change;
-    change.what = what;
-    change.body = std::move(body);
-    return edit(std::move(change), context, std::move(done));
+    return edit(LedgerEdit(what, key, std::move(body)), context, std::move(done));
 }
 
 bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
     // Set when the outcome comes before `edit` returns; a later one no longer matters to the return value.
     auto savedNow = std::make_shared<bool>(false);
-    auto pending = std::make_shared<Pending>();
-    pending->edit = std::move(edit);
+    auto pending = std::make_shared<Pending>(std::move(edit));
     pending->hasContext = context != nullptr;
     pending->context = context;
     pending->done = [savedNow, done = std::move(done)](bool saved) {
@@ -242,11 +232,6 @@ bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
     }
     enqueue(std::move(pending));
     return *savedNow;
-}
-
-bool LedgerRuntime::commitEntry(std::function<LedgerDelta(Ledger&)> body, QObject* context,
-                                std::function<void(bool saved)> done) {
-    return commitEntry(QStringLiteral("the entry"), {}, std::move(body), context, std::move(done));
 }
 
 bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
@@ -264,10 +249,7 @@ bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::fu
         if (done && (!context || QPointer<QObject>(context))) done(false);
         return false;
     }
-    LedgerEdit entry;
-    entry.what = what;
-    entry.key = key;
-    entry.body = std::move(body);
+    LedgerEdit entry(what, key, std::move(body));
     entry.backupFirst = "manual-entry";
     entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what + " wasn't saved: ";
     return edit(std::move(entry), context, std::move(done));
@@ -300,15 +282,21 @@ bool LedgerRuntime::hasPendingEdit(QObject* context) const {
 
 bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
-    LedgerEdit undo;
-    undo.what = "the undo";
-    undo.everything = true;
-    undo.quietWhenUnchanged = true;
-    undo.body = [undone](Ledger& ledger) {
+    LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone](Ledger& ledger) {
         std::optional<LedgerDelta> delta = ledger.undoLastChange();
         *undone = delta.has_value();
         return delta.value_or(LedgerDelta());
+    });
+    // The undo of a step is named by that step (the newest when its turn comes), whatever it puts back: undoing it
+    // again after a failure takes that failure away.
+    undo.keyOf = [](const LedgerDelta& delta) {
+        const auto steps = delta.deleted.find(RecordKind::change);
+        if (steps == delta.deleted.end() || steps->second.empty()) return QString();
+        return mossbridge::changeKey(QStringLiteral("undo"), RecordKind::change,
+                                     std::vector<RecordID>(steps->second.begin(), steps->second.end()));
     };
+    undo.everything = true;
+    undo.quietWhenUnchanged = true;
     const bool savedNow = edit(std::move(undo), this, [this, undone](bool saved) {
         if (saved && *undone) setStatusMessage("Undone.");
     });
@@ -329,8 +317,7 @@ void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
 }
 
 void LedgerRuntime::enqueueRestore(const BackupManager::Info& backup) {
-    auto pending = std::make_shared<Pending>();
-    pending->restore = backup;
+    auto pending = std::make_shared<Pending>(backup);
     enqueue(std::move(pending));
 }
 
@@ -450,8 +437,8 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     // A whole-file backup (which may also wait for "Back Up Now" to finish its copy), a write that must wait for
     // the full check of a file just opened or restored, and one that costs the store more than the window can give
     // (see `storeIsSlowToWrite`) are made away from the window.
-    if (!onThisThread &&
-        (change.away || !change.backupFirst.empty() || !store_->checkAnswered() || storeIsSlowToWrite())) {
+    if (!onThisThread && (change.away || change.large || !change.backupFirst.empty() || !store_->checkAnswered() ||
+                          storeIsSlowToWrite())) {
         runAway(pending);
         return;
     }
@@ -555,9 +542,21 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
 
 void LedgerRuntime::tellSaving() {
     const bool saving = isSaving();
-    if (saving == savingTold_) return;
-    savingTold_ = saving;
-    emit savingChanged(saving);
+    if (saving != savingTold_) {
+        savingTold_ = saving;
+        emit savingChanged(saving);
+    }
+    const bool large = isSavingLargeChange();
+    if (large != largeSavingTold_) {
+        largeSavingTold_ = large;
+        emit largeChangeSavingChanged(large);
+    }
+}
+
+bool LedgerRuntime::isSavingLargeChange() const {
+    if (backgroundWrite_ && backgroundWrite_->pending->edit.large) return true;
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const std::shared_ptr<Pending>& pending) { return pending->edit.large; });
 }
 
 void LedgerRuntime::finishWrites() {
@@ -589,11 +588,11 @@ void LedgerRuntime::finishWrites() {
 }
 
 void LedgerRuntime::setKeepSourceText(bool on) {
-    LedgerEdit change;
-    change.what = QString::fromUtf8("the \u201CKeep the original bank text of each row\u201D setting");
-    change.body = [on](Ledger& ledger) {
-        return ledger.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
-    };
+    LedgerEdit change(
+        QString::fromUtf8("the \u201CKeep the original bank text of each row\u201D setting"),
+        QStringLiteral("keep source text setting"), [on](Ledger& ledger) {
+            return ledger.updateSettings([on](LedgerSettings& settings) { settings.keepSourceText = on; });
+        });
     if (!on) change.afterWrite = [](LedgerStore& store) { store.deleteAllSourceLines(); };
     edit(std::move(change));
 }

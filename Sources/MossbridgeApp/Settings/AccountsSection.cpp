@@ -349,20 +349,18 @@ QString AccountsSection::changeKey(const QString& change, const UUID& accountID,
 
 void AccountRow::saveAccount(const QString& what, const QString& key, std::function<void(Account&)> change,
                              QWidget* awayControl) {
-    LedgerEdit edit;
-    edit.what = what;
-    // The change is named by what it changes, so saving it again takes a failure of it from the message bar, also
-    // when it re-files more transactions than the runtime would name one by one.
-    edit.key = key;
-    edit.body = [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
+    LedgerEdit edit(what, key, [id = account_.id, what, change = std::move(change)](Ledger& ledger) {
         const Account* stored = ledger.account(id);
         // Writing the row's account back would bring a deleted account back.
-        if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
-                                              AccountsSection::kGoneError);
+        if (!stored)
+            throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() +
+                                     AccountsSection::kGoneError);
         Account edited = *stored;
         change(edited);
         return ledger.upsertAccount(std::move(edited));
-    };
+    });
+    // The change is named by what it changes, so saving it again takes a failure of it from the message bar, also
+    // when it re-files more transactions than the runtime would name one by one.
     // A change of who uses the account or a card fixes what each of its past transactions was filed under, so it
     // is written away from the window; its control is unavailable until the outcome, and keeps the focus beside
     // itself meanwhile.
@@ -444,15 +442,13 @@ void AccountRow::deleteAccount() {
     // Away from the window, as every edit of Settings that may touch many records; the button says it is saving
     // until the outcome. The row leaves the list once the account is gone; a refusal or failure is the runtime's
     // error text, shown also when the row is gone by then.
-    LedgerEdit edit;
-    edit.what = "the account deletion";
-    edit.key = AccountsSection::changeKey("deletion", account_.id);
+    LedgerEdit edit("the account deletion", AccountsSection::changeKey("deletion", account_.id),
+                    [id = account_.id](Ledger& ledger) {
+                        std::optional<LedgerDelta> delta = ledger.deleteAccount(id);
+                        if (!delta) throw std::runtime_error(AccountsSection::kHasTransactionsError);
+                        return *delta;
+                    });
     edit.away = true;
-    edit.body = [id = account_.id](Ledger& ledger) {
-        std::optional<LedgerDelta> delta = ledger.deleteAccount(id);
-        if (!delta) throw std::runtime_error(AccountsSection::kHasTransactionsError);
-        return *delta;
-    };
     delete_->setSaving(true);
     QPointer<SavingButton> button = delete_;
     runtime_.edit(std::move(edit), &runtime_, [button](bool) {
@@ -466,17 +462,16 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
     if (button && button->isSaving()) return;
     // Written by the body on the write's own thread, read in `done` on the window's once the write is answered.
     auto recorded = std::make_shared<bool>(false);
-    LedgerEdit edit;
-    edit.what = "the past assignments";
-    edit.key = AccountsSection::changeKey("past assignments", account_.id, card ? &*card : nullptr);
+    LedgerEdit edit("the past assignments",
+                    AccountsSection::changeKey("past assignments", account_.id, card ? &*card : nullptr),
+                    [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
+                        const std::size_t stepsBefore = ledger.changes.size();
+                        LedgerDelta delta = ledger.applySpendingDefault(id, card, now);
+                        *recorded = ledger.changes.size() > stepsBefore;
+                        return delta;
+                    });
     // It re-files every past transaction of the account (or card): away from the window.
     edit.away = true;
-    edit.body = [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
-        const std::size_t stepsBefore = ledger.changes.size();
-        LedgerDelta delta = ledger.applySpendingDefault(id, card, now);
-        *recorded = ledger.changes.size() > stepsBefore;
-        return delta;
-    };
     if (button) button->setSaving(true);
     // The outcome is the runtime's: the account's status is shown when the write lands, also after the row or the
     // screen went away (the context is the runtime). A card's "Apply to Past" shows no status; a failure of either

@@ -173,17 +173,17 @@ void CategoryChip::endEditing() {
 void CategoriesSection::save(LedgerRuntime& runtime, const UUID& categoryID, const QString& what,
                              std::function<void(LedgerCategory&)> change, QObject* context,
                              std::function<void(bool saved)> done) {
-    LedgerEdit edit;
-    edit.what = what;
-    edit.key = what + "|category:" + qs(categoryID.text());
-    edit.body = [categoryID, what, change = std::move(change)](Ledger& ledger) {
-        const LedgerCategory* stored = ledger.category(categoryID);
-        // Writing the chip's category back would bring a deleted category back.
-        if (!stored) throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() + kGoneError);
-        LedgerCategory edited = *stored;
-        change(edited);
-        return ledger.upsertCategory(std::move(edited));
-    };
+    LedgerEdit edit(
+        what, what + "|category:" + qs(categoryID.text()),
+        [categoryID, what, change = std::move(change)](Ledger& ledger) {
+            const LedgerCategory* stored = ledger.category(categoryID);
+            // Writing the chip's category back would bring a deleted category back.
+            if (!stored)
+                throw std::runtime_error(("Mossbridge couldn't save " + what + ". ").toStdString() + kGoneError);
+            LedgerCategory edited = *stored;
+            change(edited);
+            return ledger.upsertCategory(std::move(edited));
+        });
     runtime.edit(std::move(edit), context, std::move(done));
 }
 
@@ -285,25 +285,24 @@ void CategoriesSection::add() {
     const QString key = newCategoryKey(newName_->text());
     if (adding_.contains(key)) return;
     adding_.insert(key);
-    LedgerEdit edit;
-    edit.what = "the new category";
+    LedgerEdit edit("the new category", key,
+                    [name, group = CategoryGroup(newGroup_->currentData().toInt())](Ledger& ledger) {
+                        if (ledger.categoryNamed(name)) return LedgerDelta();
+                        std::int64_t colorIndex = 0;
+                        for (const LedgerCategory& category : ledger.categories)
+                            colorIndex += category.group == group ? 1 : 0;
+                        LedgerCategory category;
+                        category.id = UUID::random();
+                        category.name = name;
+                        category.group = group;
+                        category.colorIndex = colorIndex;
+                        return ledger.upsertCategory(std::move(category));
+                    });
     // The change is the name asked for, not the press: a failed add of a name goes from the message bar once an
     // add of that name is saved.
-    edit.key = newCategoryKey(newName_->text());
     // The name and colour are checked and counted again in the write's turn: a category of that name added
     // meanwhile (the same name sent twice) is not added again, and nothing is written.
     edit.quietWhenUnchanged = true;
-    edit.body = [name, group = CategoryGroup(newGroup_->currentData().toInt())](Ledger& ledger) {
-        if (ledger.categoryNamed(name)) return LedgerDelta();
-        std::int64_t colorIndex = 0;
-        for (const LedgerCategory& category : ledger.categories) colorIndex += category.group == group ? 1 : 0;
-        LedgerCategory category;
-        category.id = UUID::random();
-        category.name = name;
-        category.group = group;
-        category.colorIndex = colorIndex;
-        return ledger.upsertCategory(std::move(category));
-    };
     // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
     // still holds what was added.
     runtime_.edit(std::move(edit), this, [this, key, typed = newName_->text()](bool saved) {
@@ -424,13 +423,12 @@ void DeleteCategorySheet::deleteCategory() {
     // Every transaction, rule and merchant of the category moves: the write runs away from the window. The sheet
     // reads "Saving…" until the outcome and closes once the category is gone; after a failure it stays, and the
     // runtime's error text names the deletion (also when the sheet was closed meanwhile).
-    LedgerEdit edit;
-    edit.what = "the category deletion";
+    LedgerEdit edit(
+        "the category deletion", "category deletion|category:" + qs(category_.id.text()),
+        [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); });
     // Named by the category it deletes: a deletion that failed and is pressed again takes its failure away when it
     // goes through, however many transactions it moved.
-    edit.key = "category deletion|category:" + qs(category_.id.text());
     edit.away = true;
-    edit.body = [id = category_.id, replacement](Ledger& ledger) { return ledger.deleteCategory(id, replacement); };
     saving_->save([this, &edit](std::function<void(bool)> finished) { runtime_.edit(std::move(edit), this, std::move(finished)); },
                   [this](bool saved) {
                       if (saved) accept();

@@ -213,11 +213,9 @@ void PeopleSection::add() {
     // Every member's names are matched against the whole ledger again: the write runs away from the window. The
     // change is the name asked for, not the press, so a failed add goes from the message bar once an add of that
     // name is saved.
-    LedgerEdit edit;
-    edit.what = "the new person";
-    edit.key = newPersonKey(newName_->text());
+    LedgerEdit edit("the new person", newPersonKey(newName_->text()),
+                    [person](Ledger& ledger) { return ledger.upsertPerson(person); });
     edit.away = true;
-    edit.body = [person](Ledger& ledger) { return ledger.upsertPerson(person); };
     // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
     // still holds what was added.
     runtime_.edit(std::move(edit), this, [this, name, typed = newName_->text()](bool saved) {
@@ -367,20 +365,18 @@ bool PersonEditor::save() {
     // What was typed goes onto the member as the writes before this one left them. The member's names are matched
     // against the whole ledger again, so the write runs away from the window; "Save" reads "Saving…" until the
     // outcome. A failure is the runtime's error text, shown also when the sheet was closed meanwhile.
-    LedgerEdit edit;
-    edit.what = kWhat;
     // Named by the member, so that saving them again takes a failure away however many records it touched.
-    edit.key = "household member|person:" + qs(person_.id.text());
+    LedgerEdit edit(kWhat, "household member|person:" + qs(person_.id.text()),
+                    [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
+                        const Person* stored = ledger.person(id);
+                        if (!stored) throw std::runtime_error(kGoneError);
+                        Person edited = *stored;
+                        edited.monthlyAllowance = allowance;
+                        if (!name.empty()) edited.name = name;
+                        edited.bankNames = bankNames;
+                        return ledger.upsertPerson(std::move(edited));
+                    });
     edit.away = true;
-    edit.body = [id = person_.id, name, bankNames, allowance](Ledger& ledger) {
-        const Person* stored = ledger.person(id);
-        if (!stored) throw std::runtime_error(kGoneError);
-        Person edited = *stored;
-        edited.monthlyAllowance = allowance;
-        if (!name.empty()) edited.name = name;
-        edited.bankNames = bankNames;
-        return ledger.upsertPerson(std::move(edited));
-    };
     saving_->save(save_, [this, &edit](std::function<void(bool)> finished) {
         runtime_.edit(std::move(edit), this, std::move(finished));
     }, [this, refusalKey](bool saved) {
@@ -427,11 +423,10 @@ void PersonEditor::remove() {
         // The member is taken off every account, card and transaction: the write runs away from the window, and
         // "Remove" reads "Saving…" until the outcome. Once saved the sheet closes with its member (see the
         // constructor); a failure is the runtime's error text, and the sheet stays.
-        LedgerEdit edit;
-        edit.what = "the removal of " + QString::fromStdString(person_.name);
-        edit.key = "member removal|person:" + qs(person_.id.text());
+        LedgerEdit edit("the removal of " + QString::fromStdString(person_.name),
+                        "member removal|person:" + qs(person_.id.text()),
+                        [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); });
         edit.away = true;
-        edit.body = [id = person_.id](Ledger& ledger) { return ledger.deletePerson(id); };
         saving_->save(remove_, [this, &edit](std::function<void(bool)> finished) {
             runtime_.edit(std::move(edit), this, std::move(finished));
         }, nullptr);

@@ -106,7 +106,7 @@ QWidget* SettingsGroups::timeZoneSection() {
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {
         const std::string chosen = picker->itemData(index).toString().toStdString();
         runtime_.edit(
-            "the time zone",
+            "the time zone", LedgerEdit::keyedByRecords(),
             [chosen](Ledger& ledger) {
                 return ledger.updateSettings([&chosen](LedgerSettings& settings) { settings.timeZoneID = chosen; });
             },
@@ -342,7 +342,8 @@ QWidget* SettingsGroups::reportNotesSection() {
     showAll->setObjectName("showAllNotes");
     showAll->setEnabled(count > 0);
     connect(showAll, &QPushButton::clicked, this, [this] {
-        runtime_.edit("the report notes", [](Ledger& ledger) { return ledger.showAllReportNotes(); });
+        runtime_.edit("the report notes", LedgerEdit::keyedByRecords(),
+                      [](Ledger& ledger) { return ledger.showAllReportNotes(); });
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
     return content;

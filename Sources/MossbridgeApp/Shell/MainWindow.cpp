@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -73,14 +74,16 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     statusTimer_.setInterval(kStatusLifetimeMs);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { runtime_.setStatusMessage({}); });
     connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MainWindow::statusChanged);
+    connect(&runtime_, &LedgerRuntime::confirmationSet, this, [this] {
+        statusTimer_.stop();
+        confirmationToTime_ = true;
+        timeConfirmation();
+    });
     connect(&runtime_, &LedgerRuntime::sectionChanged, this, &MainWindow::showSection);
     // Decided after this turn of the event loop, once the last write's `done` has run (it runs after
     // `savingChanged`, and may queue another write, which the window then waits for too).
     connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
         if (!saving && closeWhenSaved_) QTimer::singleShot(0, this, &MainWindow::finishClosing);
-    });
-    connect(&runtime_, &LedgerRuntime::writeFailed, this, [this] {
-        if (closeWhenSaved_) failedWhileWaiting_ = true;
     });
     // The application's quit (the session ends, SIGTERM) reaches the application object before its windows.
     qApp->installEventFilter(this);
@@ -90,6 +93,7 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     });
 
     showSection(runtime_.section());
+    confirmationToTime_ = !runtime_.statusConfirmation().isEmpty();
     statusChanged(runtime_.statusMessage());
 }
 
@@ -121,7 +125,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (runtime_.isSaving()) {
         event->ignore();
-        if (!closeWhenSaved_) failedWhileWaiting_ = false;
         closeWhenSaved_ = true;
         // It holds the strip for the whole wait: a confirmation that lands meanwhile does not take its place.
         runtime_.showWaitingNotice(kClosingKey, QString::fromUtf8(kSavingSentence), true);
@@ -130,15 +133,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closeWhenSaved_ = false;
     runtime_.clearWaitingNotice(kClosingKey);
     const int unsaved = runtime_.unsavedChangeCount();
-    const bool failedWhileWaiting = std::exchange(failedWhileWaiting_, false);
-    if (terminating_ && failedWhileWaiting) {
-        // The application quits and no one can be asked: a change that failed while the window waited for it keeps the
-        // window open, its failure shown, as it always did.
-        terminating_ = false;
-        event->ignore();
+    if (terminating_) {
+        // The application quits (the session ends, SIGTERM) and no one is there to answer: every write has its
+        // outcome, so the window closes, and what could not be saved is said where the session keeps its output.
+        if (unsaved > 0) {
+            qWarning().noquote() << "Mossbridge quit with changes not saved:"
+                                 << QString(runtime_.errorMessage()).replace('\n', ' ');
+        }
+        lossAccepted_ = 0;
+        QMainWindow::closeEvent(event);
         return;
     }
-    if (terminating_ || unsaved <= lossAccepted_) {
+    if (unsaved <= lossAccepted_) {
         lossAccepted_ = 0;
         QMainWindow::closeEvent(event);
         return;
@@ -203,18 +209,22 @@ void MainWindow::askBeforeClosing(int unsaved) {
 }
 
 void MainWindow::statusChanged(const QString&) {
-    // The timer times the confirmation: each new one gets its own time (the runtime does not take a text set to the
-    // value it already holds as new). A waiting notice ("Saving…" while the window waits to close, a restore
-    // waiting its turn) has no time: it stays until its work starts, however long the writes before it take. A
-    // confirmation that landed while such a notice held the strip gets its time once it shows.
-    const QString& confirmation = runtime_.statusConfirmation();
-    if (confirmation == timedConfirmation_) return;
-    if (!confirmation.isEmpty() && runtime_.statusIsWaitingNotice() && runtime_.statusMessage() != confirmation) {
+    timeConfirmation();
+}
+
+void MainWindow::timeConfirmation() {
+    // Each confirmation set gets its five seconds from when it shows: at once when it takes the strip, or once the
+    // waiting notice that holds the strip over it is gone. A waiting notice ("Saving…" while the window waits to
+    // close, a restore waiting its turn) has no time: it stays until its work starts, however long the writes before
+    // it take. A confirmation whose time ran out under such a notice is gone; set again, it is timed again.
+    if (runtime_.statusConfirmation().isEmpty()) {
+        confirmationToTime_ = false;
+        statusTimer_.stop();
         return;
     }
-    timedConfirmation_ = confirmation;
-    statusTimer_.stop();
-    if (!confirmation.isEmpty()) statusTimer_.start();
+    if (!confirmationToTime_ || runtime_.statusIsWaitingNotice()) return;
+    confirmationToTime_ = false;
+    statusTimer_.start();
 }
 
 }  // namespace mossbridge

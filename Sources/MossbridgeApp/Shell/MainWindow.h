@@ -7,8 +7,8 @@
 // The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
 // other screens are built when visited), built anew from the screen registry each time the section changes, so a
 // screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. A confirmation in
-// the status strip is cleared five seconds after it was set; setting the same text again does not restart that
-// time, and a new text gets its own five seconds. A waiting notice has no time: "Saving…" while the window waits to
+// the status strip is cleared five seconds after it shows; each setting of it, the same text again or a new one,
+// restarts that time. A waiting notice has no time: "Saving…" while the window waits to
 // close holds the strip until it closes, and a restore waiting its turn says so until it starts. While the runtime
 // is still loading the data file the window is already up with its sidebar, and the detail pane shows a quiet
 // loading line; the section's screen is built once the ledger has been handed over.
@@ -61,7 +61,7 @@ protected:
     //     unless more failed meanwhile.
     //  3. Otherwise it closes.
     // When the application itself is quitting (the session ends, SIGTERM), no question can be asked: the window
-    // still waits for the writes, then closes.
+    // still waits for the writes, then closes whatever their outcome, and the changes not saved are named on stderr.
     void closeEvent(QCloseEvent* event) override;
     // Notes the application's own quit, which closes the window without asking.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +69,8 @@ protected:
 private:
     void showSection(AppSection section);
     void statusChanged(const QString& text);
+    // Starts the confirmation's five seconds once it shows.
+    void timeConfirmation();
     // The writes the window waited for have answered: it closes, or asks about what failed.
     void finishClosing();
     void askBeforeClosing(int unsaved);
@@ -81,15 +83,12 @@ private:
     MessageBarColumn* messageBars_;
     AppMenus* menus_;
     QTimer statusTimer_;
-    // The confirmation the timer runs for.
-    QString timedConfirmation_;
+    // A confirmation was set and its time has not started yet (a waiting notice holds the strip over it).
+    bool confirmationToTime_ = false;
     // The user closed the window while writes were pending: it decides once they have answered.
     bool closeWhenSaved_ = false;
     // The application is quitting: the window closes once nothing is saving, without a question (see below).
     bool terminating_ = false;
-    // A write failed while the window waited to close: when the application quits, the window stays open with its
-    // failure shown, since no one can be asked.
-    bool failedWhileWaiting_ = false;
     // The unsaved changes the user chose to quit without ("Quit Anyway"); more than these asks again.
     int lossAccepted_ = 0;
     QPointer<QMessageBox> quitQuestion_;

@@ -466,11 +466,10 @@ void SingleTransactionDetail::saveFiling() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    LedgerEdit filing;
-    filing.what = "the filing";
-    filing.body = [id, name, kind, category, remember, now](Ledger& ledger) {
-        return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
-    };
+    LedgerEdit filing("the filing", DetailWrites::key(id, DetailWrite::filing),
+                      [id, name, kind, category, remember, now](Ledger& ledger) {
+                          return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
+                      });
     // Remembered, the filing teaches the merchant and files its other transactions again: away from the window.
     filing.away = remember;
     // Held as the editor has it (a category chosen before Transfer included), so a failure gives back what was typed.
@@ -484,9 +483,8 @@ void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    LedgerEdit approval;
-    approval.what = "the approval";
-    approval.body = [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); };
+    LedgerEdit approval("the approval", DetailWrites::key(id, DetailWrite::approval),
+                        [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); });
     // Remembered, it files the merchant's other transactions again: away from the window.
     approval.away = remember;
     writes().start(id, DetailWrite::approval, [remember](WaitingWrites& w) { w.approval = remember; },
@@ -496,9 +494,8 @@ void SingleTransactionDetail::approve() {
 void SingleTransactionDetail::looksRight() {
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    LedgerEdit keep;
-    keep.what = "the filing";
-    keep.body = [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); };
+    LedgerEdit keep("the filing", DetailWrites::key(id, DetailWrite::keep),
+                    [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
     writes().start(id, DetailWrite::keep, [](WaitingWrites& w) { w.keep = true; }, std::move(keep));
 }
 

@@ -311,9 +311,8 @@ void SingleTransactionDetail::saveNote() {
     const std::string note = utf8(typed);
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    LedgerEdit edit;
-    edit.what = "the note";
-    edit.body = [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); };
+    LedgerEdit edit("the note", DetailWrites::key(id, DetailWrite::note),
+                    [note, id, now](Ledger& ledger) { return ledger.setNote(note, id, now); });
     writes().start(id, DetailWrite::note, [&typed](WaitingWrites& w) { w.note = typed; }, std::move(edit));
 }
 

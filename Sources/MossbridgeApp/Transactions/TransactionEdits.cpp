@@ -9,32 +9,25 @@ namespace mossbridge::TransactionEdits {
 
 LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
                       const std::vector<UUID>& ids, QString key) {
-    LedgerEdit edit;
-    edit.what = "the spending assignment";
-    edit.key = key.isEmpty()
-                   ? DetailWrites::key(assignment ? DetailWrite::assignment : DetailWrite::importedAssignment, ids)
-                   : std::move(key);
-    edit.body = [assignment, ids, now = runtime.now()](Ledger& ledger) {
-        return ledger.assignSpending(assignment, ids, now);
-    };
-    return edit;
+    if (key.isEmpty())
+        key = DetailWrites::key(assignment ? DetailWrite::assignment : DetailWrite::importedAssignment, ids);
+    return LedgerEdit(
+        "the spending assignment", std::move(key),
+        [assignment, ids, now = runtime.now()](Ledger& ledger) { return ledger.assignSpending(assignment, ids, now); });
 }
 
 LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, QString key) {
-    LedgerEdit edit;
-    edit.what = "the return to automatic matching";
-    edit.key = key.isEmpty() ? DetailWrites::key(DetailWrite::backToAutomatic, ids) : std::move(key);
-    edit.body = [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); };
-    return edit;
+    if (key.isEmpty()) key = DetailWrites::key(DetailWrite::backToAutomatic, ids);
+    return LedgerEdit("the return to automatic matching", std::move(key),
+                      [ids, now = runtime.now()](Ledger& ledger) { return ledger.resetToAutomatic(ids, now); });
 }
 
 LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QString key) {
-    LedgerEdit edit;
-    edit.what = voided ? "the removal" : "the restore";
-    edit.key = key.isEmpty() ? DetailWrites::key(DetailWrite::removeOrRestore, ids) : std::move(key);
-    edit.body = [ids, voided, now = runtime.now()](Ledger& ledger) {
-        return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
-    };
+    if (key.isEmpty()) key = DetailWrites::key(DetailWrite::removeOrRestore, ids);
+    LedgerEdit edit(voided ? "the removal" : "the restore", std::move(key),
+                    [ids, voided, now = runtime.now()](Ledger& ledger) {
+                        return ledger.setVoided(voided, ids, voided ? "Remove" : "Restore", now);
+                    });
     return edit;
 }
 
@@ -47,14 +40,12 @@ LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, Tra
                        const std::optional<UUID>& categoryID, QString key) {
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
-    LedgerEdit edit;
-    edit.what = "the category";
     // A filing, as the detail's Save is: the one saved last of either takes away the failure of the other.
-    edit.key = key.isEmpty() ? DetailWrites::key(DetailWrite::filing, ids) : std::move(key);
-    edit.body = [ids, kind, category, label, now = runtime.now()](Ledger& ledger) {
-        return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
-    };
-    return edit;
+    if (key.isEmpty()) key = DetailWrites::key(DetailWrite::filing, ids);
+    return LedgerEdit("the category", std::move(key),
+                      [ids, kind, category, label, now = runtime.now()](Ledger& ledger) {
+                          return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
+                      });
 }
 
 void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,

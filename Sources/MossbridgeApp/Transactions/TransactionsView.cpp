@@ -28,6 +28,7 @@
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/FocusFrame.h"
 #include "Appearance/Theme.h"
+#include "Controls/SavingNote.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "Controls/SaveDialog.h"
@@ -286,6 +287,7 @@ void TransactionsView::buildControls() {
     exportButton_ = new QPushButton("Export CSV…", footer);
     exportButton_->setObjectName("exportCSV");
     footerLine->addWidget(footerLabel_);
+    footerLine->addWidget(new SavingNote(runtime_, footer));
     footerLine->addStretch(1);
     footerLine->addWidget(exportButton_);
     column->addWidget(footer);

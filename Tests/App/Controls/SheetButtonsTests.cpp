@@ -119,7 +119,8 @@ const Case kCases[] = {
          rule.pattern = "CORNER CAFE";
          rule.kind = TransactionKind::transfer;
          rule.createdAt = runtime.now();
-         runtime.edit(QStringLiteral("the rule"), [rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
+         runtime.edit(QStringLiteral("the rule"), LedgerEdit::keyedByRecords(),
+                      [rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
          [&runtime] { QTRY_VERIFY(!runtime.isSaving()); }();
          return {new RuleEditorSheet(runtime, RuleDraft{UUID::random(), rule, false}, owner), {}};
      }},
@@ -127,7 +128,7 @@ const Case kCases[] = {
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
          // A merchant with bank text to forget and another merchant to merge into.
          const UUID id = runtime.ledger().merchants.begin()->id;
-         runtime.edit(QStringLiteral("the merchant"), [id](Ledger& ledger) {
+         runtime.edit(QStringLiteral("the merchant"), LedgerEdit::keyedByRecords(), [id](Ledger& ledger) {
              Merchant merchant = *ledger.merchant(id);
              merchant.keys = {"CORNER CAFE 0042"};
              return ledger.updateMerchant(merchant, false);
@@ -309,13 +310,11 @@ namespace {
 // Holds the queue the way an import does: a note written on a thread of its own that takes a while.
 void holdTheQueue(LedgerRuntime& runtime, const UUID& id, const std::string& note, std::chrono::milliseconds takes,
                   QObject* context = nullptr, std::function<void(bool)> done = {}) {
-    LedgerEdit write;
-    write.what = "the note";
-    write.away = true;
-    write.body = [id, note, takes, now = runtime.now()](Ledger& ledger) {
+    LedgerEdit write("the note", LedgerEdit::keyedByRecords(), [id, note, takes, now = runtime.now()](Ledger& ledger) {
         std::this_thread::sleep_for(takes);
         return ledger.setNote(note, id, now);
-    };
+    });
+    write.away = true;
     runtime.edit(std::move(write), context, std::move(done));
 }
 

@@ -525,7 +525,7 @@ void ImportPreviewTests::panelsUpdateInPlace() {
     screen.view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
     menu->setFocus();
-    QVERIFY(menu->hasFocus());
+    QTRY_VERIFY(menu->hasFocus());
 
     // A save of another account leaves this row, and the focus in it, alone.
     Ledger copy = screen.runtime->ledger();
@@ -535,7 +535,7 @@ void ImportPreviewTests::panelsUpdateInPlace() {
     QCOMPARE(panel->row(QString::fromStdString(first.id.text())), firstRow);
     QCOMPARE(panel->row(QString::fromStdString(second.id.text())), secondRow);
     QCOMPARE(secondRow->name(), QString("Second savings"));
-    QVERIFY(menu->hasFocus());
+    QTRY_VERIFY(menu->hasFocus());
 
     // A confirmation of this very account changes it in place.
     panel->confirmCurrent(QString::fromStdString(first.id.text()));

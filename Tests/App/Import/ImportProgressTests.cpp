@@ -144,12 +144,16 @@ void ImportProgressTests::commitShowsItsStepsAndLandsWhole() {
                         bar->maximum()});
         if (screen.model().commitStage() != ImportModel::CommitStage::saving) return;
         QVERIFY(runtime.isSaving());
-        runtime.edit("the setting", [](Ledger& ledger) {
-            return ledger.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
-        }, nullptr, [&](bool saved) {
-            otherSave = saved;
-            otherSentence = runtime.errorMessage();
-        });
+        runtime.edit(
+            "the setting", LedgerEdit::keyedByRecords(),
+            [](Ledger& ledger) {
+                return ledger.updateSettings([](LedgerSettings& s) { s.keepSourceText = !s.keepSourceText; });
+            },
+            nullptr,
+            [&](bool saved) {
+                otherSave = saved;
+                otherSentence = runtime.errorMessage();
+            });
         otherWaited = !otherSave.has_value();
     });
 
@@ -276,7 +280,7 @@ void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits() {
                        : focused == "account" ? static_cast<QWidget*>(card->accountPicker())
                                               : static_cast<QWidget*>(screen.view->importButton());
     control->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), control);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
     if (focused == "import") {
         QTest::keyClick(control, Qt::Key_Space);
     } else {
@@ -295,14 +299,14 @@ void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits() {
         }
     }
     QCOMPARE(screen.view->importButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QTRY_VERIFY(QApplication::focusWidget() == card ||
+                QApplication::focusWidget() == screen.view->importButton()->parentWidget());
     QWidget* waiting = QApplication::focusWidget();
-    QVERIFY(waiting);
-    QVERIFY(waiting == card || waiting == screen.view->importButton()->parentWidget());
     // Keys typed change nothing, and the focus stays where it waits.
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_X, Qt::Key_Return}) {
         QTest::keyClick(QApplication::focusWidget(), key);
     }
-    QCOMPARE(QApplication::focusWidget(), waiting);
+    QTRY_COMPARE(QApplication::focusWidget(), waiting);
     // Neither does a click on Include (a click outside the card would move the focus, as the user chose), nor the
     // model asked directly.
     if (waiting == card) QTest::mouseClick(card->includeSwitch(), Qt::LeftButton);
@@ -310,7 +314,7 @@ void ImportProgressTests::importHoldsItsCardsAndTheFocusWhileItWaits() {
     QVERIFY(model.files().front().include);
     QVERIFY(card->includeSwitch()->isChecked());
     QCOMPARE(static_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())->opacity(), 1.0);
-    QCOMPARE(QApplication::focusWidget(), waiting);
+    QTRY_COMPARE(QApplication::focusWidget(), waiting);
 
     QSignalSpy finished(&model, &ImportModel::commitFinished);
     gate.open = true;

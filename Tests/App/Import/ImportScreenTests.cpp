@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "AppTestSupport.h"
 #include "LightAndDark.h"
@@ -20,6 +21,7 @@
 #include "FaultyVFS.h"
 #include "Appearance/StyledViews.h"
 #include "Controls/SavingButton.h"
+#include "Controls/SavingNote.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportLibraryView.h"
@@ -150,6 +152,7 @@ private slots:
     void undoCanBeCancelled();
     void importWaitingItsTurnSaysSo();
     void undoWaitingItsTurnCantBeAskedAgain();
+    void undoImportSaysSavingOnTheScreensThatShowItsRows();
     void importWithoutADataFileKeepsTheOpeningsSentence();
     void cardSwitchesDecideWhatIsReady();
     void heldBackRowIsBroughtInByItsSwitch();
@@ -363,10 +366,9 @@ namespace {
 // Starts a write away from the window: it lands only when the event loop runs, so what is asked for before then
 // waits its turn behind it.
 void holdAWrite(LedgerRuntime& runtime, Date now) {
-    LedgerEdit note;
-    note.what = "the note";
+    LedgerEdit note("the note", LedgerEdit::keyedByRecords(),
+                    [now](Ledger& ledger) { return addNote(ledger, "held", now); });
     note.away = true;
-    note.body = [now](Ledger& ledger) { return addNote(ledger, "held", now); };
     runtime.edit(std::move(note));
 }
 
@@ -460,6 +462,44 @@ void ImportScreenTests::undoWaitingItsTurnCantBeAskedAgain() {
     QWidget* after = QApplication::focusWidget();
     QVERIFY(!qobject_cast<QAbstractButton*>(after) && !qobject_cast<QLineEdit*>(after) &&
             !qobject_cast<QComboBox*>(after));
+}
+
+// While an import's undo waits its turn or is written, the screens that show its rows (Transactions, Review) say that
+// a change is being saved, keeping the room of that line either way; the note goes once the undo landed.
+void ImportScreenTests::undoImportSaysSavingOnTheScreensThatShowItsRows() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    QVERIFY(importCardRows(screen, fixture, 10));
+    const ImportBatch batch = screen.runtime->ledger().batches.front();
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    for (AppSection section : {AppSection::transactions, AppSection::review}) {
+        column->addWidget(ScreenRegistry::make(section, *screen.runtime, &host));
+    }
+    host.resize(1000, 1200);
+    host.show();
+    const QList<SavingNote*> notes = host.findChildren<SavingNote*>();
+    QCOMPARE(notes.size(), 2);
+    for (SavingNote* note : notes) {
+        QVERIFY(note->isHidden());
+        QVERIFY(note->sizePolicy().retainSizeWhenHidden());
+    }
+    QSignalSpy told(screen.runtime.get(), &LedgerRuntime::largeChangeSavingChanged);
+
+    WriteGate gate;
+    screen.runtime->edit(gate.held());
+    QVERIFY(!screen.runtime->isSavingLargeChange());
+    screen.model().undoImport(batch);
+    QVERIFY(screen.runtime->isSavingLargeChange());
+    for (SavingNote* note : notes) {
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString::fromUtf8("Saving\u2026"));
+    }
+    gate.open = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.runtime->isSaving(), 20000);
+    QVERIFY(screen.runtime->ledger().batches.empty());
+    for (SavingNote* note : notes) QVERIFY(note->isHidden());
+    QCOMPARE(told.count(), 2);
 }
 
 // Without a data file, Import leaves the opening's sentence as it is: it already says why nothing can be saved.

@@ -98,10 +98,7 @@ struct WriteGate {
     // A change of a setting, written away from the window, that waits at the gate on its own thread (20 seconds
     // at most, so that a test that fails early never hangs).
     LedgerEdit held() const {
-        LedgerEdit change;
-        change.what = "the setting";
-        change.away = true;
-        change.body = [this](Ledger& ledger) {
+        LedgerEdit change("the setting", LedgerEdit::keyedByRecords(), [this](Ledger& ledger) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!open && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -109,7 +106,8 @@ struct WriteGate {
             return ledger.updateSettings([](LedgerSettings& settings) {
                 settings.keepSourceText = !settings.keepSourceText;
             });
-        };
+        });
+        change.away = true;
         return change;
     }
 };

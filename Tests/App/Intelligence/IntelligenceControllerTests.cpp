@@ -303,15 +303,14 @@ void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid() {
     // latest when the test ends, before the runtime waits for it.
     auto release = std::make_shared<std::atomic<bool>>(false);
     const HeldUntilGone letGo{release};
-    LedgerEdit held;
-    held.what = "the held write";
+    LedgerEdit held("the held write", LedgerEdit::keyedByRecords(),
+                    [release, autoFile, now = runtime->now()](Ledger& stored) {
+                        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        if (autoFile) return stored.confirmAIFiled({uuid(130), uuid(131)}, now);
+                        return stored.classify({uuid(100), uuid(101), uuid(102)}, "Taco Shack",
+                                               TransactionKind::expense, uuid(20), false, "By hand", now);
+                    });
     held.away = true;
-    held.body = [release, autoFile, now = runtime->now()](Ledger& stored) {
-        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (autoFile) return stored.confirmAIFiled({uuid(130), uuid(131)}, now);
-        return stored.classify({uuid(100), uuid(101), uuid(102)}, "Taco Shack", TransactionKind::expense, uuid(20),
-                               false, "By hand", now);
-    };
     std::optional<bool> heldSaved;
     runtime->edit(std::move(held), nullptr, [&heldSaved](bool saved) { heldSaved = saved; });
     controller->start(IntelligenceTasks::groupsAfterImport(runtime->ledger()));

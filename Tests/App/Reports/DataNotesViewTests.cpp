@@ -193,12 +193,11 @@ void DataNotesViewTests::anAnswerWaitingItsTurnSaysSoAndKeepsTheFocus() {
     const int revision = runtime->revision();
 
     const UUID noted = runtime->ledger().transactions.begin()->id;
-    LedgerEdit away;
-    away.away = true;
-    away.body = [noted, now = runtime->now()](Ledger& ledger) {
+    LedgerEdit away(QString(), LedgerEdit::keyedByRecords(), [noted, now = runtime->now()](Ledger& ledger) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return ledger.setNote("held", noted, now);
-    };
+    });
+    away.away = true;
     runtime->edit(std::move(away));
     QTest::keyClick(gotIt, Qt::Key_Space);
     QVERIFY(gotIt->isSaving());

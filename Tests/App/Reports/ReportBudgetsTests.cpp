@@ -142,9 +142,10 @@ void ReportBudgetsTests::entriesWaitForAWriteInFlight() {
     BudgetEditorRow row(*runtime, category, ReportColors::from(QPalette()), nullptr);
     SavingsGoalSettings goal(*runtime, nullptr);
     const int revision = runtime->revision();
-    LedgerEdit away;
+    LedgerEdit away(QString(), LedgerEdit::keyedByRecords(), [noted, now = runtime->now()](Ledger& ledger) {
+        return ledger.setNote("from the bank", noted, now);
+    });
     away.away = true;
-    away.body = [noted, now = runtime->now()](Ledger& ledger) { return ledger.setNote("from the bank", noted, now); };
     runtime->edit(std::move(away));
 
     row.field()->setText(QStringLiteral(" 250 "));

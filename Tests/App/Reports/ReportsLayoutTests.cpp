@@ -109,12 +109,11 @@ int tileColumns(OverviewTabView& tab) {
 // Queues a write that takes a while, so that the next edit waits its turn.
 void holdTheQueue(LedgerRuntime& runtime) {
     const UUID noted = runtime.ledger().transactions.begin()->id;
-    LedgerEdit away;
-    away.away = true;
-    away.body = [noted, now = runtime.now()](Ledger& ledger) {
+    LedgerEdit away(QString(), LedgerEdit::keyedByRecords(), [noted, now = runtime.now()](Ledger& ledger) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         return ledger.setNote("held", noted, now);
-    };
+    });
+    away.away = true;
     runtime.edit(std::move(away));
 }
 

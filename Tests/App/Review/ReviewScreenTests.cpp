@@ -121,20 +121,20 @@ void type(QLineEdit* field, const QString& text) {
 // Files a group as spending under the first spending category, from code, as a save made elsewhere would.
 // Files `group` as an expense, as another screen would: at once, or written away from the window when `away`.
 LedgerEdit filingElsewhere(const ReviewGroup& group, Date now, bool away = false) {
-    LedgerEdit change;
-    change.what = "the filing elsewhere";
-    change.key = QStringLiteral("filing elsewhere|group:") + QString::fromStdString(group.id);
+    LedgerEdit change("the filing elsewhere",
+                      QStringLiteral("filing elsewhere|group:") + QString::fromStdString(group.id),
+                      [ids = group.transactionIDs, name = group.displayName, now](Ledger& ledger) {
+                          std::optional<UUID> category;
+                          for (const LedgerCategory& candidate : ledger.categories) {
+                              if (candidate.group == CategoryGroup::expense) {
+                                  category = candidate.id;
+                                  break;
+                              }
+                          }
+                          return ledger.classify(ids, name, TransactionKind::expense, category, false,
+                                                 "Filed elsewhere", now);
+                      });
     change.away = away;
-    change.body = [ids = group.transactionIDs, name = group.displayName, now](Ledger& ledger) {
-        std::optional<UUID> category;
-        for (const LedgerCategory& candidate : ledger.categories) {
-            if (candidate.group == CategoryGroup::expense) {
-                category = candidate.id;
-                break;
-            }
-        }
-        return ledger.classify(ids, name, TransactionKind::expense, category, false, "Filed elsewhere", now);
-    };
     return change;
 }
 
@@ -1524,11 +1524,7 @@ void ReviewScreenTests::aCardWaitingToFileStaysWhenItsSuggestionChanges() {
         std::shared_ptr<std::atomic<bool>> release;
         ~LetGo() { release->store(true); }
     } const letGo{release};
-    LedgerEdit suggesting;
-    suggesting.what = "the suggestion";
-    suggesting.key = "test suggestion";
-    suggesting.away = true;
-    suggesting.body = [ids = group.transactionIDs](Ledger& stored) {
+    LedgerEdit suggesting("the suggestion", "test suggestion", [ids = group.transactionIDs](Ledger& stored) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Suggestion suggestion;
         suggestion.merchantName = "Taylor";
@@ -1536,7 +1532,8 @@ void ReviewScreenTests::aCardWaitingToFileStaysWhenItsSuggestionChanges() {
         suggestion.source = MatchMethod::directory;
         suggestion.reason = "Seen before";
         return stored.setSuggestion(suggestion, "test", ids);
-    };
+    });
+    suggesting.away = true;
     LedgerEdit held = filingElsewhere(*other, runtime->now(), true);
     held.body = [release, body = held.body](Ledger& stored) {
         while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -540,13 +540,11 @@ void RulesScreenTests::sheetSavesWaitForAWriteInFlight() {
     const int revision = runtime->revision();
     QSignalSpy errors(runtime.get(), &LedgerRuntime::errorMessageChanged);
     // Long enough to look at the sheet while its save waits.
-    LedgerEdit away;
-    away.key = QStringLiteral("the note from the bank");
-    away.away = true;
-    away.body = [noted, now = runtime->now()](Ledger& ledger) {
+    LedgerEdit away(QString(), QStringLiteral("the note from the bank"), [noted, now = runtime->now()](Ledger& ledger) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         return ledger.setNote("from the bank", noted, now);
-    };
+    });
+    away.away = true;
     runtime->edit(std::move(away));
     // Cancel is the runtime's to close: open while the save waits, shut the moment its turn starts.
     std::optional<bool> cancelAtStart;

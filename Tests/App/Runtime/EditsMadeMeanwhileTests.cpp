@@ -203,7 +203,7 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     // What the rows need ready before the write starts: another export on the Import screen, Review cards.
     if (meanwhile == kCurrencyPickedBack) {
         // A second currency, for the report currency picker to offer.
-        QVERIFY(runtime.edit("the account", [](Ledger& ledger) {
+        QVERIFY(runtime.edit("the account", LedgerEdit::keyedByRecords(), [](Ledger& ledger) {
             Account euro;
             euro.id = UUID::random();
             euro.name = "Euro Savings";
@@ -215,7 +215,7 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     // A merchant for the merchant sheet to edit: the last row filed by hand.
     if (meanwhile == "cancelled merchant sheet" && runtime.ledger().merchants.empty()) {
         const UUID last = runtime.ledger().activeTransactions().back()->id;
-        QVERIFY(runtime.edit("the filing", [last, now = runtime.now()](Ledger& ledger) {
+        QVERIFY(runtime.edit("the filing", LedgerEdit::keyedByRecords(), [last, now = runtime.now()](Ledger& ledger) {
             return ledger.classify({last}, "Corner Shop", TransactionKind::expense, std::nullopt, false, "File", now);
         }));
         QVERIFY(waitUntilUpToDate(*home.reviewView));
@@ -242,11 +242,10 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
             return ledger.activeTransactions().size() == transactionsBefore + kLaterImportRows;
         };
     } else if (inFlight == "undo import") {
-        LedgerEdit undo;
-        undo.what = "the undo of Card.csv";
+        LedgerEdit undo("the undo of Card.csv", LedgerEdit::keyedByRecords(),
+                        [firstBatchID](Ledger& ledger) { return ledger.undoImport(firstBatchID); });
         undo.away = true;
         undo.backupFirst = "before-undo-import";
-        undo.body = [firstBatchID](Ledger& ledger) { return ledger.undoImport(firstBatchID); };
         runtime.edit(std::move(undo), nullptr, write.outcomes.recorder());
         // The undone rows are gone; the edits below that name them find nothing to change.
         write.landed = [firstBatchID](const Ledger& ledger) {
@@ -262,10 +261,9 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     } else {
         // The disk refuses the write's first sync; everything after it goes through.
         disk.failAt(1);
-        LedgerEdit note;
-        note.what = "the receipt note";
+        LedgerEdit note("the receipt note", LedgerEdit::keyedByRecords(),
+                        [now = runtime.now()](Ledger& ledger) { return addNote(ledger, "receipt", now); });
         note.away = true;
-        note.body = [now = runtime.now()](Ledger& ledger) { return addNote(ledger, "receipt", now); };
         runtime.edit(std::move(note), nullptr, write.outcomes.recorder());
         write.fails = true;
         write.landed = [](const Ledger& ledger) {
@@ -283,18 +281,22 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     std::unique_ptr<QWidget> control;
     const UUID noted = cardFirsts[0];
     if (meanwhile == "note") {
-        runtime.edit("the note", [noted, now = runtime.now()](Ledger& ledger) {
-            return ledger.setNote("Birthday dinner", noted, now);
-        }, nullptr, edit.outcomes.recorder());
+        runtime.edit(
+            "the note", LedgerEdit::keyedByRecords(),
+            [noted, now = runtime.now()](Ledger& ledger) { return ledger.setNote("Birthday dinner", noted, now); },
+            nullptr, edit.outcomes.recorder());
         edit.stored = [noted, undone](const Ledger& ledger) {
             const LedgerTransaction* transaction = ledger.transaction(noted);
             return undone ? !transaction || !transaction->isActive() : transaction && transaction->note == "Birthday dinner";
         };
     } else if (meanwhile == "detail filing") {
-        runtime.edit("the filing", [noted, now = runtime.now()](Ledger& ledger) {
-            return ledger.classify({noted}, "Corner Bakery", TransactionKind::expense, std::nullopt, false,
-                                   "File Corner Bakery", now);
-        }, nullptr, edit.outcomes.recorder());
+        runtime.edit(
+            "the filing", LedgerEdit::keyedByRecords(),
+            [noted, now = runtime.now()](Ledger& ledger) {
+                return ledger.classify({noted}, "Corner Bakery", TransactionKind::expense, std::nullopt, false,
+                                       "File Corner Bakery", now);
+            },
+            nullptr, edit.outcomes.recorder());
         edit.stored = [noted, undone](const Ledger& ledger) {
             const LedgerTransaction* transaction = ledger.transaction(noted);
             if (undone) return !transaction || !transaction->isActive();
@@ -303,9 +305,12 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         };
     } else if (meanwhile == "new category") {
         const UUID id = UUID::random();
-        runtime.edit("the new category", [id](Ledger& ledger) {
-            return ledger.upsertCategory(LedgerCategory{id, "Allotment", CategoryGroup::expense, 50});
-        }, nullptr, edit.outcomes.recorder());
+        runtime.edit(
+            "the new category", LedgerEdit::keyedByRecords(),
+            [id](Ledger& ledger) {
+                return ledger.upsertCategory(LedgerCategory{id, "Allotment", CategoryGroup::expense, 50});
+            },
+            nullptr, edit.outcomes.recorder());
         edit.stored = [](const Ledger& ledger) { return ledger.categoryNamed("Allotment") != nullptr; };
     } else if (meanwhile == "rule") {
         Rule rule;
@@ -314,8 +319,9 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
         rule.pattern = "SHOP";
         rule.kind = TransactionKind::transfer;
         rule.createdAt = runtime.now();
-        runtime.edit("the rule", [rule](Ledger& ledger) { return ledger.addRule(rule, true, false); }, nullptr,
-                     edit.outcomes.recorder());
+        runtime.edit(
+            "the rule", LedgerEdit::keyedByRecords(),
+            [rule](Ledger& ledger) { return ledger.addRule(rule, true, false); }, nullptr, edit.outcomes.recorder());
         edit.stored = [id = rule.id](const Ledger& ledger) {
             for (const Rule& kept : ledger.rules) {
                 if (kept.id == id) return true;
@@ -646,10 +652,9 @@ void EditsMadeMeanwhileTests::quittingWithWritesQueuedSavesThem() {
 
     home.imports().commit({});
     cards[0]->saveFilingInBackground();
-    runtime.edit("the note", [noted, now = runtime.now()](Ledger& ledger) {
-        return ledger.setNote("Kept at quit", noted, now);
-    });
-    runtime.edit("the new category", [](Ledger& ledger) {
+    runtime.edit("the note", LedgerEdit::keyedByRecords(),
+                 [noted, now = runtime.now()](Ledger& ledger) { return ledger.setNote("Kept at quit", noted, now); });
+    runtime.edit("the new category", LedgerEdit::keyedByRecords(), [](Ledger& ledger) {
         return ledger.upsertCategory(LedgerCategory{UUID::random(), "Allotment", CategoryGroup::expense, 50});
     });
     QVERIFY(runtime.isSaving());

@@ -215,7 +215,8 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     QCOMPARE(changed.count(), 0);
     // An entry made meanwhile waits for the restore and is written over the restored ledger.
     std::optional<bool> entrySaved;
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now()), nullptr,
+    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
+                                  mossbridge::testing::cashEntry(fixture.now()), nullptr,
                                   [&entrySaved](bool saved) { entrySaved = saved; }));
     QVERIFY(!entrySaved);
     QVERIFY(runtime->errorMessage().isEmpty());
@@ -277,19 +278,16 @@ void RuntimeBackupTests::restoreSparesTheChosenBackupFromPruning() {
     std::atomic<bool> release{!before.isEmpty() ? false : true};
     std::optional<bool> changeSaved;
     if (!before.isEmpty()) {
-        LedgerEdit holding;
-        holding.away = true;
-        holding.quietWhenUnchanged = true;
-        holding.body = [&release](Ledger&) {
+        LedgerEdit holding(QString(), LedgerEdit::keyedByRecords(), [&release](Ledger&) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return LedgerDelta();
-        };
+        });
+        holding.away = true;
+        holding.quietWhenUnchanged = true;
         runtime->edit(std::move(holding));
-        LedgerEdit change;
-        change.what = "the change";
+        LedgerEdit change("the change", LedgerEdit::keyedByRecords(), mossbridge::testing::cashEntry(fixture.now()));
         change.away = true;
         change.backupFirst = before.toStdString();
-        change.body = mossbridge::testing::cashEntry(fixture.now());
         runtime->edit(std::move(change), nullptr, [&changeSaved](bool saved) { changeSaved = saved; });
     }
     runtime->restore(chosen);

@@ -25,7 +25,8 @@ namespace {
 // (20 seconds at most).
 std::optional<bool> commit(LedgerRuntime& runtime, std::function<LedgerDelta(Ledger&)> body) {
     std::optional<bool> outcome;
-    runtime.commitEntry(std::move(body), nullptr, [&outcome](bool saved) { outcome = saved; });
+    runtime.commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(), std::move(body), nullptr,
+                        [&outcome](bool saved) { outcome = saved; });
     [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return outcome.has_value(); }, 20000);
     return outcome;
 }
@@ -369,11 +370,13 @@ void RuntimeSaveTests::entryWithoutStoreStillReportsItsOwnReason() {
     QVERIFY(!runtime->store());
     QVERIFY(!runtime->errorMessage().isEmpty());
 
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
+    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
+                                  mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
     QCOMPARE(runtime->errorMessage(), QString::fromUtf8(EntryError::account().what()));
 
     // An entry that passes its own checks is refused for want of a data file.
-    QVERIFY(!runtime->commitEntry([](Ledger&) { return LedgerDelta(); }));
+    QVERIFY(!runtime->commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
+                                  [](Ledger&) { return LedgerDelta(); }));
     QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
     QVERIFY(!backUpBeforeImport(*runtime));
     runtime->backUpNow();

@@ -37,10 +37,9 @@ struct Outcome {
 
 // A note on the first transaction as an edit, written away from the window when `away`.
 LedgerEdit noteEdit(const std::string& note, Date now, bool away) {
-    LedgerEdit change;
-    change.what = QString::fromStdString("the note \u201C" + note + "\u201D");
+    LedgerEdit change(QString::fromStdString("the note \u201C" + note + "\u201D"), LedgerEdit::keyedByRecords(),
+                      [note, now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, note, now); });
     change.away = away;
-    change.body = [note, now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, note, now); };
     return change;
 }
 
@@ -49,6 +48,22 @@ void start(LedgerRuntime& runtime, LedgerEdit change, Outcome& outcome, const QS
         outcome.answers.push_back(saved);
         outcome.changedBefore = static_cast<int>(changed.count());
         outcome.savingWhenDone = runtime.isSaving();
+    });
+}
+
+// The first `count` active transactions (in id order) filed under the first expense category, as the Transactions
+// screen files selected rows: one change named by the records it changes.
+LedgerEdit fileMany(std::size_t count, const std::string& label, Date now) {
+    return LedgerEdit("the category", LedgerEdit::keyedByRecords(), [count, label, now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        ids.resize(std::min(ids.size(), count));
+        std::optional<UUID> category;
+        for (const LedgerCategory& candidate : ledger.categories) {
+            if (candidate.group == CategoryGroup::expense && candidate.name != label) category = candidate.id;
+        }
+        return ledger.classify(ids, std::nullopt, TransactionKind::expense, category, false, label, now);
     });
 }
 
@@ -79,6 +94,8 @@ private slots:
     void aBodyThatChangesNothingWritesNothing();
     void eachFailedChangeStaysNamedUntilItIsSaved();
     void aFailedEntryIsNamedAndItsRetryTakesItAway();
+    void aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed_data();
+    void aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed();
     void failureSentencesSayWhatToDo_data();
     void failureSentencesSayWhatToDo();
     void aWaitingEditCanBeWithdrawn();
@@ -139,7 +156,8 @@ void RuntimeWriteQueueTests::editsMadeMeanwhileWaitTheirTurnInOrder() {
     // Everything below is asked for while the first write is in flight: nothing is refused, nothing written yet.
     start(*runtime, noteEdit("second", fixture.now(), false), second, changed);
     bool entryAnswered = false;
-    QVERIFY(!runtime->commitEntry(mossbridge::testing::cashEntry(fixture.now()), nullptr,
+    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
+                                  mossbridge::testing::cashEntry(fixture.now()), nullptr,
                                   [&](bool saved) { entryAnswered = true, entry.answers.push_back(saved); }));
     start(*runtime, noteEdit("third", fixture.now(), true), third, changed);
     QVERIFY(!runtime->undoLastChange());  // waits: it will undo the newest change when its turn comes
@@ -205,11 +223,9 @@ void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    LedgerEdit account;
-    account.what = "the account type";
-    account.body = [](Ledger& ledger) {
+    LedgerEdit account("the account type", LedgerEdit::keyedByRecords(), [](Ledger& ledger) {
         return ledger.updateSettings([](LedgerSettings& settings) { settings.reportCurrency = "EUR"; });
-    };
+    });
 
     disk.failAt(1);
     std::optional<bool> failed;
@@ -392,11 +408,9 @@ void RuntimeWriteQueueTests::aBodyThatChangesNothingWritesNothing() {
     auto runtime = fixture.runtimeWithDemoLedger();
     const int revision = runtime->revision();
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
-    LedgerEdit change;
-    change.what = "the undo";
+    LedgerEdit change("the undo", LedgerEdit::keyedByRecords(), [](Ledger&) { return LedgerDelta(); });
     change.away = away;
     change.quietWhenUnchanged = true;
-    change.body = [](Ledger&) { return LedgerDelta(); };
     QCOMPARE(outcomeOf(*runtime, std::move(change)), std::optional<bool>(true));
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
@@ -472,6 +486,60 @@ void RuntimeWriteQueueTests::aFailedEntryIsNamedAndItsRetryTakesItAway() {
     QCOMPARE(runtime->ledger().transactions.size(), before + 1);
 }
 
+void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed_data() {
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<int>("records");
+    QTest::newRow("change of a few rows") << false << 3;
+    QTest::newRow("change of many rows") << false << 200;
+    QTest::newRow("undo of a few rows") << true << 3;
+    QTest::newRow("undo of many rows") << true << 200;
+}
+
+// A change of hundreds of selected rows, or the undo of one, that the disk refused and that is saved on a retry is
+// no longer named in the bar nor counted when quitting; one that stays refused is named once, however often it was
+// tried, and saving other rows does not take it away.
+void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed() {
+    QFETCH(bool, undo);
+    QFETCH(int, records);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(runtime->ledger().activeTransactions().size() > std::size_t(records) + 10);
+    const auto attempt = [&](bool fails) {
+        std::optional<bool> outcome;
+        if (fails) disk.failAt(1);
+        if (undo) {
+            // Made on the window: its outcome is in when it returns.
+            outcome = runtime->undoLastChange();
+        } else {
+            runtime->edit(fileMany(std::size_t(records), "bulk", fixture.now()), nullptr,
+                          [&outcome](bool saved) { outcome = saved; });
+        }
+        [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return !runtime->isSaving(); }, 20000);
+        disk.disarm();
+        return outcome;
+    };
+    if (undo) QVERIFY(runtime->edit(fileMany(std::size_t(records), "to undo", fixture.now())));
+    const std::size_t steps = runtime->ledger().changes.size();
+
+    QCOMPARE(attempt(true), std::optional<bool>(false));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCOMPARE(attempt(true), std::optional<bool>(false));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    // Another change saved meanwhile (a note on a row the change does not touch) leaves the failure named.
+    QVERIFY(runtime->edit(mossbridge::testing::noteOnTransaction(std::size_t(records) + 5, "other", fixture.now())));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    if (undo) {
+        // The note is the newest step now; undoing it is another change than the refused undo.
+        QVERIFY(runtime->undoLastChange());
+        QCOMPARE(runtime->unsavedChangeCount(), 1);
+    }
+    QCOMPARE(attempt(false), std::optional<bool>(true));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().changes.size(), undo ? steps - 1 : steps + 2);
+}
+
 void RuntimeWriteQueueTests::failureSentencesSayWhatToDo_data() {
     QTest::addColumn<QString>("storeWords");
     QTest::addColumn<QString>("advice");
@@ -487,9 +555,8 @@ void RuntimeWriteQueueTests::failureSentencesSayWhatToDo() {
     QFETCH(QString, advice);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    LedgerEdit change;
-    change.what = "the note";
-    change.body = [words = storeWords.toStdString()](Ledger&) -> LedgerDelta { throw StoreError::sql(words); };
+    LedgerEdit change("the note", LedgerEdit::keyedByRecords(),
+                      [words = storeWords.toStdString()](Ledger&) -> LedgerDelta { throw StoreError::sql(words); });
     runtime->edit(std::move(change));
     const QString sentence = runtime->errorMessage();
     QVERIFY2(sentence.startsWith("Mossbridge couldn't save the note: "), qPrintable(sentence));

@@ -56,10 +56,9 @@ Account addEmptyAccount(LedgerRuntime& runtime, const std::string& name) {
 // Starts a write away from the window (a note on the first transaction, as an import's write would be): it lands
 // only when the event loop runs, so every edit made before then waits its turn behind it.
 void holdAWrite(LedgerRuntime& runtime, Date now) {
-    LedgerEdit note;
-    note.what = "the note";
+    LedgerEdit note("the note", LedgerEdit::keyedByRecords(),
+                    [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "held", now); });
     note.away = true;
-    note.body = [now](Ledger& ledger) { return mossbridge::testing::addNote(ledger, "held", now); };
     runtime.edit(std::move(note));
 }
 
@@ -1100,13 +1099,11 @@ void HouseholdEditorsTests::aMembersChangeHoldsTheRestOfItsSheet() {
     const int revision = runtime->revision();
     // Two slow writes before it: the first lands while the member's change still waits behind the second.
     for (int takes : {600, 800}) {
-        LedgerEdit write;
-        write.what = "the note";
-        write.away = true;
-        write.body = [takes, now = runtime->now()](Ledger& ledger) {
+        LedgerEdit write("the note", LedgerEdit::keyedByRecords(), [takes, now = runtime->now()](Ledger& ledger) {
             std::this_thread::sleep_for(std::chrono::milliseconds(takes));
             return mossbridge::testing::addNote(ledger, "held", now);
-        };
+        });
+        write.away = true;
         runtime->edit(std::move(write));
     }
     SavingButton* pressed = removal ? editor->removeButton() : editor->saveButton();

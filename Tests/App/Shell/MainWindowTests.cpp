@@ -62,6 +62,8 @@ private slots:
     void detailPaneBuildsANewScreenPerVisit();
     void messageBarsShowAndDismiss();
     void statusTextTimesOutFromItsOwnSetting();
+    void aConfirmationUnderAWaitingNoticeGetsItsTimeOnceItShows_data();
+    void aConfirmationUnderAWaitingNoticeGetsItsTimeOnceItShows();
     void unopenedDataFileShowsItsErrorAndTheWindowStillWorks();
 };
 
@@ -254,7 +256,7 @@ void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
     SidebarRow* review = sidebar->row(AppSection::review);
     SidebarRow* focused = sidebar->row(AppSection::reports);
     focused->setFocus();
-    QVERIFY(focused->hasFocus());
+    QTRY_VERIFY(focused->hasFocus());
     const int width = sidebar->width();
     const std::size_t before = review->count();
     QVERIFY(before > 0);
@@ -271,7 +273,7 @@ void MainWindowTests::reviewCountLeavesTheRestOfTheSidebarAlone() {
         copy.classify(one, std::nullopt, TransactionKind::transfer, std::nullopt, false, "Filed", fixture.now());
     QVERIFY(mossbridge::testing::saveCopy(*w.runtime, filed, copy));
     QCOMPARE(review->count(), before - 1);
-    QVERIFY(focused->hasFocus());
+    QTRY_VERIFY(focused->hasFocus());
     QVERIFY(sidebar->row(AppSection::transactions)->isSelected());
     QCOMPARE(w.runtime->section(), AppSection::transactions);
     QCOMPARE(sidebar->width(), width);
@@ -336,10 +338,13 @@ void MainWindowTests::statusTextTimesOutFromItsOwnSetting() {
     Window w(fixture.runtime());
     w.window.setStatusLifetimeMs(400);
 
+    // Set again, the same text is a new confirmation with its own time.
     w.runtime->setStatusMessage("Undone.");
-    QTest::qWait(200);
-    w.runtime->setStatusMessage("Undone.");  // the same text does not restart the time
-    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 350);
+    QTest::qWait(250);
+    w.runtime->setStatusMessage("Undone.");
+    QTest::qWait(250);
+    QCOMPARE(w.runtime->statusMessage(), QString("Undone."));
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 400);
 
     w.runtime->setStatusMessage("First.");
     QTest::qWait(250);
@@ -352,6 +357,42 @@ void MainWindowTests::statusTextTimesOutFromItsOwnSetting() {
     w.runtime->setErrorMessage("Stays.");
     QTest::qWait(600);
     QCOMPARE(w.runtime->errorMessage(), QString("Stays."));
+}
+
+void MainWindowTests::aConfirmationUnderAWaitingNoticeGetsItsTimeOnceItShows_data() {
+    QTest::addColumn<bool>("setBeforeTheNotice");  // shown first, then covered (its time runs out unseen)
+    QTest::addColumn<bool>("setWhileCovered");     // set (again) while the notice holds the strip
+    QTest::addColumn<bool>("setAfter");            // set again once the notice went
+    QTest::newRow("timed out unseen, the same text again while covered") << true << true << false;
+    QTest::newRow("timed out unseen, the same text again after") << true << false << true;
+    QTest::newRow("set while covered, shown once the notice goes") << false << true << false;
+    QTest::newRow("set while covered, the same text again after") << false << true << true;
+}
+
+// A notice that holds the strip ("Saving…" while the window waits to close) covers a confirmation; whatever became of
+// that confirmation meanwhile, the one in the strip once the notice went fades after its own time.
+void MainWindowTests::aConfirmationUnderAWaitingNoticeGetsItsTimeOnceItShows() {
+    QFETCH(bool, setBeforeTheNotice);
+    QFETCH(bool, setWhileCovered);
+    QFETCH(bool, setAfter);
+    AppFixture fixture;
+    Window w(fixture.runtime());
+    w.window.setStatusLifetimeMs(300);
+    const QString saved = QStringLiteral("Removed the import of Card.csv.");
+
+    if (setBeforeTheNotice) w.runtime->setStatusMessage(saved);
+    w.runtime->showWaitingNotice("closing", QString::fromUtf8("Saving\u2026"), true);
+    QTest::qWait(500);
+    if (setWhileCovered) w.runtime->setStatusMessage(saved);
+    QTest::qWait(100);
+    QCOMPARE(w.runtime->statusMessage(), QString::fromUtf8("Saving\u2026"));
+    w.runtime->clearWaitingNotice("closing");
+    if (setAfter) w.runtime->setStatusMessage(saved);
+    QCOMPARE(w.runtime->statusMessage(), saved);
+    QTest::qWait(150);
+    QCOMPARE(w.runtime->statusMessage(), saved);  // its time started when it showed
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 1000);
+    QVERIFY(w.runtime->statusConfirmation().isEmpty());
 }
 
 void MainWindowTests::unopenedDataFileShowsItsErrorAndTheWindowStillWorks() {

@@ -176,13 +176,11 @@ struct Gate {
 
 // A change written away from the window that waits at `gate` before it runs `body`.
 LedgerEdit heldAway(const QString& what, const Gate& gate, std::function<LedgerDelta(Ledger&)> body) {
-    LedgerEdit change;
-    change.what = what;
-    change.away = true;
-    change.body = [&gate, body = std::move(body)](Ledger& ledger) {
+    LedgerEdit change(what, LedgerEdit::keyedByRecords(), [&gate, body = std::move(body)](Ledger& ledger) {
         gate.pass();
         return body(ledger);
-    };
+    });
+    change.away = true;
     return change;
 }
 
@@ -584,9 +582,11 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered_data() 
         << W{{0, true}, {1, true}} << W{{1, false}} << false << 1 << QString("Keep Open");
     QTest::newRow("the application quitting: waits, then closes without asking")
         << W{{0, true}} << W{{1, false}} << true << 0 << QString();
-    // No one can be asked, so a change failing while the window waits keeps it open, its failure shown.
-    QTest::newRow("the application quitting, a failure during the wait: stays open without asking")
-        << W{} << W{{1, true}} << true << 0 << QString("stays open");
+    // No one can be asked: once every write has its outcome the window closes, and what failed is said on stderr.
+    QTest::newRow("the application quitting, a failure during the wait: closes, the failure on stderr")
+        << W{} << W{{1, true}} << true << 0 << QString("on stderr");
+    QTest::newRow("the application quitting, failures before and during the wait: closes")
+        << W{{0, true}} << W{{0, false}, {1, true}, {2, true}} << true << 0 << QString("on stderr");
 }
 
 void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
@@ -620,6 +620,10 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
         });
     }
 
+    if (answer == "on stderr") {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Mossbridge quit with changes not saved: .*couldn't save the note"));
+    }
     if (quitting) {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
@@ -638,14 +642,6 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
     }
     qApp->removeEventFilter(&swallower);
 
-    if (asked == 0 && answer == "stays open") {
-        QTRY_VERIFY(!w.runtime->isSaving());
-        QTest::qWait(100);
-        QVERIFY(w.window.isVisible());
-        QVERIFY(!w.window.quitQuestion());
-        QVERIFY(w.window.messageBars()->errorBar()->isVisible());
-        return;
-    }
     if (asked == 0) {
         QTRY_VERIFY(!w.window.isVisible());
         QVERIFY(!w.window.quitQuestion());
@@ -816,7 +812,7 @@ void WindowMessagesTests::savingHoldsTheStripForTheWholeWait() {
     QVERIFY(w.window.isVisible());
     QCOMPARE(w.window.messageBars()->statusBar()->text(), QString::fromUtf8("Saving\u2026"));
     QVERIFY(!dismiss->isVisible());
-    QVERIFY(QApplication::focusWidget() == w.window.messageBars()->statusStrip());
+    QTRY_VERIFY(QApplication::focusWidget() == w.window.messageBars()->statusStrip());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(runtime.statusMessage(), QString::fromUtf8("Saving\u2026"));
     first.open = true;

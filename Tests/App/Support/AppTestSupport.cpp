@@ -89,15 +89,13 @@ LedgerDelta addNote(Ledger& ledger, const std::string& note, Date now) {
 }
 
 LedgerEdit noteOnTransaction(std::size_t index, const std::string& note, Date now, bool away) {
-    LedgerEdit change;
-    change.what = "the note";
-    change.away = away;
-    change.body = [index, note, now](Ledger& ledger) {
+    LedgerEdit change("the note", LedgerEdit::keyedByRecords(), [index, note, now](Ledger& ledger) {
         std::vector<UUID> ids;
         for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
         std::sort(ids.begin(), ids.end());
         return ledger.setNote(note, ids.at(index), now);
-    };
+    });
+    change.away = away;
     return change;
 }
 
@@ -133,24 +131,20 @@ bool waitForWorker(const LedgerRuntime& runtime) {
 
 bool saveCopy(LedgerRuntime& runtime, const LedgerDelta& delta, const Ledger& edited) {
     if (runtime.isSaving()) return false;
-    LedgerEdit change;
-    change.what = "the change";
-    change.body = [delta, edited](Ledger& ledger) {
+    LedgerEdit change("the change", LedgerEdit::keyedByRecords(), [delta, edited](Ledger& ledger) {
         ledger = edited;
         return delta;
-    };
+    });
     return runtime.edit(std::move(change));
 }
 
 bool backUpBeforeImport(LedgerRuntime& runtime) {
     if (!runtime.store()) return false;
-    LedgerEdit backup;
-    backup.what = "the import";
+    LedgerEdit backup("the import", LedgerEdit::keyedByRecords(), [](Ledger&) { return LedgerDelta(); });
     backup.away = true;
     backup.backupFirst = "before-import";
     backup.backupFailure = LedgerRuntime::kImportBackupFailed;
     backup.quietWhenUnchanged = true;
-    backup.body = [](Ledger&) { return LedgerDelta(); };
     std::optional<bool> made;
     runtime.edit(std::move(backup), nullptr, [&made](bool saved) { made = saved; });
     return QTest::qWaitFor([&made] { return made.has_value(); }, 20000) && *made;

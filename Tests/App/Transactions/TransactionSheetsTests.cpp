@@ -259,9 +259,10 @@ void TransactionSheetsTests::entryWaitsForAWriteInFlight() {
     }
     sheet->show();
     const int revision = runtime->revision();
-    LedgerEdit away;
+    LedgerEdit away(QString(), LedgerEdit::keyedByRecords(), [now = runtime->now()](Ledger& ledger) {
+        return ledger.setNote("from the bank", fixedID(T::kCoffee), now);
+    });
     away.away = true;
-    away.body = [now = runtime->now()](Ledger& ledger) { return ledger.setNote("from the bank", fixedID(T::kCoffee), now); };
     runtime->edit(std::move(away));
 
     sheet->saveButton()->click();
@@ -614,7 +615,8 @@ void TransactionSheetsTests::cashScreenUpdatesInPlace() {
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
     // A cash entry: the same card, refilled, keeps the focus.
     std::optional<bool> entered;
-    runtime->commitEntry(cashEntry(second.now()), nullptr, [&entered](bool saved) { entered = saved; });
+    runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(), cashEntry(second.now()), nullptr,
+                         [&entered](bool saved) { entered = saved; });
     QTRY_VERIFY(entered.has_value());
     QVERIFY(*entered);
     QCOMPARE(view.card(fixedID(T::kWallet)), card);
@@ -628,13 +630,11 @@ namespace {
 // A write in flight that takes a while, written away from the window (as an import's): an entry saved meanwhile waits
 // its turn, its button reading "Saving…".
 void holdTheQueue(LedgerRuntime& runtime, std::chrono::milliseconds takes) {
-    LedgerEdit write;
-    write.what = "the note";
-    write.away = true;
-    write.body = [takes, now = runtime.now()](Ledger& ledger) {
+    LedgerEdit write("the note", LedgerEdit::keyedByRecords(), [takes, now = runtime.now()](Ledger& ledger) {
         std::this_thread::sleep_for(takes);
         return ledger.setNote("from the bank", fixedID(T::kSalary), now);
-    };
+    });
+    write.away = true;
     runtime.edit(std::move(write));
 }
 
@@ -750,6 +750,7 @@ const EntryCase kEntryCases[] = {
          const UUID groceries = T::categoryNamed(runtime.ledger(), "Groceries");
          const UUID shopping = T::categoryNamed(runtime.ledger(), "Shopping");
          runtime.commitEntry(
+             QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
              [groceries, shopping, now = runtime.now()](Ledger& ledger) {
                  return ledger.splitTransaction(fixedID(T::kGroceries),
                                                 {TransactionSplit{UUID::random(), groceries, -7000, ""},

@@ -351,13 +351,11 @@ namespace {
 // Holds a write in flight, the way an import's is: written on a thread of its own, it lands only once the event
 // loop runs. It assigns the coffee to the household, or (`everything`) reads back like an undo of an import.
 void holdAwayWrite(LedgerRuntime& runtime, bool everything) {
-    LedgerEdit write;
-    write.what = "the import";
+    LedgerEdit write("the import", LedgerEdit::keyedByRecords(), [now = runtime.now()](Ledger& ledger) {
+        return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kCoffee)}, now);
+    });
     write.away = true;
     write.everything = everything;
-    write.body = [now = runtime.now()](Ledger& ledger) {
-        return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kCoffee)}, now);
-    };
     runtime.edit(std::move(write));
     QVERIFY(runtime.isSaving());
 }
@@ -502,12 +500,10 @@ namespace {
 // Holds a write of another transaction (the Zelle payment) in flight, written away from the window as an import's is:
 // it lands once the event loop runs, and edits made meanwhile wait their turn behind it.
 void holdOtherWrite(LedgerRuntime& runtime) {
-    LedgerEdit write;
-    write.what = "the import";
-    write.away = true;
-    write.body = [now = runtime.now()](Ledger& ledger) {
+    LedgerEdit write("the import", LedgerEdit::keyedByRecords(), [now = runtime.now()](Ledger& ledger) {
         return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kZelle)}, now);
-    };
+    });
+    write.away = true;
     runtime.edit(std::move(write));
     QVERIFY(runtime.isSaving());
 }

@@ -674,12 +674,10 @@ bool press(TransactionSidePanel& panel, const QStringList& path) {
 // Holds a write of the Zelle payment in flight, as an import's is: it lands once the event loop runs, and every
 // change asked for meanwhile waits its turn behind it.
 void holdOtherWrite(LedgerRuntime& runtime) {
-    LedgerEdit write;
-    write.what = "the import";
-    write.away = true;
-    write.body = [now = runtime.now()](Ledger& ledger) {
+    LedgerEdit write("the import", LedgerEdit::keyedByRecords(), [now = runtime.now()](Ledger& ledger) {
         return ledger.assignSpending(SpendingAssignment::shared(), {fixedID(T::kZelle)}, now);
-    };
+    });
+    write.away = true;
     runtime.edit(std::move(write));
 }
 
