@@ -119,16 +119,11 @@ QLabel* moneyLabel(Cents cents, std::string_view currency, QWidget* parent) {
 }
 
 Disclosure::Disclosure(const QString& title, std::function<QWidget*()> makeContent, QWidget* parent)
-    : QWidget(parent), toggle_(new QToolButton(this)), makeContent_(std::move(makeContent)) {
+    : QWidget(parent), toggle_(new DisclosureButton(title, this)), makeContent_(std::move(makeContent)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    toggle_->setText(title);
-    toggle_->setCheckable(true);
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setArrowType(Qt::RightArrow);
-    toggle_->setAutoRaise(true);
-    layout->addWidget(toggle_);
+    layout->addWidget(toggle_, 0, Qt::AlignLeft);
     connect(toggle_, &QToolButton::toggled, this, [this](bool open) { setOpen(open); });
 }
 
@@ -136,7 +131,6 @@ bool Disclosure::isOpen() const { return toggle_->isChecked(); }
 
 void Disclosure::setOpen(bool open) {
     if (toggle_->isChecked() != open) toggle_->setChecked(open);
-    toggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (open && !content_ && makeContent_) {
         content_ = makeContent_();
         content_->setParent(this);

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "Appearance/DisclosureButton.h"
 #include "Values/Money.h"
 
 namespace mossbridge {
@@ -65,7 +66,8 @@ QString money(Cents cents, std::string_view currency);
 // A money text in the accent colour when it is money in.
 QLabel* moneyLabel(Cents cents, std::string_view currency, QWidget* parent = nullptr);
 
-// A titled group that starts closed and makes its content the first time it is opened.
+// A titled group that starts closed and makes its content the first time it is opened; its title is a
+// `DisclosureButton`, the chevron that turns as it opens.
 class Disclosure : public QWidget {
     Q_OBJECT
 
@@ -73,11 +75,11 @@ public:
     Disclosure(const QString& title, std::function<QWidget*()> makeContent, QWidget* parent = nullptr);
     bool isOpen() const;
     void setOpen(bool open);
-    QToolButton* toggle() const { return toggle_; }
+    DisclosureButton* toggle() const { return toggle_; }
     QWidget* content() const { return content_; }
 
 private:
-    QToolButton* toggle_;
+    DisclosureButton* toggle_;
     std::function<QWidget*()> makeContent_;
     QWidget* content_ = nullptr;
 };

@@ -136,8 +136,11 @@ void ImportPreviewTests::everyHeldBackRowIsListedAndTheLastCanBeBroughtIn() {
     QCOMPARE(summary->heldBackGroup()->toggle()->text(), QString("Possible duplicates held back (600)"));
     // Clicked once the card has laid it out, as a user sees it.
     QTRY_VERIFY(summary->heldBackGroup()->toggle()->isVisible() && !summary->heldBackGroup()->toggle()->geometry().isEmpty());
+    // A disclosure group: its chevron points at the title while closed and turns down as it opens.
+    QCOMPARE(summary->heldBackGroup()->toggle()->chevronName(), std::string_view("chevron.right"));
     QTest::mouseClick(summary->heldBackGroup()->toggle(), Qt::LeftButton);
     QVERIFY(summary->heldBackGroup()->isOpen());
+    QCOMPARE(summary->heldBackGroup()->toggle()->chevronName(), std::string_view("chevron.down"));
     ImportRowList* list = summary->heldBackList();
     QVERIFY(list);
     QCOMPARE(list->model()->rowCount(), 600);
