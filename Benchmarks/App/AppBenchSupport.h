@@ -1,18 +1,24 @@
 #pragma once
 
-// What the benchmarks over the application share: a runtime's places inside one temporary folder, and two ways
+// What the benchmarks over the application share: a runtime's places inside one temporary folder, its data file
+// written there, and two ways
 // of measuring how long the GUI thread goes without answering: `LoopGaps`, which runs the event loop itself, and
 // `Heartbeat`, which beats while a benchmark runs the events its own way.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QString>
 #include <QTimer>
 
+#include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Store/LedgerStore.h"
 
 namespace mossbridge::bench {
 
@@ -24,6 +30,25 @@ inline RuntimeOptions runtimeOptionsIn(const QString& folder) {
     options.tempFolder = folder + "/tmp";
     options.systemZoneID = "America/Los_Angeles";
     return options;
+}
+
+// Writes `ledger` as the data file a runtime opened with `options` reads, made at `now`. When the environment
+// variable `lookHome` is set, it names a data home, and a copy of the file goes to "<home>/Mossbridge" for a look
+// in the real window.
+inline void writeDataFile(const RuntimeOptions& options, const Ledger& ledger, Date now,
+                          const char* lookHome = nullptr) {
+    const QString file = options.dataFolder + "/" + LedgerRuntime::kDataFileName;
+    std::filesystem::create_directories(options.dataFolder.toStdString());
+    {
+        LedgerStore store(file.toStdString(), now);
+        store.saveAll(ledger);
+    }
+    if (!lookHome) return;
+    if (const QString home = qEnvironmentVariable(lookHome); !home.isEmpty()) {
+        QDir().mkpath(home + "/Mossbridge");
+        QFile::remove(home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
+        QFile::copy(file, home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
+    }
 }
 
 // Runs the GUI thread's event loop and measures the longest it went between two of its turns. A 1 ms precise timer

@@ -51,7 +51,6 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
-#include "Store/LedgerStore.h"
 
 namespace mossbridge::bench {
 namespace {
@@ -79,17 +78,13 @@ struct Household {
     Household() : Household(generatedLedger(kTransactions)) {}
     explicit Household(Ledger ledger) {
         RuntimeOptions options = runtimeOptionsIn(folder.path());
-        {
-            LedgerStore store((options.dataFolder + "/" + LedgerRuntime::kDataFileName).toStdString(),
-                              Date::fromUnixSeconds(1741184553));
-            Account wallet;
-            wallet.id = walletID;
-            wallet.name = "Cash wallet";
-            wallet.type = AccountType::cash;
-            wallet.currency = ledger.settings->reportCurrency;
-            ledger.accounts.push_back(std::move(wallet));
-            store.saveAll(ledger);
-        }
+        Account wallet;
+        wallet.id = walletID;
+        wallet.name = "Cash wallet";
+        wallet.type = AccountType::cash;
+        wallet.currency = ledger.settings->reportCurrency;
+        ledger.accounts.push_back(std::move(wallet));
+        writeDataFile(options, ledger, Date::fromUnixSeconds(1741184553));
         options.openInBackground = true;
         runtime = std::make_unique<LedgerRuntime>(options);
         settle();

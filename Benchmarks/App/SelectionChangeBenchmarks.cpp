@@ -16,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -25,12 +23,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "AppBenchSupport.h"
 #include "FiledHousehold.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Store/LedgerStore.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
 #include "Values/Clock.h"
@@ -71,18 +67,8 @@ void MarkSelectionAsTransfer(benchmark::State& state) {
         QTemporaryDir folder;
         RuntimeOptions options = runtimeOptionsIn(folder.path());
         options.clock = fixedClock(Date::fromUnixSeconds(kNowUnixSeconds));
-        std::filesystem::create_directories(options.dataFolder.toStdString());
-        {
-            LedgerStore store((options.dataFolder + "/" + LedgerRuntime::kDataFileName).toStdString(), options.clock());
-            store.saveAll(household(transactions));
-        }
         // The same data file for a look in the real window: MOSSBRIDGE_SELECTION_DATA_HOME names a data home.
-        if (const QString home = qEnvironmentVariable("MOSSBRIDGE_SELECTION_DATA_HOME"); !home.isEmpty()) {
-            QDir().mkpath(home + "/Mossbridge");
-            QFile::remove(home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
-            QFile::copy(options.dataFolder + "/" + LedgerRuntime::kDataFileName,
-                        home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
-        }
+        writeDataFile(options, household(transactions), options.clock(), "MOSSBRIDGE_SELECTION_DATA_HOME");
         LedgerRuntime runtime(options);
         QElapsedTimer handlers;
         QObject::connect(&runtime, &LedgerRuntime::ledgerChanged, [&handlers] { handlers.start(); });

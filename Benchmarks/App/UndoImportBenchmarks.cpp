@@ -76,8 +76,16 @@ struct Household {
 
     ImportModel& model() const { return ImportModel::of(*runtime); }
 
-    // Reads the file and imports it; answers the import's own time in milliseconds, or nothing when it failed.
-    std::optional<double> import(LoopGaps& gaps, double& readingGap) {
+    // Reads the file and imports it; answers the import's own time in milliseconds, or, when it failed, marks the
+    // benchmark's run failed and answers nothing.
+    std::optional<double> import(benchmark::State& state, LoopGaps& gaps, double& readingGap) {
+        const std::optional<double> took = importFile(gaps, readingGap);
+        if (!took) state.SkipWithError("the file was not imported");
+        return took;
+    }
+
+private:
+    std::optional<double> importFile(LoopGaps& gaps, double& readingGap) {
         if (!gaps.run([&] { model().add({file}); }, [&] { return !model().isBusy(); }, kTimeoutMs, 0)) {
             return std::nullopt;
         }
@@ -123,11 +131,8 @@ void UndoImportAfterBulkChanges(benchmark::State& state) {
     for (auto _ : state) {
         Household home(kRows);
         LoopGaps gaps;
-        const std::optional<double> imported = home.import(gaps, readingGap);
-        if (!imported) {
-            state.SkipWithError("the file was not imported");
-            break;
-        }
+        const std::optional<double> imported = home.import(state, gaps, readingGap);
+        if (!imported) break;
         importMs = *imported;
         landingGap = gaps.takeWorstMilliseconds();
         LedgerRuntime& runtime = *home.runtime;
@@ -243,11 +248,8 @@ void ImportLanding(benchmark::State& state) {
     for (auto _ : state) {
         Household home(kRows);
         LoopGaps gaps;
-        const std::optional<double> imported = home.import(gaps, readingGap);
-        if (!imported) {
-            state.SkipWithError("the file was not imported");
-            break;
-        }
+        const std::optional<double> imported = home.import(state, gaps, readingGap);
+        if (!imported) break;
         importMs = *imported;
         // What the screens and the model start once it landed runs on a while.
         gaps.waitFor([] { return false; }, 1000);

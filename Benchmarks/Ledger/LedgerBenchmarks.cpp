@@ -158,37 +158,10 @@ void BM_RematchAllFiled(benchmark::State& state) {
 }
 BENCHMARK(BM_RematchAllFiled)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One file of `rows` new rows in the household's own bank texts, planned as all new, into `account`.
-std::vector<ImportCommitItem> importOf(std::size_t rows, const UUID& account) {
-    bench::SyntheticHouseholdShape shape;
-    shape.transactions = rows;
-    shape.seed = 7;
-    const bench::SyntheticHousehold fresh = bench::makeSyntheticHousehold(shape);
-    ImportCommitItem item;
-    item.analysis.fileName = "statement.csv";
-    item.analysis.profile = ImportProfile{};
-    item.analysis.profile->id = "bench-bank";
-    item.plan.accountID = account;
-    std::int64_t line = 2;
-    for (const LedgerTransaction& t : fresh.transactions) {
-        ParsedRow row;
-        row.line = line++;
-        row.date = t.date;
-        row.amount = t.amount;
-        row.description = t.rawDescription;
-        row.bankMerchant = t.bankMerchant;
-        row.bankCategory = t.bankCategory;
-        row.rawText = t.date.iso() + "," + std::to_string(t.amount) + "," + t.rawDescription;
-        item.analysis.rows.push_back(row);
-    }
-    item.plan.rows = PlannedRows(item.analysis.rows, {});
-    return {item};
-}
-
 // Committing a 10,000-row file (new rows, in the household's own bank texts) into the 100,000-transaction ledger.
 void BM_CommitImportTenThousandRows(benchmark::State& state) {
     const Ledger& source = filedHousehold(100'000);
-    const std::vector<ImportCommitItem> items = importOf(static_cast<std::size_t>(state.range(0)), source.accounts[0].id);
+    const std::vector<ImportCommitItem> items = bench::importOfNewRows(static_cast<std::size_t>(state.range(0)), source.accounts[0].id);
     for (auto _ : state) {
         Ledger copy = source;
         ImportCommitResult result = copy.commitImport(items, Date{1.0e9});
@@ -203,7 +176,7 @@ void BM_CommitImportIntoEmptyHousehold(benchmark::State& state) {
     Ledger source = filedHousehold(100'000);
     source.transactions.clear();
     source.pairingScan.reset();
-    const std::vector<ImportCommitItem> items = importOf(static_cast<std::size_t>(state.range(0)), source.accounts[0].id);
+    const std::vector<ImportCommitItem> items = bench::importOfNewRows(static_cast<std::size_t>(state.range(0)), source.accounts[0].id);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ImportCommitItem> handed = items;
@@ -225,7 +198,7 @@ void BM_UndoImportOfWholeHistory(benchmark::State& state) {
     source.transactions.clear();
     source.pairingScan.reset();
     ImportCommitResult committed =
-        source.commitImport(importOf(static_cast<std::size_t>(state.range(0)), source.accounts[0].id), Date{1.0e9});
+        source.commitImport(bench::importOfNewRows(static_cast<std::size_t>(state.range(0)), source.accounts[0].id), Date{1.0e9});
     const UUID batchID = committed.batches.front().id;
     committed = {};
     for (auto _ : state) {

@@ -201,33 +201,6 @@ BENCHMARK(BM_SmallWriteBesideLargeRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 // ---------------------------------------------------------------- undo of a large import after bulk changes
 
-// One file of `rows` new rows in the household's own bank texts, planned as all new, into `account`.
-std::vector<ImportCommitItem> importOf(std::size_t rows, const UUID& account) {
-    bench::SyntheticHouseholdShape shape;
-    shape.transactions = rows;
-    shape.seed = 7;
-    const bench::SyntheticHousehold fresh = bench::makeSyntheticHousehold(shape);
-    ImportCommitItem item;
-    item.analysis.fileName = "statement.csv";
-    item.analysis.profile = ImportProfile{};
-    item.analysis.profile->id = "bench-bank";
-    item.plan.accountID = account;
-    std::int64_t line = 2;
-    for (const LedgerTransaction& t : fresh.transactions) {
-        ParsedRow row;
-        row.line = line++;
-        row.date = t.date;
-        row.amount = t.amount;
-        row.description = t.rawDescription;
-        row.bankMerchant = t.bankMerchant;
-        row.bankCategory = t.bankCategory;
-        row.rawText = t.date.iso() + "," + std::to_string(t.amount) + "," + t.rawDescription;
-        item.analysis.rows.push_back(row);
-    }
-    item.plan.rows = PlannedRows(item.analysis.rows, {});
-    return {item};
-}
-
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -268,7 +241,7 @@ void BM_UndoImportAfterBulkChanges(benchmark::State& state) {
         Ledger ledger = bench::makeSyntheticHousehold(shape).ledger();
         LedgerStore store(file, kNow);
         store.saveAll(ledger);
-        std::vector<ImportCommitItem> items = importOf(kImported, ledger.accounts[0].id);
+        std::vector<ImportCommitItem> items = bench::importOfNewRows(kImported, ledger.accounts[0].id);
 
         auto start = std::chrono::steady_clock::now();
         ImportCommitResult imported = ledger.commitImport(std::move(items), kNow);

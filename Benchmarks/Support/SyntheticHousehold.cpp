@@ -476,4 +476,30 @@ SyntheticHousehold makeSyntheticHousehold(const SyntheticHouseholdShape& shape) 
     return household;
 }
 
+std::vector<ImportCommitItem> importOfNewRows(std::size_t rows, const UUID& account) {
+    SyntheticHouseholdShape shape;
+    shape.transactions = rows;
+    shape.seed = 7;
+    const SyntheticHousehold fresh = makeSyntheticHousehold(shape);
+    ImportCommitItem item;
+    item.analysis.fileName = "statement.csv";
+    item.analysis.profile = ImportProfile{};
+    item.analysis.profile->id = "bench-bank";
+    item.plan.accountID = account;
+    std::int64_t line = 2;
+    for (const LedgerTransaction& t : fresh.transactions) {
+        ParsedRow row;
+        row.line = line++;
+        row.date = t.date;
+        row.amount = t.amount;
+        row.description = t.rawDescription;
+        row.bankMerchant = t.bankMerchant;
+        row.bankCategory = t.bankCategory;
+        row.rawText = t.date.iso() + "," + std::to_string(t.amount) + "," + t.rawDescription;
+        item.analysis.rows.push_back(row);
+    }
+    item.plan.rows = PlannedRows(item.analysis.rows, {});
+    return {item};
+}
+
 }  // namespace mossbridge::bench

@@ -49,4 +49,8 @@ struct SyntheticHousehold {
 
 SyntheticHousehold makeSyntheticHousehold(const SyntheticHouseholdShape& shape = {});
 
+// One file of `rows` new rows in a household's own bank texts (a fixed seed of its own), planned as all new, into
+// `account`: what a commit of a large import is given.
+std::vector<ImportCommitItem> importOfNewRows(std::size_t rows, const UUID& account);
+
 }  // namespace mossbridge::bench

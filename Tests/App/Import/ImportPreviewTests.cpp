@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "DisclosureCheck.h"
 #include "Appearance/SkinStore.h"
 #include "FaultyVFS.h"
 #include "Appearance/StyledViews.h"
@@ -134,13 +135,11 @@ void ImportPreviewTests::everyHeldBackRowIsListedAndTheLastCanBeBroughtIn() {
 
     QVERIFY(summary->heldBackGroup());
     QCOMPARE(summary->heldBackGroup()->toggle()->text(), QString("Possible duplicates held back (600)"));
-    // Clicked once the card has laid it out, as a user sees it.
-    QTRY_VERIFY(summary->heldBackGroup()->toggle()->isVisible() && !summary->heldBackGroup()->toggle()->geometry().isEmpty());
-    // A disclosure group: its chevron points at the title while closed and turns down as it opens.
-    QCOMPARE(summary->heldBackGroup()->toggle()->chevronName(), std::string_view("chevron.right"));
-    QTest::mouseClick(summary->heldBackGroup()->toggle(), Qt::LeftButton);
+    // A disclosure group, clicked once the card has laid it out, as a user sees it: its chevron points at the title
+    // while closed and turns down as it opens.
+    mossbridge::testing::openDisclosureTurningOnlyTheChevron(summary->heldBackGroup()->toggle());
+    if (QTest::currentTestFailed()) return;
     QVERIFY(summary->heldBackGroup()->isOpen());
-    QCOMPARE(summary->heldBackGroup()->toggle()->chevronName(), std::string_view("chevron.down"));
     ImportRowList* list = summary->heldBackList();
     QVERIFY(list);
     QCOMPARE(list->model()->rowCount(), 600);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "DisclosureCheck.h"
 #include "Appearance/DisclosureButton.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
@@ -558,42 +559,10 @@ void ReportsLayoutTests::stoppedChargesAreADisclosureGroup() {
         if (!charge.isActive) stoppedID = charge.id;
     }
     QVERIFY(!tab->chargeRow(stoppedID)->isVisible());
-    // Its whole title shows.
-    QTRY_VERIFY(toggle->width() >= toggle->sizeHint().width());
-    QCOMPARE(toggle->fontMetrics().elidedText(toggle->text(), Qt::ElideRight, toggle->titleRect().width(),
-                                              Qt::TextShowMnemonic),
-             toggle->text());
-    toggle->clearFocus();
-    QTest::qWait(20);
-    const QImage closed = toggle->grab().toImage();
-
-    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 4, toggle->height() / 2));
-    QVERIFY(toggle->isChecked());
-    QCOMPARE(toggle->chevronName(), std::string_view("chevron.down"));
+    // Its whole title shows; the chevron is drawn closed, it turns, and nothing else moves.
+    mossbridge::testing::openDisclosureTurningOnlyTheChevron(toggle);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(tab->chargeRow(stoppedID)->isVisible());
-    toggle->clearFocus();
-    QTest::qWait(20);
-    const QImage open = toggle->grab().toImage();
-
-    // The chevron stands in the first square of the button: it is drawn closed, it turns, and nothing else moves.
-    QCOMPARE(open.size(), closed.size());
-    const QColor background = closed.pixelColor(closed.width() - 1, 0);
-    const int square = qRound(toggle->height() * closed.devicePixelRatio());
-    bool markDrawn = false;
-    bool markTurned = false;
-    for (int y = 0; y < closed.height(); ++y) {
-        for (int x = 0; x < closed.width(); ++x) {
-            if (x < square) {
-                markDrawn = markDrawn || closed.pixelColor(x, y) != background;
-                markTurned = markTurned || closed.pixel(x, y) != open.pixel(x, y);
-            } else {
-                QVERIFY2(closed.pixel(x, y) == open.pixel(x, y),
-                         qPrintable(QStringLiteral("open differs at %1, %2").arg(x).arg(y)));
-            }
-        }
-    }
-    QVERIFY(markDrawn);
-    QVERIFY(markTurned);
     mossbridge::testing::saveLightAndDark(*tab, QStringLiteral("reports-recurring-stopped-open"));
 }
 

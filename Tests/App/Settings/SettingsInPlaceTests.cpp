@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "AppTestSupport.h"
+#include "DisclosureCheck.h"
 #include "Pictures.h"
 #include "SettingsTestSupport.h"
 #include "Appearance/DisclosureButton.h"
@@ -601,41 +602,9 @@ void SettingsInPlaceTests::accountDetailsIsADisclosureGroup() {
     QVERIFY(!toggle->isChecked());
     QCOMPARE(toggle->chevronName(), std::string_view("chevron.right"));
     QVERIFY(!row->details()->isVisible());
-    QTRY_VERIFY(toggle->width() >= toggle->sizeHint().width());
-    QCOMPARE(toggle->fontMetrics().elidedText(toggle->text(), Qt::ElideRight, toggle->titleRect().width(),
-                                              Qt::TextShowMnemonic),
-             toggle->text());
-    toggle->clearFocus();
-    QTest::qWait(20);
-    const QImage closed = toggle->grab().toImage();
-
-    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 4, toggle->height() / 2));
-    QVERIFY(toggle->isChecked());
-    QCOMPARE(toggle->chevronName(), std::string_view("chevron.down"));
+    mossbridge::testing::openDisclosureTurningOnlyTheChevron(toggle);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(row->details()->isVisible());
-    toggle->clearFocus();
-    QTest::qWait(20);
-    const QImage open = toggle->grab().toImage();
-
-    // The chevron stands in the first square of the button: drawn closed, turned open, and nothing else differs.
-    QCOMPARE(open.size(), closed.size());
-    const QColor background = closed.pixelColor(closed.width() - 1, 0);
-    const int square = qRound(toggle->height() * closed.devicePixelRatio());
-    bool markDrawn = false;
-    bool markTurned = false;
-    for (int y = 0; y < closed.height(); ++y) {
-        for (int x = 0; x < closed.width(); ++x) {
-            if (x < square) {
-                markDrawn = markDrawn || closed.pixelColor(x, y) != background;
-                markTurned = markTurned || closed.pixel(x, y) != open.pixel(x, y);
-            } else {
-                QVERIFY2(closed.pixel(x, y) == open.pixel(x, y),
-                         qPrintable(QStringLiteral("open differs at %1, %2").arg(x).arg(y)));
-            }
-        }
-    }
-    QVERIFY(markDrawn);
-    QVERIFY(markTurned);
 
     QTest::keyClick(toggle, Qt::Key_Space);
     QVERIFY(!toggle->isChecked());
