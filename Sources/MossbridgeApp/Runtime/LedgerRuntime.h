@@ -106,8 +106,8 @@ struct LedgerEdit {
     // whatever their number): for a change whose records are known only once its body ran over the ledger.
     static QString keyedByRecords() { return {}; }
 
-    LedgerEdit(QString what, QString key, Body body)
-        : what(std::move(what)), key(std::move(key)), body(std::move(body)) {}
+    LedgerEdit(QString named, QString keyed, Body change)
+        : what(std::move(named)), key(std::move(keyed)), body(std::move(change)) {}
 
     // Names the change in the sentence of a failure ("the note", "the new category") as its control names it;
     // empty: "the change".

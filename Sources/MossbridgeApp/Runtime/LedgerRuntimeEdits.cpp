@@ -89,7 +89,7 @@ constexpr std::size_t kHeavyStepBytes = std::size_t{1} << 20;
 
 // One queued request: an edit, or a restore that waits its turn.
 struct LedgerRuntime::Pending {
-    explicit Pending(LedgerEdit edit) : edit(std::move(edit)) {}
+    explicit Pending(LedgerEdit change) : edit(std::move(change)) {}
     // A restore's turn.
     explicit Pending(const BackupManager::Info& backup)
         : edit(QStringLiteral("the restore"), QStringLiteral("restore"), {}), restore(backup) {}
