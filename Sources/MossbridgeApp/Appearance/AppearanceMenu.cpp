@@ -64,7 +64,7 @@ private:
 SkinDot::SkinDot(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(skin) {
     setToolTip(qText(Skins::tagline(skin)));
     setAccessibleName(qText(Skins::displayName(skin)));
-    setFont(Theme::interfaceFont(11));
+    setFont(Theme::subheadlineFont());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(10);
@@ -130,7 +130,7 @@ void LightDarkChooser::setSelection(AppearanceMode mode) {
 }
 
 QSize LightDarkChooser::sizeHint() const {
-    const QFontMetrics metrics(Theme::interfaceFont(11, QFont::Medium));
+    const QFontMetrics metrics(Theme::withWeight(Theme::subheadlineFont(), QFont::Medium));
     int widest = 0;
     for (AppearanceMode mode : kSegments) widest = std::max(widest, metrics.horizontalAdvance(segmentText(mode)));
     return {3 * (widest + 12) + 2 * 2 + 2 * 2, metrics.height() + 8 + 4};
@@ -160,7 +160,7 @@ void LightDarkChooser::paintEvent(QPaintEvent*) {
             fill.addRoundedRect(area, 5, 5);
             painter.fillPath(fill, Theme::surface());
         }
-        painter.setFont(Theme::interfaceFont(11, selected ? QFont::Medium : QFont::Normal));
+        painter.setFont(Theme::withWeight(Theme::subheadlineFont(), selected ? QFont::Medium : QFont::Normal));
         painter.setPen(selected ? Theme::primaryText() : Theme::secondaryText());
         painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, segmentText(mode));
     }
@@ -240,7 +240,7 @@ AppearanceChoices::AppearanceChoices(QWidget* parent) : QWidget(parent) {
     auto* modes = new QVBoxLayout();
     modes->setSpacing(7);
     auto* modesTitle = new QLabel(QStringLiteral("Light and dark"), this);
-    modesTitle->setFont(Theme::interfaceFont(11));
+    modesTitle->setFont(Theme::subheadlineFont());
     modesTitle->setForegroundRole(QPalette::PlaceholderText);
     chooser_ = new LightDarkChooser(this);
     connect(chooser_, &LightDarkChooser::chosen, this,
@@ -252,7 +252,7 @@ AppearanceChoices::AppearanceChoices(QWidget* parent) : QWidget(parent) {
     auto* iconRow = new QHBoxLayout();
     iconRow->setSpacing(10);
     auto* iconLabel = new QLabel(QStringLiteral("App icon follows the skin"), this);
-    iconLabel->setFont(Theme::interfaceFont(12));
+    iconLabel->setFont(Theme::calloutFont());
     iconSwitch_ = new ToggleSwitch(this);
     iconSwitch_->setAccessibleName(QStringLiteral("App icon follows the skin"));
     connect(iconSwitch_, &QAbstractButton::toggled, this, [](bool on) {
@@ -300,10 +300,10 @@ AppearancePanel::AppearancePanel(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
     auto* title = new QLabel(QStringLiteral("Appearance"), this);
-    title->setFont(Theme::interfaceFont(13, QFont::DemiBold));
+    title->setFont(Theme::headlineFont());
     choices_ = new AppearanceChoices(this);
     auto* caption = new QLabel(QStringLiteral("Settings \u2192 General has the same choices."), this);
-    caption->setFont(Theme::interfaceFont(11));
+    caption->setFont(Theme::subheadlineFont());
     caption->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(title);
     column->addWidget(choices_);
@@ -314,7 +314,7 @@ AppearanceButton::AppearanceButton(QWidget* parent) : QAbstractButton(parent) {
     setToolTip(QStringLiteral("Skins, light and dark, and the app icon"));
     setAccessibleName(QStringLiteral("Appearance"));
     setText(QStringLiteral("Appearance"));
-    setFont(Theme::interfaceFont(13, QFont::Medium));
+    setFont(Theme::withWeight(Theme::bodyFont(), QFont::Medium));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

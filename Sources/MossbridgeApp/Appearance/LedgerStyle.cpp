@@ -33,7 +33,7 @@ ControlSize controlSizeOf(const QWidget* widget) {
     return value.isValid() ? static_cast<ControlSize>(value.toInt()) : ControlSize::regular;
 }
 
-QFont titleFont() { return Theme::serifFont(LedgerStyle::kPanelTitlePixelSize); }
+QFont titleFont() { return Theme::panelTitleFont(); }
 
 int titleHeight(const QStyleOptionGroupBox* box) {
     if (box->text.isEmpty()) return 0;

@@ -37,7 +37,6 @@ public:
 
     static constexpr int kPanelPadding = 20;
     static constexpr int kPanelTitleSpacing = 16;
-    static constexpr int kPanelTitlePixelSize = 21;
     static constexpr qreal kPanelRadius = 10;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -29,10 +29,10 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     title_ = new QLabel(title, this);
-    title_->setFont(Theme::serifFont(38));
+    title_->setFont(Theme::pageTitleFont());
     title_->setWordWrap(true);
     subtitle_ = new QLabel(subtitle, this);
-    subtitle_->setFont(Theme::interfaceFont(15));
+    subtitle_->setFont(Theme::title3Font());
     subtitle_->setForegroundRole(QPalette::PlaceholderText);
     subtitle_->setWordWrap(true);
     layout->addWidget(title_);
@@ -118,7 +118,7 @@ Badge::Badge(const QString& text, const QColor& color, QWidget* parent)
 
 Badge::Badge(const QString& text, std::function<QColor()> color, QWidget* parent)
     : QWidget(parent), text_(text), color_(std::move(color)) {
-    setFont(Theme::caption2Font());
+    setFont(Theme::withWeight(Theme::caption2Font(), QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -251,7 +251,7 @@ MetricTile::MetricTile(const QString& title, const QString& value, const std::op
     titleRow->addWidget(title_, 1);
     layout->addLayout(titleRow);
 
-    value_ = new ShrinkingLabel(value, Theme::withMonospacedDigits(Theme::serifFont(36)), 0.6, this);
+    value_ = new ShrinkingLabel(value, Theme::figureFont(), 0.6, this);
     layout->addWidget(value_);
 
     if (detail) {

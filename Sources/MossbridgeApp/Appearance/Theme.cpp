@@ -1,7 +1,8 @@
 #include "Appearance/Theme.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFontDatabase>
-#include <QGuiApplication>
 
 #include "Appearance/SkinStore.h"
 #include "Appearance/SymbolNames.h"
@@ -124,14 +125,37 @@ QFont Theme::symbolFont(int pixelSize) {
     return font;
 }
 
+QFont Theme::titleFont() { return interfaceFont(22); }
 QFont Theme::title2Font() { return interfaceFont(17); }
 QFont Theme::title3Font() { return interfaceFont(15); }
-QFont Theme::captionFont() { return interfaceFont(10); }
-QFont Theme::caption2Font() { return interfaceFont(11, QFont::DemiBold); }
-QFont Theme::subheadlineFont() { return interfaceFont(11); }
-QFont Theme::calloutFont() { return interfaceFont(12); }
 QFont Theme::headlineFont() { return interfaceFont(13, QFont::DemiBold); }
 QFont Theme::bodyFont() { return interfaceFont(13); }
+QFont Theme::calloutFont() { return interfaceFont(12); }
+QFont Theme::subheadlineFont() { return interfaceFont(11); }
+QFont Theme::caption2Font() { return interfaceFont(11); }
+QFont Theme::captionFont() { return interfaceFont(10); }
+
+QFont Theme::pageTitleFont() { return serifFont(38); }
+QFont Theme::figureFont() { return withMonospacedDigits(serifFont(36)); }
+QFont Theme::goalFigureFont() { return withMonospacedDigits(serifFont(30)); }
+QFont Theme::activityFigureFont() { return withMonospacedDigits(serifFont(27)); }
+QFont Theme::sheetTitleFont() { return serifFont(28); }
+QFont Theme::initialFont() { return serifFont(24); }
+QFont Theme::sidebarTitleFont() { return serifFont(22); }
+QFont Theme::panelTitleFont() { return serifFont(21); }
+QFont Theme::sectionRowFont(bool selected) { return interfaceFont(14, selected ? QFont::DemiBold : QFont::Normal); }
+QFont Theme::miniatureFont() { return interfaceFont(9); }
+
+QFont Theme::withWeight(QFont font, QFont::Weight weight) {
+    font.setWeight(weight);
+    return font;
+}
+
+QFont Theme::serif(QFont font) {
+    QFont face = serifFont(font.pixelSize() > 0 ? font.pixelSize() : 13, font.weight());
+    face.setItalic(font.italic());
+    return face;
+}
 
 QFont Theme::withMonospacedDigits(QFont font) {
     // Qt 6.4 cannot ask a face for its tabular figures, so amounts use a face whose digits are all one width.
@@ -148,6 +172,12 @@ QFont Theme::monospaced(QFont font) {
     return font;
 }
 
+void Theme::applyApplicationFont() {
+    // Only a window system has fonts; a process without one (a command that needs no display) keeps none.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    QApplication::setFont(bodyFont());
+}
+
 QString Theme::symbolText(std::string_view symbolName) {
     const auto glyph = SymbolNames::glyph(symbolName);
     if (!glyph) return {};
@@ -155,3 +185,13 @@ QString Theme::symbolText(std::string_view symbolName) {
 }
 
 }  // namespace mossbridge
+
+namespace {
+
+// Every application object, the window's and each test program's alike, gets the body role as its font the moment
+// it is made, before any widget exists.
+void applyApplicationFontAtStart() { mossbridge::Theme::applyApplicationFont(); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(applyApplicationFontAtStart)

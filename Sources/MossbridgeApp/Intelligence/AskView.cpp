@@ -130,9 +130,7 @@ AnswerCard::AnswerCard(const AskAnswer& answer, QWidget* parent) : QWidget(paren
             auto* block = new QVBoxLayout;
             block->setSpacing(3);
             auto* title = plainLabel(QString::fromStdString(entry.tool + ": " + entry.arguments), lookups_);
-            QFont titleFont = Theme::captionFont();
-            titleFont.setWeight(QFont::DemiBold);
-            title->setFont(titleFont);
+            title->setFont(Theme::withWeight(Theme::captionFont(), QFont::DemiBold));
             auto* result = plainLabel(QString::fromStdString(entry.result), lookups_);
             result->setObjectName(QStringLiteral("lookupResult"));
             result->setFont(Theme::monospaced(Theme::captionFont()));
@@ -273,7 +271,7 @@ AskView::AskView(LedgerRuntime& runtime, QWidget* parent)
     row->setSpacing(10);
     field_ = new QLineEdit(composer_);
     field_->setPlaceholderText(QStringLiteral("Ask about your money\u2026"));
-    field_->setFont(Theme::interfaceFont(14));
+    field_->setFont(Theme::bodyFont());
     field_->setMinimumHeight(32);
     ask_ = new QPushButton(QStringLiteral("Ask"), composer_);
     ask_->setObjectName(QStringLiteral("askButton"));

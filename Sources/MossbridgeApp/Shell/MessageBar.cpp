@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/ElidedLabel.h"
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ShellStyle.h"
@@ -122,7 +123,7 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
 
     symbol_ = new QLabel(ShellStyle::symbolGlyph(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"),
                          this);
-    symbol_->setFont(ShellStyle::symbolFont(isError ? 18 : 16));
+    symbol_->setFont(Theme::symbolFont(isError ? 18 : 16));
     refreshSymbolColor();
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
 

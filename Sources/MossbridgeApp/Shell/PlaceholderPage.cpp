@@ -3,9 +3,9 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/RoleLabel.h"
-#include "Shell/ShellStyle.h"
 
 namespace mossbridge {
 
@@ -25,11 +25,11 @@ PlaceholderPage::PlaceholderPage(const QString& title, LedgerRuntime& runtime, Q
     layout->setSpacing(6);
     auto* heading = new QLabel(title, this);
     heading->setObjectName("pageTitle");
-    heading->setFont(ShellStyle::serifFont(38));
+    heading->setFont(Theme::pageTitleFont());
     layout->addWidget(heading);
     summary_ = new RoleLabel(QString(), QPalette::PlaceholderText, this);
     summary_->setObjectName("pageSubtitle");
-    summary_->setFont(ShellStyle::interfaceFont(15));
+    summary_->setFont(Theme::title3Font());
     layout->addWidget(summary_);
     layout->addStretch(1);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &PlaceholderPage::refresh);

@@ -38,7 +38,7 @@ protected:
         shape.addRoundedRect(QRectF(0, 0, size_, size_), radius, radius);
         painter.fillPath(shape, palette().color(QPalette::Highlight));
         painter.setPen(palette().color(QPalette::HighlightedText));
-        painter.setFont(ShellStyle::serifFont(size_ * 6 / 10, QFont::DemiBold));
+        painter.setFont(Theme::serifFont(size_ * 6 / 10, QFont::DemiBold));
         painter.drawText(rect(), Qt::AlignCenter, "M");
     }
 
@@ -47,11 +47,7 @@ private:
 };
 
 // The Review count beside its row's title: the caption font, bold.
-QFont countFont() {
-    QFont font = Theme::captionFont();
-    font.setWeight(QFont::Bold);
-    return font;
-}
+QFont countFont() { return Theme::withWeight(Theme::captionFont(), QFont::Bold); }
 
 }  // namespace
 
@@ -64,12 +60,15 @@ SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(pa
     setAccessibleName(label(section));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::ClickFocus);
+    setFont(Theme::sectionRowFont(false));
 }
 
 void SidebarRow::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
     setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+    // The title is drawn in the row's own font: semibold while selected.
+    setFont(Theme::sectionRowFont(selected));
     setAccessibleDescription(selected ? "selected" : QString());
     update();
 }
@@ -85,7 +84,7 @@ QString SidebarRow::title() const { return label(section_); }
 
 QSize SidebarRow::sizeHint() const {
     // Wide enough for the title in the selected (semibold) weight, so selecting a row never cuts it.
-    const QFontMetrics metrics(ShellStyle::interfaceFont(14, QFont::DemiBold));
+    const QFontMetrics metrics(Theme::sectionRowFont(true));
     int width = kMargin + kSymbolWidth + kGap + metrics.horizontalAdvance(title()) + kMargin;
     if (count_ > 0) width += kGap + QFontMetrics(countFont()).horizontalAdvance(QString::number(count_));
     return {width, std::max(metrics.height(), 22) + 24};
@@ -105,11 +104,11 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
 
     QRect area = rect().adjusted(kMargin, 12, -kMargin, -12);
-    painter.setFont(ShellStyle::symbolFont(18));
+    painter.setFont(Theme::symbolFont(18));
     painter.drawText(QRect(area.left(), area.top(), kSymbolWidth, area.height()), Qt::AlignCenter,
                      ShellStyle::symbolGlyph(symbolName(section_)));
 
-    const QFont titleFont = ShellStyle::interfaceFont(14, selected_ ? QFont::DemiBold : QFont::Normal);
+    const QFont titleFont = font();
     painter.setFont(titleFont);
     QRect titleArea = area.adjusted(kSymbolWidth + kGap, 0, 0, 0);
     if (count_ > 0) {
@@ -163,7 +162,7 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     QWidget* mark = ShellExtensions::makeSidebarWidget(ShellExtensions::SidebarSlot::brandMark, runtime_, this);
     header->addWidget(mark ? mark : new PlainMark(38, this));
     auto* name = new QLabel("Mossbridge", this);
-    name->setFont(ShellStyle::serifFont(22));
+    name->setFont(Theme::sidebarTitleFont());
     header->addWidget(name, 1);
     column->addLayout(header);
 
@@ -215,7 +214,7 @@ Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), run
     auto* privacy = new QHBoxLayout();
     privacy->setSpacing(6);
     auto* shield = new QLabel(ShellStyle::symbolGlyph("lock.shield"), this);
-    shield->setFont(ShellStyle::symbolFont(16));
+    shield->setFont(Theme::symbolFont(16));
     privacy->addWidget(shield);
     auto* onThisComputer = new QLabel("On this computer", this);
     onThisComputer->setFont(Theme::calloutFont());
