@@ -12,6 +12,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Appearance/WrappingLabel.h"
 
 namespace mossbridge::ScreenParts {
 
@@ -21,10 +22,20 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* secondary(const QString& text, QWidget* parent) {
+QLabel* secondary(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new ElidedLabel(text, 1, parent);
-    label->setFont(Theme::subheadlineFont());
+    label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new WrappingLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 
@@ -38,9 +49,9 @@ QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QW
 
 void accent(QPushButton* button) { AccentButtonStyle::apply(button); }
 
-QLabel* textLine(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+QLabel* textLine(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new ElidedLabel(text, 1, parent);
-    label->setFont(Theme::interfaceFont(pixelSize, bold ? QFont::DemiBold : QFont::Normal));
+    label->setFont(font);
     return label;
 }
 

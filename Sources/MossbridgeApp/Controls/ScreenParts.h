@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,13 +36,16 @@ inline std::string s(const QString& text) { return text.toStdString(); }
 // (`literalText`).
 inline QString literal(const QString& text) { return literalText(text); }
 
-// Secondary, smaller text that wraps.
+// The shared explanatory text: the caption role in the secondary colour, wrapping (`Caption`).
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
-// A line in the caption size and the secondary colour, cut at its end when the row is too narrow (an
-// `ElidedLabel`: the whole text is then its tooltip).
-QLabel* secondary(const QString& text, QWidget* parent = nullptr);
-// A line at a given pixel size and weight, cut the same way.
-QLabel* textLine(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
+// A line in the secondary colour, cut at its end when the row is too narrow (an `ElidedLabel`: the whole text is
+// then its tooltip). The secondary style is a colour only: the size, weight and design are those of `font`, the
+// theme's role that the line's place names (`Theme::captionFont()`, `Theme::bodyFont()`…).
+QLabel* secondary(const QString& text, const QFont& font, QWidget* parent = nullptr);
+// Text in the secondary colour and the role `font` that wraps like a caption.
+QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent = nullptr);
+// A line in the primary colour and the role `font`, cut the same way as `secondary`.
+QLabel* textLine(const QString& text, const QFont& font, QWidget* parent = nullptr);
 // A symbol of the symbol font by its name, or `fallback` text when the font has no glyph for it.
 QLabel* symbol(std::string_view name, int pixelSize, const QString& fallback, QWidget* parent = nullptr);
 // Makes a button the primary (accent) button.

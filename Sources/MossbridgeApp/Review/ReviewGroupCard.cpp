@@ -134,8 +134,7 @@ void ReviewGroupCard::build() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    title_ = ScreenParts::textLine(QString(), 14, true, this);
-    title_->setFont(Theme::headlineFont());
+    title_ = ScreenParts::textLine(QString(), Theme::headlineFont(), this);
     title_->setObjectName(QStringLiteral("groupTitle"));
     titles->addWidget(title_);
     // The bank's text: selectable, at most two lines, never wider than the card.
@@ -147,16 +146,13 @@ void ReviewGroupCard::build() {
     example->setTextInteractionFlags(Qt::TextSelectableByMouse);
     example_ = example;
     titles->addWidget(example_);
-    detail_ = ScreenParts::secondary(QString(), this);
+    detail_ = ScreenParts::secondary(QString(), Theme::captionFont(), this);
     detail_->setObjectName(QStringLiteral("groupDetail"));
     titles->addWidget(detail_);
     header->addLayout(titles, 1);
     total_ = new MoneyText(0, QString(), true, this);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont totalFont = total_->font();
-    totalFont.setPixelSize(Theme::title3Font().pixelSize());
-    totalFont.setWeight(QFont::DemiBold);
-    total_->setFont(totalFont);
+    total_->setFont(Theme::withMonospacedDigits(Theme::withWeight(Theme::title3Font(), QFont::DemiBold)));
     total_->setObjectName(QStringLiteral("groupTotal"));
     header->addWidget(total_, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -176,10 +172,7 @@ void ReviewGroupCard::build() {
         row->addWidget(symbol, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        headline_ = ScreenParts::textLine(QString(), 13, true, banner);
-        QFont headlineFont = Theme::calloutFont();
-        headlineFont.setWeight(QFont::Medium);
-        headline_->setFont(headlineFont);
+        headline_ = ScreenParts::textLine(QString(), Theme::withWeight(Theme::calloutFont(), QFont::Medium), banner);
         headline_->setObjectName(QStringLiteral("suggestionHeadline"));
         lines->addWidget(headline_);
         lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));

@@ -57,11 +57,7 @@ QString plural(std::size_t count, const char* noun) {
 }
 
 // The titles of the sections' rows.
-QFont calloutMedium() {
-    QFont font = Theme::calloutFont();
-    font.setWeight(QFont::Medium);
-    return font;
-}
+QFont calloutMedium() { return Theme::withWeight(Theme::calloutFont(), QFont::Medium); }
 
 QString money(Cents cents, const std::string& currency) {
     return QString::number(cents) + QLatin1Char(' ') + q(currency);
@@ -486,12 +482,13 @@ QWidget* ReviewView::makeEmptyState(QWidget* parent) {
     setInk(symbol, &Theme::accent);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
-    auto* title = ScreenParts::textLine(QStringLiteral("All caught up"), 28, false, frame);
-    title->setFont(Theme::serifFont(28));
+    auto* title = ScreenParts::textLine(QStringLiteral("All caught up"), Theme::sheetTitleFont(), frame);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* line = ScreenParts::caption(
-        QStringLiteral("Your transactions are ready to explore. New imports that need you will appear here."), frame);
+    auto* line = ScreenParts::secondaryText(
+        QStringLiteral("Your transactions are ready to explore. New imports that need you will appear here."),
+        Theme::bodyFont(), frame);
+    line->setObjectName(QStringLiteral("emptyStateLine"));
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
     auto* buttons = new QHBoxLayout;
@@ -516,8 +513,7 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
     row->setSpacing(12);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
-    countLine_ = ScreenParts::textLine(QString(), 14, true, box);
-    countLine_->setFont(Theme::headlineFont());
+    countLine_ = ScreenParts::textLine(QString(), Theme::headlineFont(), box);
     countLine_->setObjectName(QStringLiteral("countLine"));
     lines->addWidget(countLine_);
     barCaption_ = ScreenParts::caption(QString(), box);
@@ -615,8 +611,7 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
     auto* column = ScreenParts::columnOf(box);
     auto* header = new QHBoxLayout;
     header->addWidget(ScreenParts::symbol("sparkles", 14, QString::fromUtf8(kStars), box));
-    auto* heading = ScreenParts::textLine(modelWords("Filed by %1"), 13, true, box);
-    heading->setFont(Theme::headlineFont());
+    auto* heading = ScreenParts::textLine(modelWords("Filed by %1"), Theme::headlineFont(), box);
     header->addWidget(heading);
     header->addStretch(1);
     auto* all = new SavingButton(QStringLiteral("All Look Right"), box);
@@ -739,22 +734,19 @@ void ReviewView::showModelFilings() {
                 line->setSpacing(12);
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(3);
-                auto* titleLine = ScreenParts::textLine(title, 13, true, row);
+                auto* titleLine = ScreenParts::textLine(title, calloutMedium(), row);
                 titleLine->setObjectName(QStringLiteral("filingTitle"));
-                titleLine->setFont(calloutMedium());
                 lines->addWidget(titleLine);
-                auto* example = ScreenParts::secondary(q(group.example), row);
+                auto* example = ScreenParts::secondary(q(group.example), Theme::monospaced(Theme::captionFont()), row);
                 example->setObjectName(QStringLiteral("filingExample"));
-                example->setFont(Theme::monospaced(Theme::captionFont()));
                 lines->addWidget(example);
                 if (!reason.isEmpty()) lines->addWidget(ScreenParts::caption(reason, row));
                 line->addLayout(lines, 1);
                 auto* amounts = new QVBoxLayout;
                 amounts->setSpacing(6);
                 amounts->addWidget(ScreenParts::money(group.total, group.currency, true, row));
-                auto* count = ScreenParts::secondary(plural(group.count(), "transaction"), row);
+                auto* count = ScreenParts::secondary(plural(group.count(), "transaction"), Theme::captionFont(), row);
                 count->setObjectName(QStringLiteral("filingCount"));
-                count->setFont(Theme::captionFont());
                 count->setAlignment(Qt::AlignRight);
                 amounts->addWidget(count);
                 line->addLayout(amounts);
@@ -818,12 +810,10 @@ void ReviewView::showStalePending() {
                 auto* line = new QHBoxLayout;
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(2);
-                auto* text = ScreenParts::textLine(q(charge.rawDescription), 13, false, row);
-                text->setFont(Theme::bodyFont());
+                auto* text = ScreenParts::textLine(q(charge.rawDescription), Theme::bodyFont(), row);
                 lines->addWidget(text);
-                auto* whenLine = ScreenParts::secondary(when, row);
+                auto* whenLine = ScreenParts::secondary(when, Theme::captionFont(), row);
                 whenLine->setObjectName(QStringLiteral("pendingWhen"));
-                whenLine->setFont(Theme::captionFont());
                 lines->addWidget(whenLine);
                 line->addLayout(lines, 1);
                 line->addWidget(ScreenParts::money(charge.amount, charge.currency, true, row));
@@ -894,9 +884,8 @@ void ReviewView::showSuggestions() {
                 auto* line = new QHBoxLayout;
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(3);
-                auto* titleLine = ScreenParts::textLine(title, 13, true, row);
+                auto* titleLine = ScreenParts::textLine(title, calloutMedium(), row);
                 titleLine->setObjectName(QStringLiteral("suggestionTitle"));
-                titleLine->setFont(calloutMedium());
                 lines->addWidget(titleLine);
                 auto* detailLine = ScreenParts::caption(detail, row);
                 detailLine->setObjectName(QStringLiteral("suggestionDetail"));

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
@@ -54,12 +55,12 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->addRow(QStringLiteral("Name"), name_);
     default_ = new QComboBox(this);
     form->addRow(QStringLiteral("Always file as"), default_);
-    form->addRow(ScreenParts::textLine(QStringLiteral("Bank text it recognizes"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("Bank text it recognizes"), Theme::headlineFont(), this));
     auto* keysHolder = new QWidget(this);
     keyRows_ = new QVBoxLayout(keysHolder);
     keyRows_->setContentsMargins(0, 0, 0, 0);
     form->addRow(keysHolder);
-    form->addRow(ScreenParts::textLine(QStringLiteral("Merge"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("Merge"), Theme::headlineFont(), this));
     merge_ = new QComboBox(this);
     form->addRow(QStringLiteral("Merge into"), merge_);
     mergeButton_ = new SavingButton(QStringLiteral("Merge"), this);
@@ -167,10 +168,7 @@ void MerchantEditorSheet::fillKeys() {
         auto* row = new QWidget(holder);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* text = ScreenParts::textLine(q(key), 12, false, row);
-        QFont mono = text->font();
-        mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-        text->setFont(mono);
+        auto* text = ScreenParts::textLine(q(key), Theme::monospaced(Theme::calloutFont()), row);
         line->addWidget(text);
         line->addStretch(1);
         auto* forget = new QPushButton(QStringLiteral("Forget"), row);

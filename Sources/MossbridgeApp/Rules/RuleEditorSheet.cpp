@@ -2,6 +2,7 @@
 
 #include <unicode/regex.h>
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -76,7 +77,8 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
                        "and to everything you haven't set by hand."),
         this));
 
-    // The form and the preview scroll together, so a short window never squeezes a field.
+    // The form scrolls on its own, so a short window never squeezes a field; the preview stands under it, in view
+    // while the text is typed.
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -90,7 +92,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(QStringLiteral("e.g. Car payment"));
     form->addRow(QStringLiteral("Name"), name_);
-    form->addRow(ScreenParts::textLine(QStringLiteral("When"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("When"), Theme::headlineFont(), this));
     match_ = new QComboBox(this);
     for (TextMatch m : {TextMatch::contains, TextMatch::startsWith, TextMatch::exact, TextMatch::regex}) {
         match_->addItem(q(label(m)), static_cast<int>(m));
@@ -113,14 +115,14 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     minimum_ = new QLineEdit(this);
     minimum_->setObjectName(QStringLiteral("minimum"));
     minimumError_ = errorLabel(this);
-    lower->addWidget(ScreenParts::secondary(QStringLiteral("At least (optional)"), this));
+    lower->addWidget(ScreenParts::secondary(QStringLiteral("At least (optional)"), Theme::bodyFont(), this));
     lower->addWidget(minimum_);
     lower->addWidget(minimumError_);
     auto* upper = new QVBoxLayout;
     maximum_ = new QLineEdit(this);
     maximum_->setObjectName(QStringLiteral("maximum"));
     maximumError_ = errorLabel(this);
-    upper->addWidget(ScreenParts::secondary(QStringLiteral("At most (optional)"), this));
+    upper->addWidget(ScreenParts::secondary(QStringLiteral("At most (optional)"), Theme::bodyFont(), this));
     upper->addWidget(maximum_);
     upper->addWidget(maximumError_);
     // Two columns of one width, their lines at the top: a sentence under one bound moves neither field.
@@ -129,7 +131,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     bounds->addLayout(lower, 1);
     bounds->addLayout(upper, 1);
     form->addRow(QStringLiteral("Amount"), bounds);
-    form->addRow(ScreenParts::textLine(QStringLiteral("Then"), 13, true, this));
+    form->addRow(ScreenParts::textLine(QStringLiteral("Then"), Theme::headlineFont(), this));
     merchant_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Merchant (optional)"), merchant_);
     outcome_ = new QComboBox(this);
@@ -142,14 +144,25 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     categoryLabel_ = new QLabel(QStringLiteral("Category"), this);
     form->addRow(categoryLabel_, category_);
     bodyColumn->addLayout(form);
-
-    previewBox_ = ScreenParts::sectionBox(QStringLiteral("What this rule would do"), 6, this);
-    previewBox_->setObjectName(QStringLiteral("rulePreview"));
-    previewLines_ = ScreenParts::columnOf(previewBox_);
-    bodyColumn->addWidget(previewBox_);
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
+    scroll->setObjectName(QStringLiteral("ruleForm"));
     column->addWidget(scroll, 1);
+
+    // The box's room: shown with the box's first showing, as tall as the box has been since.
+    previewPlace_ = new QWidget(this);
+    previewPlace_->setObjectName(QStringLiteral("previewPlace"));
+    previewPlace_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* place = new QVBoxLayout(previewPlace_);
+    place->setContentsMargins(0, 0, 0, 0);
+    previewBox_ = ScreenParts::sectionBox(QStringLiteral("What this rule would do"), 6, previewPlace_);
+    previewBox_->setObjectName(QStringLiteral("rulePreview"));
+    previewLines_ = ScreenParts::columnOf(previewBox_);
+    previewBox_->installEventFilter(this);
+    place->addWidget(previewBox_);
+    place->addStretch(1);
+    previewPlace_->hide();
+    column->addWidget(previewPlace_);
 
     auto* buttons = new QHBoxLayout;
     if (!draft_.isNew) {
@@ -215,6 +228,15 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
 // A preview still running when the sheet closes works on its own copies and finishes unobserved: closing never
 // waits for it.
 RuleEditorSheet::~RuleEditorSheet() = default;
+
+bool RuleEditorSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == previewBox_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
+        // Lines just added are laid out before they show: the room only ever grows to what the box asks for.
+        const int wanted = previewBox_->sizeHint().height();
+        if (wanted > previewPlace_->minimumHeight()) previewPlace_->setMinimumHeight(wanted);
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 RuleEditorSheet* RuleEditorSheet::present(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent) {
     auto* sheet = new RuleEditorSheet(runtime, std::move(draft), parent);
@@ -368,6 +390,7 @@ void RuleEditorSheet::fieldsChanged() {
     const bool shown = previewable();
     if (!shown) clearPreview();
     previewBox_->setVisible(shown);
+    if (shown) previewPlace_->show();
     schedulePreview();
 }
 
@@ -436,10 +459,8 @@ void RuleEditorSheet::clearPreview() {
 void RuleEditorSheet::showPreview(const RulePreview& preview) {
     clearPreview();
     previewSummary_ = previewSummaryText(preview);
-    auto* summary = ScreenParts::textLine(previewSummary_, 13, true, previewBox_);
-    QFont summaryFont = Theme::calloutFont();
-    summaryFont.setWeight(QFont::Medium);
-    summary->setFont(summaryFont);
+    auto* summary =
+        ScreenParts::textLine(previewSummary_, Theme::withWeight(Theme::calloutFont(), QFont::Medium), previewBox_);
     summary->setObjectName(QStringLiteral("previewSummary"));
     previewLines_->addWidget(summary);
     if (!preview.confirmedIDs.empty()) {
@@ -454,7 +475,8 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
                                           previewBox_);
         ScreenParts::warningInk(warning);
         auto* line = new QHBoxLayout;
-        auto* symbol = ScreenParts::symbol("exclamationmark.triangle", 12, QStringLiteral("\u26A0"), previewBox_);
+        auto* symbol = ScreenParts::symbol("exclamationmark.triangle", Theme::captionFont().pixelSize(),
+                                           QStringLiteral("\u26A0"), previewBox_);
         ScreenParts::warningInk(symbol);
         line->addWidget(symbol, 0, Qt::AlignTop);
         line->addWidget(warning, 1);
@@ -468,16 +490,18 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
         row->setObjectName(QStringLiteral("previewRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* date = ScreenParts::secondary(q(DateText::medium(transaction->date)), row);
+        // One size across the row: the date, the bank text and the amount are all in the caption role.
+        auto* date = ScreenParts::secondary(q(DateText::medium(transaction->date)), Theme::captionFont(), row);
+        date->setObjectName(QStringLiteral("previewDate"));
         date->setFixedWidth(100);
         line->addWidget(date);
-        auto* text = ScreenParts::secondary(q(transaction->rawDescription), row);
+        auto* text = ScreenParts::secondary(q(transaction->rawDescription), Theme::captionFont(), row);
+        text->setObjectName(QStringLiteral("previewText"));
         text->setMinimumWidth(10);
         line->addWidget(text, 1);
         auto* amount = ScreenParts::money(transaction->amount, transaction->currency, true, row);
-        QFont small = amount->font();
-        small.setPixelSize(Theme::captionFont().pixelSize());
-        amount->setFont(small);
+        amount->setFont(Theme::withMonospacedDigits(Theme::captionFont()));
+        amount->setObjectName(QStringLiteral("previewAmount"));
         line->addWidget(amount);
         previewLines_->addWidget(row);
     }

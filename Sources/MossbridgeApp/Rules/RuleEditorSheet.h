@@ -23,7 +23,10 @@
 //     thread pool, and a result that an edit has since overtaken is dropped. The box stands while the text is not
 //     empty; a pattern that is not valid matches nothing, and the box says so. It shows only what the fields say:
 //     while they make no rule (a bound that can't be read) the box is empty and hidden, and the figures of the last
-//     rule they made are gone.
+//     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons: in
+//     view while the text is typed. Once shown, the room it takes never shrinks while the sheet is open (the box
+//     coming, going or changing its lines leaves blank room rather than give it back), so the form's fields never
+//     move by themselves.
 //  6. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
 //     does nothing, and never cancels the sheet (`SheetKeys`).
 
@@ -110,6 +113,12 @@ public:
     // Cancel and Escape: take back a write still waiting its turn and close; nothing while one is being written.
     void reject() override;
 
+protected:
+    // Keeps the preview's room as tall as the box has been.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+
     static Outcome outcomeFor(const Rule& rule, const Ledger& ledger);
     static QString previewSummaryText(const RulePreview& preview);
 
@@ -158,6 +167,7 @@ private:
     QPushButton* cancel_;
     SheetSave* saving_;
 
+    QWidget* previewPlace_;
     QGroupBox* previewBox_;
     QVBoxLayout* previewLines_;
     QString previewSummary_;

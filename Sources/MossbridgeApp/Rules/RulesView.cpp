@@ -47,10 +47,10 @@ RuleRow::RuleRow(LedgerRuntime& runtime, std::function<void(const Rule&)> edit, 
     row->addWidget(toggle_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    name_ = ScreenParts::textLine(QString(), 13, false, this);
+    name_ = ScreenParts::textLine(QString(), Theme::bodyFont(), this);
     name_->setObjectName(QStringLiteral("ruleName"));
     lines->addWidget(name_);
-    summary_ = ScreenParts::secondary(QString(), this);
+    summary_ = ScreenParts::secondary(QString(), Theme::captionFont(), this);
     summary_->setObjectName(QStringLiteral("ruleSummary"));
     lines->addWidget(summary_);
     row->addLayout(lines, 1);
@@ -156,9 +156,9 @@ MerchantRow::MerchantRow(std::function<void(const UUID&)> edit, QWidget* parent)
     line->setContentsMargins(0, 0, 0, 0);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    name_ = ScreenParts::textLine(QString(), 13, false, this);
+    name_ = ScreenParts::textLine(QString(), Theme::bodyFont(), this);
     lines->addWidget(name_);
-    detail_ = ScreenParts::secondary(QString(), this);
+    detail_ = ScreenParts::secondary(QString(), Theme::captionFont(), this);
     detail_->setObjectName(QStringLiteral("merchantDetail"));
     lines->addWidget(detail_);
     line->addLayout(lines, 1);
@@ -226,7 +226,11 @@ QWidget* RulesView::rulesBox(QWidget* parent) {
     connect(add, &QPushButton::clicked, this, &RulesView::newRule);
     row->addWidget(add);
     row->addStretch(1);
-    row->addWidget(ScreenParts::secondary(QStringLiteral("Rules never change transactions you set by hand."), box));
+    // A caption on one line beside the button, cut at its end only when the row is too narrow for it.
+    auto* handSet = ScreenParts::secondary(QStringLiteral("Rules never change transactions you set by hand."),
+                                           Theme::captionFont(), box);
+    handSet->setObjectName(QStringLiteral("handSetNote"));
+    row->addWidget(handSet);
     column->addLayout(row);
     return box;
 }
@@ -249,8 +253,10 @@ QWidget* RulesView::builtInBox(QWidget* parent) {
         row->addWidget(toggle, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
-        lines->addWidget(ScreenParts::textLine(q(rule.name), 13, false, box));
-        lines->addWidget(ScreenParts::secondary(q(RuleText::builtInSummary(rule)), box));
+        lines->addWidget(ScreenParts::textLine(q(rule.name), Theme::bodyFont(), box));
+        auto* summary = ScreenParts::secondary(q(RuleText::builtInSummary(rule)), Theme::captionFont(), box);
+        summary->setObjectName(QStringLiteral("builtInSummary"));
+        lines->addWidget(summary);
         row->addLayout(lines, 1);
         column->addLayout(row);
     }

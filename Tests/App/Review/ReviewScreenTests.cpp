@@ -265,6 +265,7 @@ private slots:
     void theModelFilingsEditorAndAllLookRightHoldEachOther_data();
     void theModelFilingsEditorAndAllLookRightHoldEachOther();
     void theSectionsRowsUseTheirTextStyles();
+    void namedTextsTakeTheirRolesFont();
 };
 
 void ReviewScreenTests::countLineCountsTransactionsAndGroups_data() {
@@ -1780,6 +1781,41 @@ void ReviewScreenTests::theSectionsRowsUseTheirTextStyles() {
         }
     }
     mossbridge::testing::screenshot(*view.findChild<QWidget*>("modelFilings"), "review-model-filings-text-styles");
+}
+
+// Each text the screen names by a role is in that role's font, whatever the secondary colour beside it: a card's
+// detail line is a caption, and the empty state's sentence, only in the secondary colour, is at the body size.
+void ReviewScreenTests::namedTextsTakeTheirRolesFont() {
+    AppFixture fixture;
+    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
+                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
+    auto runtime = fixture.runtimeWith(ledger);
+    ReviewView view(*runtime);
+    QVERIFY(showActive(view, QSize(1000, 1400)));
+    QTRY_VERIFY(!view.cards().empty());
+    QTRY_VERIFY(shows(view, "modelFilings") && shows(view, "stalePending") && shows(view, "suggestedRules"));
+    const QFont calloutMedium = Theme::withWeight(Theme::calloutFont(), QFont::Medium);
+    mossbridge::testing::checkRoleFonts(view, {
+                                                  {"groupTitle", Theme::headlineFont(), false},
+                                                  {"groupDetail", Theme::captionFont(), true},
+                                                  {"countLine", Theme::headlineFont(), false},
+                                                  {"filingTitle", calloutMedium, false},
+                                                  {"filingExample", Theme::monospaced(Theme::captionFont()), true},
+                                                  {"filingCount", Theme::captionFont(), true},
+                                                  {"pendingWhen", Theme::captionFont(), true},
+                                                  {"suggestionTitle", calloutMedium, false},
+                                              });
+    if (QTest::currentTestFailed()) return;
+
+    AppFixture emptyFixture;
+    auto bare = emptyFixture.runtime();
+    ReviewView empty(*bare);
+    QVERIFY(showActive(empty, QSize(1000, 680)));
+    QVERIFY(shows(empty, "emptyState"));
+    mossbridge::testing::checkRoleFonts(empty, {{"emptyStateLine", Theme::bodyFont(), true}});
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(empty.findChild<QLabel*>("emptyStateLine")->text(),
+             QStringLiteral("Your transactions are ready to explore. New imports that need you will appear here."));
 }
 
 QTEST_MAIN(ReviewScreenTests)

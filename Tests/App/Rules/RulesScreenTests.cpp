@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "AppTestSupport.h"
 #include "NamesAsWritten.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
 #include "Controls/SheetSave.h"
 #include "LightAndDark.h"
 #include "FaultyVFS.h"
@@ -162,6 +164,8 @@ private slots:
     void aControlWaitingForItsWriteKeepsTheFocus_data();
     void aControlWaitingForItsWriteKeepsTheFocus();
     void anInvalidPatternIsPreviewedAsMatchingNothing();
+    void namedTextsTakeTheirRolesFont();
+    void thePreviewStaysInViewWhileThePatternIsTyped();
     void aSaveLeavesAnotherChangesFailureNamed_data();
     void aSaveLeavesAnotherChangesFailureNamed();
 };
@@ -1084,6 +1088,135 @@ void RulesScreenTests::anInvalidPatternIsPreviewedAsMatchingNothing() {
     sheet.minimumField()->clear();
     sheet.patternField()->setText("   ");
     QVERIFY(!sheet.previewBox()->isVisibleTo(&sheet));
+}
+
+// Each text the screen and the rule sheet name by a role is in that role's font: the summaries and detail lines
+// under a rule's or merchant's name are captions, as is the note beside "New Rule…"; a preview row is one size, its
+// amount with digits of one width.
+void RulesScreenTests::namedTextsTakeTheirRolesFont() {
+    AppFixture fixture;
+    auto runtime = runtimeWithRules(fixture, {"TARGET"});
+    RulesView view(*runtime);
+    view.resize(1000, 680);
+    QVERIFY(!view.listedMerchants().isEmpty());
+    mossbridge::testing::checkRoleFonts(view, {
+                                                  {"ruleName", Theme::bodyFont(), false},
+                                                  {"ruleSummary", Theme::captionFont(), true},
+                                                  {"builtInSummary", Theme::captionFont(), true},
+                                                  {"merchantDetail", Theme::captionFont(), true},
+                                                  {"handSetNote", Theme::captionFont(), true},
+                                              });
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(view.findChild<QLabel*>("handSetNote")->text(),
+             QStringLiteral("Rules never change transactions you set by hand."));
+
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    choose(sheet.outcomeMenu(), "Transfer");
+    sheet.patternField()->setText("TARGET");
+    QTRY_VERIFY(!sheet.previewPending());
+    QVERIFY(!sheet.previewBox()->findChildren<QWidget*>("previewRow").isEmpty());
+    mossbridge::testing::checkRoleFonts(
+        *sheet.previewBox(), {
+                                 {"previewSummary", Theme::withWeight(Theme::calloutFont(), QFont::Medium), false},
+                                 {"previewDate", Theme::captionFont(), true},
+                                 {"previewText", Theme::captionFont(), true},
+                                 {"previewAmount", Theme::withMonospacedDigits(Theme::captionFont()), false},
+                             });
+}
+
+// At the size the sheet opens at, the box of what the rule would do stands whole between the form and the buttons
+// while a pattern is typed, and the form scrolls on its own: tabbing through it brings every field into view, the
+// box staying where it is.
+void RulesScreenTests::thePreviewStaysInViewWhileThePatternIsTyped() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QCOMPARE(sheet.size(), QSize(640, 640));
+    QTRY_COMPARE(QApplication::focusWidget(), sheet.nameField());
+
+    // A text nearly every transaction holds: the box at its tallest, with all its rows.
+    sheet.patternField()->setFocus();
+    QTest::keyClicks(sheet.patternField(), "A");
+    QTRY_VERIFY(!sheet.previewPending());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+             static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+
+    auto rectIn = [](QWidget* widget, QWidget* ancestor) {
+        return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+    };
+    auto* form = sheet.findChild<QScrollArea*>();
+    QVERIFY(form);
+    QVERIFY(!form->isAncestorOf(sheet.previewBox()));
+    auto boxInView = [&] {
+        const QRect box = rectIn(sheet.previewBox(), &sheet);
+        const QRect buttons = rectIn(sheet.saveButton(), &sheet);
+        const QRect shownForm = rectIn(form, &sheet);
+        return sheet.previewBox()->isVisible() && sheet.rect().contains(box) && box.top() >= shownForm.bottom() &&
+               box.bottom() < buttons.top();
+    };
+    QTRY_VERIFY2(boxInView(), qPrintable(QStringLiteral("box at %1, sheet %2")
+                                             .arg(rectIn(sheet.previewBox(), &sheet).top())
+                                             .arg(sheet.height())));
+    for (QWidget* row : sheet.previewBox()->findChildren<QWidget*>("previewRow")) {
+        QVERIFY(sheet.rect().contains(rectIn(row, &sheet)));
+    }
+    // The field being typed in stays in view above the box.
+    QVERIFY(form->viewport()->rect().contains(rectIn(sheet.patternField(), form->viewport())));
+    mossbridge::testing::screenshot(sheet, "rule-editor-preview-in-view");
+
+    // Every field of the form comes into view when Tab reaches it, down to the category.
+    QWidget* const last = sheet.categoryMenu();
+    QVERIFY(last->isVisibleTo(&sheet));
+    const QRect boxBefore = rectIn(sheet.previewBox(), &sheet);
+    QWidgetList reached;
+    for (int i = 0; i < 30 && QApplication::focusWidget() != last; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (!form->widget()->isAncestorOf(focused)) continue;
+        reached << focused;
+        QTRY_VERIFY2(form->viewport()->rect().contains(rectIn(focused, form->viewport())),
+                     qPrintable(QString::fromLatin1(focused->metaObject()->className())));
+    }
+    QCOMPARE(QApplication::focusWidget(), last);
+    const QWidgetList fields = {sheet.accountMenu(),  sheet.directionMenu(), sheet.minimumField(),
+                                sheet.maximumField(), sheet.merchantField(), sheet.outcomeMenu()};
+    for (QWidget* field : fields) {
+        QVERIFY2(reached.contains(field), qPrintable(QString::fromLatin1(field->metaObject()->className())));
+    }
+    QVERIFY(form->verticalScrollBar()->value() > 0);
+    QCOMPARE(rectIn(sheet.previewBox(), &sheet), boxBefore);
+    QVERIFY(boxInView());
+    mossbridge::testing::screenshot(sheet, "rule-editor-form-scrolled");
+
+    // Typing in a field low in the form: a bound that makes no rule takes the box away and a readable one brings it
+    // back, and the field stays where it is under the pointer all along.
+    while (QApplication::focusWidget() != sheet.minimumField()) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != focused);
+    }
+    QTRY_VERIFY(form->viewport()->rect().contains(rectIn(sheet.minimumField(), form->viewport())));
+    auto settle = [&] {
+        QTRY_VERIFY(!sheet.previewPending());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+    };
+    settle();
+    const QRect field = rectIn(sheet.minimumField(), &sheet);
+    QTest::keyClicks(sheet.minimumField(), "abc");
+    settle();
+    QVERIFY(!sheet.previewBox()->isVisible());
+    QCOMPARE(rectIn(sheet.minimumField(), &sheet), field);
+    sheet.minimumField()->clear();
+    QTest::keyClicks(sheet.minimumField(), "5");
+    settle();
+    QVERIFY(boxInView());
+    QCOMPARE(rectIn(sheet.minimumField(), &sheet), field);
 }
 
 void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed_data() {

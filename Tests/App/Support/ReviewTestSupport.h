@@ -4,6 +4,7 @@
 // touch nothing a screen shows, the check that labels follow the appearance, saving screenshots, and a demo ledger
 // with the extra records the demo household lacks (a stale pending charge, repeated hand filings).
 
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -119,6 +120,35 @@ inline void answerNextConfirmation(bool accept, QString* text = nullptr) {
             }
         }
     });
+}
+
+// A text of a screen and the theme's role its place names (with the design or digits it asks for), and whether it is
+// in the secondary colour.
+struct RoleText {
+    const char* name;  // the label's object name
+    QFont role;
+    bool secondary;
+};
+
+// Every label named `text.name` under `root` is shown in the role's family list, size and weight (so neither the
+// desktop's face nor a size of its own), in the secondary colour when asked. Labels hidden under `root` are checked
+// too: a row out of view still has its font.
+inline void checkRoleFonts(QWidget& root, std::initializer_list<RoleText> texts) {
+    for (const RoleText& text : texts) {
+        const QList<QLabel*> labels = root.findChildren<QLabel*>(text.name);
+        QVERIFY2(!labels.isEmpty(), text.name);
+        for (QLabel* label : labels) {
+            const QFont font = label->font();
+            const QString what = QStringLiteral("%1 \"%2\": %3 %4px weight %5")
+                                     .arg(text.name, label->text(), font.families().join(QLatin1Char('/')))
+                                     .arg(font.pixelSize())
+                                     .arg(font.weight());
+            QVERIFY2(font.families() == text.role.families(), qPrintable(what));
+            QVERIFY2(font.pixelSize() == text.role.pixelSize(), qPrintable(what));
+            QVERIFY2(font.weight() == text.role.weight(), qPrintable(what));
+            QVERIFY2((label->foregroundRole() == QPalette::PlaceholderText) == text.secondary, qPrintable(what));
+        }
+    }
 }
 
 // Saves a picture of the widget when pictures are asked for (Pictures.h).
