@@ -48,7 +48,7 @@ BudgetRow::BudgetRow(QWidget* parent)
     name_->setTextFormat(Qt::PlainText);
     top->addWidget(name_);
     top->addStretch();
-    spent_->setFont(Theme::withMonospacedDigits(spent_->font()));
+    spent_->setFont(Theme::withMonospacedDigits(Theme::bodyFont()));
     top->addWidget(spent_);
     left_->setObjectName(QStringLiteral("budgetLeft"));
     top->addWidget(left_);

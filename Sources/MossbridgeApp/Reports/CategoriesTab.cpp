@@ -144,10 +144,17 @@ void CategoryComparisonRow::showMerchants() {
         cells->setSpacing(kColumnGap);
         cells->addWidget(
             new MerchantReportIcon(*context.runtime, merchant.name, merchant.transactionIDs, 16, merchantRow));
+        // The whole row in the callout font; the count only takes the secondary colour.
         cells->addWidget(oneLineName(qs(merchant.name), merchantRow, Theme::calloutFont()));
-        cells->addWidget(note(QString::number(merchant.count) + QStringLiteral("\u00D7"), merchantRow));
+        auto* count = new QLabel(QString::number(merchant.count) + QStringLiteral("\u00D7"), merchantRow);
+        count->setObjectName(QStringLiteral("merchantCount"));
+        count->setFont(Theme::calloutFont());
+        count->setForegroundRole(QPalette::PlaceholderText);
+        cells->addWidget(count);
         cells->addStretch(1);
-        cells->addWidget(amountLabel(context.money(merchant.amount), kAmountWidth, merchantRow));
+        auto* amount = amountLabel(context.money(merchant.amount), kAmountWidth, Theme::calloutFont(), merchantRow);
+        amount->setObjectName(QStringLiteral("merchantAmount"));
+        cells->addWidget(amount);
         // Where the category row has its "Before" and "Change" columns.
         auto* gap = new QWidget(merchantRow);
         gap->setFixedSize(kAmountWidth + kColumnGap + kChangeWidth, 1);
@@ -171,8 +178,7 @@ CategoriesTabView::CategoriesTabView(const ReportContext& context, QWidget* pare
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 6);
     headerRow->setSpacing(kColumnGap);
-    QFont headerFont = Theme::captionFont();
-    headerFont.setWeight(QFont::DemiBold);
+    const QFont headerFont = Theme::withWeight(Theme::captionFont(), QFont::DemiBold);
     const std::pair<QString, int> headings[] = {{QStringLiteral("Category"), 0},
                                                 {QStringLiteral("This period"), kAmountWidth},
                                                 {QStringLiteral("Before"), kAmountWidth},

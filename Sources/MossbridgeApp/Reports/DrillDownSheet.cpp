@@ -104,13 +104,12 @@ DrillDownSheet::DrillDownSheet(LedgerRuntime& runtime, DrillDown drillDown, cons
     // At most two lines, the second cut at its end: the title may be a whole sentence of the summary.
     auto* heading = new ElidedLabel(drillDown_.title, 2, this);
     heading->setObjectName(QStringLiteral("drillDownTitle"));
-    QFont font = Theme::title2Font();
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
+    heading->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
     heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(heading);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("drillDownSummary"));
+    summary_->setFont(Theme::bodyFont());
     summary_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(summary_);
 

@@ -97,11 +97,9 @@ void PDFStyleSwatch::paintEvent(QPaintEvent*) {
         y += 9 + 5;
     }
     // The heading.
-    QFont heading = style_ == PDFReportStyle::signature ? Theme::serifFont(11, QFont::DemiBold) : Theme::bodyFont();
-    if (style_ != PDFReportStyle::signature) {
-        heading.setPixelSize(9);
-        heading.setWeight(QFont::Bold);
-    }
+    const QFont heading = style_ == PDFReportStyle::signature
+                              ? Theme::withWeight(Theme::serif(Theme::caption2Font()), QFont::DemiBold)
+                              : Theme::withWeight(Theme::miniatureFont(), QFont::Bold);
     painter.setFont(heading);
     painter.setPen(c);
     const QFontMetricsF metrics(heading);
@@ -144,9 +142,7 @@ PDFExportSheet::PDFExportSheet(LedgerRuntime& runtime, std::function<void(PDFRep
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
     auto* title = new QLabel(QStringLiteral("Choose a report style"), this);
-    QFont font = Theme::title2Font();
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    title->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
     layout->addWidget(title);
     auto* intro = new QLabel(
         QStringLiteral("All three styles include the same figures, selected people or cards, and report notes."), this);

@@ -28,6 +28,9 @@ QString whole(double units, const std::string& currency) {
     return qs(Money::formatWhole(static_cast<Cents>(std::trunc(units * 100)), currency));
 }
 
+// What a chart writes of its own: its axes' labels and its legend.
+QFont chartLabelFont() { return Theme::caption2Font(); }
+
 }  // namespace
 
 double moneyStep(double low, double high) {
@@ -103,6 +106,7 @@ QCategoryAxis* moneyAxis(double low, double high, const ReportColors& colors, co
         axis->append(whole(v, currency) + QString(index++, QChar(0x200B)), v);
     }
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setLabelsFont(chartLabelFont());
     axis->setLabelsColor(colors.secondary);
     QColor grid = colors.text;
     grid.setAlphaF(0.08f);
@@ -118,6 +122,7 @@ MonthBarsView::MonthBarsView(bool withIncome, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);  // a picture with nothing to act on: no stop of the Tab chain
     auto* chart = this->chart();
     chart->legend()->setVisible(withIncome);
+    chart->legend()->setFont(chartLabelFont());
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, withIncome ? 0 : 14, 0, 0));  // room for the figures over the bars
     chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -130,10 +135,14 @@ MonthBarsView::MonthBarsView(bool withIncome, QWidget* parent)
     series_->append(spending_);
     series_->setBarWidth(0.8);
     chart->addSeries(series_);
+    // The spending chart draws its bars itself, rounded, in its set's colours; the chart's own square ones stay
+    // unseen, for the axes' sake.
+    series_->setVisible(withIncome);
     monthAxis_ = new QBarCategoryAxis;
     monthAxis_->setObjectName(QStringLiteral("monthAxis"));
     // Labels are fitted to their room beforehand; a thinned one may reach over its blank neighbours.
     monthAxis_->setTruncateLabels(false);
+    monthAxis_->setLabelsFont(chartLabelFont());
     chart->addAxis(monthAxis_, Qt::AlignBottom);
     series_->attachAxis(monthAxis_);
     setRenderHint(QPainter::Antialiasing);
@@ -240,13 +249,37 @@ void MonthBarsView::fitMonthLabels() {
     if (labels != monthAxis_->categories()) monthAxis_->setCategories(labels);
 }
 
+QPainterPath MonthBarsView::barPath(int month) const {
+    if (withIncome_ || month < 0 || static_cast<std::size_t>(month) >= months_.size()) return {};
+    const double v = static_cast<double>(months_[std::size_t(month)].spending) / 100.0;
+    const double x = static_cast<double>(month);
+    const double half = series_->barWidth() / 2;
+    const QPointF a = chart()->mapToPosition(QPointF(x - half, 0), series_);
+    const QPointF b = chart()->mapToPosition(QPointF(x + half, v), series_);
+    const QRectF bar = QRectF(a, b).normalized();
+    QPainterPath path;
+    if (bar.width() <= 0 || bar.height() <= 0) return path;
+    const qreal radius = std::min({kBarCornerRadius, bar.width() / 2, bar.height() / 2});
+    path.addRoundedRect(bar, radius, radius);
+    return path;
+}
+
+QFont MonthBarsView::figureFont() { return Theme::caption2Font(); }
+
 // Only the spending chart writes its figures over the bars: side by side, a month's two figures would collide on
 // a narrow screen.
 void MonthBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
     QChartView::drawForeground(painter, rect);
     if (withIncome_ || !colors_) return;
     painter->save();
-    painter->setFont(Theme::captionFont());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (std::size_t month = 0; month < months_.size(); ++month) {
+        painter->setBrush(spending_->isBarSelected(static_cast<int>(month)) ? spending_->selectedColor()
+                                                                                  : spending_->color());
+        painter->drawPath(barPath(static_cast<int>(month)));
+    }
+    painter->setFont(figureFont());
     painter->setPen(colors_->secondary);
     for (std::size_t month = 0; month < months_.size(); ++month) {
         const double v = static_cast<double>(months_[month].spending) / 100.0;
@@ -284,6 +317,7 @@ CategoryBarsView::CategoryBarsView(QWidget* parent) : QChartView(new QChart, par
     axis_->setGridLineVisible(false);
     axis_->setLineVisible(false);
     axis_->setTruncateLabels(false);
+    axis_->setLabelsFont(chartLabelFont());
     chart()->addAxis(axis_, Qt::AlignLeft);
     series_->attachAxis(axis_);
     valueAxis_ = new QValueAxis;
@@ -447,6 +481,10 @@ void BarRow::setFigures(const QString& name, Cents amount, Cents scale, const QS
     update();
 }
 
+QFont BarRow::nameFont() { return Theme::bodyFont(); }
+
+QFont BarRow::amountFont() { return Theme::withMonospacedDigits(Theme::bodyFont()); }
+
 QSize BarRow::sizeHint() const { return {420, 24}; }
 
 QSize BarRow::minimumSizeHint() const { return {240, 24}; }
@@ -457,9 +495,11 @@ void BarRow::paintEvent(QPaintEvent*) {
     const int nameWidth = 105;
     const int amountWidth = 84;
     const QRect nameRect(0, 0, nameWidth, height());
+    const QFont nameFont = BarRow::nameFont();
+    painter.setFont(nameFont);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(name_, Qt::ElideRight, nameWidth));
+                     QFontMetrics(nameFont).elidedText(name_, Qt::ElideRight, nameWidth));
     const int barLeft = nameWidth + 12;
     const int barWidth = std::max(0, width() - barLeft - 12 - amountWidth);
     const QRectF track(barLeft, (height() - 14) / 2.0, barWidth, 14);
@@ -471,8 +511,7 @@ void BarRow::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * share_, 14), 7, 7);
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    QFont mono = font();
-    painter.setFont(mono);
+    painter.setFont(BarRow::amountFont());
     painter.drawText(QRect(width() - amountWidth, 0, amountWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
                      amountText_);
     paintFocusFrame(painter);

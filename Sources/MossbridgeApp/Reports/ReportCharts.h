@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QChartView>
+#include <QPainterPath>
 #include <QStringList>
 #include <QWidget>
 
@@ -42,9 +43,9 @@ double moneyStep(double low, double high);
 // "Mar", else only every second (third, …) month named, counted back from the last one. Never a cut label.
 QStringList monthAxisLabels(const std::vector<std::string>& monthKeys, const QFont& font, double width);
 
-// A month chart: one bar per month of spending, each with its whole amount over it (the last month in the accent
-// colour, the others in the spending colour); or income and spending side by side for each month, with a legend
-// and no figures over the bars.
+// A month chart: one bar per month of spending with rounded corners, each with its whole amount over it (the last
+// month in the accent colour, the others in the spending colour); or income and spending side by side for each
+// month, with a legend and no figures over the bars. The axes and the legend write in the caption-2 role.
 //
 // It takes new months in place: equal months and colours change nothing; new figures for the same months change
 // the bars' values (and the value axis when its range moves); other months change the month axis too. The chart,
@@ -54,6 +55,12 @@ public:
     MonthBarsView(bool withIncome, QWidget* parent);
     void setMonths(const std::vector<MonthLine>& months, const ReportColors& colors, const std::string& currency);
     const std::vector<MonthLine>& months() const { return months_; }
+    // The spending chart draws its bars itself, with rounded corners: where the bar of a month (0 is the first)
+    // stands in the view's scene, empty for a bar of no height and in the chart of income and spending.
+    QPainterPath barPath(int month) const;
+    static constexpr qreal kBarCornerRadius = 4;
+    // The figures over the spending bars.
+    static QFont figureFont();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -142,6 +149,9 @@ public:
     void setFigures(const QString& name, Cents amount, Cents scale, const QString& amountText, const QColor& bar,
                     const QColor& track);
     const QString& amountText() const { return amountText_; }
+    // What the row draws its name and its amount in.
+    static QFont nameFont();
+    static QFont amountFont();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

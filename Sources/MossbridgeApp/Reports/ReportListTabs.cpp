@@ -257,8 +257,7 @@ IncomeTabView::IncomeTabView(const ReportContext& context, QWidget* parent) : Re
     auto* totalRow = new QHBoxLayout(total);
     totalRow->setContentsMargins(0, 4, 0, 4);
     auto* totalTitle = new QLabel(QStringLiteral("Total income"), total);
-    QFont semibold = totalTitle->font();
-    semibold.setWeight(QFont::DemiBold);
+    const QFont semibold = Theme::withWeight(Theme::bodyFont(), QFont::DemiBold);
     totalTitle->setFont(semibold);
     totalRow->addWidget(totalTitle, 1);
     total_ = amountLabel(QString(), 120, total);
@@ -303,8 +302,7 @@ TrendsTabView::TrendsTabView(const ReportContext& context, const ReportPage& pag
     heading->setObjectName(QStringLiteral("monthHeading"));
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 6);
-    QFont font = Theme::captionFont();
-    font.setWeight(QFont::DemiBold);
+    const QFont font = Theme::withWeight(Theme::captionFont(), QFont::DemiBold);
     for (const auto& [text, width] : {std::pair{QStringLiteral("Month"), 0}, std::pair{QStringLiteral("Income"), 120},
                                       std::pair{QStringLiteral("Spending"), 120},
                                       std::pair{QStringLiteral("Saved"), 120}}) {

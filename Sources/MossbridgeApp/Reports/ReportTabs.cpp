@@ -51,9 +51,7 @@ QWidget* unavailableContent(std::string_view symbolName, const QString& title, c
         layout->addSpacing(4);
     }
     auto* heading = new QLabel(title, box);
-    QFont font = Theme::title2Font();
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
+    heading->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
     layout->addWidget(heading);
@@ -65,6 +63,28 @@ QWidget* unavailableContent(std::string_view symbolName, const QString& title, c
     return box;
 }
 
+// A column of texts that asks for the width of its longest text on one line (no more than its maximum width), so
+// that its texts wrap only when the row has no room for them.
+class TextBlock : public QWidget {
+public:
+    TextBlock(QWidget* parent, QVBoxLayout** layout) : QWidget(parent) {
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(6);
+        *layout = box;
+    }
+
+    QSize sizeHint() const override {
+        QSize hint = QWidget::sizeHint();
+        int natural = 0;
+        for (const auto* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            natural = std::max(natural, QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1);
+        hint.setWidth(std::min(natural, maximumWidth()));
+        if (hasHeightForWidth()) hint.setHeight(heightForWidth(hint.width()));
+        return hint;
+    }
+};
+
 QWidget* householdContext(const ReportContext& context, const ReportPage& page, QWidget* parent) {
     QVBoxLayout* content = nullptr;
     auto* box = panel(QStringLiteral("Household context"), parent, &content);
@@ -72,18 +92,34 @@ QWidget* householdContext(const ReportContext& context, const ReportPage& page, 
     const auto& report = context.report();
     const Cents whole = page.household ? page.household->spending : report.spending;
     const auto share = Money::shareTenths(report.spending, whole);
-    content->addWidget(strong(share ? qs(Money::percentText(*share)) + QStringLiteral(" of household spending")
-                                    : QStringLiteral("No household spending in this period"),
-                              box));
-    content->addWidget(new Caption(qs(report.scopeLabel) + QStringLiteral(": ") + context.money(report.spending) +
-                                       QStringLiteral(" \u00B7 Whole household: ") + context.money(whole),
-                                   box));
+    // One row, top-aligned: the share and its figures on the left, the family's budgets on the right.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(28);
+    content->addLayout(row);
+    QVBoxLayout* shareColumn = nullptr;
+    auto* shareBlock = new TextBlock(box, &shareColumn);
+    shareBlock->setObjectName(QStringLiteral("householdShare"));
+    shareColumn->addWidget(strong(share ? qs(Money::percentText(*share)) + QStringLiteral(" of household spending")
+                                        : QStringLiteral("No household spending in this period"),
+                                  shareBlock));
+    shareColumn->addWidget(new Caption(qs(report.scopeLabel) + QStringLiteral(": ") + context.money(report.spending) +
+                                           QStringLiteral(" \u00B7 Whole household: ") + context.money(whole),
+                                       shareBlock));
+    row->addWidget(shareBlock, 0, Qt::AlignTop);
+    row->addStretch(1);
     if (page.householdBudgets > 0) {
-        content->addWidget(
-            new QLabel(QStringLiteral("Family category budgets: ") + context.money(page.householdBudgets), box));
-        content->addWidget(new Caption(QStringLiteral("Whole household spending includes all people, shared, and "
-                                                      "unassigned transactions."),
-                                       box));
+        QVBoxLayout* budgetColumn = nullptr;
+        auto* budgets = new TextBlock(box, &budgetColumn);
+        budgets->setObjectName(QStringLiteral("familyBudgets"));
+        budgets->setMaximumWidth(350);
+        auto* total = new QLabel(QStringLiteral("Family category budgets: ") + context.money(page.householdBudgets),
+                                 budgets);
+        budgetColumn->addWidget(total);
+        budgetColumn->addWidget(new Caption(QStringLiteral("Whole household spending includes all people, shared, "
+                                                           "and unassigned transactions."),
+                                            budgets));
+        row->addWidget(budgets, 0, Qt::AlignTop);
     }
     return box;
 }

@@ -24,8 +24,12 @@ QGroupBox* panel(const QString& title, QWidget* parent, QVBoxLayout** content) {
 }
 
 QLabel* amountLabel(const QString& text, int width, QWidget* parent) {
+    return amountLabel(text, width, Theme::bodyFont(), parent);
+}
+
+QLabel* amountLabel(const QString& text, int width, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(Theme::withMonospacedDigits(label->font()));
+    label->setFont(Theme::withMonospacedDigits(font));
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;

@@ -44,8 +44,9 @@ struct ReportContext {
 
 // A titled panel whose content goes into the returned layout.
 QGroupBox* panel(const QString& title, QWidget* parent, QVBoxLayout** content);
-// A right-aligned amount in monospaced digits, `width` wide.
+// A right-aligned amount in monospaced digits, `width` wide: in the body font, or in `font`.
 QLabel* amountLabel(const QString& text, int width, QWidget* parent);
+QLabel* amountLabel(const QString& text, int width, const QFont& font, QWidget* parent);
 QFrame* divider(QWidget* parent);
 // "+$12.00 (+12.5%)": the signed change, then its percentage when the earlier amount is not zero.
 QString changeText(const ReportContext& context, Cents from, Cents to);

@@ -100,7 +100,7 @@ QWidget* makeSavingsGoalCard(const ReportContext& context, QWidget* parent) {
     auto* row = new QHBoxLayout;
     auto* saved = new QLabel(context.money(progress->saved), box);
     saved->setObjectName(QStringLiteral("savingsGoalSaved"));
-    saved->setFont(Theme::withMonospacedDigits(Theme::serifFont(30)));
+    saved->setFont(Theme::goalFigureFont());
     row->addWidget(saved);
     auto* target = new QLabel(QStringLiteral("of ") + context.money(progress->target), box);
     target->setForegroundRole(QPalette::PlaceholderText);

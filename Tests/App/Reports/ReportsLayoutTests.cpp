@@ -8,6 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QPainterPath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,7 +32,10 @@
 #include "Ledger/Ledger.h"
 #include "LightAndDark.h"
 #include "Reports/BudgetsTab.h"
+#include "Reports/DrillDownSheet.h"
 #include "Reports/FittingRow.h"
+#include "Reports/PaymentServicesView.h"
+#include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
 #include "Reports/ReportsView.h"
 #include "Reports/SavingsGoalView.h"
@@ -38,10 +44,15 @@
 #include "ReportsTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
+#include "TextRoles.h"
+#include "Values/Money.h"
 #include "Appearance/SymbolNames.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::describe;
+using mossbridge::testing::inRole;
+using mossbridge::testing::shownTexts;
 using mossbridge::testing::settle;
 using mossbridge::testing::settleOn;
 using mossbridge::testing::showActiveOnBudgets;
@@ -98,6 +109,22 @@ QString sidewaysScroll(ReportsView& view) {
     return {};
 }
 
+// The first label under `root` whose text starts with `start`.
+QLabel* labelStarting(QWidget* root, const QString& start) {
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text().startsWith(start)) return label;
+    }
+    return nullptr;
+}
+
+// The demo household with a family budget, shown for one person: the Overview then has its household context card
+// with the family's budgets.
+Ledger budgetedLedger(const AppFixture& fixture) {
+    Ledger ledger = fixture.demoLedger();
+    ledger.setBudget(ledger.categories[0].id, 40'000);
+    return ledger;
+}
+
 // The number of tile columns on screen: tiles sharing the first tile's top.
 int tileColumns(OverviewTabView& tab) {
     auto* grid = tab.findChild<QWidget*>(QStringLiteral("overviewTiles"));
@@ -133,6 +160,10 @@ private slots:
     void budgetFieldIsHeldWhileItWaits();
     void writeSummaryKeepsTheFocusOnTheCard();
     void stoppedChargesAreADisclosureGroup();
+    void namedTextsInTheirRoles();
+    void paintedTextsInTheirRoles();
+    void householdContextIsOneRow();
+    void spendingBarsHaveRoundedCorners();
 };
 
 // One person with a monthly allowance: five tiles. From the widest pane down to a window at its smallest, the
@@ -564,6 +595,210 @@ void ReportsLayoutTests::stoppedChargesAreADisclosureGroup() {
     if (QTest::currentTestFailed()) return;
     QVERIFY(tab->chargeRow(stoppedID)->isVisible());
     mossbridge::testing::saveLightAndDark(*tab, QStringLiteral("reports-recurring-stopped-open"));
+}
+
+// The texts the screens name by role, each in that role's font: the Overview's household context, an opened
+// category's merchants (the count in the row's callout font, only its colour secondary), the drill-down's summary
+// line in the body font like its rows, and the payment services figures.
+void ReportsLayoutTests::namedTextsInTheirRoles() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(budgetedLedger(fixture));
+    ReportsView view(*runtime, nullptr);
+    view.setPeople(onlyPerson(runtime->ledger().people[0].id));
+    QVERIFY(showSettled(view, {1240, 820}));
+    auto* household = view.findChild<QGroupBox*>(QStringLiteral("householdContext"));
+    QVERIFY(household != nullptr);
+    auto* payments = view.findChild<QWidget*>(QStringLiteral("paymentServicesCard"));
+    QVERIFY(payments != nullptr);
+    struct Named {
+        QString what;
+        QWidget* widget;
+        QFont role;
+    };
+    QList<Named> named = {
+        {QStringLiteral("the household share"), nullptr, Theme::headlineFont()},
+        {QStringLiteral("the family's budgets"), labelStarting(household, QStringLiteral("Family category budgets: ")),
+         Theme::bodyFont()},
+        {QStringLiteral("the budgets' caption"), labelStarting(household, QStringLiteral("Whole household spending")),
+         Theme::captionFont()},
+        {QStringLiteral("the payments' net"), payments->findChildren<QLabel*>(QStringLiteral("serviceFigure")).value(2),
+         Theme::activityFigureFont()},
+    };
+    for (auto* label : household->findChildren<QLabel*>()) {
+        if (label->text().endsWith(QStringLiteral(" of household spending"))) named[0].widget = label;
+    }
+
+    view.setTab(ReportTab::categories);
+    auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(categories != nullptr);
+    const auto& line = view.page()->bundle->comparison.current.categories.front();
+    QVERIFY(!line.merchants.empty());
+    CategoryComparisonRow* row = categories->row(line.id);
+    QVERIFY(row != nullptr);
+    row->setExpanded(true);
+    const QString merchant = QString::fromStdString(line.merchants.front().name);
+    const QString count = QString::number(line.merchants.front().count) + QStringLiteral("\u00D7");
+    QLabel* merchantName = nullptr;
+    QLabel* merchantCount = nullptr;
+    for (auto* label : row->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(row)) continue;
+        if (label->text() == merchant && merchantName == nullptr) merchantName = label;
+        if (label->text() == count && merchantCount == nullptr) merchantCount = label;
+    }
+    named.append({QStringLiteral("an opened category's merchant"), merchantName, Theme::calloutFont()});
+    named.append({QStringLiteral("its count"), merchantCount, Theme::calloutFont()});
+    QVERIFY(merchantCount != nullptr);
+    QCOMPARE(merchantCount->foregroundRole(), QPalette::PlaceholderText);
+
+    view.showDrillDown(DrillDown::make(merchant, line.merchants.front().transactionIDs));
+    DrillDownSheet* sheet = view.drillDownSheet();
+    QVERIFY(sheet != nullptr);
+    named.append({QStringLiteral("the drill-down's summary"),
+                  sheet->findChild<QLabel*>(QStringLiteral("drillDownSummary")), Theme::bodyFont()});
+
+    for (const auto& text : named) {
+        QVERIFY2(text.widget != nullptr, qPrintable(text.what + QStringLiteral(" is not shown")));
+        QVERIFY2(inRole(text.widget->font(), text.role),
+                 qPrintable(QStringLiteral("%1 is in %2, not %3")
+                                .arg(text.what, describe(text.widget->font()), describe(text.role))));
+    }
+    sheet->reject();
+}
+
+// What the charts and the "Where it went" rows paint is in the role fonts: the amounts of the rows in monospaced
+// digits, the figures over the spending bars in caption-2, the amounts past the category bars in caption, and every
+// axis label in caption-2.
+void ReportsLayoutTests::paintedTextsInTheirRoles() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    QVERIFY(settleOn(view, PeriodChoice::last3Months));
+    auto* overview = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(overview != nullptr);
+    const auto& report = view.page()->bundle->comparison.current;
+    QVERIFY(!report.categories.empty());
+
+    BarRow* bar = overview->categoryRow(report.categories.front().id);
+    QVERIFY(bar != nullptr);
+    const auto rowTexts = shownTexts(*bar);
+    QCOMPARE(rowTexts.size(), 2);
+    QVERIFY2(inRole(rowTexts[0].font, Theme::bodyFont()), qPrintable(describe(rowTexts[0])));
+    QCOMPARE(rowTexts[1].text, bar->amountText());
+    QVERIFY2(inRole(rowTexts[1].font, Theme::withMonospacedDigits(Theme::bodyFont())), qPrintable(describe(rowTexts[1])));
+
+    // Each chart: which texts are its own figures, in which role, and the role of everything else it writes.
+    struct Chart {
+        const char* name;
+        QList<mossbridge::testing::ShownText> painted;
+        QStringList figures;
+        QFont figureRole;
+    };
+    QList<Chart> charts;
+    MonthBarsView* spending = overview->spendingChart();
+    QStringList figures;
+    for (const auto& month : spending->months())
+        figures << QString::fromStdString(Money::formatWhole(month.spending, report.filter.currency));
+    charts.append({"spending bars", shownTexts(*spending), figures, Theme::caption2Font()});
+    view.setTab(ReportTab::categories);
+    auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
+    QVERIFY(categories != nullptr && categories->chart() != nullptr);
+    QTest::qWait(50);
+    charts.append({"category bars", shownTexts(*categories->chart()), categories->chart()->amountTexts(),
+                   Theme::captionFont()});
+    for (const auto& chart : charts) {
+        int figuresSeen = 0;
+        for (const auto& text : chart.painted) {
+            const bool figure = chart.figures.contains(text.text);
+            figuresSeen += figure ? 1 : 0;
+            const QFont role = figure ? chart.figureRole : Theme::caption2Font();
+            QVERIFY2(inRole(text.font, role), qPrintable(QStringLiteral("%1: %2, not %3")
+                                                             .arg(QLatin1String(chart.name), describe(text),
+                                                                  describe(role))));
+        }
+        QVERIFY2(figuresSeen >= chart.figures.size(), chart.name);
+    }
+}
+
+// One person's Overview: the household context card is one top-aligned row, the share and its caption on the left
+// and the family's budgets on the right, at most 350 wide and at least 28 from the share; at the smallest window
+// too.
+void ReportsLayoutTests::householdContextIsOneRow() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(budgetedLedger(fixture));
+    ReportsView view(*runtime, nullptr);
+    view.setPeople(onlyPerson(runtime->ledger().people[0].id));
+    QVERIFY(showSettled(view, {1240, 820}));
+    auto* card = view.findChild<QGroupBox*>(QStringLiteral("householdContext"));
+    QVERIFY(card != nullptr);
+    QLabel* share = nullptr;
+    for (auto* label : card->findChildren<QLabel*>()) {
+        if (label->text().endsWith(QStringLiteral(" of household spending"))) share = label;
+    }
+    QLabel* shareCaption = labelStarting(card, QString::fromStdString(view.page()->bundle->comparison.current.scopeLabel));
+    QLabel* budgets = labelStarting(card, QStringLiteral("Family category budgets: "));
+    QLabel* budgetsCaption = labelStarting(card, QStringLiteral("Whole household spending includes"));
+    QVERIFY(share && shareCaption && budgets && budgetsCaption);
+    const auto inCard = [card](QWidget* widget) { return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size()); };
+    for (const int width : {1240, 820}) {
+        view.resize(width, 820);
+        QTest::qWait(30);
+        QCoreApplication::processEvents();
+        const QString at = QStringLiteral("at %1: ").arg(width);
+        const QRect left = inCard(share).united(inCard(shareCaption));
+        const QRect right = inCard(budgets).united(inCard(budgetsCaption));
+        QVERIFY2(right.left() - left.right() - 1 >= 28,
+                 qPrintable(at + QStringLiteral("the budgets start %1 after the share").arg(right.left() - left.right() - 1)));
+        QCOMPARE(inCard(budgets).top(), inCard(share).top());
+        QVERIFY2(right.width() <= 350, qPrintable(at + QStringLiteral("the budgets are %1 wide").arg(right.width())));
+        // Each caption under its own text, and the budgets at the card's right edge.
+        QVERIFY(inCard(shareCaption).top() > inCard(share).bottom());
+        QVERIFY(inCard(budgetsCaption).top() > inCard(budgets).bottom());
+        QCOMPARE(inCard(budgetsCaption).left(), inCard(budgets).left());
+        QVERIFY2(std::abs(right.right() - card->layout()->contentsRect().right()) <= 1,
+                 qPrintable(at + QStringLiteral("the budgets end at %1 of %2")
+                                     .arg(right.right())
+                                     .arg(card->layout()->contentsRect().right())));
+        QVERIFY2(sidewaysScroll(view).isEmpty(), qPrintable(at + sidewaysScroll(view)));
+    }
+}
+
+// The spending bars have rounded corners of radius 4: the bar's outline leaves its corners out, and so does the
+// picture of the chart, whose last bar is in the accent colour.
+void ReportsLayoutTests::spendingBarsHaveRoundedCorners() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    QVERIFY(showSettled(view, {1240, 820}));
+    auto* overview = dynamic_cast<OverviewTabView*>(view.tabContent());
+    QVERIFY(overview != nullptr);
+    MonthBarsView* chart = overview->spendingChart();
+    QTest::qWait(50);
+    const int last = static_cast<int>(chart->months().size()) - 1;
+    QVERIFY(last >= 0);
+    const QPainterPath path = chart->barPath(last);
+    const QRectF bar = path.boundingRect();
+    QVERIFY2(bar.height() >= 12 && bar.width() >= 12, "the last month's bar is too small to show its corners");
+    QVERIFY(path.contains(bar.center()));
+    for (const QPointF corner : {bar.topLeft(), bar.topRight(), bar.bottomLeft(), bar.bottomRight()}) {
+        const QPointF inward((bar.center().x() - corner.x()) > 0 ? 0.5 : -0.5,
+                             (bar.center().y() - corner.y()) > 0 ? 0.5 : -0.5);
+        QVERIFY(!path.contains(corner + inward));
+        // Radius 4: a point 4 in from both edges is inside, as is the middle of each edge.
+        QVERIFY(path.contains(corner + inward * 8));
+    }
+
+    const QImage picture = chart->viewport()->grab().toImage();
+    const QColor accent = ReportColors::from(chart->palette()).accent;
+    const auto isAccent = [&](QPointF scene) {
+        const QColor pixel = picture.pixelColor(chart->mapFromScene(scene));
+        return pixel.alpha() > 200 && std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                                              std::abs(pixel.blue() - accent.blue()) < 40;
+    };
+    QVERIFY(isAccent(bar.center()));
+    QVERIFY(isAccent(QPointF(bar.center().x(), bar.top() + 1.5)));
+    QVERIFY(!isAccent(bar.topLeft() + QPointF(0.5, 0.5)));
+    QVERIFY(!isAccent(bar.topRight() + QPointF(-0.5, 0.5)));
 }
 
 QTEST_MAIN(ReportsLayoutTests)
