@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Controls/SheetFocus.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
@@ -330,13 +331,18 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
         auto* line = new QWidget(previewRows_);
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The whole row in the callout style, the amount with digits of one width.
         auto* date = new QLabel(DateTimeText::date(row.date()), line);
         date->setFixedWidth(110);
+        date->setFont(Theme::calloutFont());
         auto* description = new QLabel(q(row.description().str()), line);
         description->setTextFormat(Qt::PlainText);
+        description->setFont(Theme::calloutFont());
+        QLabel* amount = ImportStyle::moneyLabel(row.amount(), "USD", line);
+        amount->setFont(Theme::withMonospacedDigits(Theme::calloutFont()));
         layout->addWidget(date);
         layout->addWidget(description, 1);
-        layout->addWidget(ImportStyle::moneyLabel(row.amount(), "USD", line));
+        layout->addWidget(amount);
         rows->addWidget(line);
     }
     previewCaption_->setText(QString::number(analysis.rows.size()) + " rows read, " +

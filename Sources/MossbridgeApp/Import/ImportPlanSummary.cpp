@@ -29,9 +29,7 @@ QWidget* stat(const QString& title, const QString& value) {
     auto* titleLabel = ImportStyle::caption(title);
     auto* valueLabel = new QLabel(value);
     valueLabel->setObjectName("value");
-    QFont valueFont = Theme::bodyFont();
-    valueFont.setWeight(QFont::Medium);
-    valueLabel->setFont(Theme::withMonospacedDigits(valueFont));
+    valueLabel->setFont(Theme::withMonospacedDigits(Theme::withWeight(Theme::bodyFont(), QFont::Medium)));
     layout->addWidget(titleLabel);
     layout->addWidget(valueLabel);
     return box;
@@ -50,10 +48,12 @@ ImportPlanSummary::ImportPlanSummary(LedgerRuntime& runtime, ImportModel& model,
         auto* row = new QHBoxLayout;
         row->addWidget(ImportStyle::symbolLabel("clock.arrow.circlepath", 14, ImportStyle::Ink::secondary, this));
         const QString when = DateTimeText::dateAndTime(plan_.previousImport->importedAt, runtime_.timeZoneID());
-        previousImport_ = ImportStyle::caption("You imported this exact file on " + when +
-                                               ". Rows already saved are skipped.");
+        // Body text in the secondary colour, wrapping as it needs.
+        previousImport_ = new WrappingLabel("You imported this exact file on " + when +
+                                            ". Rows already saved are skipped.");
         previousImport_->setObjectName("previousImport");
-        previousImport_->setFont(Theme::bodyFont());
+        previousImport_->setForegroundRole(QPalette::PlaceholderText);
+        previousImport_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         row->addWidget(previousImport_, 1);
         layout->addLayout(row);
     }
@@ -192,6 +192,7 @@ QWidget* ImportPlanSummary::previewRows() {
             }
             auto* amount = ImportStyle::moneyLabel(row.amount(), currency_);
             amount->setObjectName("previewAmount");
+            amount->setFont(Theme::withMonospacedDigits(Theme::calloutFont()));
             line->addWidget(amount);
             layout->addLayout(line);
         }

@@ -15,10 +15,6 @@
 
 namespace mossbridge::ImportStyle {
 
-QFont serifFont(int pixelSize) { return Theme::serifFont(pixelSize); }
-
-QFont textFont(int pixelSize, QFont::Weight weight) { return Theme::interfaceFont(pixelSize, weight); }
-
 QColor accent(const QWidget* widget) {
     return (widget ? widget->palette() : QPalette()).color(QPalette::Highlight);
 }

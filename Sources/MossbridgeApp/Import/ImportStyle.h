@@ -28,9 +28,6 @@ class ErrorLabel;
 
 namespace mossbridge::ImportStyle {
 
-QFont serifFont(int pixelSize);
-QFont textFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-
 // Colours read at the moment they are asked for, for drawing by hand.
 QColor accent(const QWidget* widget);
 QColor secondary(const QWidget* widget);

@@ -96,8 +96,7 @@ AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent)
     noAccounts_->setObjectName("noAccounts");
     column->addWidget(noAccounts_);
     auto* heads = new QHBoxLayout();
-    QFont headFont = Theme::captionFont();
-    headFont.setWeight(QFont::DemiBold);
+    const QFont headFont = Theme::withWeight(Theme::captionFont(), QFont::DemiBold);
     auto* accountHead = new QLabel("Account or card", this);
     auto* usedByHead = new QLabel("Used by", this);
     for (QLabel* head : {accountHead, usedByHead}) {

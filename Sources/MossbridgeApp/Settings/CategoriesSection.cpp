@@ -267,9 +267,7 @@ QWidget* CategoriesSection::categoryList(List& list, const QString& title) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto* heading = new QLabel(title, box);
-    QFont headingFont = Theme::calloutFont();
-    headingFont.setWeight(QFont::Medium);
-    heading->setFont(headingFont);
+    heading->setFont(Theme::withWeight(Theme::calloutFont(), QFont::Medium));
     column->addWidget(heading);
     list.grid = new AdaptiveGridLayout(kMinimumChipWidth, 8, 6);
     list.chips = std::make_unique<KeyedCells<CategoryChip>>(list.grid);
@@ -346,9 +344,7 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     auto* title = new QLabel(QString("Delete “%1”?").arg(qs(category_.name)), this);
-    QFont titleFont = Theme::title2Font();
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    title->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
     column->addWidget(title);
     countLine_ = new QLabel(this);
     countLine_->setObjectName("useCount");

@@ -41,7 +41,7 @@ class InitialBadge : public QLabel {
 public:
     explicit InitialBadge(QWidget* parent) : QLabel(parent) {
         setObjectName("initial");
-        setFont(Theme::serifFont(24));
+        setFont(Theme::initialFont());
         setAlignment(Qt::AlignCenter);
         setFixedSize(44, 44);
         setInk(this, [] { return Theme::accent(); });
@@ -266,7 +266,7 @@ PersonEditor::PersonEditor(LedgerRuntime& runtime, Person person, QWidget* paren
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(20);
     auto* title = new QLabel("Edit household member", this);
-    title->setFont(Theme::serifFont(28));
+    title->setFont(Theme::sheetTitleFont());
     column->addWidget(title);
 
     auto* editor = new QVBoxLayout();

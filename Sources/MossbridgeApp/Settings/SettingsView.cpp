@@ -46,7 +46,6 @@ public:
     TabSegment(const QString& title, QWidget* parent) : QPushButton(literalText(title), parent) {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFont(Theme::interfaceFont(13));
         setMinimumHeight(30);
     }
 

@@ -33,7 +33,7 @@ WalletCard::WalletCard(LedgerRuntime& runtime, QWidget* parent) : QGroupBox(pare
     column->setSpacing(12);
     balance_ = new QLabel(this);
     balance_->setObjectName("walletBalance");
-    balance_->setFont(Theme::withMonospacedDigits(Theme::serifFont(36)));
+    balance_->setFont(Theme::figureFont());
     column->addWidget(balance_);
     users_ = new Caption(QString(), this);
     users_->setTextFormat(Qt::PlainText);
@@ -132,9 +132,7 @@ CashWalletView::CashWalletView(LedgerRuntime& runtime, QWidget* parent) : QWidge
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setForegroundRole(QPalette::PlaceholderText);
     auto* heading = new QLabel("Start a cash wallet", empty_);
-    QFont headingFont = Theme::title2Font();
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(headingFont);
+    heading->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
     heading->setAlignment(Qt::AlignCenter);
     auto* description =
         new QLabel("Add a wallet for yourself or your household, then record cash received and spent.", empty_);

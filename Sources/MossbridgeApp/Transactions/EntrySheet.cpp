@@ -57,7 +57,7 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     column_->setSpacing(16);
     auto* heading = new QLabel(title, this);
     heading->setObjectName("sheetTitle");
-    heading->setFont(Theme::serifFont(28));
+    heading->setFont(Theme::sheetTitleFont());
     column_->addWidget(heading);
     // The fields, in one widget so that they are held as one while a save is pending. They scroll down when the sheet
     // is too low for them (its smallest size, with an error shown) rather than be squeezed over one another; never

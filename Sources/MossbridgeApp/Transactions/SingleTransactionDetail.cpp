@@ -26,6 +26,7 @@
 #include "Reports/TransactionRows.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Transactions/FittingTitle.h"
 #include "Transactions/FocusSpot.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
@@ -36,11 +37,11 @@ namespace mossbridge {
 
 namespace {
 
-QLabel* text(const QString& value, QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
+QLabel* text(const QString& value, QWidget* parent, const QFont& role) {
     auto* label = new WrappingLabel(value, parent);  // however long the name, never wider than the pane
     label->setTextFormat(Qt::PlainText);  // names and texts from the bank or the model, never markup
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(Theme::interfaceFont(pixelSize, weight));
+    label->setFont(role);
     return label;
 }
 
@@ -176,7 +177,8 @@ QWidget* SingleTransactionDetail::header() {
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     titleRow->addWidget(new MerchantIconView(MerchantIconChoice::descriptor(transaction_, ledger), 40, box));
-    auto* name = text(qt(TransactionRows::merchantName(transaction_, ledger)), box, 17, QFont::DemiBold);
+    auto* name = text(qt(TransactionRows::merchantName(transaction_, ledger)), box,
+                      Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
     name->setObjectName("detailMerchant");
     titleRow->addWidget(name, 1);
     column->addLayout(titleRow);
@@ -217,7 +219,7 @@ QWidget* SingleTransactionDetail::suggestionBox() {
     const QString target = category ? qt(category->name) : qt(mossbridge::label(suggestion.kind));
     const QString headline =
         suggestion.merchantName ? qt(*suggestion.merchantName) + QString::fromUtf8(" · ") + target : target;
-    auto* headlineLabel = text(headline, box, Theme::calloutFont().pixelSize(), QFont::Medium);
+    auto* headlineLabel = text(headline, box, Theme::withWeight(Theme::calloutFont(), QFont::Medium));
     headlineLabel->setObjectName("suggestionHeadline");
     column->addWidget(headlineLabel);
     auto* reason = new Caption(qt(suggestion.reason), box);
@@ -237,10 +239,12 @@ QWidget* SingleTransactionDetail::householdBox() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const SpendingAssignment assignment = ledger.assignment(transaction_);
-    column->addWidget(text(qt(ledger.assignmentName(assignment)), box, 13, QFont::DemiBold));
+    column->addWidget(text(qt(ledger.assignmentName(assignment)), box, Theme::headlineFont()));
     assignmentPicker_ = new AssignmentPicker(runtime_, "Assign spending to", box);
     assignmentPicker_->setObjectName("assignmentPicker");
     assignmentPicker_->combo()->setObjectName("assignmentCombo");
+    // A few letters of a name at the least, so that the picker and its title fit the floating detail.
+    assignmentPicker_->combo()->setMinimumContentsLength(5);
     assignmentPicker_->setAssignment(assignment);
     const UUID id = transaction_.id;
     connect(assignmentPicker_, &AssignmentPicker::assignmentPicked, this, [this, id](const SpendingAssignment& picked) {
@@ -302,7 +306,7 @@ QWidget* SingleTransactionDetail::editBox() {
     categoryPicker_->setMinimumContentsLength(12);
     categorySpot_ = FocusSpot::around(categoryPicker_, box);
     column->addWidget(categorySpot_);
-    remember_ = new QCheckBox("Remember for similar transactions", box);
+    remember_ = new FittingSwitch("Remember for similar transactions", box);
     remember_->setObjectName("rememberSwitch");
     rememberSpot_ = FocusSpot::around(remember_, box);
     column->addWidget(rememberSpot_);

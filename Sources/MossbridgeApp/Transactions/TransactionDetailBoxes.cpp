@@ -20,6 +20,7 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/DetailWrites.h"
+#include "Transactions/FittingTitle.h"
 #include "Transactions/FocusSpot.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/ProgressSpinner.h"
@@ -49,19 +50,12 @@ QLabel* line(const QString& value, QWidget* parent, const QFont& font) {
     return label;
 }
 
-// Text as the bank's file held it, in a face whose characters are all one width.
-QFont fileFont(int pixelSize) {
-    QFont font = Theme::interfaceFont(pixelSize);
-    font.setFamilies({"DejaVu Sans Mono", "monospace"});
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
-// The bank's own text, selectable and whole: a run without a space (a row of a file, a string of codes) breaks
-// where the line ends instead of running past the pane's edge.
-FileLineText* fileText(const QString& value, QWidget* parent, int pixelSize) {
+// The bank's own text, selectable and whole, in `role` in the face whose characters are all one width: a run
+// without a space (a row of a file, a string of codes) breaks where the line ends instead of running past the
+// pane's edge.
+FileLineText* fileText(const QString& value, QWidget* parent, const QFont& role) {
     auto* text = new FileLineText(value, parent);
-    text->setFont(fileFont(pixelSize));
+    text->setFont(Theme::monospaced(role));
     return text;
 }
 
@@ -101,7 +95,7 @@ QWidget* SingleTransactionDetail::detailsBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 8);
     if (t.isManualEntry()) rows->addWidget(caption("Manually entered", box));
-    correctButton_ = new QPushButton("Correct Date, Amount or Description…", box);
+    correctButton_ = new FittingButton("Correct Date, Amount or Description…", box);
     correctButton_->setObjectName("correct");
     correctButton_->setEnabled(t.isActive() && !t.transferPairID && t.status == TransactionStatus::posted);
     connect(correctButton_, &QPushButton::clicked, this, &SingleTransactionDetail::openCorrection);
@@ -160,7 +154,7 @@ QWidget* SingleTransactionDetail::whyBox() {
     const LedgerTransaction& t = transaction_;
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 6);
-    auto* heading = line(qt(label(t.method)), box, Theme::interfaceFont(Theme::calloutFont().pixelSize(), QFont::Medium));
+    auto* heading = line(qt(label(t.method)), box, Theme::withWeight(Theme::calloutFont(), QFont::Medium));
     heading->setObjectName("whyHeading");
     rows->addWidget(symbolLabel("info.circle", heading, box));
     rows->addWidget(caption(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
@@ -251,7 +245,7 @@ QWidget* SingleTransactionDetail::sourceBox() {
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 6);
     const std::string& first = t.originalDetails ? t.originalDetails->description : t.rawDescription;
-    auto* description = fileText(qt(first), box, 13);
+    auto* description = fileText(qt(first), box, Theme::calloutFont());
     description->setObjectName("bankDescription");
     rows->addWidget(description);
     if (t.originalDetails) {
@@ -267,7 +261,7 @@ QWidget* SingleTransactionDetail::sourceBox() {
                                     box));
         }
     }
-    sourceLine_ = fileText(QString(), box, 11);
+    sourceLine_ = fileText(QString(), box, Theme::captionFont());
     sourceLine_->setTextRole(QPalette::PlaceholderText);
     sourceLine_->setObjectName("sourceLine");
     sourceLine_->setVisible(false);

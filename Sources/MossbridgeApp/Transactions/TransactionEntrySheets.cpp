@@ -87,7 +87,7 @@ TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID&
         "Enter positive amounts for each part. The purchase stays one transaction; its categories share the total.", this));
     totals_ = new QLabel(this);
     totals_->setObjectName("splitTotals");
-    totals_->setFont(Theme::withMonospacedDigits(totals_->font()));
+    totals_->setFont(Theme::withMonospacedDigits(Theme::bodyFont()));
     body()->addWidget(totals_);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("splitRows");

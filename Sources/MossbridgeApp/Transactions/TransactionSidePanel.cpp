@@ -192,15 +192,12 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         symbol->setForegroundRole(QPalette::PlaceholderText);
         auto* title = new QLabel("No selection", content);
         title->setObjectName("emptyTitle");
-        QFont titleFont = Theme::title2Font();
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
+        title->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
         title->setAlignment(Qt::AlignCenter);
         auto* description =
             new QLabel("Select a transaction to see where it came from and why it was filed that way.", content);
         description->setWordWrap(true);
         description->setAlignment(Qt::AlignCenter);
-        description->setFont(Theme::bodyFont());
         description->setForegroundRole(QPalette::PlaceholderText);
         column->addStretch(1);
         column->addWidget(symbol);
@@ -227,9 +224,7 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         title_ = new QLabel(content);
         title_->setObjectName("selectedCount");
         title_->setTextFormat(Qt::PlainText);
-        QFont titleFont = Theme::title2Font();
-        titleFont.setWeight(QFont::DemiBold);
-        title_->setFont(titleFont);
+        title_->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
         syncTitle();
         column->addWidget(title_);
         auto* totalRow = new QHBoxLayout;

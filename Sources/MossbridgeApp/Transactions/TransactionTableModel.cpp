@@ -119,9 +119,7 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
             break;
         case Qt::FontRole:
             if (index.column() == amountColumn || index.column() == dateColumn) {
-                QFont font = QApplication::font();
-                font.setFamilies({"DejaVu Sans Mono", "monospace"});
-                font.setStyleHint(QFont::Monospace);
+                QFont font = Theme::withMonospacedDigits(Theme::bodyFont());
                 font.setStrikeOut(index.column() == amountColumn && row.isVoided);
                 return font;
             }
@@ -181,15 +179,14 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QString detail = index.data(TransactionTableModel::DetailRole).toString();
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
-    QFont nameFont = option.font;
-    nameFont.setWeight(QFont::Medium);
+    const QFont nameFont = Theme::withWeight(Theme::bodyFont(), QFont::Medium);
     painter->setFont(nameFont);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetrics nameMetrics(nameFont);
     const int half = area.height() / 2;
     QRect top(area.left(), area.top(), area.width(), half);
     // The badges keep their room; the name gives way to them, down to a few letters.
-    const QFont badgeFont = Theme::caption2Font();
+    const QFont badgeFont = Theme::withWeight(Theme::caption2Font(), QFont::DemiBold);
     int badgesWidth = 0;
     for (const QString& mark : marks) badgesWidth += Badge::capsuleSize(badgeFont, mark).width() + 6;
     const int nameRoom = std::max(std::min(nameMetrics.horizontalAdvance(name), 56), area.width() - badgesWidth);
@@ -207,8 +204,7 @@ void MerchantCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                             rest ? Theme::secondaryText() : markColors.value(i).value<QColor>());
         x += size.width() + 6;
     }
-    QFont detailFont = option.font;
-    detailFont.setPixelSize(Theme::captionFont().pixelSize());
+    const QFont detailFont = Theme::captionFont();
     painter->setFont(detailFont);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
     const QRect bottom(area.left(), area.top() + half, area.width(), area.height() - half);

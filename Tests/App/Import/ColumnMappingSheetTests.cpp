@@ -3,12 +3,15 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
 #include "ImportTestSupport.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "TextRoles.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
@@ -39,6 +42,7 @@ private slots:
     void unknownBankFileIsMappedSavedAndRecognisedAgain();
     void previewIsComputedOffTheWindowOnlyWhenFieldsChange();
     void layoutWithoutItsFileIsRefused();
+    void previewRowsAreInTheCalloutSize();
 };
 
 void ColumnMappingSheetTests::guessesColumns_data() {
@@ -186,6 +190,46 @@ void ColumnMappingSheetTests::layoutWithoutItsFileIsRefused() {
         shown = shown || label->message() == ImportModel::mappingProblem(ImportProfile{});
     }
     QVERIFY(shown);
+}
+
+// Each previewed row is in the callout size, its date, its description and its amount (with digits of one width)
+// alike; the count under them is a caption.
+void ColumnMappingSheetTests::previewRowsAreInTheCalloutSize() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    ImportModel& model = ImportModel::of(*runtime);
+    const QString path = fixture.folder() + "/cu.csv";
+    writeText(path, "When,What,How much\n2024-05-01,Corner Cafe,-4.50\n2024-05-02,Book Nook,12.00\n");
+    const UUID id = addAndWait(model, path);
+    ColumnMappingSheet sheet(*runtime, model, id);
+    sheet.show();
+    choose(sheet.datePicker(), "When");
+    choose(sheet.descriptionPicker(), "What");
+    choose(sheet.amountPicker(), "How much");
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.previewCaption().isEmpty(), 10000);
+
+    const QFont callout = Theme::calloutFont();
+    const struct {
+        QString text;
+        QFont role;
+    } kNamed[] = {
+        {DateTimeText::date(LocalDate{2024, 5, 1}), callout},
+        {"Corner Cafe", callout},
+        {QString::fromUtf8("\u2212$4.50"), Theme::withMonospacedDigits(callout)},
+        {"Book Nook", callout},
+        {"$12.00", Theme::withMonospacedDigits(callout)},
+        {"2 rows read, 0 couldn't be read.", Theme::captionFont()},
+    };
+    const QList<ShownText> texts = shownTexts(sheet);
+    QStringList wrong;
+    for (const auto& named : kNamed) {
+        const QList<ShownText> found = textsHolding(texts, named.text);
+        if (found.isEmpty()) wrong << "nothing drawn for " + named.text;
+        for (const ShownText& text : found) {
+            if (!inRole(text.font, named.role)) wrong << describe(text) + " — wants " + describe(named.role);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(ColumnMappingSheetTests)

@@ -37,6 +37,7 @@
 #include "LightAndDark.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "TextRoles.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
@@ -116,6 +117,7 @@ private slots:
     void layoutsSheetUpdatesInPlaceAndExportsJSON();
     void mappingSheetTitleIsAPageHeader();
     void archiveFailureEndsWithTheSystemsWords();
+    void planTextsTakeTheirNamedStyles();
 };
 
 void ImportPreviewTests::everyHeldBackRowIsListedAndTheLastCanBeBroughtIn() {
@@ -664,6 +666,72 @@ void ImportPreviewTests::archiveFailureEndsWithTheSystemsWords() {
     QCOMPARE(screen.runtime->errorMessage(),
              "Imported, but couldn't move Chase1234.csv to your archive folder: " + system);
     QVERIFY(QFile::exists(fixture.folder() + "/inbox/Chase1234.csv"));
+}
+
+// The plan's texts in the styles they are named in: the earlier import's sentence at the body size in the
+// secondary colour; each figure's title a caption over its value at the body size, medium, with digits of one
+// width; each previewed row, its amount too, in the callout size. In the layouts sheet a layout's "Built in" is
+// a caption.
+void ImportPreviewTests::planTextsTakeTheirNamedStyles() {
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    const QByteArray rows = kChaseHeader + "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                                           "DEBIT,01/09/2025,BOOK NOOK,-12.00,DEBIT_CARD,88.00,,\n";
+    writeText(fixture.folder() + "/a/Chase1234.csv", rows);
+    QVERIFY(screen.drop(fixture.folder() + "/a/Chase1234.csv"));
+    QVERIFY(screen.importAndWait());
+    writeText(fixture.folder() + "/b/Chase1234.csv", rows);
+    QVERIFY(screen.drop(fixture.folder() + "/b/Chase1234.csv"));
+    ImportPlanSummary* summary = screen.onlyCard() ? screen.onlyCard()->planSummary() : nullptr;
+    QVERIFY(summary && summary->previousImportLabel());
+    for (auto* group : summary->findChildren<ImportStyle::Disclosure*>()) {
+        if (group->toggle()->text() == "Preview the first rows") group->setOpen(true);
+    }
+    QTRY_VERIFY(summary->findChild<QWidget*>("previewAmount"));
+    QTRY_VERIFY(summary->previousImportLabel()->height() > 0);  // laid out
+
+    enum class Find { named, exactly };
+    const QFont callout = Theme::calloutFont();
+    const QFont figure = Theme::withMonospacedDigits(Theme::withWeight(Theme::bodyFont(), QFont::Medium));
+    const struct {
+        Find find;
+        QString where;
+        QFont role;
+        bool secondary;
+    } kNamed[] = {
+        {Find::named, "previousImport", Theme::bodyFont(), true},
+        {Find::exactly, "Rows in file", Theme::captionFont(), true},
+        {Find::exactly, "Money out", Theme::captionFont(), true},
+        {Find::named, "value", figure, false},
+        {Find::exactly, DateTimeText::date(LocalDate{2025, 1, 5}), callout, false},
+        {Find::named, "previewDescription", callout, false},
+        {Find::named, "previewAmount", Theme::withMonospacedDigits(callout), false},
+    };
+    const QList<ShownText> texts = shownTexts(*summary);
+    QStringList wrong;
+    auto check = [&wrong](const QList<ShownText>& found, const QString& where, const QFont& role, bool secondary) {
+        if (found.isEmpty()) wrong << "nothing drawn for " + where;
+        for (const ShownText& text : found) {
+            if (!inRole(text.font, role)) wrong << describe(text) + " — wants " + describe(role);
+            if (secondary && !isSecondary(text)) wrong << describe(text) + " — wants secondary";
+        }
+    };
+    for (const auto& named : kNamed) {
+        QList<ShownText> found;
+        if (named.find == Find::named) found = textsIn(texts, named.where);
+        if (named.find == Find::exactly) {
+            for (const ShownText& text : texts) {
+                if (text.text == named.where) found << text;
+            }
+        }
+        check(found, named.where, named.role, named.secondary);
+    }
+
+    ImportLayoutsSheet sheet(*screen.runtime);
+    sheet.resize(640, 600);
+    sheet.show();
+    check(textsHolding(shownTexts(sheet), "Built in"), "Built in", Theme::captionFont(), true);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(ImportPreviewTests)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -12,13 +13,16 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/Theme.h"
 #include "Controls/ScreenParts.h"
 #include "Pictures.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Settings/SettingsView.h"
 #include "SettingsTestSupport.h"
 #include "Shell/MainWindow.h"
 #include "Store/BackupManager.h"
+#include "TextRoles.h"
 #include "Updates/UpdateController.h"
 
 using namespace mossbridge;
@@ -70,6 +74,7 @@ private slots:
     void backUpNowShowsItsWorkUntilTheBackupIsListed();
     void restoreShowsItsWorkAndTheTabStaysInPlace();
     void screenshotsDuringAndAfterInLightAndDark();
+    void dataTextsTakeTheirNamedStyles();
 };
 
 void SettingsBackupTests::backUpNowShowsItsWorkUntilTheBackupIsListed() {
@@ -163,6 +168,50 @@ void SettingsBackupTests::screenshotsDuringAndAfterInLightAndDark() {
         shoot("restored", false);
         testing::savePicture(shown.window.grab(), "window-restored" + suffix, "backups");
     });
+}
+
+// The data tab's texts in the styles they are named in: the data file's path in the caption's monospaced form,
+// the archive folder at the body size in the secondary colour, the backups' heading in the callout at medium
+// weight, and each backup's row in the callout, its reason and size in the secondary colour.
+void SettingsBackupTests::dataTextsTakeTheirNamedStyles() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    SettingsView view(*runtime, nullptr);
+    view.resize(1000, 680);
+    view.show();
+    chooseTab(view, "Data & Backups");
+    const std::vector<BackupManager::Info> backups = runtime->backups().list();
+    QVERIFY(!backups.empty());
+    const BackupManager::Info& newest = backups.front();
+    const QFont callout = Theme::calloutFont();
+    const struct {
+        QString text;
+        bool whole;  // the whole text drawn, or a part of one
+        QFont role;
+        bool secondary;
+    } kNamed[] = {
+        {QString::fromUtf8(LedgerRuntime::kDataFileName), false, Theme::monospaced(Theme::captionFont()), false},
+        {"Leave files where they are", true, Theme::bodyFont(), true},
+        {"Backups (made automatically", false, Theme::withWeight(callout, QFont::Medium), false},
+        {DateTimeText::dateAndTime(newest.date, runtime->timeZoneID()), true, callout, false},
+        {QString::fromStdString(newest.reason), true, callout, true},
+        {QLocale().formattedDataSize(newest.bytes, 1, QLocale::DataSizeSIFormat), true, callout, true},
+        {QString::fromUtf8("Restore…"), true, callout, false},
+    };
+    const QList<testing::ShownText> texts = testing::shownTexts(*content(view));
+    QStringList wrong;
+    for (const auto& named : kNamed) {
+        QList<testing::ShownText> found = testing::textsHolding(texts, named.text);
+        if (named.whole) found.removeIf([&](const testing::ShownText& text) { return text.text != named.text; });
+        if (found.isEmpty()) wrong << "nothing drawn for " + named.text;
+        for (const testing::ShownText& text : found) {
+            if (!testing::inRole(text.font, named.role)) {
+                wrong << testing::describe(text) + " — wants " + testing::describe(named.role);
+            }
+            if (named.secondary && !testing::isSecondary(text)) wrong << testing::describe(text) + " — wants secondary";
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(SettingsBackupTests)

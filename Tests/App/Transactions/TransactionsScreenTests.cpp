@@ -41,6 +41,7 @@
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionTableModel.h"
 #include "Transactions/TransactionsView.h"
+#include "TextRoles.h"
 #include "TransactionsTestLedger.h"
 
 using namespace mossbridge;
@@ -140,6 +141,7 @@ private slots:
     void narrowColumnsCountTheBadgesLeftOut();
     void demoLedgerListsRows();
     void theNewestPeriodShowsItsRowsAndKeepsTheSelection();
+    void listTextsTakeTheirNamedStyles();
 };
 
 void TransactionsScreenTests::startsOnTheLastThreeMonthsInTheReportCurrency() {
@@ -1110,7 +1112,7 @@ void TransactionsScreenTests::demoLedgerListsRows() {
 void TransactionsScreenTests::narrowColumnsCountTheBadgesLeftOut() {
     // Every room from nothing to more than enough: what is drawn fits, keeps the badges' order, and a "+N"
     // counts exactly the ones left out.
-    const QFont font = Theme::caption2Font();
+    const QFont font = Theme::withWeight(Theme::caption2Font(), QFont::DemiBold);  // a badge's
     const QStringList marks{"Manual", "Edited", "Pending", "Refund"};
     auto width = [&font](const QStringList& shown) {
         int total = -6;
@@ -1166,6 +1168,58 @@ void TransactionsScreenTests::theNewestPeriodShowsItsRowsAndKeepsTheSelection() 
     QCOMPARE(view.table()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(view.footerText(), QString::fromStdString(TransactionRows::footerSummary(
                                     expected.rows, ledger.settings->reportCurrency)));
+}
+
+// The list's texts in the styles they are named in: dates and amounts with digits of one width at the body size,
+// the merchant at medium weight over the bank's text in the caption size, the account in the secondary colour,
+// and the footer's summary in the callout size with digits of one width.
+void TransactionsScreenTests::listTextsTakeTheirNamedStyles() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.setAccountID(fixedID(T::kCard));
+    view.setPeriod(PeriodChoice::allTime);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(waitForRows(view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    int coffee = -1;
+    for (int r = 0; r < view.model()->rowCount(); ++r) {
+        if (view.model()->rows()[static_cast<std::size_t>(r)].id == fixedID(T::kCoffee)) coffee = r;
+    }
+    QVERIFY(coffee >= 0);
+    auto cell = [&](int column, int role = Qt::DisplayRole) {
+        return view.model()->index(coffee, column).data(role).toString();
+    };
+    const QFont figures = Theme::withMonospacedDigits(Theme::bodyFont());
+    const struct {
+        QString text;
+        QFont role;
+        bool secondary;
+        bool inTable;
+    } kNamed[] = {
+        {cell(TransactionTableModel::dateColumn), figures, false, true},
+        {cell(TransactionTableModel::amountColumn), figures, false, true},
+        {cell(TransactionTableModel::merchantColumn), Theme::withWeight(Theme::bodyFont(), QFont::Medium), false,
+         true},
+        {cell(TransactionTableModel::merchantColumn, TransactionTableModel::DetailRole), Theme::captionFont(), true,
+         true},
+        {cell(TransactionTableModel::accountColumn), Theme::bodyFont(), true, true},
+        {view.footerText(), Theme::withMonospacedDigits(Theme::calloutFont()), true, false},
+    };
+    // The cells are looked for in the table alone: the pickers above it name the account too.
+    const QList<ShownText> texts = shownTexts(view);
+    const QList<ShownText> cells = shownTexts(*view.table());
+    QStringList wrong;
+    for (const auto& named : kNamed) {
+        const QList<ShownText> found = textsHolding(named.inTable ? cells : texts, named.text);
+        if (found.isEmpty()) wrong << "nothing drawn for " + named.text;
+        for (const ShownText& text : found) {
+            if (!inRole(text.font, named.role)) wrong << describe(text) + " — wants " + describe(named.role);
+            if (named.secondary && !isSecondary(text)) wrong << describe(text) + " — wants secondary";
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(TransactionsScreenTests)
