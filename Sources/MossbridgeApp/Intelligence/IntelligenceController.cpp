@@ -258,16 +258,20 @@ void IntelligenceController::afterImport() {
     const std::shared_ptr<void> registration = child.second;
     lookTask_ = token;
     // Grouping the rows of a large import takes long: it runs off the window, over the ledger as the import left it
-    // (a copy that shares its records), which is also let go there. The model is looking from now on.
-    assign(isSuggesting_, true);
+    // (a copy that shares its records), which is also let go there. Gathering is not a run: a run under way goes on
+    // as it was, and the run that follows the gathering returns at once while one is.
+    const std::uint64_t gathering = ++lastGathering_;
+    gatherings_.emplace(gathering, token);
+    if (gatherings_.size() == 1) emit changed();
     runOffGui<std::vector<ReviewGroup>>(
         [ledger = runtime_.ledger()]() mutable {
             std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(ledger);
             ledger = Ledger();
             return groups;
         },
-        [token, registration](IntelligenceController& controller, std::vector<ReviewGroup> groups) {
-            controller.assign(controller.isSuggesting_, false);
+        [token, registration, gathering](IntelligenceController& controller, std::vector<ReviewGroup> groups) {
+            controller.gatherings_.erase(gathering);
+            if (controller.gatherings_.empty()) emit controller.changed();
             if (token.isCancelled()) return;
             QPointer<IntelligenceController> self(&controller);
             auto thenTidy = [self, token, registration] {
@@ -293,7 +297,10 @@ void IntelligenceController::start(std::vector<ReviewGroup> groups) {
 
 void IntelligenceController::stopLooking() {
     if (lookTask_) lookTask_->cancel();
+    // The newest task may be an import's whose run returned at once: the run under way is the one to end.
     if (runningLook_) runningLook_->cancel();
+    // An import still gathering its groups would begin its run once the stopped one has ended.
+    for (const auto& [number, gathering] : gatherings_) gathering.cancel();
 }
 
 void IntelligenceController::lookAt(std::vector<ReviewGroup> groups, CancellationToken token,

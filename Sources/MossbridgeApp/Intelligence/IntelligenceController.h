@@ -14,9 +14,11 @@
 //     turned on; every reading with the switch on is a use, after which the backend asks again once its last
 //     answer is a minute old. A change of availability, or of the switch, is announced through `changed`.
 //  2. No task runs twice for the same subject: one suggestion run, one tidying run, one explanation per
-//     transaction, one summary per key, one question at a time.
-//  3. `stopLooking` cancels the running suggestion task, the exchange in flight included; what the run gathered
-//     is still saved.
+//     transaction, one summary per key, one question at a time. `isSuggesting` is true exactly while a suggestion
+//     run is under way, and only a run sets it: gathering an import's groups is not a run (`isGathering`), and the
+//     run that follows the gathering returns at once when another is under way.
+//  3. `stopLooking` cancels the running suggestion task, the exchange in flight included, whichever task started
+//     it; what the run gathered is still saved. No run begins after it from an import that landed before it.
 //  4. Nothing of the controller is saved; summaries are dropped when the runtime says report summaries no longer
 //     hold, explanations and answers live until quit (answers until Clear).
 //  5. No exception leaves an operation: failures become sentences in the state or the runtime's error text (shown
@@ -28,6 +30,7 @@
 //     of the kind that ends without a failure takes the notice away (one the user stopped leaves it); the user
 //     dismissing the bar takes it away too. A failed write of a run is the runtime's failed change, as any other.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,7 +88,11 @@ public:
 
     // --- State (read on the GUI thread) ---
 
+    // A suggestion run is under way (Review shows its progress and "Stop").
     bool isSuggesting() const { return isSuggesting_; }
+    // The Review groups of one or more landed imports are being gathered, off the window, for the run that
+    // follows each of them.
+    bool isGathering() const { return !gatherings_.empty(); }
     bool isFilingTransactions() const { return isFilingTransactions_; }
     const QString& suggestionProgress() const { return suggestionProgress_; }
     const std::set<std::string>& workingGroupIDs() const { return workingGroupIDs_; }
@@ -107,7 +114,8 @@ public:
     void afterImport();
     // The Review screen's request for the given groups; nothing while a run is going.
     void start(std::vector<ReviewGroup> groups);
-    // Cancels the most recent suggestion task and the run that is going, when there are.
+    // Cancels the most recent suggestion task, the run that is going and the imports whose groups are still being
+    // gathered, when there are.
     void stopLooking();
     // Offers names that look like bank text to the model and saves the safe renames as one undoable change.
     void tidyMerchantNames();
@@ -183,6 +191,9 @@ private:
     // start while an earlier run is still going, and Stop must reach that run too.
     std::optional<CancellationToken> lookTask_;
     std::optional<CancellationToken> runningLook_;
+    // The tasks of the imports whose groups are being gathered, by the number of their gathering.
+    std::map<std::uint64_t, CancellationToken> gatherings_;
+    std::uint64_t lastGathering_ = 0;
 };
 
 }  // namespace mossbridge

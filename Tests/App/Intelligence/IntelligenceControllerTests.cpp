@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -88,6 +90,58 @@ QString couldNot(const QString& what, const QString& why) {
     return QStringLiteral("On-Device AI couldn't ") + what + QStringLiteral(" (") + why + QStringLiteral(").");
 }
 
+// Nothing of the model's is going: no import's groups are being gathered, no run and no tidying.
+bool settled(const IntelligenceController& controller) {
+    return !controller.isGathering() && !controller.isSuggesting() && !controller.isTidying();
+}
+
+// A model server that answers slowly: each group's guess comes after 300 ms, or at once when the run is stopped.
+void answerSlowly(ScriptedModel& model) {
+    model.setFallback([](const ModelRequest& request) {
+        const bool taco = request.prompt.find("TACO SHACK") != std::string::npos;
+        Reply reply = Reply::structured(taco ? guess("Taco Shack", "Dining") : guess("Book Nook", "Books"));
+        reply.delay = std::chrono::milliseconds(300);
+        return reply;
+    });
+}
+
+// Looks, every millisecond on the GUI thread, at what the model is asked and what the controller says meanwhile:
+// the most exchanges in flight at once, the looks that found an exchange in flight while no run was under way (the
+// Review screen then offers to start one), and how many runs began.
+struct RunWatch {
+    const IntelligenceController& controller;
+    const ScriptedModel& model;
+    int mostAtOnce = 0;
+    int looksWithAnExchange = 0;
+    int looksWithoutARun = 0;
+    int runsBegun = 0;
+    bool wasSuggesting = false;
+    QTimer timer;
+
+    RunWatch(IntelligenceController& watched, const ScriptedModel& asked) : controller(watched), model(asked) {
+        QObject::connect(&watched, &IntelligenceController::changed, &timer, [this] {
+            if (controller.isSuggesting() && !wasSuggesting) ++runsBegun;
+            wasSuggesting = controller.isSuggesting();
+        });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const int running = model.running();
+            mostAtOnce = std::max(mostAtOnce, running);
+            if (running == 0) return;
+            ++looksWithAnExchange;
+            if (!controller.isSuggesting()) ++looksWithoutARun;
+        });
+        timer.start(1);
+    }
+};
+
+std::size_t asked(const ScriptedModel& model, const std::string& bankText) {
+    std::size_t count = 0;
+    for (const ScriptedModel::Recorded& request : model.requests()) {
+        if (request.prompt.find(bankText) != std::string::npos) ++count;
+    }
+    return count;
+}
+
 struct Setup {
     AppFixture fixture;
     std::unique_ptr<LedgerRuntime> runtime;
@@ -128,6 +182,8 @@ private slots:
     void aRunsFailureSentencesAreLinesOfTheirOwn();
     void stopEndsARunningSuggestionRun();
     void stopReachesARunStartedBeforeTheNewestTask();
+    void oneRunAtATimeWhileImportsLand_data();
+    void oneRunAtATimeWhileImportsLand();
     void questionsAreRefusedOrAnsweredInOrder();
     void summariesAreKeptUntilInvalidated();
     void explanationsAndLayoutsArriveOnTheGuiThread();
@@ -167,10 +223,10 @@ void IntelligenceControllerTests::afterImportSuggestsThenTidies() {
     connect(s.controller, &IntelligenceController::changed, this,
             [&] { sawTidying = sawTidying || s.controller->isTidying(); });
     s.controller->afterImport();
-    QVERIFY(s.controller->isSuggesting());
-    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting() && !s.controller->isTidying() &&
-                                 s.model->requests().size() == 3,
-                             10'000);
+    // Gathering the import's groups is not a run yet.
+    QVERIFY(s.controller->isGathering());
+    QVERIFY(!s.controller->isSuggesting());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*s.controller) && s.model->requests().size() == 3, 10'000);
     QTRY_VERIFY(s.runtime->ledger().merchant(uuid(30))->name == "Harbor Coffee");
     QVERIFY(sawTidying);
     QVERIFY(s.controller->suggestionProgress().isEmpty());
@@ -198,7 +254,7 @@ void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
     connect(s.controller, &IntelligenceController::changed, this,
             [&] { sawFiling = sawFiling || s.controller->isFilingTransactions(); });
     s.controller->afterImport();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*s.controller), 10'000);
     QVERIFY(sawFiling);
     QCOMPARE(s.runtime->ledger().aiFiledUnchecked().size(), std::size_t(4));
     QCOMPARE(s.runtime->statusMessage(),
@@ -249,7 +305,7 @@ void IntelligenceControllerTests::aRunThatGotNothingSaysSo() {
     } else {
         s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting() && !s.controller->isTidying(), 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*s.controller), 10'000);
     const std::size_t tidied = afterImport && serverFails ? 1 : 0;
     QTRY_COMPARE(s.model->requests().size(), std::size_t(2) + tidied);
     QTRY_VERIFY(!s.controller->isTidying());
@@ -425,7 +481,7 @@ bool runOnce(Setup& s, bool afterImport = false) {
     } else {
         s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
     }
-    return QTest::qWaitFor([&] { return !s.controller->isSuggesting() && !s.controller->isTidying(); }, 10'000);
+    return QTest::qWaitFor([&] { return settled(*s.controller); }, 10'000);
 }
 
 }  // namespace
@@ -535,6 +591,55 @@ void IntelligenceControllerTests::stopReachesARunStartedBeforeTheNewestTask() {
     s.controller->stopLooking();
     QTRY_VERIFY_WITH_TIMEOUT(!s.controller->isSuggesting(), 5'000);
     QCOMPARE(s.model->requests().size(), std::size_t(1));
+}
+
+void IntelligenceControllerTests::oneRunAtATimeWhileImportsLand_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("the run goes to its end") << "never";
+    QTest::newRow("Stop once the imports' groups are gathered") << "gathered";
+    QTest::newRow("Stop while they are gathered") << "gathering";
+}
+
+// Review's run waits on a slow model server while two imports land one after the other. Their groups are gathered
+// off the window, which is no run, and the runs that follow return at once: one exchange at a time, each group asked
+// once, `isSuggesting` true for exactly Review's run, and Stop ends that run with nothing begun after it.
+void IntelligenceControllerTests::oneRunAtATimeWhileImportsLand() {
+    QFETCH(QString, stop);
+    Setup s(60'000);
+    s.set(IntelligenceController::kAutoFileKey, false);
+    s.set(IntelligenceController::kTidyNamesKey, false);
+    answerSlowly(*s.model);
+    RunWatch watch(*s.controller, *s.model);
+    s.controller->start(IntelligenceTasks::groupsAfterImport(s.runtime->ledger()));
+    QTRY_COMPARE(s.model->requests().size(), std::size_t(1));
+    for (int landed = 0; landed < 2; ++landed) {
+        s.controller->afterImport();
+        QVERIFY(s.controller->isGathering());
+        QVERIFY(s.controller->isSuggesting());
+        if (stop != "gathering") QTRY_VERIFY(!s.controller->isGathering());
+    }
+    if (stop != "never") {
+        s.controller->stopLooking();
+        const std::size_t askedBeforeStop = s.model->requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*s.controller), 5'000);
+        QTest::qWait(700);  // long enough for another run to ask about a group
+        QCOMPARE(s.model->requests().size(), askedBeforeStop);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*s.controller), 10'000);
+        QTest::qWait(700);
+        QCOMPARE(asked(*s.model, "TACO SHACK"), std::size_t(1));
+        QCOMPARE(asked(*s.model, "BOOK NOOK"), std::size_t(1));
+        QCOMPARE(s.model->requests().size(), std::size_t(2));
+        QCOMPARE(s.runtime->statusMessage(),
+                 QStringLiteral("It suggested merchants for 2 groups; approve them in Review."));
+    }
+    QVERIFY(settled(*s.controller));
+    QVERIFY(s.controller->suggestionProgress().isEmpty());
+    QCOMPARE(s.model->running(), 0);
+    QCOMPARE(watch.mostAtOnce, 1);
+    QVERIFY(watch.looksWithAnExchange > 0);
+    QCOMPARE(watch.looksWithoutARun, 0);
+    QCOMPARE(watch.runsBegun, 1);
 }
 
 void IntelligenceControllerTests::questionsAreRefusedOrAnsweredInOrder() {
