@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -32,7 +33,7 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
         if (leaves() == code) return;
         queued_ = code;
         runtime_.edit(
-            "the report currency", LedgerEdit::keyedByRecords(),
+            "the report currency", settingKey(QStringLiteral("report currency")),
             [code](Ledger& ledger) {
                 return ledger.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
             },

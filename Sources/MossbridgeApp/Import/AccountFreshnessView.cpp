@@ -14,6 +14,7 @@
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Reports/AccountFreshness.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -37,9 +38,7 @@ AccountFreshnessRow::AccountFreshnessRow(QWidget* parent)
     line->addWidget(symbol_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QFont nameFont = Theme::bodyFont();
-    nameFont.setWeight(QFont::Medium);
-    name_->setFont(nameFont);
+    name_->setFont(Theme::withWeight(Theme::bodyFont(), QFont::Medium));
     texts->addWidget(name_);
     texts->addWidget(lastImport_);
     texts->addWidget(confirmation_);
@@ -183,18 +182,18 @@ void AccountFreshnessView::confirmCurrent(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
     const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kCurrentChoice);
-    runtime_.edit(what, LedgerEdit::keyedByRecords(), [id = *id, today = runtime_.today()](Ledger& ledger) {
-        return ledger.acknowledge({DataNote::Acknowledgement::upToDate(id, today)});
-    });
+    const auto answer = DataNote::Acknowledgement::upToDate(*id, runtime_.today());
+    runtime_.edit(what, reportNotesKey({answer}),
+                  [answer](Ledger& ledger) { return ledger.acknowledge({answer}); });
 }
 
 void AccountFreshnessView::confirmRarelyUsed(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
     const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kOccasionalChoice);
-    runtime_.edit(what, LedgerEdit::keyedByRecords(), [id = *id](Ledger& ledger) {
-        return ledger.acknowledge({DataNote::Acknowledgement::rarelyUsed(id)});
-    });
+    const auto answer = DataNote::Acknowledgement::rarelyUsed(*id);
+    runtime_.edit(what, reportNotesKey({answer}),
+                  [answer](Ledger& ledger) { return ledger.acknowledge({answer}); });
 }
 
 }  // namespace mossbridge

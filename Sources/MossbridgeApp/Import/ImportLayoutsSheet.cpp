@@ -13,11 +13,13 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "Appearance/Theme.h"
 #include "Controls/SaveDialog.h"
 #include "Controls/SheetFocus.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Import/LayoutFile.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -42,7 +44,7 @@ ImportLayoutsSheet::ImportLayoutsSheet(LedgerRuntime& runtime, QWidget* parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     auto* heading = new QLabel("Bank file layouts", this);
-    heading->setFont(ImportStyle::serifFont(28));
+    heading->setFont(Theme::sheetTitleFont());
     layout->addWidget(heading);
     search_->setPlaceholderText("Find a bank or saved layout");
     layout->addWidget(search_);
@@ -139,6 +141,7 @@ void ImportLayoutsSheet::sync() {
         shown_[id] = profile;
         entry->setText(0, q(profile.name));
         entry->setText(1, profile.isBuiltIn ? "Built in" : "Saved by you");
+        entry->setFont(1, Theme::captionFont());
         fillDetail(entry, profile);
     }
     recolor();
@@ -235,9 +238,12 @@ void ImportLayoutsSheet::importLayoutFile(const QString& path) {
         runtime_.setErrorMessage(kImportFailed + QString::fromUtf8(error.what()));
         return;
     }
-    // Named as the sheet lists it, for the failure's sentence.
+    // Named as the sheet lists it, for the failure's sentence. A layout file read again gets a new id, so the
+    // change is known by the layout's name: importing it again takes the failure of the first try away.
     runtime_.edit(QString::fromUtf8("the saved layout \u201C") + q(profile.name) + QString::fromUtf8("\u201D"),
-                  LedgerEdit::keyedByRecords(), [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
+                  changeKey(QStringLiteral("imported layout"), RecordKind::profile,
+                            std::vector<RecordID>{RecordID(std::string_view(profile.name))}),
+                  [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 }
 
 }  // namespace mossbridge

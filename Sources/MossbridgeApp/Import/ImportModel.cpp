@@ -15,6 +15,7 @@
 
 #include "Import/BankFileAnalysis.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -479,7 +480,8 @@ bool ImportModel::applyMapping(const ImportProfile& profile, const UUID& id) {
         return false;
     }
     // A failed save shows the runtime's own sentence; the file is still read with the layout.
-    runtime_.edit("the layout", LedgerEdit::keyedByRecords(),
+    runtime_.edit("the layout",
+                  changeKey(QStringLiteral("layout"), RecordKind::profile, std::vector<RecordID>{RecordID(profile.id)}),
                   [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
 
     const auto i = index(id);

@@ -9,7 +9,9 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/SavingButton.h"
+#include "Reports/SymbolLabel.h"
 #include "Reports/SymbolRow.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -38,14 +40,14 @@ SavingButton* savingButton(const QString& text, QWidget* parent, QWidget** holde
     auto* row = new QHBoxLayout(*holder);
     row->setContentsMargins(0, 0, 0, 0);
     auto* button = new SavingButton(text, *holder);
-    button->setFont(Theme::interfaceFont(11));
+    button->setFont(Theme::subheadlineFont());  // the small control size
     row->addWidget(button);
     return button;
 }
 
 QPushButton* smallButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    button->setFont(Theme::interfaceFont(11));
+    button->setFont(Theme::subheadlineFont());  // the small control size
     return button;
 }
 
@@ -78,7 +80,7 @@ void DataNotesView::acknowledge(const std::vector<Acknowledgement>& acknowledgem
     LedgerRuntime* runtime = &runtime_;
     QPointer<SavingButton> button = pressed;
     runtime_.edit(
-        "the report notes", LedgerEdit::keyedByRecords(),
+        "the report notes", reportNotesKey(acknowledgements),
         [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); }, nullptr,
         [runtime, button](bool saved) {
             if (button) button->setSaving(false);
@@ -121,7 +123,7 @@ void DataNotesView::rebuild() {
         const InkSource ink = warning ? InkSource(&Theme::orange) : InkSource(&Theme::secondaryText);
         auto* symbol = new QLabel(Theme::symbolText(warning ? "exclamationmark.circle" : "info.circle"), this);
         symbol->setObjectName(warning ? QStringLiteral("warningSymbol") : QStringLiteral("infoSymbol"));
-        symbol->setFont(Theme::symbolFont(14));
+        symbol->setFont(Theme::symbolFont(symbolSizeFor(Theme::calloutFont())));
         setInk(symbol, ink);
         auto* text = new WrappingLabel(fromUtf8(note.text), this);
         text->setObjectName(QStringLiteral("noteText"));

@@ -13,6 +13,7 @@
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
@@ -45,13 +46,30 @@ PaymentServicesPicker::PaymentServicesPicker(LedgerRuntime& runtime, QWidget* pa
     refresh();
 }
 
-void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
-    change([services](std::set<PaymentService>& chosen) { chosen = services; });
+namespace {
+
+// Each write stores the whole list, but what the user chose is one service (a toggle) or every one ("Select All",
+// "Clear All"): the change is named by the services it chose, so that turning another service on after a refused
+// one leaves the refused one named, while a later choice of every service stands in for it.
+QString serviceKey(PaymentService service) {
+    return settingKey("payment service " + serviceName(service));
 }
 
-void PaymentServicesPicker::change(std::function<void(std::set<PaymentService>&)> how) {
+QString everyServiceKey() {
+    std::vector<QString> parts;
+    for (auto service : kServices) parts.push_back(serviceKey(service));
+    return changeKeyOfParts(std::move(parts));
+}
+
+}  // namespace
+
+void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
+    change(everyServiceKey(), [services](std::set<PaymentService>& chosen) { chosen = services; });
+}
+
+void PaymentServicesPicker::change(const QString& key, std::function<void(std::set<PaymentService>&)> how) {
     runtime_.edit(
-        "the payment services", LedgerEdit::keyedByRecords(),
+        "the payment services", key,
         [how](Ledger& ledger) {
             const auto& stored = ledger.settings->paymentServices;
             std::set<PaymentService> chosen(stored.begin(), stored.end());
@@ -85,7 +103,7 @@ void PaymentServicesPicker::refresh() {
         toggle->setCheckable(true);
         toggle->setChecked(current.count(service) != 0);
         connect(toggle, &QAction::toggled, this, [this, service](bool on) {
-            change([service, on](std::set<PaymentService>& chosen) {
+            change(serviceKey(service), [service, on](std::set<PaymentService>& chosen) {
                 if (on) {
                     chosen.insert(service);
                 } else {
@@ -242,7 +260,7 @@ PaymentServicesCard::PaymentServicesCard(const ReportContext& context, QWidget* 
         auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("serviceFigure"));
         value->setAccessibleName(title);
-        value->setFont(Theme::withMonospacedDigits(Theme::serifFont(27)));
+        value->setFont(Theme::activityFigureFont());
         figure->addWidget(value);
         figures->addLayout(figure);
         figures_.push_back(value);

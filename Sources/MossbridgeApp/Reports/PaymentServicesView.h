@@ -41,7 +41,8 @@ public:
 private:
     // Changes the stored choice in the runtime's queue of writes: `how` runs on the services stored when the
     // write's turn comes, so a change made while another waits builds on it.
-    void change(std::function<void(std::set<PaymentService>&)> how);
+    // `key` names the services it sets (see the .cpp).
+    void change(const QString& key, std::function<void(std::set<PaymentService>&)> how);
     void refresh();
 
     LedgerRuntime& runtime_;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Ledger/Ledger.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/Money.h"
@@ -96,7 +97,7 @@ void saveBudget(LedgerRuntime& runtime, const UUID& categoryID, const QString& t
     // to be corrected, and the runtime shows why.
     const QString saved = cents ? qs(Money::decimalString(*cents)) : typed;
     runtime.edit(
-        "the budget", LedgerEdit::keyedByRecords(),
+        "the budget", changeKey(QStringLiteral("budget"), RecordKind::category, categoryID),
         [categoryID, cents](Ledger& ledger) { return ledger.setBudget(categoryID, cents); }, context,
         [done = std::move(done), saved, typed](bool ok) {
             if (done) done(ok ? saved : typed);
@@ -116,7 +117,7 @@ void saveSavingsGoal(LedgerRuntime& runtime, const QString& typed, QObject* cont
         }
     }
     runtime.edit(
-        "the savings goal", LedgerEdit::keyedByRecords(),
+        "the savings goal", settingKey(QStringLiteral("savings goal")),
         [goal](Ledger& ledger) {
             const std::string currency = ledger.settings->reportCurrency;
             return ledger.updateSettings([&](LedgerSettings& settings) {

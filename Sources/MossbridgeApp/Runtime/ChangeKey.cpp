@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include <QCryptographicHash>
+#include <QStringList>
 
 namespace mossbridge {
 
@@ -45,6 +46,9 @@ void appendRecords(QString& key, RecordKind kind, std::vector<RecordID>& ids) {
            QString::fromLatin1(digest.result().toHex());
 }
 
+// Never in a part: parts are built from kinds, names and ids.
+constexpr QChar kPartSeparator(0x1E);
+
 QString opening(const QString& change) {
     return change.isEmpty() ? QStringLiteral("the change") : change;
 }
@@ -76,6 +80,51 @@ QString changeKey(const QString& change, const LedgerDelta& delta) {
         key += QStringLiteral("|/");
     }
     return key;
+}
+
+QString changeKeyOfParts(std::vector<QString> parts) {
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+    if (parts.empty()) return opening({});
+    QString key = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) key += kPartSeparator + parts[i];
+    return key;
+}
+
+std::vector<QString> changeKeyParts(const QString& key) {
+    std::vector<QString> parts;
+    for (const QString& part : key.split(kPartSeparator, Qt::SkipEmptyParts)) parts.push_back(part);
+    return parts;
+}
+
+QString settingKey(const QString& setting) {
+    return changeKey("setting " + setting, RecordKind::settings,
+                     std::vector<RecordID>{RecordID::forKind(RecordKind::settings, kSettingsRecordID)});
+}
+
+QString reportNotesKey(const std::vector<DataNote::Acknowledgement>& answers) {
+    using Case = DataNote::Acknowledgement::Case;
+    std::vector<QString> parts;
+    for (const DataNote::Acknowledgement& answer : answers) {
+        switch (answer.which()) {
+            case Case::upToDate:
+                parts.push_back(changeKey(QStringLiteral("report note up to date"), RecordKind::account,
+                                          *answer.accountID()));
+                break;
+            case Case::historyStart:
+                parts.push_back(changeKey(QStringLiteral("report note history start"), RecordKind::account,
+                                          *answer.accountID()));
+                break;
+            case Case::rarelyUsed:
+                parts.push_back(changeKey(QStringLiteral("report note rarely used"), RecordKind::account,
+                                          *answer.accountID()));
+                break;
+            case Case::dismiss:
+                parts.push_back(settingKey("hidden note " + QString::fromStdString(answer.key())));
+                break;
+        }
+    }
+    return changeKeyOfParts(std::move(parts));
 }
 
 }  // namespace mossbridge

@@ -28,6 +28,7 @@
 
 #include "Demo/DemoLedger.h"
 #include "Reports/TransactionRows.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/JsonSettings.h"
 
 namespace mossbridge {
@@ -36,7 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStillOpeningSentence = "Mossbridge is still opening its data file. Try again in a moment.";
 constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
 
 }  // namespace
@@ -183,6 +183,7 @@ void LedgerRuntime::openOnWorker() {
         if (opened->store) opened->store->checkLoad();
         whenBack([this, opened] {
             loading_ = false;
+            forgetFailure(QString::fromUtf8(kStillOpeningKey));
             const bool adopted = adoptOpened(*opened);
             emit loadingChanged(false);
             if (adopted) checkOnWorker(opened->wasEmpty);
@@ -252,6 +253,7 @@ void LedgerRuntime::stopWorker() {
     dailyBackupRunning_ = false;
     if (loading_) {
         loading_ = false;
+        forgetFailure(QString::fromUtf8(kStillOpeningKey));
         emit loadingChanged(false);
     }
     setAfterLoadWork(false);
@@ -351,12 +353,20 @@ void LedgerRuntime::clearNotice(const QString& key) {
 void LedgerRuntime::showFailure(const QString& key, const QString& sentence) {
     std::erase_if(errors_,
                   [&key](const ShownError& shown) { return (shown.change && shown.key == key) || shown.key.isEmpty(); });
-    errors_.push_back(ShownError{key, sentence, true});
+    errors_.push_back(ShownError{key, sentence, true, mossbridge::changeKeyParts(key)});
     showErrors();
 }
 
 void LedgerRuntime::forgetFailure(const QString& key) {
-    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.change && shown.key == key; });
+    // What the saved change set again is no longer waiting in any failure; a failure goes once nothing of it waits.
+    const std::vector<QString> saved = mossbridge::changeKeyParts(key);
+    std::erase_if(errors_, [&saved](ShownError& shown) {
+        if (!shown.change) return false;
+        std::erase_if(shown.unsaved, [&saved](const QString& part) {
+            return std::find(saved.begin(), saved.end(), part) != saved.end();
+        });
+        return shown.unsaved.empty();
+    });
     showErrors();
 }
 

@@ -15,13 +15,15 @@
 //     write that went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once, on
 //     the GUI thread.
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
-//     stay as they were. The failure's sentence becomes the error text; a later write of the same change that
-//     goes through takes that sentence away.
+//     stay as they were. The failure's sentence becomes the error text; it goes once later writes that went through
+//     have set again everything the failed change would have set (its key, Runtime/ChangeKey.h), so that the
+//     user's later choice stands in its place.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
 //     the status text (cleared by the window five seconds after it was set); work that waits its turn says so
 //     with a waiting notice, which stays in the status strip until that work starts.
 //  4. Assigning a property the value it already holds emits nothing; a confirmation is not a property but an event:
-//     each one set is told, and timed, also when its text is the one already shown.
+//     each one set is told, also when its text is the one already shown (the window then keeps the time that text
+//     has).
 //  5. Nothing is saved at quit that was not asked for: every change is written when its turn comes, and writes
 //     still queued when the runtime goes away are written before it closes the store.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
@@ -113,10 +115,13 @@ struct LedgerEdit {
     // empty: "the change".
     QString what;
     // Which change this is, for the error bar and for the screens that show it waiting: a failure stays named there
-    // until an edit with the same key is saved (or the user dismisses the bar), and saving it takes away that failure
-    // and no other. Build it with `changeKey` (Runtime/ChangeKey.h) from the kind of change and its records.
+    // until the edits saved since have set again everything its key names (an edit with the same key, or edits whose
+    // keys together name each of its parts), or the user dismisses the bar. Build it with `changeKey` and its kin
+    // (Runtime/ChangeKey.h) from the kind of change, its records and, where a record holds several things the user
+    // sets apart, which one.
     // `keyedByRecords()` (empty): the name and the records the body changed, whatever their number ("the note" of
-    // one transaction is another change than "the note" of the next).
+    // one transaction is another change than "the note" of the next). Only for a change that sets each of its
+    // records whole: two changes of one record that set different things of it need keys of their own.
     QString key;
     // A key known only once the body ran (an undo names the step it undid): read from what the body returned, in
     // place of `key`.
@@ -228,8 +233,9 @@ public:
     // waiting notice shows takes the strip for its time, and the notice shows again once it is gone.
     const QString& statusMessage() const { return statusMessage_; }
     // Sets the confirmation, which the window clears five seconds after it shows; empty takes it away (the status
-    // bar's "Dismiss"). Waiting notices stay. Each setting is a confirmation of its own, also with the text already
-    // set: it is the newest source of the strip again, `confirmationSet` tells it, and its five seconds start anew.
+    // bar's "Dismiss"). Waiting notices stay. Each setting is told by `confirmationSet`, also with the text already
+    // set, and makes it the newest source of the strip again; the window times it from when it shows, except that
+    // the text it shows, set again, keeps the time it has.
     void setStatusMessage(const QString& text);
     // The confirmation set now (shown or not), for the window's timer; empty when none.
     const QString& statusConfirmation() const { return confirmation_; }
@@ -357,7 +363,7 @@ signals:
     void sectionChanged(mossbridge::AppSection section);
     void errorMessageChanged(const QString& text);
     void statusMessageChanged(const QString& text);
-    // A confirmation was set (`setStatusMessage` with a text), the same text again included: its time starts anew.
+    // A confirmation was set (`setStatusMessage` with a text), the same text again included.
     void confirmationSet();
     void transactionsFocusChanged();
     void requestFilePickerChanged(bool request);
@@ -385,6 +391,11 @@ signals:
 
 private:
     struct Opened;
+    // What an edit asked for while the data file is still being opened is answered with, and the key that names
+    // every such edit at once in the error text until the opening ends.
+    static constexpr const char* kStillOpeningSentence =
+        "Mossbridge is still opening its data file. Try again in a moment.";
+    static constexpr const char* kStillOpeningKey = "#still opening";
 
     bool openStore();
     // Opens, loads and (for a new file) writes the default ledger; never throws. Runs on any thread.
@@ -575,6 +586,8 @@ private:
         QString sentence;
         // A failed change (counted by `unsavedChangeCount`), not a notice.
         bool change = false;
+        // Of a failed change, what its key names that no save has set again since (see Runtime/ChangeKey.h).
+        std::vector<QString> unsaved;
     };
     std::vector<ShownError> errors_;
     // Numbers the changes that have no key of their own.

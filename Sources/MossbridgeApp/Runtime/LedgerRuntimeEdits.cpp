@@ -16,7 +16,8 @@
 //     both the setting and the lines as they were.
 //  7. A change that asks for a backup first ("manual-entry", "before-import") is written only after its backup
 //     exists.
-//  8. While the data file is still loading, every edit is refused with a sentence.
+//  8. While the data file is still loading, every edit is refused, all of them under one sentence that goes when the
+//     opening ends.
 //  9. The window never waits for the store: an `away` or `large` change, a change with a backup first, any change
 //     while the full check of a file just opened or restored runs, the change right after a large one (it folds the
 //     file's log in), and any change while the undo log holds a step of thousands of records (the store reads that
@@ -225,9 +226,10 @@ bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
         *savedNow = saved;
         if (done) done(saved);
     };
-    // While the data file is still being opened the runtime's own sentence says so; the edit is answered with it.
-    if (loading_ && refuseWhileBusy()) {
-        answer(pending, false, errorMessage_);
+    // While the data file is still being opened the edit is refused: every edit refused then is named by one
+    // sentence, counted as one unsaved change, and it goes once the opening ends.
+    if (loading_) {
+        answer(pending, false, QString::fromUtf8(kStillOpeningSentence), QString::fromUtf8(kStillOpeningKey));
         return false;
     }
     enqueue(std::move(pending));

@@ -26,6 +26,7 @@
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
@@ -106,7 +107,7 @@ QWidget* SettingsGroups::timeZoneSection() {
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {
         const std::string chosen = picker->itemData(index).toString().toStdString();
         runtime_.edit(
-            "the time zone", LedgerEdit::keyedByRecords(),
+            "the time zone", settingKey(QStringLiteral("time zone")),
             [chosen](Ledger& ledger) {
                 return ledger.updateSettings([&chosen](LedgerSettings& settings) { settings.timeZoneID = chosen; });
             },
@@ -342,7 +343,7 @@ QWidget* SettingsGroups::reportNotesSection() {
     showAll->setObjectName("showAllNotes");
     showAll->setEnabled(count > 0);
     connect(showAll, &QPushButton::clicked, this, [this] {
-        runtime_.edit("the report notes", LedgerEdit::keyedByRecords(),
+        runtime_.edit("the report notes", QStringLiteral("report notes shown again"),
                       [](Ledger& ledger) { return ledger.showAllReportNotes(); });
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
@@ -491,6 +492,7 @@ void SettingsGroups::showBackups(QWidget* list) {
         const BackupManager::Info& backup = backups[index];
         auto* row = new QWidget(list);
         row->setObjectName("backupRow");
+        row->setFont(Theme::calloutFont());  // the whole row, its button too
         row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);

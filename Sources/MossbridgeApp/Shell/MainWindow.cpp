@@ -75,6 +75,12 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     connect(&statusTimer_, &QTimer::timeout, this, [this] { runtime_.setStatusMessage({}); });
     connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MainWindow::statusChanged);
     connect(&runtime_, &LedgerRuntime::confirmationSet, this, [this] {
+        // The text the strip shows and times, set again, keeps its time: it goes five seconds after it first showed.
+        const QString& text = runtime_.statusConfirmation();
+        if (statusTimer_.isActive() && text == timedConfirmation_ && runtime_.statusMessage() == text &&
+            !runtime_.statusIsWaitingNotice()) {
+            return;
+        }
         statusTimer_.stop();
         confirmationToTime_ = true;
         timeConfirmation();
@@ -214,7 +220,7 @@ void MainWindow::statusChanged(const QString&) {
 
 void MainWindow::timeConfirmation() {
     // Each confirmation set gets its five seconds from when it shows: at once when it takes the strip, or once the
-    // waiting notice that holds the strip over it is gone. A waiting notice ("Saving…" while the window waits to
+    // waiting notice that holds the strip over it is gone (the text shown set again keeps the time it has). A waiting notice ("Saving…" while the window waits to
     // close, a restore waiting its turn) has no time: it stays until its work starts, however long the writes before
     // it take. A confirmation whose time ran out under such a notice is gone; set again, it is timed again.
     if (runtime_.statusConfirmation().isEmpty()) {
@@ -224,6 +230,7 @@ void MainWindow::timeConfirmation() {
     }
     if (!confirmationToTime_ || runtime_.statusIsWaitingNotice()) return;
     confirmationToTime_ = false;
+    timedConfirmation_ = runtime_.statusConfirmation();
     statusTimer_.start();
 }
 

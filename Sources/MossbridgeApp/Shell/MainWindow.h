@@ -7,8 +7,8 @@
 // The window keeps no state of its own: the detail pane shows the screen of the runtime's section (only that one:
 // other screens are built when visited), built anew from the screen registry each time the section changes, so a
 // screen's own state (search text, selections, open sheets) does not survive a visit elsewhere. A confirmation in
-// the status strip is cleared five seconds after it shows; each setting of it, the same text again or a new one,
-// restarts that time. A waiting notice has no time: "Saving…" while the window waits to
+// the status strip is cleared five seconds after it shows; a new text set meanwhile gets its own five seconds, while
+// the text shown set again keeps the time it has. A waiting notice has no time: "Saving…" while the window waits to
 // close holds the strip until it closes, and a restore waiting its turn says so until it starts. While the runtime
 // is still loading the data file the window is already up with its sidebar, and the detail pane shows a quiet
 // loading line; the section's screen is built once the ledger has been handed over.
@@ -85,6 +85,8 @@ private:
     QTimer statusTimer_;
     // A confirmation was set and its time has not started yet (a waiting notice holds the strip over it).
     bool confirmationToTime_ = false;
+    // The confirmation the timer times now.
+    QString timedConfirmation_;
     // The user closed the window while writes were pending: it decides once they have answered.
     bool closeWhenSaved_ = false;
     // The application is quitting: the window closes once nothing is saving, without a question (see below).

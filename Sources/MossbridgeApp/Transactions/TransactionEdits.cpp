@@ -40,9 +40,10 @@ LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, Tra
                        const std::optional<UUID>& categoryID, QString key) {
     const std::string label = kind == TransactionKind::transfer ? "Mark as transfer" : "Set category";
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID;
-    // A filing, as the detail's Save is: the one saved last of either takes away the failure of the other.
+    // A filing, as the detail's Save is: a transfer mark and a category both set the rows' filing, so the one saved
+    // last of either on the same rows takes away the failure of the other. Each is named as the user chose it.
     if (key.isEmpty()) key = DetailWrites::key(DetailWrite::filing, ids);
-    return LedgerEdit("the category", std::move(key),
+    return LedgerEdit(kind == TransactionKind::transfer ? "the transfer mark" : "the category", std::move(key),
                       [ids, kind, category, label, now = runtime.now()](Ledger& ledger) {
                           return ledger.classify(ids, std::nullopt, kind, category, false, label, now);
                       });

@@ -336,22 +336,29 @@ void MainWindowTests::messageBarsShowAndDismiss() {
 void MainWindowTests::statusTextTimesOutFromItsOwnSetting() {
     AppFixture fixture;
     Window w(fixture.runtime());
-    w.window.setStatusLifetimeMs(400);
+    w.window.setStatusLifetimeMs(1000);
 
-    // Set again, the same text is a new confirmation with its own time.
-    w.runtime->setStatusMessage("Undone.");
-    QTest::qWait(250);
-    w.runtime->setStatusMessage("Undone.");
-    QTest::qWait(250);
-    QCOMPARE(w.runtime->statusMessage(), QString("Undone."));
-    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 400);
+    // Set again while it shows (two notes marked as fine one after the other), the same text keeps its time: it
+    // goes when the first setting's time is up.
+    const QString marked =
+        QString::fromUtf8("Marked as fine. To bring these notes back, use Settings \u2192 Report notes.");
+    w.runtime->setStatusMessage(marked);
+    QTest::qWait(600);
+    w.runtime->setStatusMessage(marked);
+    QCOMPARE(w.runtime->statusMessage(), marked);
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 700);
 
     w.runtime->setStatusMessage("First.");
-    QTest::qWait(250);
+    QTest::qWait(600);
     w.runtime->setStatusMessage("Second.");  // a new text gets its own time
-    QTest::qWait(250);
+    QTest::qWait(600);
     QCOMPARE(w.runtime->statusMessage(), QString("Second."));
-    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 400);
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 700);
+
+    // Gone, the same text set again is a new confirmation with its own time.
+    w.runtime->setStatusMessage("Second.");
+    QTest::qWait(600);
+    QCOMPARE(w.runtime->statusMessage(), QString("Second."));
 
     // The error text has no timer.
     w.runtime->setErrorMessage("Stays.");
