@@ -16,6 +16,7 @@
 #include "../Import/ImportTestSupport.h"
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
+#include "ShownWindow.h"
 #include "LightAndDark.h"
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/SkinStore.h"
@@ -81,30 +82,12 @@ QByteArray chaseFile(const QString& description, const QList<int>& days) {
     return bytes;
 }
 
-struct Window {
-    explicit Window(std::unique_ptr<LedgerRuntime> opened)
-        : runtime(std::move(opened)), updates(runtime.get()), window(*runtime, updates) {
-        waitForWorker(*runtime);
-        window.resize(kSmallest);
-        window.show();
-        QVERIFY(QTest::qWaitFor([this] { return !runtime->isLoading(); }, 20000));
-        QCoreApplication::processEvents();
-    }
-    template <class Screen>
-    Screen* screen() const {
-        return qobject_cast<Screen*>(window.currentScreen());
-    }
-    std::unique_ptr<LedgerRuntime> runtime;
-    UpdateController updates;
-    MainWindow window;
-};
-
 // A strip that cannot scroll up and down scrolls sideways on purpose (a row of chips, a wide table row).
 bool isSidewaysStrip(const QScrollArea* area) { return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff; }
 
 // What is wrong with the page on screen: the window grown past its size, a screen wider than the pane it sits in,
 // or a scrolling page whose content is wider than its view.
-QStringList overflows(const Window& w, const QSize& size, const QString& where) {
+QStringList overflows(const LoadedWindow& w, const QSize& size, const QString& where) {
     QStringList found;
     QCoreApplication::processEvents();
     if (w.window.size() != size) {
@@ -170,7 +153,7 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
     // The skin and its style as the application applies them at start.
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     AppFixture fixture;
-    Window w(fixture.runtimeWithDemoLedger());
+    LoadedWindow w(fixture.runtimeWithDemoLedger(), kSmallest);
     ImportModel& model = ImportModel::of(*w.runtime);
     const UUID checking = [&] {
         for (const Account& account : w.runtime->ledger().accounts)

@@ -20,6 +20,7 @@
 #include "../Import/ImportTestSupport.h"
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
+#include "ShownWindow.h"
 #include "ReviewTestSupport.h"
 #include "TextRoles.h"
 #include "Appearance/SkinStore.h"
@@ -56,25 +57,6 @@ const QByteArray kSecondFile =
     "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
     "DEBIT,02/17/2026,CORNER CAFE 17 SEATTLE WA,-4.50,DEBIT_CARD,4946.56,,\n"
     "DEBIT,02/18/2026,HARBOR HARDWARE 4410,-12.00,DEBIT_CARD,4934.56,,\n";
-
-struct Window {
-    explicit Window(std::unique_ptr<LedgerRuntime> opened)
-        : runtime(std::move(opened)), updates(runtime.get()), window(*runtime, updates) {
-        waitForWorker(*runtime);
-        // The smallest window, where texts that fit their place are at their tightest.
-        window.resize(1000, 680);
-        window.show();
-        QVERIFY(QTest::qWaitFor([this] { return !runtime->isLoading(); }, 20000));
-        QCoreApplication::processEvents();
-    }
-    template <class Screen>
-    Screen* screen() const {
-        return qobject_cast<Screen*>(window.currentScreen());
-    }
-    std::unique_ptr<LedgerRuntime> runtime;
-    UpdateController updates;
-    MainWindow window;
-};
 
 using Pick = std::function<bool(const ShownText&)>;
 
@@ -222,7 +204,8 @@ void TextRolesTests::textsAWidgetPaintsAreSeenInTheirFont() {
 void TextRolesTests::everyScreenAndSheetShowsRoleFonts() {
     AppFixture fixture;
     const Ledger ledger = demoWithExtras(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()));
-    Window w(fixture.runtimeWith(ledger));
+    // The smallest window, where texts that fit their place are at their tightest.
+    LoadedWindow w(fixture.runtimeWith(ledger), QSize(1000, 680));
     QMap<QString, QList<ShownText>> screens;
 
     // Import: one file imported (its lines keep their bank text), a second waiting with its plan.
@@ -375,7 +358,7 @@ void TextRolesTests::everyScreenAndSheetShowsRoleFonts() {
 
     // Review with nothing to do.
     AppFixture bareFixture;
-    Window bare(bareFixture.runtime());
+    LoadedWindow bare(bareFixture.runtime(), QSize(1000, 680));
     bare.runtime->setSection(AppSection::review);
     QCoreApplication::processEvents();
     auto* caughtUp = bare.screen<ReviewView>();
