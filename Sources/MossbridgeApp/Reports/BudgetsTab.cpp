@@ -1,7 +1,9 @@
 #include "Reports/BudgetsTab.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -100,9 +102,12 @@ BudgetEditorRow::BudgetEditorRow(LedgerRuntime& runtime, const LedgerCategory& c
     unit_ = new QLabel(QStringLiteral("per month"), this);
     unit_->setObjectName(QStringLiteral("budgetUnit"));
     unit_->setForegroundRole(QPalette::PlaceholderText);
-    // As wide as either of its texts, so the field beside it never moves.
-    unit_->setMinimumWidth(std::max(unit_->fontMetrics().horizontalAdvance(unit_->text()),
-                                    unit_->fontMetrics().horizontalAdvance(QString::fromUtf8(SheetSave::kSavingTitle))));
+    // As wide as the wider of its texts, whatever it shows, so the field beside it never moves: a fixed width, since
+    // a label's own size follows the text it shows, rounded its own way.
+    const QFontMetricsF metrics(unit_->font());
+    unit_->setFixedWidth(int(std::ceil(std::max(metrics.horizontalAdvance(unit_->text()),
+                                                metrics.horizontalAdvance(QString::fromUtf8(SheetSave::kSavingTitle))))) +
+                         1);
     layout->addWidget(unit_);
     showCategory(category, colors);
     fill(false);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -482,8 +483,14 @@ void ReportsLayoutTests::budgetFieldIsHeldWhileItWaits() {
     const UUID categoryID = category->id;
     BudgetEditorRow* row = tab->editor(categoryID);
     QVERIFY(row != nullptr);
-    QTest::qWait(50);
-    const int left = row->field()->mapTo(&view, QPoint(0, 0)).x();
+    // The field's place is read once the page has taken its whole layout (its scroll bar included), which a busy
+    // machine gives it late.
+    int left = row->field()->mapTo(&view, QPoint(0, 0)).x();
+    QTRY_VERIFY([&] {
+        QTest::qWait(100);
+        const int now = row->field()->mapTo(&view, QPoint(0, 0)).x();
+        return std::exchange(left, now) == now;
+    }());
     row->field()->setFocus();
     QTRY_VERIFY(row->field()->hasFocus());
     row->field()->selectAll();
