@@ -220,9 +220,10 @@ void MainWindow::statusChanged(const QString&) {
 
 void MainWindow::timeConfirmation() {
     // Each confirmation set gets its five seconds from when it shows: at once when it takes the strip, or once the
-    // waiting notice that holds the strip over it is gone (the text shown set again keeps the time it has). A waiting notice ("Saving…" while the window waits to
-    // close, a restore waiting its turn) has no time: it stays until its work starts, however long the writes before
-    // it take. A confirmation whose time ran out under such a notice is gone; set again, it is timed again.
+    // waiting notice that holds the strip over it is gone (the text shown, set again, keeps the time it has). A
+    // waiting notice ("Saving…" while the window waits to close, a restore waiting its turn) has no time: it stays
+    // until its work starts, however long the writes before it take. A confirmation whose time ran out under such a
+    // notice is gone; set again, it is timed again.
     if (runtime_.statusConfirmation().isEmpty()) {
         confirmationToTime_ = false;
         statusTimer_.stop();
