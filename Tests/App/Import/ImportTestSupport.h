@@ -86,6 +86,24 @@ inline bool waitIdle(const ImportModel& model, int timeoutMs = 20000) {
     return QTest::qWaitFor([&model] { return !model.isBusy(); }, timeoutMs);
 }
 
+// The first checking account of the ledger that is not archived; an empty id when there is none.
+inline UUID firstCheckingAccount(const Ledger& ledger) {
+    for (const Account& account : ledger.accounts)
+        if (account.type == AccountType::checking && !account.isArchived) return account.id;
+    return UUID{};
+}
+
+// Drops the file at `path` on `target` and, once its plan is made, files it into `account` unless the model found
+// the account itself.
+inline void addFileFor(QWidget* target, ImportModel& model, const QString& path, const UUID& account) {
+    QVERIFY(dropFiles(target, {path}));
+    QVERIFY(waitIdle(model));
+    QVERIFY(!model.files().empty());
+    const ImportFile& file = model.files().back();
+    if (!file.choice.isExisting()) model.setChoice(ImportFile::AccountChoice::existing(account), file.id);
+    QVERIFY(waitIdle(model));
+}
+
 // Holds a write made away from the window in flight until it is opened (or the gate goes away), so that what is
 // asked for meanwhile waits its turn behind it.
 struct WriteGate {

@@ -536,9 +536,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
 
 void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     AppFixture fixture;
-    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
-                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
     ReviewView view(*runtime);
     view.resize(1000, 1400);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
@@ -560,9 +558,7 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
 
 void ReviewScreenTests::suggestionBecomesARule() {
     AppFixture fixture;
-    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
-                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
     ReviewView view(*runtime);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     const auto suggestions = RuleSuggester::suggestions(runtime->ledger());
@@ -739,9 +735,7 @@ void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
 
 void ReviewScreenTests::labelsFollowTheAppearance() {
     AppFixture fixture;
-    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
-                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
     ReviewView view(*runtime);
     view.resize(1000, 1400);
     view.show();
@@ -1592,9 +1586,7 @@ void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome_data() {
 void ReviewScreenTests::aSectionsButtonReadsSavingUntilItsOutcome() {
     QFETCH(QString, pressed);
     AppFixture fixture;
-    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
-                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
     ReviewView view(*runtime);
     QVERIFY(showActive(view, QSize(1000, 1400)));
     QTRY_VERIFY(shows(view, "modelFilings") && shows(view, "stalePending"));
@@ -1744,9 +1736,7 @@ void ReviewScreenTests::theModelFilingsEditorAndAllLookRightHoldEachOther() {
 // font; a pending charge's date line in the caption font; a suggested rule's title in the callout font at medium weight.
 void ReviewScreenTests::theSectionsRowsUseTheirTextStyles() {
     AppFixture fixture;
-    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
-                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
     ReviewView view(*runtime);
     QVERIFY(showActive(view, QSize(1000, 1400)));
     QTRY_VERIFY(shows(view, "modelFilings") && shows(view, "stalePending") && shows(view, "suggestedRules"));
@@ -1787,9 +1777,7 @@ void ReviewScreenTests::theSectionsRowsUseTheirTextStyles() {
 // detail line is a caption, and the empty state's sentence, only in the secondary colour, is at the body size.
 void ReviewScreenTests::namedTextsTakeTheirRolesFont() {
     AppFixture fixture;
-    Ledger ledger = mossbridge::testing::demoWithExtras(fixture.demoLedger(),
-                                                        LocalDate::today("America/Los_Angeles", fixture.now()));
-    auto runtime = fixture.runtimeWith(ledger);
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
     ReviewView view(*runtime);
     QVERIFY(showActive(view, QSize(1000, 1400)));
     QTRY_VERIFY(!view.cards().empty());

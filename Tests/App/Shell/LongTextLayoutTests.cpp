@@ -155,22 +155,13 @@ void LongTextLayoutTests::longTextsWidenNoPage() {
     AppFixture fixture;
     LoadedWindow w(fixture.runtimeWithDemoLedger(), kSmallest);
     ImportModel& model = ImportModel::of(*w.runtime);
-    const UUID checking = [&] {
-        for (const Account& account : w.runtime->ledger().accounts)
-            if (account.type == AccountType::checking && !account.isArchived) return account.id;
-        return UUID{};
-    }();
+    const UUID checking = firstCheckingAccount(w.runtime->ledger());
 
     // The long file is imported, so that the history names it, and a second one of the same name waits.
     const auto addFile = [&](const QString& folder, const QList<int>& days) {
         const QString path = fixture.folder() + "/" + folder + "/" + kFileName;
         writeText(path, chaseFile(kDescription, days));
-        QVERIFY(dropFiles(w.screen<ImportView>(), {path}));
-        QVERIFY(waitIdle(model));
-        QVERIFY(!model.files().empty());
-        const ImportFile& file = model.files().back();
-        if (!file.choice.isExisting()) model.setChoice(ImportFile::AccountChoice::existing(checking), file.id);
-        QVERIFY(waitIdle(model));
+        addFileFor(w.screen<ImportView>(), model, path, checking);
     };
     w.runtime->setSection(AppSection::importFiles);
     QCoreApplication::processEvents();

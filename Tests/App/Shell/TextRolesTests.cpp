@@ -210,20 +210,11 @@ void TextRolesTests::everyScreenAndSheetShowsRoleFonts() {
 
     // Import: one file imported (its lines keep their bank text), a second waiting with its plan.
     ImportModel& model = ImportModel::of(*w.runtime);
-    const UUID checking = [&] {
-        for (const Account& account : w.runtime->ledger().accounts)
-            if (account.type == AccountType::checking && !account.isArchived) return account.id;
-        return UUID{};
-    }();
+    const UUID checking = firstCheckingAccount(w.runtime->ledger());
     const auto addFile = [&](const QString& name, const QByteArray& bytes) {
         const QString path = fixture.folder() + "/" + name;
         writeText(path, bytes);
-        QVERIFY(dropFiles(w.screen<ImportView>(), {path}));
-        QVERIFY(waitIdle(model));
-        QVERIFY(!model.files().empty());
-        const ImportFile& file = model.files().back();
-        if (!file.choice.isExisting()) model.setChoice(ImportFile::AccountChoice::existing(checking), file.id);
-        QVERIFY(waitIdle(model));
+        addFileFor(w.screen<ImportView>(), model, path, checking);
     };
     w.runtime->setSection(AppSection::importFiles);
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,12 @@ inline Ledger demoWithExtras(const Ledger& demo, LocalDate today) {
         ledger.transactions.put(t);
     }
     return ledger;
+}
+
+// A runtime over the demo household with the extras above, as of the fixture's today.
+inline std::unique_ptr<LedgerRuntime> runtimeWithExtras(const AppFixture& fixture) {
+    return fixture.runtimeWith(
+        demoWithExtras(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now())));
 }
 
 }  // namespace mossbridge::testing
