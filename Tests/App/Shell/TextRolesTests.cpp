@@ -275,8 +275,16 @@ void TextRolesTests::everyScreenAndSheetShowsRoleFonts() {
             auto* toggle = reports->findChild<QAbstractButton*>("categoryToggle");
             QVERIFY(toggle);
             toggle->click();
-            QVERIFY(QTest::qWaitFor([reports] { return reports->findChild<QWidget*>("merchantCount") != nullptr; },
-                                    5000));
+            // The opened category's rows are read once they show, which a busy machine gives them late.
+            QVERIFY(QTest::qWaitFor(
+                [reports] {
+                    for (const char* name : {"merchantCount", "merchantAmount"}) {
+                        const QWidget* shown = reports->findChild<QWidget*>(name);
+                        if (!shown || !shown->isVisible()) return false;
+                    }
+                    return true;
+                },
+                10000));
             QCoreApplication::processEvents();
         }
         screens["reports " + title(tab)] = shownTexts(*reports);
