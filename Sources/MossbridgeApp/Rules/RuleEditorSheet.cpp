@@ -2,10 +2,14 @@
 
 #include <unicode/regex.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrent>
 
@@ -58,7 +62,157 @@ ErrorLabel* errorLabel(QWidget* parent) {
     return label;
 }
 
+// The form's scroll area. It keeps the field that has the focus whole in view: when the field takes the focus,
+// however it came to it (Tab, Shift+Tab, a click, the sheet opening); at each key typed into it; and when the form's
+// room or content changes under it. The lines that belong to a field (its caption, its message) come into view with
+// it while they show, and so does a little of what is around it when the form has the room. Nothing else scrolls the
+// form: scrolled away by the user, it stays so until the next key.
+class FormArea : public QScrollArea {
+public:
+    explicit FormArea(QWidget* parent) : QScrollArea(parent) {
+        // The range changes whenever the form's room or its content does, once both have their new size.
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+            if (QWidget* focused = window()->focusWidget()) bringIntoView(focused);
+        });
+    }
+
+    // Watches every field of the form, once it is in place; `margin` is how much of what is around a field shows
+    // with it where the form has the room.
+    void watchFields(int margin) {
+        margin_ = margin;
+        for (QWidget* field : widget()->findChildren<QWidget*>()) {
+            if (field->focusPolicy() != Qt::NoFocus) field->installEventFilter(this);
+        }
+    }
+
+    // `lines` come into view with `field` while they show.
+    void keepWith(QWidget* field, QWidgetList lines) { companions_.push_back({field, std::move(lines)}); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != widget() && watched->isWidgetType()) {
+            if (event->type() == QEvent::FocusIn) {
+                bringIntoView(static_cast<QWidget*>(watched));
+            } else if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                const bool modifierAlone = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                                           key == Qt::Key_Meta || key == Qt::Key_AltGr;
+                if (!modifierAlone) bringIntoView(static_cast<QWidget*>(watched));
+            }
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    // Tab and Shift+Tab only move the focus: the field that takes it comes into view as every field does, with its
+    // lines, rather than by the scroll area's own rule.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+private:
+    struct Companions {
+        QWidget* field;
+        QWidgetList lines;
+    };
+
+    void bringIntoView(QWidget* field) {
+        QWidget* content = widget();
+        if (!content || !content->isAncestorOf(field) || !field->isVisibleTo(content)) return;
+        auto placeOf = [content](const QWidget* part) {
+            return QRect(part->mapTo(content, QPoint(0, 0)), part->size());
+        };
+        QRect whole = placeOf(field);
+        for (const Companions& companions : companions_) {
+            if (companions.field != field) continue;
+            for (const QWidget* line : companions.lines) {
+                if (line->isVisibleTo(content)) whole |= placeOf(line);
+            }
+        }
+        const int shown = viewport()->height();
+        QRect wanted = whole.adjusted(0, -margin_, 0, margin_);
+        if (wanted.height() > shown) wanted = whole;
+        QScrollBar* bar = verticalScrollBar();
+        int value = bar->value();
+        if (wanted.height() > shown || wanted.top() < value) {
+            value = wanted.top();
+        } else if (wanted.bottom() >= value + shown) {
+            value = wanted.bottom() + 1 - shown;
+        }
+        bar->setValue(value);
+    }
+
+    int margin_ = 0;
+    std::vector<Companions> companions_;
+};
+
 }  // namespace
+
+// The room of the box of what the rule would do. It asks for the height the box has needed at its tallest since it
+// first showed, at the width of the form beside it, and never less, so the box coming, going or losing lines moves
+// nothing around it; the box stands at its top. Short of that height the room gives way, down to the box's summary,
+// and the rest of the box scrolls in it.
+class RuleEditorSheet::PreviewRoom : public QScrollArea {
+public:
+    PreviewRoom(QGroupBox* box, QWidget* alongside, QWidget* parent)
+        : QScrollArea(parent), box_(box), alongside_(alongside) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto* content = new BoxHolder(this);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        box->setParent(content);
+        column->addWidget(box);
+        column->addStretch(1);
+        setWidget(content);
+    }
+
+    // Grows the room to what the box needs now; called as its lines change.
+    void fit() {
+        const QWidget* content = widget();
+        const int width = alongside_->width();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        // The summary is the box's first line.
+        int floor = box_->contentsMargins().top() + box_->contentsMargins().bottom();
+        if (const QLayout* lines = box_->layout()) {
+            floor += lines->contentsMargins().top() + lines->contentsMargins().bottom();
+            if (QLayoutItem* summary = lines->itemAt(0)) floor += summary->sizeHint().height();
+        }
+        if (needed <= room_ && floor <= floor_) return;
+        room_ = std::max(room_, needed);
+        floor_ = std::max(floor_, floor);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), room_}; }
+    QSize minimumSizeHint() const override {
+        return {QScrollArea::minimumSizeHint().width(), std::min(floor_, room_)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        // Narrower, the box's sentences may take more lines.
+        if (event->size().width() != event->oldSize().width()) fit();
+    }
+
+private:
+    // Its least height is the box's at the width it is given: the box's own least height is at its narrowest, where
+    // its sentences wrap onto more lines, and would make the room scroll a box that fits.
+    class BoxHolder : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QSize minimumSizeHint() const override {
+            const QSize least = QWidget::minimumSizeHint();
+            return hasHeightForWidth() ? QSize(least.width(), 0) : least;
+        }
+    };
+
+    QGroupBox* box_;
+    QWidget* alongside_;
+    int room_ = 0;
+    int floor_ = 0;
+};
 
 RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent)
     : QDialog(parent), runtime_(runtime), guard_(runtime), draft_(std::move(draft)) {
@@ -77,9 +231,9 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
                        "and to everything you haven't set by hand."),
         this));
 
-    // The form scrolls on its own, so a short window never squeezes a field; the preview stands under it, in view
-    // while the text is typed.
-    auto* scroll = new QScrollArea(this);
+    // The form scrolls on its own, so a short window never squeezes a field; the preview stands under it, and the
+    // field that has the focus is kept in view.
+    auto* scroll = new FormArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,14 +269,16 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     minimum_ = new QLineEdit(this);
     minimum_->setObjectName(QStringLiteral("minimum"));
     minimumError_ = errorLabel(this);
-    lower->addWidget(ScreenParts::secondary(QStringLiteral("At least (optional)"), Theme::bodyFont(), this));
+    QLabel* lowerCaption = ScreenParts::secondary(QStringLiteral("At least (optional)"), Theme::bodyFont(), this);
+    lower->addWidget(lowerCaption);
     lower->addWidget(minimum_);
     lower->addWidget(minimumError_);
     auto* upper = new QVBoxLayout;
     maximum_ = new QLineEdit(this);
     maximum_->setObjectName(QStringLiteral("maximum"));
     maximumError_ = errorLabel(this);
-    upper->addWidget(ScreenParts::secondary(QStringLiteral("At most (optional)"), Theme::bodyFont(), this));
+    QLabel* upperCaption = ScreenParts::secondary(QStringLiteral("At most (optional)"), Theme::bodyFont(), this);
+    upper->addWidget(upperCaption);
     upper->addWidget(maximum_);
     upper->addWidget(maximumError_);
     // Two columns of one width, their lines at the top: a sentence under one bound moves neither field.
@@ -147,20 +303,23 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
     scroll->setObjectName(QStringLiteral("ruleForm"));
+    // However short the sheet, the form keeps two rows: the field typed in and the line under it (the message under
+    // the text). Above that the form gives way before the box does.
+    const int spacing = std::max(form->verticalSpacing(), 0);
+    scroll->setMinimumHeight(2 * (name_->sizeHint().height() + spacing));
     column->addWidget(scroll, 1);
+    scroll->watchFields(spacing);
+    scroll->keepWith(pattern_, {regexError_});
+    scroll->keepWith(minimum_, {lowerCaption, minimumError_});
+    scroll->keepWith(maximum_, {upperCaption, maximumError_});
 
-    // The box's room: shown with the box's first showing, as tall as the box has been since.
-    previewPlace_ = new QWidget(this);
-    previewPlace_->setObjectName(QStringLiteral("previewPlace"));
-    previewPlace_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto* place = new QVBoxLayout(previewPlace_);
-    place->setContentsMargins(0, 0, 0, 0);
-    previewBox_ = ScreenParts::sectionBox(QStringLiteral("What this rule would do"), 6, previewPlace_);
+    // The box's room: shown with the box's first showing.
+    previewBox_ = ScreenParts::sectionBox(QStringLiteral("What this rule would do"), 6, this);
     previewBox_->setObjectName(QStringLiteral("rulePreview"));
     previewLines_ = ScreenParts::columnOf(previewBox_);
     previewBox_->installEventFilter(this);
-    place->addWidget(previewBox_);
-    place->addStretch(1);
+    previewPlace_ = new PreviewRoom(previewBox_, scroll, this);
+    previewPlace_->setObjectName(QStringLiteral("previewPlace"));
     previewPlace_->hide();
     column->addWidget(previewPlace_);
 
@@ -232,8 +391,7 @@ RuleEditorSheet::~RuleEditorSheet() = default;
 bool RuleEditorSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == previewBox_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
         // Lines just added are laid out before they show: the room only ever grows to what the box asks for.
-        const int wanted = previewBox_->sizeHint().height();
-        if (wanted > previewPlace_->minimumHeight()) previewPlace_->setMinimumHeight(wanted);
+        previewPlace_->fit();
     }
     return QDialog::eventFilter(watched, event);
 }

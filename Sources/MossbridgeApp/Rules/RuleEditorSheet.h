@@ -23,11 +23,17 @@
 //     thread pool, and a result that an edit has since overtaken is dropped. The box stands while the text is not
 //     empty; a pattern that is not valid matches nothing, and the box says so. It shows only what the fields say:
 //     while they make no rule (a bound that can't be read) the box is empty and hidden, and the figures of the last
-//     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons: in
-//     view while the text is typed. Once shown, the room it takes never shrinks while the sheet is open (the box
-//     coming, going or changing its lines leaves blank room rather than give it back), so the form's fields never
-//     move by themselves.
-//  6. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
+//     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons. Once
+//     shown, the room it asks for never shrinks while the sheet is open (the box coming, going or changing its lines
+//     leaves blank room rather than give it back), so the box never moves the form's fields by itself.
+//  6. The header and the buttons always show whole, and nothing is drawn over the buttons. Between them the box's
+//     room takes what it asks for as long as the form keeps two rows (the field typed in and the line under it); on
+//     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it.
+//  7. The field of the form that has the focus is in view whenever the user reaches it or types in it: it is
+//     scrolled whole into view when it takes the focus (by Tab, Shift+Tab, a click, or the sheet opening), at each key
+//     typed into it, and when the form's room changes under it (the box's room first showing, the sheet resized).
+//     The form moves only for that: scrolled away by the wheel, it stays where the user left it until the next key.
+//  8. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
 //     does nothing, and never cancels the sheet (`SheetKeys`).
 
 #include <functional>
@@ -167,7 +173,8 @@ private:
     QPushButton* cancel_;
     SheetSave* saving_;
 
-    QWidget* previewPlace_;
+    class PreviewRoom;
+    PreviewRoom* previewPlace_;
     QGroupBox* previewBox_;
     QVBoxLayout* previewLines_;
     QString previewSummary_;

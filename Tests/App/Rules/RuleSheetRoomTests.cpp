@@ -1,0 +1,424 @@
+// The rule sheet shares its height between the form, the box of what the rule would do and the buttons, at every
+// size from its smallest up: the box gives way before the buttons do and never draws over them, the field typed in
+// is always in view, and every field the focus reaches (by Tab, Shift+Tab or a click) comes into view.
+
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
+#include "Appearance/StyledViews.h"
+#include "ReviewTestSupport.h"
+#include "Rules/RuleEditorSheet.h"
+#include "Runtime/LedgerRuntime.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+
+namespace {
+
+// A bank text that only one transaction of the test household holds.
+constexpr const char* kOneMatch = "ZEPHYR TOLL";
+
+// The demo household plus one transaction whose text no other holds.
+std::unique_ptr<LedgerRuntime> householdRuntime(const AppFixture& fixture) {
+    Ledger ledger = fixture.demoLedger();
+    const LocalDate today = LocalDate::today("America/Los_Angeles", fixture.now());
+    ledger.transactions.put(testing::plainTransaction(ledger.accounts[0].id, today.addingDays(-3), -425,
+                                                      std::string(kOneMatch) + " 0417"));
+    return fixture.runtimeWith(ledger);
+}
+
+void choose(QComboBox* menu, const QString& text) {
+    const int index = menu->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    menu->setCurrentIndex(index);
+}
+
+QRect rectIn(const QWidget* widget, const QWidget* sheet) {
+    return QRect(widget->mapTo(sheet, QPoint(0, 0)), widget->size());
+}
+
+// What of `widget` shows: its rectangle cut by every widget it is drawn in, up to the sheet.
+QRect shownPart(const QWidget* widget, const QWidget* sheet) {
+    if (!widget->isVisible()) return {};
+    QRect shown = rectIn(widget, sheet);
+    for (const QWidget* outer = widget->parentWidget(); outer && outer != sheet; outer = outer->parentWidget()) {
+        shown &= rectIn(outer, sheet);
+    }
+    return shown & sheet->rect();
+}
+
+bool wholeInView(const QWidget* widget, const QWidget* sheet) {
+    return widget->isVisible() && shownPart(widget, sheet) == rectIn(widget, sheet);
+}
+
+QString describe(const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QString nameOf(const QWidget* widget) {
+    if (!widget) return QStringLiteral("nothing");
+    const QString name = widget->objectName();
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        return QStringLiteral("field \"%1\" %2").arg(field->placeholderText(), name);
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) return "button " + button->text();
+    if (const auto* menu = qobject_cast<const QComboBox*>(widget)) return "menu on " + menu->currentText();
+    return QString::fromLatin1(widget->metaObject()->className()) + " " + name;
+}
+
+QScrollArea* formOf(const RuleEditorSheet& sheet) { return sheet.findChild<QScrollArea*>("ruleForm"); }
+
+// The form's fields that take the focus, in the order they are read.
+QWidgetList formFields(const RuleEditorSheet& sheet) {
+    QWidgetList fields = {sheet.nameField(),     sheet.matchMenu(),    sheet.patternField(), sheet.accountMenu(),
+                          sheet.directionMenu(), sheet.minimumField(), sheet.maximumField(), sheet.merchantField(),
+                          sheet.outcomeMenu()};
+    if (sheet.categoryMenu()->isVisibleTo(&sheet)) fields << sheet.categoryMenu();
+    return fields;
+}
+
+// What is wrong with the sheet as it stands: parts drawn over one another, a button, the header or the preview's
+// summary not wholly in view, the focused field of the form not wholly in view.
+QStringList layoutFaults(const RuleEditorSheet& sheet) {
+    QStringList faults;
+    const QString at = QStringLiteral(" at %1x%2").arg(sheet.width()).arg(sheet.height());
+    QWidgetList buttons = {sheet.cancelButton(), sheet.saveButton()};
+    if (sheet.deleteButton()) buttons << sheet.deleteButton();
+    const auto* header = sheet.findChild<PageHeader*>();
+    if (!header || !wholeInView(header, &sheet)) faults << "the header is not in view" + at;
+    const QScrollArea* form = formOf(sheet);
+    const QRect formShown = shownPart(form->viewport(), &sheet);
+    if (header && formShown.intersects(rectIn(header, &sheet))) faults << "the form runs over the header" + at;
+    const QRect box = shownPart(sheet.previewBox(), &sheet);
+    if (box.intersects(formShown)) {
+        faults << QStringLiteral("the preview %1 runs over the form %2").arg(describe(box), describe(formShown)) + at;
+    }
+    for (const QWidget* button : buttons) {
+        const QRect rect = rectIn(button, &sheet);
+        if (!wholeInView(button, &sheet)) faults << nameOf(button) + " is not whole in view" + at;
+        if (box.intersects(rect)) {
+            faults << QStringLiteral("the preview %1 runs over %2 %3")
+                              .arg(describe(box), nameOf(button), describe(rect)) +
+                          at;
+        }
+        if (formShown.intersects(rect)) faults << "the form runs over " + nameOf(button) + at;
+    }
+    if (sheet.previewBox()->isVisible()) {
+        if (const auto* summary = sheet.previewBox()->findChild<QLabel*>("previewSummary");
+            summary && !wholeInView(summary, &sheet)) {
+            faults << QStringLiteral("the preview's summary %1 is not whole in view (the preview shows %2)")
+                              .arg(describe(rectIn(summary, &sheet)), describe(box)) +
+                          at;
+        }
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && form->widget()->isAncestorOf(focused) && !wholeInView(focused, &sheet)) {
+        faults << QStringLiteral("the focused %1 at %2 is not whole in view (the form shows %3)")
+                          .arg(nameOf(focused), describe(rectIn(focused, &sheet)), describe(formShown)) +
+                      at;
+    }
+    return faults;
+}
+
+// Lets the preview computed for what is typed arrive, and the sheet lay itself out for it.
+void settle(const RuleEditorSheet& sheet) {
+    QTRY_VERIFY(!sheet.previewPending());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Shows `sheet` at `size`, active, with the focus where it opens.
+void open(RuleEditorSheet& sheet, QSize size) {
+    sheet.resize(size);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QCOMPARE(sheet.size(), size);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.nameField()));
+}
+
+void resizeTo(RuleEditorSheet& sheet, QSize size) {
+    sheet.resize(size);
+    QTRY_COMPARE(sheet.size(), size);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
+
+const QSize kSizes[] = {{560, 460}, {560, 560}, {640, 640}};
+
+QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+}  // namespace
+
+class RuleSheetRoomTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void typingAPatternLeavesTheFieldAndTheButtonsInView_data();
+    void typingAPatternLeavesTheFieldAndTheButtonsInView();
+    void everyFieldTheKeyboardReachesComesIntoView_data();
+    void everyFieldTheKeyboardReachesComesIntoView();
+    void aFieldClickedOrTypedInComesIntoView_data();
+    void aFieldClickedOrTypedInComesIntoView();
+    void thePartsStayApartAtEverySize_data();
+    void thePartsStayApartAtEverySize();
+};
+
+void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("regex");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("rows");
+    for (QSize size : kSizes) {
+        const QString at = sizeName(size);
+        QTest::newRow(qPrintable(at + " no match")) << size << false << "QQQX" << 0;
+        QTest::newRow(qPrintable(at + " one match")) << size << false << QString(kOneMatch) << 1;
+        QTest::newRow(qPrintable(at + " six or more")) << size << false << "A" << int(RuleEditorSheet::kPreviewRows);
+        QTest::newRow(qPrintable(at + " invalid pattern")) << size << true << "A(" << 0;
+    }
+}
+
+// The text is reached by Tab and typed a key at a time; the sheet is checked after every key, once the preview of
+// the first key has arrived and once that of the whole text has.
+void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView() {
+    QFETCH(QSize, size);
+    QFETCH(bool, regex);
+    QFETCH(QString, pattern);
+    QFETCH(int, rows);
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    choose(sheet.outcomeMenu(), "Transfer");
+    if (regex) choose(sheet.matchMenu(), "matches pattern");
+    open(sheet, size);
+    if (QTest::currentTestFailed()) return;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.patternField()));
+
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), pattern[i].toLatin1());
+        QCoreApplication::processEvents();
+        if (i == 0) settle(sheet);
+        const QStringList faults = layoutFaults(sheet);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after \"%1\": ").arg(pattern.left(i + 1)) +
+                                              faults.join(QStringLiteral("; "))));
+    }
+    settle(sheet);
+    QCOMPARE(sheet.patternField()->text(), pattern);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.patternField()));
+    const QStringList faults = layoutFaults(sheet);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(), rows);
+    if (regex) {
+        auto* error = sheet.findChild<ErrorLabel*>();
+        QVERIFY(error && error->isVisible());
+        QVERIFY2(wholeInView(error, &sheet), qPrintable(describe(shownPart(error, &sheet))));
+    }
+    // From 560 x 560 up the box fits whole, its last row included, and nothing but the form scrolls.
+    if (size.height() >= 560) {
+        QVERIFY2(wholeInView(sheet.previewBox(), &sheet), qPrintable(describe(shownPart(sheet.previewBox(), &sheet))));
+        for (const QScrollBar* bar : sheet.findChildren<QScrollBar*>()) {
+            QVERIFY2(!bar->isVisible() || formOf(sheet)->isAncestorOf(bar), "a box that fits scrolls");
+        }
+    }
+    mossbridge::testing::screenshot(sheet, "rule-sheet-typed-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+}
+
+void RuleSheetRoomTests::everyFieldTheKeyboardReachesComesIntoView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<QString>("pattern");
+    for (QSize size : kSizes) {
+        for (bool backward : {false, true}) {
+            const QString at = sizeName(size) + (backward ? " Shift+Tab" : " Tab");
+            QTest::newRow(qPrintable(at + " nothing typed")) << size << backward << QString();
+            QTest::newRow(qPrintable(at + " six rows")) << size << backward << "A";
+        }
+    }
+}
+
+// Round the whole Tab chain and past its end, with "Add Rule" unavailable (no category chosen): each field comes
+// into view as it takes the focus, the ones the chain wraps to included, and a letter typed there lands in view.
+void RuleSheetRoomTests::everyFieldTheKeyboardReachesComesIntoView() {
+    QFETCH(QSize, size);
+    QFETCH(bool, backward);
+    QFETCH(QString, pattern);
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    open(sheet, size);
+    if (QTest::currentTestFailed()) return;
+    if (!pattern.isEmpty()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), pattern);
+        settle(sheet);
+        QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+                 static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+    }
+    QVERIFY(!sheet.saveButton()->isEnabled());
+    const QWidgetList fields = formFields(sheet);
+    QWidgetList reached;
+    const Qt::Key key = backward ? Qt::Key_Backtab : Qt::Key_Tab;
+    // Twice round, so that the chain wraps from either end at least once whatever field it starts on.
+    for (int i = 0; i < 2 * (fields.size() + 2); ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from, key);
+        QCoreApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused && focused != from, qPrintable(nameOf(from)));
+        reached << focused;
+        const QStringList faults = layoutFaults(sheet);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("from %1: ").arg(nameOf(from)) +
+                                              faults.join(QStringLiteral("; "))));
+    }
+    for (QWidget* field : fields) QVERIFY2(reached.contains(field), qPrintable(nameOf(field)));
+    QVERIFY(reached.contains(sheet.cancelButton()));
+
+    // From Cancel the chain wraps onto the name, or back onto the category: a letter typed then lands in view.
+    while (QApplication::focusWidget() != sheet.cancelButton()) QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::keyClick(sheet.cancelButton(), key);
+    QCOMPARE(QApplication::focusWidget(), backward ? static_cast<QWidget*>(sheet.categoryMenu()) : sheet.nameField());
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target, 'k');
+    QCoreApplication::processEvents();
+    QVERIFY2(wholeInView(target, &sheet), qPrintable(nameOf(target)));
+    if (auto* field = qobject_cast<QLineEdit*>(target)) QVERIFY(field->text().endsWith('k'));
+}
+
+void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("atTop");
+    for (QSize size : kSizes) {
+        QTest::newRow(qPrintable(sizeName(size) + " cut at the bottom")) << size << false;
+        QTest::newRow(qPrintable(sizeName(size) + " cut at the top")) << size << true;
+    }
+}
+
+// With the six-row preview the form scrolls at every size: each field, shown only by a sliver at the form's edge,
+// comes whole into view when clicked there; scrolled out of view by the user, a field typed in comes back into view.
+void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
+    QFETCH(QSize, size);
+    QFETCH(bool, atTop);
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    choose(sheet.outcomeMenu(), "Spending");
+    open(sheet, size);
+    if (QTest::currentTestFailed()) return;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "A");
+    settle(sheet);
+    QScrollArea* form = formOf(sheet);
+    QScrollBar* bar = form->verticalScrollBar();
+    QVERIFY2(bar->maximum() > 0, "the form does not scroll");
+
+    constexpr int kSliver = 6;
+    int clicked = 0;
+    for (QWidget* field : formFields(sheet)) {
+        // Scrolled so that only a sliver of the field shows at the form's edge.
+        const QRect rect(field->mapTo(form->widget(), QPoint(0, 0)), field->size());
+        const int value = atTop ? rect.bottom() + 1 - kSliver : rect.top() + kSliver - form->viewport()->height();
+        if (value < bar->minimum() || value > bar->maximum()) continue;
+        // Another field takes the focus first, away from this one.
+        QWidget* elsewhere =
+            field == sheet.nameField() ? sheet.cancelButton() : static_cast<QWidget*>(sheet.nameField());
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(shownPart(field, &sheet).height(), kSliver);
+        const QPoint point(field->width() / 2, atTop ? field->height() - kSliver / 2 : kSliver / 2);
+        QTest::mouseClick(field, Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+        if (auto* menu = qobject_cast<QComboBox*>(field)) menu->hidePopup();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QVERIFY2(wholeInView(field, &sheet), qPrintable(nameOf(field) + " " + describe(shownPart(field, &sheet))));
+        const QStringList faults = layoutFaults(sheet);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        ++clicked;
+    }
+    QVERIFY(clicked >= 3);
+
+    // The form scrolled away from the field typed in, as the wheel would: the next key brings it back.
+    for (QLineEdit* field : {sheet.nameField(), sheet.patternField(), sheet.minimumField(), sheet.merchantField()}) {
+        field->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        const QRect rect(field->mapTo(form->widget(), QPoint(0, 0)), field->size());
+        bar->setValue(rect.bottom() + 1 > bar->maximum() / 2 ? 0 : bar->maximum());
+        QCoreApplication::processEvents();
+        if (wholeInView(field, &sheet)) continue;
+        QTest::keyClick(field, '7');
+        QCoreApplication::processEvents();
+        QVERIFY(field->text().endsWith('7'));
+        QVERIFY2(wholeInView(field, &sheet), qPrintable(nameOf(field)));
+    }
+}
+
+void RuleSheetRoomTests::thePartsStayApartAtEverySize_data() {
+    QTest::addColumn<bool>("lastField");
+    QTest::newRow("typing the text") << false;
+    QTest::newRow("on the category") << true;
+}
+
+// Every height from the smallest to well past the one the sheet opens at, and widths up to the widest window's, with
+// the preview at its tallest: the box gives way, the buttons and the focused field stay whole in view.
+void RuleSheetRoomTests::thePartsStayApartAtEverySize() {
+    QFETCH(bool, lastField);
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    choose(sheet.outcomeMenu(), "Spending");
+    open(sheet, {640, 640});
+    if (QTest::currentTestFailed()) return;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "A");
+    settle(sheet);
+    QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+             static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+    if (lastField) {
+        while (QApplication::focusWidget() != sheet.categoryMenu()) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != from);
+        }
+    }
+    QWidget* focused = QApplication::focusWidget();
+    // Every height at the narrowest, the opening and the widest window's widths; every fourth width at a few heights.
+    QList<QSize> sizes;
+    for (int width : {560, 640, 1000}) {
+        for (int height = 460; height <= 760; ++height) sizes << QSize(width, height);
+    }
+    for (int height : {460, 500, 560, 640}) {
+        for (int width = 560; width <= 1000; width += 4) sizes << QSize(width, height);
+    }
+    int tallestBox = 0;
+    for (QSize size : sizes) {
+        resizeTo(sheet, size);
+        const QStringList faults = layoutFaults(sheet);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        tallestBox = std::max(tallestBox, shownPart(sheet.previewBox(), &sheet).height());
+    }
+    QCOMPARE(tallestBox, sheet.previewBox()->height());
+}
+
+QTEST_MAIN(RuleSheetRoomTests)
+#include "RuleSheetRoomTests.moc"
