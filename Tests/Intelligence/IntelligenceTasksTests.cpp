@@ -417,7 +417,8 @@ TEST(SuggestionRun, GatheredGroupsAreLookedAtAgainOverTheLedgerAsItIsNow) {
     } kCases[] = {
         {"nothing changed", [](Ledger&) {}, 100, {"TACO SHACK 4455", "BOOK NOOK"}},
         {"the model suggested for the tacos", suggest(tacos, MatchMethod::ai), 100, {"BOOK NOOK"}},
-        {"the model suggested for one taco", suggest({id(101)}, MatchMethod::ai), 100, {"TACO SHACK 4455", "BOOK NOOK"}},
+        {"the model suggested for one taco", suggest({id(101)}, MatchMethod::ai), 100,
+         {"TACO SHACK 4455", "BOOK NOOK"}},
         {"a learned suggestion on the book", suggest({id(110)}, MatchMethod::learned), 100,
          {"TACO SHACK 4455", "BOOK NOOK"}},
         {"the model filed the tacos",
@@ -430,7 +431,9 @@ TEST(SuggestionRun, GatheredGroupsAreLookedAtAgainOverTheLedgerAsItIsNow) {
         {"every taco and the book filed by hand", byHand({id(100), id(101), id(102), id(110)}), 100, {}},
         {"the tacos gone from the ledger",
          [&](Ledger& ledger) {
-             for (const UUID& taco : tacos) ledger.transactions.update(taco, [](LedgerTransaction& t) { t.voided = true; });
+             for (const UUID& taco : tacos) {
+                 ledger.transactions.update(taco, [](LedgerTransaction& t) { t.voided = true; });
+             }
          },
          100, {"BOOK NOOK"}},
         {"no more than the limit", [](Ledger&) {}, 1, {"TACO SHACK 4455"}},

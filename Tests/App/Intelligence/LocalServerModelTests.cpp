@@ -321,7 +321,8 @@ void LocalServerModelTests::anExchangeCutOffWarnsOfNothing() {
                                                   TransactionStatus::posted, "2026-03-03|-1200|TACO SHACK", 1));
         testing::AppFixture fixture;
         auto runtime = fixture.runtimeWith(ledger);
-        auto backend = std::make_shared<LocalServerModel>(server.url().toStdString(), "", std::chrono::milliseconds(2000));
+        auto backend =
+            std::make_shared<LocalServerModel>(server.url().toStdString(), "", std::chrono::milliseconds(2000));
         auto* controller = new IntelligenceController(
             *runtime, ModelGateway(backend, testing::sameModelLimits(std::chrono::seconds(60))));
         QTRY_VERIFY(!controller->modelUnavailableReason());

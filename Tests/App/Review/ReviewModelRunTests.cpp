@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -97,16 +96,18 @@ std::map<std::string, int> askedGroups(const ScriptedModel& model) {
     return asked;
 }
 
-// Answers every group with a guess that passes the checks, after `delay`.
-void answerEveryGroup(ScriptedModel& model, std::chrono::milliseconds delay) {
-    model.setFallback([delay](const ModelRequest& request) {
+// Answers every group with a guess that passes the checks, after `delay`, or after `slowDelay` while `slow` holds.
+void answerEveryGroup(ScriptedModel& model, std::chrono::milliseconds delay,
+                      std::shared_ptr<std::atomic<bool>> slow = nullptr,
+                      std::chrono::milliseconds slowDelay = std::chrono::milliseconds(0)) {
+    model.setFallback([delay, slow, slowDelay](const ModelRequest& request) {
         const std::string key = askedKey(request.prompt);
         Reply reply = Reply::structured(
             {{"merchant", key.empty() ? std::string("Shop") : MerchantText::titleCase(key)},
              {"category", "Dining"},
              {"kind", "expense"},
              {"reason", "Seen before."}});
-        reply.delay = delay;
+        reply.delay = slow && slow->load() ? slowDelay : delay;
         return reply;
     });
 }
@@ -216,7 +217,7 @@ struct Landing {
     std::size_t afterExchanges = 1;  // during the run: once the model was asked this many times
     bool slowGathering = false;      // the gathering ends only after the run under way when it landed
     int pauseMilliseconds = 0;       // and takes this long besides
-    int newGroups = 1;
+    int newGroups = 1;               // none: the file brings nothing that waits in Review
 };
 
 // What became of one import's gathering, written on its thread.
@@ -250,7 +251,9 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
     int landedBefore = 0, gatheredDuringARun = 0, gatheredAfterItsRunEnded = 0, landedBetweenRuns = 0;
     for (int seed = 1; seed <= kSchedules; ++seed) {
         std::mt19937 random(static_cast<std::uint32_t>(seed));
-        const auto between = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        const auto between = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
         const QByteArray where = "schedule " + QByteArray::number(seed);
 
         const bool autoFile = between(0, 1) == 1;
@@ -262,7 +265,7 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
             landing.afterExchanges = static_cast<std::size_t>(between(1, 3 + extra));
             landing.slowGathering = between(0, 1) == 1;
             landing.pauseMilliseconds = between(0, 15);
-            landing.newGroups = between(1, 3);
+            landing.newGroups = between(0, 3);
         }
         std::stable_sort(landings.begin(), landings.end(), [](const Landing& a, const Landing& b) {
             if (a.moment != b.moment) return a.moment < b.moment;
@@ -275,8 +278,8 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
         runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
         auto model = std::make_shared<ScriptedModel>();
         answerEveryGroup(*model, exchange);
-        auto* controller =
-            new IntelligenceController(*runtime, ModelGateway(model, testing::sameModelLimits(std::chrono::seconds(60))));
+        auto* controller = new IntelligenceController(
+            *runtime, ModelGateway(model, testing::sameModelLimits(std::chrono::seconds(60))));
         ReviewView view(*runtime);
         view.resize(1000, 680);
         QVERIFY2(testing::waitUntilUpToDate(view), where);
@@ -289,6 +292,15 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
         // An import: its rows written in one change, then the controller told, as the import model does.
         const auto land = [&](const Landing& landing) {
             std::vector<LedgerTransaction> rows;
+            if (landing.newGroups == 0) {
+                // A file whose one charge the user's own filing covers: nothing new waits in Review.
+                LedgerTransaction known = spending(nextTransaction++, 12, -650, "HOMEGROWN MARKET");
+                known.kind = TransactionKind::expense;
+                known.categoryID = uuid(20);
+                known.method = MatchMethod::manual;
+                known.review = ReviewState::confirmed;
+                rows.push_back(known);
+            }
             for (int g = 0; g < landing.newGroups && nextMerchant < kNewMerchantCount; ++g, ++nextMerchant) {
                 for (int copies = 1 + g % 2; copies > 0; --copies, ++nextTransaction) {
                     rows.push_back(spending(nextTransaction, 12, -700 - nextTransaction, kNewMerchants[nextMerchant]));
@@ -354,7 +366,8 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
         QVERIFY2(waitUntil(
                      [&] {
                          return writesLeft == 0 && settled(*controller, *model) &&
-                                std::all_of(gathered.begin(), gathered.end(), [](const auto& g) { return g->done.load(); });
+                                std::all_of(gathered.begin(), gathered.end(),
+                                            [](const auto& g) { return g->done.load(); });
                      },
                      20'000),
                  where);
@@ -407,7 +420,9 @@ void ReviewModelRunTests::anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew()
     runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), autoFile);
     runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
     auto model = std::make_shared<ScriptedModel>();
-    answerEveryGroup(*model, std::chrono::milliseconds(250));
+    // Review's run goes slowly until the file has landed, then quickly.
+    auto beforeTheImport = std::make_shared<std::atomic<bool>>(true);
+    answerEveryGroup(*model, std::chrono::milliseconds(10), beforeTheImport, std::chrono::milliseconds(400));
     auto* controller =
         new IntelligenceController(*runtime, ModelGateway(model, testing::sameModelLimits(std::chrono::seconds(60))));
     ReviewView view(*runtime);
@@ -422,6 +437,7 @@ void ReviewModelRunTests::anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew()
     });
     ImportModel::setAfterImport([&](LedgerRuntime& r) {
         landedDuringTheRun = controller->isSuggesting();
+        *beforeTheImport = false;
         IntelligenceController::of(r).afterImport();
     });
 
