@@ -392,6 +392,84 @@ TEST(SuggestionRun, CountsWhatItsOwnWriteDid) {
     }
 }
 
+// Groups gathered over the ledger an import left are looked at again over the ledger as it is when their run
+// begins: what the model answered since, or the user decided, is not asked again.
+TEST(SuggestionRun, GatheredGroupsAreLookedAtAgainOverTheLedgerAsItIsNow) {
+    const Ledger start = reviewLedger();
+    const std::vector<ReviewGroup> gathered = IntelligenceTasks::groupsAfterImport(start);  // TACO SHACK, BOOK NOOK
+    ASSERT_EQ(gathered.size(), 2u);
+    const std::vector<UUID> tacos{id(100), id(101), id(102)};
+    const auto suggest = [](std::vector<UUID> ids, MatchMethod source) {
+        return [ids, source](Ledger& ledger) {
+            ledger.setSuggestion(Suggestion{"Shop", id(20), TransactionKind::expense, source, "x"}, "e", ids);
+        };
+    };
+    const auto byHand = [](std::vector<UUID> ids) {
+        return [ids](Ledger& ledger) {
+            ledger.classify(ids, "By hand", TransactionKind::expense, id(20), false, "By hand", Fixtures::now());
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(Ledger&)> meanwhile;
+        std::size_t limit;
+        std::vector<std::string> kept;  // the groups' examples
+    } kCases[] = {
+        {"nothing changed", [](Ledger&) {}, 100, {"TACO SHACK 4455", "BOOK NOOK"}},
+        {"the model suggested for the tacos", suggest(tacos, MatchMethod::ai), 100, {"BOOK NOOK"}},
+        {"the model suggested for one taco", suggest({id(101)}, MatchMethod::ai), 100,
+         {"TACO SHACK 4455", "BOOK NOOK"}},
+        {"a learned suggestion on the book", suggest({id(110)}, MatchMethod::learned), 100,
+         {"TACO SHACK 4455", "BOOK NOOK"}},
+        {"the model filed the tacos",
+         [&](Ledger& ledger) {
+             ledger.fileByAI({{tacos, gathered[0].key, "Taco Shack", TransactionKind::expense, id(20), "x"}},
+                             Fixtures::now());
+         },
+         100, {"BOOK NOOK"}},
+        {"one taco filed by hand, two still wait", byHand({id(100)}), 100, {"TACO SHACK 4455", "BOOK NOOK"}},
+        {"every taco and the book filed by hand", byHand({id(100), id(101), id(102), id(110)}), 100, {}},
+        {"the tacos gone from the ledger",
+         [&](Ledger& ledger) {
+             for (const UUID& taco : tacos) {
+                 ledger.transactions.update(taco, [](LedgerTransaction& t) { t.voided = true; });
+             }
+         },
+         100, {"BOOK NOOK"}},
+        {"no more than the limit", [](Ledger&) {}, 1, {"TACO SHACK 4455"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger now = start;
+        c.meanwhile(now);
+        std::vector<std::string> kept;
+        for (const ReviewGroup& group : IntelligenceTasks::stillUnanswered(gathered, now, c.limit)) {
+            kept.push_back(group.example);
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+// Filings whose groups were all filed or decided meanwhile file nothing: the run writes nothing, so no undo step
+// sits on the log that takes back nothing, and no sentence says it filed.
+TEST(SuggestionRun, FilingsThatWouldFileNothingLeaveNoStep) {
+    FakeHost host(reviewLedger());
+    host.landsFirst = [](Ledger& ledger) {
+        ledger.classify({id(100), id(101), id(102), id(110)}, "By hand", TransactionKind::expense, id(20), false,
+                        "By hand", Fixtures::now());
+    };
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured(guess("Taco Shack", "Dining", "expense")));
+    model->enqueue(Reply::structured(guess("Book Nook", "Books", "expense")));
+    IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), true, host,
+                              ModelGateway(model, limits()), {});
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_FALSE(host.status);
+    EXPECT_FALSE(host.error);
+    for (const ChangeSet& step : host.current.changes) EXPECT_EQ(step.label.find("Filed by"), std::string::npos);
+    EXPECT_EQ(host.current.aiFilings.size(), 0u);
+}
+
 // MARK: - Merchant names
 
 Ledger merchantLedger(int count) {

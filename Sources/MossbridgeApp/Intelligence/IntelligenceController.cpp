@@ -77,6 +77,8 @@ public:
             // A run's bodies count what they filed into what the run reads afterwards: made again, they would count
             // over another ledger.
             change.replayable = false;
+            // A suggestion for a group decided meanwhile, or filings with nothing left to file, write nothing.
+            change.quietWhenUnchanged = true;
             c.runtime_.edit(std::move(change), nullptr, outcome.answer());
             return true;
         });
@@ -266,27 +268,52 @@ void IntelligenceController::afterImport() {
     const std::uint64_t gathering = ++lastGathering_;
     gatherings_.emplace(gathering, token);
     if (gatherings_.size() == 1) emit changed();
+    const std::uint64_t runsEnded = runsEnded_;
     runOffGui<std::vector<ReviewGroup>>(
-        [ledger = runtime_.ledger()]() mutable {
-            std::vector<ReviewGroup> groups = IntelligenceTasks::groupsAfterImport(ledger);
+        [ledger = runtime_.ledger(), gather = gatherer_]() mutable {
+            std::vector<ReviewGroup> groups = gather ? gather(ledger) : IntelligenceTasks::groupsAfterImport(ledger);
             ledger = Ledger();
             return groups;
         },
-        [token, registration, gathering](IntelligenceController& controller, std::vector<ReviewGroup> groups) {
-            controller.gatherings_.erase(gathering);
-            if (controller.gatherings_.empty()) emit controller.changed();
-            if (token.isCancelled()) return;
-            QPointer<IntelligenceController> self(&controller);
-            auto thenTidy = [self, token, registration] {
-                if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
-                self->tidy(token, {});
-            };
-            if (groups.empty()) {
-                thenTidy();
-                return;
-            }
-            controller.lookAt(std::move(groups), token, thenTidy);
+        [token, registration, gathering, runsEnded](IntelligenceController& controller,
+                                                    std::vector<ReviewGroup> groups) {
+            controller.landGathered(gathering, token, registration, std::move(groups), runsEnded);
         });
+}
+
+void IntelligenceController::landGathered(std::uint64_t gathering, CancellationToken token,
+                                          std::shared_ptr<void> registration, std::vector<ReviewGroup> groups,
+                                          std::uint64_t runsEnded) {
+    if (!token.isCancelled() && !isSuggesting_ && runsEnded != runsEnded_) {
+        // A run ended after the groups were read: it may have answered some of them. They are looked at again over
+        // the ledger as it is now (that run's writes all in), away from the window, and the import is still
+        // gathering meanwhile; should yet another run end before that is done, they are looked at once more.
+        const std::uint64_t now = runsEnded_;
+        runOffGui<std::vector<ReviewGroup>>(
+            [groups = std::move(groups), ledger = runtime_.ledger()]() mutable {
+                std::vector<ReviewGroup> unanswered = IntelligenceTasks::stillUnanswered(std::move(groups), ledger);
+                ledger = Ledger();
+                return unanswered;
+            },
+            [token, registration, gathering, now](IntelligenceController& controller,
+                                                  std::vector<ReviewGroup> unanswered) {
+                controller.landGathered(gathering, token, registration, std::move(unanswered), now);
+            });
+        return;
+    }
+    gatherings_.erase(gathering);
+    if (gatherings_.empty()) emit changed();
+    if (token.isCancelled()) return;
+    QPointer<IntelligenceController> self(this);
+    auto thenTidy = [self, token, registration] {
+        if (!self || token.isCancelled() || !self->flag(kTidyNamesKey)) return;
+        self->tidy(token, {});
+    };
+    if (groups.empty()) {
+        thenTidy();
+        return;
+    }
+    lookAt(std::move(groups), token, thenTidy);
 }
 
 void IntelligenceController::start(std::vector<ReviewGroup> groups) {
@@ -312,12 +339,22 @@ void IntelligenceController::lookAt(std::vector<ReviewGroup> groups, Cancellatio
         if (then) then();
         return;
     }
-    assign(isSuggesting_, true);
-    runningLook_ = token;
     const bool autoFile = flag(kAutoFileKey);
+    const QString noticeKey = QString::fromUtf8(autoFile ? kFilingNoticeKey : kSuggestingNoticeKey);
+    if (groups.empty()) {
+        // Nothing to ask: no run, and nothing stands of what the last run of its kind failed to do.
+        if (!token.isCancelled()) runtime_.clearNotice(noticeKey);
+        if (then) then();
+        return;
+    }
+    if (groups.size() > IntelligenceTasks::kMaximumGroupsPerRun) groups.resize(IntelligenceTasks::kMaximumGroupsPerRun);
+    runningLook_ = token;
+    // The progress line is there before anyone hears that a run is under way: Review never shows Stop without it.
+    assign(suggestionProgress_, QString::fromStdString(IntelligenceTexts::progress(1, groups.size())));
+    assign(workingGroupIDs_, std::set<std::string>{groups.front().id});
     assign(isFilingTransactions_, autoFile);
-    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this),
-                                       QString::fromUtf8(autoFile ? kFilingNoticeKey : kSuggestingNoticeKey));
+    assign(isSuggesting_, true);
+    auto host = std::make_shared<Host>(relay_, QPointer<IntelligenceController>(this), noticeKey);
     const ModelGateway gateway = gateway_;
     runOffGui<bool>(
         [groups = std::move(groups), autoFile, host, gateway, token] {
@@ -330,6 +367,7 @@ void IntelligenceController::lookAt(std::vector<ReviewGroup> groups, Cancellatio
         },
         [then = std::move(then), host, token](IntelligenceController& c, bool) {
             c.runningLook_.reset();
+            ++c.runsEnded_;
             c.assign(c.isSuggesting_, false);
             c.assign(c.isFilingTransactions_, false);
             c.assign(c.suggestionProgress_, QString());

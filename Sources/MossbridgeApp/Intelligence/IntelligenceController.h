@@ -29,6 +29,11 @@
 //     bar as a notice under its own key, one sentence a line, in place of what the last run of that kind said. A run
 //     of the kind that ends without a failure takes the notice away (one the user stopped leaves it); the user
 //     dismissing the bar takes it away too. A failed write of a run is the runtime's failed change, as any other.
+//  8. An import's run asks nothing a run answered after the import landed: when a run has ended since its groups
+//     were read, they are looked at again (away from the window, the import still gathering) over the ledger as it
+//     is then, and those answered or decided meanwhile are left out. A run's first progress line is in place
+//     before `isSuggesting` turns true, so Review never shows Stop without it; a run with no group to ask about is
+//     no run.
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +85,11 @@ public:
     LedgerRuntime& runtime() const { return runtime_; }
     const ModelGateway& gateway() const { return gateway_; }
 
+    // How an import's groups are gathered, away from the window: `IntelligenceTasks::groupsAfterImport` unless
+    // set (tests take their time over it, to land an import at the moment they choose). Empty goes back to it.
+    using Gatherer = std::function<std::vector<ReviewGroup>(const Ledger&)>;
+    void setGatherer(Gatherer gatherer) { gatherer_ = std::move(gatherer); }
+
     // --- Switches and availability ---
 
     // The Boolean stored under `key`; on when missing or not a Boolean.
@@ -90,8 +100,8 @@ public:
 
     // A suggestion run is under way (Review shows its progress and "Stop").
     bool isSuggesting() const { return isSuggesting_; }
-    // The Review groups of one or more landed imports are being gathered, off the window, for the run that
-    // follows each of them.
+    // The Review groups of one or more landed imports are being gathered (or looked at again, after a run that
+    // ended meanwhile), off the window, for the run that follows each of them.
     bool isGathering() const { return !gatherings_.empty(); }
     bool isFilingTransactions() const { return isFilingTransactions_; }
     const QString& suggestionProgress() const { return suggestionProgress_; }
@@ -143,6 +153,10 @@ private:
     class Host;
     friend class Host;
 
+    // An import's groups, read over the ledger as it was after `runsEnded` runs had ended, are in: its run follows,
+    // over the groups still unanswered.
+    void landGathered(std::uint64_t gathering, CancellationToken token, std::shared_ptr<void> registration,
+                      std::vector<ReviewGroup> groups, std::uint64_t runsEnded);
     void lookAt(std::vector<ReviewGroup> groups, CancellationToken token, std::function<void()> then);
     void tidy(CancellationToken token, std::function<void()> then);
     // Ends a run's notice on the bar: the run showed its failures already (`Host`), else one that was not stopped
@@ -161,6 +175,7 @@ private:
 
     LedgerRuntime& runtime_;
     ModelGateway gateway_;
+    Gatherer gatherer_;
     // The backend's news about its availability, relayed to the GUI thread as `changed`.
     std::shared_ptr<void> statusSubscription_;
     // The switch as last read by `modelUnavailableReason` (to ask at once when it was turned on) and as last
@@ -194,6 +209,9 @@ private:
     // The tasks of the imports whose groups are being gathered, by the number of their gathering.
     std::map<std::uint64_t, CancellationToken> gatherings_;
     std::uint64_t lastGathering_ = 0;
+    // The suggestion runs that have ended: an import's groups read before the last of them ended are looked at
+    // again before its run begins.
+    std::uint64_t runsEnded_ = 0;
 };
 
 }  // namespace mossbridge

@@ -78,7 +78,8 @@ HttpOutcome send(const std::string& url, const std::string* body, const Cancella
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     outcome.error = reply->error();
     outcome.errorText = reply->errorString();
-    outcome.body = reply->readAll();
+    // An aborted reply is closed: there is nothing to read, and reading would only complain.
+    if (reply->isOpen()) outcome.body = reply->readAll();
     return outcome;
 }
 

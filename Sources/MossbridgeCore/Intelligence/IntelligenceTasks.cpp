@@ -90,6 +90,23 @@ std::vector<ReviewGroup> IntelligenceTasks::groupsAfterImport(const Ledger& ledg
     return kept;
 }
 
+std::vector<ReviewGroup> IntelligenceTasks::stillUnanswered(std::vector<ReviewGroup> gathered, const Ledger& ledger,
+                                                          std::size_t limit) {
+    const auto waitsForAnAnswer = [&ledger](const UUID& id) {
+        const LedgerTransaction* transaction = ledger.transaction(id);
+        return transaction && transaction->needsReview() &&
+               !(transaction->suggestion && transaction->suggestion->source == MatchMethod::ai);
+    };
+    std::vector<ReviewGroup> kept;
+    for (ReviewGroup& group : gathered) {
+        if (kept.size() >= limit) break;
+        if (std::any_of(group.transactionIDs.begin(), group.transactionIDs.end(), waitsForAnAnswer)) {
+            kept.push_back(std::move(group));
+        }
+    }
+    return kept;
+}
+
 std::string IntelligenceTasks::merchantPrompt(const LedgerTransaction& transaction, const ReviewGroup& group,
                                               const Ledger& ledger) {
     std::vector<std::string> lines;
@@ -187,11 +204,16 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     std::vector<std::string> confirmations;
     if (!requests.empty()) {
         // One write, so that one undo reverses the whole run; what it filed is counted over the ledger it wrote.
+        // A write that would file nothing (every group was filed or decided meanwhile) changes nothing, so that
+        // no undo step sits on the log that takes back nothing.
         auto filed = std::make_shared<std::size_t>(0);
         const bool saved = host.edit(std::string(kModelName) + "'s filings",
                                      [requests, filed, now = host.now()](Ledger& ledger) {
-                                         LedgerDelta delta = ledger.fileByAI(requests, now);
-                                         *filed = filedByModel(ledger, delta);
+                                         Ledger filing = ledger;
+                                         LedgerDelta delta = filing.fileByAI(requests, now);
+                                         *filed = filedByModel(filing, delta);
+                                         if (*filed == 0) return LedgerDelta();
+                                         ledger = std::move(filing);
                                          return delta;
                                      });
         if (saved && *filed > 0) {

@@ -12,7 +12,8 @@
 //  2. A task that changes the ledger takes a fresh copy from the host after each model exchange, just before it
 //     changes and saves anything, so edits saved meanwhile are never overwritten.
 //  3. The filings of one suggestion run are saved together at the end as one undoable step, the renames of one
-//     tidying run likewise; a stored suggestion is saved at once and is not undoable.
+//     tidying run likewise; a stored suggestion is saved at once and is not undoable. A run whose filings would
+//     file nothing (all of it filed or decided meanwhile) writes nothing: no undo step takes back nothing.
 //  4. Failures become sentences (a time-out has its own); nothing here throws at its caller. A run's
 //     confirmations go to the host's status text and its failures to its error text, never one for the other.
 //  5. Cancellation is tested before every exchange and reaches the exchange in flight; what was gathered
@@ -78,7 +79,8 @@ public:
     // Runs `body` over the ledger in its turn among the application's writes (after any write in flight, over the
     // ledger it left), saves what it changed and waits for the outcome; true when it was saved (a failure shows
     // its own error text, naming the change as `what` says: "the model's suggestions").
-    // Never throws: an outcome that cannot be had (the application going away) counts as not saved.
+    // A body that changed nothing writes nothing and counts as saved. Never throws: an outcome that cannot be had
+    // (the application going away) counts as not saved.
     virtual bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) = 0;
     // A confirmation ("On-Device AI filed 3 transactions…"), shown for a while.
     virtual void setStatusMessage(const std::string& message) = 0;
@@ -109,6 +111,12 @@ inline constexpr std::size_t kLayoutSampleRows = 8;
 // The Review groups worth asking about after an import: not yet answered by the model, and not paid through
 // Zelle, Venmo, Cash App or Apple Cash.
 std::vector<ReviewGroup> groupsAfterImport(const Ledger& ledger);
+// The gathered groups still worth asking about over `ledger` as it is now, in their order, at most `limit` of them:
+// a group goes when none of its transactions waits in Review any more, or every one that waits carries the model's
+// suggestion (answered or decided since the groups were gathered). Looks at each group's transactions only until
+// one still waits without an answer, and at no group after the `limit`th kept.
+std::vector<ReviewGroup> stillUnanswered(std::vector<ReviewGroup> gathered, const Ledger& ledger,
+                                         std::size_t limit = kMaximumGroupsPerRun);
 // The text sent to the model for one group, from its first transaction.
 std::string merchantPrompt(const LedgerTransaction& transaction, const ReviewGroup& group, const Ledger& ledger);
 // The run over at most 100 groups (the caller guards against a second run and resets its state afterwards).

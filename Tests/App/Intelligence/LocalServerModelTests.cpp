@@ -19,6 +19,8 @@
 #include "Intelligence/IntelligenceStatusBadge.h"
 #include "Intelligence/LocalServerModel.h"
 #include "Ledger/Ledger.h"
+#include "ModelTestLimits.h"
+#include "QtWarnings.h"
 
 using namespace mossbridge;
 
@@ -110,6 +112,8 @@ private slots:
     void serverErrorsAndCancellationBecomeFailures();
     void theEnvironmentChoosesTheBackend();
     void availabilityAsksTheServerAwayFromTheScreen();
+    void anExchangeCutOffWarnsOfNothing_data();
+    void anExchangeCutOffWarnsOfNothing();
 };
 
 void LocalServerModelTests::structuredAnswerGoesWithItsSchema() {
@@ -289,6 +293,61 @@ void LocalServerModelTests::availabilityAsksTheServerAwayFromTheScreen() {
         QTRY_COMPARE(badge.text(), QStringLiteral("On-Device AI on this computer"));
         QVERIFY(server.requestLines.constFirst().startsWith("GET "));
     }
+}
+
+void LocalServerModelTests::anExchangeCutOffWarnsOfNothing_data() {
+    QTest::addColumn<bool>("byStop");
+    QTest::newRow("Stop in a suggestion run") << true;
+    QTest::newRow("the exchange's time limit") << false;
+}
+
+// A request in flight to a server that never answers, cut off by Stop or by its time limit: the request is aborted
+// and the run or the caller goes on, and Qt has nothing to warn about (an aborted reply is never read).
+void LocalServerModelTests::anExchangeCutOffWarnsOfNothing() {
+    QFETCH(bool, byStop);
+    testing::QtWarningCatcher warnings;
+    FakeModelServer server;
+    if (byStop) {
+        Ledger ledger = Ledger::starter();
+        Account card;
+        card.id = UUID::random();
+        card.name = "Card";
+        card.type = AccountType::creditCard;
+        card.currency = "USD";
+        ledger.accounts.push_back(card);
+        const LocalDate date = *LocalDate::make(2026, 3, 3);
+        ledger.transactions.put(LedgerTransaction(UUID::random(), card.id, std::nullopt, 0, date, std::nullopt, -1'200,
+                                                  "USD", "TACO SHACK", std::nullopt, std::nullopt, std::nullopt,
+                                                  TransactionStatus::posted, "2026-03-03|-1200|TACO SHACK", 1));
+        testing::AppFixture fixture;
+        auto runtime = fixture.runtimeWith(ledger);
+        auto backend =
+            std::make_shared<LocalServerModel>(server.url().toStdString(), "", std::chrono::milliseconds(2000));
+        auto* controller = new IntelligenceController(
+            *runtime, ModelGateway(backend, testing::sameModelLimits(std::chrono::seconds(60))));
+        QTRY_VERIFY(!controller->modelUnavailableReason());
+        server.hold = true;
+        const int asked = static_cast<int>(server.bodies.size());
+        controller->start(IntelligenceTasks::groupsAfterImport(runtime->ledger()));
+        QVERIFY(controller->isSuggesting());
+        QTRY_COMPARE(static_cast<int>(server.bodies.size()), asked + 1);
+        controller->stopLooking();
+        QTRY_VERIFY(!controller->isSuggesting());
+        QVERIFY(runtime->errorMessage().isEmpty());
+    } else {
+        server.hold = true;
+        const ModelGateway slow(std::make_shared<LocalServerModel>(server.url().toStdString(), ""), limits(300));
+        bool timedOut = false;
+        try {
+            offGui<ModelGuess>([slow] { return slow.guessMerchant("Identify this.", {}); });
+        } catch (const ModelTimeout&) {
+            timedOut = true;
+        }
+        QVERIFY(timedOut);
+    }
+    QTest::qWait(50);  // anything the aborted reply would say is said by now
+    const QStringList caught = warnings.take();
+    QVERIFY2(caught.isEmpty(), qPrintable(caught.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(LocalServerModelTests)
