@@ -27,11 +27,22 @@ PeriodPicker::PeriodPicker(LedgerRuntime& runtime, PeriodChoice choice, LocalDat
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Period"), this));
+    // The label and the menu together keep one width whatever the period and the font: the menu takes what the
+    // label leaves.
+    auto* labelled = new QWidget(this);
+    labelled->setObjectName(QStringLiteral("periodChoice"));
+    labelled->setFixedWidth(kLabelledWidth);
+    auto* labelledRow = new QHBoxLayout(labelled);
+    labelledRow->setContentsMargins(0, 0, 0, 0);
+    labelledRow->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("Period"), labelled);
+    labelledRow->addWidget(title);
     for (auto period : kAllPeriodChoices) menu_->addItem(qs(std::string(label(period))));
     menu_->setObjectName(QStringLiteral("periodMenu"));
-    menu_->setFixedWidth(140);
-    layout->addWidget(menu_);
+    menu_->setParent(labelled);
+    menu_->setSizePolicy(QSizePolicy::Ignored, menu_->sizePolicy().verticalPolicy());
+    labelledRow->addWidget(menu_, 1);
+    layout->addWidget(labelled);
     for (auto* field : {from_, to_}) {
         field->setCalendarPopup(true);
         field->setDisplayFormat(QStringLiteral("MMM d, yyyy"));

@@ -26,6 +26,9 @@ class PeriodPicker : public QWidget {
     Q_OBJECT
 
 public:
+    // The label "Period" and its menu, side by side.
+    static constexpr int kLabelledWidth = 190;
+
     PeriodPicker(LedgerRuntime& runtime, PeriodChoice choice, LocalDate customStart, LocalDate customEnd,
                  QWidget* parent);
 

@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QBarCategoryAxis>
@@ -16,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -49,6 +52,7 @@
 #include "ReportsTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
+#include "Transactions/TransactionsView.h"
 #include "Values/Money.h"
 
 using namespace mossbridge;
@@ -120,6 +124,8 @@ private slots:
     void wheelOverThePeriodScrollsThePage();
     void controlsWrapInsideTheWindow_data();
     void controlsWrapInsideTheWindow();
+    void periodKeepsItsWidthOnBothScreens_data();
+    void periodKeepsItsWidthOnBothScreens();
 };
 
 void ReportsViewTests::newScreenReportsLastMonthForTheWholeHousehold() {
@@ -1162,6 +1168,73 @@ void ReportsViewTests::controlsWrapInsideTheWindow() {
                                                         .arg(size.width())
                                                         .arg(size.height())
                                                         .arg(custom ? QStringLiteral("-custom") : QString()));
+}
+
+void ReportsViewTests::periodKeepsItsWidthOnBothScreens_data() {
+    QTest::addColumn<AppSection>("section");
+    QTest::addColumn<QSize>("size");
+    for (const AppSection section : {AppSection::reports, AppSection::transactions}) {
+        const char* screen = section == AppSection::reports ? "reports" : "transactions";
+        QTest::addRow("%s, smallest window", screen) << section << QSize(1000, 680);
+        QTest::addRow("%s, default window", screen) << section << QSize(1240, 820);
+        QTest::addRow("%s, widest window", screen) << section << QSize(2560, 1440);
+    }
+}
+
+// The period's label and its menu together are 190 wide for every period, in the body font, on both screens that
+// place the picker and whatever the window's size; the custom dates follow beside them.
+void ReportsViewTests::periodKeepsItsWidthOnBothScreens() {
+    QFETCH(AppSection, section);
+    QFETCH(QSize, size);
+    SkinStore::shared().applyAppearance();
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow w(fixture.runtimeWith(fixture.demoLedger()), size);
+    w.runtime->setSection(section);
+    QCoreApplication::processEvents();
+    PeriodPicker* picker = nullptr;
+    if (auto* reports = qobject_cast<ReportsView*>(w.window.currentScreen())) {
+        QVERIFY(settle(*reports));
+        picker = reports->periodPicker();
+    } else if (auto* transactions = qobject_cast<TransactionsView*>(w.window.currentScreen())) {
+        picker = transactions->periodPicker();
+    }
+    QVERIFY(picker);
+    QLabel* label = nullptr;
+    for (QLabel* each : picker->findChildren<QLabel*>()) {
+        if (each->text() == QStringLiteral("Period")) label = each;
+    }
+    QVERIFY(label);
+    QCOMPARE(QFontInfo(label->font()).family(), QFontInfo(Theme::bodyFont()).family());
+    QCOMPARE(label->font().pixelSize(), Theme::bodyFont().pixelSize());
+    QComboBox* menu = picker->menu();
+    for (std::size_t i = 0; i < kAllPeriodChoices.size(); ++i) {
+        const PeriodChoice choice = kAllPeriodChoices[i];
+        menu->setCurrentIndex(int(i));
+        QCOMPARE(picker->choice(), choice);
+        QCoreApplication::processEvents();
+        const QString where = menu->currentText();
+        QVERIFY2(picker->isVisible() && label->isVisible() && menu->isVisible(), qPrintable(where));
+        const int left = label->mapTo(picker, QPoint(0, 0)).x();
+        const int right = menu->mapTo(picker, QPoint(menu->width(), 0)).x();
+        QVERIFY2(left == 0, qPrintable(where));
+        QVERIFY2(right - left == 190, qPrintable(QStringLiteral("%1: %2 wide").arg(where).arg(right - left)));
+        // Both read whole: the label and the chosen period.
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(where));
+        QVERIFY2(menu->mapTo(picker, QPoint(0, 0)).x() >= label->mapTo(picker, QPoint(label->width(), 0)).x(),
+                 qPrintable(where));
+        QStyleOptionComboBox option;
+        option.initFrom(menu);
+        option.currentText = menu->currentText();
+        option.editable = menu->isEditable();
+        const QRect field = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+        QVERIFY2(QFontMetricsF(menu->font(), menu).horizontalAdvance(menu->currentText()) <= field.width(), qPrintable(where));
+        if (choice == PeriodChoice::custom) {
+            QVERIFY2(picker->fromField()->isVisible() && picker->toField()->isVisible(), qPrintable(where));
+            QVERIFY2(picker->fromField()->mapTo(picker, QPoint(0, 0)).x() >= right, qPrintable(where));
+        } else {
+            QVERIFY2(picker->width() == 190, qPrintable(QStringLiteral("%1: the picker is %2 wide").arg(where).arg(picker->width())));
+        }
+    }
 }
 
 QTEST_MAIN(ReportsViewTests)

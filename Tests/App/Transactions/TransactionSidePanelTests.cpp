@@ -29,7 +29,9 @@
 #include "Appearance/DisclosureButton.h"
 #include "Appearance/FileLineText.h"
 #include "Appearance/SkinStore.h"
+#include "Controls/FittingTitle.h"
 #include "Controls/HouseholdControls.h"
+#include "DrawnTitle.h"
 #include "FaultyVFS.h"
 #include "FieldStart.h"
 #include "LightAndDark.h"
@@ -89,6 +91,7 @@ private slots:
     void removeRestoreAndAutomatic();
     void chargeExplanationThroughTheModel();
     void dockedDetailShowsEveryControlWhole();
+    void fittingTitlesGiveWayOnlyWhereThePaneIsShort();
     void demoLedgerDetailReadsItsSource();
     void longBankTextsReadWholeInTheSmallestWindow();
 };
@@ -988,8 +991,85 @@ void TransactionSidePanelTests::dockedDetailShowsEveryControlWhole() {
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
             }
         }
+        // Nor cut: every button and switch draws its whole title.
+        for (QAbstractButton* control : inspector.detail()->findChildren<QAbstractButton*>()) {
+            if (!control->isVisibleTo(&inspector) || control->text().isEmpty()) continue;
+            if (!qobject_cast<QPushButton*>(control) && !qobject_cast<QCheckBox*>(control)) continue;
+            QCOMPARE(drawnTitle(*control), control->text());
+            QVERIFY2(control->toolTip() != control->text(), qPrintable(control->text()));
+        }
     }
     QVERIFY(inspector.detail()->explainButton()->text().endsWith("Ask On-Device AI"));
+}
+
+// Every title of the detail that gives way (its buttons and switches), in the pane docked beside the table and in
+// the one floating over it, at every width of the window from its narrowest to the widest, short and tall. Judged by
+// the title drawn: whole wherever its control is as wide as the plain control asks to be, cut with "…" and whole in
+// the tooltip only where it is narrower. The docked pane has room for every one.
+void TransactionSidePanelTests::fittingTitlesGiveWayOnlyWhereThePaneIsShort() {
+    AppFixture fixture;
+    ShownWindow w(fixture.runtimeWith(T::make()), QSize(1240, 820));
+    w.runtime->setSection(AppSection::transactions);
+    QTRY_VERIFY(qobject_cast<TransactionsView*>(w.window.currentScreen()));
+    auto* view = qobject_cast<TransactionsView*>(w.window.currentScreen());
+    QVERIFY(waitForRows(*view));
+    view->openDetails({fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitFor([&] { return view->inspectorVisible() && view->inspector()->detail(); }, 5000));
+    SingleTransactionDetail* detail = view->inspector()->detail();
+
+    // Each fitting title with the width the plain control asks for, measured beside it in the same box.
+    struct Fitting {
+        QAbstractButton* control;
+        int room;
+    };
+    std::vector<Fitting> fitting;
+    for (QAbstractButton* control : detail->findChildren<QAbstractButton*>()) {
+        std::unique_ptr<QAbstractButton> plain;
+        if (dynamic_cast<FittingButton*>(control)) plain = std::make_unique<QPushButton>(control->text());
+        if (dynamic_cast<FittingSwitch*>(control)) plain = std::make_unique<QCheckBox>(control->text());
+        if (!plain) continue;
+        plain->setParent(control->parentWidget());
+        plain->hide();
+        fitting.push_back({control, plain->sizeHint().width()});
+    }
+    QCOMPARE(fitting.size(), std::size_t(2));  // "Correct Date, Amount or Description…" and "Remember for similar transactions"
+
+    const QString ellipsis = QString::fromUtf8("\u2026");
+    for (const int height : {680, 820}) {
+        for (int width = w.window.minimumWidth(); width <= 2560; ++width) {
+            w.window.resize(width, height);
+            // The new layout, without painting the whole window each time.
+            for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCOMPARE(w.window.width(), width);
+            // The pane ends at the window's edge and its content fills it: laid out for this width.
+            QCOMPARE(view->inspector()->geometry().right(), view->rect().right());
+            QCOMPARE(view->inspector()->widget()->width(), view->inspector()->viewport()->width());
+            QVERIFY(view->inspectorVisible());
+            QCOMPARE(view->inspector()->detail(), detail);
+            const QWidget* viewport = view->inspector()->viewport();
+            for (const Fitting& f : fitting) {
+                const QString drawn = drawnTitle(*f.control);
+                const QString where = QStringLiteral("\"%1\" %2 wide in a window %3×%4 (%5) drew \"%6\"")
+                                          .arg(f.control->text())
+                                          .arg(f.control->width())
+                                          .arg(width)
+                                          .arg(height)
+                                          .arg(view->docked() ? QStringLiteral("docked") : QStringLiteral("floating"))
+                                          .arg(drawn);
+                const QRect area(f.control->mapTo(viewport, QPoint(0, 0)), f.control->size());
+                QVERIFY2(area.left() >= 0 && area.right() < viewport->width(), qPrintable(where));
+                if (f.control->width() >= f.room) {
+                    QVERIFY2(drawn == f.control->text(), qPrintable(where));
+                    QVERIFY2(f.control->toolTip().isEmpty(), qPrintable(where));
+                } else {
+                    QVERIFY2(drawn.endsWith(ellipsis) && f.control->text().startsWith(drawn.chopped(1)), qPrintable(where));
+                    QVERIFY2(f.control->toolTip() == f.control->text(), qPrintable(where));
+                }
+                // Docked, the pane is wide enough for every one.
+                if (view->docked()) QVERIFY2(drawn == f.control->text(), qPrintable(where));
+            }
+        }
+    }
 }
 
 void TransactionSidePanelTests::detailsWhyExplainAndNote() {
