@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "ReviewHousehold.h"
 #include "FaultyVFS.h"
 #include "Intelligence/AwaitedOutcome.h"
 #include "Intelligence/IntelligenceController.h"
@@ -24,37 +25,18 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::cardCharge;
+using mossbridge::testing::numberedUUID;
 using Reply = ScriptedModel::Reply;
 
 namespace {
 
-UUID uuid(int n) { return *UUID::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')).toStdString()); }
-
-LedgerTransaction spending(int n, int day, Cents amount, const std::string& text) {
-    const LocalDate date = *LocalDate::make(2026, 3, day);
-    return LedgerTransaction(uuid(n), uuid(10), std::nullopt, 0, date, std::nullopt, amount, "USD", text, std::nullopt,
-                             std::nullopt, std::nullopt, TransactionStatus::posted,
-                             date.iso() + "|" + std::to_string(amount) + "|" + text, 1);
-}
-
 // A card, three categories, three TACO SHACK charges, one BOOK NOOK charge and one Zelle payment, all undecided;
 // one merchant whose name is bank text.
 Ledger reviewLedger() {
-    Ledger ledger;
-    Account card;
-    card.id = uuid(10);
-    card.name = "Card";
-    card.type = AccountType::creditCard;
-    card.currency = "USD";
-    ledger.accounts.push_back(card);
-    ledger.categories.push_back(LedgerCategory{uuid(20), "Dining", CategoryGroup::expense, 0});
-    ledger.categories.push_back(LedgerCategory{uuid(21), "Books", CategoryGroup::expense, 1});
-    ledger.categories.push_back(LedgerCategory{uuid(22), "Salary", CategoryGroup::income, 0});
-    for (int i = 0; i < 3; ++i) ledger.transactions.put(spending(100 + i, 3 + i, -1'200, "TACO SHACK 4455"));
-    ledger.transactions.put(spending(110, 9, -2'500, "BOOK NOOK"));
-    ledger.transactions.put(spending(120, 9, -5'000, "ZELLE TO PAT SMITH"));
+    Ledger ledger = testing::reviewHousehold();
     Merchant merchant;
-    merchant.id = uuid(30);
+    merchant.id = numberedUUID(30);
     merchant.name = "SQ *HARBOR COFFEE 88812";
     merchant.keys = {"HARBOR COFFEE"};
     ledger.merchants.put(merchant);
@@ -227,22 +209,22 @@ void IntelligenceControllerTests::afterImportSuggestsThenTidies() {
     QVERIFY(s.controller->isGathering());
     QVERIFY(!s.controller->isSuggesting());
     QTRY_VERIFY_WITH_TIMEOUT(settled(*s.controller) && s.model->requests().size() == 3, 10'000);
-    QTRY_VERIFY(s.runtime->ledger().merchant(uuid(30))->name == "Harbor Coffee");
+    QTRY_VERIFY(s.runtime->ledger().merchant(numberedUUID(30))->name == "Harbor Coffee");
     QVERIFY(sawTidying);
     QVERIFY(s.controller->suggestionProgress().isEmpty());
-    const LedgerTransaction& taco = *s.runtime->ledger().transaction(uuid(100));
+    const LedgerTransaction& taco = *s.runtime->ledger().transaction(numberedUUID(100));
     QVERIFY(taco.suggestion.has_value());
     QCOMPARE(taco.evidence, std::string("On-Device AI suggests Taco Shack (Dining). Check before approving."));
-    QVERIFY(!s.runtime->ledger().transaction(uuid(120))->suggestion);  // the Zelle payment was left out
+    QVERIFY(!s.runtime->ledger().transaction(numberedUUID(120))->suggestion);  // the Zelle payment was left out
     QCOMPARE(s.runtime->statusMessage(), QStringLiteral("On-Device AI tidied merchant names. Undo puts them back."));
 
     // Saved in the data file, not only in memory.
     auto reopened = s.fixture.runtime();
-    QVERIFY(reopened->ledger().transaction(uuid(110))->suggestion.has_value());
+    QVERIFY(reopened->ledger().transaction(numberedUUID(110))->suggestion.has_value());
 
     // Undo takes the renames back in one step.
     QVERIFY(s.runtime->undoLastChange());
-    QCOMPARE(s.runtime->ledger().merchant(uuid(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
+    QCOMPARE(s.runtime->ledger().merchant(numberedUUID(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
 }
 
 void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
@@ -313,7 +295,7 @@ void IntelligenceControllerTests::aRunThatGotNothingSaysSo() {
     QVERIFY(s.runtime->statusMessage().isEmpty());
     QCOMPARE(s.runtime->revision(), revision);
     QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
-    QVERIFY(!s.runtime->ledger().transaction(uuid(100))->suggestion);
+    QVERIFY(!s.runtime->ledger().transaction(numberedUUID(100))->suggestion);
 }
 
 void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid_data() {
@@ -339,9 +321,9 @@ void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid() {
     AppFixture fixture;
     Ledger ledger = reviewLedger();
     for (int n : {130, 131}) {
-        LedgerTransaction earlier = spending(n, 2, -900, "CORNER CAFE");
+        LedgerTransaction earlier = cardCharge(n, 2, -900, "CORNER CAFE");
         earlier.kind = TransactionKind::expense;
-        earlier.categoryID = uuid(20);
+        earlier.categoryID = numberedUUID(20);
         earlier.method = MatchMethod::ai;
         earlier.review = ReviewState::automatic;
         ledger.transactions.put(earlier);
@@ -362,9 +344,9 @@ void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid() {
     LedgerEdit held("the held write", LedgerEdit::keyedByRecords(),
                     [release, autoFile, now = runtime->now()](Ledger& stored) {
                         while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        if (autoFile) return stored.confirmAIFiled({uuid(130), uuid(131)}, now);
-                        return stored.classify({uuid(100), uuid(101), uuid(102)}, "Taco Shack",
-                                               TransactionKind::expense, uuid(20), false, "By hand", now);
+                        if (autoFile) return stored.confirmAIFiled({numberedUUID(130), numberedUUID(131)}, now);
+                        return stored.classify({numberedUUID(100), numberedUUID(101), numberedUUID(102)}, "Taco Shack",
+                                               TransactionKind::expense, numberedUUID(20), false, "By hand", now);
                     });
     held.away = true;
     std::optional<bool> heldSaved;
@@ -384,8 +366,8 @@ void IntelligenceControllerTests::aRunCountsWhatItsOwnWriteDid() {
     if (autoFile) {
         QCOMPARE(runtime->ledger().aiFiledUnchecked().size(), std::size_t(4));
     } else {
-        QCOMPARE(runtime->ledger().transaction(uuid(100))->review, ReviewState::confirmed);
-        QVERIFY(runtime->ledger().transaction(uuid(110))->suggestion.has_value());
+        QCOMPARE(runtime->ledger().transaction(numberedUUID(100))->review, ReviewState::confirmed);
+        QVERIFY(runtime->ledger().transaction(numberedUUID(110))->suggestion.has_value());
     }
 }
 
@@ -469,7 +451,7 @@ void IntelligenceControllerTests::aFailedTidyingNamesItsChange() {
     QVERIFY2(s.runtime->errorMessage().startsWith("Mossbridge couldn't save the tidied merchant names"),
              qPrintable(s.runtime->errorMessage()));
     QVERIFY(s.runtime->statusMessage().isEmpty());
-    QCOMPARE(s.runtime->ledger().merchant(uuid(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
+    QCOMPARE(s.runtime->ledger().merchant(numberedUUID(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
 }
 
 namespace {
@@ -542,7 +524,7 @@ void IntelligenceControllerTests::runsOfDifferentKindsKeepTheirOwnFailures() {
     s.model->enqueue(Reply::structured(guess("Taco Shack", "Dining")));
     s.model->enqueue(Reply::structured(guess("Book Nook", "Books")));
     QVERIFY(runOnce(s));
-    QVERIFY(s.runtime->ledger().transaction(uuid(110))->suggestion.has_value());
+    QVERIFY(s.runtime->ledger().transaction(numberedUUID(110))->suggestion.has_value());
     QCOMPARE(s.runtime->errorMessage(), filing);
     QCOMPARE(s.runtime->unsavedChangeCount(), 0);
 
@@ -695,7 +677,7 @@ void IntelligenceControllerTests::summariesAreKeptUntilInvalidated() {
 void IntelligenceControllerTests::explanationsAndLayoutsArriveOnTheGuiThread() {
     Setup s;
     s.model->enqueue(Reply::structured({{"explanation", "A taco stand."}, {"confidence", "high"}}));
-    const LedgerTransaction taco = *s.runtime->ledger().transaction(uuid(100));
+    const LedgerTransaction taco = *s.runtime->ledger().transaction(numberedUUID(100));
     s.controller->explain(taco);
     QVERIFY(s.controller->explaining().contains(taco.id));
     QTRY_VERIFY(s.controller->explaining().empty());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "ReviewHousehold.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
 #include "Intelligence/IntelligenceController.h"
@@ -34,20 +35,11 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::cardCharge;
+using mossbridge::testing::numberedUUID;
 using Reply = ScriptedModel::Reply;
 
 namespace {
-
-UUID uuid(int n) {
-    return *UUID::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')).toStdString());
-}
-
-LedgerTransaction spending(int n, int day, Cents amount, const std::string& text) {
-    const LocalDate date = *LocalDate::make(2026, 3, day);
-    return LedgerTransaction(uuid(n), uuid(10), std::nullopt, 0, date, std::nullopt, amount, "USD", text, std::nullopt,
-                             std::nullopt, std::nullopt, TransactionStatus::posted,
-                             date.iso() + "|" + std::to_string(amount) + "|" + text, 1);
-}
 
 // Bank texts of merchants no ledger here knows yet, each its own Review group.
 const char* const kNewMerchants[] = {
@@ -60,22 +52,10 @@ constexpr int kNewMerchantCount = static_cast<int>(std::size(kNewMerchants));
 // A card, three categories, three TACO SHACK charges, one BOOK NOOK charge, one Zelle payment and `extra` more
 // merchants of one or two charges, all waiting in Review. Transactions are numbered from 100.
 Ledger reviewLedger(int extra) {
-    Ledger ledger;
-    Account card;
-    card.id = uuid(10);
-    card.name = "Card";
-    card.type = AccountType::creditCard;
-    card.currency = "USD";
-    ledger.accounts.push_back(card);
-    ledger.categories.push_back(LedgerCategory{uuid(20), "Dining", CategoryGroup::expense, 0});
-    ledger.categories.push_back(LedgerCategory{uuid(21), "Books", CategoryGroup::expense, 1});
-    ledger.categories.push_back(LedgerCategory{uuid(22), "Salary", CategoryGroup::income, 0});
-    for (int i = 0; i < 3; ++i) ledger.transactions.put(spending(100 + i, 3 + i, -1'200, "TACO SHACK 4455"));
-    ledger.transactions.put(spending(110, 9, -2'500, "BOOK NOOK"));
-    ledger.transactions.put(spending(120, 9, -5'000, "ZELLE TO PAT SMITH"));
+    Ledger ledger = testing::reviewHousehold();
     for (int i = 0; i < extra; ++i) {
-        ledger.transactions.put(spending(130 + 2 * i, 10, -900 - i, kNewMerchants[i]));
-        if (i % 2 == 0) ledger.transactions.put(spending(131 + 2 * i, 11, -950 - i, kNewMerchants[i]));
+        ledger.transactions.put(cardCharge(130 + 2 * i, 10, -900 - i, kNewMerchants[i]));
+        if (i % 2 == 0) ledger.transactions.put(cardCharge(131 + 2 * i, 11, -950 - i, kNewMerchants[i]));
     }
     return ledger;
 }
@@ -294,16 +274,16 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
             std::vector<LedgerTransaction> rows;
             if (landing.newGroups == 0) {
                 // A file whose one charge the user's own filing covers: nothing new waits in Review.
-                LedgerTransaction known = spending(nextTransaction++, 12, -650, "HOMEGROWN MARKET");
+                LedgerTransaction known = cardCharge(nextTransaction++, 12, -650, "HOMEGROWN MARKET");
                 known.kind = TransactionKind::expense;
-                known.categoryID = uuid(20);
+                known.categoryID = numberedUUID(20);
                 known.method = MatchMethod::manual;
                 known.review = ReviewState::confirmed;
                 rows.push_back(known);
             }
             for (int g = 0; g < landing.newGroups && nextMerchant < kNewMerchantCount; ++g, ++nextMerchant) {
                 for (int copies = 1 + g % 2; copies > 0; --copies, ++nextTransaction) {
-                    rows.push_back(spending(nextTransaction, 12, -700 - nextTransaction, kNewMerchants[nextMerchant]));
+                    rows.push_back(cardCharge(nextTransaction, 12, -700 - nextTransaction, kNewMerchants[nextMerchant]));
                 }
             }
             auto outcome = std::make_shared<Gathered>();

@@ -1,0 +1,44 @@
+#pragma once
+
+// The small household the model's tests run over: a card, three categories (Dining, Books, Salary), three TACO SHACK
+// charges, one BOOK NOOK charge and one Zelle payment, all waiting in Review. Ids are numbered so that a test names a
+// record by its number: the card is 10, the categories 20 to 22, the transactions from 100.
+
+#include <string>
+
+#include <QString>
+
+#include "Ledger/Ledger.h"
+
+namespace mossbridge::testing {
+
+inline UUID numberedUUID(int n) {
+    return *UUID::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')).toStdString());
+}
+
+// A posted charge of the card in March 2026.
+inline LedgerTransaction cardCharge(int n, int day, Cents amount, const std::string& text) {
+    const LocalDate date = *LocalDate::make(2026, 3, day);
+    return LedgerTransaction(numberedUUID(n), numberedUUID(10), std::nullopt, 0, date, std::nullopt, amount, "USD", text,
+                             std::nullopt, std::nullopt, std::nullopt, TransactionStatus::posted,
+                             date.iso() + "|" + std::to_string(amount) + "|" + text, 1);
+}
+
+inline Ledger reviewHousehold() {
+    Ledger ledger;
+    Account card;
+    card.id = numberedUUID(10);
+    card.name = "Card";
+    card.type = AccountType::creditCard;
+    card.currency = "USD";
+    ledger.accounts.push_back(card);
+    ledger.categories.push_back(LedgerCategory{numberedUUID(20), "Dining", CategoryGroup::expense, 0});
+    ledger.categories.push_back(LedgerCategory{numberedUUID(21), "Books", CategoryGroup::expense, 1});
+    ledger.categories.push_back(LedgerCategory{numberedUUID(22), "Salary", CategoryGroup::income, 0});
+    for (int i = 0; i < 3; ++i) ledger.transactions.put(cardCharge(100 + i, 3 + i, -1'200, "TACO SHACK 4455"));
+    ledger.transactions.put(cardCharge(110, 9, -2'500, "BOOK NOOK"));
+    ledger.transactions.put(cardCharge(120, 9, -5'000, "ZELLE TO PAT SMITH"));
+    return ledger;
+}
+
+}  // namespace mossbridge::testing
