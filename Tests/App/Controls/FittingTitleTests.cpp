@@ -156,7 +156,8 @@ void FittingTitleTests::cutExactlyWhereTheRoomEnds() {
     QVERIFY(pair.fitting->toolTip().isEmpty());
     pair.setWidth(room - 1);
     drawn = drawnTitle(*pair.fitting);
-    QVERIFY2(drawn.endsWith(QString::fromUtf8("\u2026")) && drawn != title, qPrintable(describe(kind, title, room - 1, drawn)));
+    QVERIFY2(drawn.endsWith(QString::fromUtf8("\u2026")) && drawn != title,
+             qPrintable(describe(kind, title, room - 1, drawn)));
     QCOMPARE(pair.fitting->toolTip(), title);
 }
 

@@ -1226,13 +1226,16 @@ void ReportsViewTests::periodKeepsItsWidthOnBothScreens() {
         option.initFrom(menu);
         option.currentText = menu->currentText();
         option.editable = menu->isEditable();
-        const QRect field = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
-        QVERIFY2(QFontMetricsF(menu->font(), menu).horizontalAdvance(menu->currentText()) <= field.width(), qPrintable(where));
+        const QRect field =
+            menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+        QVERIFY2(QFontMetricsF(menu->font(), menu).horizontalAdvance(menu->currentText()) <= field.width(),
+                 qPrintable(where));
         if (choice == PeriodChoice::custom) {
             QVERIFY2(picker->fromField()->isVisible() && picker->toField()->isVisible(), qPrintable(where));
             QVERIFY2(picker->fromField()->mapTo(picker, QPoint(0, 0)).x() >= right, qPrintable(where));
         } else {
-            QVERIFY2(picker->width() == 190, qPrintable(QStringLiteral("%1: the picker is %2 wide").arg(where).arg(picker->width())));
+            QVERIFY2(picker->width() == 190,
+                     qPrintable(QStringLiteral("%1: the picker is %2 wide").arg(where).arg(picker->width())));
         }
     }
 }

@@ -1032,7 +1032,8 @@ void TransactionSidePanelTests::fittingTitlesGiveWayOnlyWhereThePaneIsShort() {
         plain->hide();
         fitting.push_back({control, plain->sizeHint().width()});
     }
-    QCOMPARE(fitting.size(), std::size_t(2));  // "Correct Date, Amount or Description…" and "Remember for similar transactions"
+    // "Correct Date, Amount or Description…" and "Remember for similar transactions".
+    QCOMPARE(fitting.size(), std::size_t(2));
 
     const QString ellipsis = QString::fromUtf8("\u2026");
     for (const int height : {680, 820}) {
@@ -1062,7 +1063,8 @@ void TransactionSidePanelTests::fittingTitlesGiveWayOnlyWhereThePaneIsShort() {
                     QVERIFY2(drawn == f.control->text(), qPrintable(where));
                     QVERIFY2(f.control->toolTip().isEmpty(), qPrintable(where));
                 } else {
-                    QVERIFY2(drawn.endsWith(ellipsis) && f.control->text().startsWith(drawn.chopped(1)), qPrintable(where));
+                    QVERIFY2(drawn.endsWith(ellipsis) && f.control->text().startsWith(drawn.chopped(1)),
+                             qPrintable(where));
                     QVERIFY2(f.control->toolTip() == f.control->text(), qPrintable(where));
                 }
                 // Docked, the pane is wide enough for every one.
