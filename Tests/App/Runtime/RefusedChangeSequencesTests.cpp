@@ -142,6 +142,7 @@ struct ModelChange {
 State applied(const ModelChange& change, const State& state) {
     State after = state;
     for (const auto& [field, how] : change.fields) after[field] = how(state, after[field]);
+    std::erase_if(after, [](const auto& entry) { return entry.second.empty(); });
     return after;
 }
 
@@ -639,8 +640,7 @@ private:
 
     bool check(std::string& problem) {
         const State stored = observe(runtime_.ledger(), categories_);
-        State expected = state_;
-        std::erase_if(expected, [](const auto& entry) { return entry.second.empty(); });
+        const State& expected = state_;
         if (stored != expected) {
             problem = "the model reads the ledger otherwise (a fault of the test's model):\nmodel:\n" +
                       listed(expected) + "ledger:\n" + listed(stored);

@@ -18,12 +18,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -44,9 +47,19 @@
 
 namespace mossbridge::testing {
 
-// Waits (20 seconds at most) until no write is queued or in flight.
-inline bool waitForSaves(const LedgerRuntime& runtime) {
-    return QTest::qWaitFor([&runtime] { return !runtime.isSaving(); }, 20000);
+// Waits (20 seconds at most) until no write is queued or in flight, and the last one's answer was told.
+inline bool waitForSaves(LedgerRuntime& runtime) {
+    if (runtime.isSaving()) {
+        QEventLoop loop;
+        QObject::connect(&runtime, &LedgerRuntime::savingChanged, &loop, [&loop](bool saving) {
+            if (!saving) loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // The edit's `done` comes after `savingChanged`, from the same turn of the event loop or a posted one.
+    QCoreApplication::processEvents();
+    return !runtime.isSaving();
 }
 
 // Runs `change` on a disk that refuses every write, then gives the disk back once its outcome is in.
