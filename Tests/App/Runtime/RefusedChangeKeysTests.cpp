@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -14,6 +15,8 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "Shell/MessageBar.h"
+#include "ShownWindow.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -188,6 +191,7 @@ private slots:
     void editsAskedWhileTheFileOpensAreOneSentenceThatGoesWithTheOpening();
     void aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data();
     void aRefusedChangeGoesOnlyOnceNothingOfItIsLost();
+    void quittingAsksAboutALaterDateThatAnEarlierOneDidNotReplace();
     void aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork_data();
     void aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork();
 };
@@ -403,6 +407,27 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost() {
             break;
         default: break;
     }
+}
+
+// The window's own question at quit: a "complete through" date refused, then an earlier date of the same account
+// saved, leaves the later one unsaved, and quitting says so rather than closing.
+void RefusedChangeKeysTests::quittingAsksAboutALaterDateThatAnEarlierOneDidNotReplace() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow w(fixture.runtimeWith(tableHousehold(fixture)));
+    Controls controls(*w.runtime);
+    mossbridge::testing::refusing(disk, *w.runtime, [&] { controls.make(Change::upToDateNoteOfALater); });
+    controls.make(Change::upToDateNoteOfA);
+    QCOMPARE(w.runtime->ledger().account(controls.accountA())->upToDateThrough,
+             std::optional<LocalDate>(LocalDate{2026, 2, 28}));
+
+    QVERIFY(!w.window.close());
+    QTRY_VERIFY(w.window.quitQuestion() && w.window.quitQuestion()->isVisible());
+    QCOMPARE(w.window.quitQuestion()->text(), QString("1 change couldn't be saved."));
+    QTest::keyClick(w.window.quitQuestion(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.window.quitQuestion() || !w.window.quitQuestion()->isVisible());
+    QVERIFY(w.window.isVisible());
+    QVERIFY(w.window.messageBars()->errorBar()->isVisible());
 }
 
 // "Back Up Now" and a restore can be asked for while the data file opens or while a restore runs (the runtime's
