@@ -1,6 +1,6 @@
-// Which later save takes a refused change off the error bar: only one that set again everything the refused change
-// would have set, so that the user's later choice stands in its place. Each change is asked for the way its control
-// asks for it, over a real data file whose disk refuses the first change and takes the second.
+// Which later save takes a refused change off the error bar: only one after which nothing of it is lost, everything
+// it would have set being in the ledger or replaced by the user's later choice. Each change is asked for the way its
+// control asks for it, over a real data file whose disk refuses the first change and takes the later ones.
 
 #include <functional>
 #include <memory>
