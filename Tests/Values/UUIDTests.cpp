@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -62,6 +63,42 @@ TEST(UUIDRandom, Version4AndDistinct) {
         EXPECT_EQ(UUID::parse(uuid.text()), uuid);   // round trip
         EXPECT_TRUE(seen.insert(uuid).second);
     }
+}
+
+// A script records what a run drew and hands the same ids to the next run over it, then fresh ones it keeps; it
+// affects only its own thread and its own lifetime, and an inner script stands in for an outer one while it lives.
+TEST(UUIDScript, HandsARunTheIdsTheFirstRunDrew) {
+    UUIDScript script;
+    std::vector<UUID> first;
+    {
+        const UUIDScript::Use use(script);
+        for (int i = 0; i < 3; ++i) first.push_back(UUID::random());
+    }
+    EXPECT_EQ(script.ids, first);
+    const UUID outside = UUID::random();
+    EXPECT_EQ(std::count(first.begin(), first.end(), outside), 0);
+
+    std::vector<UUID> again;
+    {
+        const UUIDScript::Use use(script);
+        for (int i = 0; i < 2; ++i) again.push_back(UUID::random());
+        // An inner script stands in while it lives; the outer one goes on where it was.
+        UUIDScript inner;
+        {
+            const UUIDScript::Use nested(inner);
+            EXPECT_EQ(std::count(first.begin(), first.end(), UUID::random()), 0);
+        }
+        EXPECT_EQ(inner.ids.size(), 1U);
+        for (int i = 0; i < 2; ++i) again.push_back(UUID::random());
+        // Another thread draws its own.
+        std::thread([&first] { EXPECT_EQ(std::count(first.begin(), first.end(), UUID::random()), 0); }).join();
+    }
+    ASSERT_EQ(again.size(), 4U);
+    EXPECT_EQ(std::vector<UUID>(again.begin(), again.begin() + 3), first);
+    // The fourth was fresh, and the script keeps it for the next run.
+    EXPECT_EQ(std::count(first.begin(), first.end(), again[3]), 0);
+    EXPECT_EQ(script.ids, again);
+    EXPECT_EQ(again[3].bytes[6] >> 4, 4);
 }
 
 // Identifiers are drawn from a block of random bytes kept per thread; a forked child must not hand out the

@@ -42,6 +42,9 @@ void ImportModel::commit(const QString& archiveFolder) {
     LedgerEdit change("the import", changeKey(QStringLiteral("import"), RecordKind::batch, fileIDs), {});
     change.away = true;
     change.large = true;
+    // Its body hands the files over and reads the clock: importing the same files again is what takes its failure
+    // away.
+    change.replayable = false;
     // Nothing is imported without the safety backup.
     change.backupFirst = "before-import";
     change.backupFailure = LedgerRuntime::kImportBackupFailed;

@@ -73,8 +73,11 @@ public:
         // A controller gone before the edit was queued leaves the answer unhanded: `wait` says not saved. So does a
         // runtime that lets the edit go without answering it.
         onGui<bool>([&](IntelligenceController& c) {
-            c.runtime_.edit(QString::fromStdString(what), LedgerEdit::keyedByRecords(), std::move(body), nullptr,
-                            outcome.answer());
+            LedgerEdit change(QString::fromStdString(what), LedgerEdit::keyedByRecords(), std::move(body));
+            // A run's bodies count what they filed into what the run reads afterwards: made again, they would count
+            // over another ledger.
+            change.replayable = false;
+            c.runtime_.edit(std::move(change), nullptr, outcome.answer());
             return true;
         });
         return outcome.wait();

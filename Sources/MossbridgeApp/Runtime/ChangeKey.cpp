@@ -91,12 +91,6 @@ QString changeKeyOfParts(std::vector<QString> parts) {
     return key;
 }
 
-std::vector<QString> changeKeyParts(const QString& key) {
-    std::vector<QString> parts;
-    for (const QString& part : key.split(kPartSeparator, Qt::SkipEmptyParts)) parts.push_back(part);
-    return parts;
-}
-
 QString settingKey(const QString& setting) {
     return changeKey("setting " + setting, RecordKind::settings,
                      std::vector<RecordID>{RecordID::forKind(RecordKind::settings, kSettingsRecordID)});

@@ -28,7 +28,6 @@
 
 #include "Demo/DemoLedger.h"
 #include "Reports/TransactionRows.h"
-#include "Runtime/ChangeKey.h"
 #include "Runtime/JsonSettings.h"
 
 namespace mossbridge {
@@ -184,6 +183,7 @@ void LedgerRuntime::openOnWorker() {
         whenBack([this, opened] {
             loading_ = false;
             forgetFailure(QString::fromUtf8(kStillOpeningKey));
+            clearBusyNotice();
             const bool adopted = adoptOpened(*opened);
             emit loadingChanged(false);
             if (adopted) checkOnWorker(opened->wasEmpty);
@@ -254,6 +254,7 @@ void LedgerRuntime::stopWorker() {
     if (loading_) {
         loading_ = false;
         forgetFailure(QString::fromUtf8(kStillOpeningKey));
+        clearBusyNotice();
         emit loadingChanged(false);
     }
     setAfterLoadWork(false);
@@ -268,8 +269,13 @@ void LedgerRuntime::setAfterLoadWork(bool running) {
 bool LedgerRuntime::refuseWhileBusy() {
     const char* sentence = restoring_ ? kRestoringSentence : loading_ ? kStillOpeningSentence : nullptr;
     if (!sentence) return false;
-    setErrorMessage(QString::fromUtf8(sentence));
+    // Not a change that was lost: the work asked for was not begun, and the sentence goes once the file is free.
+    showNotice(kBusyKey, QString::fromUtf8(sentence));
     return true;
+}
+
+void LedgerRuntime::clearBusyNotice() {
+    if (!loading_ && !restoring_) clearNotice(kBusyKey);
 }
 
 void LedgerRuntime::fillDemo() {
@@ -320,13 +326,13 @@ void LedgerRuntime::setErrorMessage(const QString& text) {
         errors_.clear();
     } else {
         std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
-        errors_.push_back(ShownError{{}, text});
+        errors_.push_back(ShownError{{}, text, false, std::nullopt});
     }
     showErrors();
 }
 
 void LedgerRuntime::addErrorSentence(const QString& sentence) {
-    errors_.push_back(ShownError{{}, sentence});
+    errors_.push_back(ShownError{{}, sentence, false, std::nullopt});
     showErrors();
 }
 
@@ -341,7 +347,7 @@ int LedgerRuntime::unsavedChangeCount() const {
 
 void LedgerRuntime::showNotice(const QString& key, const QString& sentence) {
     std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
-    errors_.push_back(ShownError{key, sentence, false});
+    errors_.push_back(ShownError{key, sentence, false, std::nullopt});
     showErrors();
 }
 
@@ -350,23 +356,53 @@ void LedgerRuntime::clearNotice(const QString& key) {
     showErrors();
 }
 
-void LedgerRuntime::showFailure(const QString& key, const QString& sentence) {
-    std::erase_if(errors_,
-                  [&key](const ShownError& shown) { return (shown.change && shown.key == key) || shown.key.isEmpty(); });
-    errors_.push_back(ShownError{key, sentence, true, mossbridge::changeKeyParts(key)});
+void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused) {
+    // A change decided by its key alone stands in for an earlier failure under that key; one decided from its body
+    // has already decided the earlier ones (see `takeDecisions`).
+    const bool byKey = !refused;
+    std::erase_if(errors_, [&key, byKey](const ShownError& shown) {
+        return (byKey && shown.change && !shown.refused && shown.key == key) || shown.key.isEmpty();
+    });
+    errors_.push_back(ShownError{key, sentence, true, std::move(refused)});
     showErrors();
 }
 
 void LedgerRuntime::forgetFailure(const QString& key) {
-    // What the saved change set again is no longer waiting in any failure; a failure goes once nothing of it waits.
-    const std::vector<QString> saved = mossbridge::changeKeyParts(key);
-    std::erase_if(errors_, [&saved](ShownError& shown) {
-        if (!shown.change) return false;
-        std::erase_if(shown.unsaved, [&saved](const QString& part) {
-            return std::find(saved.begin(), saved.end(), part) != saved.end();
-        });
-        return shown.unsaved.empty();
-    });
+    // The same change, saved: a failure decided by its key alone goes. One decided from its body goes only as the
+    // write's decisions say.
+    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.change && !shown.refused && shown.key == key; });
+    showErrors();
+}
+
+std::vector<RefusedFields> LedgerRuntime::refusalsToDecide(bool* large) const {
+    std::vector<RefusedFields> refusals;
+    if (large) *large = false;
+    for (const ShownError& shown : errors_) {
+        if (!shown.refused) continue;
+        refusals.push_back(*shown.refused);
+        if (large && shown.refused->change && shown.refused->change->large) *large = true;
+    }
+    return refusals;
+}
+
+UUIDScript LedgerRuntime::idsOfRefused(const QString& key) const {
+    if (key.isEmpty()) return {};
+    for (auto shown = errors_.rbegin(); shown != errors_.rend(); ++shown) {
+        if (shown->change && shown->key == key && shown->refused && shown->refused->change)
+            return shown->refused->change->ids;
+    }
+    return {};
+}
+
+void LedgerRuntime::takeDecisions(const std::vector<RefusedFields>& refusals, const std::vector<RecordFields>& decided) {
+    if (refusals.empty() || decided.size() != refusals.size()) return;
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        // A failure dismissed meanwhile is not there any more; the others are found by their change.
+        for (ShownError& shown : errors_) {
+            if (shown.refused && shown.refused->change == refusals[i].change) shown.refused->unsaved = decided[i];
+        }
+    }
+    std::erase_if(errors_, [](const ShownError& shown) { return shown.refused && shown.refused->unsaved.empty(); });
     showErrors();
 }
 

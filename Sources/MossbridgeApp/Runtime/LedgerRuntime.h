@@ -15,9 +15,9 @@
 //     write that went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once, on
 //     the GUI thread.
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
-//     stay as they were. The failure's sentence becomes the error text; it goes once later writes that went through
-//     have set again everything the failed change would have set (its key, Runtime/ChangeKey.h), so that the
-//     user's later choice stands in its place.
+//     stay as they were. The failure's sentence becomes the error text; it goes once nothing of the change is lost:
+//     everything it sets is stored, or the saves made since replaced it (decided from the change itself,
+//     Runtime/RefusedChange.h), or the user dismissed the bar.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
 //     the status text (cleared by the window five seconds after it was set); work that waits its turn says so
 //     with a waiting notice, which stays in the status strip until that work starts.
@@ -73,6 +73,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/AppSection.h"
 #include "Runtime/LedgerChange.h"
+#include "Runtime/RefusedChange.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
 #include "Updates/UpdatePolicy.h"
@@ -114,14 +115,13 @@ struct LedgerEdit {
     // Names the change in the sentence of a failure ("the note", "the new category") as its control names it;
     // empty: "the change".
     QString what;
-    // Which change this is, for the error bar and for the screens that show it waiting: a failure stays named there
-    // until the edits saved since have set again everything its key names (an edit with the same key, or edits whose
-    // keys together name each of its parts), or the user dismisses the bar. Build it with `changeKey` and its kin
-    // (Runtime/ChangeKey.h) from the kind of change, its records and, where a record holds several things the user
-    // sets apart, which one.
+    // Which change this is, for the error bar and for the screens that show it waiting. Build it with `changeKey` and
+    // its kin (Runtime/ChangeKey.h) from the kind of change and its records. What the key does not decide is when a
+    // refusal of the change leaves the bar: that is read from the body (see `replayable`). A change asked for under
+    // the key of a refused one draws the ids that one drew, so that a retry makes the very records the refused try
+    // would have made.
     // `keyedByRecords()` (empty): the name and the records the body changed, whatever their number ("the note" of
-    // one transaction is another change than "the note" of the next). Only for a change that sets each of its
-    // records whole: two changes of one record that set different things of it need keys of their own.
+    // one transaction is another change than "the note" of the next).
     QString key;
     // A key known only once the body ran (an undo names the step it undid): read from what the body returned, in
     // place of `key`.
@@ -151,6 +151,12 @@ struct LedgerEdit {
     // A body that changed nothing writes nothing and raises no revision (an undo with nothing left to undo); the
     // edit still counts as saved.
     bool quietWhenUnchanged = false;
+    // The body may be made again over other copies of the ledger, so that a refusal of this change, or of one before
+    // it, is decided from what the changes set (Runtime/RefusedChange.h): it reads only what it captured and the
+    // ledger, and writes only the ledger. False for a body that reads a clock or the newest undo step, or leaves its
+    // outcome in what it captured: a refusal of it then goes only once a change with the same key is saved, or when
+    // the user dismisses the bar.
+    bool replayable = true;
 };
 
 // The busy sources that other parts of the application report (see `setBusyProbe`).
@@ -396,6 +402,8 @@ private:
     static constexpr const char* kStillOpeningSentence =
         "Mossbridge is still opening its data file. Try again in a moment.";
     static constexpr const char* kStillOpeningKey = "#still opening";
+    // The notice of a backup or restore asked for while the file opens or a restore runs.
+    static constexpr const char* kBusyKey = "#busy";
 
     bool openStore();
     // Opens, loads and (for a new file) writes the default ledger; never throws. Runs on any thread.
@@ -423,9 +431,11 @@ private:
     // for it; what it would have reported is dropped.
     void stopWorker();
     void setAfterLoadWork(bool running);
-    // A backup or restore asked for while the file is still loading or a restore runs: that work's sentence, and
-    // true.
+    // A backup or restore asked for while the file is still loading or a restore runs: that work's sentence, as a
+    // notice that goes once neither runs, and true.
     bool refuseWhileBusy();
+    // Takes the notice of `refuseWhileBusy` away once the opening and the restore are over.
+    void clearBusyNotice();
     void fillDemo();
     void adoptLedger(Ledger ledger);
     // The queue of writes (LedgerRuntimeEdits.cpp).
@@ -438,7 +448,7 @@ private:
     // Writes one edit now: on this thread, or (`away`, a backup first, the check still running) on a thread of its
     // own unless `onThisThread` (quitting, where nothing may be left running).
     void run(const std::shared_ptr<Pending>& pending, bool onThisThread = false);
-    void runAway(const std::shared_ptr<Pending>& pending);
+    void runAway(const std::shared_ptr<Pending>& pending, std::vector<RefusedFields> refusals);
     // A write would cost the store more than the window can give: a large write before it left the file's log to
     // fold in, or the undo log holds a step so large that the store's searches read it back (LedgerRuntimeEdits.cpp).
     bool storeIsSlowToWrite() const;
@@ -448,16 +458,30 @@ private:
     // `takeWritten` takes the outcome in on the GUI thread and answers.
     struct Written;
     struct AwayState;
-    Written writeSteps(const LedgerEdit& change, LedgerStore& store, Ledger& edited, Date at,
+    // `before` is the ledger the write starts from (`edited` starts as a copy of it), `ids` the ids its body draws
+    // (a retry's are those its refused try drew), `refusals` the refused changes it decides on (see
+    // Runtime/RefusedChange.h).
+    Written writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before, Ledger& edited,
+                       UUIDScript& ids, const std::vector<RefusedFields>& refusals, Date at,
                        const std::function<void(LedgerEdit::Step)>& step);
-    void takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written);
+    // The refused changes still named that a write decides on; `large`: one of them costs a large change to make
+    // again.
+    std::vector<RefusedFields> refusalsToDecide(bool* large = nullptr) const;
+    // The ids the refused change named by `key` drew, for its retry.
+    UUIDScript idsOfRefused(const QString& key) const;
+    // Takes in what a write decided of the refused changes still named.
+    void takeDecisions(const std::vector<RefusedFields>& refusals, const std::vector<RecordFields>& decided);
+    void takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<RefusedFields>& refusals,
+                     Ledger&& edited, Written&& written);
     // Takes in the away write's outcome; `reported`: its thread has handed it over and is joined off the window,
     // else (quitting) it is waited for here.
     void finishBackgroundWrite(bool reported);
     // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait. `key`
     // names the change for the error bar (empty: the edit's own key, else one no other change has).
+    // `refused` is the refused change as decisions make it again, with the fields it would set (absent when its body
+    // did not run through).
     void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
-                const QString& key = {});
+                const QString& key = {}, std::optional<RefusedFields> refused = std::nullopt);
     // Emits `savingChanged` when `isSaving()` moved since it was last told.
     void tellSaving();
     // The sentence of a write that failed: the change it names, what the user can do, then the store's own words.
@@ -484,10 +508,11 @@ private:
     static void letGoAway(Ledger replaced);
     // Takes away the error sentences not tied to a change; failures stay named.
     void clearOtherErrors();
-    // Names a failed change in the error text (in place of an earlier failure of the same change, and of the error
-    // sentences not tied to a change, as any new error replaces those), or takes its sentence away once it was
+    // Names a failed change in the error text (in place of the error sentences not tied to a change, as any new error
+    // replaces those; and, for a change that can't be decided from its body, in place of an earlier failure under the
+    // same key), or takes away the failures that can't be decided from their body once a change with their key was
     // saved.
-    void showFailure(const QString& key, const QString& sentence);
+    void showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused = std::nullopt);
     void forgetFailure(const QString& key);
     void showErrors();
     // Quitting: the restore in hand (waiting for the worker or running on it) is carried out to the end here.
@@ -586,8 +611,9 @@ private:
         QString sentence;
         // A failed change (counted by `unsavedChangeCount`), not a notice.
         bool change = false;
-        // Of a failed change, what its key names that no save has set again since (see Runtime/ChangeKey.h).
-        std::vector<QString> unsaved;
+        // Of a failed change whose body ran through and can be made again: that change and the fields of it no save
+        // has made up for since (Runtime/RefusedChange.h). Absent for one decided by its key alone.
+        std::optional<RefusedFields> refused;
     };
     std::vector<ShownError> errors_;
     // Numbers the changes that have no key of their own.

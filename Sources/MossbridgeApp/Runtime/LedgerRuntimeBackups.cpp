@@ -41,6 +41,7 @@ namespace {
 constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try again once it's done.";
 constexpr const char* kRestoreWaitsSentence = "Mossbridge will restore the backup once the changes before it are saved.";
 const QString kRestoreWaitsKey = QStringLiteral("restore");
+const QString kBackingUpKey = QStringLiteral("#backing up");
 const QString kBackupFailed = QStringLiteral("Mossbridge couldn't make the backup: ");
 const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
 const QString kRestoreFailed = QStringLiteral("Mossbridge couldn't restore the backup: ");
@@ -89,6 +90,8 @@ void LedgerRuntime::setBackupWork(bool backingUp, bool restoring) {
     if (backingUp == backingUp_ && restoring == restoring_) return;
     backingUp_ = backingUp;
     restoring_ = restoring;
+    if (!backingUp_) clearNotice(kBackingUpKey);
+    clearBusyNotice();
     emit backupWorkChanged();
 }
 
@@ -133,7 +136,8 @@ void LedgerRuntime::startManualBackup() {
 void LedgerRuntime::restore(const BackupManager::Info& backup) {
     if (refuseWhileBusy()) return;
     if (backingUp_) {
-        setErrorMessage(QString::fromUtf8(kBackingUpSentence));
+        // Not a change that was lost: it goes once the backup is made.
+        showNotice(kBackingUpKey, QString::fromUtf8(kBackingUpSentence));
         return;
     }
     setBackupWork(false, true);

@@ -22,9 +22,11 @@
 //     while the full check of a file just opened or restored runs, the change right after a large one (it folds the
 //     file's log in), and any change while the undo log holds a step of thousands of records (the store reads that
 //     step back whole in its searches) is written on a thread of its own, in its turn like any other.
-// 10. A failure stays named in the error text until the same change (same key) is saved or the user dismisses it;
-//     each failed change is named, however many failed. Every change has its key, whatever its size (see
-//     `changeKey`).
+// 10. A failure stays named in the error text until nothing of the change is lost or the user dismisses it; each
+//     failed change is named, however many failed. Whether anything is lost is read from the change itself, made
+//     again over copies of the ledger where the write that decides it runs (Runtime/RefusedChange.h); a change whose
+//     body can't be made again (`LedgerEdit::replayable`) goes once a change with its key is saved. A retry (the
+//     same key) draws the ids its refused try drew, so it makes the same records.
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
 // 12. No edit runs inside the runtime's own work: one asked for from a `done`, a `ledgerChanged` slot or an `onStep`
 //     is taken on a later turn of the event loop, after the write before it was adopted, answered and told to every
@@ -96,6 +98,8 @@ struct LedgerRuntime::Pending {
         : edit(QStringLiteral("the restore"), QStringLiteral("restore"), {}), restore(backup) {}
 
     LedgerEdit edit;
+    // The ids its body draws: those of the refused change it retries, then its own.
+    UUIDScript ids;
     std::optional<BackupManager::Info> restore;
     bool hasContext = false;
     QPointer<QObject> context;
@@ -154,13 +158,19 @@ struct LedgerRuntime::Written {
     bool summariesInvalidated = false;
     // The body changed nothing and asked for no write.
     bool unchanged = false;
+    // A refused write whose body ran through: the change as decisions make it again, and what it would set.
+    std::optional<RefusedFields> refused;
+    // What the write decided of the refused changes it was handed, in their order (see Runtime/RefusedChange.h).
+    std::vector<RecordFields> decided;
 };
 
 // What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
 // works out the change to report and lets go of the delta (and, after a failure, of the edited ledger), so that an
 // import's hundred thousand records are never freed on the GUI thread.
 struct LedgerRuntime::AwayState {
+    Ledger before;
     Ledger edited;
+    std::vector<RefusedFields> refusals;
     Written written;
 };
 
@@ -299,6 +309,8 @@ bool LedgerRuntime::undoLastChange() {
     };
     undo.everything = true;
     undo.quietWhenUnchanged = true;
+    // Made again, it would take back another step: its key, the step it took back, decides it.
+    undo.replayable = false;
     const bool savedNow = edit(std::move(undo), this, [this, undone](bool saved) {
         if (saved && *undone) setStatusMessage("Undone.");
     });
@@ -355,8 +367,10 @@ void LedgerRuntime::pump() {
     if (!backgroundWrite_ && !restoreStarted_ && !queue_.empty()) schedulePump();
 }
 
-LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, LedgerStore& store, Ledger& edited,
-                                                 Date at, const std::function<void(LedgerEdit::Step)>& step) {
+LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before,
+                                                 Ledger& edited, UUIDScript& ids,
+                                                 const std::vector<RefusedFields>& refusals, Date at,
+                                                 const std::function<void(LedgerEdit::Step)>& step) {
     Written out;
     LedgerDelta delta;
     const auto backUp = [&] {
@@ -375,6 +389,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     const auto apply = [&] {
         step(LedgerEdit::Step::applying);
         try {
+            const UUIDScript::Use drawing(ids);
             delta = change.body(edited);
             return true;
         } catch (const StoreError& error) {
@@ -394,13 +409,32 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
         return out;
     }
     if (!change.away && !backUp()) return out;
+    // The change as the decisions make it again (null when its body can't be), kept only where one is made.
+    std::shared_ptr<const ReplayableChange> again;
+    const auto makeAgain = [&] {
+        if (change.replayable && !again)
+            again = std::make_shared<const ReplayableChange>(
+                ReplayableChange{change.body, ids, change.large || change.away});
+    };
+    // What this change, saved or refused, leaves of each refused change before it.
+    const auto decide = [&] {
+        if (refusals.empty()) return;
+        makeAgain();
+        out.decided.reserve(refusals.size());
+        for (const RefusedFields& refused : refusals)
+            out.decided.push_back(stillUnsaved(refused, before, edited, again.get()));
+    };
     step(LedgerEdit::Step::writing);
     try {
         store.save(delta, edited);
     } catch (const std::exception& error) {
         out.failure = failureSentence(change.what, describe(error));
+        makeAgain();
+        if (again) out.refused = RefusedFields{again, changedFields(before, edited, delta)};
+        decide();
         return out;
     }
+    decide();
     out.change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
     out.records = recordCount(delta);
     out.summariesInvalidated = invalidatesSummaries(delta);
@@ -414,11 +448,13 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     return out;
 }
 
-void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, Ledger&& edited, Written&& written) {
+void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<RefusedFields>& refusals,
+                                Ledger&& edited, Written&& written) {
     // A large write leaves the file's log for the next write to fold in: that one is made away from the window too.
     if (written.failure.isEmpty() && !written.unchanged) logToFold_ = written.records >= kLargeWriteRecords;
+    takeDecisions(refusals, written.decided);
     if (!written.failure.isEmpty()) {
-        answer(pending, false, written.failure, written.key);
+        answer(pending, false, written.failure, written.key, std::move(written.refused));
         return;
     }
     if (!written.unchanged) adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated);
@@ -439,17 +475,25 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     // A whole-file backup (which may also wait for "Back Up Now" to finish its copy), a write that must wait for
     // the full check of a file just opened or restored, and one that costs the store more than the window can give
     // (see `storeIsSlowToWrite`) are made away from the window.
+    // A retry makes the records its refused try would have made.
+    pending->ids = idsOfRefused(change.key);
+    // Refused changes still named are decided by this write, made again over copies of the ledger: one that is large
+    // to make again is decided away from the window.
+    bool largeRefusal = false;
+    std::vector<RefusedFields> refusals = refusalsToDecide(&largeRefusal);
     if (!onThisThread && (change.away || change.large || !change.backupFirst.empty() || !store_->checkAnswered() ||
-                          storeIsSlowToWrite())) {
-        runAway(pending);
+                          storeIsSlowToWrite() || largeRefusal)) {
+        runAway(pending, std::move(refusals));
         return;
     }
     Ledger copy = ledger_;
-    Written written = writeSteps(change, *store_, copy, now(), [this, &pending](LedgerEdit::Step reached) {
-        if (!pending->edit.onStep || closing_ || (pending->hasContext && !pending->context)) return;
-        pending->edit.onStep(reached);
-    });
-    takeWritten(pending, std::move(copy), std::move(written));
+    Written written = writeSteps(change, *store_, ledger_, copy, pending->ids, refusals, now(),
+                                 [this, &pending](LedgerEdit::Step reached) {
+                                     if (!pending->edit.onStep || closing_ || (pending->hasContext && !pending->context))
+                                         return;
+                                     pending->edit.onStep(reached);
+                                 });
+    takeWritten(pending, refusals, std::move(copy), std::move(written));
 }
 
 bool LedgerRuntime::storeIsSlowToWrite() const {
@@ -462,10 +506,12 @@ bool LedgerRuntime::storeIsSlowToWrite() const {
     return heavyStep_;
 }
 
-void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
+void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending, std::vector<RefusedFields> refusals) {
     auto state = std::make_shared<AwayState>();
     // A copy costs a few references; the thread's first write to it clones what it changes.
+    state->before = ledger_;
     state->edited = ledger_;
+    state->refusals = std::move(refusals);
     auto job = std::make_shared<BackgroundWrite>();
     job->pending = pending;
     LedgerStore* store = store_.get();
@@ -481,11 +527,15 @@ void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending) {
                 },
                 Qt::QueuedConnection);
         };
-        state->written = writeSteps(pending->edit, *store, state->edited, at, step);
+        state->written =
+            writeSteps(pending->edit, *store, state->before, state->edited, pending->ids, state->refusals, at, step);
         if (!state->written.failure.isEmpty()) state->edited = Ledger();
+        state->before = Ledger();
         return state->written.failure;
     };
-    job->land = [this, state, pending] { takeWritten(pending, std::move(state->edited), std::move(state->written)); };
+    job->land = [this, state, pending] {
+        takeWritten(pending, state->refusals, std::move(state->edited), std::move(state->written));
+    };
     backgroundWrite_ = job;
     tellSaving();
     // The thread runs only the job's work; it reports back through the event loop, and a report that comes after
@@ -518,17 +568,17 @@ void LedgerRuntime::finishBackgroundWrite(bool reported) {
 }
 
 void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
-                           const QString& key) {
+                           const QString& key, std::optional<RefusedFields> refused) {
     const QString& what = pending->edit.what;
     const QString change = !key.isEmpty() ? key : changeKey(pending->edit, nullptr);
     if (saved) {
-        // The sentence about an earlier failure of this very change no longer holds.
+        // A failure of this very change that only its key can decide no longer holds.
         if (!change.isEmpty()) forgetFailure(change);
     } else {
         // A failure without words still must not read as success. One that can't be told from another change stays
         // until the user dismisses it.
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
-        showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence);
+        showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused));
         emit writeFailed(sentence);
     }
     tellSaving();

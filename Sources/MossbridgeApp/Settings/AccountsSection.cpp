@@ -471,6 +471,8 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
                     });
     // It re-files every past transaction of the account (or card): away from the window.
     edit.away = true;
+    // Its body leaves whether it recorded a step for `done`: it is decided by its key.
+    edit.replayable = false;
     if (button) button->setSaving(true);
     // The outcome is the runtime's: the account's status is shown when the write lands, also after the row or the
     // screen went away (the context is the runtime). A card's "Apply to Past" shows no status; a failure of either

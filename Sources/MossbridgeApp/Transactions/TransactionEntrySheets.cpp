@@ -255,12 +255,14 @@ void TransactionSplitSheet::save() {
     }
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    commit("the split", [id, splits, now](Ledger& ledger) mutable {
-        // The parts take the sign of the transaction as it is when the split's turn comes.
+    commit("the split", [id, splits, now](Ledger& ledger) {
+        // The parts take the sign of the transaction as it is when the split's turn comes. The body may be made
+        // again over another copy of the ledger, so it signs a copy of the parts, never the ones it holds.
+        std::vector<TransactionSplit> signedSplits = splits;
         if (const LedgerTransaction* stored = ledger.transaction(id); stored && stored->amount < 0) {
-            for (TransactionSplit& split : splits) split.amount = -split.amount;
+            for (TransactionSplit& split : signedSplits) split.amount = -split.amount;
         }
-        return ledger.splitTransaction(id, splits, now);
+        return ledger.splitTransaction(id, signedSplits, now);
     });
 }
 

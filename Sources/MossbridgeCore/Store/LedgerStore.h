@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Ledger/LedgerDelta.h"
 #include "Store/StoreError.h"
 #include "Values/LocalDate.h"
 
@@ -20,7 +21,6 @@ struct sqlite3;
 namespace mossbridge {
 
 class Ledger;
-struct LedgerDelta;
 struct UUID;
 
 // The changed and deleted ids of one record kind, as written by a save.
@@ -175,6 +175,10 @@ private:
     // Held for the whole of a check, so a writer that comes during one waits for its answer.
     std::mutex checkLock_;
 };
+
+// The text the data file holds for the record of `ledger` under (kind, id) once the ledger is saved; absent when the
+// ledger holds none under it.
+std::optional<std::string> storedRecordText(const Ledger& ledger, RecordKind kind, const RecordID& id);
 
 // Thrown by a backup that was asked to stop.
 struct BackupCancelled : std::exception {

@@ -280,4 +280,10 @@ void LedgerStore::saveAll(const Ledger& ledger) {
     save(delta, ledger);
 }
 
+std::optional<std::string> storedRecordText(const Ledger& ledger, RecordKind kind, const RecordID& id) {
+    std::string text;
+    if (!encodedValue(text, kind, id, ledger)) return std::nullopt;
+    return text;
+}
+
 }  // namespace mossbridge

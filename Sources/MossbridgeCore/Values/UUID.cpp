@@ -72,7 +72,38 @@ void forgetDrawnBytes() { randomBlock.used = RandomBlock::kSize; }
 
 }  // namespace
 
+namespace {
+
+// The script in use on this thread, and the next of its ids to hand out.
+thread_local UUIDScript* scriptInUse = nullptr;
+thread_local std::size_t scriptNext = 0;
+
+UUID drawnUUID();
+
+}  // namespace
+
+UUIDScript::Use::Use(UUIDScript& script) : outer_(scriptInUse), outerNext_(scriptNext) {
+    scriptInUse = &script;
+    scriptNext = 0;
+}
+
+UUIDScript::Use::~Use() {
+    scriptInUse = outer_;
+    scriptNext = outerNext_;
+}
+
 UUID UUID::random() {
+    UUIDScript* script = scriptInUse;
+    if (!script) return drawnUUID();
+    if (scriptNext < script->ids.size()) return script->ids[scriptNext++];
+    script->ids.push_back(drawnUUID());
+    scriptNext = script->ids.size();
+    return script->ids.back();
+}
+
+namespace {
+
+UUID drawnUUID() {
     static std::once_flag registered;
     std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, forgetDrawnBytes); });
     RandomBlock& block = randomBlock;
@@ -84,6 +115,8 @@ UUID UUID::random() {
     uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return uuid;
 }
+
+}  // namespace
 
 std::optional<UUID> UUID::parse(std::string_view text) {
     if (text.size() != 36) return std::nullopt;

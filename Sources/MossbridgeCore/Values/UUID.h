@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -28,6 +29,31 @@ struct UUID {
 
     friend bool operator==(const UUID&, const UUID&) = default;
     friend auto operator<=>(const UUID&, const UUID&) = default;
+};
+
+// The identifiers `UUID::random` hands out on one thread while a script is in use: first the ones the script holds,
+// in order, then fresh ones, which the script keeps. A change run once with an empty script and again with the script
+// it filled makes the same records both times, so that running it over another copy of the ledger tells what it
+// would set there.
+//
+// What a script keeps true:
+//  1. It holds every identifier handed out while it was in use, in the order they were handed out.
+//  2. Only the thread that put it in use is affected, and only until that use ends; uses nest, the innermost wins.
+struct UUIDScript {
+    std::vector<UUID> ids;
+
+    // Puts `script` in use on this thread for the lifetime of the object, handing out its ids from the first.
+    class Use {
+    public:
+        explicit Use(UUIDScript& script);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        UUIDScript* outer_;
+        std::size_t outerNext_;
+    };
 };
 
 // The upper-case text.

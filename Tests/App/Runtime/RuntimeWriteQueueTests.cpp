@@ -200,7 +200,10 @@ void RuntimeWriteQueueTests::failedWriteNamesItsChangeAndTheQueueGoesOn() {
 
     disk.failAt(1);
     start(*runtime, noteEdit("lost?", fixture.now(), true), lost, changed);
-    start(*runtime, noteEdit("kept", fixture.now(), false), kept, changed);
+    // On another row: a note on the same row would replace the refused one.
+    LedgerEdit other = mossbridge::testing::noteOnTransaction(1, "kept", fixture.now(), false);
+    other.what = QString::fromUtf8("the note \u201Ckept\u201D");
+    start(*runtime, std::move(other), kept, changed);
     QVERIFY(QTest::qWaitFor([&] { return !runtime->isSaving(); }, 20000));
     QVERIFY(disk.tripped());
     disk.disarm();

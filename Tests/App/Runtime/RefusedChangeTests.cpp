@@ -1,0 +1,148 @@
+// What a refused change still sets once later changes are saved, decided from the change itself: made again over the
+// ledger as saved (is all of it there?) and just before the save (does the save leave any trace of it?), field by
+// field of the stored records. Each case refuses one change and then saves others in turn, over a small household.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <QTest>
+
+#include "Ledger/Ledger.h"
+#include "Records/DataNote.h"
+#include "Runtime/RefusedChange.h"
+
+using namespace mossbridge;
+using Acknowledgement = DataNote::Acknowledgement;
+
+namespace {
+
+using Body = std::function<LedgerDelta(Ledger&)>;
+
+// One change of a case: its body, and whether it takes the ids a retry of the refused change would take.
+struct Step {
+    Body body;
+    bool retry = false;
+};
+
+Ledger household(UUID& account, UUID& category) {
+    Ledger ledger = Ledger::starter();
+    account = UUID::random();
+    Account checking;
+    checking.id = account;
+    checking.name = "Checking";
+    ledger.accounts.push_back(checking);
+    category = ledger.categories[0].id;
+    return ledger;
+}
+
+// Refuses `refused` over `ledger`, then saves each of `saves` in turn; returns, after each save, whether anything of
+// the refused change is still unsaved.
+std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::vector<Step>& saves) {
+    auto change = std::make_shared<ReplayableChange>();
+    change->body = refused;
+    Ledger tried = ledger;
+    LedgerDelta delta;
+    {
+        const UUIDScript::Use drawing(change->ids);
+        delta = refused(tried);
+    }
+    RefusedFields fields{change, changedFields(ledger, tried, delta)};
+    std::vector<bool> named;
+    for (const Step& step : saves) {
+        ReplayableChange save;
+        save.body = step.body;
+        if (step.retry) save.ids = change->ids;
+        Ledger saved = ledger;
+        {
+            UUIDScript drawing = save.ids;
+            const UUIDScript::Use use(drawing);
+            step.body(saved);
+            save.ids = drawing;
+        }
+        fields.unsaved = stillUnsaved(fields, ledger, saved, &save);
+        named.push_back(!fields.unsaved.empty());
+        ledger = std::move(saved);
+    }
+    return named;
+}
+
+Body settings(std::function<void(LedgerSettings&)> set) {
+    return [set](Ledger& ledger) { return ledger.updateSettings(set); };
+}
+
+}  // namespace
+
+class RefusedChangeTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void laterSavesDecideWhatIsStillUnsaved();
+    void aChangeThatCanNoLongerBeMadeStaysNamed();
+};
+
+void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
+    UUID account;
+    UUID category;
+    const Ledger ledger = household(account, category);
+    const LocalDate march{2026, 3, 31};
+    const LocalDate february{2026, 2, 28};
+    const LocalDate april{2026, 4, 30};
+    const auto through = [account](LocalDate day) {
+        return Body([account, day](Ledger& l) { return l.acknowledge({Acknowledgement::upToDate(account, day)}); });
+    };
+    const Body euro = settings([](LedgerSettings& s) { s.reportCurrency = "EUR"; });
+    const Body pound = settings([](LedgerSettings& s) { s.reportCurrency = "GBP"; });
+    const Body berlin = settings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
+    const Body tokyo = settings([](LedgerSettings& s) { s.timeZoneID = "Asia/Tokyo"; });
+    const Body euroInBerlin = settings([](LedgerSettings& s) {
+        s.reportCurrency = "EUR";
+        s.timeZoneID = "Europe/Berlin";
+    });
+    const Body budget250 = [category](Ledger& l) { return l.setBudget(category, Cents{25000}); };
+    const Body budget300 = [category](Ledger& l) { return l.setBudget(category, Cents{30000}); };
+    const Body rarelyUsed = [account](Ledger& l) { return l.acknowledge({Acknowledgement::rarelyUsed(account)}); };
+    const Body showAll = [](Ledger& l) { return l.showAllReportNotes(); };
+
+    struct Case {
+        const char* name;
+        Body refused;
+        std::vector<Step> saves;
+        std::vector<bool> named;
+    };
+    const std::vector<Case> cases = {
+        // The ledger keeps the later of two dates: an earlier period saved leaves the later one unsaved; a later one
+        // covers it.
+        {"a later period, then an earlier one, then a later one", through(march),
+         {{through(february)}, {through(april)}}, {true, false}},
+        {"the same answer again", through(march), {{through(march)}}, {false}},
+        {"another currency replaces it", euro, {{pound}}, {false}},
+        {"the time zone leaves the currency unsaved", euro, {{berlin}}, {true}},
+        {"replaced in two saves", euroInBerlin, {{pound}, {tokyo}}, {true, false}},
+        {"a retry makes the budget it would have made", budget250, {{budget300, true}}, {false}},
+        {"a budget made anew is another record", budget250, {{budget300}}, {true}},
+        {"Show All Notes Again clears the mark", rarelyUsed, {{showAll}}, {false}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<bool> named = namedAfterEach(ledger, c.refused, c.saves);
+        QVERIFY2(named == c.named, c.name);
+    }
+}
+
+// A change whose body throws over the ledger as saved can't be shown to be there: it stays named.
+void RefusedChangeTests::aChangeThatCanNoLongerBeMadeStaysNamed() {
+    UUID account;
+    UUID category;
+    const Ledger ledger = household(account, category);
+    const Body berlinUnlessPounds = [](Ledger& l) {
+        if (l.settings->reportCurrency == "GBP") throw std::runtime_error("no longer possible");
+        return l.updateSettings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
+    };
+    const Body pound = settings([](LedgerSettings& s) { s.reportCurrency = "GBP"; });
+    const Body berlin = settings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
+    QCOMPARE(namedAfterEach(ledger, berlinUnlessPounds, {{pound}, {berlin}}), std::vector<bool>({true, true}));
+}
+
+QTEST_MAIN(RefusedChangeTests)
+#include "RefusedChangeTests.moc"
