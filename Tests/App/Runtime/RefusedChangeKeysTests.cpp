@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -55,6 +56,10 @@ enum class Change {
     detailCategoryOfFirstRow,  // the detail's editor: the list's category, nothing typed
     detailCategoryOfSecondRow,
     detailCategoryOfThirdRow,
+    clearAllServices,
+    zelle,                     // the Zelle toggle (on in the table's household, so it turns it off)
+    cashApp,
+    clearBudgetOfFirst,        // the first category's budget emptied
 };
 
 }  // namespace
@@ -131,6 +136,10 @@ public:
             case Change::detailCategoryOfFirstRow: detailCategory(0); break;
             case Change::detailCategoryOfSecondRow: detailCategory(1); break;
             case Change::detailCategoryOfThirdRow: detailCategory(2); break;
+            case Change::clearAllServices: controls_.paymentService("Clear All"); break;
+            case Change::zelle: controls_.paymentService("Zelle"); break;
+            case Change::cashApp: controls_.paymentService("Cash App"); break;
+            case Change::clearBudgetOfFirst: controls_.budget(spending_[0], ""); break;
         }
     }
 
@@ -191,6 +200,10 @@ private slots:
     void editsAskedWhileTheFileOpensAreOneSentenceThatGoesWithTheOpening();
     void aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data();
     void aRefusedChangeGoesOnlyOnceNothingOfItIsLost();
+    void aRefusedChangeThatWouldChangeNothingIsNotNamed_data();
+    void aRefusedChangeThatWouldChangeNothingIsNotNamed();
+    void aLaterRefusalTakesThePlaceOfWhatItWouldReplace_data();
+    void aLaterRefusalTakesThePlaceOfWhatItWouldReplace();
     void quittingAsksAboutALaterDateThatAnEarlierOneDidNotReplace();
     void aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork_data();
     void aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork();
@@ -353,6 +366,14 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data() 
         << QList<Change>{Change::detailCategoryOfFirstRow, Change::detailCategoryOfSecondRow,
                          Change::detailCategoryOfThirdRow}
         << QList<int>{1, 1, 0};
+    QTest::newRow("Clear All, then Cash App turned on and Zelle off")
+        << none << Change::clearAllServices << QList<Change>{Change::cashApp, Change::zelle} << QList<int>{1, 0};
+    QTest::newRow("a budget emptied, then its amount typed again")
+        << QList<Change>{Change::budgetOfFirst} << Change::clearBudgetOfFirst << QList<Change>{Change::budgetOfFirst}
+        << QList<int>{0};
+    QTest::newRow("a budget emptied, then another amount")
+        << QList<Change>{Change::budgetOfFirst} << Change::clearBudgetOfFirst
+        << QList<Change>{Change::budgetOfFirstAgain} << QList<int>{0};
     QTest::newRow("rarely used, then Show All Notes Again")
         << QList<Change>{Change::upToDateNoteOfB} << Change::rarelyUsedNoteOfA
         << QList<Change>{Change::showAllNotesAgain} << QList<int>{0};
@@ -406,6 +427,75 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost() {
             }
             break;
         default: break;
+    }
+}
+
+// A change refused while the ledger already holds all it sets loses nothing: the bar does not name it and quitting
+// asks nothing (the filings write an undo step, so their write is refused though it sets nothing new).
+void RefusedChangeKeysTests::aRefusedChangeThatWouldChangeNothingIsNotNamed_data() {
+    QTest::addColumn<Change>("change");  // saved, then asked for again on a disk that refuses
+    QTest::newRow("a category of two rows") << Change::categoryOfRows;
+    QTest::newRow("a transfer mark of two rows") << Change::transferOfRows;
+    QTest::newRow("the detail's filing of a row, nothing typed") << Change::detailCategoryOfFirstRow;
+}
+
+void RefusedChangeKeysTests::aRefusedChangeThatWouldChangeNothingIsNotNamed() {
+    QFETCH(Change, change);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(tableHousehold(fixture));
+    Controls controls(*runtime);
+    controls.make(change);
+    const Ledger saved = runtime->ledger();
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+
+    QSignalSpy failed(runtime.get(), &LedgerRuntime::writeFailed);
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(change); });
+    QCOMPARE(failed.count(), 1);
+    for (const UUID& row : controls.rows()) {
+        QCOMPARE(runtime->ledger().transaction(row)->kind, saved.transaction(row)->kind);
+        QCOMPARE(runtime->ledger().transaction(row)->categoryID, saved.transaction(row)->categoryID);
+    }
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+}
+
+// Two changes refused one after the other: the later takes the place of the earlier when, saved, it would leave no
+// trace of what is lost of the earlier (the same change twice counts once), and both are named otherwise.
+void RefusedChangeKeysTests::aLaterRefusalTakesThePlaceOfWhatItWouldReplace_data() {
+    QTest::addColumn<Change>("first");
+    QTest::addColumn<Change>("second");
+    QTest::addColumn<int>("named");
+    QTest::newRow("Clear All, then Zelle, the one service it would turn off") << Change::clearAllServices << Change::zelle << 1;
+    QTest::newRow("Venmo, then PayPal") << Change::venmo << Change::paypal << 2;
+    QTest::newRow("a budget, twice") << Change::budgetOfFirst << Change::budgetOfFirst << 1;
+    QTest::newRow("a layout file, twice") << Change::unionLayoutFile << Change::unionLayoutFile << 1;
+    QTest::newRow("two layout files of one name") << Change::unionLayoutFile << Change::otherUnionLayoutFile << 2;
+    QTest::newRow("a category of a row, then of three with it")
+        << Change::categoryOfFirstRow << Change::categoryOfFirstThreeRows << 1;
+    QTest::newRow("a category of three rows, then of one of them")
+        << Change::categoryOfFirstThreeRows << Change::categoryOfFirstRow << 2;
+}
+
+void RefusedChangeKeysTests::aLaterRefusalTakesThePlaceOfWhatItWouldReplace() {
+    QFETCH(Change, first);
+    QFETCH(Change, second);
+    QFETCH(int, named);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(tableHousehold(fixture));
+    Controls controls(*runtime);
+    controls.setFolder(fixture.folder());
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(first); });
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(second); });
+    QCOMPARE(runtime->unsavedChangeCount(), named);
+    // One sentence a failure; failures that read alike share theirs, with their count.
+    const QString text = runtime->errorMessage();
+    if (named == 1) {
+        QVERIFY2(!text.contains('\n') && !text.endsWith(" changes)"), qPrintable(text));
+    } else {
+        QVERIFY2(text.count('\n') == 1 || (!text.contains('\n') && text.endsWith(" (2 changes)")), qPrintable(text));
     }
 }
 

@@ -8,8 +8,8 @@
 // the moment. A failed change is named with the fields it would change; a field is crossed off once a later save
 // left no trace of the failed change in it (had the failed change been saved first, the field would read the same
 // now) or once it holds what the failed change would set. The failure goes when no field is left, or when the user
-// dismisses the bar; a later refused change that would leave no trace of an earlier one in any of its fields takes
-// its place. Changes that only add records (a layout read from a file) and undo are known by the change itself:
+// dismisses the bar; later refused changes that would leave no trace of an earlier one in any of the fields left of
+// it take its place (at once, or once its other fields were crossed off). Changes that only add records (a layout read from a file) and undo are known by the change itself:
 // only the same change saved takes their failure away.
 
 #include <algorithm>
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include <QSignalSpy>
+#include <QDebug>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -617,6 +617,7 @@ private:
         state_ = after;
         for (Failure& failure : failures_) crossOffWhatIsThere(failure, state_);
         std::erase_if(failures_, [](const Failure& failure) { return !failure.lost(); });
+        dropSuperseded();
     }
 
     void fail(const ModelChange& change, const QString& sentence) {
@@ -626,16 +627,45 @@ private:
             crossOffWhatIsThere(failure, state_);
         }
         // An earlier failure of which this one, saved, would leave no trace gives it its place.
-        std::erase_if(failures_, [&](const Failure& earlier) {
-            if (!earlier.change.ownKey.empty() || !change.ownKey.empty()) return earlier.change.ownKey == change.ownKey;
-            const State alone = applied(change, state_);
-            const State both = applied(change, applied(earlier.change, state_));
-            return std::all_of(earlier.left.begin(), earlier.left.end(),
-                               [&](const std::string& field) { return valueIn(alone, field) == valueIn(both, field); });
-        });
+        std::erase_if(failures_, [&](const Failure& earlier) { return superseded(earlier, {&failure}); });
         // A change that would change nothing now loses nothing.
         if (!failure.lost()) return;
         failures_.push_back(std::move(failure));
+        dropSuperseded();
+    }
+
+    // Whether `later`, saved now, would leave no trace of the field `field` of `earlier`.
+    bool replaces(const Failure& later, const Failure& earlier, const std::string& field) const {
+        const State alone = applied(later.change, state_);
+        const State both = applied(later.change, applied(earlier.change, state_));
+        return valueIn(alone, field) == valueIn(both, field);
+    }
+
+    // Whether later failures, saved now, would leave no trace of what is left of `earlier`: it is the same change
+    // known by itself, or each field left is one that a later one would replace. The user's later choices, though
+    // lost too, are then what the bar names.
+    bool superseded(const Failure& earlier, const std::vector<const Failure*>& later) const {
+        if (!earlier.change.ownKey.empty()) {
+            return std::any_of(later.begin(), later.end(),
+                               [&](const Failure* other) { return other->change.ownKey == earlier.change.ownKey; });
+        }
+        return std::all_of(earlier.left.begin(), earlier.left.end(), [&](const std::string& field) {
+            return std::any_of(later.begin(), later.end(), [&](const Failure* other) {
+                return other->change.ownKey.empty() && replaces(*other, earlier, field);
+            });
+        });
+    }
+
+    void dropSuperseded() {
+        for (std::size_t i = 0; i < failures_.size();) {
+            std::vector<const Failure*> later;
+            for (std::size_t j = i + 1; j < failures_.size(); ++j) later.push_back(&failures_[j]);
+            if (superseded(failures_[i], later)) {
+                failures_.erase(failures_.begin() + std::ptrdiff_t(i));
+            } else {
+                ++i;
+            }
+        }
     }
 
     bool check(std::string& problem) {
@@ -723,7 +753,9 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
     Sequence sequence(seed, fixture, disk, *runtime);
     std::string problem;
     const bool agreed = sequence.run(kSteps, problem);
-    QVERIFY2(agreed, qPrintable(QString::fromStdString(sequence.log() + problem)));
+    // Said whole where the failure is told, which cuts a long message.
+    if (!agreed) qWarning().noquote() << QString::fromStdString(sequence.log() + problem);
+    QVERIFY2(agreed, "the bar and the model disagree (the steps above)");
 }
 
 QTEST_MAIN(RefusedChangeSequencesTests)
