@@ -62,11 +62,11 @@ const char* const kZones[] = {"America/Los_Angeles", "Europe/Berlin", "Asia/Toky
 const LocalDate kNoteDates[] = {LocalDate{2026, 2, 10}, LocalDate{2026, 2, 28}, LocalDate{2026, 3, 10},
                                 LocalDate{2026, 3, 20}};
 // The layout files (name and date column: two share a name) and the layouts of the Import screen (by id).
-struct LayoutSpec {
+struct LayoutFileContent {
     const char* name;
     const char* dateColumn;
 };
-const LayoutSpec kLayoutFiles[] = {{"Union CU", "Posted"}, {"Union CU", "Date"}, {"Harbor Bank", "Posted"}};
+const LayoutFileContent kLayoutFiles[] = {{"Union CU", "Posted"}, {"Union CU", "Date"}, {"Harbor Bank", "Posted"}};
 const char* const kScreenLayoutIDs[] = {"custom-alpha", "custom-beta"};
 const char* const kScreenLayoutColumns[] = {"When", "Day"};
 
