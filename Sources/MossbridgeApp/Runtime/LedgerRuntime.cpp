@@ -326,13 +326,13 @@ void LedgerRuntime::setErrorMessage(const QString& text) {
         errors_.clear();
     } else {
         std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
-        errors_.push_back(ShownError{{}, text, false, std::nullopt});
+        errors_.push_back(ShownError{{}, text, false, std::nullopt, false});
     }
     showErrors();
 }
 
 void LedgerRuntime::addErrorSentence(const QString& sentence) {
-    errors_.push_back(ShownError{{}, sentence, false, std::nullopt});
+    errors_.push_back(ShownError{{}, sentence, false, std::nullopt, false});
     showErrors();
 }
 
@@ -347,7 +347,7 @@ int LedgerRuntime::unsavedChangeCount() const {
 
 void LedgerRuntime::showNotice(const QString& key, const QString& sentence) {
     std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
-    errors_.push_back(ShownError{key, sentence, false, std::nullopt});
+    errors_.push_back(ShownError{key, sentence, false, std::nullopt, false});
     showErrors();
 }
 
@@ -363,14 +363,17 @@ void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std
     std::erase_if(errors_, [&key, byKey](const ShownError& shown) {
         return (byKey && shown.change && !shown.refused && shown.key == key) || shown.key.isEmpty();
     });
-    errors_.push_back(ShownError{key, sentence, true, std::move(refused)});
+    errors_.push_back(ShownError{key, sentence, true, std::move(refused), false});
     showErrors();
 }
 
 void LedgerRuntime::forgetFailure(const QString& key) {
     // The same change, saved: a failure decided by its key alone goes. One decided from its body goes only as the
-    // write's decisions say.
+    // write's decisions say; the ids it drew are taken now, if the save drew them.
     std::erase_if(errors_, [&key](const ShownError& shown) { return shown.change && !shown.refused && shown.key == key; });
+    for (ShownError& shown : errors_) {
+        if (shown.change && shown.key == key) shown.idsSpent = true;
+    }
     showErrors();
 }
 
@@ -388,7 +391,7 @@ std::vector<RefusedFields> LedgerRuntime::refusalsToDecide(bool* large) const {
 UUIDScript LedgerRuntime::idsOfRefused(const QString& key) const {
     if (key.isEmpty()) return {};
     for (auto shown = errors_.rbegin(); shown != errors_.rend(); ++shown) {
-        if (shown->change && shown->key == key && shown->refused && shown->refused->change)
+        if (shown->change && shown->key == key && shown->refused && shown->refused->change && !shown->idsSpent)
             return shown->refused->change->ids;
     }
     return {};

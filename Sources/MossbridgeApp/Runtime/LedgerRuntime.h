@@ -467,7 +467,7 @@ private:
     // The refused changes still named that a write decides on; `large`: one of them costs a large change to make
     // again.
     std::vector<RefusedFields> refusalsToDecide(bool* large = nullptr) const;
-    // The ids the refused change named by `key` drew, for its retry.
+    // The ids the refused change named by `key` drew, for its retry; none once a retry that drew them was saved.
     UUIDScript idsOfRefused(const QString& key) const;
     // Takes in what a write decided of the refused changes still named.
     void takeDecisions(const std::vector<RefusedFields>& refusals, const std::vector<RecordFields>& decided);
@@ -614,6 +614,9 @@ private:
         // Of a failed change whose body ran through and can be made again: that change and the fields of it no save
         // has made up for since (Runtime/RefusedChange.h). Absent for one decided by its key alone.
         std::optional<RefusedFields> refused;
+        // A retry that drew the ids this change drew was saved: the records they name are stored, so no later change
+        // draws them again.
+        bool idsSpent = false;
     };
     std::vector<ShownError> errors_;
     // Numbers the changes that have no key of their own.

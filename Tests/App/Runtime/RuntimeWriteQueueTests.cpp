@@ -84,6 +84,7 @@ private slots:
     void editsMadeMeanwhileWaitTheirTurnInOrder();
     void failedWriteNamesItsChangeAndTheQueueGoesOn();
     void aLaterSaveOfTheSameChangeTakesTheBarAway();
+    void aRetryDrawsTheRefusedTrysIdsOnlyUntilOneIsSaved();
     void restoreWaitsForTheWritesBeforeIt();
     void runtimeGoingAwayWritesWhatIsQueued();
     void refusedAtOnceWithoutAStore();
@@ -220,6 +221,53 @@ void RuntimeWriteQueueTests::failedWriteNamesItsChangeAndTheQueueGoesOn() {
     auto again = fixture.runtime();
     QCOMPARE(again->ledger().changes.size(), std::size_t(1));
     QVERIFY(mossbridge::testing::quickCheckPasses(fixture.dataFile().toStdString()));
+}
+
+// A retry (the same key) makes the records its refused try would have made, under the same ids; once one retry is
+// saved those ids are taken, so a later change under that key, the refusal still named, makes records of its own.
+void RuntimeWriteQueueTests::aRetryDrawsTheRefusedTrysIdsOnlyUntilOneIsSaved() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    std::vector<UUID> spending;
+    for (const auto& category : runtime->ledger().categories) {
+        if (category.group == CategoryGroup::expense) spending.push_back(category.id);
+    }
+    QVERIFY(spending.size() >= 2);
+    const QString key = QStringLiteral("budget and currency");
+    const auto budget = [&](const UUID& category, Cents amount, bool euro) -> bool {
+        std::optional<bool> saved;
+        runtime->edit(
+            "the budget", key,
+            [category, amount, euro](Ledger& ledger) {
+                LedgerDelta delta = ledger.setBudget(category, amount);
+                if (euro) delta.merge(ledger.updateSettings([](LedgerSettings& s) { s.reportCurrency = "EUR"; }));
+                return delta;
+            },
+            nullptr, [&saved](bool ok) { saved = ok; });
+        if (!QTest::qWaitFor([&] { return saved.has_value() && !runtime->isSaving(); }, 20000)) return false;
+        return *saved;
+    };
+    for (const UUID& category : spending) runtime->edit("clear", "clear", [category](Ledger& l) {
+        return l.setBudget(category, std::nullopt);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!runtime->isSaving(), 20000);
+
+    disk.failAt(1, /*sticky=*/true);
+    QVERIFY(!budget(spending[0], 25000, true));
+    disk.disarm();
+    // The retry sets the budget, not the currency: the refusal stays named.
+    QVERIFY(budget(spending[0], 30000, false));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QVERIFY(budget(spending[1], 10000, false));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+
+    std::vector<UUID> ids;
+    for (const auto& stored : runtime->ledger().budgets) ids.push_back(stored.id);
+    QCOMPARE(ids.size(), std::size_t(2));
+    QVERIFY(ids[0] != ids[1]);
+    runtime.reset();
+    QCOMPARE(fixture.runtime()->ledger().budgets.size(), std::size_t(2));
 }
 
 void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
