@@ -17,6 +17,9 @@
 //  4. Every failure reaches the caller as a `PDFExportError`, whose `what()` is the sentence the user reads: the
 //     fixed sentence when no PDF could be drawn, and for a file that could not be written a `PDFWriteError` that
 //     says the system's reason (no permission, a full disk, a read-only disk, a missing folder).
+//  5. `data` and `write` may run on any thread, several at once: each call draws on a cairo surface, a pango
+//     context and a layout of its own, over the calling thread's own pango font map (pango gives each thread
+//     its own default one), and reads nothing but its arguments, the fonts and the logo files.
 
 #include <filesystem>
 #include <optional>

@@ -1,9 +1,13 @@
 #include "Reports/ReportExports.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/PDFMerchantIcons.h"
 #include "Appearance/SkinStore.h"
@@ -45,7 +49,64 @@ void exportCSV(LedgerRuntime& runtime, const std::string& text, const QString& s
     runtime.setStatusMessage(QStringLiteral("Saved ") + QFileInfo(path).fileName() + QStringLiteral("."));
 }
 
+// One PDF being made on a pool thread, from the moment its file is chosen until its outcome is told. It is a child
+// of the runtime, not of the screen that asked, so that the outcome is told on the runtime whatever became of the
+// screen; and the runtime deletes it when going away, which waits for the file.
+class PDFWriting : public QObject {
+public:
+    PDFWriting(LedgerRuntime& runtime, QString fileName)
+        : QObject(&runtime), runtime_(runtime), fileName_(std::move(fileName)) {
+        building_.emplace(runtime.activePDFBuilds);
+        connect(&watcher_, &QFutureWatcher<Failure>::finished, this, &PDFWriting::finished);
+    }
+    // The runtime is going away: the file is finished first, so it is whole under its name or not there at all.
+    ~PDFWriting() override {
+        watcher_.disconnect(this);
+        watcher_.waitForFinished();
+    }
+    PDFWriting(const PDFWriting&) = delete;
+    PDFWriting& operator=(const PDFWriting&) = delete;
+
+    // Makes the content, draws the pages and writes the file at `path` on a pool thread, from copies only.
+    void start(std::shared_ptr<const PDFSource> source, PDFReportStyle style, PDFPalette palette,
+               std::filesystem::path path) {
+        watcher_.setFuture(QtConcurrent::run([source = std::move(source), style, palette, path = std::move(path)] {
+            try {
+                ReportPDF::write(source->content(), style, palette, path);
+            } catch (const std::exception& error) {
+                return Failure(error.what());
+            }
+            return Failure();
+        }));
+    }
+
+private:
+    // The sentence of what went wrong; absent when the file was written.
+    using Failure = std::optional<std::string>;
+
+    void finished() {
+        const Failure failure = watcher_.result();
+        building_.reset();
+        if (failure) {
+            runtime_.setErrorMessage(QStringLiteral("Couldn't save the PDF: ") + QString::fromStdString(*failure));
+        } else {
+            runtime_.setStatusMessage(QStringLiteral("Saved ") + fileName_ + QStringLiteral("."));
+        }
+        deleteLater();
+    }
+
+    LedgerRuntime& runtime_;
+    QString fileName_;
+    std::optional<BusyCounter> building_;
+    QFutureWatcher<Failure> watcher_;
+};
+
 }  // namespace
+
+PDFReportContent PDFSource::content() const {
+    return PDFReportContent::build(bundle->comparison.current, ledger, summary, summaryIsAI, bundle->recurring,
+                                   generatedAt, timeZoneID, icons);
+}
 
 QString summaryFileName(const ReportBundle& bundle) {
     return QStringLiteral("Mossbridge ") + spanLabel(bundle.comparison.current) + QStringLiteral(".csv");
@@ -74,40 +135,40 @@ void rememberStyle(LedgerRuntime& runtime, PDFReportStyle style) {
                                 QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
 }
 
-PDFReportContent preparePDF(LedgerRuntime& runtime, const ReportBundle& bundle) {
+PDFSource preparePDF(LedgerRuntime& runtime, std::shared_ptr<const ReportBundle> bundle) {
     auto& intelligence = IntelligenceController::of(runtime);
-    const std::string key = IntelligenceController::narrativeKey(bundle.filter, runtime.revision());
-    std::vector<std::string> lines;
-    bool isAI = false;
+    const std::string key = IntelligenceController::narrativeKey(bundle->filter, runtime.revision());
+    PDFSource source;
     if (const auto found = intelligence.narratives().find(key); found != intelligence.narratives().end()) {
-        for (const auto& bullet : found->second) lines.push_back(bullet.text);
-        isAI = !lines.empty();
+        for (const auto& bullet : found->second) source.summary.push_back(bullet.text);
+        source.summaryIsAI = !source.summary.empty();
     }
-    if (!isAI) {
-        for (std::size_t i = 0; i < bundle.facts.size() && i < 6; ++i) lines.push_back(bundle.facts[i].text);
+    if (!source.summaryIsAI) {
+        for (std::size_t i = 0; i < bundle->facts.size() && i < 6; ++i) source.summary.push_back(bundle->facts[i].text);
     }
+    source.bundle = std::move(bundle);
+    source.ledger = runtime.ledger();
+    source.generatedAt = runtime.now();
+    source.timeZoneID = runtime.timeZoneID();
     // The icons are the screens' own: catalogue logos, then symbols, then initials.
-    return PDFReportContent::build(bundle.comparison.current, runtime.ledger(), std::move(lines), isAI,
-                                   bundle.recurring, runtime.now(), runtime.timeZoneID(), PDFMerchantIcons::source());
+    source.icons = PDFMerchantIcons::source();
+    return source;
 }
 
-void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFReportStyle style,
+void exportPDF(LedgerRuntime& runtime, std::shared_ptr<const PDFSource> source, PDFReportStyle style,
                const ChooseFile& choose) {
-    BusyCounter building(runtime.activePDFBuilds);
-    const QString path =
-        SaveDialog::withSuffix(choose(pdfFileName(content.report, style), QStringLiteral("PDF (*.pdf)")),
-                               QStringLiteral("pdf"));
+    // Counted from the dialog on; the writing takes the count over with no moment uncounted in between.
+    std::optional<BusyCounter> asking(std::in_place, runtime.activePDFBuilds);
+    const QString path = SaveDialog::withSuffix(
+        choose(pdfFileName(source->bundle->comparison.current, style), QStringLiteral("PDF (*.pdf)")),
+        QStringLiteral("pdf"));
     if (path.isEmpty()) return;
-    try {
-        // The skin's print colours as they are now, the standard ones for a skin the PDF library does not know.
-        const auto palette = PDFPalette::forSkin(rawValue(SkinStore::shared().preference().skin));
-        ReportPDF::write(content, style, palette.value_or(PDFPalette::standard()),
-                         std::filesystem::path(path.toStdString()));
-    } catch (const std::exception& error) {
-        runtime.setErrorMessage(QStringLiteral("Couldn't save the PDF: ") + QString::fromUtf8(error.what()));
-        return;
-    }
-    runtime.setStatusMessage(QStringLiteral("Saved ") + QFileInfo(path).fileName() + QStringLiteral("."));
+    // The skin's print colours as they are now, the standard ones for a skin the PDF library does not know.
+    const PDFPalette palette =
+        PDFPalette::forSkin(rawValue(SkinStore::shared().preference().skin)).value_or(PDFPalette::standard());
+    auto* writing = new PDFWriting(runtime, QFileInfo(path).fileName());
+    asking.reset();
+    writing->start(std::move(source), style, palette, std::filesystem::path(path.toStdString()));
 }
 
 void exportSummaryCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose) {

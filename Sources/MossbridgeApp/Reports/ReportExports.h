@@ -10,16 +10,29 @@
 // The PDF shows the figures of the bundle on screen, with the merchant icons the screens show. The style is
 // remembered (under "Mossbridge.pdfReportStyle" in the runtime's settings, the demo workspace's own in the demo)
 // when the user confirms it in the style sheet, before the file dialog opens, so cancelling the dialog keeps the
-// new choice. The runtime's PDF counter is raised for the whole export, dialog included, so an update waits
-// for it.
+// new choice.
+//
+// The PDF is the one export too large for the window (its icons, its pages and the file take from a quarter of a
+// second to seconds on a ten-year household), so only the choices are made there: what the PDF is made from is taken when
+// the sheet opens (`preparePDF`: copies that share the ledger's and the page's storage), the file and the skin's
+// print colours when "Save PDF…" is confirmed; the content, the pages and the file are then made on a pool thread.
+// What that keeps true:
+//  1. The outcome is the one the window would have given, told on the GUI thread once the file is written,
+//     whether or not the screen that asked is still there.
+//  2. The runtime's PDF counter is raised for the whole export, dialog included, until the outcome is told, so an
+//     update waits for it.
+//  3. The runtime going away (the application quitting) waits for a PDF still being made: the file is then whole
+//     under its name or not there, never cut short; nobody is told.
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 #include <QWidget>
 
 #include "MossbridgePDF/PDFReportContent.h"
 #include "Intelligence/ReportBundle.h"
+#include "Ledger/Ledger.h"
 
 class QSettings;
 
@@ -42,11 +55,28 @@ QString pdfFileName(const Report& report, PDFReportStyle style);
 PDFReportStyle rememberedStyle(LedgerRuntime& runtime);
 void rememberStyle(LedgerRuntime& runtime, PDFReportStyle style);
 
-// The PDF's content: the model's checked summary for this filter and revision when there is one, else the first
-// six key facts.
-PDFReportContent preparePDF(LedgerRuntime& runtime, const ReportBundle& bundle);
+// What a PDF is made from, taken on the window: the page's bundle, a copy of the ledger, the summary's lines, the
+// time and zone of generation and the screens' merchant icons. It holds nothing of the window's, so its content
+// may be made on any thread.
+struct PDFSource {
+    std::shared_ptr<const ReportBundle> bundle;
+    Ledger ledger;
+    std::vector<std::string> summary;
+    bool summaryIsAI = false;
+    Date generatedAt;
+    std::string timeZoneID;
+    MerchantIconSource icons;
 
-void exportPDF(LedgerRuntime& runtime, const PDFReportContent& content, PDFReportStyle style,
+    // The PDF's content, the icon of every transaction it names chosen on the way.
+    PDFReportContent content() const;
+};
+
+// What the PDF of `bundle` is made from: the model's checked summary for this filter and revision when there is
+// one, else the first six key facts.
+PDFSource preparePDF(LedgerRuntime& runtime, std::shared_ptr<const ReportBundle> bundle);
+
+// Asks for the file, then makes the PDF away from the window and tells the outcome when it is written.
+void exportPDF(LedgerRuntime& runtime, std::shared_ptr<const PDFSource> source, PDFReportStyle style,
                const ChooseFile& choose);
 void exportSummaryCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);

@@ -430,12 +430,13 @@ void ReportsView::showDrillDown(const DrillDown& drillDown) {
 
 void ReportsView::preparePDF() {
     if (!shown_) return;
-    const auto content = std::make_shared<const PDFReportContent>(ReportExports::preparePDF(runtime_, *shown_->bundle));
+    const auto source =
+        std::make_shared<const ReportExports::PDFSource>(ReportExports::preparePDF(runtime_, shown_->bundle));
     LedgerRuntime* runtime = &runtime_;
     ChooseFile choose = choose_;
     auto* sheet = new PDFExportSheet(runtime_,
-                                     [runtime, content, choose](PDFReportStyle style) {
-                                         ReportExports::exportPDF(*runtime, *content, style, choose);
+                                     [runtime, source, choose](PDFReportStyle style) {
+                                         ReportExports::exportPDF(*runtime, source, style, choose);
                                      },
                                      this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

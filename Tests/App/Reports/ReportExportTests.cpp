@@ -1,16 +1,25 @@
 // The Reports screen's exports: CSV files written and read back, a PDF written with the screens' merchant icons,
-// the PDF style sheet and its remembered style, and the messages of cancelled and failed exports.
+// the PDF style sheet and its remembered style, the messages of cancelled and failed exports, and the PDF made
+// away from the window whatever becomes of the screen and the runtime meanwhile.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
 
 #include "AppTestSupport.h"
 #include "ReportsTestSupport.h"
 #include "Appearance/MerchantIconChoice.h"
 #include "Appearance/PDFMerchantIcons.h"
+#include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
+#include "MossbridgePDF/ReportPDF.h"
 #include "Reports/CSVExport.h"
 #include "Reports/PDFExportSheet.h"
 #include "Reports/PeriodPicker.h"
@@ -45,6 +54,33 @@ struct Chooser {
     }
 };
 
+// Keeps every thread of the global pool busy for as long as it lives, so that work handed to the pool meanwhile
+// waits its turn: a PDF is then certainly still to be made when the application quits. The threads share the
+// gate they wait at, which lasts until the last of them has left it.
+class PoolHeld {
+public:
+    PoolHeld() : threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < threads_; ++i) {
+            QThreadPool::globalInstance()->start([gate = gate_] {
+                gate->started.release();
+                gate->letGo.acquire();
+            });
+        }
+        gate_->started.acquire(threads_);
+    }
+    ~PoolHeld() { gate_->letGo.release(threads_); }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+private:
+    struct Gate {
+        QSemaphore started;
+        QSemaphore letGo;
+    };
+    int threads_;
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
 }  // namespace
 
 class ReportExportTests : public QObject {
@@ -57,6 +93,8 @@ private slots:
     void pdfUsesTheMerchantIconCatalogue();
     void failedPDFWritesSayWhy_data();
     void failedPDFWritesSayWhy();
+    void pdfIsMadeAwayFromTheWindow_data();
+    void pdfIsMadeAwayFromTheWindow();
     void namesTypedWithoutTheSuffixGetIt();
 };
 
@@ -163,9 +201,8 @@ void ReportExportTests::pdfStyleIsRememberedWhenConfirmed() {
     view.pdfSheet()->select(PDFReportStyle::everyday);
     QTest::mouseClick(view.pdfSheet()->findChild<QPushButton*>(QStringLiteral("savePDF")), Qt::LeftButton);
     const QString path = fixture.folder() + QStringLiteral("/Mossbridge February 2026 Everyday.pdf");
-    QTRY_VERIFY(QFile::exists(path));
+    QTRY_COMPARE(runtime->statusMessage(), QStringLiteral("Saved Mossbridge February 2026 Everyday.pdf."));
     QVERIFY(readAll(path).startsWith("%PDF-"));
-    QCOMPARE(runtime->statusMessage(), QStringLiteral("Saved Mossbridge February 2026 Everyday.pdf."));
     QCOMPARE(ReportExports::rememberedStyle(*runtime), PDFReportStyle::everyday);
 
     // An unknown or differently cased value falls back to signature.
@@ -178,7 +215,7 @@ void ReportExportTests::pdfUsesTheMerchantIconCatalogue() {
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
     QVERIFY(settle(view));
-    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
+    const PDFReportContent content = ReportExports::preparePDF(*runtime, view.page()->bundle).content();
     QVERIFY(!content.merchantIcons.empty());
     // Every icon is the screens' choice, and the catalogue chooses otherwise than the library's own fallback
     // (initials and category symbols only) for some merchants.
@@ -217,11 +254,91 @@ void ReportExportTests::failedPDFWritesSayWhy() {
     } else {
         QVERIFY(QDir(fixture.folder()).mkdir(QStringLiteral("Mossbridge February 2026 Signature.pdf")));
     }
-    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
-    ReportExports::exportPDF(*runtime, content, PDFReportStyle::signature, chooser.function());
-    QCOMPARE(runtime->errorMessage(), sentence);
+    const auto source = std::make_shared<const ReportExports::PDFSource>(
+        ReportExports::preparePDF(*runtime, view.page()->bundle));
+    ReportExports::exportPDF(*runtime, source, PDFReportStyle::signature, chooser.function());
+    QTRY_COMPARE(runtime->errorMessage(), sentence);
     QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->activePDFBuilds, 0);
+}
+
+void ReportExportTests::pdfIsMadeAwayFromTheWindow_data() {
+    // What happens on the first turn of the event loop after the file dialog answered: nothing, the screen that
+    // asked closes, or the application quits (the screen and the runtime go away).
+    // A quit comes while the PDF waits for a thread (every thread of the pool is busy), so quitting has to finish it.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("writable");  // the chosen folder exists
+    // What the runtime tells; for a quit, nothing (nobody is there any more).
+    QTest::addColumn<QStringList>("told");
+    const QString saved = QStringLiteral("Saved Mossbridge February 2026 Everyday.pdf.");
+    const QString failed =
+        QStringLiteral("Couldn't save the PDF: The folder \u201Cno such folder\u201D doesn't exist.");
+    QTest::newRow("written") << "nothing" << true << QStringList{saved};
+    QTest::newRow("failed") << "nothing" << false << QStringList{failed};
+    QTest::newRow("written after the screen closed") << "screen closes" << true << QStringList{saved};
+    QTest::newRow("failed after the screen closed") << "screen closes" << false << QStringList{failed};
+    QTest::newRow("quit while writing") << "quit" << true << QStringList{};
+}
+
+void ReportExportTests::pdfIsMadeAwayFromTheWindow() {
+    QFETCH(QString, then);
+    QFETCH(bool, writable);
+    QFETCH(QStringList, told);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    auto view = std::make_unique<ReportsView>(*runtime, nullptr);
+    QVERIFY(settle(*view));
+    const QString folder = writable ? fixture.folder() : fixture.folder() + QStringLiteral("/no such folder");
+    const QString path = folder + QStringLiteral("/Mossbridge February 2026 Everyday.pdf");
+    // The bytes the window itself would have written: the same content, style and print colours.
+    const std::string expected = ReportPDF::data(
+        ReportExports::preparePDF(*runtime, view->page()->bundle).content(), PDFReportStyle::everyday,
+        PDFPalette::forSkin(rawValue(SkinStore::shared().preference().skin)).value_or(PDFPalette::standard()));
+
+    QStringList heard;
+    QObject::connect(runtime.get(), &LedgerRuntime::confirmationSet, [&] { heard << runtime->statusMessage(); });
+    QObject::connect(runtime.get(), &LedgerRuntime::errorMessageChanged, [&](const QString& text) {
+        if (!text.isEmpty()) heard << text;
+    });
+    // On the first turn after the dialog answered: the PDF is counted and nobody is told yet.
+    bool turned = false;
+    int countedThen = -1;
+    QStringList heardThen;
+    view->setFileChooser([&](const QString& suggested, const QString&) {
+        QTimer::singleShot(0, [&] {
+            turned = true;
+            countedThen = runtime->activePDFBuilds;
+            heardThen = heard;
+            if (then != QStringLiteral("nothing")) view.reset();
+            if (then == QStringLiteral("quit")) runtime.reset();
+        });
+        return folder + QStringLiteral("/") + suggested;
+    });
+    view->preparePDF();
+    view->pdfSheet()->select(PDFReportStyle::everyday);
+    std::unique_ptr<PoolHeld> held;
+    if (then == QStringLiteral("quit")) held = std::make_unique<PoolHeld>();
+    QTest::mouseClick(view->pdfSheet()->findChild<QPushButton*>(QStringLiteral("savePDF")), Qt::LeftButton);
+    QTRY_VERIFY(turned);
+    QCOMPARE(countedThen, 1);
+    QCOMPARE(heardThen, QStringList{});
+
+    if (runtime) {
+        QTRY_COMPARE(heard, told);
+        QCOMPARE(runtime->activePDFBuilds, 0);
+    } else {
+        // Gone with the runtime, which waited for it: the file is whole the moment the application has quit.
+        QCOMPARE(heard, told);
+    }
+    if (writable) {
+        QCOMPARE(readAll(path), QByteArray::fromStdString(expected));
+    } else {
+        QVERIFY(!QFile::exists(path));
+    }
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(fixture.folder()).entryList(QDir::Files | QDir::Hidden),
+             writable ? QStringList{QFileInfo(path).fileName()} : QStringList{});
+    held.reset();
 }
 
 void ReportExportTests::namesTypedWithoutTheSuffixGetIt() {
@@ -234,9 +351,11 @@ void ReportExportTests::namesTypedWithoutTheSuffixGetIt() {
     view.exportSummaryCSV();
     QVERIFY(QFile::exists(base + QStringLiteral(".csv")));
     QCOMPARE(runtime->statusMessage(), QStringLiteral("Saved budget review.csv."));
-    const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
-    ReportExports::exportPDF(*runtime, content, PDFReportStyle::everyday,
+    const auto source = std::make_shared<const ReportExports::PDFSource>(
+        ReportExports::preparePDF(*runtime, view.page()->bundle));
+    ReportExports::exportPDF(*runtime, source, PDFReportStyle::everyday,
                              [&](const QString&, const QString&) { return base; });
+    QTRY_COMPARE(runtime->statusMessage(), QStringLiteral("Saved budget review.pdf."));
     QVERIFY(QFile::exists(base + QStringLiteral(".pdf")));
 }
 

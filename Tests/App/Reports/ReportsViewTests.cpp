@@ -1052,13 +1052,15 @@ void ReportsViewTests::everyTabInLightAndDark() {
         ReportsView view(*runtime, nullptr);
         QVERIFY(settle(view));
         QVERIFY(settleOn(view, PeriodChoice::last3Months));
-        const PDFReportContent content = ReportExports::preparePDF(*runtime, *view.page()->bundle);
+        const auto source = std::make_shared<const ReportExports::PDFSource>(
+            ReportExports::preparePDF(*runtime, view.page()->bundle));
         for (auto style : kAllPDFReportStyles) {
-            ReportExports::exportPDF(*runtime, content, style, [&](const QString& suggested, const QString&) {
+            ReportExports::exportPDF(*runtime, source, style, [&](const QString& suggested, const QString&) {
                 return folder + QStringLiteral("/") + suggested;
             });
-            QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
         }
+        QTRY_COMPARE(runtime->activePDFBuilds, 0);
+        QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
     }
 }
 
