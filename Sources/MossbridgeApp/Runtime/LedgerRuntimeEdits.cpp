@@ -574,6 +574,8 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     if (saved) {
         // A failure of this very change that only its key can decide no longer holds.
         if (!change.isEmpty()) forgetFailure(change);
+    } else if (refused && refused->unsaved.empty()) {
+        // Refused, but all it sets is stored already: nothing of it is lost, so nothing is named.
     } else {
         // A failure without words still must not read as success. One that can't be told from another change stays
         // until the user dismisses it.

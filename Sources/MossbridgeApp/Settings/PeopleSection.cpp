@@ -206,15 +206,18 @@ void PeopleSection::add() {
     const std::string name = trimmed(newName_->text());
     // One press, one member: the same name pressed again while its add waits adds nothing more.
     if (name.empty() || adding_.contains(name)) return;
-    Person person;
-    person.id = UUID::random();
-    person.name = name;
     adding_.insert(name);
     // Every member's names are matched against the whole ledger again: the write runs away from the window. The
     // change is the name asked for, not the press, so a failed add goes from the message bar once an add of that
     // name is saved.
-    LedgerEdit edit("the new person", newPersonKey(newName_->text()),
-                    [person](Ledger& ledger) { return ledger.upsertPerson(person); });
+    // The member's id is drawn by the change itself, so that a retry of a refused add makes the very member it would
+    // have made.
+    LedgerEdit edit("the new person", newPersonKey(newName_->text()), [name](Ledger& ledger) {
+        Person person;
+        person.id = UUID::random();
+        person.name = name;
+        return ledger.upsertPerson(person);
+    });
     edit.away = true;
     // The typed name stays until the write has an outcome; it goes only once saved, and only while the field
     // still holds what was added.

@@ -543,6 +543,8 @@ LedgerEdit noteWrite(mossbridge::testing::FaultyVFS& disk, NoteWrite write, Date
             disk.failAt(1);
             return body(ledger);
         };
+        // Made again to decide its refusal, the body would arm the disk for another write: its key decides it.
+        change.replayable = false;
     }
     return change;
 }
