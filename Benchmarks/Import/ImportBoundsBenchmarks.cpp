@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ProcessMemory.h"
 #include "Import/BankFileAnalysis.h"
@@ -73,9 +74,14 @@ std::string ordinaryRowsOfSize(std::size_t fileBytes) {
 // row count can make the rows hold, since each text stays just within its bound.
 std::string longDescriptionsEveryRow(std::size_t fileBytes, std::size_t descriptionCharacters, bool multiline,
                                      bool wide) {
+    // The middle character is the line break: written in its place rather than replaced afterwards, which GCC 12
+    // takes for an overlapping copy.
+    const std::string_view character = wide ? "\u20AC" : "d";
     std::string description;
-    for (std::size_t i = 0; i < descriptionCharacters; ++i) description += wide ? "\u20AC" : "d";
-    if (multiline) description.replace(description.size() / 2, wide ? 3 : 1, "\n");
+    description.reserve(descriptionCharacters * character.size());
+    for (std::size_t i = 0; i < descriptionCharacters; ++i) {
+        description += multiline && i == descriptionCharacters / 2 ? std::string_view("\n") : character;
+    }
     std::string text = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
     text.reserve(fileBytes + description.size() + 200);
     for (int i = 0; text.size() < fileBytes; ++i) {
