@@ -64,15 +64,17 @@ ErrorLabel* errorLabel(QWidget* parent) {
 
 // The form's scroll area. It keeps the field that has the focus whole in view: when the field takes the focus,
 // however it came to it (Tab, Shift+Tab, a click, the sheet opening); at each key typed into it; and when the form's
-// room or content changes under it. The lines that belong to a field (its caption, its message) come into view with
-// it while they show, and so does a little of what is around it when the form has the room. Nothing else scrolls the
-// form: scrolled away by the user, it stays so until the next key.
+// room or content changes under it. As a field takes the focus, the lines that belong to it (its caption, its
+// message, or the line kept for its message) come into view with it, and so does a little of what is
+// around it when the form has the room. While it is typed in, a field in view stays where it is: a message appearing
+// under it never scrolls it away from the pointer. Nothing else scrolls the form: scrolled away by the user, it stays
+// so until the next key.
 class FormArea : public QScrollArea {
 public:
     explicit FormArea(QWidget* parent) : QScrollArea(parent) {
         // The range changes whenever the form's room or its content does, once both have their new size.
         connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-            if (QWidget* focused = window()->focusWidget()) bringIntoView(focused);
+            if (QWidget* focused = window()->focusWidget()) bringIntoView(focused, false);
         });
     }
 
@@ -92,12 +94,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != widget() && watched->isWidgetType()) {
             if (event->type() == QEvent::FocusIn) {
-                bringIntoView(static_cast<QWidget*>(watched));
+                bringIntoView(static_cast<QWidget*>(watched), true);
             } else if (event->type() == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 const bool modifierAlone = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
                                            key == Qt::Key_Meta || key == Qt::Key_AltGr;
-                if (!modifierAlone) bringIntoView(static_cast<QWidget*>(watched));
+                if (!modifierAlone) bringIntoView(static_cast<QWidget*>(watched), false);
             }
         }
         return QScrollArea::eventFilter(watched, event);
@@ -113,20 +115,23 @@ private:
         QWidgetList lines;
     };
 
-    void bringIntoView(QWidget* field) {
+    // `arriving`: the field is taking the focus, rather than being typed in or having the form change around it.
+    void bringIntoView(QWidget* field, bool arriving) {
         QWidget* content = widget();
         if (!content || !content->isAncestorOf(field) || !field->isVisibleTo(content)) return;
         auto placeOf = [content](const QWidget* part) {
             return QRect(part->mapTo(content, QPoint(0, 0)), part->size());
         };
         QRect whole = placeOf(field);
+        const int shown = viewport()->height();
+        const int top = verticalScrollBar()->value();
+        if (!arriving && whole.top() >= top && whole.bottom() < top + shown) return;
         for (const Companions& companions : companions_) {
             if (companions.field != field) continue;
             for (const QWidget* line : companions.lines) {
                 if (line->isVisibleTo(content)) whole |= placeOf(line);
             }
         }
-        const int shown = viewport()->height();
         QRect wanted = whole.adjusted(0, -margin_, 0, margin_);
         if (wanted.height() > shown) wanted = whole;
         QScrollBar* bar = verticalScrollBar();
@@ -255,8 +260,17 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     pattern_ = new QLineEdit(this);
     pattern_->setPlaceholderText(QStringLiteral("e.g. AUTOLOAN PAYMENT"));
     form->addRow(QStringLiteral("Text"), pattern_);
+    // The pattern's one message has its line kept under the field, shown or not, so it comes without moving the
+    // field typed in.
     regexError_ = errorLabel(this);
-    form->addRow(QString(), regexError_);
+    regexError_->setObjectName(QStringLiteral("patternError"));
+    regexError_->setMessage(QStringLiteral("That pattern isn't valid."));
+    auto* patternLine = new QWidget(this);
+    auto* patternLineColumn = new QVBoxLayout(patternLine);
+    patternLineColumn->setContentsMargins(0, 0, 0, 0);
+    patternLineColumn->addWidget(regexError_);
+    patternLine->setMinimumHeight(regexError_->sizeHint().height());
+    form->addRow(QString(), patternLine);
     account_ = new QComboBox(this);
     form->addRow(QStringLiteral("Account"), account_);
     direction_ = new QComboBox(this);
@@ -309,7 +323,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     scroll->setMinimumHeight(2 * (name_->sizeHint().height() + spacing));
     column->addWidget(scroll, 1);
     scroll->watchFields(spacing);
-    scroll->keepWith(pattern_, {regexError_});
+    scroll->keepWith(pattern_, {patternLine});
     scroll->keepWith(minimum_, {lowerCaption, minimumError_});
     scroll->keepWith(maximum_, {upperCaption, maximumError_});
 

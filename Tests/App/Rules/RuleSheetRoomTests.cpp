@@ -2,6 +2,7 @@
 // size from its smallest up: the box gives way before the buttons do and never draws over them, the field typed in
 // is always in view, and every field the focus reaches (by Tab, Shift+Tab or a click) comes into view.
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -174,6 +175,8 @@ private slots:
     void aFieldClickedOrTypedInComesIntoView();
     void thePartsStayApartAtEverySize_data();
     void thePartsStayApartAtEverySize();
+    void aMessageUnderTheFieldTypedInMovesNothing_data();
+    void aMessageUnderTheFieldTypedInMovesNothing();
 };
 
 void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
@@ -223,7 +226,7 @@ void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(), rows);
     if (regex) {
-        auto* error = sheet.findChild<ErrorLabel*>();
+        auto* error = sheet.findChild<ErrorLabel*>("patternError");
         QVERIFY(error && error->isVisible());
         QVERIFY2(wholeInView(error, &sheet), qPrintable(describe(shownPart(error, &sheet))));
     }
@@ -418,6 +421,55 @@ void RuleSheetRoomTests::thePartsStayApartAtEverySize() {
         tallestBox = std::max(tallestBox, shownPart(sheet.previewBox(), &sheet).height());
     }
     QCOMPARE(tallestBox, sheet.previewBox()->height());
+}
+
+void RuleSheetRoomTests::aMessageUnderTheFieldTypedInMovesNothing_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("field");
+    for (QSize size : kSizes) {
+        for (const char* field : {"pattern", "minimum", "maximum"}) {
+            QTest::newRow(qPrintable(sizeName(size) + " " + field)) << size << QString::fromLatin1(field);
+        }
+    }
+}
+
+// A field typed in at the form's lower edge: the key that brings its message leaves the field where it is, under
+// the pointer, whether the message has a line kept for it (the pattern's) or comes under the field (the bounds').
+void RuleSheetRoomTests::aMessageUnderTheFieldTypedInMovesNothing() {
+    QFETCH(QSize, size);
+    QFETCH(QString, field);
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    choose(sheet.outcomeMenu(), "Spending");
+    if (field == "pattern") choose(sheet.matchMenu(), "matches pattern");
+    open(sheet, size);
+    if (QTest::currentTestFailed()) return;
+    // The box at its tallest first, so that its room is settled.
+    sheet.patternField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(sheet.patternField(), "A");
+    settle(sheet);
+    QLineEdit* typedIn = field == "pattern"   ? sheet.patternField()
+                         : field == "minimum" ? sheet.minimumField()
+                                              : sheet.maximumField();
+    typedIn->setFocus(Qt::OtherFocusReason);
+    settle(sheet);
+    QScrollArea* form = formOf(sheet);
+    QScrollBar* bar = form->verticalScrollBar();
+    const QRect rect(typedIn->mapTo(form->widget(), QPoint(0, 0)), typedIn->size());
+    bar->setValue(std::clamp(rect.bottom() + 1 - form->viewport()->height(), bar->minimum(), bar->maximum()));
+    QCoreApplication::processEvents();
+    QVERIFY2(wholeInView(typedIn, &sheet), qPrintable(describe(shownPart(typedIn, &sheet))));
+    const QRect before = rectIn(typedIn, &sheet);
+
+    QTest::keyClick(typedIn, field == "pattern" ? '(' : 'x');
+    settle(sheet);
+    bool messageShown = false;
+    for (const ErrorLabel* message : sheet.findChildren<ErrorLabel*>()) messageShown |= message->isVisible();
+    QVERIFY(messageShown);
+    QCOMPARE(rectIn(typedIn, &sheet), before);
+    const QStringList faults = layoutFaults(sheet);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(RuleSheetRoomTests)
