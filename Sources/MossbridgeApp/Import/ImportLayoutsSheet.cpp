@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include <QCryptographicHash>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -224,6 +225,7 @@ void ImportLayoutsSheet::importLayout() {
 
 void ImportLayoutsSheet::importLayoutFile(const QString& path) {
     ImportProfile profile;
+    QByteArray layout;
     try {
         // The size is checked before a byte is read.
         const QFileInfo info(path);
@@ -234,16 +236,28 @@ void ImportLayoutsSheet::importLayoutFile(const QString& path) {
         const QByteArray bytes = file.read(static_cast<qint64>(LayoutFile::kMaxBytes) + 1);
         if (file.error() != QFileDevice::NoError) throw LayoutFile::LayoutFileError(file.errorString().toStdString());
         profile = LayoutFile::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        // The layout as read, whatever id this read gave it.
+        ImportProfile read = profile;
+        read.id.clear();
+        const std::string encoded = LayoutFile::encode(read);
+        layout = QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size()));
     } catch (const std::exception& error) {
         runtime_.setErrorMessage(kImportFailed + QString::fromUtf8(error.what()));
         return;
     }
-    // Named as the sheet lists it, for the failure's sentence. A layout file read again gets a new id, so the
-    // change is known by the layout's name: importing it again takes the failure of the first try away.
+    // Named as the sheet lists it, for the failure's sentence. The change is the layout as read: its id is drawn by
+    // the change itself, so a read of the same layout after a refused one is its retry and makes the layout the
+    // refused try would have made, while another file whose layout shares the name is another change and another
+    // layout. Every read that is saved adds a layout: an import never replaces one.
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(layout, QCryptographicHash::Sha256).toHex());
     runtime_.edit(QString::fromUtf8("the saved layout \u201C") + q(profile.name) + QString::fromUtf8("\u201D"),
-                  changeKey(QStringLiteral("imported layout"), RecordKind::profile,
+                  changeKey(QStringLiteral("imported layout ") + digest, RecordKind::profile,
                             std::vector<RecordID>{RecordID(std::string_view(profile.name))}),
-                  [profile](Ledger& ledger) { return ledger.upsertProfile(profile); });
+                  [profile](Ledger& ledger) {
+                      ImportProfile made = profile;
+                      made.id = LayoutFile::newLayoutID();
+                      return ledger.upsertProfile(std::move(made));
+                  });
 }
 
 }  // namespace mossbridge

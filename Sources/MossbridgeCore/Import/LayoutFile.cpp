@@ -44,10 +44,12 @@ ImportProfile decode(std::string_view bytes) {
         (profile.hasHeader && profile.requiredHeaders.empty())) {
         throw LayoutFileError(std::string(kIncomplete));
     }
-    profile.id = "custom-" + UUID::random().text();
+    profile.id = newLayoutID();
     profile.isBuiltIn = false;
     return profile;
 }
+
+std::string newLayoutID() { return "custom-" + UUID::random().text(); }
 
 std::string suggestedFileName(std::string_view layoutName) {
     std::string name;

@@ -35,8 +35,11 @@ void checkSize(std::size_t bytes);
 // The layout as pretty-printed JSON with sorted keys.
 std::string encode(const ImportProfile& profile);
 
-// Reads one layout, checks it, and gives it the id "custom-" + a new upper-case UUID, not built in.
+// Reads one layout, checks it, and gives it the id `newLayoutID()`, not built in.
 ImportProfile decode(std::string_view bytes);
+
+// "custom-" + a new upper-case UUID: the id of a layout read from a file.
+std::string newLayoutID();
 
 // "<layout name>.json" made safe as a file name.
 std::string suggestedFileName(std::string_view layoutName);
