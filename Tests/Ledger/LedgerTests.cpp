@@ -344,6 +344,7 @@ TEST(LedgerMaintenanceTests, SetBudgetCreatesChangesAndRemovesOnePerCategory) {
     LedgerDelta created = ledger.setBudget(dining, 40000);
     ASSERT_EQ(ledger.budgets.size(), 1u);
     const UUID first = ledger.budgets[0].id;
+    EXPECT_EQ(first, dining) << "a new budget takes its category's id";
     EXPECT_TRUE(created.isChanged(RecordKind::budget, first));
 
     LedgerDelta changed = ledger.setBudget(dining, 45000);
@@ -362,7 +363,7 @@ TEST(LedgerMaintenanceTests, SetBudgetCreatesChangesAndRemovesOnePerCategory) {
     const Budget* again =
         ledger.budgets.findFirst([&](const Budget& b) { return b.categoryID == dining; });
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again->id, first) << "a budget made again gets a new id";
+    EXPECT_EQ(again->id, first) << "a budget emptied and set again is the same record";
     EXPECT_TRUE(ledger.changes.empty()) << "budgets are not undoable";
 }
 

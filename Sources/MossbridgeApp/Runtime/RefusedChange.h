@@ -13,7 +13,7 @@
 //     change made now would change that field's record only elsewhere, or when the save, had the change been saved just
 //     before it, leaves that field just as it left it (the user's later choice stands in its place: another currency,
 //     a category over a transfer mark). Nothing else takes a field away: a change that would now set a record it did
-//     not name when it was refused (a budget made anew under another id) keeps all it names.
+//     not name when it was refused (a layout made anew under another id) keeps all it names.
 //  3. A field stays when a run throws or the save can't be made again: a decision errs on the side of naming.
 //  4. The same holds for a later change refused in its turn, as if it had been saved: a change refused twice is named
 //     once.

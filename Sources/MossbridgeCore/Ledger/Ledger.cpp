@@ -156,7 +156,8 @@ LedgerDelta Ledger::setBudget(const UUID& categoryID, std::optional<Cents> month
             delta.change(RecordKind::budget, id);
         }
     } else if (!removes) {
-        Budget budget{UUID::random(), categoryID, *monthlyAmount};
+        // A category's budget is always the same record: emptied and set again, it comes back under the same id.
+        Budget budget{categoryID, categoryID, *monthlyAmount};
         delta.change(RecordKind::budget, budget.id);
         budgets.push_back(std::move(budget));
     }

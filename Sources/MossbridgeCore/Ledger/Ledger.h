@@ -19,7 +19,8 @@
 //  4. `changes`, the undo log, is oldest first, holds at most `maximumUndoSteps` entries, and its dates rise
 //     strictly from first to last. The store gives the log back sorted by date, so `record` dates a new step
 //     after the newest one even when the clock went back or two steps share one instant.
-//  5. `budgets` holds at most one budget per category (`setBudget` keeps it so).
+//  5. `budgets` holds at most one budget per category (`setBudget` keeps it so). A budget `setBudget` makes takes
+//     its category's id, so a budget emptied and set again is the same record (one of an older file keeps its own).
 //  6. `profiles` holds saved layouts only, none marked built-in; `allProfiles` adds the built-in ones.
 //  7. Every record an operation writes or removes is marked in the delta it returns, under the record's kind and
 //     its id text (upper-case UUID text, a layout's id, a model filing's key, or "settings"); nothing else
@@ -173,7 +174,8 @@ public:
 
     // --- Maintenance without an undo step ---
 
-    // Sets, changes or (for an absent or non-positive amount) removes a category's monthly budget.
+    // Sets, changes or (for an absent or non-positive amount) removes a category's monthly budget; a new budget's id
+    // is its category's.
     LedgerDelta setBudget(const UUID& categoryID, std::optional<Cents> monthlyAmount);
     // Replaces the saved layout with the same id where it stands, or puts a new one first; stores it as saved
     // (not built-in).

@@ -382,13 +382,11 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data() 
 }
 
 // Rows where the runtime still names a refusal that loses nothing: payment services judged as one list rather than
-// service by service, a budget made anew under another id, and filings whose undo step and review marks make a
-// change that would change nothing look like one. They stay here, skipped with that reason, until the runtime
-// decides them as the model does.
+// service by service, and filings whose undo step and review marks make a change that would change nothing look like
+// one. They stay here, skipped with that reason, until the runtime decides them as the model does.
 static bool knownGap() {
     static const char* const kRows[] = {
         "Clear All, then Cash App turned on and Zelle off",
-        "a budget emptied, then its amount typed again", "a budget emptied, then another amount",
         "a category of two rows",                       "a transfer mark of two rows",
         "the detail's filing of a row, nothing typed",
     };

@@ -747,10 +747,10 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost_data() {
 void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
     QFETCH(unsigned, seed);
     // Seeds whose sequences hold a refusal the runtime still names though nothing of it is lost: payment services
-    // judged as one list, a budget made anew under another id, a filing that would change nothing, a merchant a
-    // refused filing would have made. Skipped with that reason until the runtime decides them as the model does.
+    // judged as one list, a filing that would change nothing, a merchant a refused filing would have made. Skipped
+    // with that reason until the runtime decides them as the model does.
     static const std::set<unsigned> kKnownGaps = {45,  67,  78,  86,  99,  100, 102, 119,
-                                                  123, 153, 157, 160, 164, 178, 185, 194};
+                                                  123, 153, 157, 160, 178, 185, 194};
     if (kKnownGaps.contains(seed)) QSKIP("the runtime and the model still differ on this sequence");
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;

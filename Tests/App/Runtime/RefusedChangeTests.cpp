@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+#include "Import/LayoutFile.h"
 #include "Ledger/Ledger.h"
 #include "Records/DataNote.h"
 #include "Runtime/RefusedChange.h"
@@ -104,6 +105,16 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
     const Body budget300 = [category](Ledger& l) { return l.setBudget(category, Cents{30000}); };
     const Body rarelyUsed = [account](Ledger& l) { return l.acknowledge({Acknowledgement::rarelyUsed(account)}); };
     const Body showAll = [](Ledger& l) { return l.showAllReportNotes(); };
+    // A layout read from a file: each time made, a layout of its own under an id its body draws.
+    const Body layoutFile = [](Ledger& l) {
+        ImportProfile layout;
+        layout.id = LayoutFile::newLayoutID();
+        layout.name = "Union CU";
+        layout.dateColumn = "Posted";
+        layout.descriptionColumn = "Description";
+        layout.amountColumn = "Amount";
+        return l.upsertProfile(layout);
+    };
 
     struct Case {
         const char* name;
@@ -121,7 +132,9 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
         {"the time zone leaves the currency unsaved", euro, {{berlin}}, {true}},
         {"replaced in two saves", euroInBerlin, {{pound}, {tokyo}}, {true, false}},
         {"a retry makes the budget it would have made", budget250, {{budget300, true}}, {false}},
-        {"a budget made anew is another record", budget250, {{budget300}}, {true}},
+        {"a budget made anew is the same record, which the later amount replaces", budget250, {{budget300}}, {false}},
+        {"a retry makes the layout it would have made", layoutFile, {{layoutFile, true}}, {false}},
+        {"a layout made anew is another record", layoutFile, {{layoutFile}}, {true}},
         {"Show All Notes Again clears the mark", rarelyUsed, {{showAll}}, {false}},
     };
     for (const Case& c : cases) {
