@@ -1202,10 +1202,6 @@ void ReviewScreenTests::aSecondPressWhileTheFilingWaitsQueuesNothing() {
     QVERIFY(!cardFor(view, groupID));
 }
 
-// A card saved with the mouse while the lists take a while to come (the pool that builds them is held): the page
-// says it is updating the list, and nothing under the pointer moves, neither when the note comes nor when it goes.
-// The cards above the saved one stay where they were throughout; those below close up over it once, at the save,
-// and then stay.
 void ReviewScreenTests::aCardStaysAsItIsWhileMoreCome_data() {
     QTest::addColumn<QSize>("size");
     QTest::newRow("narrow and short") << QSize(700, 500);
@@ -1239,6 +1235,10 @@ void ReviewScreenTests::aCardStaysAsItIsWhileMoreCome() {
     }
 }
 
+// A card saved with the mouse while the lists take a while to come (the pool that builds them is held): the page
+// says it is updating the list, and nothing under the pointer moves, neither when the note comes nor when it goes.
+// The cards above the saved one stay where they were throughout; those below close up over it once, at the save,
+// and then stay.
 void ReviewScreenTests::theUpdatingNoteMovesNothingUnderThePointer() {
     AppFixture fixture;
     auto runtime = runtimeWithQueue(fixture, 8);
