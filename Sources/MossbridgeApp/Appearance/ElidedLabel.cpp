@@ -134,6 +134,8 @@ bool ElidedLabel::isElided() const { return shown().cut; }
 
 void ElidedLabel::syncToolTip() {
     if (!toolTip().isEmpty() && toolTip() != managedTip_) return;  // the caller's own
+    // Until it is first given a size the label shows nothing to cut: it is measured then, not at its default size.
+    if (!testAttribute(Qt::WA_Resized)) return;
     managedTip_ = isElided() ? text() : QString();
     if (toolTip() != managedTip_) setToolTip(managedTip_);
 }

@@ -9,7 +9,8 @@
 //  2. Lines break between words, and inside a word only when the word alone is wider than a line. On one line,
 //     line breaks in the text read as spaces.
 //  3. While the text is cut, the whole text is its tooltip; while it fits, it has none. A tooltip the caller set
-//     is left alone.
+//     is left alone. A label is first measured for it when it is first given a size, not at the size every widget
+//     starts with.
 //  4. `text()` is always the whole text; only the drawing is cut. The text is plain, never markup.
 //  5. With no line limit (0) the text wraps onto as many lines as it needs and is never cut.
 

@@ -116,6 +116,8 @@ void WrappingLabel::changeEvent(QEvent* event) {
 
 void WrappingLabel::syncToolTip() {
     if (!toolTip().isEmpty() && toolTip() != managedTip_) return;  // the caller's own
+    // Until it is first given a size the label shows nothing to cut: it is measured then, not at its default size.
+    if (!testAttribute(Qt::WA_Resized)) return;
     managedTip_ = isClipped() ? text() : QString();
     if (toolTip() != managedTip_) setToolTip(managedTip_);
 }

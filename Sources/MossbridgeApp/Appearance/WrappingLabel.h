@@ -9,7 +9,8 @@
 //     the page; selecting the text still copies it whole.
 //  2. With a line limit the label is never taller than that many lines, its text set from the top.
 //  3. While any of the text is out of sight (a word cut at the edge, lines past the limit) the whole text is its
-//     tooltip; while all of it shows, it has none. A tooltip the caller set is left alone.
+//     tooltip; while all of it shows, it has none. A tooltip the caller set is left alone. A label is first
+//     measured for it when it is first given a size, not at the size every widget starts with.
 //  4. Without word wrap it is an ordinary one-line label.
 //  5. Its height for a width is measured once per text, font and width: a column of many labels is laid out
 //     again without shaping every text again.

@@ -55,7 +55,8 @@ QString bannerHeadline(const Suggestion& suggestion, const Ledger& ledger) {
 
 ReviewGroupCard::ReviewGroupCard(LedgerRuntime& runtime, ReviewGroup group, bool showsSuggestion,
                                  std::function<void()> onSave, std::optional<ReviewCardState> state, QWidget* parent)
-    : QGroupBox(parent), runtime_(runtime), group_(std::move(group)), showsSuggestion_(showsSuggestion),
+    : QGroupBox(parent), runtime_(runtime), group_(std::move(group)),
+      paymentService_(PaymentServices::requiresPurpose(group_.example)), showsSuggestion_(showsSuggestion),
       onSave_(std::move(onSave)) {
     setObjectName(QStringLiteral("reviewGroupCard"));
     if (state) state_ = *state;
@@ -63,7 +64,7 @@ ReviewGroupCard::ReviewGroupCard(LedgerRuntime& runtime, ReviewGroup group, bool
     build();
 }
 
-bool ReviewGroupCard::isPaymentServiceGroup() const { return PaymentServices::requiresPurpose(group_.example); }
+bool ReviewGroupCard::isPaymentServiceGroup() const { return paymentService_; }
 
 QString ReviewGroupCard::detailText(const ReviewGroup& group) {
     QString dates = q(DateText::medium(group.firstDate));
@@ -85,6 +86,7 @@ void ReviewGroupCard::showGroup() {
 
 void ReviewGroupCard::setGroup(ReviewGroup group, bool categoriesChanged) {
     const bool same = group == group_;
+    if (group.example != group_.example) paymentService_ = PaymentServices::requiresPurpose(group.example);
     group_ = std::move(group);
     if (!same || categoriesChanged) showGroup();
     if (categoriesChanged) {

@@ -144,6 +144,8 @@ private:
 
     LedgerRuntime& runtime_;
     ReviewGroup group_;
+    // Whether the group's bank text names a payment service that asks what a payment was for: read once per text.
+    bool paymentService_;
     bool showsSuggestion_;
     std::function<void()> onSave_;
     ReviewCardState state_;

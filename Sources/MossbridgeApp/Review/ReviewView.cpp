@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ constexpr const char* kStars = "\u2726";
 // How long the lists may take before the page says it is updating: a quick build shows nothing.
 constexpr int kUpdatingNoteDelayMs = 400;
 // The time cards may take to be made in one turn of the event loop.
-constexpr qint64 kCardSliceNs = 8'000'000;
+constexpr qint64 kCardSliceNs = 4'000'000;
 // What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
 constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
                                       RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
@@ -77,6 +78,11 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
+    // The content grows to hold a new card before the column is laid out, rather than once the scroll area has
+    // followed: otherwise every card is squeezed for a moment, and moved and drawn again, each time one comes.
+    // Growing, it draws only what it gained.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    content->setAttribute(Qt::WA_StaticContents);
     // The note that the lists are being updated sits at the end of the title's line, over the header's empty
     // space: it takes no room from the page, so nothing under the pointer moves when it comes and goes.
     pageTitle_ = page_->findChild<QLabel*>(QStringLiteral("pageTitle"));
@@ -97,44 +103,15 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
         updating_->show();
     });
     column->addWidget(new SavingNote(runtime_, content));
-    emptyState_ = makeEmptyState(content);
-    emptyState_->hide();
-    column->addWidget(emptyState_);
     bar_ = makeModelBar(content);
     bar_->hide();
     column->addWidget(bar_);
-    cardsHolder_ = new QWidget(content);
-    cardsHolder_->setObjectName(QStringLiteral("groupCards"));
-    auto* cardColumn = new QVBoxLayout(cardsHolder_);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(16);
-    cards_ = std::make_unique<KeyedRows<ReviewGroupCard>>(cardColumn);
-    cardsHolder_->hide();
-    column->addWidget(cardsHolder_);
-    filingsBox_ = makeModelFilingsBox(content);
-    filingRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(filingsBox_), 2);
-    filingsBox_->hide();
-    column->addWidget(filingsBox_);
-
-    staleBox_ = ScreenParts::sectionBox(QStringLiteral("Pending charges that may never have posted"), 10, content);
-    staleBox_->setObjectName(QStringLiteral("stalePending"));
-    ScreenParts::columnOf(staleBox_)->addWidget(ScreenParts::caption(
-        QStringLiteral("These are still pending, but newer files for the same account don't include them (or they're "
-                       "over two weeks old). Pending charges never count in totals. Remove the ones that disappeared."),
-        staleBox_));
-    staleRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(staleBox_), 1);
-    staleBox_->hide();
-    column->addWidget(staleBox_);
-
-    suggestionsBox_ = ScreenParts::sectionBox(QStringLiteral("Suggested rules"), 12, content);
-    suggestionsBox_->setObjectName(QStringLiteral("suggestedRules"));
-    ScreenParts::columnOf(suggestionsBox_)->addWidget(ScreenParts::caption(
-        QStringLiteral("You've corrected these the same way more than once. A rule would do it for you, including in "
-                       "future imports."),
-        suggestionsBox_));
-    suggestionRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(suggestionsBox_), 1);
-    suggestionsBox_->hide();
-    column->addWidget(suggestionsBox_);
+    // The cards sit in the page's column itself, after the bar: in a column of their own, that column would be
+    // laid out at its old height first, each new card squeezing the others for a moment.
+    column_ = column;
+    cards_ = std::make_unique<KeyedRows<ReviewGroupCard>>(column, column->count());
+    // The sections below the cards and the empty state are made once the page is up (see `prepare`), after the
+    // cards' place: they never show beside the cards they would come before.
     column->addStretch(1);
     page_->setContent(content);
 
@@ -143,20 +120,104 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     QScrollBar* scroll = page_->scrollArea()->verticalScrollBar();
     connect(scroll, &QScrollBar::rangeChanged, this, &ReviewView::scheduleMoreCards);
     connect(scroll, &QScrollBar::valueChanged, this, &ReviewView::scheduleMoreCards);
+    // A timer rather than a posted call: the window's own timers and input come between two slices.
+    moreTimer_ = new QTimer(this);
+    moreTimer_->setSingleShot(true);
+    moreTimer_->setInterval(0);
+    connect(moreTimer_, &QTimer::timeout, this, &ReviewView::makeMoreCards);
 
     watcher_ = new QFutureWatcher<std::shared_ptr<Lists>>(this);
     connect(watcher_, &QFutureWatcher<std::shared_ptr<Lists>>::finished, this, &ReviewView::listsBuilt);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &ReviewView::ledgerChanged);
     connect(&ModelHooks::notifier(), &ModelHooksNotifier::changed, this, &ReviewView::refreshBar);
-    connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this, &ReviewView::refreshBar);
     // An editor that went while its filing waited hears no outcome: the last write's answer stands for it.
     connect(&runtime_, &LedgerRuntime::savingChanged, this, [this](bool saving) {
         if (saving || !editorFiling_ || (openModelCard_ && openModelCard_->isBusy())) return;
         editorFiling_.reset();
         showPendingActions();
     });
-    refreshBar();
+    prepareTimer_ = new QTimer(this);
+    prepareTimer_->setSingleShot(true);
+    prepareTimer_->setInterval(0);
+    connect(prepareTimer_, &QTimer::timeout, this, &ReviewView::prepare);
     requestLists();
+    prepareTimer_->start();
+}
+
+void ReviewView::followModel() {
+    if (followsModel_) return;
+    followsModel_ = true;
+    connect(&IntelligenceController::of(runtime_), &IntelligenceController::changed, this, &ReviewView::refreshBar);
+    refreshBar();
+}
+
+void ReviewView::prepare() {
+    // Only while the first lists are being built: the window has nothing else to do.
+    if (listsShown_) return;
+    if (prepareStep_ == 0) {
+        followModel();
+    } else if (prepareStep_ == 1) {
+        ensureSections();
+    } else if (prepareStep_ == 2) {
+        // The bar's texts are measured in the fonts it shows them in: the first measure of a font loads it.
+        bar_->ensurePolished();
+        bar_->sizeHint();
+    } else if (prepareStep_ == 3) {
+        // A card of no group, made but never shown, tells the fonts every card is drawn with.
+        ReviewGroup sample;
+        sample.id = "sample";
+        sample.example = "SAMPLE";
+        sample.firstDate = sample.lastDate = runtime_.today();
+        Suggestion suggestion;
+        suggestion.source = MatchMethod::learned;
+        sample.suggestion = suggestion;
+        const std::unique_ptr<ReviewGroupCard> card(
+            new ReviewGroupCard(runtime_, sample, true, nullptr, std::nullopt, page_->content()));
+        card->ensurePolished();
+        std::set<QString> known;
+        for (const QWidget* widget : card->findChildren<QWidget*>()) {
+            if (known.insert(widget->font().key()).second) cardFonts_.push_back(widget->font());
+        }
+    } else if (!cardFonts_.empty()) {
+        // One font a turn.
+        QFontMetrics(cardFonts_.back()).boundingRect(QStringLiteral("Sample 0123456789"));
+        cardFonts_.pop_back();
+    } else {
+        return;
+    }
+    ++prepareStep_;
+    prepareTimer_->start();
+}
+
+void ReviewView::ensureSections() {
+    if (filingsBox_) return;
+    QWidget* content = page_->content();
+    // Before the stretch that ends the column.
+    auto add = [this](QWidget* section) {
+        section->hide();
+        column_->insertWidget(column_->count() - 1, section);
+    };
+    filingsBox_ = makeModelFilingsBox(content);
+    filingRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(filingsBox_), 2);
+    add(filingsBox_);
+
+    staleBox_ = ScreenParts::sectionBox(QStringLiteral("Pending charges that may never have posted"), 10, content);
+    staleBox_->setObjectName(QStringLiteral("stalePending"));
+    ScreenParts::columnOf(staleBox_)->addWidget(ScreenParts::caption(
+        QStringLiteral("These are still pending, but newer files for the same account don't include them (or they're "
+                       "over two weeks old). Pending charges never count in totals. Remove the ones that disappeared."),
+        staleBox_));
+    staleRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(staleBox_), 1);
+    add(staleBox_);
+
+    suggestionsBox_ = ScreenParts::sectionBox(QStringLiteral("Suggested rules"), 12, content);
+    suggestionsBox_->setObjectName(QStringLiteral("suggestedRules"));
+    ScreenParts::columnOf(suggestionsBox_)->addWidget(ScreenParts::caption(
+        QStringLiteral("You've corrected these the same way more than once. A rule would do it for you, including in "
+                       "future imports."),
+        suggestionsBox_));
+    suggestionRows_ = std::make_unique<KeyedRows<ScreenParts::RefilledRow>>(ScreenParts::columnOf(suggestionsBox_), 1);
+    add(suggestionsBox_);
 }
 
 bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
@@ -275,6 +336,8 @@ void ReviewView::listsBuilt() {
         requestLists();
         return;
     }
+    followModel();
+    ensureSections();
     const std::shared_ptr<Lists> lists = watcher_->result();
     groups_ = std::move(lists->groups);
     modelFilings_ = std::move(lists->modelFilings);
@@ -291,9 +354,10 @@ void ReviewView::showLists() {
     // The cards made so far take their groups' new state; the first cards of a visit come a few at a time.
     showCards(static_cast<std::size_t>(cards_->count()));
     // The sections below the cards follow once every card is made, one section a turn; until then they are
-    // out of view, and hidden rather than shown stale.
+    // out of view, and hidden rather than shown stale. When nothing is left they go at once, as the empty state
+    // comes below them.
     sectionsToShow_ = kSectionCount;
-    if (static_cast<std::size_t>(cards_->count()) < groups_.size()) {
+    if (static_cast<std::size_t>(cards_->count()) < groups_.size() || showsNothing()) {
         filingsBox_->hide();
         staleBox_->hide();
         suggestionsBox_->hide();
@@ -303,9 +367,19 @@ void ReviewView::showLists() {
     reportIfUpToDate();
 }
 
+bool ReviewView::showsNothing() const {
+    return groups_.empty() && modelFilings_.empty() && stale_.empty() && suggestions_.empty();
+}
+
 void ReviewView::showCountLine() {
-    const bool nothing = groups_.empty() && modelFilings_.empty() && stale_.empty() && suggestions_.empty();
-    emptyState_->setVisible(nothing);
+    const bool nothing = showsNothing();
+    if (nothing && !emptyState_) {
+        // Nothing else shows beside it: its place before the stretch that ends the column reads as any other.
+        emptyState_ = makeEmptyState(page_->content());
+        emptyState_->hide();
+        column_->insertWidget(column_->count() - 1, emptyState_);
+    }
+    if (emptyState_) emptyState_->setVisible(nothing);
     bar_->setVisible(!groups_.empty());
     if (!groups_.empty()) {
         std::size_t total = 0;
@@ -366,10 +440,10 @@ void ReviewView::showCards(std::size_t count) {
             const ReviewGroup& group = *byKey.at(key);
             std::optional<ReviewCardState> state;
             if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
-            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, cardsHolder_);
+            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, page_->content());
             if (card->askButton()) card->askButton()->setEnabled(!running);
-            // Never squeezed below its natural height: cards come while the page is on screen, and the column is
-            // laid out once before the page grows to hold them.
+            // Never squeezed below its natural height: the column's minimum, which the page takes before the column
+            // is laid out, holds every card whole.
             card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
             madeHeights_[key] = card->sizeHint().height();
             made.insert(card);
@@ -387,7 +461,6 @@ void ReviewView::showCards(std::size_t count) {
             TabOrder::placeAfter(above, shown[i]);
         }
     }
-    cardsHolder_->setVisible(!groups_.empty());
 }
 
 void ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
@@ -430,8 +503,8 @@ bool ReviewView::wantsMoreCards() const {
     // More while the end of the cards is less than a screenful below the visible part of the page. The cards'
     // heights are read rather than the column's, which follows only once the new cards are laid out.
     const QWidget* viewport = page_->scrollArea()->viewport();
-    const int spacing = cardsHolder_->layout()->spacing();
-    int end = cardsHolder_->mapTo(viewport, QPoint(0, 0)).y();
+    const int spacing = column_->spacing();
+    int end = bar_->mapTo(viewport, QPoint(0, bar_->height())).y() + spacing;
     for (const auto& [key, height] : madeHeights_) end += height + spacing;
     return end < 2 * viewport->height();
 }
@@ -444,7 +517,7 @@ bool ReviewView::wantsMore() const {
 void ReviewView::scheduleMoreCards() {
     if (moreCardsScheduled_ || !wantsMore()) return;
     moreCardsScheduled_ = true;
-    QTimer::singleShot(0, this, &ReviewView::makeMoreCards);
+    moreTimer_->start();
 }
 
 void ReviewView::makeMoreCards() {
@@ -452,8 +525,15 @@ void ReviewView::makeMoreCards() {
     QElapsedTimer clock;
     clock.start();
     auto wanted = static_cast<std::size_t>(cards_->count());
-    while (wantsMoreCards() && clock.nsecsElapsed() < kCardSliceNs) showCards(++wanted);
-    if (!wantsMoreCards() && wantsMore() && clock.nsecsElapsed() < kCardSliceNs) {
+    // One card at least, another only while it is expected to end within the slice.
+    bool first = true;
+    while (wantsMoreCards() && (first || clock.nsecsElapsed() + cardCostNs_ < kCardSliceNs)) {
+        const qint64 started = clock.nsecsElapsed();
+        showCards(++wanted);
+        cardCostNs_ = clock.nsecsElapsed() - started;
+        first = false;
+    }
+    if (!wantsMoreCards() && wantsMore() && first) {
         switch (kSectionCount - sectionsToShow_--) {
             case 0: showModelFilings(); break;
             case 1: showStalePending(); break;
@@ -645,7 +725,7 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
 
 void ReviewView::editModelFiling(const std::optional<std::string>& groupID) {
     editingModelGroup_ = groupID;
-    if (filingsBox_->isVisibleTo(this)) showModelFilings();
+    if (filingsBox_ && filingsBox_->isVisibleTo(this)) showModelFilings();
 }
 
 void ReviewView::showModelFilings() {
@@ -845,6 +925,7 @@ void ReviewView::showStalePending() {
 }
 
 void ReviewView::showPendingActions() {
+    if (!filingsBox_) return;
     // The button pressed reads "Saving…" (keeping its focus beside itself); what writes the same records is held.
     if (allLookRight_) {
         allLookRight_->setSaving(confirmingAll_);

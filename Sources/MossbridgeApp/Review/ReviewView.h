@@ -22,15 +22,22 @@
 //  4. Every action is: copy the ledger, one engine call, save through the runtime; undoable actions carry the
 //     engine's label, so Undo reverses them.
 //  5. Cards are made only as they come into view: the first few, then more whenever the end of the cards comes
-//     within a screenful of the visible part of the page, a few at a time, so that no turn of the event loop
-//     makes more than a frame's worth of them. A backlog of hundreds of groups opens as fast as a short one. The
-//     sections below the cards follow, one a turn, once every card is made.
+//     within a screenful of the visible part of the page, one a turn (two when the last one was quick), each turn
+//     started by a timer so that the window's own timers, input and drawing come between two. A backlog of
+//     hundreds of groups opens as fast as a short one. The cards sit in the page's column, which grows to hold a
+//     new card before it is laid out: the cards already there neither move nor are drawn again. The sections
+//     below the cards follow, one a turn, once every card is made.
 //  6. One press, one change, in the sections too: while the confirmation of a model filing ("Looks Right", "All Look
 //     Right") or the removal of a pending charge waits its turn or is written, the button pressed reads "Saving…",
 //     and what would write the same records meanwhile ("All Look Right" and a row's "Looks Right" and "Change…") is
 //     held until the outcome; a row rebuilt meanwhile shows it as well. The open "Change…" editor's filing of its
 //     group is such a change too: while it waits, "All Look Right" is held (and the other rows' "Change…", which
 //     would close the editor that shows it), and while "All Look Right" waits, the editor's "Save" and "Approve".
+//  7. The page opens with its header, the note of a large change, the bar (hidden) and the first request for the
+//     lists only. While the first lists are built on the worker and the window is idle, it makes what showing them
+//     will need, a piece a turn: the bar's following of the model, the sections below the cards, the bar's fonts
+//     and the cards' fonts. The empty state is made the first time there is nothing to show; the sections, which
+//     then show nothing either, go with the lists that empty them.
 
 #include <map>
 #include <memory>
@@ -39,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
@@ -122,12 +130,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One piece of what the first lists will need, a piece a turn, while they are being built.
+    void prepare();
+    // Follows the model's state on the bar from now on (once).
+    void followModel();
+    // Makes the sections below the cards, once.
+    void ensureSections();
     void ledgerChanged();
     void requestLists();
     void listsBuilt();
     void showLists();
     // Takes away at once the cards of groups the save settled as a whole.
     void dropSettledCards(const LedgerChange& change);
+    // No group, model filing, pending charge or suggested rule to show.
+    bool showsNothing() const;
     void showCountLine();
     // Puts the updating note at the end of the title's line.
     void placeUpdatingNote();
@@ -173,6 +189,14 @@ private:
     bool listsOutdated_ = false;
     bool listsShown_ = false;
     bool moreCardsScheduled_ = false;
+    bool followsModel_ = false;
+    QTimer* prepareTimer_ = nullptr;
+    int prepareStep_ = 0;
+    // The fonts the cards are drawn with, not loaded yet.
+    std::vector<QFont> cardFonts_;
+    QTimer* moreTimer_ = nullptr;
+    // What the last card took to be made: a slice makes another only when it should fit.
+    qint64 cardCostNs_ = 0;
     // The sections below the cards not yet shown from the newest lists.
     static constexpr int kSectionCount = 3;
     int sectionsToShow_ = 0;
@@ -184,7 +208,8 @@ private:
     QWidget* emptyState_ = nullptr;
     QGroupBox* bar_ = nullptr;
     QLabel* countLine_ = nullptr;
-    QWidget* cardsHolder_ = nullptr;
+    // The page's column: the cards' place is after the bar.
+    QVBoxLayout* column_ = nullptr;
     std::unique_ptr<KeyedRows<ReviewGroupCard>> cards_;
     // Each card's natural height when it was made, by card key: how far the cards reach is told from these
     // rather than by measuring every card again each time one more is made.

@@ -204,6 +204,28 @@ std::unique_ptr<LedgerRuntime> runtimeWithQueue(const AppFixture& fixture, int e
         longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), extra));
 }
 
+// Every height and top each Review card is given, by the card's width at the time.
+class CardGeometries : public QObject {
+public:
+    struct Seen {
+        std::set<int> heights;
+        std::set<int> tops;
+    };
+    std::map<const QObject*, std::map<int, Seen>> byCard;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            if (auto* card = qobject_cast<ReviewGroupCard*>(watched)) {
+                Seen& seen = byCard[card][card->width()];
+                seen.heights.insert(card->height());
+                seen.tops.insert(card->y());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Shows the Review screen at `size` as the active window, its lists up to date.
 bool showActive(ReviewView& view, QSize size) {
     view.resize(size);
@@ -253,6 +275,8 @@ private slots:
     void aSecondPressWhileTheFilingWaitsQueuesNothing_data();
     void aSecondPressWhileTheFilingWaitsQueuesNothing();
     void theUpdatingNoteMovesNothingUnderThePointer();
+    void aCardStaysAsItIsWhileMoreCome_data();
+    void aCardStaysAsItIsWhileMoreCome();
     void aLargeFilingSavedAgainTakesItsFailureAway_data();
     void aLargeFilingSavedAgainTakesItsFailureAway();
     void aCardHoldsWhatItFilesUntilTheOutcome_data();
@@ -1176,6 +1200,39 @@ void ReviewScreenTests::aSecondPressWhileTheFilingWaitsQueuesNothing() {
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), undoLabel);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!cardFor(view, groupID));
+}
+
+void ReviewScreenTests::aCardStaysAsItIsWhileMoreCome_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("narrow and short") << QSize(700, 500);
+    QTest::newRow("the window's least") << QSize(1000, 680);
+    QTest::newRow("wide and tall") << QSize(1600, 1200);
+}
+
+void ReviewScreenTests::aCardStaysAsItIsWhileMoreCome() {
+    // The page fills with cards a few a turn: a card already shown is neither squeezed nor moved as the next ones
+    // come, whatever the page's size. Only a new width (the scroll bar coming) lays it out again.
+    QFETCH(QSize, size);
+    AppFixture fixture;
+    auto runtime = runtimeWithQueue(fixture, 40);
+    CardGeometries seen;
+    qApp->installEventFilter(&seen);
+    ReviewView view(*runtime);
+    view.resize(size);
+    view.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+    qApp->removeEventFilter(&seen);
+    QVERIFY(view.cards().size() > 3);
+    for (ReviewGroupCard* card : view.cards()) {
+        const auto found = seen.byCard.find(card);
+        QVERIFY(found != seen.byCard.end());
+        for (const auto& [width, atWidth] : found->second) {
+            const QString where = QString::fromStdString(card->group().id) + QStringLiteral(" at width ") +
+                                  QString::number(width);
+            QVERIFY2(atWidth.heights.size() == 1, qPrintable(where));
+            QVERIFY2(atWidth.tops.size() == 1, qPrintable(where));
+        }
+    }
 }
 
 // A card saved with the mouse while the lists take a while to come (the pool that builds them is held): the page
