@@ -23,9 +23,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +37,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +53,6 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
-#include "Store/LedgerStore.h"
 #include "Transactions/TransactionsView.h"
 #include "Updates/UpdateController.h"
 #include "Values/Clock.h"
@@ -79,17 +75,7 @@ struct Backlog {
         const Ledger ledger = backlogHousehold();
         RuntimeOptions options = runtimeOptionsIn(folder.path());
         options.clock = fixedClock(Date::fromUnixSeconds(kNowUnixSeconds));
-        std::filesystem::create_directories(options.dataFolder.toStdString());
-        const QString file = options.dataFolder + "/" + LedgerRuntime::kDataFileName;
-        {
-            LedgerStore store(file.toStdString(), options.clock());
-            store.saveAll(ledger);
-        }
-        if (const QString home = qEnvironmentVariable("MOSSBRIDGE_BACKLOG_DATA_HOME"); !home.isEmpty()) {
-            QDir().mkpath(home + "/Mossbridge");
-            QFile::remove(home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
-            QFile::copy(file, home + "/Mossbridge/" + LedgerRuntime::kDataFileName);
-        }
+        writeDataFile(options, ledger, options.clock(), "MOSSBRIDGE_BACKLOG_DATA_HOME");
         runtime = std::make_unique<LedgerRuntime>(options);
         updates = std::make_unique<UpdateController>(runtime.get());
         window = std::make_unique<MainWindow>(*runtime, *updates);
