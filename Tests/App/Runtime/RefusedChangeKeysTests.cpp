@@ -382,15 +382,13 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data() 
 }
 
 // Rows where the runtime still names a refusal that loses nothing: a layout file read again (each read gives the
-// layout a new id), payment services judged as one list rather than service by service, a budget made anew under
-// another id, and filings whose undo step and review marks make a change that would change nothing look like one.
-// They stay here, skipped with that reason, until the runtime decides them as the model does.
+// layout a new id), payment services judged as one list rather than service by service, and a budget made anew under
+// another id. They stay here, skipped with that reason, until the runtime decides them as the model does.
 static bool knownGap() {
     static const char* const kRows[] = {
         "a layout file, then the same file again",      "Clear All, then Cash App turned on and Zelle off",
         "a budget emptied, then its amount typed again", "a budget emptied, then another amount",
-        "a category of two rows",                       "a transfer mark of two rows",
-        "the detail's filing of a row, nothing typed",  "a layout file, twice",
+        "a layout file, twice",
     };
     const char* row = QTest::currentDataTag();
     return row && std::any_of(std::begin(kRows), std::end(kRows), [row](const char* gap) { return qstrcmp(row, gap) == 0; });
