@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -14,17 +15,29 @@ namespace mossbridge {
 
 namespace {
 
+// Lists of which each member is a choice of its own (a payment service turned on or off): each member is a field,
+// named after the list and the member, so that a later choice of one member stands in for that member alone.
+struct MemberList {
+    RecordKind kind;
+    std::string_view name;
+};
+constexpr MemberList kMemberLists[] = {{RecordKind::settings, "paymentServices"}};
+
 // One record as the data file would hold it: absent, or its fields by name.
 struct StoredFields {
+    RecordKind kind;
     std::optional<std::string> text;
     nlohmann::json fields;
 
-    StoredFields(const Ledger& ledger, RecordKind kind, const RecordID& id)
-        : text(storedRecordText(ledger, kind, id)) {}
+    StoredFields(const Ledger& ledger, RecordKind recordKind, const RecordID& id)
+        : kind(recordKind), text(storedRecordText(ledger, recordKind, id)) {}
 
     // Read only once a field is asked for: most records compare equal as text.
     const nlohmann::json& parsed() {
-        if (text && fields.is_null()) fields = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+        if (text && fields.is_null()) {
+            fields = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+            if (fields.is_object()) splitMemberLists();
+        }
         return fields;
     }
     // The field's value; null when the record or the field is absent.
@@ -33,6 +46,22 @@ struct StoredFields {
         if (!all.is_object()) return nullptr;
         const auto found = all.find(name);
         return found == all.end() ? nlohmann::json() : *found;
+    }
+
+private:
+    // A member list read as one field a member ("paymentServices/venmo": true); a member left out reads as absent.
+    void splitMemberLists() {
+        for (const MemberList& list : kMemberLists) {
+            if (list.kind != kind) continue;
+            const auto found = fields.find(list.name);
+            if (found == fields.end() || !found->is_array()) continue;
+            const nlohmann::json members = std::move(*found);
+            fields.erase(found);
+            for (const nlohmann::json& member : members) {
+                const std::string memberName = member.is_string() ? member.get<std::string>() : member.dump();
+                fields[std::string(list.name) + "/" + memberName] = true;
+            }
+        }
     }
 };
 

@@ -382,11 +382,11 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data() 
 }
 
 // Rows where the runtime still names a refusal that loses nothing: a layout file read again (each read gives the
-// layout a new id), payment services judged as one list rather than service by service, and a budget made anew under
-// another id. They stay here, skipped with that reason, until the runtime decides them as the model does.
+// layout a new id) and a budget made anew under another id. They stay here, skipped with that reason, until the
+// runtime decides them as the model does.
 static bool knownGap() {
     static const char* const kRows[] = {
-        "a layout file, then the same file again",      "Clear All, then Cash App turned on and Zelle off",
+        "a layout file, then the same file again",
         "a budget emptied, then its amount typed again", "a budget emptied, then another amount",
         "a layout file, twice",
     };

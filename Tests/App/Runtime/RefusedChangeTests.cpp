@@ -11,6 +11,7 @@
 
 #include "Ledger/Ledger.h"
 #include "Records/DataNote.h"
+#include "Records/PaymentServiceModel.h"
 #include "Runtime/RefusedChange.h"
 
 using namespace mossbridge;
@@ -72,6 +73,14 @@ Body settings(std::function<void(LedgerSettings&)> set) {
     return [set](Ledger& ledger) { return ledger.updateSettings(set); };
 }
 
+// A payment service turned on or off, the others left as they are (the services menu's toggle).
+Body service(PaymentService which, bool on) {
+    return settings([which, on](LedgerSettings& s) {
+        std::erase(s.paymentServices, which);
+        if (on) s.paymentServices.push_back(which);
+    });
+}
+
 }  // namespace
 
 class RefusedChangeTests : public QObject {
@@ -104,6 +113,7 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
     const Body budget300 = [category](Ledger& l) { return l.setBudget(category, Cents{30000}); };
     const Body rarelyUsed = [account](Ledger& l) { return l.acknowledge({Acknowledgement::rarelyUsed(account)}); };
     const Body showAll = [](Ledger& l) { return l.showAllReportNotes(); };
+    const Body clearAllServices = settings([](LedgerSettings& s) { s.paymentServices.clear(); });
 
     struct Case {
         const char* name;
@@ -123,6 +133,12 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
         {"a retry makes the budget it would have made", budget250, {{budget300, true}}, {false}},
         {"a budget made anew is another record", budget250, {{budget300}}, {true}},
         {"Show All Notes Again clears the mark", rarelyUsed, {{showAll}}, {false}},
+        // The payment services are each a choice of their own: turning one on after "Clear All" was refused is the
+        // user's later choice for that one, and turning off the one it would have turned off leaves nothing lost.
+        {"Clear All, then another service on, then the one it turned off", clearAllServices,
+         {{service(PaymentService::cashApp, true)}, {service(PaymentService::zelle, false)}}, {true, false}},
+        {"a service on, then another", service(PaymentService::venmo, true),
+         {{service(PaymentService::paypal, true)}}, {true}},
     };
     for (const Case& c : cases) {
         const std::vector<bool> named = namedAfterEach(ledger, c.refused, c.saves);
