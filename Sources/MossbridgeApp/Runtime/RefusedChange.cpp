@@ -149,11 +149,18 @@ RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, co
         // It can't be made there: nothing of it is taken as stored.
     }
     if (still.empty() || !later) return still;
-    // Made just before the later change: what of it that change leaves behind.
+    // Made just before the later change: what of it that change leaves behind. A later change with the refused one's
+    // key drew the ids the refused try drew (a retry makes the same records); had the refused change been saved, its
+    // records would hold those ids, and the later change would have drawn ids of its own.
     try {
         Ledger first = before;
         refused.change->makeOn(first);
-        later->makeOn(first);
+        ReplayableChange following{later->body, later->ids, later->large};
+        const std::set<UUID> taken(refused.change->ids.ids.begin(), refused.change->ids.ids.end());
+        for (UUID& id : following.ids.ids) {
+            if (taken.contains(id)) id = UUID::random();
+        }
+        following.makeOn(first);
         still = differingFields(first, after, still);
     } catch (...) {
         // The later change can't follow it: its traces are taken as kept.

@@ -749,7 +749,7 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
     // Seeds whose sequences hold a refusal the runtime still names though nothing of it is lost: a layout file read
     // again, a budget made anew under another id, a merchant a refused filing would have made. Skipped with that
     // reason until the runtime decides them as the model does.
-    static const std::set<unsigned> kKnownGaps = {17, 25, 42, 53, 98, 99, 135, 156, 160, 164, 175, 178};
+    static const std::set<unsigned> kKnownGaps = {17, 25, 42, 53, 98, 135, 156, 160, 164, 175};
     if (kKnownGaps.contains(seed)) QSKIP("the runtime and the model still differ on this sequence");
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;

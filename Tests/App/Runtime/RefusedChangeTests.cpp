@@ -89,6 +89,7 @@ class RefusedChangeTests : public QObject {
 private slots:
     void laterSavesDecideWhatIsStillUnsaved();
     void aChangeThatCanNoLongerBeMadeStaysNamed();
+    void aRetryOfTheSameRowKeepsAMerchantItDidNotMake();
 };
 
 void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
@@ -158,6 +159,30 @@ void RefusedChangeTests::aChangeThatCanNoLongerBeMadeStaysNamed() {
     const Body pound = settings([](LedgerSettings& s) { s.reportCurrency = "GBP"; });
     const Body berlin = settings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
     QCOMPARE(namedAfterEach(ledger, berlinUnlessPounds, {{pound}, {berlin}}), std::vector<bool>({true, true}));
+}
+
+// The detail's filing of one row is a retry of a refused filing of it (they share a key), so it draws the ids the
+// refused try drew: a merchant it makes under another name takes the id the refused try's merchant would have had.
+// That merchant is still lost; typed again under the refused name, nothing is.
+void RefusedChangeTests::aRetryOfTheSameRowKeepsAMerchantItDidNotMake() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    LedgerTransaction row;
+    row.id = UUID::random();
+    row.accountID = account;
+    row.date = LocalDate{2026, 3, 2};
+    row.amount = Cents{-1250};
+    row.currency = "USD";
+    row.rawDescription = "ALDER CAFE 0042";
+    ledger.transactions.put(row);
+    const auto filing = [row, category](std::string merchant) {
+        return Body([row, category, merchant](Ledger& l) {
+            return l.classify({row.id}, merchant, TransactionKind::expense, category, false, "Edit " + merchant, Date{});
+        });
+    };
+    QCOMPARE(namedAfterEach(ledger, filing("Harbor Books"), {{filing("Corner Bakery"), true}}), std::vector<bool>({true}));
+    QCOMPARE(namedAfterEach(ledger, filing("Harbor Books"), {{filing("Harbor Books"), true}}), std::vector<bool>({false}));
 }
 
 QTEST_MAIN(RefusedChangeTests)
