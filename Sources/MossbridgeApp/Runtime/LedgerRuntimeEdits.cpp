@@ -430,7 +430,10 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     } catch (const std::exception& error) {
         out.failure = failureSentence(change.what, describe(error));
         makeAgain();
-        if (again) out.refused = RefusedFields{again, changedFields(before, edited, delta)};
+        if (again) {
+            RecordFields fields = changedFields(before, edited, delta);
+            out.refused = RefusedFields{again, fields, fields};
+        }
         decide();
         return out;
     }

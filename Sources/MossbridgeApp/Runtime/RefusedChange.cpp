@@ -134,10 +134,12 @@ RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, co
         const LedgerDelta delta = refused.change->makeOn(again);
         const RecordFields changing = changedFields(after, again, delta);
         if (changing.empty()) return {};
-        // Where it would change only records it names, the fields it names and would not change are stored.
-        const bool named = std::all_of(changing.begin(), changing.end(), [&still](const RecordField& field) {
-            const auto first = still.lower_bound(RecordField{field.kind, field.id, {}});
-            return first != still.end() && first->kind == field.kind && first->id == field.id;
+        // Where it would change only records it named when it was refused, the fields it names and would not change
+        // are stored (its merchant, typed again on another row, is there under that row's id).
+        const RecordFields& names = refused.named;
+        const bool named = std::all_of(changing.begin(), changing.end(), [&names](const RecordField& field) {
+            const auto first = names.lower_bound(RecordField{field.kind, field.id, {}});
+            return first != names.end() && first->kind == field.kind && first->id == field.id;
         });
         if (named) {
             RecordFields kept;

@@ -62,10 +62,11 @@ struct ReplayableChange {
     LedgerDelta makeOn(Ledger& ledger) const;
 };
 
-// A refused change with the fields it still sets.
+// A refused change with the fields it still sets, and those it set when it was refused (the records it names).
 struct RefusedFields {
     std::shared_ptr<const ReplayableChange> change;
     RecordFields unsaved;
+    RecordFields named;
 };
 
 // What of `refused` stays unsaved once `later` (made again when given; null when it can't be) turned `before` into

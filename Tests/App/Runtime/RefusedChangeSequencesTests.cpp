@@ -747,9 +747,9 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost_data() {
 void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
     QFETCH(unsigned, seed);
     // Seeds whose sequences hold a refusal the runtime still names though nothing of it is lost: a layout file read
-    // again, a budget made anew under another id, a merchant a refused filing would have made. Skipped with that
-    // reason until the runtime decides them as the model does.
-    static const std::set<unsigned> kKnownGaps = {17, 25, 42, 53, 98, 135, 156, 160, 164, 175};
+    // again, a budget made anew under another id. Skipped with that reason until the runtime decides them as the
+    // model does.
+    static const std::set<unsigned> kKnownGaps = {17, 25, 42, 53, 98, 135, 156, 164, 175};
     if (kKnownGaps.contains(seed)) QSKIP("the runtime and the model still differ on this sequence");
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;

@@ -49,7 +49,8 @@ std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::
         const UUIDScript::Use drawing(change->ids);
         delta = refused(tried);
     }
-    RefusedFields fields{change, changedFields(ledger, tried, delta)};
+    const RecordFields set = changedFields(ledger, tried, delta);
+    RefusedFields fields{change, set, set};
     std::vector<bool> named;
     for (const Step& step : saves) {
         ReplayableChange save;
@@ -90,6 +91,7 @@ private slots:
     void laterSavesDecideWhatIsStillUnsaved();
     void aChangeThatCanNoLongerBeMadeStaysNamed();
     void aRetryOfTheSameRowKeepsAMerchantItDidNotMake();
+    void aMerchantTypedAgainOnAnotherRowIsThere();
 };
 
 void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
@@ -161,6 +163,30 @@ void RefusedChangeTests::aChangeThatCanNoLongerBeMadeStaysNamed() {
     QCOMPARE(namedAfterEach(ledger, berlinUnlessPounds, {{pound}, {berlin}}), std::vector<bool>({true, true}));
 }
 
+namespace {
+
+// A row of `account` to file, with its bank text.
+UUID addRow(Ledger& ledger, const UUID& account, const std::string& text) {
+    LedgerTransaction row;
+    row.id = UUID::random();
+    row.accountID = account;
+    row.date = LocalDate{2026, 3, 2};
+    row.amount = Cents{-1250};
+    row.currency = "USD";
+    row.rawDescription = text;
+    ledger.transactions.put(row);
+    return row.id;
+}
+
+// The detail's filing of `row`: the merchant typed, a spending category, not remembered.
+Body detailFiling(const UUID& row, const UUID& category, const std::string& merchant) {
+    return [row, category, merchant](Ledger& l) {
+        return l.classify({row}, merchant, TransactionKind::expense, category, false, "Edit " + merchant, Date{});
+    };
+}
+
+}  // namespace
+
 // The detail's filing of one row is a retry of a refused filing of it (they share a key), so it draws the ids the
 // refused try drew: a merchant it makes under another name takes the id the refused try's merchant would have had.
 // That merchant is still lost; typed again under the refused name, nothing is.
@@ -168,21 +194,27 @@ void RefusedChangeTests::aRetryOfTheSameRowKeepsAMerchantItDidNotMake() {
     UUID account;
     UUID category;
     Ledger ledger = household(account, category);
-    LedgerTransaction row;
-    row.id = UUID::random();
-    row.accountID = account;
-    row.date = LocalDate{2026, 3, 2};
-    row.amount = Cents{-1250};
-    row.currency = "USD";
-    row.rawDescription = "ALDER CAFE 0042";
-    ledger.transactions.put(row);
-    const auto filing = [row, category](std::string merchant) {
-        return Body([row, category, merchant](Ledger& l) {
-            return l.classify({row.id}, merchant, TransactionKind::expense, category, false, "Edit " + merchant, Date{});
-        });
-    };
-    QCOMPARE(namedAfterEach(ledger, filing("Harbor Books"), {{filing("Corner Bakery"), true}}), std::vector<bool>({true}));
-    QCOMPARE(namedAfterEach(ledger, filing("Harbor Books"), {{filing("Harbor Books"), true}}), std::vector<bool>({false}));
+    const UUID row = addRow(ledger, account, "ALDER CAFE 0042");
+    QCOMPARE(namedAfterEach(ledger, detailFiling(row, category, "Harbor Books"),
+                            {{detailFiling(row, category, "Corner Bakery"), true}}),
+             std::vector<bool>({true}));
+    QCOMPARE(namedAfterEach(ledger, detailFiling(row, category, "Harbor Books"),
+                            {{detailFiling(row, category, "Harbor Books"), true}}),
+             std::vector<bool>({false}));
+}
+
+// A filing refused with a merchant typed: once the row is filed otherwise, what is lost of it is the merchant, and a
+// merchant of that name made by a later filing of another row is the one it would use now.
+void RefusedChangeTests::aMerchantTypedAgainOnAnotherRowIsThere() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID first = addRow(ledger, account, "ALDER CAFE 0042");
+    const UUID second = addRow(ledger, account, "BIRCH BOOKS 17");
+    QCOMPARE(namedAfterEach(ledger, detailFiling(first, category, "Corner Bakery"),
+                            {{detailFiling(first, category, "Harbor Books")},
+                             {detailFiling(second, category, "Corner Bakery")}}),
+             std::vector<bool>({true, false}));
 }
 
 QTEST_MAIN(RefusedChangeTests)
