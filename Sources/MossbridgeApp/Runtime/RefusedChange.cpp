@@ -135,7 +135,7 @@ RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, co
         const RecordFields changing = changedFields(after, again, delta);
         if (changing.empty()) return {};
         // Where it would change only records it named when it was refused, the fields it names and would not change
-        // are stored (its merchant, typed again on another row, is there under that row's id).
+        // are stored (the merchant it would have made, which a filing of another row has made since under its name).
         const RecordFields& names = refused.named;
         const bool named = std::all_of(changing.begin(), changing.end(), [&names](const RecordField& field) {
             const auto first = names.lower_bound(RecordField{field.kind, field.id, {}});
@@ -151,18 +151,11 @@ RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, co
         // It can't be made there: nothing of it is taken as stored.
     }
     if (still.empty() || !later) return still;
-    // Made just before the later change: what of it that change leaves behind. A later change with the refused one's
-    // key drew the ids the refused try drew (a retry makes the same records); had the refused change been saved, its
-    // records would hold those ids, and the later change would have drawn ids of its own.
+    // Made just before the later change: what of it that change leaves behind.
     try {
         Ledger first = before;
         refused.change->makeOn(first);
-        ReplayableChange following{later->body, later->ids, later->large};
-        const std::set<UUID> taken(refused.change->ids.ids.begin(), refused.change->ids.ids.end());
-        for (UUID& id : following.ids.ids) {
-            if (taken.contains(id)) id = UUID::random();
-        }
-        following.makeOn(first);
+        later->makeOn(first);
         still = differingFields(first, after, still);
     } catch (...) {
         // The later change can't follow it: its traces are taken as kept.

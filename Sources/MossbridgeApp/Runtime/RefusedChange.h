@@ -13,9 +13,8 @@
 //     (all it sets is stored: a retry, a later save of more rows or of the rows one by one); a field leaves it when the
 //     change made now would change that field's record only elsewhere, or when the save, had the change been saved just
 //     before it, leaves that field just as it left it (the user's later choice stands in its place: another currency,
-//     a category over a transfer mark); the save made so draws ids of its own, not those of the refused try that a
-//     retry with its key drew. Nothing else takes a field away: a change that would now set a record it did not name
-//     when it was refused (a budget made anew under another id) keeps all it names.
+//     a category over a transfer mark). Nothing else takes a field away: a change that would now set a record it did
+//     not name when it was refused (a budget made anew under another id) keeps all it names.
 //  3. A field stays when a run throws or the save can't be made again: a decision errs on the side of naming.
 //  4. The same holds for a later change refused in its turn, as if it had been saved: a change refused twice is named
 //     once.

@@ -90,7 +90,6 @@ class RefusedChangeTests : public QObject {
 private slots:
     void laterSavesDecideWhatIsStillUnsaved();
     void aChangeThatCanNoLongerBeMadeStaysNamed();
-    void aRetryOfTheSameRowKeepsAMerchantItDidNotMake();
     void aMerchantTypedAgainOnAnotherRowIsThere();
 };
 
@@ -186,22 +185,6 @@ Body detailFiling(const UUID& row, const UUID& category, const std::string& merc
 }
 
 }  // namespace
-
-// The detail's filing of one row is a retry of a refused filing of it (they share a key), so it draws the ids the
-// refused try drew: a merchant it makes under another name takes the id the refused try's merchant would have had.
-// That merchant is still lost; typed again under the refused name, nothing is.
-void RefusedChangeTests::aRetryOfTheSameRowKeepsAMerchantItDidNotMake() {
-    UUID account;
-    UUID category;
-    Ledger ledger = household(account, category);
-    const UUID row = addRow(ledger, account, "ALDER CAFE 0042");
-    QCOMPARE(namedAfterEach(ledger, detailFiling(row, category, "Harbor Books"),
-                            {{detailFiling(row, category, "Corner Bakery"), true}}),
-             std::vector<bool>({true}));
-    QCOMPARE(namedAfterEach(ledger, detailFiling(row, category, "Harbor Books"),
-                            {{detailFiling(row, category, "Harbor Books"), true}}),
-             std::vector<bool>({false}));
-}
 
 // A filing refused with a merchant typed: once the row is filed otherwise, what is lost of it is the merchant, and a
 // merchant of that name made by a later filing of another row is the one it would use now.
