@@ -389,7 +389,7 @@ signals:
     // `isSavingLargeChange()` moved: told after `savingChanged`, before the edit's `done`.
     void largeChangeSavingChanged(bool saving);
     // A write failed; its sentence is in the error text (even when that text reads as it did, the same change having
-    // failed before).
+    // failed before), unless nothing of the change is lost, all it sets being stored already.
     void writeFailed(const QString& sentence);
     // The turn of an edit queued with `context` has started: from now on it can't be withdrawn, and it will be
     // answered.

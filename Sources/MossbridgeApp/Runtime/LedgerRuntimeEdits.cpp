@@ -430,7 +430,10 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     } catch (const std::exception& error) {
         out.failure = failureSentence(change.what, describe(error));
         makeAgain();
-        if (again) out.refused = RefusedFields{again, changedFields(before, edited, delta)};
+        if (again) {
+            RecordFields fields = changedFields(before, edited, delta);
+            out.refused = RefusedFields{again, fields, fields};
+        }
         decide();
         return out;
     }
@@ -574,13 +577,13 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     if (saved) {
         // A failure of this very change that only its key can decide no longer holds.
         if (!change.isEmpty()) forgetFailure(change);
-    } else if (refused && refused->unsaved.empty()) {
-        // Refused, but all it sets is stored already: nothing of it is lost, so nothing is named.
     } else {
         // A failure without words still must not read as success. One that can't be told from another change stays
-        // until the user dismisses it.
+        // until the user dismisses it. Refused, but with all it sets stored already (a filing writes its undo step
+        // whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
-        showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused));
+        if (!refused || !refused->unsaved.empty())
+            showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused));
         emit writeFailed(sentence);
     }
     tellSaving();

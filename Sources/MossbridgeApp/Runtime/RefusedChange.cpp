@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -14,17 +15,29 @@ namespace mossbridge {
 
 namespace {
 
+// Lists of which each member is a choice of its own (a payment service turned on or off): each member is a field,
+// named after the list and the member, so that a later choice of one member stands in for that member alone.
+struct MemberList {
+    RecordKind kind;
+    std::string_view name;
+};
+constexpr MemberList kMemberLists[] = {{RecordKind::settings, "paymentServices"}};
+
 // One record as the data file would hold it: absent, or its fields by name.
 struct StoredFields {
+    RecordKind kind;
     std::optional<std::string> text;
     nlohmann::json fields;
 
-    StoredFields(const Ledger& ledger, RecordKind kind, const RecordID& id)
-        : text(storedRecordText(ledger, kind, id)) {}
+    StoredFields(const Ledger& ledger, RecordKind recordKind, const RecordID& id)
+        : kind(recordKind), text(storedRecordText(ledger, recordKind, id)) {}
 
     // Read only once a field is asked for: most records compare equal as text.
     const nlohmann::json& parsed() {
-        if (text && fields.is_null()) fields = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+        if (text && fields.is_null()) {
+            fields = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+            if (fields.is_object()) splitMemberLists();
+        }
         return fields;
     }
     // The field's value; null when the record or the field is absent.
@@ -33,6 +46,22 @@ struct StoredFields {
         if (!all.is_object()) return nullptr;
         const auto found = all.find(name);
         return found == all.end() ? nlohmann::json() : *found;
+    }
+
+private:
+    // A member list read as one field a member ("paymentServices/venmo": true); a member left out reads as absent.
+    void splitMemberLists() {
+        for (const MemberList& list : kMemberLists) {
+            if (list.kind != kind) continue;
+            const auto found = fields.find(list.name);
+            if (found == fields.end() || !found->is_array()) continue;
+            const nlohmann::json members = std::move(*found);
+            fields.erase(found);
+            for (const nlohmann::json& member : members) {
+                const std::string memberName = member.is_string() ? member.get<std::string>() : member.dump();
+                fields[std::string(list.name) + "/" + memberName] = true;
+            }
+        }
     }
 };
 
@@ -105,10 +134,12 @@ RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, co
         const LedgerDelta delta = refused.change->makeOn(again);
         const RecordFields changing = changedFields(after, again, delta);
         if (changing.empty()) return {};
-        // Where it would change only records it names, the fields it names and would not change are stored.
-        const bool named = std::all_of(changing.begin(), changing.end(), [&still](const RecordField& field) {
-            const auto first = still.lower_bound(RecordField{field.kind, field.id, {}});
-            return first != still.end() && first->kind == field.kind && first->id == field.id;
+        // Where it would change only records it named when it was refused, the fields it names and would not change
+        // are stored (the merchant it would have made, which a filing of another row has made since under its name).
+        const RecordFields& names = refused.named;
+        const bool named = std::all_of(changing.begin(), changing.end(), [&names](const RecordField& field) {
+            const auto first = names.lower_bound(RecordField{field.kind, field.id, {}});
+            return first != names.end() && first->kind == field.kind && first->id == field.id;
         });
         if (named) {
             RecordFields kept;

@@ -4,7 +4,8 @@
 //
 // A refused change is kept with its body and the ids its body drew, so that it can be made again over any copy of the
 // ledger and make the same records. What it sets is named field by field of the stored records: each top-level field
-// of a record as the data file writes it, and the record's being there at all (the undo log is left out: it is how a
+// of a record as the data file writes it, each member of a list whose members are chosen one by one (the payment
+// services: "paymentServices/venmo"), and the record's being there at all (the undo log is left out: it is how a
 // change is taken back, not what it sets). What a decision keeps true:
 //  1. A refused change's `unsaved` fields are those where the change, made on the ledger it was refused on, differs
 //     from that ledger.
@@ -30,7 +31,8 @@
 
 namespace mossbridge {
 
-// One field of one stored record; an empty `name` stands for the record's being there.
+// One field of one stored record, or one member of a list of choices; an empty `name` stands for the record's being
+// there.
 struct RecordField {
     RecordKind kind = RecordKind::settings;
     std::string id;
@@ -59,10 +61,11 @@ struct ReplayableChange {
     LedgerDelta makeOn(Ledger& ledger) const;
 };
 
-// A refused change with the fields it still sets.
+// A refused change with the fields it still sets, and those it set when it was refused (the records it names).
 struct RefusedFields {
     std::shared_ptr<const ReplayableChange> change;
     RecordFields unsaved;
+    RecordFields named;
 };
 
 // What of `refused` stays unsaved once `later` (made again when given; null when it can't be) turned `before` into

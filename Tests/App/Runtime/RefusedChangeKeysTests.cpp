@@ -381,24 +381,7 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data() 
         << QList<Change>{Change::showAllNotesAgain} << QList<int>{0};
 }
 
-// Rows where the runtime still names a refusal that loses nothing: payment services judged as one list rather than
-// service by service, and filings whose undo step and review marks make a change that would change nothing look like
-// one. They stay here, skipped with that reason, until the runtime decides them as the model does.
-static bool knownGap() {
-    static const char* const kRows[] = {
-        "Clear All, then Cash App turned on and Zelle off",
-        "a category of two rows",                       "a transfer mark of two rows",
-        "the detail's filing of a row, nothing typed",
-    };
-    const char* row = QTest::currentDataTag();
-    return row && std::any_of(std::begin(kRows), std::end(kRows), [row](const char* gap) { return qstrcmp(row, gap) == 0; });
-}
-
-#define MOSSBRIDGE_SKIP_KNOWN_GAP() \
-    if (knownGap()) QSKIP("the runtime still names this refusal though nothing of it is lost")
-
 void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost() {
-    MOSSBRIDGE_SKIP_KNOWN_GAP();
     QFETCH(QList<Change>, given);
     QFETCH(Change, refused);
     QFETCH(QList<Change>, saved);
@@ -459,7 +442,6 @@ void RefusedChangeKeysTests::aRefusedChangeThatWouldChangeNothingIsNotNamed_data
 }
 
 void RefusedChangeKeysTests::aRefusedChangeThatWouldChangeNothingIsNotNamed() {
-    MOSSBRIDGE_SKIP_KNOWN_GAP();
     QFETCH(Change, change);
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
@@ -498,7 +480,6 @@ void RefusedChangeKeysTests::aLaterRefusalTakesThePlaceOfWhatItWouldReplace_data
 }
 
 void RefusedChangeKeysTests::aLaterRefusalTakesThePlaceOfWhatItWouldReplace() {
-    MOSSBRIDGE_SKIP_KNOWN_GAP();
     QFETCH(Change, first);
     QFETCH(Change, second);
     QFETCH(int, named);

@@ -746,11 +746,11 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost_data() {
 
 void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
     QFETCH(unsigned, seed);
-    // Seeds whose sequences hold a refusal the runtime still names though nothing of it is lost: payment services
-    // judged as one list, a filing that would change nothing, a merchant a refused filing would have made. Skipped
-    // with that reason until the runtime decides them as the model does.
-    static const std::set<unsigned> kKnownGaps = {45,  67,  78,  86,  99,  100, 102, 119,
-                                                  123, 153, 157, 160, 178, 185, 194};
+    // Seeds whose sequences hold a refusal the runtime no longer names though something of it is lost: a filing of a
+    // row retried with another merchant typed draws the ids of the refused try, so its merchant takes the id of the
+    // one the refused filing would have made. Skipped with that reason until the runtime decides them as the model
+    // does.
+    static const std::set<unsigned> kKnownGaps = {99, 178};
     if (kKnownGaps.contains(seed)) QSKIP("the runtime and the model still differ on this sequence");
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;

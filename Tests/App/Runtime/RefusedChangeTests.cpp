@@ -12,6 +12,7 @@
 #include "Import/LayoutFile.h"
 #include "Ledger/Ledger.h"
 #include "Records/DataNote.h"
+#include "Records/PaymentServiceModel.h"
 #include "Runtime/RefusedChange.h"
 
 using namespace mossbridge;
@@ -49,7 +50,8 @@ std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::
         const UUIDScript::Use drawing(change->ids);
         delta = refused(tried);
     }
-    RefusedFields fields{change, changedFields(ledger, tried, delta)};
+    const RecordFields set = changedFields(ledger, tried, delta);
+    RefusedFields fields{change, set, set};
     std::vector<bool> named;
     for (const Step& step : saves) {
         ReplayableChange save;
@@ -73,6 +75,14 @@ Body settings(std::function<void(LedgerSettings&)> set) {
     return [set](Ledger& ledger) { return ledger.updateSettings(set); };
 }
 
+// A payment service turned on or off, the others left as they are (the services menu's toggle).
+Body service(PaymentService which, bool on) {
+    return settings([which, on](LedgerSettings& s) {
+        std::erase(s.paymentServices, which);
+        if (on) s.paymentServices.push_back(which);
+    });
+}
+
 }  // namespace
 
 class RefusedChangeTests : public QObject {
@@ -81,6 +91,7 @@ class RefusedChangeTests : public QObject {
 private slots:
     void laterSavesDecideWhatIsStillUnsaved();
     void aChangeThatCanNoLongerBeMadeStaysNamed();
+    void aMerchantTypedAgainOnAnotherRowIsThere();
 };
 
 void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
@@ -115,6 +126,7 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
         layout.amountColumn = "Amount";
         return l.upsertProfile(layout);
     };
+    const Body clearAllServices = settings([](LedgerSettings& s) { s.paymentServices.clear(); });
 
     struct Case {
         const char* name;
@@ -136,6 +148,12 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
         {"a retry makes the layout it would have made", layoutFile, {{layoutFile, true}}, {false}},
         {"a layout made anew is another record", layoutFile, {{layoutFile}}, {true}},
         {"Show All Notes Again clears the mark", rarelyUsed, {{showAll}}, {false}},
+        // The payment services are each a choice of their own: turning one on after "Clear All" was refused is the
+        // user's later choice for that one, and turning off the one it would have turned off leaves nothing lost.
+        {"Clear All, then another service on, then the one it turned off", clearAllServices,
+         {{service(PaymentService::cashApp, true)}, {service(PaymentService::zelle, false)}}, {true, false}},
+        {"a service on, then another", service(PaymentService::venmo, true),
+         {{service(PaymentService::paypal, true)}}, {true}},
     };
     for (const Case& c : cases) {
         const std::vector<bool> named = namedAfterEach(ledger, c.refused, c.saves);
@@ -155,6 +173,44 @@ void RefusedChangeTests::aChangeThatCanNoLongerBeMadeStaysNamed() {
     const Body pound = settings([](LedgerSettings& s) { s.reportCurrency = "GBP"; });
     const Body berlin = settings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
     QCOMPARE(namedAfterEach(ledger, berlinUnlessPounds, {{pound}, {berlin}}), std::vector<bool>({true, true}));
+}
+
+namespace {
+
+// A row of `account` to file, with its bank text.
+UUID addRow(Ledger& ledger, const UUID& account, const std::string& text) {
+    LedgerTransaction row;
+    row.id = UUID::random();
+    row.accountID = account;
+    row.date = LocalDate{2026, 3, 2};
+    row.amount = Cents{-1250};
+    row.currency = "USD";
+    row.rawDescription = text;
+    ledger.transactions.put(row);
+    return row.id;
+}
+
+// The detail's filing of `row`: the merchant typed, a spending category, not remembered.
+Body detailFiling(const UUID& row, const UUID& category, const std::string& merchant) {
+    return [row, category, merchant](Ledger& l) {
+        return l.classify({row}, merchant, TransactionKind::expense, category, false, "Edit " + merchant, Date{});
+    };
+}
+
+}  // namespace
+
+// A filing refused with a merchant typed: once the row is filed otherwise, what is lost of it is the merchant, and a
+// merchant of that name made by a later filing of another row is the one it would use now.
+void RefusedChangeTests::aMerchantTypedAgainOnAnotherRowIsThere() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID first = addRow(ledger, account, "ALDER CAFE 0042");
+    const UUID second = addRow(ledger, account, "BIRCH BOOKS 17");
+    QCOMPARE(namedAfterEach(ledger, detailFiling(first, category, "Corner Bakery"),
+                            {{detailFiling(first, category, "Harbor Books")},
+                             {detailFiling(second, category, "Corner Bakery")}}),
+             std::vector<bool>({true, false}));
 }
 
 QTEST_MAIN(RefusedChangeTests)
