@@ -326,13 +326,13 @@ void LedgerRuntime::setErrorMessage(const QString& text) {
         errors_.clear();
     } else {
         std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
-        errors_.push_back(ShownError{{}, text, false, std::nullopt, false});
+        errors_.push_back(ShownError{{}, text, false, std::nullopt, false, {}});
     }
     showErrors();
 }
 
 void LedgerRuntime::addErrorSentence(const QString& sentence) {
-    errors_.push_back(ShownError{{}, sentence, false, std::nullopt, false});
+    errors_.push_back(ShownError{{}, sentence, false, std::nullopt, false, {}});
     showErrors();
 }
 
@@ -347,7 +347,7 @@ int LedgerRuntime::unsavedChangeCount() const {
 
 void LedgerRuntime::showNotice(const QString& key, const QString& sentence) {
     std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
-    errors_.push_back(ShownError{key, sentence, false, std::nullopt, false});
+    errors_.push_back(ShownError{key, sentence, false, std::nullopt, false, {}});
     showErrors();
 }
 
@@ -356,23 +356,24 @@ void LedgerRuntime::clearNotice(const QString& key) {
     showErrors();
 }
 
-void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused) {
+void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused,
+                                const QString& sameTry) {
     // A change decided by its key alone stands in for an earlier failure under that key; one decided from its body
     // has already decided the earlier ones (see `takeDecisions`).
     const bool byKey = !refused;
     std::erase_if(errors_, [&key, byKey](const ShownError& shown) {
         return (byKey && shown.change && !shown.refused && shown.key == key) || shown.key.isEmpty();
     });
-    errors_.push_back(ShownError{key, sentence, true, std::move(refused), false});
+    errors_.push_back(ShownError{key, sentence, true, std::move(refused), false, sameTry});
     showErrors();
 }
 
-void LedgerRuntime::forgetFailure(const QString& key) {
+void LedgerRuntime::forgetFailure(const QString& key, const QString& sameTry) {
     // The same change, saved: a failure decided by its key alone goes. One decided from its body goes only as the
     // write's decisions say; the ids it drew are taken now, if the save drew them.
     std::erase_if(errors_, [&key](const ShownError& shown) { return shown.change && !shown.refused && shown.key == key; });
     for (ShownError& shown : errors_) {
-        if (shown.change && shown.key == key) shown.idsSpent = true;
+        if (shown.change && shown.key == key && shown.sameTry == sameTry) shown.idsSpent = true;
     }
     showErrors();
 }
@@ -388,10 +389,11 @@ std::vector<RefusedFields> LedgerRuntime::refusalsToDecide(bool* large) const {
     return refusals;
 }
 
-UUIDScript LedgerRuntime::idsOfRefused(const QString& key) const {
+UUIDScript LedgerRuntime::idsOfRefused(const QString& key, const QString& sameTry) const {
     if (key.isEmpty()) return {};
     for (auto shown = errors_.rbegin(); shown != errors_.rend(); ++shown) {
-        if (shown->change && shown->key == key && shown->refused && shown->refused->change && !shown->idsSpent)
+        if (shown->change && shown->key == key && shown->sameTry == sameTry && shown->refused &&
+            shown->refused->change && !shown->idsSpent)
             return shown->refused->change->ids;
     }
     return {};

@@ -123,6 +123,10 @@ struct LedgerEdit {
     // `keyedByRecords()` (empty): the name and the records the body changed, whatever their number ("the note" of
     // one transaction is another change than "the note" of the next).
     QString key;
+    // Under the key of a refused change, what else makes this change its retry: it draws the refused one's ids only
+    // when this is the same as the refused one's. A filing of a row retried with another merchant typed makes a
+    // merchant of its own, not the one the refused try would have made. Empty for a change the key alone tells.
+    QString sameTry;
     // A key known only once the body ran (an undo names the step it undid): read from what the body returned, in
     // place of `key`.
     std::function<QString(const LedgerDelta&)> keyOf;
@@ -468,7 +472,7 @@ private:
     // again.
     std::vector<RefusedFields> refusalsToDecide(bool* large = nullptr) const;
     // The ids the refused change named by `key` drew, for its retry; none once a retry that drew them was saved.
-    UUIDScript idsOfRefused(const QString& key) const;
+    UUIDScript idsOfRefused(const QString& key, const QString& sameTry) const;
     // Takes in what a write decided of the refused changes still named.
     void takeDecisions(const std::vector<RefusedFields>& refusals, const std::vector<RecordFields>& decided);
     void takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<RefusedFields>& refusals,
@@ -512,8 +516,10 @@ private:
     // replaces those; and, for a change that can't be decided from its body, in place of an earlier failure under the
     // same key), or takes away the failures that can't be decided from their body once a change with their key was
     // saved.
-    void showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused = std::nullopt);
-    void forgetFailure(const QString& key);
+    void showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused = std::nullopt,
+                     const QString& sameTry = {});
+    // `sameTry`: of the change saved under `key` (see `LedgerEdit::sameTry`).
+    void forgetFailure(const QString& key, const QString& sameTry = {});
     void showErrors();
     // Quitting: the restore in hand (waiting for the worker or running on it) is carried out to the end here.
     void finishRestoreNow();
@@ -617,6 +623,8 @@ private:
         // A retry that drew the ids this change drew was saved: the records they name are stored, so no later change
         // draws them again.
         bool idsSpent = false;
+        // The change's `LedgerEdit::sameTry`: a change under its key is its retry only with the same.
+        QString sameTry;
     };
     std::vector<ShownError> errors_;
     // Numbers the changes that have no key of their own.

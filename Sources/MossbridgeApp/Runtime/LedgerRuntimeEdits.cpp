@@ -479,7 +479,7 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     // the full check of a file just opened or restored, and one that costs the store more than the window can give
     // (see `storeIsSlowToWrite`) are made away from the window.
     // A retry makes the records its refused try would have made.
-    pending->ids = idsOfRefused(change.key);
+    pending->ids = idsOfRefused(change.key, change.sameTry);
     // Refused changes still named are decided by this write, made again over copies of the ledger: one that is large
     // to make again is decided away from the window.
     bool largeRefusal = false;
@@ -576,14 +576,15 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     const QString change = !key.isEmpty() ? key : changeKey(pending->edit, nullptr);
     if (saved) {
         // A failure of this very change that only its key can decide no longer holds.
-        if (!change.isEmpty()) forgetFailure(change);
+        if (!change.isEmpty()) forgetFailure(change, pending->edit.sameTry);
     } else {
         // A failure without words still must not read as success. One that can't be told from another change stays
         // until the user dismisses it. Refused, but with all it sets stored already (a filing writes its undo step
         // whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
         if (!refused || !refused->unsaved.empty())
-            showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused));
+            showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
+                        pending->edit.sameTry);
         emit writeFailed(sentence);
     }
     tellSaving();

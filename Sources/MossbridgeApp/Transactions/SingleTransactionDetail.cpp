@@ -474,6 +474,8 @@ void SingleTransactionDetail::saveFiling() {
                       [id, name, kind, category, remember, now](Ledger& ledger) {
                           return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
                       });
+    // Retried with another merchant typed, the filing makes a merchant of its own.
+    filing.sameTry = merchantField_->text().trimmed().toCaseFolded();
     // Remembered, the filing teaches the merchant and files its other transactions again: away from the window.
     filing.away = remember;
     // Held as the editor has it (a category chosen before Transfer included), so a failure gives back what was typed.

@@ -746,12 +746,6 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost_data() {
 
 void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
     QFETCH(unsigned, seed);
-    // Seeds whose sequences hold a refusal the runtime no longer names though something of it is lost: a filing of a
-    // row retried with another merchant typed draws the ids of the refused try, so its merchant takes the id of the
-    // one the refused filing would have made. Skipped with that reason until the runtime decides them as the model
-    // does.
-    static const std::set<unsigned> kKnownGaps = {99, 178};
-    if (kKnownGaps.contains(seed)) QSKIP("the runtime and the model still differ on this sequence");
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());
