@@ -422,7 +422,9 @@ LedgerEdit ReviewGroupCard::filingEdit() const {
                       QStringLiteral("review filing|group:") + QString::fromStdString(group_.id),
                       [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(),
                        now = runtime_.now()](Ledger& ledger) { return file(ledger, ids, state, paymentService, now); });
-    // Named by the group, so that filing it again takes a failure away however many transactions it holds.
+    // Named by the group, so that filing it again takes a failure away however many transactions it holds; filed
+    // again with another merchant typed, it is another try, which makes a merchant of its own.
+    change.sameTry = QString::fromStdString(state_.merchantName).trimmed().toCaseFolded();
     return change;
 }
 
