@@ -62,6 +62,7 @@ enum class Change {
     zelle,                     // the Zelle toggle (on in the table's household, so it turns it off)
     cashApp,
     clearBudgetOfFirst,        // the first category's budget emptied
+    otherMerchantFilingOfFirstRow,  // the detail's editor: another merchant typed for the first row
 };
 
 }  // namespace
@@ -142,6 +143,10 @@ public:
             case Change::zelle: controls_.paymentService("Zelle"); break;
             case Change::cashApp: controls_.paymentService("Cash App"); break;
             case Change::clearBudgetOfFirst: controls_.budget(spending_[0], ""); break;
+            case Change::otherMerchantFilingOfFirstRow:
+                controls_.detailFiling(rows_[0], QStringLiteral("Harbor Deli"), TransactionKind::expense, spending_[1],
+                                       false);
+                break;
         }
     }
 
@@ -353,6 +358,12 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost_data() 
     QTest::newRow("the detail's typed and remembered filing, then the list's transfer mark of its row")
         << none << Change::renamedRememberedFilingOfFirstRow << QList<Change>{Change::transferOfFirstRow}
         << QList<int>{1};
+    QTest::newRow("the detail's typed filing, then the same again")
+        << none << Change::renamedRememberedFilingOfFirstRow << QList<Change>{Change::renamedRememberedFilingOfFirstRow}
+        << QList<int>{0};
+    QTest::newRow("the detail's typed filing, then its row with another merchant typed")
+        << none << Change::renamedRememberedFilingOfFirstRow << QList<Change>{Change::otherMerchantFilingOfFirstRow}
+        << QList<int>{1};
     QTest::newRow("the list's category of a row, then the detail's typed filing of it")
         << none << Change::categoryOfFirstRow << QList<Change>{Change::renamedRememberedFilingOfFirstRow}
         << QList<int>{0};
@@ -425,7 +436,8 @@ void RefusedChangeKeysTests::aRefusedChangeGoesOnlyOnceNothingOfItIsLost() {
         case Change::renamedRememberedFilingOfFirstRow:
             if (named.back() > 0) {
                 QVERIFY(!ledger.merchantNamed("Corner Bakery"));
-                QCOMPARE(ledger.transaction(controls.rows()[0])->merchantID, before.transaction(controls.rows()[0])->merchantID);
+                if (!saved.contains(Change::otherMerchantFilingOfFirstRow))
+                    QCOMPARE(ledger.transaction(controls.rows()[0])->merchantID, before.transaction(controls.rows()[0])->merchantID);
             }
             break;
         default: break;
