@@ -1,14 +1,19 @@
 #include "MossbridgePDF/ReportPDF.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <variant>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Ledger/Ledger.h"
@@ -169,18 +174,95 @@ struct SurfaceGuard {
     }
 };
 
-// Opens a new file beside the chosen one under a name not taken yet; -1 with errno set when none can be made.
+// Taken around making a temporary and taking its lock, and around removing one left behind: a write of this
+// program is never seen between the two.
+std::mutex& temporariesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Opens a new file beside the chosen one under a name not taken yet, and holds its lock until it is closed (a
+// file whose lock nobody holds is one its write left behind); -1 with errno set when none can be made.
 int createBeside(const std::filesystem::path& path, std::filesystem::path& temporary) {
     std::random_device random;
+    const std::lock_guard<std::mutex> making(temporariesMutex());
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
         temporary = path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) {
+            // A folder whose files take no locks (some network disks) still gets its PDF.
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
     }
     return -1;
 }
+
+bool isLowerHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool endsWithPDF(std::string_view name) {
+    if (name.size() <= 4) return false;
+    const std::string_view suffix = name.substr(name.size() - 4);
+    return suffix[0] == '.' && (suffix[1] == 'p' || suffix[1] == 'P') && (suffix[2] == 'd' || suffix[2] == 'D') &&
+           (suffix[3] == 'f' || suffix[3] == 'F');
+}
+
+// The time a temporary's write may take between making its file and taking its lock, in another program; a file
+// younger than that is left alone even when nobody holds it.
+constexpr std::chrono::seconds kLockingGrace{2};
+
+}  // namespace
+
+namespace ReportPDF {
+
+bool isWriteTemporaryName(std::string_view name) {
+    // "." + the PDF's name + "." + eight lower-case hex digits + ".tmp"
+    constexpr std::size_t kTail = 1 + 8 + 4;
+    if (name.size() < 1 + 5 + kTail || name.front() != '.' || !name.ends_with(".tmp")) return false;
+    const std::string_view digits = name.substr(name.size() - 12, 8);
+    if (name[name.size() - kTail] != '.' || !isLowerHex(digits)) return false;
+    return endsWithPDF(name.substr(1, name.size() - 1 - kTail));
+}
+
+std::size_t removeAbandonedTemporaries(const std::filesystem::path& folder) noexcept {
+    std::size_t removed = 0;
+    try {
+        std::error_code error;
+        std::filesystem::directory_iterator entries(folder.empty() ? std::filesystem::path(".") : folder, error);
+        if (error) return 0;
+        for (const std::filesystem::directory_entry& entry : entries) {
+            const std::string name = entry.path().filename().string();
+            if (!isWriteTemporaryName(name)) continue;
+            const std::lock_guard<std::mutex> removing(temporariesMutex());
+            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat opened {};
+            struct stat named {};
+            // A plain file, still the one under the name, that no write holds, and not one just made.
+            const bool abandoned =
+                ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                ::lstat(entry.path().c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+                named.st_dev == opened.st_dev &&
+                std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(opened.st_mtime) >
+                    kLockingGrace;
+            if (abandoned && ::unlink(entry.path().c_str()) == 0) ++removed;
+            ::close(fd);
+        }
+    } catch (const std::exception&) {
+        // A folder that cannot be read keeps what it holds; the next write tries again.
+    }
+    return removed;
+}
+
+}  // namespace ReportPDF
+
+namespace {
 
 // 0, or the errno of the first write that failed.
 int writeAll(int fd, const std::string& bytes) {
@@ -278,13 +360,17 @@ std::string writeFailureSentence(std::error_code code, const std::filesystem::pa
 }
 
 void writeBytes(const std::string& bytes, const std::filesystem::path& path) {
+    // What an earlier write cut short left in the folder goes first.
+    removeAbandonedTemporaries(path.parent_path());
     std::filesystem::path temporary;
     const int fd = createBeside(path, temporary);
     if (fd < 0) throw PDFWriteError(std::error_code(errno, std::generic_category()), path);
     int failure = writeAll(fd, bytes);
     if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
+    // Renamed while its lock is held, so that nobody takes the finished file for one left behind.
     if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    // Once renamed, the bytes are under their name and on the disk (the flush above): closing only lets the lock go.
+    ::close(fd);
     if (failure != 0) {
         durable::removeIfPresent(temporary);
         throw PDFWriteError(std::error_code(failure, std::generic_category()), path);

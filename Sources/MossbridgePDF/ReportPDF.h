@@ -14,6 +14,8 @@
 //     content and style give the same bytes.
 //  3. `write` never leaves a half-written file at the chosen path: the bytes go to a new file beside it, are
 //     flushed, and only then take the chosen name; a failure removes that file and leaves what was there before.
+//     A write cut short (the program killed) leaves that file behind; the next write to the folder removes it
+//     (`removeAbandonedTemporaries`), and so does the application when it starts.
 //  4. Every failure reaches the caller as a `PDFExportError`, whose `what()` is the sentence the user reads: the
 //     fixed sentence when no PDF could be drawn, and for a file that could not be written a `PDFWriteError` that
 //     says the system's reason (no permission, a full disk, a read-only disk, a missing folder).
@@ -25,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -71,6 +74,17 @@ void write(const PDFReportContent& content, PDFReportStyle style, const PDFPalet
 
 // Writes finished bytes to `path` the same atomic way; throws `PDFWriteError`.
 void writeBytes(const std::string& bytes, const std::filesystem::path& path);
+
+// Whether `name` is a name `write` gives the file it writes before the file takes its chosen name: "." + the PDF's
+// name (ending in ".pdf" in any letter case) + "." + eight lower-case hexadecimal digits + ".tmp".
+bool isWriteTemporaryName(std::string_view name);
+
+// Removes from `folder` the files that writes cut short (the program killed, the computer stopped) left beside
+// their chosen names: plain files named as above, that no write running now holds (in this program or another;
+// a write holds its file's lock from the moment it makes it until it has its name), and none made in the last
+// seconds. Other files are never touched. Returns how many went; a folder that cannot be read is left as it is.
+// `write` calls it for its folder before it writes.
+std::size_t removeAbandonedTemporaries(const std::filesystem::path& folder) noexcept;
 
 // The sentence for a file that could not be written at `path` for the system's reason `code`: "You don't have
 // permission to save the file “x.pdf” in the folder “Reports”.", "There isn't enough space on the disk to save

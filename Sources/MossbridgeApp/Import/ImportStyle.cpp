@@ -90,7 +90,13 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QLabel* caption(const QString& text, QWidget* parent) { return new Caption(text, parent); }
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new Caption(text, parent);
+    // Its height is the one its text needs at the width it is given (a layout asks for it): its size hint, measured
+    // at a narrower width, is no floor, or each caption would keep lines of empty room under it.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return label;
+}
 
 ErrorLabel* errorLabel(const QString& text, QWidget* parent) {
     auto* label = new ErrorLabel(text, parent);

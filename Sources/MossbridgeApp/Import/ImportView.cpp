@@ -115,8 +115,10 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     viewport()->setAcceptDrops(true);
     page_ = new QWidget;
     page_->setMaximumWidth(1400);
-    // The page never shrinks below its natural height: the scroll area scrolls instead of squeezing the cards.
-    page_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The page is as tall as its content at the view's width (the scroll area asks its height for that width, so the
+    // cards are never squeezed) and no taller: its size hint, which measures every wrapped line at a narrower width
+    // than the page's, is no floor, or the page would scroll hundreds of pixels past its last box.
+    page_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(page_);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(20);

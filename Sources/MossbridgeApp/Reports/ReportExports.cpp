@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/PDFMerchantIcons.h"
@@ -18,6 +19,8 @@
 #include "Reports/CSVExport.h"
 #include "Reports/ReportsModel.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/MossbridgeApp.h"
+#include "Shell/ShellExtensions.h"
 
 namespace mossbridge::ReportExports {
 
@@ -180,6 +183,25 @@ void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, c
     exportCSV(runtime, CSVExport::transactions(bundle.comparison.current.includedIDs, runtime.ledger()),
               transactionsFileName(bundle), choose);
 }
+
+void removeAbandonedPDFTemporaries(const QSettings& remembered) {
+    const QString folder = SaveDialog::startFolder(remembered, QStringLiteral("pdf"));
+    if (!folder.isEmpty()) ReportPDF::removeAbandonedTemporaries(std::filesystem::path(folder.toStdString()));
+}
+
+namespace {
+
+// At start, once the runtime (and so the workspace's settings) exists: the folder is read away from the window, so
+// a slow disk never holds the start.
+[[maybe_unused]] const bool kStartUpInstalled = ShellExtensions::addStartUpStep([](MossbridgeApp& app) {
+    const QString folder = SaveDialog::startFolder(app.runtime().defaults(), QStringLiteral("pdf"));
+    if (folder.isEmpty()) return;
+    QThreadPool::globalInstance()->start([path = std::filesystem::path(folder.toStdString())] {
+        ReportPDF::removeAbandonedTemporaries(path);
+    });
+});
+
+}  // namespace
 
 ChooseFile saveDialog(QWidget* parent, QSettings& remembered) {
     return [parent, &remembered](const QString& suggested, const QString& nameFilter) {

@@ -81,6 +81,12 @@ void exportPDF(LedgerRuntime& runtime, std::shared_ptr<const PDFSource> source, 
 void exportSummaryCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 void exportTransactionsCSV(LedgerRuntime& runtime, const ReportBundle& bundle, const ChooseFile& choose);
 
+// Removes the files PDF exports cut short (the application killed while writing) left in the folder PDFs are
+// saved to (the one the save panel opens in for them, by `remembered`, the runtime's settings); only such files,
+// and none a running export holds (`ReportPDF::removeAbandonedTemporaries`). The application calls it when it starts;
+// every export also clears its own folder before it writes.
+void removeAbandonedPDFTemporaries(const QSettings& remembered);
+
 // The application's save dialog (the shared one, which adds the kind's suffix to a name typed without it and
 // remembers the folder of each kind in `remembered`, the runtime's settings).
 ChooseFile saveDialog(QWidget* parent, QSettings& remembered);

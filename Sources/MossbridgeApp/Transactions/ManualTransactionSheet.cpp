@@ -96,6 +96,7 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     preview_ = new Caption(QString(), content);
     preview_->setObjectName("balancePreview");
     column->addWidget(preview_);
+    keepInView(amount_, preview_);
     column->addStretch(1);
     scroll->setWidget(content);
     body()->addWidget(scroll, 1);

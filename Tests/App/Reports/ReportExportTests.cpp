@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSemaphore>
@@ -11,7 +12,13 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "ReportsTestSupport.h"
@@ -25,7 +32,10 @@
 #include "Reports/PeriodPicker.h"
 #include "Reports/ReportExports.h"
 #include "Reports/ReportsView.h"
+#include "Controls/SaveDialog.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/LaunchOptions.h"
+#include "Shell/MossbridgeApp.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -96,6 +106,7 @@ private slots:
     void pdfIsMadeAwayFromTheWindow_data();
     void pdfIsMadeAwayFromTheWindow();
     void namesTypedWithoutTheSuffixGetIt();
+    void pdfTemporariesLeftByAKillAreRemoved();
 };
 
 void ReportExportTests::csvFilesAreWrittenAndReadBack() {
@@ -357,6 +368,96 @@ void ReportExportTests::namesTypedWithoutTheSuffixGetIt() {
                              [&](const QString&, const QString&) { return base; });
     QTRY_COMPARE(runtime->statusMessage(), QStringLiteral("Saved budget review.pdf."));
     QVERIFY(QFile::exists(base + QStringLiteral(".pdf")));
+}
+
+namespace {
+
+// A file of `name` in `folder`, dated an hour ago (as one a write left behind when it was killed), or now.
+void leave(const QString& folder, const QString& name, bool old = true) {
+    QFile file(folder + QStringLiteral("/") + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.5 cut short");
+    file.close();
+    if (old) {
+        std::filesystem::last_write_time(std::filesystem::path((folder + "/" + name).toStdString()),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+}
+
+QStringList namesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+// What was seen: an export killed while its PDF was written left ".Mossbridge February 2026 Everyday.pdf.1c9e0b3a.tmp"
+// beside the chosen name, and nothing ever removed it. The next export to that folder removes it, and so does the
+// next start; a file of a similar but different name, one a running export holds, one just made, stay.
+void ReportExportTests::pdfTemporariesLeftByAKillAreRemoved() {
+    const QStringList left = {QStringLiteral(".Mossbridge February 2026 Everyday.pdf.1c9e0b3a.tmp"),
+                              QStringLiteral(".budget review.PDF.00000000.tmp")};
+    const QStringList kept = {
+        QStringLiteral("Mossbridge.pdf.1c9e0b3a.tmp"),         // not hidden
+        QStringLiteral(".Mossbridge.pdf.1C9E0B3A.tmp"),        // upper-case digits
+        QStringLiteral(".Mossbridge.pdf.1c9e0b3.tmp"),         // seven digits
+        QStringLiteral(".Mossbridge.pdf.1c9e0b3a.tmp.keep"),   // more after it
+        QStringLiteral(".Mossbridge.pdf.tmp"),                 // no digits
+        QStringLiteral(".notes.txt.1c9e0b3a.tmp"),             // not a PDF
+        QStringLiteral(".pdf.1c9e0b3a.tmp"),                   // no name
+        QStringLiteral("report.pdf"),
+    };
+    const QString held = QStringLiteral(".Mossbridge March 2026 Signature.pdf.5d2e7f10.tmp");
+    const QString fresh = QStringLiteral(".Mossbridge April 2026 Precision.pdf.77aa00ff.tmp");
+    const QString folderNamed = QStringLiteral(".Folder.pdf.0a0b0c0d.tmp");
+
+    AppFixture fixture;
+    const QString folder = fixture.folder() + QStringLiteral("/Reports");
+    QVERIFY(QDir().mkpath(folder + "/" + folderNamed));
+    for (const QString& name : left + kept + QStringList{held}) leave(folder, name);
+    for (const QString& name : left) QVERIFY(ReportPDF::isWriteTemporaryName(name.toStdString()));
+    for (const QString& name : kept) QVERIFY2(!ReportPDF::isWriteTemporaryName(name.toStdString()), qPrintable(name));
+    // Another export writing now holds its file.
+    const int holder = ::open(QString(folder + "/" + held).toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX) == 0);
+
+    // The next export to the folder.
+    auto runtime = fixture.runtimeWithDemoLedger();
+    {
+        ReportsView view(*runtime, nullptr);
+        QVERIFY(settle(view));
+        const auto source = std::make_shared<const ReportExports::PDFSource>(
+            ReportExports::preparePDF(*runtime, view.page()->bundle));
+        Chooser chooser{folder};
+        ReportExports::exportPDF(*runtime, source, PDFReportStyle::everyday, chooser.function());
+        QTRY_COMPARE(runtime->statusMessage(), QStringLiteral("Saved ") + chooser.suggested + QStringLiteral("."));
+        QStringList expected = kept + QStringList{held, folderNamed, chooser.suggested};
+        expected.sort();
+        QCOMPARE(namesIn(folder), expected);
+    }
+    ::close(holder);
+
+    // The next start, with that folder the one PDFs are saved to: the export that held its file was killed.
+    runtime->defaults().setValue(SaveDialog::folderKey(QStringLiteral("pdf")), folder);
+    runtime->defaults().sync();
+    runtime.reset();
+    leave(folder, left.front());
+    MossbridgeApp app(LaunchOptions::parse({"mossbridge"}), fixture.options());
+    QString refusal;
+    QVERIFY2(app.start(&refusal), qPrintable(refusal));
+    QTRY_VERIFY(!QFile::exists(folder + "/" + left.front()));
+    QVERIFY(!QFile::exists(folder + "/" + held));
+    QThreadPool::globalInstance()->waitForDone();
+    for (const QString& name : kept + QStringList{folderNamed}) QVERIFY2(QFile::exists(folder + "/" + name), qPrintable(name));
+
+    // One made a moment ago may be a write of another program that has not yet taken its lock: it stays.
+    const QString other = fixture.folder() + QStringLiteral("/Other");
+    QVERIFY(QDir().mkpath(other));
+    leave(other, fresh, false);
+    leave(other, left.back());
+    QCOMPARE(ReportPDF::removeAbandonedTemporaries(std::filesystem::path(other.toStdString())), std::size_t(1));
+    QCOMPARE(namesIn(other), QStringList{fresh});
 }
 
 QTEST_MAIN(ReportExportTests)
