@@ -12,7 +12,8 @@
 //  3. The shown tab is built when it is chosen and then updated in place after every load and save (and after
 //     the update controller's and the model's news), from what `LedgerRuntime::lastChange` names: it never shows a
 //     value the runtime does not hold, and it keeps what the user is doing — typed text, open details and rename
-//     fields, the focused control and the page's scroll position. Open sheets are separate windows.
+//     fields, the focused control and the page's scroll position. Open sheets are separate windows. The control
+//     in use keeps its place on screen while what lies around it changes size (`FieldPlace`).
 //  4. A backup chosen for restore is held only while its confirmation is open; however it closes, none is pending.
 //  5. The row of tabs is one Tab stop, the chosen tab; Left and Right choose the tab beside it.
 //

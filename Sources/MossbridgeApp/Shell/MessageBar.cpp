@@ -13,6 +13,7 @@
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ShellStyle.h"
 
@@ -220,6 +221,9 @@ bool MessageBarColumn::hasMessages() const {
 }
 
 void MessageBarColumn::refresh() {
+    // The error bar takes its room above the screen, gives it back or changes its height: the field in use keeps
+    // its place on screen through the layout that follows.
+    if (errorBar_->text() != runtime_.errorMessage()) FieldPlace::holdFocus(window());
     errorBar_->setText(runtime_.errorMessage());
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());

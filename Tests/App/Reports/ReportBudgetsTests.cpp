@@ -1,18 +1,24 @@
 // Budgets and the monthly savings goal, entered on the Budgets tab and saved into a real data file.
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "DrawnPlace.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
 #include "Reports/BudgetsTab.h"
 #include "Reports/ReportsModel.h"
 #include "Reports/SavingsGoalView.h"
+#include "ReportsTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::drawnAt;
+using mossbridge::testing::DrawnPlaces;
 
 namespace {
 
@@ -60,6 +66,8 @@ private slots:
     void savingsGoalEntries();
     void savingsGoalCardApplies();
     void uniqueChartLabels();
+    void budgetFieldKeepsItsPlace_data();
+    void budgetFieldKeepsItsPlace();
 };
 
 void ReportBudgetsTests::budgetEntries_data() {
@@ -230,6 +238,73 @@ void ReportBudgetsTests::savingsGoalCardApplies() {
 void ReportBudgetsTests::uniqueChartLabels() {
     QCOMPARE(uniqueLabels({"Food", "Travel", "Food", "Food (2)", "Food"}),
              (QStringList{"Food", "Travel", "Food (2)", "Food (2) (2)", "Food (3)"}));
+}
+
+void ReportBudgetsTests::budgetFieldKeepsItsPlace_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1240x820") << QSize(1240, 820);
+    QTest::newRow("1000x680") << QSize(1000, 680);
+}
+
+// Every spending category's budget emptied with Return and typed back (one without a budget: typed, then emptied):
+// its line leaves "Budget vs actual" above the field and comes back, and the field stays where the window draws it,
+// once the page is in and in every frame painted meanwhile. The page is reached from its end, as one scrolls down
+// to the budgets.
+void ReportBudgetsTests::budgetFieldKeepsItsPlace() {
+    QFETCH(QSize, size);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ReportsView view(*runtime, nullptr);
+    view.resize(size);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(mossbridge::testing::settle(view));
+    view.setTab(ReportTab::budgets);
+    auto* tab = dynamic_cast<BudgetsTabView*>(view.tabContent());
+    QVERIFY(tab);
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    QVERIFY(scroll);
+    mossbridge::testing::layOut();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    mossbridge::testing::layOut();
+
+    std::vector<LedgerCategory> categories;
+    for (const auto& category : runtime->ledger().categories) {
+        if (category.group == CategoryGroup::expense) categories.push_back(category);
+    }
+    QVERIFY(categories.size() >= 5);
+    for (const LedgerCategory& category : categories) {
+        const QString id = QString::fromStdString(category.id.text());
+        BudgetEditorRow* row = tab->editor(category.id);
+        QVERIFY(row);
+        QLineEdit* field = row->field();
+        scroll->ensureWidgetVisible(field);
+        mossbridge::testing::layOut();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        const QPoint place = drawnAt(field);
+        const QString stored = field->text();
+        for (const QString& entry : stored.isEmpty() ? QStringList{"75.00", ""} : QStringList{"", stored}) {
+            DrawnPlaces frames(field);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, entry);
+            QTest::keyClick(field, Qt::Key_Return);
+            QTRY_VERIFY(!field->isReadOnly() && !runtime->isSaving());
+            QVERIFY(mossbridge::testing::settle(view));
+            QTRY_COMPARE(tab->budgetLineIDs().contains(id), !entry.isEmpty());
+            mossbridge::testing::layOut();
+            QVERIFY(runtime->errorMessage().isEmpty());
+            QCOMPARE(field->text(), entry);
+            const QString what = QString::fromStdString(category.name) + " \"" + entry + "\"";
+            QVERIFY2(drawnAt(field) == place,
+                     qPrintable(QString("%1: at %2, was at %3").arg(what).arg(drawnAt(field).y()).arg(place.y())));
+            QVERIFY2(frames.allAt(place), qPrintable(what + ": " + frames.describe()));
+            QVERIFY(field->hasFocus());
+        }
+    }
+
 }
 
 QTEST_MAIN(ReportBudgetsTests)

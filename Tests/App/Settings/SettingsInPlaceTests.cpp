@@ -19,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "DisclosureCheck.h"
+#include "DrawnPlace.h"
 #include "Pictures.h"
 #include "SettingsTestSupport.h"
 #include "Appearance/DisclosureButton.h"
@@ -99,6 +100,8 @@ private slots:
     void chosenTabIsFilledWithTheAccent();
     void screenshotsInLightAndDark();
     void accountDetailsIsADisclosureGroup();
+    void controlInUseKeepsItsPlace_data();
+    void controlInUseKeepsItsPlace();
 };
 
 void SettingsInPlaceTests::accountsKeepTypedTextDetailsFocusAndScroll() {
@@ -609,6 +612,98 @@ void SettingsInPlaceTests::accountDetailsIsADisclosureGroup() {
     QTest::keyClick(toggle, Qt::Key_Space);
     QVERIFY(!toggle->isChecked());
     QVERIFY(!row->details()->isVisible());
+}
+
+void SettingsInPlaceTests::controlInUseKeepsItsPlace_data() {
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("change");
+    const QString household = QStringLiteral("Household & Accounts");
+    QTest::newRow("people: added with Return") << household << "add by Return";
+    QTest::newRow("people: added with Add Person") << household << "add by button";
+    QTest::newRow("people: added elsewhere") << household << "add elsewhere";
+    QTest::newRow("people: removed elsewhere") << household << "remove elsewhere";
+    QTest::newRow("categories: added with Return") << "Categories" << "add by Return";
+    QTest::newRow("categories: added with Add") << "Categories" << "add by button";
+}
+
+// Cards and chips come and go above the add row (the user's own adds, and saves made elsewhere) while its field or
+// its button has the focus, the page scrolled to its end: the control stays where the window draws it after each
+// change and in every frame painted meanwhile.
+void SettingsInPlaceTests::controlInUseKeepsItsPlace() {
+    QFETCH(QString, tab);
+    QFETCH(QString, change);
+    Screen s;
+    chooseTab(*s.view, tab);
+    const bool people = tab != QLatin1String("Categories");
+    auto* peopleSection = s.view->findChild<PeopleSection*>();
+    auto* categories = s.view->findChild<CategoriesSection*>();
+    QVERIFY(people ? peopleSection != nullptr : categories != nullptr);
+    QLineEdit* field = people ? peopleSection->nameField() : categories->nameField();
+    QPushButton* button = people ? peopleSection->addButton() : categories->addButton();
+    constexpr int kRounds = 6;
+    auto nameOf = [](int round) { return QString("Added %1").arg(QChar('A' + round)).toStdString(); };
+    std::vector<UUID> ids;
+    for (int round = 0; round < kRounds; ++round) ids.push_back(UUID::random());
+    auto record = [&](Ledger& ledger, int round) {
+        if (people) {
+            Person person;
+            person.id = ids[std::size_t(round)];
+            person.name = nameOf(round);
+            return ledger.upsertPerson(person);
+        }
+        LedgerCategory category;
+        category.id = ids[std::size_t(round)];
+        category.name = nameOf(round);
+        return ledger.upsertCategory(category);
+    };
+    if (change == QLatin1String("remove elsewhere")) {
+        for (int round = 0; round < kRounds; ++round) s.save([&](Ledger& ledger) { return record(ledger, round); });
+    }
+    Page* page = s.view->page();
+    mossbridge::testing::layOut();
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    mossbridge::testing::layOut();
+    QWidget* control = change == QLatin1String("add by button") ? static_cast<QWidget*>(button) : field;
+    QTest::qWait(50);
+    mossbridge::testing::layOut();
+    page->ensureWidgetVisible(control);
+    mossbridge::testing::layOut();
+    QVERIFY(control->mapTo(page->viewport(), QPoint()).y() >= 0);
+    const QPoint place = mossbridge::testing::drawnAt(control);
+    const int inPageBefore = control->mapTo(page->widget(), QPoint()).y();
+    bool rowsMoved = false;
+
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string name = nameOf(round);
+        if (change.startsWith("add by")) field->setText(QString::fromStdString(name));
+        control->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        QCOMPARE(mossbridge::testing::drawnAt(control), place);
+        mossbridge::testing::DrawnPlaces frames(control);
+        if (change == QLatin1String("add by Return")) {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (change == QLatin1String("add by button")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else if (change == QLatin1String("add elsewhere")) {
+            s.save([&](Ledger& ledger) { return record(ledger, round); });
+        } else {
+            s.save([&](Ledger& ledger) {
+                return people ? ledger.deletePerson(ids[std::size_t(round)])
+                              : ledger.deleteCategory(ids[std::size_t(round)], std::nullopt);
+            });
+        }
+        QTRY_VERIFY(!s.runtime->isSaving() && field->text().isEmpty());
+        mossbridge::testing::layOut();
+        QVERIFY(s.runtime->errorMessage().isEmpty());
+        rowsMoved = rowsMoved || control->mapTo(page->widget(), QPoint()).y() != inPageBefore;
+        const QString what = change + " " + QString::fromStdString(name);
+        QVERIFY2(mossbridge::testing::drawnAt(control) == place,
+                 qPrintable(QString("%1: at %2, was at %3").arg(what).arg(mossbridge::testing::drawnAt(control).y()).arg(place.y())));
+        QVERIFY2(frames.allAt(place), qPrintable(what + ": " + frames.describe()));
+    }
+    // Rows did come or go above the control.
+    QVERIFY(rowsMoved);
+    // At its end the page shows nothing below its last box but its padding and the box's margin.
 }
 
 QTEST_MAIN(SettingsInPlaceTests)

@@ -5,6 +5,7 @@
 // flight instead of naming a change that is not the newest; and quitting waits for the writes, then asks before
 // losing a change that couldn't be saved.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -20,15 +21,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
+#include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
+#include "DrawnPlace.h"
 #include "FaultyVFS.h"
 #include "Import/ImportModel.h"
 #include "LightAndDark.h"
+#include "Reports/BudgetsTab.h"
 #include "Reports/PeriodPicker.h"
+#include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/AppMenus.h"
 #include "Shell/MainWindow.h"
@@ -195,6 +201,39 @@ std::function<LedgerDelta(Ledger&)> fileOpenAsTransfers(const Ledger& ledger, Da
     };
 }
 
+// The outermost scroll area of `screen` (its page), or null.
+QScrollArea* pageArea(QWidget* screen) {
+    if (auto* itself = qobject_cast<QScrollArea*>(screen)) return itself;
+    for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+        bool outermost = true;
+        for (QWidget* around = area->parentWidget(); around && around != screen; around = around->parentWidget()) {
+            outermost = outermost && !qobject_cast<QScrollArea*>(around);
+        }
+        if (outermost && area->isVisible()) return area;
+    }
+    return nullptr;
+}
+
+// The lowest field or button of the page wholly in its view and at least `margin` below its top: where a bar that
+// comes can't push it out of sight by the room it takes.
+QWidget* lowestControlInView(QScrollArea* area, int margin) {
+    QWidget* lowest = nullptr;
+    int lowestTop = -1;
+    for (QWidget* control : area->widget()->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+            !qobject_cast<QComboBox*>(control))
+            continue;
+        if (!control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus) continue;
+        const int top = control->mapTo(area->viewport(), QPoint(0, 0)).y();
+        if (top < margin || top + control->height() > area->viewport()->height()) continue;
+        if (top > lowestTop) {
+            lowest = control;
+            lowestTop = top;
+        }
+    }
+    return lowest;
+}
+
 bool noteOnAnyTransaction(const Ledger& ledger, const std::string& note) {
     for (const auto& transaction : ledger.activeTransactions()) {
         if (transaction->note == note) return true;
@@ -223,6 +262,8 @@ private slots:
     void savingHoldsTheStripForTheWholeWait_data();
     void savingHoldsTheStripForTheWholeWait();
     void restoreNoticeStaysUntilTheRestoreStarts();
+    void fieldInUseKeepsItsPlaceAsTheBarComesAndGoes_data();
+    void fieldInUseKeepsItsPlaceAsTheBarComesAndGoes();
 };
 
 void WindowMessagesTests::init() {
@@ -883,6 +924,86 @@ void WindowMessagesTests::restoreNoticeStaysUntilTheRestoreStarts() {
     QVERIFY(runtime.statusMessage().startsWith("Restored the backup from "));
     QTRY_VERIFY(runtime.statusMessage().isEmpty());
     QVERIFY(!strip.seen.contains(notice));
+}
+
+void WindowMessagesTests::fieldInUseKeepsItsPlaceAsTheBarComesAndGoes_data() {
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QSize>("size");
+    // Reports: the last budget field, the bar brought by its refused save and taken away by the retry that saves.
+    QTest::newRow("reports-budgets-smallest") << int(AppSection::reports) << kSmallest;
+    QTest::newRow("reports-budgets-default") << int(AppSection::reports) << kDefault;
+    // Others: the lowest control of the page in view, the bar brought and taken away by the runtime's error text.
+    QTest::newRow("settings-smallest") << int(AppSection::settings) << kSmallest;
+    QTest::newRow("review-smallest") << int(AppSection::review) << kSmallest;
+    QTest::newRow("import-smallest") << int(AppSection::importFiles) << kSmallest;
+}
+
+// The error bar takes its room above the screen and gives it back while a control of a long page has the focus, that
+// control scrolled near the foot of the view: the control stays where the window draws it, once laid out and in every
+// frame painted meanwhile.
+void WindowMessagesTests::fieldInUseKeepsItsPlaceAsTheBarComesAndGoes() {
+    QFETCH(int, section);
+    QFETCH(QSize, size);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection(section));
+    auto* reports = qobject_cast<ReportsView*>(w.window.currentScreen());
+    QLineEdit* budget = nullptr;
+    if (reports) {
+        QVERIFY(mossbridge::testing::settle(*reports));
+        reports->setTab(ReportTab::budgets);
+        auto* tab = dynamic_cast<BudgetsTabView*>(reports->tabContent());
+        QVERIFY(tab);
+        std::optional<UUID> last;
+        for (const auto& category : w.runtime->ledger().categories) {
+            if (category.group == CategoryGroup::expense) last = category.id;
+        }
+        QVERIFY(last);
+        budget = tab->editor(*last)->field();
+    }
+    QTest::qWait(200);
+    settle();
+    QScrollArea* area = pageArea(w.window.currentScreen());
+    QVERIFY(area);
+    QScrollBar* scroll = area->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    settle();
+    QVERIFY2(scroll->maximum() > 0, "the page is long enough to scroll");
+    QWidget* control = budget ? static_cast<QWidget*>(budget) : lowestControlInView(area, 100);
+    QVERIFY(control);
+    if (budget) area->ensureWidgetVisible(budget);
+    settle();
+    control->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    const QPoint place = mossbridge::testing::drawnAt(control);
+    const QString what = QString("%1 \"%2\"").arg(control->metaObject()->className(), control->objectName());
+    MessageBar* bar = w.window.messageBars()->errorBar();
+
+    for (const bool comes : {true, false}) {
+        mossbridge::testing::DrawnPlaces frames(control);
+        if (budget) {
+            budget->setText(comes ? "321" : "322");
+            if (comes) disk.failAt(1, /*sticky=*/true);
+            QTest::keyClick(budget, Qt::Key_Return);
+            QTRY_VERIFY(!w.runtime->isSaving());
+            QCoreApplication::processEvents();
+            disk.disarm();
+            QVERIFY(mossbridge::testing::settle(*reports));
+        } else {
+            w.runtime->setErrorMessage(comes ? failure("the note") : QString());
+        }
+        QTRY_COMPARE(bar->isVisible(), comes);
+        QTest::qWait(50);
+        settle();
+        QVERIFY2(mossbridge::testing::drawnAt(control) == place,
+                 qPrintable(QString("%1, bar %2: at %3, was at %4")
+                                .arg(what, comes ? "came" : "went")
+                                .arg(mossbridge::testing::drawnAt(control).y())
+                                .arg(place.y())));
+        QVERIFY2(frames.allAt(place), qPrintable(what + ": " + frames.describe()));
+        QVERIFY(control->hasFocus());
+    }
 }
 
 QTEST_MAIN(WindowMessagesTests)

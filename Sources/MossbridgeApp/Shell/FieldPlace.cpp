@@ -1,0 +1,264 @@
+#include "Shell/FieldPlace.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace mossbridge::FieldPlace {
+
+namespace {
+
+class Keeper;
+
+QList<Keeper*>& keepers() {
+    static QList<Keeper*> all;
+    return all;
+}
+
+// Keeps one widget, the one in use inside `part`, at the height the window draws it, by scrolling one area.
+//
+// Qt lays out lazily: a row that leaves posts a layout request, whose layout moves the widgets below it and asks the
+// layout around for its turn, and so on up to the area, which sets its range last; each of these turns may come
+// after the window painted. The keeper watches every widget from the kept one up to the window: each move or resize
+// among them (and each change of the area's range) puts the widget back at its place at once, as far as the range
+// known then allows; and before the window paints after such a change, the layouts still waiting are done first
+// and the widget put back once more, so no frame draws it anywhere else.
+class Keeper : public QObject {
+public:
+    // A hold ends when the window paints; a keeper lasts as long as `part`.
+    Keeper(QWidget* part, bool hold) : QObject(part), part_(part), hold_(hold) {
+        keepers().append(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { follow(); });
+        follow();
+    }
+    ~Keeper() override {
+        keepers().removeOne(this);
+        unwatch();
+    }
+
+    bool isHold() const { return hold_; }
+    const QWidget* part() const { return part_; }
+    bool keepsFor(const QWidget* focus) const {
+        return field_ && focus && (field_ == focus || focus->isAncestorOf(field_));
+    }
+    bool keepsAny() const { return field_ != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+                // The content moves by itself only when the area scrolls, which `scrolled` judges.
+                if (area_ && watched == area_->widget()) break;
+                changed();
+                break;
+            case QEvent::Resize:
+                changed();
+                break;
+            case QEvent::ParentChange:
+                // The widgets around the kept one are others now.
+                if (hold_) {
+                    end();
+                } else {
+                    refollow();
+                }
+                break;
+            case QEvent::UpdateRequest:
+                // The window is about to paint.
+                if (field_ && watched == field_->window()) {
+                    if (changed_ || hold_) {
+                        layOutWhatWaits();
+                        fix();
+                        changed_ = false;
+                    }
+                    if (hold_) end();
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    // The area that scrolls for `focus`: `part` itself, the nearest one around `part`, or for a hold the outermost
+    // one around the focus (the page's, not a list's inside it).
+    QScrollArea* areaFor(QWidget* focus) const {
+        if (auto* area = qobject_cast<QScrollArea*>(part_.data())) return area;
+        QScrollArea* found = nullptr;
+        for (QWidget* around = (hold_ ? focus : part_.data())->parentWidget(); around && !around->isWindow();
+             around = around->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(around);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) continue;
+            found = area;
+            if (!hold_) break;
+        }
+        return found;
+    }
+
+    void follow() {
+        if (!part_ || ended_) return;
+        QWidget* focus = part_->window()->focusWidget();
+        if (focus == field_ && field_) return;
+        // The focus waits beside the widget kept, on a widget around it, while that widget is unavailable: the
+        // widget (the button just pressed) keeps its place.
+        if (keepsFor(focus) && field_->isVisible()) return;
+        if (hold_ && field_) {
+            end();
+            return;
+        }
+        unwatch();
+        if (!focus || !(focus == part_ || part_->isAncestorOf(focus))) return;
+        QScrollArea* area = areaFor(focus);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) return;
+        field_ = focus;
+        area_ = area;
+        watch();
+        record();
+    }
+
+    void refollow() {
+        unwatch();
+        follow();
+    }
+
+    void watch() {
+        QWidget* window = field_->window();
+        for (QWidget* widget = field_; widget; widget = widget->parentWidget()) {
+            widget->installEventFilter(this);
+            watched_.append(widget);
+            if (widget == window) break;
+        }
+        QScrollBar* bar = area_->verticalScrollBar();
+        connections_.append(connect(bar, &QScrollBar::valueChanged, this, [this] { scrolled(); }));
+        connections_.append(
+            connect(bar, &QScrollBar::rangeChanged, this, [this](int low, int high) { rangeChanged(low, high); }));
+    }
+
+    void unwatch() {
+        for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
+            if (widget) widget->removeEventFilter(this);
+        }
+        watched_.clear();
+        for (const QMetaObject::Connection& connection : std::as_const(connections_)) disconnect(connection);
+        connections_.clear();
+        field_ = nullptr;
+        area_ = nullptr;
+        clampDue_ = false;
+        changed_ = false;
+    }
+
+    void end() {
+        ended_ = true;
+        unwatch();
+        deleteLater();
+    }
+
+    // Something around the widget moved or changed size: it goes back to its place now, and again before the window
+    // paints.
+    void changed() {
+        changed_ = true;
+        fix();
+    }
+
+    // Runs the layouts that wait their turn (each may ask for the next one around it), up to the area's range.
+    static void layOutWhatWaits() {
+        for (int pass = 0; pass < kMostLayoutPasses; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    }
+
+    // The area's view, in the window.
+    QRect view() const {
+        const QWidget* viewport = area_->viewport();
+        return {viewport->mapTo(field_->window(), QPoint(0, 0)), viewport->size()};
+    }
+
+    // Where the widget is drawn now is its place.
+    void record() {
+        place_ = field_->mapTo(field_->window(), QPoint(0, 0)).y();
+        const QRect shown = view();
+        inSight_ = field_->isVisible() && place_ >= shown.top() && place_ + field_->height() <= shown.bottom() + 1;
+    }
+
+    // Scrolls the area so that the widget is at its place again, as near as the area's range allows.
+    void fix() {
+        if (fixing_ || !field_ || !area_ || !field_->isVisible()) return;
+        int wanted = place_;
+        if (inSight_) {
+            const QRect shown = view();
+            const int lowest = shown.top() + shown.height() - field_->height();
+            if (lowest >= shown.top()) wanted = std::clamp(wanted, shown.top(), lowest);
+        }
+        const int now = field_->mapTo(field_->window(), QPoint(0, 0)).y();
+        QScrollBar* bar = area_->verticalScrollBar();
+        const int value = std::clamp(bar->value() + now - wanted, bar->minimum(), bar->maximum());
+        if (value == bar->value()) return;
+        fixing_ = true;
+        bar->setValue(value);
+        fixing_ = false;
+        // A value set inside the new range leaves nothing for the range to bring back into it.
+        clampDue_ = false;
+    }
+
+    void scrolled() {
+        if (fixing_) return;
+        // The range shrank below the value: Qt brings the value into it, which is not the user's scrolling.
+        if (std::exchange(clampDue_, false)) {
+            fix();
+            return;
+        }
+        record();
+    }
+
+    void rangeChanged(int low, int high) {
+        const int value = area_->verticalScrollBar()->value();
+        if (value < low || value > high) clampDue_ = true;
+        changed();
+    }
+
+    // As many layouts nested one in another as a page has, and more.
+    static constexpr int kMostLayoutPasses = 12;
+
+    QPointer<QWidget> part_;
+    bool hold_;
+    QPointer<QWidget> field_;
+    QPointer<QScrollArea> area_;
+    QList<QPointer<QWidget>> watched_;
+    QList<QMetaObject::Connection> connections_;
+    // The widget's place: its top in the window, and whether it was wholly in the area's view there.
+    int place_ = 0;
+    bool inSight_ = false;
+    bool fixing_ = false;
+    bool clampDue_ = false;
+    bool ended_ = false;
+    // Something around the widget changed since the window last painted.
+    bool changed_ = false;
+};
+
+}  // namespace
+
+void keep(QWidget* part) {
+    if (part) new Keeper(part, false);
+}
+
+void holdFocus(QWidget* window) {
+    if (!window) return;
+    window = window->window();
+    QWidget* focus = window->focusWidget();
+    if (!focus) return;
+    for (const Keeper* keeper : std::as_const(keepers())) {
+        if (keeper->keepsFor(focus) || (keeper->isHold() && keeper->part() == window && keeper->keepsAny())) return;
+    }
+    auto* hold = new Keeper(window, true);
+    if (!hold->keepsAny()) delete hold;
+}
+
+}  // namespace mossbridge::FieldPlace

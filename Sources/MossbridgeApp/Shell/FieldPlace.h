@@ -1,0 +1,32 @@
+#pragma once
+
+// The field in use keeps its place on screen.
+//
+// While a widget inside a scroll area has the focus, the area scrolls so that the widget is drawn where it was in
+// the window whenever what lies around it changes size: a row above it comes or goes, a message line or the
+// window's error bar shows or hides, a box shrinks, the window is resized. The scroll lands in the same turn of the
+// event loop as the layout that moved the widget, before the window paints, so nothing moves under the pointer.
+//
+//  1. The place is taken when the widget gets the focus, and again whenever the area scrolls by other means (the
+//     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone.
+//  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
+//     the button just pressed does not move under the pointer.
+//  3. The area never scrolls beyond its content. Where it can't scroll far enough (a row leaves above while the
+//     page is at its top), the widget moves the least it can and goes back to its place once the room is there.
+//  4. A widget that was in sight stays in sight: when its place leaves the area's view (the view shrinks under a
+//     bar), it is drawn at the nearest edge of the view instead.
+
+class QWidget;
+
+namespace mossbridge::FieldPlace {
+
+// Keeps the focused widget inside `part` in its place, by scrolling `part` when it is a scroll area, else the
+// nearest scroll area around `part`. Lasts as long as `part`.
+void keep(QWidget* part);
+
+// Holds the widget that has the focus in `window` where it is drawn now, by scrolling the outermost scroll area
+// around it, through the layout of a change made now (a bar that shows or hides), until the window next paints.
+// Nothing when the focus is in no scroll area; a place already kept stays as it is kept.
+void holdFocus(QWidget* window);
+
+}  // namespace mossbridge::FieldPlace

@@ -1,0 +1,290 @@
+// The field in use keeps its place on screen: a column of lines in a scroll area under a bar, the field in the
+// middle with a button beside it. Lines above or below come and go, the bar shows and hides, the window gets shorter;
+// the field is drawn where it was, in the end and in every frame the window painted meanwhile, as far as the area's
+// range allows (a model of the test's own says where, from the geometry the layout left), and back at its place
+// once the change is undone.
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "DrawnPlace.h"
+#include "Shell/FieldPlace.h"
+#include "Shell/FocusHold.h"
+
+using namespace mossbridge;
+using mossbridge::testing::DrawnPlaces;
+using mossbridge::testing::layOut;
+
+namespace {
+
+constexpr int kLineHeight = 30;
+constexpr int kLinesAbove = 12;
+constexpr int kLinesBelow = 14;
+constexpr int kBarHeight = 60;
+
+// The window: a bar (hidden at first) over a scroll area whose column holds lines, the field's row, more lines.
+struct Column {
+    explicit Column(bool kept) {
+        window.resize(500, 600);
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        bar = new QLabel("A message", &window);
+        bar->setFixedHeight(kBarHeight);
+        bar->hide();
+        outer->addWidget(bar);
+        area = new QScrollArea(&window);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        outer->addWidget(area);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto addLine = [&](QList<QLabel*>& lines) {
+            auto* line = new QLabel(QString("Line %1").arg(lines.size()), content);
+            line->setFixedHeight(kLineHeight);
+            column->addWidget(line);
+            lines << line;
+        };
+        for (int i = 0; i < kLinesAbove; ++i) addLine(above);
+        row = new QWidget(content);
+        row->setFixedHeight(kLineHeight);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        field = new QLineEdit(row);
+        button = new QPushButton("Add", row);
+        rowLayout->addWidget(field);
+        rowLayout->addWidget(button);
+        column->addWidget(row);
+        for (int i = 0; i < kLinesBelow; ++i) addLine(below);
+        column->addStretch(1);
+        area->setWidget(content);
+        if (kept) FieldPlace::keep(area);
+        window.show();
+        window.activateWindow();
+    }
+
+    QScrollBar* scroll() const { return area->verticalScrollBar(); }
+    int y(const QWidget* widget) const { return widget->mapTo(&window, QPoint(0, 0)).y(); }
+
+    QWidget window;
+    QLabel* bar;
+    QScrollArea* area;
+    QList<QLabel*> above;
+    QList<QLabel*> below;
+    QWidget* row;
+    QLineEdit* field;
+    QPushButton* button;
+};
+
+// Where the model puts `widget` after a change, from the geometry the change left: at `place` when the area can
+// scroll that far, else as near as its range allows, and within the area's view when it was in view before.
+int modelTop(const Column& c, const QWidget* widget, int place, bool wasInView) {
+    const QWidget* viewport = c.area->viewport();
+    const int viewTop = c.y(viewport);
+    if (wasInView) place = std::clamp(place, viewTop, viewTop + viewport->height() - widget->height());
+    const int inContent = widget->mapTo(c.area->widget(), QPoint()).y();
+    const int value = std::clamp(viewTop + inContent - place, 0, c.scroll()->maximum());
+    return viewTop + inContent - value;
+}
+
+bool inView(const Column& c, const QWidget* widget) {
+    const int top = c.y(widget);
+    const int viewTop = c.y(c.area->viewport());
+    return top >= viewTop && top + widget->height() <= viewTop + c.area->viewport()->height();
+}
+
+struct Change {
+    std::function<void(Column&)> make;
+    std::function<void(Column&)> undo;
+};
+
+Change changeNamed(const QString& name) {
+    if (name == "line above leaves")
+        return {[](Column& c) { c.above[5]->hide(); }, [](Column& c) { c.above[5]->show(); }};
+    if (name == "three lines above leave")
+        return {[](Column& c) {
+                    for (int i : {2, 6, 10}) c.above[i]->hide();
+                },
+                [](Column& c) {
+                    for (int i : {2, 6, 10}) c.above[i]->show();
+                }};
+    if (name == "line above grows")
+        return {[](Column& c) { c.above[3]->setFixedHeight(3 * kLineHeight); },
+                [](Column& c) { c.above[3]->setFixedHeight(kLineHeight); }};
+    if (name == "line below leaves")
+        return {[](Column& c) { c.below[2]->hide(); }, [](Column& c) { c.below[2]->show(); }};
+    if (name == "bar shows") return {[](Column& c) { c.bar->show(); }, [](Column& c) { c.bar->hide(); }};
+    if (name == "window shorter")
+        return {[](Column& c) { c.window.resize(500, 450); }, [](Column& c) { c.window.resize(500, 600); }};
+    return {};
+}
+
+}  // namespace
+
+class FieldPlaceTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fieldKeepsItsPlace_data();
+    void fieldKeepsItsPlace();
+    void userScrollingIsKept();
+    void pressedButtonKeepsItsPlaceWhileTheFocusWaitsBesideIt();
+    void holdLastsForOneChange();
+    void areaScrollsNoFurtherThanItsContent();
+};
+
+void FieldPlaceTests::fieldKeepsItsPlace_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("scrolled");  // the area's value before the change; -1: its end
+    for (const char* change : {"line above leaves", "three lines above leave", "line above grows", "line below leaves",
+                               "bar shows", "window shorter"}) {
+        // At the top (the area can't scroll back: the field moves the least it can), a little down, and at the end.
+        for (int scrolled : {0, 40, 200, -1}) {
+            QTest::addRow("%s, scrolled %d", change, scrolled) << QString(change) << scrolled;
+        }
+    }
+}
+
+void FieldPlaceTests::fieldKeepsItsPlace() {
+    QFETCH(QString, change);
+    QFETCH(int, scrolled);
+    Column c(true);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.scroll()->setValue(scrolled < 0 ? c.scroll()->maximum() : scrolled);
+    layOut();
+    QVERIFY(inView(c, c.field));
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    const int place = c.y(c.field);
+    const Change step = changeNamed(change);
+
+    auto frames = std::make_unique<DrawnPlaces>(c.field);
+    step.make(c);
+    layOut();
+    const int expected = modelTop(c, c.field, place, true);
+    QCOMPARE(c.y(c.field), expected);
+    // Every frame drew the field at its place (what was drawn before the change was laid out) or where it is now.
+    const int left = c.field->mapTo(&c.window, QPoint()).x();
+    for (const QPoint& frame : frames->frames()) {
+        QVERIFY2(frame == QPoint(left, expected) || frame == QPoint(left, place), qPrintable(frames->describe()));
+    }
+    // Undone, the change gives the room back: the field is at its place again.
+    frames = std::make_unique<DrawnPlaces>(c.field);
+    step.undo(c);
+    layOut();
+    QCOMPARE(c.y(c.field), place);
+    for (const QPoint& frame : frames->frames()) {
+        QVERIFY2(frame == QPoint(left, expected) || frame == QPoint(left, place), qPrintable(frames->describe()));
+    }
+    QVERIFY(c.field->hasFocus());
+}
+
+// The wheel moves the field; the place kept from then on is where the wheel left it.
+void FieldPlaceTests::userScrollingIsKept() {
+    Column c(true);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.scroll()->setValue(100);
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    const int before = c.y(c.field);
+    const QPoint at = c.area->viewport()->rect().center();
+    QWheelEvent wheel(at, c.area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(c.area->viewport(), &wheel);
+    layOut();
+    const int scrolledTo = c.y(c.field);
+    QVERIFY(scrolledTo < before);
+    c.above[4]->hide();
+    layOut();
+    QCOMPARE(c.y(c.field), scrolledTo);
+    // A scroll made to show a widget is kept the same way.
+    c.area->ensureWidgetVisible(c.below.last());
+    layOut();
+    const int shown = c.y(c.field);
+    c.above[4]->show();
+    layOut();
+    QCOMPARE(c.y(c.field), shown);
+}
+
+// "Add" pressed is unavailable while its write waits: the focus waits on the row beside it, and the button stays
+// under the pointer while the line its write adds shows above.
+void FieldPlaceTests::pressedButtonKeepsItsPlaceWhileTheFocusWaitsBesideIt() {
+    Column c(true);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.scroll()->setValue(c.scroll()->maximum());
+    c.above[7]->hide();
+    layOut();
+    c.button->setFocus();
+    QTRY_VERIFY(c.button->hasFocus());
+    const int place = c.y(c.button);
+    FocusHold::setEnabled(c.button, false);
+    QVERIFY(!c.button->hasFocus());
+    c.above[7]->show();
+    layOut();
+    QCOMPARE(c.y(c.button), place);
+    FocusHold::setEnabled(c.button, true);
+    QTRY_VERIFY(c.button->hasFocus());
+    QCOMPARE(c.y(c.button), place);
+}
+
+// A hold keeps the field through the layout of one change (a bar that shows) in an area that keeps nothing
+// otherwise, and ends once the window painted it.
+void FieldPlaceTests::holdLastsForOneChange() {
+    Column c(false);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.scroll()->setValue(c.scroll()->maximum() - 100);
+    layOut();
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    const int place = c.y(c.field);
+    DrawnPlaces frames(c.field);
+    FieldPlace::holdFocus(&c.window);
+    c.bar->show();
+    QTest::qWait(50);
+    layOut();
+    QCOMPARE(c.y(c.field), place);
+    QVERIFY(!frames.frames().isEmpty());
+    QVERIFY2(frames.allAt(mossbridge::testing::drawnAt(c.field)), qPrintable(frames.describe()));
+    // The hold is over: the next change moves the field as the layout puts it.
+    c.above[3]->hide();
+    layOut();
+    QCOMPARE(c.y(c.field), place - kLineHeight);
+}
+
+// However the field was kept, the area at its end shows the last line at the foot of its view.
+void FieldPlaceTests::areaScrollsNoFurtherThanItsContent() {
+    Column c(true);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.scroll()->setValue(c.scroll()->maximum());
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    for (const char* name : {"three lines above leave", "line below leaves", "bar shows", "window shorter"}) {
+        changeNamed(name).make(c);
+        layOut();
+    }
+    c.scroll()->setValue(c.scroll()->maximum());
+    layOut();
+    const QLabel* last = c.below.last();
+    QCOMPARE(last->mapTo(c.area->viewport(), QPoint(0, last->height())).y(), c.area->viewport()->height());
+}
+
+QTEST_MAIN(FieldPlaceTests)
+#include "FieldPlaceTests.moc"
