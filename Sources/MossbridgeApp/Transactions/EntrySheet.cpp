@@ -1,5 +1,7 @@
 #include "Transactions/EntrySheet.h"
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "Appearance/Theme.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
+#include "Ledger/EntryError.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/UUID.h"
 
@@ -239,6 +242,9 @@ void EntrySheet::commit(const QString& what, std::function<LedgerDelta(Ledger&)>
             QString sentence = failureHeard_;
             if (sentence.isEmpty()) sentence = runtime_.errorMessage().split('\n').last();
             failureHeard_.clear();
+            // The ledger's check of what was typed: the bar shows it under the sheet's key while the sheet is open.
+            const std::optional<EntryError> check = EntryError::fromRawValue(sentence.toStdString());
+            if (check && check->which() != EntryError::Case::unavailable) refusalShown_ = true;
             showError(sentence);
         });
 }
