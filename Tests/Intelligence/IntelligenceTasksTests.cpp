@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "LedgerFixtures.h"
 #include "Matching/MerchantText.h"
 #include "Reports/FinanceQueries.h"
+#include "Values/ChangeScript.h"
 
 namespace mossbridge {
 namespace {
@@ -32,19 +35,41 @@ public:
         if (onRead) onRead(current, reads);
         return current;
     }
-    bool edit(const std::string&, std::function<LedgerDelta(Ledger&)> body) override {
+    bool edit(const TaskWrite& write, std::function<LedgerDelta(Ledger&)> body) override {
         ++saves;
-        if (failSaves) return false;
+        // A write with the records and answers of a refused one is its retry: it draws what that one drew.
+        std::string name = write.kind + '|' + write.answers;
+        for (const UUID& id : write.ids) name += '|' + id.text();
+        ChangeScript& drawn = refusedScripts[name];
+        if (failSaves) {
+            // What the refused write would have made, had it been saved.
+            if (!refusedLedger) refusedLedger = current;
+            const ChangeScript::Use use(drawn);
+            body(*refusedLedger);
+            return false;
+        }
         // Another write that lands just before this one, in its turn.
         if (auto landing = std::exchange(landsFirst, nullptr)) landing(current);
         Ledger changed = current;
-        body(changed);
+        {
+            const ChangeScript::Use use(drawn);
+            body(changed);
+        }
+        // The body made again over another ledger, as a decision about a refused change does after it ran.
+        if (madeAgainOver) {
+            Ledger other = madeAgainOver(changed);
+            ChangeScript again = drawn;
+            again.replay = true;
+            const ChangeScript::Use use(again);
+            body(other);
+        }
+        refusedScripts.erase(name);
         current = std::move(changed);
         return true;
     }
     void setStatusMessage(const std::string& message) override { status = message; }
     void setErrorMessage(const std::string& message) override { error = message; }
-    Date now() override { return Fixtures::now(); }
+    Date now() override { return clock; }
     void setProgress(const std::string& progress, const std::string& groupID) override {
         progressLines.push_back(progress);
         groupIDs.push_back(groupID);
@@ -60,6 +85,10 @@ public:
     std::vector<std::string> groupIDs;
     std::function<void(Ledger&, int)> onRead;
     std::function<void(Ledger&)> landsFirst;
+    Date clock = Fixtures::now();
+    std::map<std::string, ChangeScript> refusedScripts;
+    std::optional<Ledger> refusedLedger;
+    std::function<Ledger(const Ledger& saved)> madeAgainOver;
 };
 
 ModelTimeLimits limits(std::chrono::milliseconds limit = 2'000ms) {
@@ -86,6 +115,33 @@ Ledger reviewLedger() {
     b.add(Fixtures::transaction(id(110), id(10), day(2025, 1, 9), -2'500, "BOOK NOOK"));
     b.add(Fixtures::transaction(id(120), id(10), day(2025, 1, 9), -5'000, "ZELLE TO PAT SMITH"));
     return b.build();
+}
+
+// The same records in the two collections, each as often, in whatever order they hold them.
+template <typename Records>
+bool sameRecords(const Records& a, const Records& b) {
+    std::vector<std::decay_t<decltype(*a.begin())>> left(a.begin(), a.end());
+    std::vector<std::decay_t<decltype(*b.begin())>> right(b.begin(), b.end());
+    if (left.size() != right.size()) return false;
+    for (const auto& record : left) {
+        const auto found = std::find(right.begin(), right.end(), record);
+        if (found == right.end()) return false;
+        right.erase(found);
+    }
+    return true;
+}
+
+// The ledger a write is made again over in a decision: every transaction filed by hand, every merchant's name locked,
+// so that the write, made again there, files, suggests and renames nothing.
+Ledger decidedByHand(const Ledger& saved) {
+    Ledger other = saved;
+    std::vector<UUID> all;
+    for (const LedgerTransaction& t : other.transactions) all.push_back(t.id);
+    other.classify(all, "By hand", TransactionKind::expense, id(20), false, "By hand", Fixtures::now());
+    std::vector<UUID> merchants;
+    for (const Merchant& merchant : other.merchants) merchants.push_back(merchant.id);
+    for (const UUID& merchant : merchants) other.merchants.update(merchant, [](Merchant& m) { m.nameLocked = true; });
+    return other;
 }
 
 // MARK: - Filing suggestions
@@ -162,6 +218,63 @@ TEST(SuggestionRun, FilesAsOneUndoableStepAndSuggestsForRejectedKeys) {
     Ledger undone = host.current;
     ASSERT_TRUE(undone.undoLastChange());
     EXPECT_TRUE(undone.aiFiledUnchecked().empty());
+}
+
+// A run's writes refused, then the run asked again later that stores the same answers for the same rows, make the
+// very records the refused writes would have made: the same merchants, the same filing times. Answers of its own
+// make records of their own.
+TEST(SuggestionRun, ARunAskedAgainAfterARefusalMakesWhatTheRefusedWriteWouldHave) {
+    const auto run = [](FakeHost& host, bool autoFile, const std::string& tacos) {
+        auto model = std::make_shared<ScriptedModel>();
+        model->enqueue(Reply::structured(guess(tacos, "Dining", "expense")));
+        model->enqueue(Reply::structured(guess("Book Nook", "Books", "expense")));
+        IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), autoFile, host,
+                                  ModelGateway(model, limits()), {});
+    };
+    for (const bool autoFile : {true, false}) {
+        SCOPED_TRACE(autoFile ? "filings" : "suggestions");
+        FakeHost host(reviewLedger());
+        host.failSaves = true;
+        run(host, autoFile, "Taco Shack");
+        ASSERT_TRUE(host.refusedLedger);
+        const Ledger refused = *host.refusedLedger;
+        host.failSaves = false;
+        host.clock = host.clock.addingSeconds(90);
+        run(host, autoFile, "Taco Shack");
+        EXPECT_TRUE(sameRecords(host.current.merchants, refused.merchants));
+        EXPECT_TRUE(sameRecords(host.current.transactions, refused.transactions));
+        EXPECT_TRUE(sameRecords(host.current.aiFilings, refused.aiFilings));
+    }
+    FakeHost other(reviewLedger());
+    other.failSaves = true;
+    run(other, true, "Taco Shack");
+    const Ledger refused = *other.refusedLedger;
+    other.failSaves = false;
+    run(other, true, "Taco Shack Grill");
+    const auto bookNook = [](const Ledger& ledger) {
+        const Merchant* merchant = ledger.merchantNamed("Book Nook");
+        return merchant ? std::optional<UUID>(merchant->id) : std::nullopt;
+    };
+    ASSERT_TRUE(bookNook(other.current) && bookNook(refused));
+    EXPECT_NE(bookNook(other.current), bookNook(refused));
+}
+
+// Made again over another ledger after it ran (where it would file, suggest or rename nothing), a write leaves what
+// its first run told the run.
+TEST(SuggestionRun, AWriteMadeAgainLeavesWhatItsFirstRunCounted) {
+    for (const bool autoFile : {true, false}) {
+        SCOPED_TRACE(autoFile ? "filings" : "suggestions");
+        FakeHost host(reviewLedger());
+        host.madeAgainOver = decidedByHand;
+        auto model = std::make_shared<ScriptedModel>();
+        model->enqueue(Reply::structured(guess("Taco Shack", "Dining", "expense")));
+        model->enqueue(Reply::structured(guess("Book Nook", "Books", "expense")));
+        IntelligenceTasks::lookAt(IntelligenceTasks::groupsAfterImport(host.current), autoFile, host,
+                                  ModelGateway(model, limits()), {});
+        EXPECT_EQ(host.status, autoFile ? "On-Device AI filed 4 transactions. They're marked so you can check them in "
+                                          "Review, and Undo reverses the whole run."
+                                        : "It suggested merchants for 2 groups; approve them in Review.");
+    }
 }
 
 // A failed exchange gets its group nothing, and the run's error text says how many groups failed, in the words of
@@ -511,6 +624,16 @@ TEST(TidyRun, AppliesAcceptedRenamesAsOneUndoableChange) {
     EXPECT_EQ(host.current.merchant(id(501))->name, "SHOP 01 MARKET");
     ASSERT_EQ(host.current.changes.size(), 1u);
     EXPECT_EQ(host.current.changes.back().label, "Tidy merchant names (1)");
+    EXPECT_EQ(host.status, "On-Device AI tidied merchant names. Undo puts them back.");
+}
+
+TEST(TidyRun, ARenameMadeAgainLeavesWhatItsFirstRunCounted) {
+    FakeHost host(merchantLedger(3));
+    host.madeAgainOver = decidedByHand;
+    auto model = std::make_shared<ScriptedModel>();
+    model->enqueue(Reply::structured({{"name", "Shop Market"}}));
+    EXPECT_TRUE(IntelligenceTasks::tidyMerchantNames(host, ModelGateway(model, limits()), {}, {}));
+    EXPECT_EQ(host.current.merchant(id(500))->name, "Shop Market");
     EXPECT_EQ(host.status, "On-Device AI tidied merchant names. Undo puts them back.");
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "Import/BankFileAnalysis.h"
 #include "Ledger/ImportFiles.h"
 #include "LedgerFixtures.h"
+#include "Values/ChangeScript.h"
 
 namespace mossbridge {
 namespace {
@@ -35,6 +38,20 @@ ImportFile listed(const std::string& name, const std::string& bytes, const Ledge
 }
 
 Ledger emptyLedger() { return Ledger::starter(); }
+
+// The same records in the two collections, each as often, in whatever order they hold them.
+template <typename Records>
+bool sameRecords(const Records& a, const Records& b) {
+    std::vector<std::decay_t<decltype(*a.begin())>> left(a.begin(), a.end());
+    std::vector<std::decay_t<decltype(*b.begin())>> right(b.begin(), b.end());
+    if (left.size() != right.size()) return false;
+    for (const auto& record : left) {
+        const auto found = std::find(right.begin(), right.end(), record);
+        if (found == right.end()) return false;
+        right.erase(found);
+    }
+    return true;
+}
 
 TEST(ImportFilesTest, BlockerTakesTheFirstThatHolds) {
     const Ledger ledger = emptyLedger();
@@ -219,7 +236,7 @@ TEST(ImportFilesTest, CommitMakesSharedAccountOnceAndCountsOverlapAsSaved) {
         ImportFiles::commit(ledger, {first, second}, [&clock] { return clock = clock.addingSeconds(1); });
     ASSERT_EQ(ledger.accounts.size(), 1u);
     const Account& made = ledger.accounts.front();
-    EXPECT_EQ(made.id, first.draft.id);
+    EXPECT_EQ(result.accountsMade, (std::map<UUID, UUID>{{first.draft.id, made.id}}));
     EXPECT_EQ(made.name, "Joint checking");
     EXPECT_EQ(made.last4, "1234");
     EXPECT_EQ(made.currency, "CAD");
@@ -229,6 +246,55 @@ TEST(ImportFilesTest, CommitMakesSharedAccountOnceAndCountsOverlapAsSaved) {
     EXPECT_EQ(result.batches[1].counts.duplicates, 1);
     EXPECT_EQ(result.imported, 4);
     EXPECT_EQ(result.resultText(), "Imported 4 transactions from 2 files; 1 were already saved.");
+}
+
+// The same files dropped again (new cards, new drafts) and committed with the ids and times a refused commit of them
+// drew make the very records that commit would have made: the new account is drawn by the commit, not by the draft.
+TEST(ImportFilesTest, CommitMadeAgainWithItsIdsMakesTheSameRecords) {
+    Ledger start = emptyLedger();
+    start.accounts.push_back(Fixtures::account(id(10), "Checking"));
+    const auto drop = [&start] {
+        ImportFile known = listed("known.csv", kThreeRows, start);
+        EXPECT_FALSE(ImportFiles::setChoice(known, ImportFile::AccountChoice::existing(id(10)), start));
+        ImportFile fresh = listed("Chase1234_fresh.csv", chaseFile({"DEBIT,02/01/2025,BAKERY,-3.00,DEBIT_CARD,1.00,,"}),
+                                  start);
+        EXPECT_TRUE(fresh.choice.isNew());
+        return std::vector<ImportFile>{known, fresh};
+    };
+    const std::vector<ImportFile> refused = drop();
+    const std::vector<ImportFile> again = drop();
+    ASSERT_NE(refused[1].draft.id, again[1].draft.id);
+
+    ChangeScript drawn;
+    Ledger first = start;
+    {
+        const ChangeScript::Use use(drawn);
+        ImportFiles::commit(first, refused, [] { return Date{scriptedNow(1000)}; });
+    }
+    Ledger retried = start;
+    {
+        const ChangeScript::Use use(drawn);
+        ImportFiles::commit(retried, again, [] { return Date{scriptedNow(2000)}; });
+    }
+    ASSERT_EQ(first.accounts.size(), 2u);
+    EXPECT_TRUE(sameRecords(retried.accounts, first.accounts));
+    EXPECT_TRUE(sameRecords(retried.transactions, first.transactions));
+    EXPECT_TRUE(sameRecords(retried.batches, first.batches));
+    EXPECT_EQ(first.batches.front().importedAt, Date{1000});
+
+    // Made again over the ledger it made (a retry over its refused try's), it adds nothing, and says which batch is
+    // each file's.
+    Ledger twice = first;
+    ImportFiles::CommitResult made;
+    {
+        const ChangeScript::Use use(drawn);
+        made = ImportFiles::commit(twice, again, [] { return Date{scriptedNow(3000)}; });
+    }
+    EXPECT_TRUE(sameRecords(twice.accounts, first.accounts));
+    EXPECT_TRUE(sameRecords(twice.transactions, first.transactions));
+    EXPECT_TRUE(sameRecords(twice.batches, first.batches));
+    ASSERT_EQ(made.outcomes.size(), 2u);
+    EXPECT_TRUE(made.outcomes[0].batch && made.outcomes[1].batch);
 }
 
 TEST(ImportFilesTest, PassedOverFileKeepsItsOwnOutcome) {

@@ -30,6 +30,7 @@
 //     on or off, its choices, its draft, removing it and clearing the list are refused until the commit's outcome,
 //     so no file is imported that the list shows switched off (or gone).
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,10 +45,9 @@
 
 #include "Import/ImportProfile.h"
 #include "Ledger/ImportFiles.h"
+#include "Runtime/LedgerRuntime.h"
 
 namespace mossbridge {
-
-class LedgerRuntime;
 
 // What the on-device model made of a file's columns.
 struct ProposedLayout {
@@ -158,6 +158,15 @@ public:
 
     // The sentence that refuses a mapped layout, or empty when it can be saved.
     static QString mappingProblem(const ImportProfile& profile);
+
+    // The write of a commit of `ready`, without its steps. It is named by what it imports (each file's bytes and
+    // name, the layout, signs and forced lines it is read with, and the account it goes to; the new accounts' drafts
+    // tell one try from another), so the same files dropped again are its retry. Its body reads only `ready` and the
+    // ledger, each file's import time as `start` plus the time gone by since `asked` (made again: the time its first
+    // run read), and leaves the outcome in `result` on its first run only.
+    static LedgerEdit commitEdit(std::shared_ptr<const std::vector<ImportFile>> ready, Date start,
+                                 std::chrono::steady_clock::time_point asked,
+                                 std::shared_ptr<ImportFiles::CommitResult> result);
 
 signals:
     void filesChanged();

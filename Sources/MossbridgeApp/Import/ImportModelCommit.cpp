@@ -2,9 +2,11 @@
 // commit of every ready file into the ledger as the writes before it left it, and the save; only after it the
 // result, the archive move and the list.
 //
-// The job's state lives in one shared block: the ready files (with their rows) are never copied on the GUI thread,
-// and the edited ledger and the delta are let go on the write's thread.
+// The job's state lives in one shared block: the ready files (with their rows) are never copied on the GUI thread nor
+// moved out of it (the body may be made again), and the edited ledger and the delta are let go on the write's
+// thread.
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -12,14 +14,77 @@
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/ArchiveMove.h"
+#include "Values/ChangeScript.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
 struct ImportModel::CommitJob {
-    std::vector<ImportFile> ready;
+    std::shared_ptr<const std::vector<ImportFile>> ready;
     QString archiveFolder;
-    ImportFiles::CommitResult result;
+    std::shared_ptr<ImportFiles::CommitResult> result;
 };
+
+namespace {
+
+// What a file's commit imports: its bytes and name, the layout, signs and forced lines it is read with, and the
+// account it goes to (a new account's draft is told apart in `draftsTyped`).
+RecordID importedFile(const ImportFile& file) {
+    std::string text = file.analysis.fileHash + '/' + file.analysis.fileName + '/';
+    if (file.analysis.profile) text += file.analysis.profile->id;
+    text += file.flipSigns ? "/flipped/" : "/as read/";
+    for (const std::int64_t line : file.forcedLines) text += std::to_string(line) + ',';
+    if (file.choice.isNew()) {
+        text += "/new account";
+    } else if (file.choice.accountID) {
+        text += "/account " + file.choice.accountID->text();
+    }
+    return RecordID(std::string_view(text));
+}
+
+// The new accounts as typed, in the order the files name them; files that share a draft name the same one.
+QString draftsTyped(const std::vector<ImportFile>& ready) {
+    std::vector<UUID> drafts;
+    QStringList typed;
+    for (const ImportFile& file : ready) {
+        if (!file.choice.isNew()) continue;
+        const auto seen = std::find(drafts.begin(), drafts.end(), file.draft.id);
+        const std::size_t draft = static_cast<std::size_t>(seen - drafts.begin());
+        if (seen == drafts.end()) drafts.push_back(file.draft.id);
+        const ImportFile::NewAccountDraft& d = file.draft;
+        // As the account is made from it: the name trimmed, only the four digits of the number.
+        typed << QString::number(draft) + ':' + QString::fromStdString(TextUtil::trimSpacesAndTabs(d.name)) + '/' +
+                     QString::number(static_cast<int>(d.type)) + '/' +
+                     QString::fromStdString(d.personID ? d.personID->text() : std::string()) + '/' +
+                     QString::fromStdString(ImportFiles::lastFourDigits(d.last4).value_or("")) +
+                     (d.isShared ? "/shared" : "/own");
+    }
+    return typed.join(QChar(0x1E));
+}
+
+}  // namespace
+
+LedgerEdit ImportModel::commitEdit(std::shared_ptr<const std::vector<ImportFile>> ready, Date start,
+                                   std::chrono::steady_clock::time_point asked,
+                                   std::shared_ptr<ImportFiles::CommitResult> result) {
+    std::vector<RecordID> imported;
+    for (const ImportFile& file : *ready) imported.push_back(importedFile(file));
+    LedgerEdit change("the import", changeKey(QStringLiteral("import"), RecordKind::batch, std::move(imported)), {});
+    change.sameTry = draftsTyped(*ready);
+    change.body = [ready, start, asked, result](Ledger& ledger) {
+        // Each file's import time is read when it is committed: the time of the click plus the time gone by (the
+        // write may have waited its turn); made again, the time the first run read.
+        const Clock clock = [start, asked] {
+            const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - asked;
+            return Date{scriptedNow(start.addingSeconds(gone.count()).secondsSinceReferenceDate)};
+        };
+        ImportFiles::CommitResult committed = ImportFiles::commit(ledger, *ready, clock);
+        LedgerDelta delta = std::move(committed.delta);
+        if (!replayingChange()) *result = std::move(committed);
+        return delta;
+    };
+    return change;
+}
 
 void ImportModel::commit(const QString& archiveFolder) {
     if (committing_) return;
@@ -30,36 +95,19 @@ void ImportModel::commit(const QString& archiveFolder) {
     if (ready.empty()) return;
     commitCount_ = ImportFiles::totalToImport(ready);
     auto job = std::make_shared<CommitJob>();
-    job->ready = std::move(ready);
+    job->ready = std::make_shared<const std::vector<ImportFile>>(std::move(ready));
     job->archiveFolder = archiveFolder;
+    job->result = std::make_shared<ImportFiles::CommitResult>();
     setCommitting(true);
     // Behind other writes it waits until its own turn starts (its backup, told by `onStep`); else its turn is now.
     setCommitStage(runtime_.isSaving() ? CommitStage::waiting : CommitStage::backingUp);
 
-    // Named by the files it imports, so that importing them again takes away the failure of an earlier try.
-    std::vector<UUID> fileIDs;
-    for (const ImportFile& file : job->ready) fileIDs.push_back(file.id);
-    LedgerEdit change("the import", changeKey(QStringLiteral("import"), RecordKind::batch, fileIDs), {});
+    LedgerEdit change = commitEdit(job->ready, runtime_.now(), std::chrono::steady_clock::now(), job->result);
     change.away = true;
     change.large = true;
-    // Its body hands the files over and reads the clock: importing the same files again is what takes its failure
-    // away.
-    change.replayable = false;
     // Nothing is imported without the safety backup.
     change.backupFirst = "before-import";
     change.backupFailure = LedgerRuntime::kImportBackupFailed;
-    const Date start = runtime_.now();
-    const auto asked = std::chrono::steady_clock::now();
-    change.body = [job, start, asked](Ledger& ledger) {
-        // Each file's import time is read again when it is committed: the time of the click plus the time gone by
-        // (the write may have waited its turn).
-        const Clock clock = [start, asked] {
-            const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - asked;
-            return start.addingSeconds(gone.count());
-        };
-        job->result = ImportFiles::commit(ledger, job->ready, clock);
-        return std::move(job->result.delta);
-    };
     change.onStep = [this](LedgerEdit::Step step) {
         switch (step) {
             case LedgerEdit::Step::backingUp:
@@ -105,7 +153,7 @@ void ImportModel::finishCommit(const std::shared_ptr<CommitJob>& job, bool saved
         emit commitFinished(false);
         return;
     }
-    const ImportFiles::CommitResult& result = job->result;
+    const ImportFiles::CommitResult& result = *job->result;
     if (!result.batches.empty()) setLastResult(QString::fromStdString(result.resultText()));
 
     QStringList passedOver;
@@ -121,8 +169,14 @@ void ImportModel::finishCommit(const std::shared_ptr<CommitJob>& job, bool saved
     }
     if (!passedOver.isEmpty()) runtime_.setErrorMessage(passedOver.join(' '));
 
-    if (!job->archiveFolder.isEmpty()) archive(job->ready, result, job->archiveFolder);
+    if (!job->archiveFolder.isEmpty()) archive(*job->ready, result, job->archiveFolder);
 
+    // A file left on the list that shares its draft with one imported goes to the account that import made.
+    for (ImportFile& file : files_) {
+        if (!file.choice.isNew()) continue;
+        if (const auto made = result.accountsMade.find(file.draft.id); made != result.accountsMade.end())
+            file.draft.id = made->second;
+    }
     std::erase_if(files_, [&imported](const ImportFile& file) { return imported.contains(file.id); });
     emit filesChanged();
     if (!result.batches.empty()) runAfterImport();

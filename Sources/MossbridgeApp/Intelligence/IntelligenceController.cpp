@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "Intelligence/AwaitedOutcome.h"
+#include "Runtime/ChangeKey.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/PlatformWords.h"
@@ -67,16 +68,17 @@ public:
     Ledger ledger() override {
         return onGui<Ledger>([](IntelligenceController& c) { return c.runtime_.ledger(); });
     }
-    bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) override {
+    bool edit(const TaskWrite& write, std::function<LedgerDelta(Ledger&)> body) override {
         // The edit waits its turn among the window's writes; this thread waits for its outcome, the window does not.
         AwaitedOutcome outcome;
         // A controller gone before the edit was queued leaves the answer unhanded: `wait` says not saved. So does a
         // runtime that lets the edit go without answering it.
         onGui<bool>([&](IntelligenceController& c) {
-            LedgerEdit change(QString::fromStdString(what), LedgerEdit::keyedByRecords(), std::move(body));
-            // A run's bodies count what they filed into what the run reads afterwards: made again, they would count
-            // over another ledger.
-            change.replayable = false;
+            // Named by the records it is asked for, so that a run asked again over them is its retry when it stores
+            // the same answers.
+            LedgerEdit change(QString::fromStdString(write.what),
+                              changeKey(QString::fromStdString(write.kind), write.records, write.ids), std::move(body));
+            change.sameTry = QString::fromStdString(write.answers);
             // A suggestion for a group decided meanwhile, or filings with nothing left to file, write nothing.
             change.quietWhenUnchanged = true;
             c.runtime_.edit(std::move(change), nullptr, outcome.answer());

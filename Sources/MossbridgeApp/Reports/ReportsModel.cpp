@@ -116,16 +116,22 @@ void saveSavingsGoal(LedgerRuntime& runtime, const QString& typed, QObject* cont
             return;
         }
     }
-    runtime.edit(
-        "the savings goal", settingKey(QStringLiteral("savings goal")),
-        [goal](Ledger& ledger) {
+    LedgerEdit change(
+        "the savings goal", settingKey(QStringLiteral("savings goal")), [goal](Ledger& ledger) {
             const std::string currency = ledger.settings->reportCurrency;
+            // A goal emptied that is empty, or typed again as it is, changes nothing the user can see: nothing is
+            // written.
+            const LedgerSettings& stored = *ledger.settings;
+            if (!goal && !stored.monthlySavingsGoal) return LedgerDelta();
+            if (goal && stored.monthlySavingsGoal == goal && stored.monthlySavingsGoalCurrency == currency)
+                return LedgerDelta();
             return ledger.updateSettings([&](LedgerSettings& settings) {
                 settings.monthlySavingsGoal = goal;
                 settings.monthlySavingsGoalCurrency = currency;
             });
-        },
-        context, std::move(done));
+        });
+    change.quietWhenUnchanged = true;
+    runtime.edit(std::move(change), context, std::move(done));
 }
 
 std::optional<SavingsGoalProgress> savingsGoalProgress(const Ledger& ledger, const Report& report) {

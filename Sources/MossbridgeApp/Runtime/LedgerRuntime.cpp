@@ -37,6 +37,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
+// A refusal whose other ledger differs from the saved one in this many records costs a save more than the window can
+// give to carry it along: that save is made away from the window.
+constexpr std::size_t kLargeRefusalRecords = 2'000;
 
 }  // namespace
 
@@ -298,6 +301,8 @@ void LedgerRuntime::fillDemo() {
 
 void LedgerRuntime::adoptLedger(Ledger ledger) {
     const Busy working(*this);
+    // A file opened or restored is not the ledger the refusals' other ledgers followed.
+    strandRefusals();
     letGoAway(std::exchange(ledger_, std::move(ledger)));
     ++revision_;
     lastChange_ = LedgerChange::everything();
@@ -323,21 +328,49 @@ void LedgerRuntime::setSection(AppSection section) {
 
 void LedgerRuntime::setErrorMessage(const QString& text) {
     if (text.isEmpty()) {
-        errors_.clear();
+        dropErrors([](const ShownError&) { return true; });
     } else {
-        std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
-        errors_.push_back(ShownError{{}, text, false, std::nullopt, false, {}});
+        dropErrors([](const ShownError& shown) { return shown.key.isEmpty(); });
+        errors_.push_back(ShownError{{}, text, false, {}, false, {}});
     }
     showErrors();
 }
 
+void LedgerRuntime::dropErrors(const std::function<bool(const ShownError&)>& drop) {
+    std::vector<std::shared_ptr<const OtherLedger>> others;
+    std::erase_if(errors_, [&](const ShownError& shown) {
+        if (!drop(shown)) return false;
+        for (const ShownError::Try& tried : shown.tries) others.push_back(tried.refusal.other);
+        return true;
+    });
+    if (!others.empty()) letGoAway(std::move(others));
+}
+
+void LedgerRuntime::letGoAway(std::vector<std::shared_ptr<const OtherLedger>> replaced) {
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
+}
+
+void LedgerRuntime::strandRefusals() {
+    std::vector<std::shared_ptr<const OtherLedger>> others;
+    for (ShownError& shown : errors_) {
+        for (ShownError::Try& tried : shown.tries) {
+            if (!tried.refusal.other || tried.refusal.other->stuck) continue;
+            others.push_back(tried.refusal.other);
+            auto stranded = std::make_shared<OtherLedger>();
+            stranded->stuck = true;
+            tried.refusal.other = std::move(stranded);
+        }
+    }
+    if (!others.empty()) letGoAway(std::move(others));
+}
+
 void LedgerRuntime::addErrorSentence(const QString& sentence) {
-    errors_.push_back(ShownError{{}, sentence, false, std::nullopt, false, {}});
+    errors_.push_back(ShownError{{}, sentence, false, {}, false, {}});
     showErrors();
 }
 
 void LedgerRuntime::clearOtherErrors() {
-    std::erase_if(errors_, [](const ShownError& shown) { return shown.key.isEmpty(); });
+    dropErrors([](const ShownError& shown) { return shown.key.isEmpty(); });
     showErrors();
 }
 
@@ -347,7 +380,7 @@ int LedgerRuntime::unsavedChangeCount() const {
 
 void LedgerRuntime::showNotice(const QString& key, const QString& sentence) {
     std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
-    errors_.push_back(ShownError{key, sentence, false, std::nullopt, false, {}});
+    errors_.push_back(ShownError{key, sentence, false, {}, false, {}});
     showErrors();
 }
 
@@ -356,58 +389,101 @@ void LedgerRuntime::clearNotice(const QString& key) {
     showErrors();
 }
 
-void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused,
+void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused,
                                 const QString& sameTry) {
     // A change decided by its key alone stands in for an earlier failure under that key; one decided from its body
-    // has already decided the earlier ones (see `takeDecisions`).
+    // joins the failure already named under its key as another try, so a change refused twice is named once.
     const bool byKey = !refused;
-    std::erase_if(errors_, [&key, byKey](const ShownError& shown) {
-        return (byKey && shown.change && !shown.refused && shown.key == key) || shown.key.isEmpty();
+    dropErrors([&key, byKey](const ShownError& shown) {
+        return (byKey && shown.change && !shown.decidedByBody() && shown.key == key) || shown.key.isEmpty();
     });
-    errors_.push_back(ShownError{key, sentence, true, std::move(refused), false, sameTry});
+    if (refused) {
+        for (ShownError& shown : errors_) {
+            if (!shown.change || !shown.decidedByBody() || shown.key != key) continue;
+            shown.sentence = sentence;
+            shown.tries.push_back(ShownError::Try{std::move(*refused), sameTry, false});
+            showErrors();
+            return;
+        }
+        ShownError failure{key, sentence, true, {}, false, sameTry};
+        failure.byBody = true;
+        failure.tries.push_back(ShownError::Try{std::move(*refused), sameTry, false});
+        errors_.push_back(std::move(failure));
+    } else {
+        errors_.push_back(ShownError{key, sentence, true, {}, false, sameTry});
+    }
     showErrors();
 }
 
 void LedgerRuntime::forgetFailure(const QString& key, const QString& sameTry) {
-    // The same change, saved: a failure decided by its key alone goes. One decided from its body goes only as the
-    // write's decisions say; the ids it drew are taken now, if the save drew them.
-    std::erase_if(errors_, [&key](const ShownError& shown) { return shown.change && !shown.refused && shown.key == key; });
+    // The same change, saved: a failure decided by its key alone goes. One decided from its body goes only as its
+    // other ledgers say; the ids it drew are taken now, if the save drew them.
+    dropErrors([&key](const ShownError& shown) { return shown.change && !shown.decidedByBody() && shown.key == key; });
     for (ShownError& shown : errors_) {
-        if (shown.change && shown.key == key && shown.sameTry == sameTry) shown.idsSpent = true;
+        if (!shown.change || shown.key != key) continue;
+        if (shown.sameTry == sameTry) shown.idsSpent = true;
+        for (ShownError::Try& tried : shown.tries) {
+            if (tried.sameTry == sameTry) tried.idsSpent = true;
+        }
     }
     showErrors();
 }
 
-std::vector<RefusedFields> LedgerRuntime::refusalsToDecide(bool* large) const {
-    std::vector<RefusedFields> refusals;
+std::vector<Refusal> LedgerRuntime::refusalsToDecide(bool* large) const {
+    std::vector<Refusal> refusals;
     if (large) *large = false;
     for (const ShownError& shown : errors_) {
-        if (!shown.refused) continue;
-        refusals.push_back(*shown.refused);
-        if (large && shown.refused->change && shown.refused->change->large) *large = true;
+        for (const ShownError::Try& tried : shown.tries) {
+            const Refusal& refusal = tried.refusal;
+            if (!refusal.other || refusal.other->stuck) continue;
+            refusals.push_back(refusal);
+            if (large && ((refusal.change && refusal.change->large) ||
+                          refusal.other->differing.size() >= kLargeRefusalRecords))
+                *large = true;
+        }
     }
     return refusals;
 }
 
-UUIDScript LedgerRuntime::idsOfRefused(const QString& key, const QString& sameTry) const {
+ChangeScript LedgerRuntime::idsOfRefused(const QString& key, const QString& sameTry) const {
     if (key.isEmpty()) return {};
     for (auto shown = errors_.rbegin(); shown != errors_.rend(); ++shown) {
-        if (shown->change && shown->key == key && shown->sameTry == sameTry && shown->refused &&
-            shown->refused->change && !shown->idsSpent)
-            return shown->refused->change->ids;
+        if (!shown->change || shown->key != key) continue;
+        for (auto tried = shown->tries.rbegin(); tried != shown->tries.rend(); ++tried) {
+            if (tried->sameTry == sameTry && !tried->idsSpent && tried->refusal.change) {
+                ChangeScript ids = tried->refusal.change->ids;
+                ids.replay = false;
+                return ids;
+            }
+        }
     }
     return {};
 }
 
-void LedgerRuntime::takeDecisions(const std::vector<RefusedFields>& refusals, const std::vector<RecordFields>& decided) {
+void LedgerRuntime::takeDecisions(const std::vector<Refusal>& refusals,
+                                  std::vector<std::shared_ptr<const OtherLedger>> decided) {
     if (refusals.empty() || decided.size() != refusals.size()) return;
+    std::vector<std::shared_ptr<const OtherLedger>> replaced;
     for (std::size_t i = 0; i < refusals.size(); ++i) {
         // A failure dismissed meanwhile is not there any more; the others are found by their change.
         for (ShownError& shown : errors_) {
-            if (shown.refused && shown.refused->change == refusals[i].change) shown.refused->unsaved = decided[i];
+            for (ShownError::Try& tried : shown.tries) {
+                if (tried.refusal.change != refusals[i].change || tried.refusal.other != refusals[i].other) continue;
+                replaced.push_back(std::exchange(tried.refusal.other, decided[i]));
+            }
         }
     }
-    std::erase_if(errors_, [](const ShownError& shown) { return shown.refused && shown.refused->unsaved.empty(); });
+    // Nothing of a try is lost once its other ledger is the ledger as saved; a failure goes with its last try.
+    for (ShownError& shown : errors_) {
+        std::erase_if(shown.tries, [&replaced](const ShownError::Try& tried) {
+            if (!tried.refusal.other || !tried.refusal.other->losesNothing()) return false;
+            replaced.push_back(tried.refusal.other);
+            return true;
+        });
+    }
+    std::erase_if(errors_, [](const ShownError& shown) { return shown.byBody && shown.tries.empty(); });
+    decided.clear();
+    letGoAway(std::move(replaced));
     showErrors();
 }
 

@@ -15,8 +15,8 @@
 //     write that went through; after each of them `revision()` goes up by one and `ledgerChanged` fires once, on
 //     the GUI thread.
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
-//     stay as they were. The failure's sentence becomes the error text; it goes once nothing of the change is lost:
-//     everything it sets is stored, or the saves made since replaced it (decided from the change itself,
+//     stay as they were. The failure's sentence becomes the error text; it goes once nothing of the change is lost
+//     (the ledger as saved is what it would be had the change been saved and every save since been made after it:
 //     Runtime/RefusedChange.h), or the user dismissed the bar.
 //  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
 //     the status text (cleared by the window five seconds after it was set); work that waits its turn says so
@@ -156,10 +156,11 @@ struct LedgerEdit {
     // edit still counts as saved.
     bool quietWhenUnchanged = false;
     // The body may be made again over other copies of the ledger, so that a refusal of this change, or of one before
-    // it, is decided from what the changes set (Runtime/RefusedChange.h): it reads only what it captured and the
-    // ledger, and writes only the ledger. False for a body that reads a clock or the newest undo step, or leaves its
-    // outcome in what it captured: a refusal of it then goes only once a change with the same key is saved, or when
-    // the user dismisses the bar.
+    // it, is decided from what the changes make (Runtime/RefusedChange.h): it reads only what it captured (never
+    // moving out of it) and the ledger, writes only the ledger, draws ids with `UUID::random` and reads "now" through
+    // `scriptedNow` (or a time it captured), and leaves what it tells `done` only on its first run
+    // (`replayingChange()` false). False for a body that can't: a refusal of it then goes only once a change with the
+    // same key is saved, and a refusal before it stays named until dismissed.
     bool replayable = true;
 };
 
@@ -452,7 +453,7 @@ private:
     // Writes one edit now: on this thread, or (`away`, a backup first, the check still running) on a thread of its
     // own unless `onThisThread` (quitting, where nothing may be left running).
     void run(const std::shared_ptr<Pending>& pending, bool onThisThread = false);
-    void runAway(const std::shared_ptr<Pending>& pending, std::vector<RefusedFields> refusals);
+    void runAway(const std::shared_ptr<Pending>& pending, std::vector<Refusal> refusals);
     // A write would cost the store more than the window can give: a large write before it left the file's log to
     // fold in, or the undo log holds a step so large that the store's searches read it back (LedgerRuntimeEdits.cpp).
     bool storeIsSlowToWrite() const;
@@ -463,29 +464,33 @@ private:
     struct Written;
     struct AwayState;
     // `before` is the ledger the write starts from (`edited` starts as a copy of it), `ids` the ids its body draws
-    // (a retry's are those its refused try drew), `refusals` the refused changes it decides on (see
-    // Runtime/RefusedChange.h).
+    // (a retry's are those its refused try drew), `refusals` the refused changes whose other ledgers a save carries
+    // along (see Runtime/RefusedChange.h).
     Written writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before, Ledger& edited,
-                       UUIDScript& ids, const std::vector<RefusedFields>& refusals, Date at,
+                       ChangeScript& ids, const std::vector<Refusal>& refusals, Date at,
                        const std::function<void(LedgerEdit::Step)>& step);
-    // The refused changes still named that a write decides on; `large`: one of them costs a large change to make
-    // again.
-    std::vector<RefusedFields> refusalsToDecide(bool* large = nullptr) const;
+    // The refused changes still named, whose other ledgers the next save carries along; `large`: one of them costs
+    // more than the window can give (a large change, or thousands of records that differ).
+    std::vector<Refusal> refusalsToDecide(bool* large = nullptr) const;
     // The ids the refused change named by `key` drew, for its retry; none once a retry that drew them was saved.
-    UUIDScript idsOfRefused(const QString& key, const QString& sameTry) const;
-    // Takes in what a write decided of the refused changes still named.
-    void takeDecisions(const std::vector<RefusedFields>& refusals, const std::vector<RecordFields>& decided);
-    void takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<RefusedFields>& refusals,
+    ChangeScript idsOfRefused(const QString& key, const QString& sameTry) const;
+    // Takes in the other ledgers a save carried along, and takes off the bar each refusal of which nothing is lost.
+    void takeDecisions(const std::vector<Refusal>& refusals,
+                       std::vector<std::shared_ptr<const OtherLedger>> decided);
+    void takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<Refusal>& refusals,
                      Ledger&& edited, Written&& written);
+    // The other ledgers of a restored or reopened file can't be decided any more: each refusal stays until dismissed.
+    void strandRefusals();
     // Takes in the away write's outcome; `reported`: its thread has handed it over and is joined off the window,
     // else (quitting) it is waited for here.
     void finishBackgroundWrite(bool reported);
     // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait. `key`
     // names the change for the error bar (empty: the edit's own key, else one no other change has).
-    // `refused` is the refused change as decisions make it again, with the fields it would set (absent when its body
-    // did not run through).
+    // `refused` is the refused change as decisions make it again, with its other ledger (absent when its body did not
+    // run through or can't be made again). `checked`: the ledger's own check of what was typed refused it, so nothing
+    // was written and nothing is lost: its sentence is a notice that goes with the screen that asked.
     void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
-                const QString& key = {}, std::optional<RefusedFields> refused = std::nullopt);
+                const QString& key = {}, std::optional<Refusal> refused = std::nullopt, bool checked = false);
     // Emits `savingChanged` when `isSaving()` moved since it was last told.
     void tellSaving();
     // The sentence of a write that failed: the change it names, what the user can do, then the store's own words.
@@ -510,13 +515,20 @@ private:
     static QString reasonFor(const QString& why);
     // Lets go of a replaced ledger on a pool thread: freeing a ten-year household would hold the window.
     static void letGoAway(Ledger replaced);
+    // The same for other ledgers of refusals (each may hold a copy of thousands of records).
+    static void letGoAway(std::vector<std::shared_ptr<const OtherLedger>> replaced);
+    // Takes the errors `drop` picks off the bar (not shown again until `showErrors`), their other ledgers let go
+    // away from the window.
+    struct ShownError;
+    void dropErrors(const std::function<bool(const ShownError&)>& drop);
     // Takes away the error sentences not tied to a change; failures stay named.
     void clearOtherErrors();
     // Names a failed change in the error text (in place of the error sentences not tied to a change, as any new error
     // replaces those; and, for a change that can't be decided from its body, in place of an earlier failure under the
     // same key), or takes away the failures that can't be decided from their body once a change with their key was
     // saved.
-    void showFailure(const QString& key, const QString& sentence, std::optional<RefusedFields> refused = std::nullopt,
+    // A change refused again under a key already named is named once.
+    void showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused = std::nullopt,
                      const QString& sameTry = {});
     // `sameTry`: of the change saved under `key` (see `LedgerEdit::sameTry`).
     void forgetFailure(const QString& key, const QString& sameTry = {});
@@ -617,14 +629,24 @@ private:
         QString sentence;
         // A failed change (counted by `unsavedChangeCount`), not a notice.
         bool change = false;
-        // Of a failed change whose body ran through and can be made again: that change and the fields of it no save
-        // has made up for since (Runtime/RefusedChange.h). Absent for one decided by its key alone.
-        std::optional<RefusedFields> refused;
-        // A retry that drew the ids this change drew was saved: the records they name are stored, so no later change
+        // Of a failed change whose body ran through and can be made again: each try refused under the key, with its
+        // other ledger (Runtime/RefusedChange.h). Empty for one decided by its key alone.
+        struct Try {
+            Refusal refusal;
+            QString sameTry;
+            bool idsSpent = false;
+        };
+        std::vector<Try> tries;
+        // Of one decided by its key alone: a retry that drew the ids this change drew was saved, so no later change
         // draws them again.
         bool idsSpent = false;
         // The change's `LedgerEdit::sameTry`: a change under its key is its retry only with the same.
         QString sameTry;
+
+        // Decided from its body: it goes once no try of it loses anything.
+        bool byBody = false;
+
+        bool decidedByBody() const { return byBody; }
     };
     std::vector<ShownError> errors_;
     // Numbers the changes that have no key of their own.

@@ -22,11 +22,14 @@
 //     while the full check of a file just opened or restored runs, the change right after a large one (it folds the
 //     file's log in), and any change while the undo log holds a step of thousands of records (the store reads that
 //     step back whole in its searches) is written on a thread of its own, in its turn like any other.
-// 10. A failure stays named in the error text until nothing of the change is lost or the user dismisses it; each
-//     failed change is named, however many failed. Whether anything is lost is read from the change itself, made
-//     again over copies of the ledger where the write that decides it runs (Runtime/RefusedChange.h); a change whose
-//     body can't be made again (`LedgerEdit::replayable`) goes once a change with its key is saved. A retry (the
-//     same key) draws the ids its refused try drew, so it makes the same records.
+// 10. A failure stays named in the error text exactly while something of the change is lost, or until the user
+//     dismisses it; each failed change is named, however many failed, and a change refused twice is named once.
+//     Whether anything is lost is read from the change's other ledger (Runtime/RefusedChange.h): the change made on
+//     the ledger it was refused on, then every later save made on it too, where the write that saves runs. A change
+//     whose body can't be made again (`LedgerEdit::replayable`) goes once a change with its key is saved. A retry
+//     (the same key) draws the ids and times its refused try drew, so it makes the same records. A change the
+//     ledger's own check of what was typed refused wrote nothing and loses nothing: its sentence is a notice that
+//     goes with the screen that asked, and Quit does not count it.
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
 // 12. No edit runs inside the runtime's own work: one asked for from a `done`, a `ledgerChanged` slot or an `onStep`
 //     is taken on a later turn of the event loop, after the write before it was adopted, answered and told to every
@@ -34,6 +37,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -43,6 +48,7 @@
 #include <QTimer>
 
 #include "Ledger/EntryError.h"
+#include "Ledger/UndoStep.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -88,6 +94,9 @@ std::size_t storedBytes(const ChangeSet& step) {
 // A step this large costs a write on the window more than a frame's share of time when a search passes it.
 constexpr std::size_t kHeavyStepBytes = std::size_t{1} << 20;
 
+// The notice under which the ledger's check of what a change typed is shown while its screen is there.
+QString checkNoticeKey(const QString& change) { return QStringLiteral("check ") + change; }
+
 }  // namespace
 
 // One queued request: an edit, or a restore that waits its turn.
@@ -98,8 +107,8 @@ struct LedgerRuntime::Pending {
         : edit(QStringLiteral("the restore"), QStringLiteral("restore"), {}), restore(backup) {}
 
     LedgerEdit edit;
-    // The ids its body draws: those of the refused change it retries, then its own.
-    UUIDScript ids;
+    // The ids and times its body draws: those of the refused change it retries, then its own.
+    ChangeScript ids;
     std::optional<BackupManager::Info> restore;
     bool hasContext = false;
     QPointer<QObject> context;
@@ -158,10 +167,13 @@ struct LedgerRuntime::Written {
     bool summariesInvalidated = false;
     // The body changed nothing and asked for no write.
     bool unchanged = false;
-    // A refused write whose body ran through: the change as decisions make it again, and what it would set.
-    std::optional<RefusedFields> refused;
-    // What the write decided of the refused changes it was handed, in their order (see Runtime/RefusedChange.h).
-    std::vector<RecordFields> decided;
+    // A refused write whose body ran through: the change as decisions make it again, and its other ledger.
+    std::optional<Refusal> refused;
+    // The ledger's own check of what was typed refused the change: nothing was written and nothing is lost.
+    bool checked = false;
+    // The other ledgers of the refused changes it was handed, carried along by this save, in their order (see
+    // Runtime/RefusedChange.h).
+    std::vector<std::shared_ptr<const OtherLedger>> decided;
 };
 
 // What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
@@ -170,7 +182,7 @@ struct LedgerRuntime::Written {
 struct LedgerRuntime::AwayState {
     Ledger before;
     Ledger edited;
-    std::vector<RefusedFields> refusals;
+    std::vector<Refusal> refusals;
     Written written;
 };
 
@@ -294,7 +306,16 @@ bool LedgerRuntime::hasPendingEdit(QObject* context) const {
 
 bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
-    LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone](Ledger& ledger) {
+    // The step it takes back is the newest when its turn comes; made again over another ledger, it takes back that
+    // same step wherever it lies there (a refused change's step may lie above it).
+    auto step = std::make_shared<std::optional<UUID>>();
+    LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone, step](Ledger& ledger) {
+        if (replayingChange()) {
+            if (!*step) return LedgerDelta();
+            // A step taken back there already leaves nothing to take back.
+            return undoChange(ledger, scriptedStep(**step)).value_or(LedgerDelta());
+        }
+        if (!ledger.changes.empty()) *step = ledger.changes.back().id;
         std::optional<LedgerDelta> delta = ledger.undoLastChange();
         *undone = delta.has_value();
         return delta.value_or(LedgerDelta());
@@ -309,8 +330,6 @@ bool LedgerRuntime::undoLastChange() {
     };
     undo.everything = true;
     undo.quietWhenUnchanged = true;
-    // Made again, it would take back another step: its key, the step it took back, decides it.
-    undo.replayable = false;
     const bool savedNow = edit(std::move(undo), this, [this, undone](bool saved) {
         if (saved && *undone) setStatusMessage("Undone.");
     });
@@ -368,8 +387,8 @@ void LedgerRuntime::pump() {
 }
 
 LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before,
-                                                 Ledger& edited, UUIDScript& ids,
-                                                 const std::vector<RefusedFields>& refusals, Date at,
+                                                 Ledger& edited, ChangeScript& ids,
+                                                 const std::vector<Refusal>& refusals, Date at,
                                                  const std::function<void(LedgerEdit::Step)>& step) {
     Written out;
     LedgerDelta delta;
@@ -389,11 +408,16 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     const auto apply = [&] {
         step(LedgerEdit::Step::applying);
         try {
-            const UUIDScript::Use drawing(ids);
+            const ChangeScript::Use drawing(ids);
             delta = change.body(edited);
             return true;
         } catch (const StoreError& error) {
             out.failure = failureSentence(change.what, describe(error));
+            return false;
+        } catch (const EntryError& error) {
+            // What was typed does not make an entry: the sheet that asked says why; nothing was written.
+            out.failure = QString::fromUtf8(error.what());
+            out.checked = error.which() != EntryError::Case::unavailable;
             return false;
         } catch (const std::exception& error) {
             out.failure = QString::fromUtf8(error.what());
@@ -408,7 +432,6 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
         out.unchanged = true;
         return out;
     }
-    if (!change.away && !backUp()) return out;
     // The change as the decisions make it again (null when its body can't be), kept only where one is made.
     std::shared_ptr<const ReplayableChange> again;
     const auto makeAgain = [&] {
@@ -416,28 +439,30 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             again = std::make_shared<const ReplayableChange>(
                 ReplayableChange{change.body, ids, change.large || change.away});
     };
-    // What this change, saved or refused, leaves of each refused change before it.
-    const auto decide = [&] {
-        if (refusals.empty()) return;
+    // Refused once its body ran: its other ledger is what it made; a refused change is made on no other refusal's.
+    const auto refuse = [&] {
         makeAgain();
-        out.decided.reserve(refusals.size());
-        for (const RefusedFields& refused : refusals)
-            out.decided.push_back(stillUnsaved(refused, before, edited, again.get()));
+        if (again) out.refused = Refusal{again, otherLedgerOf(before, edited, delta)};
     };
+    if (!change.away && !backUp()) {
+        refuse();
+        return out;
+    }
     step(LedgerEdit::Step::writing);
     try {
         store.save(delta, edited);
     } catch (const std::exception& error) {
         out.failure = failureSentence(change.what, describe(error));
-        makeAgain();
-        if (again) {
-            RecordFields fields = changedFields(before, edited, delta);
-            out.refused = RefusedFields{again, fields, fields};
-        }
-        decide();
+        refuse();
         return out;
     }
-    decide();
+    // Saved: each refused change's other ledger takes this change too (null: it can't be made again there).
+    if (!refusals.empty()) {
+        makeAgain();
+        out.decided.reserve(refusals.size());
+        for (const Refusal& refused : refusals)
+            out.decided.push_back(afterSave(refused.other, before, edited, delta, again.get()));
+    }
     out.change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
     out.records = recordCount(delta);
     out.summariesInvalidated = invalidatesSummaries(delta);
@@ -451,13 +476,13 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     return out;
 }
 
-void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<RefusedFields>& refusals,
+void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<Refusal>& refusals,
                                 Ledger&& edited, Written&& written) {
     // A large write leaves the file's log for the next write to fold in: that one is made away from the window too.
     if (written.failure.isEmpty() && !written.unchanged) logToFold_ = written.records >= kLargeWriteRecords;
-    takeDecisions(refusals, written.decided);
+    takeDecisions(refusals, std::move(written.decided));
     if (!written.failure.isEmpty()) {
-        answer(pending, false, written.failure, written.key, std::move(written.refused));
+        answer(pending, false, written.failure, written.key, std::move(written.refused), written.checked);
         return;
     }
     if (!written.unchanged) adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated);
@@ -483,7 +508,7 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     // Refused changes still named are decided by this write, made again over copies of the ledger: one that is large
     // to make again is decided away from the window.
     bool largeRefusal = false;
-    std::vector<RefusedFields> refusals = refusalsToDecide(&largeRefusal);
+    std::vector<Refusal> refusals = refusalsToDecide(&largeRefusal);
     if (!onThisThread && (change.away || change.large || !change.backupFirst.empty() || !store_->checkAnswered() ||
                           storeIsSlowToWrite() || largeRefusal)) {
         runAway(pending, std::move(refusals));
@@ -509,7 +534,7 @@ bool LedgerRuntime::storeIsSlowToWrite() const {
     return heavyStep_;
 }
 
-void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending, std::vector<RefusedFields> refusals) {
+void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending, std::vector<Refusal> refusals) {
     auto state = std::make_shared<AwayState>();
     // A copy costs a few references; the thread's first write to it clones what it changes.
     state->before = ledger_;
@@ -571,18 +596,35 @@ void LedgerRuntime::finishBackgroundWrite(bool reported) {
 }
 
 void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
-                           const QString& key, std::optional<RefusedFields> refused) {
+                           const QString& key, std::optional<Refusal> refused, bool checked) {
     const QString& what = pending->edit.what;
     const QString change = !key.isEmpty() ? key : changeKey(pending->edit, nullptr);
     if (saved) {
-        // A failure of this very change that only its key can decide no longer holds.
+        // A failure of this very change that only its key can decide no longer holds; nor does the check's sentence of
+        // what the screen typed before.
         if (!change.isEmpty()) forgetFailure(change, pending->edit.sameTry);
+        if (!change.isEmpty()) clearNotice(change);
+    } else if (checked) {
+        // The ledger's check of what was typed: the screen that asked says why; the bar shows it while that screen
+        // is there, and counts no lost change.
+        const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
+        const QString notice = change.isEmpty() ? checkNoticeKey("#" + QString::number(++nextUniqueKey_)) : change;
+        showNotice(notice, sentence);
+        if (pending->hasContext && pending->context) {
+            QPointer<LedgerRuntime> self(this);
+            connect(pending->context, &QObject::destroyed, this, [self, notice] {
+                if (self) self->clearNotice(notice);
+            });
+        } else if (pending->hasContext) {
+            clearNotice(notice);
+        }
+        emit writeFailed(sentence);
     } else {
         // A failure without words still must not read as success. One that can't be told from another change stays
-        // until the user dismisses it. Refused, but with all it sets stored already (a filing writes its undo step
-        // whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
+        // until the user dismisses it. Refused, but with its other ledger the ledger as saved (a filing writes its
+        // undo step whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
-        if (!refused || !refused->unsaved.empty())
+        if (!refused || !refused->other || !refused->other->losesNothing())
             showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
                         pending->edit.sameTry);
         emit writeFailed(sentence);

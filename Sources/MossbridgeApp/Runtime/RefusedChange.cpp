@@ -1,166 +1,243 @@
 #include "Runtime/RefusedChange.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <utility>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "Store/LedgerStore.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
 namespace {
 
-// Lists of which each member is a choice of its own (a payment service turned on or off): each member is a field,
-// named after the list and the member, so that a later choice of one member stands in for that member alone.
-struct MemberList {
-    RecordKind kind;
-    std::string_view name;
-};
-constexpr MemberList kMemberLists[] = {{RecordKind::settings, "paymentServices"}};
+// A merchant as the user sees it: everything but its id.
+Merchant withoutID(Merchant merchant) {
+    merchant.id = UUID{};
+    return merchant;
+}
 
-// One record as the data file would hold it: absent, or its fields by name.
-struct StoredFields {
-    RecordKind kind;
-    std::optional<std::string> text;
-    nlohmann::json fields;
+bool merchantBefore(const Merchant& a, const Merchant& b) {
+    if (a.name != b.name) return a.name < b.name;
+    return a.keys < b.keys;
+}
 
-    StoredFields(const Ledger& ledger, RecordKind recordKind, const RecordID& id)
-        : kind(recordKind), text(storedRecordText(ledger, recordKind, id)) {}
+// What one ledger holds under the names the user knows records by, read once a decision first asks.
+class ViewIndex {
+public:
+    explicit ViewIndex(const Ledger& ledger) : ledger_(ledger) {}
 
-    // Read only once a field is asked for: most records compare equal as text.
-    const nlohmann::json& parsed() {
-        if (text && fields.is_null()) {
-            fields = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-            if (fields.is_object()) splitMemberLists();
+    // The merchants whose name folds to `key`, ids left out, in a fixed order.
+    std::vector<Merchant> merchantsNamed(const std::string& key) {
+        if (!merchantsByName_) {
+            merchantsByName_.emplace();
+            for (const Merchant& merchant : ledger_.merchants)
+                (*merchantsByName_)[TextUtil::caselessKey(merchant.name)].push_back(withoutID(merchant));
+            for (auto& [name, merchants] : *merchantsByName_) std::sort(merchants.begin(), merchants.end(), merchantBefore);
         }
-        return fields;
+        const auto found = merchantsByName_->find(key);
+        return found == merchantsByName_->end() ? std::vector<Merchant>() : found->second;
     }
-    // The field's value; null when the record or the field is absent.
-    nlohmann::json value(const std::string& name) {
-        const nlohmann::json& all = parsed();
-        if (!all.is_object()) return nullptr;
-        const auto found = all.find(name);
-        return found == all.end() ? nlohmann::json() : *found;
+    // The monthly amounts budgeted for the category, whatever the budgets' ids.
+    std::vector<Cents> budgetsOf(const UUID& categoryID) const {
+        std::vector<Cents> amounts;
+        for (const Budget& budget : ledger_.budgets) {
+            if (budget.categoryID == categoryID) amounts.push_back(budget.monthlyAmount);
+        }
+        std::sort(amounts.begin(), amounts.end());
+        return amounts;
     }
+    const Ledger& ledger() const { return ledger_; }
 
 private:
-    // A member list read as one field a member ("paymentServices/venmo": true); a member left out reads as absent.
-    void splitMemberLists() {
-        for (const MemberList& list : kMemberLists) {
-            if (list.kind != kind) continue;
-            const auto found = fields.find(list.name);
-            if (found == fields.end() || !found->is_array()) continue;
-            const nlohmann::json members = std::move(*found);
-            fields.erase(found);
-            for (const nlohmann::json& member : members) {
-                const std::string memberName = member.is_string() ? member.get<std::string>() : member.dump();
-                fields[std::string(list.name) + "/" + memberName] = true;
-            }
-        }
-    }
+    const Ledger& ledger_;
+    std::optional<std::map<std::string, std::vector<Merchant>>> merchantsByName_;
 };
 
-RecordID recordID(RecordKind kind, const std::string& id) { return RecordID::forKind(kind, id); }
+bool sameTransaction(const Ledger& a, const Ledger& b, const UUID& id) {
+    const LedgerTransaction* one = a.transaction(id);
+    const LedgerTransaction* other = b.transaction(id);
+    if (!one || !other) return !one && !other;
+    if (one->merchantID == other->merchantID) return *one == *other;
+    // Filed under merchants of different ids: the same row when the merchants bear the same name.
+    const Merchant* merchant = a.merchant(one->merchantID);
+    const Merchant* otherMerchant = b.merchant(other->merchantID);
+    if (!merchant || !otherMerchant || merchant->name != otherMerchant->name) return false;
+    LedgerTransaction renamed = *other;
+    renamed.merchantID = one->merchantID;
+    return *one == renamed;
+}
+
+bool sameView(ViewIndex& a, ViewIndex& b, const RecordView& view) {
+    switch (view.kind) {
+        case RecordKind::change:
+            return true;
+        case RecordKind::transaction:
+            return sameTransaction(a.ledger(), b.ledger(), view.key.uuid());
+        case RecordKind::merchant:
+            return a.merchantsNamed(view.key.plainText()) == b.merchantsNamed(view.key.plainText());
+        case RecordKind::budget:
+            return a.budgetsOf(view.key.uuid()) == b.budgetsOf(view.key.uuid());
+        default:
+            return storedRecordText(a.ledger(), view.kind, view.key) ==
+                   storedRecordText(b.ledger(), view.kind, view.key);
+    }
+}
+
+const Budget* budgetWithID(const Ledger& ledger, const UUID& id) {
+    for (const Budget& budget : ledger.budgets) {
+        if (budget.id == id) return &budget;
+    }
+    return nullptr;
+}
+
+void addTouched(RecordViews& views, const Ledger& ledger, RecordKind kind, const RecordID& id) {
+    switch (kind) {
+        case RecordKind::change:
+            return;
+        case RecordKind::merchant:
+            if (!id.isUUID()) return;
+            if (const Merchant* merchant = ledger.merchant(id.uuid()))
+                views.insert(RecordView{kind, RecordID(std::string_view(TextUtil::caselessKey(merchant->name)))});
+            return;
+        case RecordKind::budget:
+            if (!id.isUUID()) return;
+            if (const Budget* budget = budgetWithID(ledger, id.uuid())) views.insert(RecordView{kind, budget->categoryID});
+            return;
+        default:
+            views.insert(RecordView{kind, id});
+    }
+}
+
+// The merchants, by id, that `delta` wrote or removed.
+std::set<UUID> touchedMerchantIDs(const LedgerDelta& delta) {
+    std::set<UUID> ids;
+    for (const auto* marks : {&delta.changed, &delta.deleted}) {
+        const auto found = marks->find(RecordKind::merchant);
+        if (found == marks->end()) continue;
+        for (const RecordID& id : found->second) {
+            if (id.isUUID()) ids.insert(id.uuid());
+        }
+    }
+    return ids;
+}
+
+// The undo steps a change recorded.
+std::vector<UUID> recordedSteps(const LedgerDelta& delta) {
+    std::vector<UUID> steps;
+    const auto found = delta.changed.find(RecordKind::change);
+    if (found == delta.changed.end()) return steps;
+    for (const RecordID& id : found->second) {
+        if (id.isUUID()) steps.push_back(id.uuid());
+    }
+    return steps;
+}
 
 }  // namespace
 
-RecordFields changedFields(const Ledger& before, const Ledger& after, const LedgerDelta& delta) {
-    RecordFields fields;
-    const auto compare = [&](RecordKind kind, const RecordID& id) {
-        if (kind == RecordKind::change) return;
-        StoredFields was(before, kind, id);
-        StoredFields is(after, kind, id);
-        if (was.text == is.text) return;
-        const std::string idText = id.text();
-        if (was.text.has_value() != is.text.has_value()) fields.insert(RecordField{kind, idText, {}});
-        std::set<std::string> names;
-        for (StoredFields* side : {&was, &is}) {
-            const nlohmann::json& all = side->parsed();
-            if (!all.is_object()) continue;
-            for (const auto& [name, value] : all.items()) names.insert(name);
-        }
-        for (const std::string& name : names) {
-            if (was.value(name) != is.value(name)) fields.insert(RecordField{kind, idText, name});
-        }
-    };
+RecordViews touchedViews(const Ledger& before, const Ledger& after, const LedgerDelta& delta) {
+    RecordViews views;
     for (const auto* marks : {&delta.changed, &delta.deleted}) {
         for (const auto& [kind, ids] : *marks) {
-            for (const RecordID& id : ids) compare(kind, id);
-        }
-    }
-    return fields;
-}
-
-RecordFields differingFields(const Ledger& a, const Ledger& b, const RecordFields& fields) {
-    RecordFields differing;
-    auto field = fields.begin();
-    while (field != fields.end()) {
-        // The fields of one record lie together in the set.
-        auto next = field;
-        while (next != fields.end() && next->kind == field->kind && next->id == field->id) ++next;
-        const RecordID id = recordID(field->kind, field->id);
-        StoredFields one(a, field->kind, id);
-        StoredFields other(b, field->kind, id);
-        if (one.text != other.text) {
-            for (auto it = field; it != next; ++it) {
-                const bool differs = it->name.empty() ? one.text.has_value() != other.text.has_value()
-                                                      : one.value(it->name) != other.value(it->name);
-                if (differs) differing.insert(*it);
+            for (const RecordID& id : ids) {
+                addTouched(views, before, kind, id);
+                addTouched(views, after, kind, id);
             }
         }
-        field = next;
     }
-    return differing;
+    return views;
 }
 
-LedgerDelta ReplayableChange::makeOn(Ledger& ledger) const {
-    UUIDScript drawn = ids;
-    const UUIDScript::Use use(drawn);
+bool sameView(const Ledger& a, const Ledger& b, const RecordView& view) {
+    ViewIndex one(a);
+    ViewIndex other(b);
+    return sameView(one, other, view);
+}
+
+LedgerDelta ReplayableChange::makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps) const {
+    ChangeScript drawn = ids;
+    drawn.replay = true;
+    drawn.steps = steps;
+    const ChangeScript::Use use(drawn);
     return body(ledger);
 }
 
-RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, const Ledger& after,
-                          const ReplayableChange* later) {
-    RecordFields still = refused.unsaved;
-    if (still.empty() || !refused.change) return still;
-    // Made now, on what the later change left: what it would still change.
+std::shared_ptr<const OtherLedger> otherLedgerOf(const Ledger& before, const Ledger& after, const LedgerDelta& delta) {
+    auto other = std::make_shared<OtherLedger>();
+    other->ledger = after;
+    ViewIndex saved(before);
+    ViewIndex refused(after);
+    for (const RecordView& view : touchedViews(before, after, delta)) {
+        if (!sameView(saved, refused, view)) other->differing.insert(view);
+    }
+    return other;
+}
+
+std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLedger>& other, const Ledger& before,
+                                             const Ledger& after, const LedgerDelta& delta,
+                                             const ReplayableChange* saved) {
+    if (!other || other->stuck) return other;
+    const auto stuck = [&other] {
+        auto next = std::make_shared<OtherLedger>();
+        next->ledger = other->ledger;
+        next->stuck = true;
+        return next;
+    };
+    if (!saved) return stuck();
+    auto next = std::make_shared<OtherLedger>();
+    next->ledger = other->ledger;
+    next->steps = other->steps;
+    LedgerDelta otherDelta;
     try {
-        Ledger again = after;
-        const LedgerDelta delta = refused.change->makeOn(again);
-        const RecordFields changing = changedFields(after, again, delta);
-        if (changing.empty()) return {};
-        // Where it would change only records it named when it was refused, the fields it names and would not change
-        // are stored (the merchant it would have made, which a filing of another row has made since under its name).
-        const RecordFields& names = refused.named;
-        const bool named = std::all_of(changing.begin(), changing.end(), [&names](const RecordField& field) {
-            const auto first = names.lower_bound(RecordField{field.kind, field.id, {}});
-            return first != names.end() && first->kind == field.kind && first->id == field.id;
-        });
-        if (named) {
-            RecordFields kept;
-            std::set_intersection(still.begin(), still.end(), changing.begin(), changing.end(),
-                                  std::inserter(kept, kept.end()));
-            still = std::move(kept);
+        otherDelta = saved->makeOn(next->ledger, other->steps);
+    } catch (...) {
+        // The save can't follow the refused change: what the ledger would hold now is unknown.
+        return stuck();
+    }
+    // The step the save recorded, and the one it recorded here (an undo takes back the one that stands for it).
+    const std::vector<UUID> recorded = recordedSteps(delta);
+    const std::vector<UUID> recordedHere = recordedSteps(otherDelta);
+    if (recorded.size() == 1 && recordedHere.size() == 1 && recorded[0] != recordedHere[0])
+        next->steps[recorded[0]] = recordedHere[0];
+    if (const auto gone = delta.deleted.find(RecordKind::change); gone != delta.deleted.end()) {
+        for (const RecordID& id : gone->second) {
+            if (id.isUUID()) next->steps.erase(id.uuid());
         }
-    } catch (...) {
-        // It can't be made there: nothing of it is taken as stored.
     }
-    if (still.empty() || !later) return still;
-    // Made just before the later change: what of it that change leaves behind.
-    try {
-        Ledger first = before;
-        refused.change->makeOn(first);
-        later->makeOn(first);
-        still = differingFields(first, after, still);
-    } catch (...) {
-        // The later change can't follow it: its traces are taken as kept.
+    RecordViews checked = touchedViews(before, after, delta);
+    checked.merge(touchedViews(other->ledger, next->ledger, otherDelta));
+    next->differing = other->differing;
+    ViewIndex savedView(after);
+    ViewIndex otherView(next->ledger);
+    for (const RecordView& view : checked) {
+        if (sameView(savedView, otherView, view)) {
+            next->differing.erase(view);
+        } else {
+            next->differing.insert(view);
+        }
     }
-    return still;
+    // A row is told by its merchant's name: where a merchant was renamed or removed, the rows that still differ under
+    // it are read again.
+    std::set<UUID> merchants = touchedMerchantIDs(delta);
+    merchants.merge(touchedMerchantIDs(otherDelta));
+    if (!merchants.empty()) {
+        const auto first = next->differing.lower_bound(RecordView{RecordKind::transaction, RecordID(UUID{})});
+        for (auto it = first; it != next->differing.end() && it->kind == RecordKind::transaction;) {
+            const LedgerTransaction* row = after.transaction(it->key.uuid());
+            const LedgerTransaction* otherRow = next->ledger.transaction(it->key.uuid());
+            const bool underTouched = (row && row->merchantID && merchants.contains(*row->merchantID)) ||
+                                      (otherRow && otherRow->merchantID && merchants.contains(*otherRow->merchantID));
+            if (underTouched && !checked.contains(*it) && sameView(savedView, otherView, *it)) {
+                it = next->differing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return next;
 }
 
 }  // namespace mossbridge

@@ -1,76 +1,95 @@
 #pragma once
 
-// What a change the data file refused would still set, and whether the saves made since have made up for it.
+// What a change the data file refused would have made of the ledger, kept beside the ledger as saved.
 //
-// A refused change is kept with its body and the ids its body drew, so that it can be made again over any copy of the
-// ledger and make the same records. What it sets is named field by field of the stored records: each top-level field
-// of a record as the data file writes it, each member of a list whose members are chosen one by one (the payment
-// services: "paymentServices/venmo"), and the record's being there at all (the undo log is left out: it is how a
-// change is taken back, not what it sets). What a decision keeps true:
-//  1. A refused change's `unsaved` fields are those where the change, made on the ledger it was refused on, differs
-//     from that ledger.
-//  2. After a save, every field leaves `unsaved` when the change made now, on the ledger as saved, would change nothing
-//     (all it sets is stored: a retry, a later save of more rows or of the rows one by one); a field leaves it when the
-//     change made now would change that field's record only elsewhere, or when the save, had the change been saved just
-//     before it, leaves that field just as it left it (the user's later choice stands in its place: another currency,
-//     a category over a transfer mark). Nothing else takes a field away: a change that would now set a record it did
-//     not name when it was refused (a layout made anew under another id) keeps all it names.
-//  3. A field stays when a run throws or the save can't be made again: a decision errs on the side of naming.
-//  4. The same holds for a later change refused in its turn, as if it had been saved: a change refused twice is named
-//     once.
-//  5. A decision reads only the ledgers and the changes it is handed, so it runs on whichever thread the write ran on.
+// A refused change is kept with its body and the ids and times its body drew, so that it can be made again over any
+// copy of the ledger and make the same records. Beside it the runtime keeps its other ledger: the ledger as it would
+// be had the change been saved when it was refused and every save since been made after it. What a refusal keeps
+// true:
+//  1. Its other ledger is the refused change made on the ledger it was refused on, then each later saved change made
+//     on it in turn, with the ids and times that change drew when it was saved (an undo takes back the same step).
+//     Nothing is copied that a change does not write: the two ledgers share every record neither touched.
+//  2. `differing` holds exactly the records, as the user sees them, where the other ledger and the ledger as saved
+//     differ: a merchant is its name, a category's budget is its category's whatever its id, a row's merchant is that
+//     merchant's name, and the undo log is not compared. A save checks again only the records it touched in either.
+//  3. Nothing of the change is lost exactly when `differing` is empty; a later save that can't be made on the other
+//     ledger (it throws there, or its body can't be made again) leaves the refusal `stuck`: it is named until the user
+//     dismisses it.
+//  4. A later change refused in its turn is made on no other ledger.
+//  5. Deciding reads only the ledgers and the changes it is handed, so it runs on whichever thread the write ran on;
+//     what it hands back shares the ledgers it was given and copies nothing the window would have to free.
 
 #include <compare>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
-#include <string>
 
 #include "Ledger/Ledger.h"
 #include "Ledger/LedgerDelta.h"
-#include "Values/UUID.h"
+#include "Values/ChangeScript.h"
 
 namespace mossbridge {
 
-// One field of one stored record, or one member of a list of choices; an empty `name` stands for the record's being
-// there.
-struct RecordField {
+// One record as the user tells it from another: its kind and what names it (its id; a merchant's name folded for
+// case; a budget's category).
+struct RecordView {
     RecordKind kind = RecordKind::settings;
-    std::string id;
-    std::string name;
+    RecordID key = RecordID(UUID{});
 
-    friend auto operator<=>(const RecordField&, const RecordField&) = default;
-    friend bool operator==(const RecordField&, const RecordField&) = default;
+    friend bool operator==(const RecordView& a, const RecordView& b) { return a.kind == b.kind && a.key == b.key; }
+    friend bool operator<(const RecordView& a, const RecordView& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return a.key < b.key;
+    }
 };
-using RecordFields = std::set<RecordField>;
+using RecordViews = std::set<RecordView>;
 
-// The fields of the records `delta` names, the undo log left out, where `before` and `after` differ.
-RecordFields changedFields(const Ledger& before, const Ledger& after, const LedgerDelta& delta);
-// Those of `fields` where `a` and `b` differ.
-RecordFields differingFields(const Ledger& a, const Ledger& b, const RecordFields& fields);
+// The records as the user sees them that `delta` touched in `before` or `after` (the ledgers around it).
+RecordViews touchedViews(const Ledger& before, const Ledger& after, const LedgerDelta& delta);
+// Whether the user sees the record the same in both ledgers (absent in both counts as the same).
+bool sameView(const Ledger& a, const Ledger& b, const RecordView& view);
 
-// A change as a decision makes it again: its body and the ids it drew the first time.
+// A change as a decision makes it again: its body and the ids and times it drew the first time.
 struct ReplayableChange {
     std::function<LedgerDelta(Ledger&)> body;
-    UUIDScript ids;
+    ChangeScript ids;
     // Made again, it costs more than the window can give (a change written away from it): the writes that decide it
     // are made away from the window too.
     bool large = false;
 
-    // Runs the body over `ledger` with the ids it drew before and returns what it changed; throws what the body
-    // throws.
-    LedgerDelta makeOn(Ledger& ledger) const;
+    // Runs the body over `ledger` with the ids and times it drew before, as a replay (`replayingChange`), the undo
+    // steps of the first ledger standing for those of `ledger` as `steps` says, and returns what it changed; throws
+    // what the body throws.
+    LedgerDelta makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps = {}) const;
 };
 
-// A refused change with the fields it still sets, and those it set when it was refused (the records it names).
-struct RefusedFields {
+// The ledger as it would be had a refused change been saved, and where it differs from the ledger as saved.
+struct OtherLedger {
+    Ledger ledger;
+    RecordViews differing;
+    // A save since could not be made on it: what it would hold is unknown, so the refusal stays named.
+    bool stuck = false;
+    // The undo steps saves recorded in the ledger as saved, and those the same saves recorded here under other ids.
+    std::map<UUID, UUID> steps;
+
+    bool losesNothing() const { return !stuck && differing.empty(); }
+};
+
+// A refused change and its other ledger.
+struct Refusal {
     std::shared_ptr<const ReplayableChange> change;
-    RecordFields unsaved;
-    RecordFields named;
+    std::shared_ptr<const OtherLedger> other;
 };
 
-// What of `refused` stays unsaved once `later` (made again when given; null when it can't be) turned `before` into
-// `after`. `later` is a save, or a change refused after it (then `after` is what it would have made).
-RecordFields stillUnsaved(const RefusedFields& refused, const Ledger& before, const Ledger& after,
-                          const ReplayableChange* later);
+// The other ledger of a change refused over `before`, which made `after` with `delta`.
+std::shared_ptr<const OtherLedger> otherLedgerOf(const Ledger& before, const Ledger& after, const LedgerDelta& delta);
+
+// The other ledger once the save `saved` (null when its body can't be made again) turned `before` into `after` with
+// `delta`: the save made on it, and the records either touched checked again. Hands `other` back when nothing of it
+// changes (a stuck one, or one the save can't follow, which it marks stuck).
+std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLedger>& other, const Ledger& before,
+                                             const Ledger& after, const LedgerDelta& delta,
+                                             const ReplayableChange* saved);
 
 }  // namespace mossbridge

@@ -27,6 +27,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Values/ChangeScript.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -466,13 +467,12 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
                     [id = account_.id, card, now = runtime_.now(), recorded](Ledger& ledger) {
                         const std::size_t stepsBefore = ledger.changes.size();
                         LedgerDelta delta = ledger.applySpendingDefault(id, card, now);
-                        *recorded = ledger.changes.size() > stepsBefore;
+                        // Made again over another ledger, it leaves what its first run told `done`.
+                        if (!replayingChange()) *recorded = ledger.changes.size() > stepsBefore;
                         return delta;
                     });
     // It re-files every past transaction of the account (or card): away from the window.
     edit.away = true;
-    // Its body leaves whether it recorded a step for `done`: it is decided by its key.
-    edit.replayable = false;
     if (button) button->setSaving(true);
     // The outcome is the runtime's: the account's status is shown when the write lands, also after the row or the
     // screen went away (the context is the runtime). A card's "Apply to Past" shows no status; a failure of either

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include "Appearance/Theme.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
+#include "Ledger/EntryError.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/UUID.h"
 
@@ -480,6 +482,9 @@ void EntrySheet::commit(const QString& what, std::function<LedgerDelta(Ledger&)>
             QString sentence = failureHeard_;
             if (sentence.isEmpty()) sentence = runtime_.errorMessage().split('\n').last();
             failureHeard_.clear();
+            // The ledger's check of what was typed: the bar shows it under the sheet's key while the sheet is open.
+            const std::optional<EntryError> check = EntryError::fromRawValue(sentence.toStdString());
+            if (check && check->which() != EntryError::Case::unavailable) refusalShown_ = true;
             showError(sentence);
         });
 }

@@ -376,14 +376,17 @@ void NewCashWalletSheet::save() {
         refuse("Enter a wallet name, valid date, and nonnegative opening cash.");
         return;
     }
-    const UUID walletID = UUID::random();
     const std::optional<UUID> user = UUID::parse(utf8(user_->currentData().toString()));
     const Date now = runtime().now();
-    commit("the new cash wallet", [walletID, name, user, date = *date, opening, now](Ledger& ledger) {
-        const Account wallet(walletID, name, user, AccountType::cash, ledger.settings->reportCurrency, std::nullopt,
-                             std::nullopt, false, false, false, std::nullopt, std::nullopt, false, {});
+    // The wallet's id is drawn by the body, so that "Create Wallet" pressed again after a refusal makes the very
+    // wallet the refused try would have made.
+    commit("the new cash wallet", [name, user, date = *date, opening, now](Ledger& ledger) {
+        const Account wallet(UUID::random(), name, user, AccountType::cash, ledger.settings->reportCurrency,
+                             std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt, false, {});
+        // Made again over a ledger that holds the wallet already (its refused try's), it adds no second opening.
+        const bool madeBefore = ledger.account(wallet.id) != nullptr;
         LedgerDelta delta = ledger.upsertAccount(wallet);
-        if (opening && *opening >= 1) {
+        if (opening && *opening >= 1 && !madeBefore) {
             delta.merge(ledger.addManualTransaction(wallet.id, date, *opening, "Opening cash", TransactionKind::transfer,
                                                     std::nullopt, "", true, now));
         }

@@ -251,16 +251,19 @@ void TransactionSplitSheet::save() {
             refuse("Choose a category and positive amount for every part.");
             return;
         }
-        splits.push_back(TransactionSplit{UUID::random(), *part.categoryID, *cents, utf8(part.note)});
+        splits.push_back(TransactionSplit{UUID{}, *part.categoryID, *cents, utf8(part.note)});
     }
     const UUID id = transactionID_;
     const Date now = runtime().now();
     commit("the split", [id, splits, now](Ledger& ledger) {
-        // The parts take the sign of the transaction as it is when the split's turn comes. The body may be made
-        // again over another copy of the ledger, so it signs a copy of the parts, never the ones it holds.
+        // The parts take the sign of the transaction as it is when the split's turn comes, and their ids are drawn
+        // here, so that a retry makes the very parts its refused try would have made. The body may be made again over
+        // another copy of the ledger, so it signs a copy of the parts, never the ones it holds.
         std::vector<TransactionSplit> signedSplits = splits;
-        if (const LedgerTransaction* stored = ledger.transaction(id); stored && stored->amount < 0) {
-            for (TransactionSplit& split : signedSplits) split.amount = -split.amount;
+        const LedgerTransaction* stored = ledger.transaction(id);
+        for (TransactionSplit& split : signedSplits) {
+            split.id = UUID::random();
+            if (stored && stored->amount < 0) split.amount = -split.amount;
         }
         return ledger.splitTransaction(id, signedSplits, now);
     });

@@ -9,6 +9,7 @@
 #include "Matching/MerchantText.h"
 #include "Matching/PaymentServices.h"
 #include "Reports/FinanceQueries.h"
+#include "Values/ChangeScript.h"
 #include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
@@ -58,6 +59,18 @@ std::size_t filedByModel(const Ledger& ledger, const LedgerDelta& delta) {
         }
     }
     return filed;
+}
+
+// The answers a write stores, as text that tells them apart: a suggestion with its evidence, a filing with its key.
+std::string suggestionText(const Suggestion& suggestion, const std::string& evidence) {
+    return suggestion.merchantName.value_or("") + '|' + std::string(rawValue(suggestion.kind)) + '|' +
+           (suggestion.categoryID ? suggestion.categoryID->text() : std::string()) + '|' + suggestion.reason + '|' +
+           evidence + '\n';
+}
+
+std::string filingText(const Ledger::AIFilingRequest& request) {
+    return request.key + '|' + request.merchantName.value_or("") + '|' + std::string(rawValue(request.kind)) + '|' +
+           (request.categoryID ? request.categoryID->text() : std::string()) + '|' + request.reason + '\n';
 }
 
 }  // namespace
@@ -194,10 +207,12 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         auto wrote = std::make_shared<bool>(false);
         const auto suggest = [suggested = *suggestion, evidence, ids = group.transactionIDs, wrote](Ledger& ledger) {
             LedgerDelta delta = ledger.setSuggestion(suggested, evidence, ids);
-            *wrote = delta.changedCount(RecordKind::transaction) > 0;
+            if (!replayingChange()) *wrote = delta.changedCount(RecordKind::transaction) > 0;
             return delta;
         };
-        const bool stored = host.edit(std::string(kModelName) + "'s suggestion for " + group.displayName, suggest);
+        const TaskWrite write{std::string(kModelName) + "'s suggestion for " + group.displayName, "model suggestion",
+                              RecordKind::transaction, group.transactionIDs, suggestionText(*suggestion, evidence)};
+        const bool stored = host.edit(write, suggest);
         if (stored && *wrote) ++suggested;
     }
 
@@ -207,15 +222,20 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         // A write that would file nothing (every group was filed or decided meanwhile) changes nothing, so that
         // no undo step sits on the log that takes back nothing.
         auto filed = std::make_shared<std::size_t>(0);
-        const bool saved = host.edit(std::string(kModelName) + "'s filings",
-                                     [requests, filed, now = host.now()](Ledger& ledger) {
-                                         Ledger filing = ledger;
-                                         LedgerDelta delta = filing.fileByAI(requests, now);
-                                         *filed = filedByModel(filing, delta);
-                                         if (*filed == 0) return LedgerDelta();
-                                         ledger = std::move(filing);
-                                         return delta;
-                                     });
+        TaskWrite write{std::string(kModelName) + "'s filings", "model filings", RecordKind::transaction, {}, {}};
+        for (const Ledger::AIFilingRequest& request : requests) {
+            write.ids.insert(write.ids.end(), request.ids.begin(), request.ids.end());
+            write.answers += filingText(request);
+        }
+        const bool saved = host.edit(write, [requests, filed, now = host.now()](Ledger& ledger) {
+            Ledger filing = ledger;
+            LedgerDelta delta = filing.fileByAI(requests, Date{scriptedNow(now.secondsSinceReferenceDate)});
+            const std::size_t filings = filedByModel(filing, delta);
+            if (!replayingChange()) *filed = filings;
+            if (filings == 0) return LedgerDelta();
+            ledger = std::move(filing);
+            return delta;
+        });
         if (saved && *filed > 0) {
             confirmations.push_back(std::string(kModelName) + " filed " + plural(*filed, "transaction") +
                                     ". They're marked so you can check them in Review, and Undo reverses the whole "
@@ -285,9 +305,14 @@ bool IntelligenceTasks::tidyMerchantNames(IntelligenceHost& host, const ModelGat
     }
     if (!renames.empty()) {
         auto recorded = std::make_shared<bool>(false);
-        const bool saved = host.edit("the tidied merchant names", [renames, recorded, now = host.now()](Ledger& ledger) {
-            LedgerDelta delta = ledger.tidyMerchantNames(renames, now);
-            *recorded = delta.changedCount(RecordKind::change) > 0;
+        TaskWrite write{"the tidied merchant names", "merchant tidying", RecordKind::merchant, {}, {}};
+        for (const auto& [id, name] : renames) {
+            write.ids.push_back(id);
+            write.answers += id.text() + '=' + name + '\n';
+        }
+        const bool saved = host.edit(write, [renames, recorded, now = host.now()](Ledger& ledger) {
+            LedgerDelta delta = ledger.tidyMerchantNames(renames, Date{scriptedNow(now.secondsSinceReferenceDate)});
+            if (!replayingChange()) *recorded = delta.changedCount(RecordKind::change) > 0;
             return delta;
         });
         if (saved && *recorded) {

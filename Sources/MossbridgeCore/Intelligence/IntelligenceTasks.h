@@ -19,8 +19,12 @@
 //  5. Cancellation is tested before every exchange and reaches the exchange in flight; what was gathered
 //     before a stop is still saved.
 //  6. What a run says it filed, suggested or renamed is counted inside the body of its own write, from what that
-//     write changed: a write that lands between the run's reading and its own never skews the count, and a write
-//     that found nothing left to change is not counted.
+//     write changed, on the body's first run only: a write that lands between the run's reading and its own never
+//     skews the count, a write that found nothing left to change is not counted, and the body made again over
+//     another ledger leaves the count as its first run left it.
+//  7. A write's body reads only the run's answers (captured by value) and the ledger it is handed, and reads "now"
+//     through `scriptedNow`: a run asked again that stores the same answers for the same records makes the same
+//     records a refused write of them would have made.
 
 #include <functional>
 #include <optional>
@@ -69,6 +73,20 @@ struct NarrativeOutcome {
     std::optional<std::string> failure;
 };
 
+// Which change a task's write is, known before its body runs: the kind of change and the records it is asked for,
+// and the answers it stores, which tell one try of those records from another. The same write asked for again (the
+// run asked again over the same rows, with the same answers) is a retry of a refused one: it draws the ids and reads
+// the times the refused one did, so it makes the very records that one would have made.
+struct TaskWrite {
+    // Names the change in a failure's sentence ("On-Device AI's filings").
+    std::string what;
+    // The kind of change ("model filings").
+    std::string kind;
+    RecordKind records = RecordKind::transaction;
+    std::vector<UUID> ids;
+    std::string answers;
+};
+
 // What the tasks need of the application. Called from the task's own thread; an implementation hands each
 // call to the thread that owns the ledger.
 class IntelligenceHost {
@@ -78,10 +96,12 @@ public:
     virtual Ledger ledger() = 0;
     // Runs `body` over the ledger in its turn among the application's writes (after any write in flight, over the
     // ledger it left), saves what it changed and waits for the outcome; true when it was saved (a failure shows
-    // its own error text, naming the change as `what` says: "the model's suggestions").
+    // its own error text, naming the change as `write.what` says: "the model's suggestions").
     // A body that changed nothing writes nothing and counts as saved. Never throws: an outcome that cannot be had
-    // (the application going away) counts as not saved.
-    virtual bool edit(const std::string& what, std::function<LedgerDelta(Ledger&)> body) = 0;
+    // (the application going away) counts as not saved. The body may be made again over other copies of the
+    // ledger: it reads only what it captured and the ledger, and leaves what it tells the task (a count) only on its
+    // first run (`replayingChange`).
+    virtual bool edit(const TaskWrite& write, std::function<LedgerDelta(Ledger&)> body) = 0;
     // A confirmation ("On-Device AI filed 3 transactions…"), shown for a while.
     virtual void setStatusMessage(const std::string& message) = 0;
     // A failure ("On-Device AI couldn't file 2 groups (…)."), shown as one until the user dismisses it.

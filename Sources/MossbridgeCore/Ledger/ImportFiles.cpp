@@ -239,9 +239,20 @@ std::string CommitResult::resultText() const {
 
 CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, const Clock& now) {
     CommitResult result;
+    // Each draft's account gets its id here, before anything else is drawn and whatever the ledger holds: made
+    // again over another copy of the ledger, the commit draws the same ids for the same drafts.
+    std::set<UUID> heldBefore;
+    for (const ImportBatch& batch : ledger.batches) heldBefore.insert(batch.id);
+    std::map<UUID, UUID> drawn;
+    for (const ImportFile& file : readyFiles) {
+        if (file.choice.isNew() && !drawn.contains(file.draft.id)) drawn.emplace(file.draft.id, UUID::random());
+    }
     for (const ImportFile& file : readyFiles) {
         FileCommitOutcome outcome{file.id, std::nullopt, std::nullopt};
-        const std::optional<UUID> target = file.targetAccountID();
+        std::optional<UUID> target = file.targetAccountID();
+        // A draft whose account an earlier import made goes to that account.
+        const bool makesAccount = file.choice.isNew() && !ledger.account(file.draft.id);
+        if (makesAccount) target = drawn.at(file.draft.id);
         if (!target) {
             outcome.skipMessage = "\u201C" + file.analysis.fileName + "\u201D wasn\u2019t imported because no account "
                                   "was chosen for it.";
@@ -254,7 +265,7 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
             for (const ImportProfile& profile : ledger.profiles) saved = saved || profile.id == layoutID;
             if (!saved) result.delta.merge(ledger.upsertProfile(*file.analysis.profile));
         }
-        if (file.choice.isNew() && file.draft.type == AccountType::cash && !ledger.account(file.draft.id)) {
+        if (makesAccount && file.draft.type == AccountType::cash && !ledger.account(target)) {
             // The engine takes no bank file into a cash wallet; making the wallet first would leave it behind.
             ImportItemOutcome refused;
             refused.fileName = file.analysis.fileName;
@@ -264,17 +275,36 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
             result.outcomes.push_back(std::move(outcome));
             continue;
         }
-        if (file.choice.isNew() && !ledger.account(file.draft.id)) {
-            result.delta.merge(ledger.upsertAccount(accountFromDraft(file, ledger)));
+        if (makesAccount && !ledger.account(target)) {
+            Account made = accountFromDraft(file, ledger);
+            made.id = *target;
+            result.delta.merge(ledger.upsertAccount(std::move(made)));
+            result.accountsMade.emplace(file.draft.id, *target);
         } else if (const Account* found = ledger.account(target); found && found->flipSigns != file.flipSigns) {
             Account updated = *found;
             updated.flipSigns = file.flipSigns;
             result.delta.merge(ledger.upsertAccount(std::move(updated)));
         }
 
+        const Date at = now();
+        // The same file into the same account at the very moment of an import the ledger held before this commit is
+        // that import, made again over a ledger that has it already (a retry made over its refused try's): it adds
+        // nothing more. (The same file twice in one commit is imported twice.)
+        const ImportBatch* made = nullptr;
+        for (const ImportBatch& batch : ledger.batches) {
+            if (batch.fileHash == file.analysis.fileHash && batch.accountID == *target && batch.importedAt == at &&
+                heldBefore.contains(batch.id)) {
+                made = &batch;
+            }
+        }
+        if (made) {
+            outcome.batch = *made;
+            result.outcomes.push_back(std::move(outcome));
+            continue;
+        }
         std::vector<ImportCommitItem> items;
         items.push_back({file.analysis, ImportPlanner::plan(file.analysis, *target, ledger), file.forcedLines});
-        ImportCommitResult committed = ledger.commitImport(std::move(items), now());
+        ImportCommitResult committed = ledger.commitImport(std::move(items), at);
         result.delta.merge(std::move(committed.delta));
         if (!committed.outcomes.empty() && !committed.outcomes.front().imported()) {
             outcome.skipMessage = committed.outcomes.front().message();

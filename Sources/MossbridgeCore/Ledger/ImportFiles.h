@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,7 +60,7 @@ struct ImportFile {
     };
 
     // The account to make at commit when the choice is `newAccount`. Files that share a draft id share one
-    // account: the first of them to be committed makes it.
+    // account: the first of them to be committed makes it, under an id the commit draws (see `commit`).
     struct NewAccountDraft {
         UUID id;
         std::string name;
@@ -173,6 +174,8 @@ struct CommitResult {
     std::vector<FileCommitOutcome> outcomes;  // one per file handed in, in order
     std::int64_t imported = 0;               // new, replaced pending and forced rows
     std::int64_t alreadySaved = 0;
+    // The accounts the commit made, by the id of the draft each was made from.
+    std::map<UUID, UUID> accountsMade;
 
     std::string resultText() const;
 };
@@ -180,7 +183,11 @@ struct CommitResult {
 // Commits the ready files into `ledger` (the caller's working copy), in order: saves a proposed layout once,
 // makes or updates each file's account, plans the file against the copy as it stands, and hands it to the
 // engine with its forced lines. `now` is read again for each file. The caller saves the returned delta with the
-// copy, all files at once.
+// copy, all files at once. The account of a draft is made under an id drawn here (one per draft, before any other,
+// whatever the ledger holds), unless an account with the draft's own id is there already: that one is its account.
+// The commit reads only its arguments and draws every id with `UUID::random`, so made again over another copy of
+// the ledger with the ids and times it drew, it makes the same records; made again over a ledger that holds them (an
+// import of the same file into the same account at the same moment), it adds nothing.
 CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, const Clock& now);
 
 }  // namespace ImportFiles

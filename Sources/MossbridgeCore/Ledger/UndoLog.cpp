@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Ledger/Ledger.h"
+#include "Ledger/UndoStep.h"
 
 namespace mossbridge {
 
@@ -44,9 +45,27 @@ std::optional<std::string> Ledger::undoLabel() const {
 
 std::optional<LedgerDelta> Ledger::undoLastChange() {
     if (changes.empty()) return std::nullopt;
-    // Keep the step by reference: popping it from the log must not free what is being put back.
-    const std::shared_ptr<const ChangeSet> step = changes.shared(changes.size() - 1);
-    changes.pop_back();
+    return mossbridge::undoChange(*this, changes.back().id);
+}
+
+std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) {
+    auto& changes = ledger.changes;
+    auto& transactions = ledger.transactions;
+    auto& merchants = ledger.merchants;
+    auto& aiFilings = ledger.aiFilings;
+    auto& rules = ledger.rules;
+    auto& settings = ledger.settings;
+    std::size_t at = changes.size();
+    for (std::size_t i = changes.size(); i-- > 0;) {
+        if (changes[i].id == stepID) {
+            at = i;
+            break;
+        }
+    }
+    if (at == changes.size()) return std::nullopt;
+    // Keep the step by reference: taking it from the log must not free what is being put back.
+    const std::shared_ptr<const ChangeSet> step = changes.shared(at);
+    changes.erase(at);
 
     LedgerDelta delta;
     delta.remove(RecordKind::change, step->id);
@@ -96,7 +115,7 @@ std::optional<LedgerDelta> Ledger::undoLastChange() {
         delta.change(RecordKind::settings, kSettingsRecordID);
     }
 
-    delta.merge(pairTransfers());
+    delta.merge(ledger.pairTransfers());
     return delta;
 }
 

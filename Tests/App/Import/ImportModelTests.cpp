@@ -1,3 +1,10 @@
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -8,6 +15,7 @@
 #include "Intelligence/ScriptedModel.h"
 #include "ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Values/ChangeScript.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
@@ -67,7 +75,53 @@ private slots:
     void modelSwitchedOffIsNotAsked();
     void signSwitchOnAndOffRestoresAmounts();
     void modelControllerProposesTheColumnsOnTheScreen();
+    void commitMadeAgainMakesTheSameRecordsAndKeepsItsFirstOutcome();
+    void theSameFilesDroppedAgainAreTheCommitsRetry();
 };
+
+namespace {
+
+const QByteArray kChase = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+                          "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                          "DEBIT,01/06/2025,GROCERY MART,-82.10,DEBIT_CARD,17.90,,\n";
+const QByteArray kOther = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+                          "DEBIT,02/01/2025,BAKERY,-3.00,DEBIT_CARD,1.00,,\n";
+
+// The same records in the two collections, each as often, in whatever order they hold them.
+template <typename Records>
+bool sameRecords(const Records& a, const Records& b) {
+    std::vector<std::decay_t<decltype(*a.begin())>> left(a.begin(), a.end());
+    std::vector<std::decay_t<decltype(*b.begin())>> right(b.begin(), b.end());
+    if (left.size() != right.size()) return false;
+    for (const auto& record : left) {
+        const auto found = std::find(right.begin(), right.end(), record);
+        if (found == right.end()) return false;
+        right.erase(found);
+    }
+    return true;
+}
+
+// The cards of `names` (written into the fixture's folder with their bytes) as the list shows them once read, the
+// first filed into `account` when given; the list is emptied first.
+std::vector<ImportFile> dropped(ImportModel& model, const AppFixture& fixture,
+                                const std::vector<std::pair<QString, QByteArray>>& files,
+                                std::optional<UUID> account = std::nullopt) {
+    model.clear();
+    QStringList paths;
+    for (const auto& [name, bytes] : files) {
+        writeText(fixture.folder() + "/" + name, bytes);
+        paths << fixture.folder() + "/" + name;
+    }
+    model.add(paths);
+    if (!waitIdle(model)) return {};
+    if (account) {
+        model.setChoice(ImportFile::AccountChoice::existing(*account), model.files().front().id);
+        if (!waitIdle(model)) return {};
+    }
+    return model.files();
+}
+
+}  // namespace
 
 void ImportModelTests::modelControllerProposesTheColumnsOnTheScreen() {
     AppFixture fixture;
@@ -220,6 +274,94 @@ void ImportModelTests::signSwitchOnAndOffRestoresAmounts() {
     QVERIFY(model.file(schwab)->choice.isUndecided());
     QVERIFY(!model.file(schwab)->plan.has_value());
     QCOMPARE(runtime->errorMessage(), QString("This file uses USD. Choose an account in that currency."));
+}
+
+// The commit's body made again over another copy of the ledger, with the ids and times its first run drew (a
+// decision about a refused change makes it so), makes the same records, however much later; the outcome the model
+// reports stays the first run's, also where the later run would import nothing.
+void ImportModelTests::commitMadeAgainMakesTheSameRecordsAndKeepsItsFirstOutcome() {
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    ImportModel& model = ImportModel::of(*runtime);
+    const auto files = std::make_shared<const std::vector<ImportFile>>(
+        dropped(model, fixture, {{"Chase1234_a.csv", kChase}, {"Chase5678_b.csv", kOther}}));
+    QCOMPARE(files->size(), std::size_t(2));
+    QVERIFY(files->front().choice.isNew());
+    auto result = std::make_shared<ImportFiles::CommitResult>();
+    const LedgerEdit change =
+        ImportModel::commitEdit(files, fixture.now(), std::chrono::steady_clock::now(), result);
+
+    ChangeScript drawn;
+    Ledger first = runtime->ledger();
+    {
+        const ChangeScript::Use use(drawn);
+        change.body(first);
+    }
+    QCOMPARE(result->imported, std::int64_t(3));
+    const std::vector<ImportBatch> told = result->batches;
+    QTest::qWait(30);  // time goes by: a run that read the clock again would stamp its batches later
+    drawn.replay = true;
+    Ledger again = runtime->ledger();
+    Ledger saved = first;  // where it imports nothing more
+    {
+        const ChangeScript::Use use(drawn);
+        change.body(again);
+    }
+    {
+        const ChangeScript::Use use(drawn);
+        change.body(saved);
+    }
+    QVERIFY(sameRecords(again.accounts, first.accounts));
+    QVERIFY(sameRecords(again.transactions, first.transactions));
+    QVERIFY(sameRecords(again.batches, first.batches));
+    // Made again over the ledger it made (a retry over its refused try's), it adds nothing.
+    QVERIFY(sameRecords(saved.accounts, first.accounts));
+    QVERIFY(sameRecords(saved.transactions, first.transactions));
+    QVERIFY(sameRecords(saved.batches, first.batches));
+    QCOMPARE(result->imported, std::int64_t(3));
+    QCOMPARE(result->batches, told);
+    QCOMPARE(files->size(), std::size_t(2));  // the files as read, never moved out of
+    QCOMPARE(files->front().analysis.rows.size() + files->back().analysis.rows.size(), std::size_t(3));
+}
+
+// The same files dropped again (new cards, drawn anew) name the same change, so they are the retry of a refused
+// commit of them; other bytes, another account or another way of reading them is another change, and another new
+// account typed another try of the same change.
+void ImportModelTests::theSameFilesDroppedAgainAreTheCommitsRetry() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    ImportModel& model = ImportModel::of(*runtime);
+    const UUID checking = runtime->ledger().accounts.front().id;
+    const auto edit = [](std::vector<ImportFile> files) {
+        return ImportModel::commitEdit(std::make_shared<const std::vector<ImportFile>>(std::move(files)), Date{},
+                                       std::chrono::steady_clock::now(),
+                                       std::make_shared<ImportFiles::CommitResult>());
+    };
+    const std::vector<ImportFile> refused = dropped(model, fixture, {{"Chase1234_a.csv", kChase}});
+    QCOMPARE(refused.size(), std::size_t(1));
+    const LedgerEdit named = edit(refused);
+    QVERIFY(!named.key.isEmpty());
+
+    const std::vector<ImportFile> again = dropped(model, fixture, {{"Chase1234_a.csv", kChase}});
+    QVERIFY(again.front().id != refused.front().id);
+    QVERIFY(again.front().draft.id != refused.front().draft.id);
+    QCOMPARE(edit(again).key, named.key);
+    QCOMPARE(edit(again).sameTry, named.sameTry);
+
+    std::vector<ImportFile> renamed = again;
+    renamed.front().draft.name = "Joint checking";
+    QCOMPARE(edit(renamed).key, named.key);
+    QVERIFY(edit(renamed).sameTry != named.sameTry);
+
+    std::vector<ImportFile> flipped = again;
+    flipped.front().flipSigns = true;
+    std::vector<ImportFile> forced = again;
+    forced.front().forcedLines.insert(2);
+    for (const auto& other : {dropped(model, fixture, {{"Chase1234_a.csv", kOther}}),
+                              dropped(model, fixture, {{"Chase1234_a.csv", kChase}}, checking), flipped, forced}) {
+        QCOMPARE(other.size(), std::size_t(1));
+        QVERIFY(edit(other).key != named.key);
+    }
 }
 
 QTEST_MAIN(ImportModelTests)

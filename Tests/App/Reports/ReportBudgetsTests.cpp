@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Controls/SavingButton.h"
 #include "DrawnPlace.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
@@ -65,6 +66,8 @@ private slots:
     void savingsGoalEntries_data();
     void savingsGoalEntries();
     void savingsGoalCardApplies();
+    void savingsGoalSavedUnchangedWritesNothing_data();
+    void savingsGoalSavedUnchangedWritesNothing();
     void uniqueChartLabels();
     void budgetFieldKeepsItsPlace_data();
     void budgetFieldKeepsItsPlace();
@@ -204,6 +207,47 @@ void ReportBudgetsTests::savingsGoalEntries() {
     QCOMPARE(runtime->errorMessage(),
              refused ? QStringLiteral("Enter a positive monthly goal, or leave it empty.") : QString());
     QCOMPARE(goal.field()->text(), typed);  // never rewritten
+}
+
+void ReportBudgetsTests::savingsGoalSavedUnchangedWritesNothing_data() {
+    QTest::addColumn<QString>("kept");  // empty: no goal
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("no goal, emptied") << "" << "" << false;
+    QTest::newRow("no goal, blanks") << "" << "  " << false;
+    QTest::newRow("same goal") << "200" << "200" << false;
+    QTest::newRow("same goal, written otherwise") << "200" << " 200.00 " << false;
+    QTest::newRow("no goal, a goal") << "" << "200" << true;
+    QTest::newRow("another goal") << "200" << "250" << true;
+    QTest::newRow("goal emptied") << "200" << "" << true;
+}
+
+// A save that changes nothing the user can see writes nothing: no revision, and the settings as they were (an empty
+// goal does not take the report currency).
+void ReportBudgetsTests::savingsGoalSavedUnchangedWritesNothing() {
+    QFETCH(QString, kept);
+    QFETCH(QString, typed);
+    QFETCH(bool, writes);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(savedGoal(*runtime, kept));  // the demo household's goal taken away for none
+    if (kept.isEmpty()) {
+        // A ledger that never had a goal: no goal's currency either.
+        Ledger copy = runtime->ledger();
+        QVERIFY(mossbridge::testing::saveCopy(
+            *runtime, copy.updateSettings([](LedgerSettings& s) { s.monthlySavingsGoalCurrency.reset(); }), copy));
+    }
+    const LedgerSettings before = *runtime->ledger().settings;
+    const int revision = runtime->revision();
+    SavingsGoalSettings goal(*runtime, nullptr);
+    goal.field()->setText(typed);
+    goal.save();
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(runtime->revision(), writes ? revision + 1 : revision);
+    if (!writes) QVERIFY(*runtime->ledger().settings == before);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QVERIFY(!goal.saveButton()->isSaving());
+    QVERIFY(!goal.field()->isReadOnly());
 }
 
 void ReportBudgetsTests::savingsGoalCardApplies() {

@@ -209,8 +209,8 @@ private slots:
     void aRefusedChangeGoesOnlyOnceNothingOfItIsLost();
     void aRefusedChangeThatWouldChangeNothingIsNotNamed_data();
     void aRefusedChangeThatWouldChangeNothingIsNotNamed();
-    void aLaterRefusalTakesThePlaceOfWhatItWouldReplace_data();
-    void aLaterRefusalTakesThePlaceOfWhatItWouldReplace();
+    void aLaterRefusalIsNamedBesideTheOneBefore_data();
+    void aLaterRefusalIsNamedBesideTheOneBefore();
     void quittingAsksAboutALaterDateThatAnEarlierOneDidNotReplace();
     void aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork_data();
     void aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork();
@@ -476,22 +476,23 @@ void RefusedChangeKeysTests::aRefusedChangeThatWouldChangeNothingIsNotNamed() {
 
 // Two changes refused one after the other: the later takes the place of the earlier when, saved, it would leave no
 // trace of what is lost of the earlier (the same change twice counts once), and both are named otherwise.
-void RefusedChangeKeysTests::aLaterRefusalTakesThePlaceOfWhatItWouldReplace_data() {
+void RefusedChangeKeysTests::aLaterRefusalIsNamedBesideTheOneBefore_data() {
     QTest::addColumn<Change>("first");
     QTest::addColumn<Change>("second");
     QTest::addColumn<int>("named");
-    QTest::newRow("Clear All, then Zelle, the one service it would turn off") << Change::clearAllServices << Change::zelle << 1;
+    // A change refused in its turn is made on no other ledger: each loses what it would have set.
+    QTest::newRow("Clear All, then Zelle, the one service it would turn off") << Change::clearAllServices << Change::zelle << 2;
     QTest::newRow("Venmo, then PayPal") << Change::venmo << Change::paypal << 2;
     QTest::newRow("a budget, twice") << Change::budgetOfFirst << Change::budgetOfFirst << 1;
     QTest::newRow("a layout file, twice") << Change::unionLayoutFile << Change::unionLayoutFile << 1;
     QTest::newRow("two layout files of one name") << Change::unionLayoutFile << Change::otherUnionLayoutFile << 2;
     QTest::newRow("a category of a row, then of three with it")
-        << Change::categoryOfFirstRow << Change::categoryOfFirstThreeRows << 1;
+        << Change::categoryOfFirstRow << Change::categoryOfFirstThreeRows << 2;
     QTest::newRow("a category of three rows, then of one of them")
         << Change::categoryOfFirstThreeRows << Change::categoryOfFirstRow << 2;
 }
 
-void RefusedChangeKeysTests::aLaterRefusalTakesThePlaceOfWhatItWouldReplace() {
+void RefusedChangeKeysTests::aLaterRefusalIsNamedBesideTheOneBefore() {
     QFETCH(Change, first);
     QFETCH(Change, second);
     QFETCH(int, named);

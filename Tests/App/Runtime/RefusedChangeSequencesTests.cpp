@@ -1,16 +1,19 @@
 // Seeded random sequences of changes, each refused by the disk or saved, made through the screens' controls over a
-// small household in a real data file. After every outcome the failures the error bar names are exactly those that a
-// model of this test's own says still lose something, and quitting asks about that many.
+// small household in a real data file. After every outcome the failures the error bar names are exactly those of
+// which something is lost, as this test's own replay tells it, and quitting asks about that many.
 //
-// The model holds what the changes set, field by field (an account's "complete through" date, a payment service,
-// a row's filing, the merchant that holds a row's bank text, …), and each change is what it does to those fields:
-// most set a value, "complete through" keeps the later of two dates, the savings goal takes the report currency of
-// the moment. A failed change is named with the fields it would change; a field is crossed off once a later save
-// left no trace of the failed change in it (had the failed change been saved first, the field would read the same
-// now) or once it holds what the failed change would set. The failure goes when no field is left, or when the user
-// dismisses the bar; later refused changes that would leave no trace of an earlier one in any of the fields left of
-// it take its place (at once, or once its other fields were crossed off). Changes that only add records (a layout read from a file) and undo are known by the change itself:
-// only the same change saved takes their failure away.
+// The replay: for each refused change the test keeps its "other ledger", the ledger as it would be had the change been
+// saved. It starts as the ledger the change was refused on with the change made on it, and every later saved change is
+// made on it too, in order (an undo as the undo of the same step). Each change is made there with the core's own
+// operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
+// differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
+// their names rather than their ids). The bar names each lost refusal that was not dismissed, once per change (a change
+// refused twice is named once); a change the ledger itself refused for what was typed (a correction without its reason,
+// an entry without a category) is never named. A retry (the same change asked for again while its refusal is named)
+// makes the very records the refused try would have made, so the replay draws the refused try's ids for it.
+//
+// Every saved change is also made with the test's operation on the ledger the runtime saved it over: the two must read
+// alike, or the test's replay is not the screen's change (a fault of the test).
 
 #include <algorithm>
 #include <array>
@@ -24,23 +27,33 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QDebug>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "AppTestSupport.h"
 #include "ChangeControls.h"
 #include "FaultyVFS.h"
+#include "LedgerAsSeen.h"
 #include "Ledger/Ledger.h"
-#include "Matching/MerchantText.h"
-#include "Records/PaymentServiceModel.h"
+#include "Ledger/UndoStep.h"
+#include "Review/ReviewAndRules.h"
+#include "Review/ReviewGroupCard.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "Transactions/ManualTransactionSheet.h"
+#include "Transactions/NoteField.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEntrySheets.h"
 #include "TransactionsTestLedger.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::ChangeControls;
 using mossbridge::testing::fixedID;
+using mossbridge::testing::SeenLedger;
 using Acknowledgement = DataNote::Acknowledgement;
 
 namespace {
@@ -48,20 +61,21 @@ namespace {
 // --- The household -------------------------------------------------------------------------------------------
 
 constexpr int kAccounts = 3;
-constexpr int kRows = 4;
 constexpr std::uint64_t kFirstAccount = 10, kFirstRow = 100, kFirstMerchant = 200;
 const char* const kAccountCurrencies[kAccounts] = {"USD", "EUR", "GBP"};
-const char* const kRowTexts[kRows] = {"ALDER CAFE", "BIRCH BOOKSELLERS", "CEDAR GARDEN SUPPLY", "DUNMORE FUEL STOP"};
-const char* const kRowMerchants[kRows] = {"Alder Cafe", "Birch Books", "Cedar Garden", "Dunmore Fuel"};
-// The names typed in the detail's merchant field, and the categories the changes choose (the third files the rows
-// at first, as a rule did).
+// Rows 0–3 filed by a rule; 4 and 5 wait in Review with a suggestion (one group); 6 was filed by the model and waits
+// for the user's check.
+constexpr int kRows = 7;
+constexpr int kPlainRows = 4;
+const char* const kRowTexts[kRows] = {"ALDER CAFE",  "BIRCH BOOKSELLERS", "CEDAR GARDEN SUPPLY", "DUNMORE FUEL STOP",
+                                      "ELM TAVERN", "ELM TAVERN",        "FIR NURSERY"};
+const char* const kRowMerchants[kPlainRows] = {"Alder Cafe", "Birch Books", "Cedar Garden", "Dunmore Fuel"};
 const char* const kTypedNames[] = {"Corner Bakery", "Harbor Books"};
 const char* const kCategories[] = {"Dining", "Groceries", "Shopping"};
 const char* const kNoteKeys[] = {"large-expense:2026-02", "missing-month:2026-01"};
 const char* const kZones[] = {"America/Los_Angeles", "Europe/Berlin", "Asia/Tokyo"};
 const LocalDate kNoteDates[] = {LocalDate{2026, 2, 10}, LocalDate{2026, 2, 28}, LocalDate{2026, 3, 10},
                                 LocalDate{2026, 3, 20}};
-// The layout files (name and date column: two share a name) and the layouts of the Import screen (by id).
 struct LayoutFileContent {
     const char* name;
     const char* dateColumn;
@@ -70,29 +84,51 @@ const LayoutFileContent kLayoutFiles[] = {{"Union CU", "Posted"}, {"Union CU", "
 const char* const kScreenLayoutIDs[] = {"custom-alpha", "custom-beta"};
 const char* const kScreenLayoutColumns[] = {"When", "Day"};
 
+UUID rowID(int row) { return fixedID(kFirstRow + std::uint64_t(row)); }
+UUID accountID(int account) { return fixedID(kFirstAccount + std::uint64_t(account)); }
+
 Ledger household() {
     Ledger ledger = Ledger::starter();
     for (int i = 0; i < kAccounts; ++i) {
-        ledger.accounts.push_back(Account(fixedID(kFirstAccount + std::uint64_t(i)),
-                                          std::string("Account ") + char('A' + i), std::nullopt,
+        ledger.accounts.push_back(Account(accountID(i), std::string("Account ") + char('A' + i), std::nullopt,
                                           i == 1 ? AccountType::creditCard : AccountType::checking,
                                           kAccountCurrencies[i], std::nullopt, std::nullopt, false, false, false,
                                           std::nullopt, std::nullopt, false, {}, {}));
     }
+    const UUID dining = ledger.categoryNamed(kCategories[0])->id;
     const UUID automatic = ledger.categoryNamed(kCategories[2])->id;
     for (int i = 0; i < kRows; ++i) {
-        Merchant merchant;
-        merchant.id = fixedID(kFirstMerchant + std::uint64_t(i));
-        merchant.name = kRowMerchants[i];
-        merchant.nameLocked = true;
-        ledger.merchants.put(merchant);
         LedgerTransaction row = mossbridge::testing::TestHousehold::transaction(
             kFirstRow + std::uint64_t(i), kFirstAccount, LocalDate{2026, 2, 3 + i}, -1111 * (i + 1), kRowTexts[i]);
-        row.kind = TransactionKind::expense;
-        row.categoryID = automatic;
-        row.merchantID = merchant.id;
-        row.method = MatchMethod::builtInRule;
-        row.review = ReviewState::automatic;
+        if (i < kPlainRows) {
+            Merchant merchant;
+            merchant.id = fixedID(kFirstMerchant + std::uint64_t(i));
+            merchant.name = kRowMerchants[i];
+            merchant.nameLocked = true;
+            ledger.merchants.put(merchant);
+            row.kind = TransactionKind::expense;
+            row.categoryID = automatic;
+            row.merchantID = merchant.id;
+            row.method = MatchMethod::builtInRule;
+            row.review = ReviewState::automatic;
+        } else if (i < 6) {
+            Suggestion suggestion;
+            suggestion.merchantName = "Elm Tavern";
+            suggestion.categoryID = dining;
+            suggestion.kind = TransactionKind::expense;
+            suggestion.source = MatchMethod::learned;
+            suggestion.reason = "Filed like earlier Elm Tavern charges";
+            row.kind = TransactionKind::unknown;
+            row.suggestion = suggestion;
+            row.review = ReviewState::suggested;
+            row.method = MatchMethod::none;
+        } else {
+            row.kind = TransactionKind::expense;
+            row.categoryID = automatic;
+            row.method = MatchMethod::ai;
+            row.review = ReviewState::automatic;
+            row.evidence = "Filed by On-Device AI";
+        }
         ledger.transactions.put(row);
     }
     ledger.settings.update([](LedgerSettings& settings) {
@@ -103,154 +139,51 @@ Ledger household() {
     return ledger;
 }
 
-// --- The model -----------------------------------------------------------------------------------------------
+// --- The test's own changes --------------------------------------------------------------------------------------
 
-// Field name → value; "" is "not set".
-using State = std::map<std::string, std::string>;
-// What a change does to one field: the new value, from the state before the change and the field's value so far.
-using FieldChange = std::function<std::string(const State& before, const std::string& current)>;
+// A ledger the replay makes changes on, with the owner of each undo step in it (the change that recorded it, by its
+// number in the sequence and the step's place among that change's steps), so that an undo takes back "the same step"
+// whatever ids each ledger gave it. A retry draws its refused try's ids, so one id may hold the steps of both.
+using StepOwners = std::map<std::string, std::vector<std::string>>;  // step id text → owners
+struct Tracked {
+    Ledger ledger;
+    StepOwners owners;
+};
 
-FieldChange setTo(std::string value) {
-    return [value](const State&, const std::string&) { return value; };
+// Records the owners of the steps `after` holds that `before` did not.
+void ownNewSteps(const Ledger& before, const Ledger& after, StepOwners& owners, const std::string& owner) {
+    std::map<std::string, int> old;
+    for (const ChangeSet& step : before.changes) ++old[step.id.text()];
+    int k = 0;
+    for (const ChangeSet& step : after.changes) {
+        if (old[step.id.text()]-- <= 0) owners[step.id.text()].push_back(owner + "." + std::to_string(k++));
+    }
 }
-// The later of the dates, as "complete through" keeps it.
-FieldChange laterOf(std::string date) {
-    return [date](const State&, const std::string& current) { return current.empty() || current < date ? date : current; };
-}
-FieldChange copyOf(std::string field) {
-    return [field](const State& before, const std::string&) {
-        const auto found = before.find(field);
-        return found == before.end() ? std::string() : found->second;
-    };
-}
 
-std::string accountField(const char* what, int account) { return std::string(what) + ":" + std::to_string(account); }
-std::string rowField(const char* what, int row) { return std::string(what) + ":" + std::to_string(row); }
-
-struct ModelChange {
-    std::string text;  // the step as it is printed
-    std::vector<std::pair<std::string, FieldChange>> fields;
-    // Known by the change itself (a layout read from a file, an undo): only the same change saved takes its failure
-    // away. Its fields change the state but name nothing.
-    std::string ownKey;
-    // Writes an undo step, so it is written whatever it changes.
-    bool filing = false;
-    bool undo = false;
+struct Change {
+    std::string text;  // the step as the log prints it
+    // Which change this is, as the bar names it: a change refused twice is named once.
+    std::string key;
+    // With the same key and the same `sameTry`, a change asked for while its refusal is named is its retry.
+    std::string sameTry;
+    // The change made with the core's operation on a ledger of the replay; throws what the operation throws.
+    std::function<void(Tracked&)> apply;
+    // Asks for it through its control and waits for its outcome.
     std::function<void()> make;
 };
 
-State applied(const ModelChange& change, const State& state) {
-    State after = state;
-    for (const auto& [field, how] : change.fields) after[field] = how(state, after[field]);
-    std::erase_if(after, [](const auto& entry) { return entry.second.empty(); });
-    return after;
-}
-
-std::string valueIn(const State& state, const std::string& field) {
-    const auto found = state.find(field);
-    return found == state.end() ? std::string() : found->second;
-}
-
-struct Failure {
-    ModelChange change;
-    std::set<std::string> left;  // the fields still lost
+// One refusal the bar may name.
+struct Refusal {
+    std::string key;
+    std::string sameTry;
+    std::string text;
     QString sentence;
-    // Of a change known by itself: the same change was saved.
-    bool savedSince = false;
-
-    bool lost() const { return change.ownKey.empty() ? !left.empty() : !savedSince; }
+    Tracked other;
+    // The ids its try drew in the replay, drawn again by a retry.
+    std::shared_ptr<UUIDScript> ids;
+    // A retry of it was saved: a later change with its key draws ids of its own.
+    bool idsSpent = false;
 };
-
-// The fields of `failure` that `state` holds as the failed change would set them are crossed off.
-void crossOffWhatIsThere(Failure& failure, const State& state) {
-    if (!failure.change.ownKey.empty()) return;
-    const State would = applied(failure.change, state);
-    std::erase_if(failure.left, [&](const std::string& field) { return valueIn(would, field) == valueIn(state, field); });
-}
-
-// What the ledger holds, read as the model's fields.
-State observe(const Ledger& ledger, const std::vector<UUID>& categories) {
-    State state;
-    const auto categoryText = [&categories](const std::optional<UUID>& id) -> std::string {
-        if (!id) return "none";
-        const auto found = std::find(categories.begin(), categories.end(), *id);
-        return found == categories.end() ? "other" : std::to_string(found - categories.begin());
-    };
-    const LedgerSettings& settings = *ledger.settings;
-    state["zone"] = settings.timeZoneID;
-    state["currency"] = settings.reportCurrency;
-    state["goal"] = settings.monthlySavingsGoal ? std::to_string(*settings.monthlySavingsGoal) : "";
-    state["goalCurrency"] = settings.monthlySavingsGoalCurrency.value_or("");
-    for (PaymentService service : {PaymentService::zelle, PaymentService::venmo, PaymentService::cashApp,
-                                   PaymentService::paypal, PaymentService::appleCash}) {
-        const auto& chosen = settings.paymentServices;
-        state["service:" + std::string(name(service))] =
-            std::find(chosen.begin(), chosen.end(), service) != chosen.end() ? "1" : "";
-    }
-    for (const std::string& key : settings.dismissedNotes) state["hidden:" + key] = "1";
-    for (int i = 0; i < kAccounts; ++i) {
-        const Account* account = ledger.account(fixedID(kFirstAccount + std::uint64_t(i)));
-        state[accountField("upToDate", i)] = account->upToDateThrough ? account->upToDateThrough->iso() : "";
-        state[accountField("history", i)] = account->historyStartsOn ? account->historyStartsOn->iso() : "";
-        state[accountField("rarely", i)] = account->rarelyUsed ? "1" : "";
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
-        for (const Budget& budget : ledger.budgets) {
-            if (budget.categoryID == categories[i]) state["budget:" + std::to_string(i)] = std::to_string(budget.monthlyAmount);
-        }
-    }
-    for (const ImportProfile& profile : ledger.profiles) {
-        bool screen = false;
-        for (const char* id : kScreenLayoutIDs) {
-            if (profile.id == id) {
-                state["layout:" + profile.id] = profile.dateColumn;
-                screen = true;
-            }
-        }
-        if (screen) continue;
-        for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
-            if (profile.name == kLayoutFiles[f].name && profile.dateColumn == kLayoutFiles[f].dateColumn) {
-                std::string& count = state["layoutFile:" + std::to_string(f)];
-                count = std::to_string((count.empty() ? 0 : std::stoi(count)) + 1);
-            }
-        }
-    }
-    const auto merchantFiling = [&](const Merchant& merchant) -> std::string {
-        if (merchant.kind == TransactionKind::transfer) return "transfer";
-        if (merchant.categoryID) return "expense:" + categoryText(merchant.categoryID);
-        return "";
-    };
-    for (const Merchant& merchant : ledger.merchants) {
-        state["merchantFiling:" + merchant.name] = merchantFiling(merchant);
-        bool typed = false;
-        for (const char* typedName : kTypedNames) typed = typed || merchant.name == typedName;
-        if (typed) state["merchantExists:" + merchant.name] = "1";
-    }
-    for (int i = 0; i < kRows; ++i) {
-        const LedgerTransaction* row = ledger.transaction(fixedID(kFirstRow + std::uint64_t(i)));
-        state[rowField("filing", i)] =
-            row->kind == TransactionKind::transfer ? "transfer" : "expense:" + categoryText(row->categoryID);
-        state[rowField("byHand", i)] =
-            row->method == MatchMethod::manual && row->review == ReviewState::confirmed ? "1" : "";
-        const Merchant* merchant = row->merchantID ? ledger.merchants.find(*row->merchantID) : nullptr;
-        state[rowField("merchant", i)] = merchant ? merchant->name : "";
-        const std::string key = MerchantText::read(row->rawDescription).key;
-        std::string holder;
-        for (const Merchant& candidate : ledger.merchants) {
-            if (std::find(candidate.keys.begin(), candidate.keys.end(), key) != candidate.keys.end()) holder = candidate.name;
-        }
-        state[rowField("keyHolder", i)] = holder;
-    }
-    // Fields never set read as "": drop them, so that the model need not know every record.
-    std::erase_if(state, [](const auto& entry) { return entry.second.empty(); });
-    return state;
-}
-
-std::string listed(const State& state) {
-    std::ostringstream out;
-    for (const auto& [field, value] : state) out << "  " << field << " = " << value << "\n";
-    return out.str();
-}
 
 // --- One sequence --------------------------------------------------------------------------------------------
 
@@ -260,7 +193,6 @@ public:
     Sequence(unsigned seed, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk, LedgerRuntime& runtime)
         : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), controls_(runtime) {
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
-        for (int i = 0; i < kRows; ++i) rows_.push_back(fixedID(kFirstRow + std::uint64_t(i)));
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
             const QString path = fixture.folder() + QStringLiteral("/layout-%1.json").arg(f);
             mossbridge::testing::writeLayoutFile(
@@ -269,11 +201,12 @@ public:
         }
         QObject::connect(&runtime, &LedgerRuntime::writeFailed, &context_,
                          [this](const QString& sentence) { sentences_.push_back(sentence); });
-        state_ = observe(runtime.ledger(), categories_);
+    }
+    ~Sequence() {
+        // The sheets go before the runtime they count themselves with.
+        openSheets_.clear();
     }
 
-    // Makes `steps` changes, checking the bar after each; false (with the reason in `problem`) at the first that
-    // disagrees with the model.
     bool run(int steps, std::string& problem) {
         for (int step = 0; step < steps; ++step) {
             if (!takeStep(problem)) return false;
@@ -288,192 +221,251 @@ public:
         return out.str();
     }
 
+
 private:
-    template <typename T>
-    const T& pick(const std::vector<T>& items) {
-        return items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random_)];
-    }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
+    const Ledger& ledger() const { return runtime_.ledger(); }
 
-    std::vector<int> someRows() {
+    std::vector<int> someRows(int from, int to) {
         std::vector<int> chosen;
         while (chosen.empty()) {
-            for (int i = 0; i < kRows; ++i) {
+            for (int i = from; i < to; ++i) {
                 if (chance(0.4)) chosen.push_back(i);
             }
         }
         return chosen;
-    }
-    std::vector<UUID> idsOf(const std::vector<int>& rows) const {
-        std::vector<UUID> ids;
-        for (int row : rows) ids.push_back(rows_[std::size_t(row)]);
-        return ids;
     }
     static std::string rowsText(const std::vector<int>& rows) {
         std::string text;
         for (int row : rows) text += (text.empty() ? "" : ",") + std::to_string(row + 1);
         return "rows " + text;
     }
+    static std::vector<UUID> idsOf(const std::vector<int>& rows) {
+        std::vector<UUID> ids;
+        for (int row : rows) ids.push_back(rowID(row));
+        return ids;
+    }
+    static std::string keyOfRows(const char* kind, std::vector<int> rows) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        std::string key = kind;
+        for (int row : rows) key += " " + std::to_string(row);
+        return key;
+    }
 
-    Acknowledgement answer(std::string& text, std::vector<std::pair<std::string, FieldChange>>& fields) {
+    // A change whose operation is one call on the ledger.
+    static std::function<void(Tracked&)> on(std::function<void(Ledger&)> operation) {
+        return [operation](Tracked& tracked) { operation(tracked.ledger); };
+    }
+
+    Acknowledgement answer(std::string& text, std::set<std::string>& parts) {
         const int account = below(kAccounts);
-        const UUID id = fixedID(kFirstAccount + std::uint64_t(account));
+        const UUID id = accountID(account);
         const LocalDate date = kNoteDates[below(int(std::size(kNoteDates)))];
         switch (below(4)) {
             case 0:
                 text += " complete-through " + std::to_string(account) + " " + date.iso();
-                fields.emplace_back(accountField("upToDate", account), laterOf(date.iso()));
+                parts.insert("up to date " + std::to_string(account));
                 return Acknowledgement::upToDate(id, date);
             case 1:
                 text += " history-start " + std::to_string(account) + " " + date.iso();
-                fields.emplace_back(accountField("history", account), setTo(date.iso()));
+                parts.insert("history start " + std::to_string(account));
                 return Acknowledgement::historyStart(id, date);
             case 2:
                 text += " rarely-used " + std::to_string(account);
-                fields.emplace_back(accountField("rarely", account), setTo("1"));
+                parts.insert("rarely used " + std::to_string(account));
                 return Acknowledgement::rarelyUsed(id);
             default: {
                 const std::string key = kNoteKeys[below(int(std::size(kNoteKeys)))];
                 text += " hide " + key;
-                fields.emplace_back("hidden:" + key, setTo("1"));
+                parts.insert("hidden " + key);
                 return Acknowledgement::dismiss(key);
             }
         }
     }
-
-    // A filing of `rows` as the ledger's filing sets it: the kind and category, by hand; the merchant named; and,
-    // remembered, the merchant that holds the rows' bank text, with its filing.
-    ModelChange filing(std::vector<int> rows, std::string filed, std::optional<std::string> merchant, bool remember) {
-        ModelChange change;
-        change.filing = true;
-        for (int row : rows) {
-            change.fields.emplace_back(rowField("filing", row), setTo(filed));
-            change.fields.emplace_back(rowField("byHand", row), setTo("1"));
-            if (merchant) change.fields.emplace_back(rowField("merchant", row), setTo(*merchant));
-            if (merchant && remember) change.fields.emplace_back(rowField("keyHolder", row), setTo(*merchant));
-        }
-        if (merchant) {
-            for (const char* typed : kTypedNames) {
-                if (*merchant == typed) change.fields.emplace_back("merchantExists:" + *merchant, setTo("1"));
-            }
-            if (remember) change.fields.emplace_back("merchantFiling:" + *merchant, setTo(filed));
-        }
-        return change;
+    static std::string keyOfParts(const std::set<std::string>& parts) {
+        std::string key = "notes:";
+        for (const std::string& part : parts) key += " [" + part + "]";
+        return key;
     }
 
-    // The next change, as the model sees it; none when its control asks for nothing now.
-    std::optional<ModelChange> nextChange() {
-        ModelChange change;
-        switch (below(17)) {
+    // An entry sheet of the sequence: a new one, or (`again`) the last of that kind still open after a refusal.
+    template <typename Sheet>
+    struct SheetChoice {
+        Sheet* sheet = nullptr;
+        std::string key;
+    };
+    template <typename Sheet, typename Make>
+    SheetChoice<Sheet> sheet(const std::string& kind, Make make) {
+        const auto found = lastSheet_.find(kind);
+        if (found != lastSheet_.end() && chance(0.6)) {
+            for (const auto& open : openSheets_) {
+                if (open.get() == found->second.first) return {static_cast<Sheet*>(open.get()), found->second.second};
+            }
+        }
+        openSheets_.push_back(std::unique_ptr<QWidget>(make()));
+        const std::string key = kind + " sheet " + std::to_string(++sheetNumber_);
+        lastSheet_[kind] = {openSheets_.back().get(), key};
+        return {static_cast<Sheet*>(openSheets_.back().get()), key};
+    }
+    // A sheet whose entry was saved closes: it is let go of.
+    void closeSavedSheets() {
+        std::erase_if(openSheets_, [this](const std::unique_ptr<QWidget>& open) {
+            if (!open->property("pressed").toBool()) return false;
+            auto* dialog = qobject_cast<QDialog*>(open.get());
+            if (!dialog || dialog->result() != QDialog::Accepted) return false;
+            for (auto it = lastSheet_.begin(); it != lastSheet_.end();) {
+                it = it->second.first == open.get() ? lastSheet_.erase(it) : std::next(it);
+            }
+            return true;
+        });
+    }
+
+    // The next change; none when its control asks for nothing now.
+    std::optional<Change> nextChange() {
+        Change change;
+        switch (below(26)) {
             case 0: case 1: {  // an answer on a report's notes, or "Mark All as Fine" over several
                 const int count = chance(0.3) ? 2 + below(2) : 1;
                 change.text = count > 1 ? "Mark All:" : "note:";
                 std::vector<Acknowledgement> answers;
-                for (int i = 0; i < count; ++i) answers.push_back(answer(change.text, change.fields));
+                std::set<std::string> parts;
+                for (int i = 0; i < count; ++i) answers.push_back(answer(change.text, parts));
+                change.key = keyOfParts(parts);
+                change.apply = on([answers](Ledger& l) { l.acknowledge(answers); });
                 change.make = [this, answers] { controls_.answerNotes(answers); };
                 return change;
             }
             case 2: {  // Settings' "Show All Notes Again", when it has something to show
-                bool shown = false;
-                for (const auto& [field, value] : state_) {
-                    if (field.rfind("upToDate:", 0) == 0 || field.rfind("history:", 0) == 0 ||
-                        field.rfind("rarely:", 0) == 0 || field.rfind("hidden:", 0) == 0) {
-                        shown = true;
-                    }
-                }
-                if (!shown) return std::nullopt;
+                if (ledger().acknowledgedNoteCount() == 0) return std::nullopt;
                 change.text = "Show All Notes Again";
-                for (int i = 0; i < kAccounts; ++i) {
-                    for (const char* what : {"upToDate", "history", "rarely"})
-                        change.fields.emplace_back(accountField(what, i), setTo(""));
-                }
-                for (const char* key : kNoteKeys) change.fields.emplace_back("hidden:" + std::string(key), setTo(""));
+                change.key = "notes shown again";
+                change.apply = on([](Ledger& l) { l.showAllReportNotes(); });
                 change.make = [this] { QVERIFY(controls_.showAllNotesAgain()); };
                 return change;
             }
             case 3: {  // the account freshness panel's answers
                 const int account = below(kAccounts);
-                const UUID id = fixedID(kFirstAccount + std::uint64_t(account));
+                const UUID id = accountID(account);
                 if (chance(0.6)) {
-                    const std::string today = runtime_.today().iso();
-                    change.text = "freshness: current through today " + std::to_string(account) + " " + today;
-                    change.fields.emplace_back(accountField("upToDate", account), laterOf(today));
+                    const Acknowledgement answer = Acknowledgement::upToDate(id, runtime_.today());
+                    change.text = "freshness: current through today " + std::to_string(account);
+                    change.key = keyOfParts({"up to date " + std::to_string(account)});
+                    change.apply = on([answer](Ledger& l) { l.acknowledge({answer}); });
                     change.make = [this, id] { controls_.confirmCurrent(id); };
                 } else {
                     change.text = "freshness: used only occasionally " + std::to_string(account);
-                    change.fields.emplace_back(accountField("rarely", account), setTo("1"));
+                    change.key = keyOfParts({"rarely used " + std::to_string(account)});
+                    change.apply = on([id](Ledger& l) { l.acknowledge({Acknowledgement::rarelyUsed(id)}); });
                     change.make = [this, id] { controls_.confirmRarelyUsed(id); };
                 }
                 return change;
             }
             case 4: {  // the payment services, one by one or all at once
+                static const std::array kServices{PaymentService::zelle, PaymentService::venmo, PaymentService::cashApp,
+                                                  PaymentService::paypal, PaymentService::appleCash};
                 const int item = below(7);
+                std::set<PaymentService> chosen;
+                std::function<void(std::set<PaymentService>&)> how;
                 if (item >= 5) {
                     const bool all = item == 5;
                     change.text = all ? "services: Select All" : "services: Clear All";
-                    for (PaymentService service : {PaymentService::zelle, PaymentService::venmo, PaymentService::cashApp,
-                                                   PaymentService::paypal, PaymentService::appleCash}) {
-                        change.fields.emplace_back("service:" + std::string(name(service)), setTo(all ? "1" : ""));
-                    }
+                    change.key = "services: all";
+                    how = [all](std::set<PaymentService>& set) {
+                        set.clear();
+                        if (all) set.insert(kServices.begin(), kServices.end());
+                    };
                     const QString text = all ? QStringLiteral("Select All") : QStringLiteral("Clear All");
                     change.make = [this, text] { controls_.paymentService(text); };
-                    return change;
+                } else {
+                    const PaymentService service = kServices[std::size_t(item)];
+                    const QString text = QString::fromUtf8(name(service).data(), qsizetype(name(service).size()));
+                    // The item turns the service on when the menu shows it off, and off when it shows it on.
+                    const bool turnOn = !controls_.serviceChecked(text);
+                    change.text = "services: " + text.toStdString() + (turnOn ? " on" : " off");
+                    change.key = "services: " + text.toStdString();
+                    how = [service, turnOn](std::set<PaymentService>& set) {
+                        if (turnOn) {
+                            set.insert(service);
+                        } else {
+                            set.erase(service);
+                        }
+                    };
+                    change.make = [this, text] { controls_.paymentService(text); };
                 }
-                const PaymentService service = std::array{PaymentService::zelle, PaymentService::venmo,
-                                                          PaymentService::cashApp, PaymentService::paypal,
-                                                          PaymentService::appleCash}[std::size_t(item)];
-                const QString text = QString::fromUtf8(name(service).data(), qsizetype(name(service).size()));
-                // The item turns the service on when the menu shows it off, and off when it shows it on.
-                const bool on = !controls_.serviceChecked(text);
-                change.text = "services: " + text.toStdString() + (on ? " on" : " off");
-                change.fields.emplace_back("service:" + std::string(name(service)), setTo(on ? "1" : ""));
-                change.make = [this, text] { controls_.paymentService(text); };
+                change.apply = on([how](Ledger& l) {
+                    std::set<PaymentService> set(l.settings->paymentServices.begin(), l.settings->paymentServices.end());
+                    how(set);
+                    std::vector<PaymentService> ordered;
+                    for (PaymentService service : kServices) {
+                        if (set.count(service) != 0) ordered.push_back(service);
+                    }
+                    l.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
+                });
                 return change;
             }
             case 5: {  // a budget
                 const int category = below(2);
                 const int amount = below(3);
                 const QString typed = amount == 0 ? QString() : amount == 1 ? QStringLiteral("100") : QStringLiteral("250");
+                const std::optional<Cents> cents =
+                    amount == 0 ? std::nullopt : std::optional<Cents>(amount == 1 ? 10000 : 25000);
                 change.text = "budget " + std::to_string(category) + " '" + typed.toStdString() + "'";
-                change.fields.emplace_back("budget:" + std::to_string(category),
-                                           setTo(amount == 0 ? "" : amount == 1 ? "10000" : "25000"));
+                change.key = "budget " + std::to_string(category);
                 const UUID id = categories_[std::size_t(category)];
+                change.apply = on([id, cents](Ledger& l) { l.setBudget(id, cents); });
                 change.make = [this, id, typed] { controls_.budget(id, typed); };
                 return change;
             }
             case 6: {  // the savings goal, kept in the report currency of the moment
                 const int amount = below(3);
                 const QString typed = amount == 0 ? QString() : amount == 1 ? QStringLiteral("500") : QStringLiteral("750");
+                const std::optional<Cents> goal =
+                    amount == 0 ? std::nullopt : std::optional<Cents>(amount == 1 ? 50000 : 75000);
                 change.text = "savings goal '" + typed.toStdString() + "'";
-                change.fields.emplace_back("goal", setTo(amount == 0 ? "" : amount == 1 ? "50000" : "75000"));
-                change.fields.emplace_back("goalCurrency", copyOf("currency"));
+                change.key = "savings goal";
+                change.apply = on([goal](Ledger& l) {
+                    const std::string currency = l.settings->reportCurrency;
+                    l.updateSettings([&](LedgerSettings& settings) {
+                        settings.monthlySavingsGoal = goal;
+                        settings.monthlySavingsGoalCurrency = currency;
+                    });
+                });
                 change.make = [this, typed] { controls_.savingsGoal(typed); };
                 return change;
             }
             case 7: {  // the time zone
-                const QString zone = QString::fromUtf8(kZones[below(int(std::size(kZones)))]);
-                change.text = "time zone " + zone.toStdString();
-                change.fields.emplace_back("zone", setTo(zone.toStdString()));
-                change.make = [this, zone] { controls_.timeZone(zone); };
+                const std::string zone = kZones[below(int(std::size(kZones)))];
+                change.text = "time zone " + zone;
+                change.key = "time zone";
+                change.apply = on([zone](Ledger& l) {
+                    l.updateSettings([&](LedgerSettings& settings) { settings.timeZoneID = zone; });
+                });
+                change.make = [this, zone] { controls_.timeZone(QString::fromStdString(zone)); };
                 return change;
             }
             case 8: {  // the report currency (the picker asks nothing for the one it shows)
                 const std::string code = kAccountCurrencies[below(kAccounts)];
-                if (code == valueIn(state_, "currency")) return std::nullopt;
+                if (code == ledger().settings->reportCurrency) return std::nullopt;
                 change.text = "report currency " + code;
-                change.fields.emplace_back("currency", setTo(code));
+                change.key = "report currency";
+                change.apply = on([code](Ledger& l) {
+                    l.updateSettings([&](LedgerSettings& settings) { settings.reportCurrency = code; });
+                });
                 change.make = [this, code] { QVERIFY(controls_.reportCurrency(QString::fromStdString(code))); };
                 return change;
             }
-            case 9: {  // a layout file read on the layouts sheet: it adds a layout, whatever layouts there are
+            case 9: {  // a layout file read on the layouts sheet: it adds a layout under an id of its own
                 const int file = below(int(std::size(kLayoutFiles)));
-                change.text = "layout file " + std::to_string(file) + " (" + kLayoutFiles[file].name + ", " +
-                              kLayoutFiles[file].dateColumn + ")";
-                change.ownKey = "layout file " + std::to_string(file);
-                const std::string field = "layoutFile:" + std::to_string(file);
-                change.fields.emplace_back(field, [](const State&, const std::string& count) {
-                    return std::to_string((count.empty() ? 0 : std::stoi(count)) + 1);
+                change.text = "layout file " + std::to_string(file);
+                change.key = "layout file " + std::to_string(file);
+                const ImportProfile read =
+                    mossbridge::testing::layoutNamed(kLayoutFiles[file].name, kLayoutFiles[file].dateColumn);
+                change.apply = on([read](Ledger& l) {
+                    ImportProfile made = read;
+                    made.id = "custom-" + UUID::random().text();
+                    l.upsertProfile(made);
                 });
                 const QString path = layoutFiles_[std::size_t(file)];
                 change.make = [this, path] { controls_.layoutFromFile(path); };
@@ -484,229 +476,424 @@ private:
                 const int columns = below(2);
                 const std::string id = kScreenLayoutIDs[layout];
                 change.text = "Import screen layout " + id + " " + kScreenLayoutColumns[columns];
-                change.fields.emplace_back("layout:" + id, setTo(kScreenLayoutColumns[columns]));
-                const ImportProfile profile = mossbridge::testing::layoutNamed("Screen layout", kScreenLayoutColumns[columns], id);
+                change.key = "layout " + id;
+                // Named by its id, so that the two layouts read apart whatever their columns.
+                const ImportProfile profile = mossbridge::testing::layoutNamed(id, kScreenLayoutColumns[columns], id);
+                change.apply = on([profile](Ledger& l) { l.upsertProfile(profile); });
                 change.make = [this, profile] { controls_.layoutFromImportScreen(profile); };
                 return change;
             }
-            case 11: case 12: {  // the list's category of some rows
-                const std::vector<int> rows = someRows();
+            case 11: case 12: {  // the list's category, or "Mark as Transfer", of some rows
+                const std::vector<int> rows = someRows(0, kRows);
+                const bool transfer = chance(0.3);
                 const int category = below(2);
-                change = filing(rows, "expense:" + std::to_string(category), std::nullopt, false);
-                change.text = "list: category " + std::to_string(category) + " of " + rowsText(rows);
                 const std::vector<UUID> ids = idsOf(rows);
+                const TransactionKind kind = transfer ? TransactionKind::transfer : TransactionKind::expense;
+                const std::optional<UUID> chosen =
+                    transfer ? std::nullopt : std::optional<UUID>(categories_[std::size_t(category)]);
+                const std::string label = transfer ? "Mark as transfer" : "Set category";
+                const Date now = runtime_.now();
+                change.text = "list: " + (transfer ? std::string("transfer mark") : "category " + std::to_string(category)) +
+                              " of " + rowsText(rows);
+                change.key = keyOfRows("filing", rows);
+                change.apply = on([ids, kind, chosen, label, now](Ledger& l) {
+                    l.classify(ids, std::nullopt, kind, chosen, false, label, now);
+                });
                 const QString categoryName = QString::fromUtf8(kCategories[category]);
-                change.make = [this, ids, categoryName] { controls_.listCategory(ids, categoryName); };
-                return change;
-            }
-            case 13: {  // the list's "Mark as Transfer"
-                const std::vector<int> rows = someRows();
-                change = filing(rows, "transfer", std::nullopt, false);
-                change.text = "list: transfer mark of " + rowsText(rows);
-                const std::vector<UUID> ids = idsOf(rows);
-                change.make = [this, ids] { controls_.listTransfer(ids); };
-                return change;
-            }
-            case 14: case 15: {  // the detail's filing editor of one row
-                const int row = below(kRows);
-                const UUID id = rows_[std::size_t(row)];
-                std::optional<QString> typed;
-                if (chance(0.5)) typed = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
-                const std::string merchant =
-                    typed ? typed->toStdString() : controls_.detailMerchantText(id).toStdString();
-                const bool transfer = chance(0.25);
-                const int category = below(2);
-                const bool remember = chance(0.4);
-                const std::string filed = transfer ? "transfer" : "expense:" + std::to_string(category);
-                change = filing({row}, filed, merchant, remember);
-                change.text = "detail: row " + std::to_string(row + 1) + " merchant '" + merchant + "'" +
-                              (typed ? " typed" : "") + " " + filed + (remember ? " remembered" : "");
-                const std::optional<UUID> chosen = transfer ? std::nullopt : std::optional<UUID>(categories_[std::size_t(category)]);
-                change.make = [this, id, typed, transfer, chosen, remember] {
-                    controls_.detailFiling(id, typed, transfer ? TransactionKind::transfer : TransactionKind::expense,
-                                           chosen, remember);
+                change.make = [this, ids, transfer, categoryName] {
+                    if (transfer) {
+                        controls_.listTransfer(ids);
+                    } else {
+                        controls_.listCategory(ids, categoryName);
+                    }
                 };
                 return change;
             }
-            default: {  // Edit › Undo of the newest filing
-                if (steps_.empty()) return std::nullopt;
-                const Step& step = steps_.back();
-                // Whether an undo leaves a trace of a refused change of the records it puts back is not asked here:
-                // it is undone only when no failure names one of its fields.
-                for (const Failure& failure : failures_) {
-                    for (const auto& [field, value] : step.before) {
-                        if (failure.left.count(field) > 0) return std::nullopt;
-                    }
+            case 13: case 14: {  // the detail's filing editor of one row
+                const int row = below(kRows);
+                const UUID id = rowID(row);
+                std::optional<QString> typed;
+                if (chance(0.5)) typed = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
+                const QString shown = typed ? *typed : controls_.detailMerchantText(id);
+                const std::string merchant = shown.toStdString();
+                const bool transfer = chance(0.25);
+                const int category = below(2);
+                const bool remember = chance(0.4);
+                const TransactionKind kind = transfer ? TransactionKind::transfer : TransactionKind::expense;
+                const std::optional<UUID> chosen =
+                    transfer ? std::nullopt : std::optional<UUID>(categories_[std::size_t(category)]);
+                const Date now = runtime_.now();
+                change.text = "detail: row " + std::to_string(row + 1) + " merchant '" + merchant + "'" +
+                              (typed ? " typed" : "") + (transfer ? " transfer" : " category " + std::to_string(category)) +
+                              (remember ? " remembered" : "");
+                change.key = keyOfRows("filing", {row});
+                change.sameTry = shown.trimmed().toCaseFolded().toStdString();
+                change.apply = on([id, merchant, kind, chosen, remember, now](Ledger& l) {
+                    l.classify({id}, merchant, kind, chosen, remember, "Edit " + merchant, now);
+                });
+                change.make = [this, id, typed, kind, chosen, remember] {
+                    controls_.detailFiling(id, typed, kind, chosen, remember);
+                };
+                return change;
+            }
+            case 15: {  // the detail's "Approve" of a row's suggestion
+                const int row = 4 + below(2);
+                const UUID id = rowID(row);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction) return std::nullopt;
+                SingleTransactionDetail probe(runtime_, *transaction, nullptr, SingleTransactionDetail::SourceLine());
+                if (!probe.approveButton()) return std::nullopt;
+                const bool remember = chance(0.5);
+                const Date now = runtime_.now();
+                change.text = "detail: Approve row " + std::to_string(row + 1) + (remember ? " remembered" : "");
+                change.key = keyOfRows("approval", {row});
+                change.apply = on([id, remember, now](Ledger& l) { l.approveSuggestions({id}, remember, now); });
+                change.make = [this, id, remember] {
+                    const LedgerTransaction* t = runtime_.ledger().transaction(id);
+                    QVERIFY(t);
+                    SingleTransactionDetail detail(runtime_, *t, nullptr, SingleTransactionDetail::SourceLine());
+                    QVERIFY(detail.approveButton());
+                    detail.rememberSwitch()->setChecked(remember);
+                    detail.approve();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 16: {  // the detail's "Looks Right" of the model's filing
+                const UUID id = rowID(6);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction || transaction->method != MatchMethod::ai || transaction->review != ReviewState::automatic)
+                    return std::nullopt;
+                const Date now = runtime_.now();
+                change.text = "detail: Looks Right row 7";
+                change.key = keyOfRows("keep", {6});
+                change.apply = on([id, now](Ledger& l) { l.confirmAIFiled({id}, now); });
+                change.make = [this, id] {
+                    const LedgerTransaction* t = runtime_.ledger().transaction(id);
+                    QVERIFY(t);
+                    SingleTransactionDetail detail(runtime_, *t, nullptr, SingleTransactionDetail::SourceLine());
+                    detail.looksRight();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 17: {  // Review: a group's filing with a merchant typed
+                const std::vector<ReviewGroup> groups = ReviewQueue::groups(ledger());
+                if (groups.empty()) return std::nullopt;
+                const ReviewGroup group = groups[std::size_t(below(int(groups.size())))];
+                auto card = std::make_shared<ReviewGroupCard>(runtime_, group, true, std::function<void()>());
+                const QString typed = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
+                card->nameField()->setText(typed);
+                emit card->nameField()->textEdited(typed);
+                card->rememberBox()->setChecked(chance(0.5));
+                const ReviewCardState state = card->state();
+                if (!card->canSave() || state.merchantName != typed.toStdString()) return std::nullopt;
+                const std::vector<UUID> ids = group.transactionIDs;
+                const std::optional<UUID> category =
+                    state.kind == TransactionKind::transfer ? std::nullopt : state.categoryID;
+                const Date now = runtime_.now();
+                change.text = "Review: group " + group.id + " filed as '" + state.merchantName + "'" +
+                              (state.remember ? " remembered" : "");
+                change.key = "review filing " + group.id;
+                change.sameTry = typed.trimmed().toCaseFolded().toStdString();
+                change.apply = on([ids, state, category, now](Ledger& l) {
+                    l.classify(ids, state.merchantName, state.kind, category, state.remember,
+                               "Review " + state.merchantName, now);
+                });
+                change.make = [this, card] {
+                    card->saveFiling();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 18: case 19: {  // a correction of a row, with or without its reason
+                const int row = below(kPlainRows);
+                const UUID id = rowID(row);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction || !transaction->isActive() || transaction->transferPairID) return std::nullopt;
+                auto chosen = sheet<TransactionCorrectionSheet>("correction " + std::to_string(row), [this, id] {
+                    return new TransactionCorrectionSheet(runtime_, id);
+                });
+                TransactionCorrectionSheet* correction = chosen.sheet;
+                if (!chosen.sheet->property("pressed").toBool() || chance(0.3)) {
+                    const Cents amount = -1111 * (row + 1) - 100 * below(3);
+                    correction->amountField()->setText(QString::fromStdString(Money::decimalString(amount)));
+                    if (chance(0.5)) correction->descriptionField()->setPlainText(QStringLiteral("CORRECTED TEXT"));
+                    correction->reasonField()->setPlainText(chance(0.25) ? QString() : QStringLiteral("The receipt says so"));
                 }
-                change.text = "undo of step " + std::to_string(step.number);
-                change.undo = true;
-                change.ownKey = "undo " + std::to_string(step.number);
-                for (const auto& [field, value] : step.before) change.fields.emplace_back(field, setTo(value));
+                const std::optional<LocalDate> date = LocalDate::fromISO(correction->dateField()->text().toStdString());
+                const std::optional<Cents> cents = Money::parseCents(correction->amountField()->text().toStdString());
+                if (!date || !cents) return std::nullopt;
+                const std::string description = correction->descriptionField()->toPlainText().toStdString();
+                const std::string reason = correction->reasonField()->toPlainText().toStdString();
+                const Date now = runtime_.now();
+                change.text = "correction (" + chosen.key + ") of row " + std::to_string(row + 1) + " to " +
+                              std::to_string(*cents) + " '" + description + "'" + (reason.empty() ? " without reason" : "");
+                change.key = chosen.key;
+                change.apply = on([id, date = *date, cents = *cents, description, reason, now](Ledger& l) {
+                    l.correctTransaction(id, date, cents, description, reason, now, now);
+                });
+                change.make = [this, correction] {
+                    correction->setProperty("pressed", true);
+                    correction->save();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 20: case 21: {  // a manual entry, with or without its category
+                auto chosen = sheet<ManualTransactionSheet>("entry", [this] {
+                    auto* entry = new ManualTransactionSheet(runtime_, false);
+                    entry->setAccountID(accountID(0));
+                    entry->setEntryKind(ManualEntryKind::spending);
+                    entry->dateField()->setText(QStringLiteral("2026-03-10"));
+                    return entry;
+                });
+                ManualTransactionSheet* entry = chosen.sheet;
+                if (!entry->property("pressed").toBool() || chance(0.3)) {
+                    entry->amountField()->setText(chance(0.5) ? QStringLiteral("12.50") : QStringLiteral("40"));
+                    entry->descriptionField()->setText(chance(0.5) ? QStringLiteral("Farmers market")
+                                                                   : QStringLiteral("Bake sale"));
+                    entry->setCategoryID(chance(0.2) ? std::nullopt
+                                                     : std::optional<UUID>(categories_[std::size_t(below(2))]));
+                }
+                const UUID account = *entry->accountID();
+                const std::optional<UUID> category = entry->categoryID();
+                const std::optional<Cents> amount = Money::parseCents(entry->amountField()->text().toStdString());
+                const std::optional<LocalDate> date = LocalDate::fromISO(entry->dateField()->text().toStdString());
+                if (!amount || !date) return std::nullopt;
+                const std::string description = entry->descriptionField()->text().toStdString();
+                const std::string note = entry->noteField()->text().toStdString();
+                const Date now = runtime_.now();
+                change.text = "manual entry (" + chosen.key + ") " + std::to_string(*amount) + " '" + description + "'" +
+                              (category ? "" : " without category");
+                change.key = chosen.key;
+                change.apply = on([account, category, amount = *amount, date = *date, description, note, now](Ledger& l) {
+                    l.addManualTransaction(account, date, -amount, description, TransactionKind::expense, category, note,
+                                           false, now);
+                });
+                change.make = [this, entry] {
+                    entry->setProperty("pressed", true);
+                    entry->save();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 22: {  // "Create Wallet" of the new cash wallet sheet
+                auto chosen = sheet<NewCashWalletSheet>("wallet", [this] {
+                    auto* wallet = new NewCashWalletSheet(runtime_);
+                    wallet->nameField()->setText(chance(0.5) ? QStringLiteral("Cash wallet") : QStringLiteral("Pocket money"));
+                    wallet->openingField()->setText(chance(0.5) ? QString() : QStringLiteral("20.00"));
+                    return wallet;
+                });
+                NewCashWalletSheet* wallet = chosen.sheet;
+                const std::string name = wallet->nameField()->text().toStdString();
+                const std::optional<LocalDate> date = LocalDate::fromISO(wallet->dateField()->text().toStdString());
+                const std::string openingText = wallet->openingField()->text().toStdString();
+                const std::optional<Cents> opening = Money::parseCents(openingText);
+                if (!date) return std::nullopt;
+                const Date now = runtime_.now();
+                change.text = "Create Wallet (" + chosen.key + ") '" + name + "' opening '" + openingText + "'";
+                change.key = chosen.key;
+                change.apply = on([name, date = *date, opening, now](Ledger& l) {
+                    const Account made(UUID::random(), name, std::nullopt, AccountType::cash, l.settings->reportCurrency,
+                                       std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt, false,
+                                       {});
+                    l.upsertAccount(made);
+                    if (opening && *opening >= 1) {
+                        l.addManualTransaction(made.id, date, *opening, "Opening cash", TransactionKind::transfer,
+                                               std::nullopt, "", true, now);
+                    }
+                });
+                change.make = [this, wallet] {
+                    wallet->setProperty("pressed", true);
+                    wallet->save();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            default: {  // Edit › Undo of the newest step
+                if (ledger().changes.empty()) return std::nullopt;
+                const auto owner = runtimeOwners_.find(ledger().changes.back().id.text());
+                if (owner == runtimeOwners_.end() || owner->second.empty()) return std::nullopt;
+                const std::string step = owner->second.back();
+                change.text = "undo of step " + step;
+                change.key = "undo " + step;
+                change.apply = [step](Tracked& tracked) {
+                    for (const auto& [id, stepOwners] : tracked.owners) {
+                        if (std::find(stepOwners.begin(), stepOwners.end(), step) != stepOwners.end()) {
+                            undoChange(tracked.ledger, *UUID::parse(id));
+                            return;
+                        }
+                    }
+                };
                 change.make = [this] { controls_.undo(); };
                 return change;
             }
         }
     }
 
+    // Makes `change` (number `number`) on `tracked`, drawing the ids of `script` when given; false when the
+    // operation threw, leaving `tracked` as it was.
+    static bool makeOn(const Change& change, int number, Tracked& tracked, UUIDScript* script) {
+        Tracked made = tracked;
+        try {
+            std::optional<UUIDScript::Use> drawing;
+            if (script) drawing.emplace(*script);
+            change.apply(made);
+        } catch (const std::exception&) {
+            return false;
+        }
+        ownNewSteps(tracked.ledger, made.ledger, made.owners, std::to_string(number));
+        tracked = std::move(made);
+        return true;
+    }
+
+    // The refusal still named whose retry `change` is, if any.
+    Refusal* retried(const Change& change) {
+        for (auto it = refusals_.rbegin(); it != refusals_.rend(); ++it) {
+            if (it->key == change.key && it->sameTry == change.sameTry && !it->idsSpent) return &*it;
+        }
+        return nullptr;
+    }
+
     bool takeStep(std::string& problem) {
-        if (chance(0.05) && !failures_.empty()) {
+        if (chance(0.05) && !refusals_.empty()) {
             log_.push_back("dismiss the bar");
             runtime_.setErrorMessage({});
-            failures_.clear();
+            refusals_.clear();
+            typedNotices_.clear();
             return check(problem);
         }
-        std::optional<ModelChange> change;
-        while (!change) change = nextChange();
+        std::optional<Change> change;
+        while (!change) {
+            change = nextChange();
+            if (QTest::currentTestFailed()) {
+                problem = "a control could not be set up";
+                return false;
+            }
+        }
+        const int number = ++changeNumber_;
         const bool refuse = chance(0.45);
         const int revision = runtime_.revision();
+        const Ledger before = runtime_.ledger();
         sentences_.clear();
         if (refuse) disk_.failAt(1, /*sticky=*/true);
         change->make();
         mossbridge::testing::waitForSaves(runtime_);
         disk_.disarm();
-        const bool saved = runtime_.revision() == revision + 1 && sentences_.empty();
-        const bool failed = runtime_.revision() == revision && sentences_.size() == 1;
-        log_.push_back(std::string(saved ? "saved: " : failed ? "refused: " : "?: ") + change->text);
+        closeSavedSheets();
         if (QTest::currentTestFailed()) {
             problem = "a control failed";
             return false;
         }
-        if (!saved && !failed) {
-            problem = "the change had no single outcome (revision " + std::to_string(runtime_.revision() - revision) +
-                      ", " + std::to_string(sentences_.size()) + " failures told)";
+        // The change as the test's operation makes it on the ledger it was asked over.
+        Refusal* retry = retried(*change);
+        UUIDScript ids = retry ? *retry->ids : UUIDScript();
+        Tracked expected{before, runtimeOwners_};
+        const bool typedRefusal = !makeOn(*change, number, expected, &ids);
+        const bool failed = !sentences_.empty();
+        const std::string outcome = typedRefusal ? "refused for what was typed: "
+                                    : failed     ? "refused: "
+                                                 : "saved: ";
+        log_.push_back(outcome + change->text);
+        if (sentences_.size() > 1) {
+            problem = "the change had more than one outcome (" + std::to_string(sentences_.size()) + " failures told)";
             return false;
         }
-        const State after = applied(*change, state_);
-        const bool changes = after != state_ || change->filing || change->undo || !change->ownKey.empty();
-        if (!refuse && !saved) {
-            problem = "a change on a sound disk was refused";
+        // Pressed again, a sheet's earlier check of what was typed no longer holds.
+        typedNotices_.erase(change->key);
+        if (typedRefusal) {
+            if (runtime_.revision() != revision) {
+                problem = "a change the ledger refuses for what was typed was not refused";
+                return false;
+            }
+            // Its sheet says why, and the bar shows it while the sheet is open; nothing is counted as lost.
+            if (!sentences_.empty()) typedNotices_[change->key] = sentences_.front();
+            return check(problem);
+        }
+        if (failed && !refuse) {
+            problem = "a change on a sound disk was refused: " + sentences_.front().toStdString();
             return false;
         }
-        if (refuse && changes && !failed) {
-            problem = "a change that writes was saved on a disk that refuses";
-            return false;
-        }
-        if (saved) {
-            save(*change, after);
+        if (!failed) {
+            if (runtime_.revision() > revision + 1) {
+                problem = "one change raised the revision by more than one";
+                return false;
+            }
+            // The test's operation is the screen's: over the same ledger, the two read alike.
+            const std::string differences =
+                mossbridge::testing::seenDifferences(mossbridge::testing::asSeen(expected.ledger),
+                                                     mossbridge::testing::asSeen(runtime_.ledger()), "test", "runtime");
+            if (!differences.empty()) {
+                problem = "the test's operation is not the screen's change (a fault of the test):\n" + differences;
+                return false;
+            }
+            ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
+            saved(*change, number, retry);
         } else {
-            fail(*change, sentences_.front());
+            refused(*change, number, sentences_.front(), before, retry);
         }
         return check(problem);
     }
 
-    void save(const ModelChange& change, const State& after) {
-        for (Failure& failure : failures_) {
-            if (!failure.change.ownKey.empty()) {
-                if (failure.change.ownKey == change.ownKey) failure.savedSince = true;
-                continue;
-            }
-            // Had the failed change been saved first, would the field read the same now?
-            const State withFailure = applied(change, applied(failure.change, state_));
-            std::erase_if(failure.left, [&](const std::string& field) {
-                return valueIn(withFailure, field) == valueIn(after, field);
-            });
+    void saved(const Change& change, int number, Refusal* retry) {
+        for (Refusal& refusal : refusals_) {
+            UUIDScript* script = &refusal == retry ? retry->ids.get() : nullptr;
+            UUIDScript copy = script ? *script : UUIDScript();
+            makeOn(change, number, refusal.other, script ? &copy : nullptr);
         }
-        if (change.filing) {
-            Step step;
-            step.number = ++stepNumber_;
-            for (const auto& [field, how] : change.fields) step.before.emplace(field, valueIn(state_, field));
-            steps_.push_back(std::move(step));
-        } else if (change.undo) {
-            steps_.pop_back();
-        }
-        state_ = after;
-        for (Failure& failure : failures_) crossOffWhatIsThere(failure, state_);
-        std::erase_if(failures_, [](const Failure& failure) { return !failure.lost(); });
-        dropSuperseded();
-    }
-
-    void fail(const ModelChange& change, const QString& sentence) {
-        Failure failure{change, {}, sentence};
-        if (change.ownKey.empty()) {
-            for (const auto& [field, how] : change.fields) failure.left.insert(field);
-            crossOffWhatIsThere(failure, state_);
-        }
-        // An earlier failure of which this one, saved, would leave no trace gives it its place.
-        std::erase_if(failures_, [&](const Failure& earlier) { return superseded(earlier, {&failure}); });
-        // A change that would change nothing now loses nothing.
-        if (!failure.lost()) return;
-        failures_.push_back(std::move(failure));
-        dropSuperseded();
-    }
-
-    // Whether `later`, saved now, would leave no trace of the field `field` of `earlier`.
-    bool replaces(const Failure& later, const Failure& earlier, const std::string& field) const {
-        const State alone = applied(later.change, state_);
-        const State both = applied(later.change, applied(earlier.change, state_));
-        return valueIn(alone, field) == valueIn(both, field);
-    }
-
-    // Whether later failures, saved now, would leave no trace of what is left of `earlier`: it is the same change
-    // known by itself, or each field left is one that a later one would replace. The user's later choices, though
-    // lost too, are then what the bar names.
-    bool superseded(const Failure& earlier, const std::vector<const Failure*>& later) const {
-        if (!earlier.change.ownKey.empty()) {
-            return std::any_of(later.begin(), later.end(),
-                               [&](const Failure* other) { return other->change.ownKey == earlier.change.ownKey; });
-        }
-        return std::all_of(earlier.left.begin(), earlier.left.end(), [&](const std::string& field) {
-            return std::any_of(later.begin(), later.end(), [&](const Failure* other) {
-                return other->change.ownKey.empty() && replaces(*other, earlier, field);
-            });
-        });
-    }
-
-    void dropSuperseded() {
-        for (std::size_t i = 0; i < failures_.size();) {
-            std::vector<const Failure*> later;
-            for (std::size_t j = i + 1; j < failures_.size(); ++j) later.push_back(&failures_[j]);
-            if (superseded(failures_[i], later)) {
-                failures_.erase(failures_.begin() + std::ptrdiff_t(i));
-            } else {
-                ++i;
+        // A retry saved spends the ids of every refusal it retried.
+        if (retry) {
+            for (Refusal& refusal : refusals_) {
+                if (refusal.key == change.key && refusal.sameTry == change.sameTry) refusal.idsSpent = true;
             }
         }
+        // A refusal of which nothing is lost leaves the bar for good.
+        const SeenLedger now = mossbridge::testing::asSeen(runtime_.ledger());
+        std::erase_if(refusals_, [&](const Refusal& refusal) { return mossbridge::testing::asSeen(refusal.other.ledger) == now; });
+    }
+
+    void refused(const Change& change, int number, const QString& sentence, const Ledger& before, Refusal* retry) {
+        Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false};
+        UUIDScript drawn = retry ? *retry->ids : UUIDScript();
+        makeOn(change, number, refusal.other, &drawn);
+        refusal.ids = std::make_shared<UUIDScript>(drawn);
+        if (mossbridge::testing::asSeen(refusal.other.ledger) == mossbridge::testing::asSeen(runtime_.ledger())) return;
+        refusals_.push_back(std::move(refusal));
     }
 
     bool check(std::string& problem) {
-        const State stored = observe(runtime_.ledger(), categories_);
-        const State& expected = state_;
-        if (stored != expected) {
-            problem = "the model reads the ledger otherwise (a fault of the test's model):\nmodel:\n" +
-                      listed(expected) + "ledger:\n" + listed(stored);
-            return false;
-        }
-        // The bar: each failure's sentence once, with the count of the failures that share it.
+        // Each change named once, by its newest sentence; the bar shows each sentence once, with the count of the
+        // changes that share it.
+        std::map<std::string, QString> named;
+        for (const Refusal& refusal : refusals_) named[refusal.key] = refusal.sentence;
         std::map<QString, int> counts;
-        for (const Failure& failure : failures_) ++counts[failure.sentence];
+        for (const auto& [key, sentence] : named) ++counts[sentence];
         QStringList lines;
         for (const auto& [sentence, count] : counts)
             lines << (count > 1 ? sentence + QStringLiteral(" (%1 changes)").arg(count) : sentence);
+        for (const auto& [key, sentence] : typedNotices_) {
+            if (!lines.contains(sentence)) lines << sentence;
+        }
         QStringList shown = runtime_.errorMessage().split('\n', Qt::SkipEmptyParts);
         lines.sort();
         shown.sort();
         const int count = runtime_.unsavedChangeCount();
-        if (count != int(failures_.size()) || shown != lines) {
-            std::ostringstream out;
-            out << "the bar names " << count << " (quitting asks \""
-                << (count > 0 ? MainWindow::unsavedQuestionText(count).toStdString() : std::string("nothing"))
-                << "\"), the model " << failures_.size() << ":\n";
-            for (const Failure& failure : failures_) {
-                out << "  " << failure.change.text << " — left:";
-                for (const std::string& field : failure.left) out << " " << field;
-                out << "\n";
-            }
-            out << "the bar reads:\n  " << runtime_.errorMessage().toStdString() << "\n";
-            problem = out.str();
-            return false;
+        if (count == int(named.size()) && shown == lines) return true;
+        std::ostringstream out;
+        out << "the bar names " << count << " (quitting asks \""
+            << (count > 0 ? MainWindow::unsavedQuestionText(count).toStdString() : std::string("nothing"))
+            << "\"), the replay " << named.size() << ":\n";
+        const SeenLedger now = mossbridge::testing::asSeen(runtime_.ledger());
+        for (const Refusal& refusal : refusals_) {
+            out << "  lost: " << refusal.text << " [" << refusal.key << "]\n"
+                << mossbridge::testing::seenDifferences(mossbridge::testing::asSeen(refusal.other.ledger), now,
+                                                        "had it been saved", "as saved");
         }
-        return true;
+        out << "the bar reads:\n  " << runtime_.errorMessage().toStdString() << "\n";
+        problem = out.str();
+        return false;
     }
-
-    struct Step {
-        int number = 0;
-        std::map<std::string, std::string> before;
-    };
 
     // Lives no longer than the sequence: the failures told reach it.
     QObject context_;
@@ -716,18 +903,21 @@ private:
     mossbridge::testing::FaultyVFS& disk_;
     ChangeControls controls_;
     std::vector<UUID> categories_;
-    std::vector<UUID> rows_;
     std::vector<QString> layoutFiles_;
     QStringList sentences_;
-    State state_;
-    std::vector<Failure> failures_;
-    std::vector<Step> steps_;
-    int stepNumber_ = 0;
+    std::vector<Refusal> refusals_;
+    // The check of what was typed that an open sheet was last refused for, by the sheet's key.
+    std::map<std::string, QString> typedNotices_;
+    StepOwners runtimeOwners_;
+    int changeNumber_ = 0;
+    std::vector<std::unique_ptr<QWidget>> openSheets_;
+    std::map<std::string, std::pair<QWidget*, std::string>> lastSheet_;
+    int sheetNumber_ = 0;
     std::vector<std::string> log_;
 };
 
-constexpr unsigned kSeeds = 200;
-constexpr int kSteps = 14;
+constexpr unsigned kSeeds = 300;
+constexpr int kSteps = 16;
 
 }  // namespace
 
@@ -735,27 +925,32 @@ class RefusedChangeSequencesTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void theBarNamesWhatTheModelSaysIsLost_data();
-    void theBarNamesWhatTheModelSaysIsLost();
+    void theBarNamesWhatTheReplaySaysIsLost_data();
+    void theBarNamesWhatTheReplaySaysIsLost();
 };
 
-void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost_data() {
+void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     QTest::addColumn<unsigned>("seed");
     for (unsigned seed = 1; seed <= kSeeds; ++seed) QTest::addRow("seed %u", seed) << seed;
 }
 
-void RefusedChangeSequencesTests::theBarNamesWhatTheModelSaysIsLost() {
+void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     QFETCH(unsigned, seed);
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());
     QVERIFY(runtime->errorMessage().isEmpty());
-    Sequence sequence(seed, fixture, disk, *runtime);
     std::string problem;
-    const bool agreed = sequence.run(kSteps, problem);
+    bool agreed = false;
+    std::string log;
+    {
+        Sequence sequence(seed, fixture, disk, *runtime);
+        agreed = sequence.run(kSteps, problem);
+        log = sequence.log();
+    }
     // Said whole where the failure is told, which cuts a long message.
-    if (!agreed) qWarning().noquote() << QString::fromStdString(sequence.log() + problem);
-    QVERIFY2(agreed, "the bar and the model disagree (the steps above)");
+    if (!agreed) qWarning().noquote() << QString::fromStdString(log + problem);
+    QVERIFY2(agreed, "the bar and the replay disagree (the steps above)");
 }
 
 QTEST_MAIN(RefusedChangeSequencesTests)

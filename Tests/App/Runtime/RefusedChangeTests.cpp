@@ -1,9 +1,11 @@
-// What a refused change still sets once later changes are saved, decided from the change itself: made again over the
-// ledger as saved (is all of it there?) and just before the save (does the save leave any trace of it?), field by
-// field of the stored records. Each case refuses one change and then saves others in turn, over a small household.
+// What a refused change would have made of the ledger once later changes are saved: its other ledger (the refused
+// change made on the ledger it was refused on, then every later save made on it) against the ledger as saved,
+// compared as the user sees records. Each case refuses one change and then saves others in turn, over a small
+// household.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "Import/LayoutFile.h"
 #include "Ledger/Ledger.h"
+#include "Ledger/UndoStep.h"
 #include "Records/DataNote.h"
 #include "Records/PaymentServiceModel.h"
 #include "Runtime/RefusedChange.h"
@@ -40,32 +43,37 @@ Ledger household(UUID& account, UUID& category) {
 }
 
 // Refuses `refused` over `ledger`, then saves each of `saves` in turn; returns, after each save, whether anything of
-// the refused change is still unsaved.
+// the refused change is lost.
 std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::vector<Step>& saves) {
     auto change = std::make_shared<ReplayableChange>();
     change->body = refused;
     Ledger tried = ledger;
     LedgerDelta delta;
     {
-        const UUIDScript::Use drawing(change->ids);
+        const ChangeScript::Use drawing(change->ids);
         delta = refused(tried);
     }
-    const RecordFields set = changedFields(ledger, tried, delta);
-    RefusedFields fields{change, set, set};
+    std::shared_ptr<const OtherLedger> other = otherLedgerOf(ledger, tried, delta);
     std::vector<bool> named;
     for (const Step& step : saves) {
         ReplayableChange save;
         save.body = step.body;
         if (step.retry) save.ids = change->ids;
         Ledger saved = ledger;
+        LedgerDelta savedDelta;
         {
-            UUIDScript drawing = save.ids;
-            const UUIDScript::Use use(drawing);
-            step.body(saved);
+            ChangeScript drawing = save.ids;
+            const ChangeScript::Use use(drawing);
+            savedDelta = step.body(saved);
             save.ids = drawing;
         }
-        fields.unsaved = stillUnsaved(fields, ledger, saved, &save);
-        named.push_back(!fields.unsaved.empty());
+        other = afterSave(other, ledger, saved, savedDelta, &save);
+        named.push_back(!other->losesNothing());
+        if (qEnvironmentVariableIsSet("DEBUG_OTHER")) {
+            qDebug() << "step" << named.size() << "stuck" << other->stuck << "differing" << other->differing.size()
+                     << "merchants" << saved.merchants.size() << other->ledger.merchants.size();
+            for (const RecordView& v : other->differing) qDebug() << int(v.kind) << QString::fromStdString(v.key.text());
+        }
         ledger = std::move(saved);
     }
     return named;
@@ -90,7 +98,10 @@ class RefusedChangeTests : public QObject {
 
 private slots:
     void laterSavesDecideWhatIsStillUnsaved();
-    void aChangeThatCanNoLongerBeMadeStaysNamed();
+    void aSaveThatCanNotFollowKeepsTheRefusalNamed();
+    void aRememberedNameUndoneAndTypedOnAnotherRowStaysNamed();
+    void budgetsAreTheirCategorysWhateverTheirIDs();
+    void anUndoTakesBackTheSameStepOnTheOtherLedger();
     void aMerchantTypedAgainOnAnotherRowIsThere();
 };
 
@@ -161,18 +172,25 @@ void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
     }
 }
 
-// A change whose body throws over the ledger as saved can't be shown to be there: it stays named.
-void RefusedChangeTests::aChangeThatCanNoLongerBeMadeStaysNamed() {
+// A later save that can't be made on the other ledger leaves what it would hold unknown: the refusal stays named,
+// whatever is saved after. A refused change that could no longer be made loses nothing once its other ledger is the
+// ledger as saved.
+void RefusedChangeTests::aSaveThatCanNotFollowKeepsTheRefusalNamed() {
     UUID account;
     UUID category;
     const Ledger ledger = household(account, category);
+    const Body berlin = settings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
+    const Body poundUnlessBerlin = [](Ledger& l) {
+        if (l.settings->timeZoneID == "Europe/Berlin") throw std::runtime_error("no longer possible");
+        return l.updateSettings([](LedgerSettings& s) { s.reportCurrency = "GBP"; });
+    };
     const Body berlinUnlessPounds = [](Ledger& l) {
         if (l.settings->reportCurrency == "GBP") throw std::runtime_error("no longer possible");
         return l.updateSettings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
     };
     const Body pound = settings([](LedgerSettings& s) { s.reportCurrency = "GBP"; });
-    const Body berlin = settings([](LedgerSettings& s) { s.timeZoneID = "Europe/Berlin"; });
-    QCOMPARE(namedAfterEach(ledger, berlinUnlessPounds, {{pound}, {berlin}}), std::vector<bool>({true, true}));
+    QCOMPARE(namedAfterEach(ledger, berlin, {{poundUnlessBerlin}, {berlin}}), std::vector<bool>({true, true}));
+    QCOMPARE(namedAfterEach(ledger, berlinUnlessPounds, {{pound}, {berlin}}), std::vector<bool>({true, false}));
 }
 
 namespace {
@@ -210,6 +228,90 @@ void RefusedChangeTests::aMerchantTypedAgainOnAnotherRowIsThere() {
     QCOMPARE(namedAfterEach(ledger, detailFiling(first, category, "Corner Bakery"),
                             {{detailFiling(first, category, "Harbor Books")},
                              {detailFiling(second, category, "Corner Bakery")}}),
+             std::vector<bool>({true, false}));
+}
+
+namespace {
+
+// The window's undo: the newest step when it is first made; made again, that same step wherever it lies.
+Body undo() {
+    auto step = std::make_shared<std::optional<UUID>>();
+    return [step](Ledger& l) {
+        if (replayingChange()) {
+            if (!*step) return LedgerDelta();
+            return undoChange(l, scriptedStep(**step)).value_or(LedgerDelta());
+        }
+        if (!l.changes.empty()) *step = l.changes.back().id;
+        return l.undoLastChange().value_or(LedgerDelta());
+    };
+}
+
+Body rememberedFiling(const UUID& row, const UUID& category, const std::string& merchant, bool remember) {
+    return [row, category, merchant, remember](Ledger& l) {
+        return l.classify({row}, merchant, TransactionKind::expense, category, remember, "Edit " + merchant, Date{});
+    };
+}
+
+}  // namespace
+
+// "Corner Bakery" typed with Remember, refused; the same row filed again without Remember; Undo; the name typed on
+// another row; an unrelated save: what Remember would have taught the name is never written, so it stays named
+// throughout.
+void RefusedChangeTests::aRememberedNameUndoneAndTypedOnAnotherRowStaysNamed() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID first = addRow(ledger, account, "CORNER BAKERY 0042");
+    const UUID second = addRow(ledger, account, "BIRCH BOOKS 17");
+    const UUID other = ledger.categories[1].id;
+    QCOMPARE(namedAfterEach(ledger, rememberedFiling(first, other, "Corner Bakery", true),
+                            {{rememberedFiling(first, other, "Corner Bakery", false), true},
+                             {undo()},
+                             {rememberedFiling(second, other, "Corner Bakery", false)},
+                             {settings([](LedgerSettings& s) { s.timeZoneID = "Asia/Tokyo"; })}}),
+             std::vector<bool>({true, true, true, true}));
+    // Remembered when saved again, nothing is lost.
+    QCOMPARE(namedAfterEach(ledger, rememberedFiling(first, other, "Corner Bakery", true),
+                            {{rememberedFiling(first, other, "Corner Bakery", true), true}}),
+             std::vector<bool>({false}));
+}
+
+// A category's budget is the category's, whatever id the budget is stored under (a file of an earlier version keeps
+// budgets under ids of their own): emptied, refused, then an amount saved, nothing is lost.
+void RefusedChangeTests::budgetsAreTheirCategorysWhateverTheirIDs() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    Budget old;
+    old.id = UUID::random();
+    old.categoryID = category;
+    old.monthlyAmount = Cents{20000};
+    ledger.budgets.push_back(old);
+    const Body emptied = [category](Ledger& l) { return l.setBudget(category, std::nullopt); };
+    const Body amount = [category](Ledger& l) { return l.setBudget(category, Cents{30000}); };
+    const Body same = [category](Ledger& l) { return l.setBudget(category, Cents{20000}); };
+    QCOMPARE(namedAfterEach(ledger, emptied, {{amount}}), std::vector<bool>({false}));
+    QCOMPARE(namedAfterEach(ledger, amount, {{emptied}, {same}}), std::vector<bool>({false, false}));
+    const Body tokyo = settings([](LedgerSettings& s) { s.timeZoneID = "Asia/Tokyo"; });
+    QCOMPARE(namedAfterEach(ledger, amount, {{tokyo}, {same}}), std::vector<bool>({true, false}));
+}
+
+// Undo on the other ledger takes back the step the window's undo took back, not the refused change's own step above it.
+void RefusedChangeTests::anUndoTakesBackTheSameStepOnTheOtherLedger() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID first = addRow(ledger, account, "ALDER CAFE 0042");
+    const UUID second = addRow(ledger, account, "BIRCH BOOKS 17");
+    const UUID other = ledger.categories[1].id;
+    // A filing saved before the refusal, then taken back after it: the refused filing of the other row stays lost.
+    Ledger filed = ledger;
+    rememberedFiling(first, category, "Alder Cafe", false)(filed);
+    QCOMPARE(namedAfterEach(filed, rememberedFiling(second, other, "Birch Books", false), {{undo()}}),
+             std::vector<bool>({true}));
+    // Then the refused filing saved after all: nothing is lost.
+    QCOMPARE(namedAfterEach(filed, rememberedFiling(second, other, "Birch Books", false),
+                            {{undo()}, {rememberedFiling(second, other, "Birch Books", false), true}}),
              std::vector<bool>({true, false}));
 }
 

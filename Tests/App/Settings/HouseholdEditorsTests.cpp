@@ -226,6 +226,7 @@ private slots:
     void lastFourKeepsFourDigits();
     void accountRowSavesNameAndRefusesDelete();
     void applyDefaultStatusFollowsTheOutcome();
+    void applyDefaultPressedAgainAfterARefusalSaysItApplied();
     void cardPickerUsesTheEnginesLookUp();
     void addCategoryRefusesDuplicatesAndColours();
     void deleteCategorySheetCountsAndSaysWhatHappens();
@@ -494,6 +495,51 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     QTRY_VERIFY(!runtime->isSaving());
     mossbridge::testing::setReadOnly(fixture.dataFolder(), false);
     if (!runtime->errorMessage().isEmpty()) QCOMPARE(runtime->statusMessage(), QString());
+}
+
+// "Apply to Past Transactions" refused by the disk, then pressed again and saved, says it applied the default: its
+// body, made again after it ran over the ledger the refused press would have left (where nothing is left to apply),
+// leaves what its own run found.
+void HouseholdEditorsTests::applyDefaultPressedAgainAfterARefusalSaysItApplied() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    Account account = runtime->ledger().accounts[0];
+    account.setDefaultAssignment(SpendingAssignment::shared());
+    account.cardAssignments.clear();
+    {
+        // The account's transactions assigned to nothing of their own, so that the default reaches every one.
+        Ledger copy = runtime->ledger();
+        LedgerDelta delta = copy.upsertAccount(account);
+        std::vector<UUID> ids;
+        for (const LedgerTransaction& transaction : copy.transactions) {
+            if (transaction.accountID == account.id) ids.push_back(transaction.id);
+        }
+        QVERIFY(!ids.empty());
+        for (const UUID& id : ids) {
+            copy.transactions.update(id, [&](LedgerTransaction& transaction) {
+                transaction.spendingAssignment.reset();
+                transaction.inheritedAssignment = SpendingAssignment::unassigned();
+            });
+            delta.change(RecordKind::transaction, id);
+        }
+        QVERIFY(mossbridge::testing::saveCopy(*runtime, delta, copy));
+    }
+    AccountRow row(*runtime, account);
+    disk.failAt(1, /*sticky=*/true);
+    row.applyAccountDefault();
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+
+    runtime->setStatusMessage({});
+    const std::size_t steps = runtime->ledger().changes.size();
+    row.applyAccountDefault();
+    QTRY_VERIFY(!runtime->isSaving());
+    QCOMPARE(runtime->ledger().changes.size(), steps + 1);
+    QCOMPARE(runtime->statusMessage(), QString(AccountsSection::kAppliedStatus));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
 }
 
 void HouseholdEditorsTests::cardPickerUsesTheEnginesLookUp() {
@@ -864,7 +910,9 @@ void HouseholdEditorsTests::retriedAddTakesItsFailureOffTheBar_data() {
     QTest::addColumn<QString>("retried");
     QTest::addColumn<bool>("cleared");
     QTest::newRow("new category, same name") << false << "Allotment" << true;
-    QTest::newRow("new category, same name typed in other case") << false << "  allotment " << true;
+    // Had the first add been saved, the second would have added nothing: the category would read "Allotment", not
+    // "allotment", so the first add is lost. A person added again replaces the one the refused add would have made.
+    QTest::newRow("new category, same name typed in other case") << false << "  allotment " << false;
     QTest::newRow("new category, another name") << false << "Garden" << false;
     QTest::newRow("new person, same name") << true << "Robin" << true;
     QTest::newRow("new person, same name typed in other case") << true << " ROBIN  " << true;

@@ -212,6 +212,43 @@ public:
         return detail.merchantField()->text();
     }
 
+    // The detail pane's "Approve" of the transaction's suggestion, with "Remember for similar transactions" as given.
+    void detailApprove(const UUID& id, bool remember) {
+        const LedgerTransaction* transaction = runtime_.ledger().transaction(id);
+        QVERIFY(transaction);
+        SingleTransactionDetail detail(runtime_, *transaction, nullptr, SingleTransactionDetail::SourceLine());
+        QVERIFY(detail.approveButton());
+        detail.rememberSwitch()->setChecked(remember);
+        detail.approveButton()->click();
+        waitForSaves(runtime_);
+    }
+    // The detail pane's "Looks Right" of a transaction the model filed.
+    void detailLooksRight(const UUID& id) {
+        const LedgerTransaction* transaction = runtime_.ledger().transaction(id);
+        QVERIFY(transaction);
+        SingleTransactionDetail detail(runtime_, *transaction, nullptr, SingleTransactionDetail::SourceLine());
+        detail.looksRight();
+        waitForSaves(runtime_);
+    }
+
+    // The Import screen: the list emptied, the bank file `path` added and filed into `account` (unless the file
+    // names its account), then "Import".
+    void importFile(const QString& path, const UUID& account) {
+        ImportModel& imports = ImportModel::of(runtime_);
+        const auto idle = [&imports] { return QTest::qWaitFor([&imports] { return !imports.isBusy(); }, 20000); };
+        QVERIFY(idle());
+        imports.clear();
+        imports.add({path});
+        QVERIFY(idle());
+        QVERIFY(!imports.files().empty());
+        const ImportFile& file = imports.files().back();
+        if (!file.choice.isExisting()) imports.setChoice(ImportFile::AccountChoice::existing(account), file.id);
+        QVERIFY(idle());
+        imports.commit(QString());
+        QVERIFY(idle());
+        waitForSaves(runtime_);
+    }
+
     // Edit › Undo.
     void undo() {
         runtime_.undoLastChange();

@@ -64,6 +64,7 @@ private slots:
     void newWalletValidation_data();
     void newWalletValidation();
     void newWalletWithOpeningCash();
+    void newWalletPressedAgainAfterARefusalIsTheSameWallet();
     void manualEntryKindsAndSave();
     void cashMoveLinksABankEntry();
     void entryRowsShareOneAlignment_data();
@@ -338,6 +339,38 @@ void TransactionSheetsTests::newWalletWithOpeningCash() {
     QCOMPARE(entries[0]->amount, Cents{1234});
     QCOMPARE(entries[0]->kind, TransactionKind::transfer);
     QCOMPARE(entries[0]->rawDescription, std::string("Opening cash"));
+}
+
+// "Create Wallet" refused by the disk, then pressed again in the same sheet, makes the very wallet (and opening cash)
+// the refused press would have made: one wallet more, and nothing of the refusal is left unsaved.
+void TransactionSheetsTests::newWalletPressedAgainAfterARefusalIsTheSameWallet() {
+    FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    QVERIFY(waitForWorker(*runtime));
+    // The writes of an entry's safety backup, so that the disk refuses the entry's own write, after its backup.
+    disk.failAt(0);
+    QVERIFY(backUpBeforeImport(*runtime));
+    const std::int64_t backupWrites = disk.operations();
+    const std::size_t wallets = CashWallets::wallets(runtime->ledger()).size();
+    NewCashWalletSheet sheet(*runtime);
+    sheet.show();
+    sheet.nameField()->setText("Travel money");
+    sheet.openingField()->setText("12.34");
+    disk.failAt(backupWrites + 1, /*sticky=*/true);
+    saveAndWait(sheet, *runtime);
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the new cash wallet"),
+             qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCOMPARE(CashWallets::wallets(runtime->ledger()).size(), wallets);
+
+    saveAndWait(sheet, *runtime);
+    QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    QCOMPARE(CashWallets::wallets(runtime->ledger()).size(), wallets + 1);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
 }
 
 void TransactionSheetsTests::manualEntryKindsAndSave() {

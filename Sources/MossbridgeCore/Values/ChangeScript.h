@@ -1,0 +1,53 @@
+#pragma once
+
+// What a change drew the first time it was made, so that it can be made again over another copy of the ledger and
+// make the same records: the ids `UUID::random` handed it and the times it read as "now".
+//
+// What a script keeps true:
+//  1. While in use on a thread, ids come from its `ids` (see UUIDScript) and times from its `times`: first the ones it
+//     holds, in order, then fresh ones, which it keeps.
+//  2. Only the thread that put it in use is affected, and only until that use ends; uses nest, the innermost wins.
+//  3. `replay` marks a run that makes the change again after its first run: a body leaves what it tells its caller
+//     (a count, the outcome it read) only when `replayingChange()` is false.
+//  4. Made again over another ledger, a change may draw its ids for other records (a merchant that is there already
+//     draws none), so the undo step it records there may bear another id: `steps` tells, for a step of the ledger the
+//     change was first made on, the step that stands for it in the ledger it is made on now (`scriptedStep`).
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "Values/UUID.h"
+
+namespace mossbridge {
+
+struct ChangeScript {
+    UUIDScript ids;
+    // Seconds, as `Date` holds them.
+    std::vector<double> times;
+    bool replay = false;
+    std::map<UUID, UUID> steps;
+
+    class Use {
+    public:
+        explicit Use(ChangeScript& script);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        UUIDScript::Use ids_;
+        ChangeScript* outer_;
+        std::size_t outerNext_;
+    };
+};
+
+// "Now" as a change reads it, in seconds: while a script is in use on this thread, the next time it holds, else
+// `current`, which the script then keeps; `current` when none is in use.
+double scriptedNow(double current);
+// True while the script in use on this thread makes a change again.
+bool replayingChange();
+// The undo step that stands for `stepID` in the ledger the change in use is made on (see `ChangeScript::steps`).
+UUID scriptedStep(const UUID& stepID);
+
+}  // namespace mossbridge

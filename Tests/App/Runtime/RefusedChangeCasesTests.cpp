@@ -1,0 +1,516 @@
+// What stays on the error bar after a refused change, step by step, for the changes whose trace is more than one
+// record: an approval that names a merchant and may teach it, a typed merchant remembered, a savings goal kept in
+// the report currency of its moment, a new wallet, an import, a budget stored under an id of its own, and Undo
+// between. Each change is asked for the way its control asks for it, over a real data file whose disk refuses the
+// changes marked refused and takes the others. A refusal stays named exactly while the ledger as saved differs, as
+// the user sees it, from the ledger had the refused change been saved then and every save since made after it.
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "ChangeControls.h"
+#include "FaultyVFS.h"
+#include "../Import/ImportTestSupport.h"
+#include "Import/ImportModel.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/IntelligenceTasks.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Ledger/Ledger.h"
+#include "ModelTestLimits.h"
+#include "ReviewHousehold.h"
+#include "Rules/MerchantEditorSheet.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Transactions/ManualTransactionSheet.h"
+#include "Transactions/TransactionEntrySheets.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::numberedUUID;
+
+namespace {
+
+// The household: the Review household's card and charges (TACO SHACK 100 to 102, BOOK NOOK 110, a Zelle payment
+// 120), a cash wallet 11 and a euro account 12 (so that the reports offer a second currency), and a fourth category,
+// Groceries 23. Row 130 waits with a suggestion naming a merchant no ledger here has; row 131 was filed by the model
+// under its merchant Harbor News 200. Dining has a budget stored under an id of its own (300), as a file of an
+// earlier version keeps it; the monthly savings goal is 500.00 in dollars, the report currency.
+constexpr int kCard = 10, kWallet = 11, kEuroAccount = 12;
+constexpr int kDining = 20, kBooks = 21, kGroceries = 23;
+constexpr int kTaco = 100, kBookNook = 110, kSuggested = 130, kModelFiled = 131;
+constexpr int kHarborNews = 200, kOwnBudget = 300;
+
+Ledger casesHousehold() {
+    Ledger ledger = testing::reviewHousehold();
+    Account wallet;
+    wallet.id = numberedUUID(kWallet);
+    wallet.name = "Wallet";
+    wallet.type = AccountType::cash;
+    wallet.currency = "USD";
+    ledger.accounts.push_back(wallet);
+    Account euros;
+    euros.id = numberedUUID(kEuroAccount);
+    euros.name = "Euro Savings";
+    euros.type = AccountType::savings;
+    euros.currency = "EUR";
+    ledger.accounts.push_back(euros);
+    ledger.categories.push_back(LedgerCategory{numberedUUID(kGroceries), "Groceries", CategoryGroup::expense, 2});
+
+    LedgerTransaction suggested = testing::cardCharge(kSuggested, 10, -3'100, "LAKESIDE GRILL 77");
+    Suggestion suggestion;
+    suggestion.merchantName = "Lakeside Grill";
+    suggestion.categoryID = numberedUUID(kDining);
+    suggestion.kind = TransactionKind::expense;
+    suggestion.source = MatchMethod::ai;
+    suggestion.reason = "A grill by the lake.";
+    suggested.suggestion = suggestion;
+    suggested.method = MatchMethod::ai;
+    suggested.review = ReviewState::suggested;
+    ledger.transactions.put(suggested);
+
+    Merchant news;
+    news.id = numberedUUID(kHarborNews);
+    news.name = "Harbor News";
+    ledger.merchants.put(news);
+    LedgerTransaction filed = testing::cardCharge(kModelFiled, 11, -450, "HARBOR NEWS 12");
+    filed.kind = TransactionKind::expense;
+    filed.categoryID = numberedUUID(kBooks);
+    filed.merchantID = news.id;
+    filed.method = MatchMethod::ai;
+    filed.review = ReviewState::automatic;
+    ledger.transactions.put(filed);
+
+    ledger.budgets.push_back(Budget{numberedUUID(kOwnBudget), numberedUUID(kDining), 10'000});
+    ledger.settings.update([](LedgerSettings& settings) {
+        settings.reportCurrency = "USD";
+        settings.monthlySavingsGoal = 50'000;
+        settings.monthlySavingsGoalCurrency = "USD";
+    });
+    return ledger;
+}
+
+// The changes of the table, each as its control asks for it.
+enum class Change {
+    approveSuggested,            // the detail pane's "Approve" of row 130's suggestion
+    approveSuggestedRemembered,  // the same with "Remember for similar transactions"
+    categoryOfSuggested,         // the list's "Set Spending Category" › Dining on row 130
+    looksRightOfModelFiled,      // the detail pane's "Looks Right" on row 131
+    categoryOfModelFiled,        // the list's "Set Spending Category" › Dining on row 131
+    cornerBakeryRemembered,      // the detail's editor on row 100: "Corner Bakery" typed, Dining, remembered
+    cornerBakery,                // the same, not remembered
+    cornerBakeryOnBookNook,      // "Corner Bakery" typed on row 110, Dining, not remembered
+    categoryOfTaco,              // the list's "Set Spending Category" › Dining on row 100
+    booksBudget,                 // a budget of 60 typed for Books (touches nothing else here)
+    undo,                        // Edit › Undo
+    euros,                       // the reports' currency picker: EUR
+    dollars,                     // the reports' currency picker: USD
+    savingsGoal,                 // the savings goal typed: 500
+    savingsGoalEmptied,          // the savings goal field emptied
+    createWallet,                // "Create Wallet" of one "New cash wallet" sheet, kept open across its presses
+    importFirstFile,             // the Import screen: a bank file of two charges, imported into the card
+    importSecondFile,            // another file of one charge
+    diningBudgetEmptied,         // Dining's budget field emptied
+    diningBudget,                // an amount typed for Dining: 125
+};
+
+struct Step {
+    Change change;
+    bool refused = false;
+    // The refusals (counted from 0 in the order of the refused steps) named after this step, in order; absent: not
+    // looked at.
+    std::optional<QList<int>> named;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Step)
+
+namespace {
+
+Step saved(Change change, QList<int> named) { return Step{change, false, std::move(named)}; }
+Step refused(Change change, QList<int> named) { return Step{change, true, std::move(named)}; }
+
+// The table's changes over one runtime, through the screens' controls.
+class Controls {
+public:
+    Controls(LedgerRuntime& runtime, const QString& folder) : runtime_(runtime), controls_(runtime), folder_(folder) {}
+    ~Controls() { ImportModel::setAfterImport({}); }
+
+    void make(Change change) {
+        const UUID dining = numberedUUID(kDining);
+        switch (change) {
+            case Change::approveSuggested: controls_.detailApprove(numberedUUID(kSuggested), false); break;
+            case Change::approveSuggestedRemembered: controls_.detailApprove(numberedUUID(kSuggested), true); break;
+            case Change::categoryOfSuggested: controls_.listCategory({numberedUUID(kSuggested)}, "Dining"); break;
+            case Change::looksRightOfModelFiled: controls_.detailLooksRight(numberedUUID(kModelFiled)); break;
+            case Change::categoryOfModelFiled: controls_.listCategory({numberedUUID(kModelFiled)}, "Dining"); break;
+            case Change::cornerBakeryRemembered:
+                controls_.detailFiling(numberedUUID(kTaco), QStringLiteral("Corner Bakery"), TransactionKind::expense,
+                                       dining, true);
+                break;
+            case Change::cornerBakery:
+                controls_.detailFiling(numberedUUID(kTaco), QStringLiteral("Corner Bakery"), TransactionKind::expense,
+                                       dining, false);
+                break;
+            case Change::cornerBakeryOnBookNook:
+                controls_.detailFiling(numberedUUID(kBookNook), QStringLiteral("Corner Bakery"),
+                                       TransactionKind::expense, dining, false);
+                break;
+            case Change::categoryOfTaco: controls_.listCategory({numberedUUID(kTaco)}, "Dining"); break;
+            case Change::booksBudget: controls_.budget(numberedUUID(kBooks), "60"); break;
+            case Change::undo: controls_.undo(); break;
+            case Change::euros: QVERIFY(controls_.reportCurrency("EUR")); break;
+            case Change::dollars: QVERIFY(controls_.reportCurrency("USD")); break;
+            case Change::savingsGoal: controls_.savingsGoal("500"); break;
+            case Change::savingsGoalEmptied: controls_.savingsGoal(""); break;
+            case Change::createWallet: {
+                if (!wallet_) {
+                    wallet_ = std::make_unique<NewCashWalletSheet>(runtime_);
+                    wallet_->show();
+                    wallet_->nameField()->setText("Trip cash");
+                    wallet_->openingField()->setText("40");
+                }
+                QVERIFY(wallet_->isVisible());
+                wallet_->saveButton()->click();
+                mossbridge::testing::waitForSaves(runtime_);
+                break;
+            }
+            case Change::importFirstFile:
+                controls_.importFile(bankFile("Chase1234.csv",
+                                              "DEBIT,03/12/2026,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                                              "DEBIT,03/13/2026,HILLTOP HARDWARE,-31.00,DEBIT_CARD,69.00,,\n"),
+                                     numberedUUID(kCard));
+                break;
+            case Change::importSecondFile:
+                controls_.importFile(bankFile("Chase1234-april.csv",
+                                              "DEBIT,03/14/2026,RIVERSIDE BAKERY,-7.25,DEBIT_CARD,61.75,,\n"),
+                                     numberedUUID(kCard));
+                break;
+            case Change::diningBudgetEmptied: controls_.budget(dining, ""); break;
+            case Change::diningBudget: controls_.budget(dining, "125"); break;
+        }
+    }
+
+    NewCashWalletSheet* walletSheet() const { return wallet_.get(); }
+
+private:
+    // A bank export of the card's bank with the given rows, written into the test's folder once.
+    QString bankFile(const QString& name, const QByteArray& rows) {
+        const QString path = folder_ + "/inbox/" + name;
+        if (!QFile::exists(path)) {
+            testing::writeText(path, "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n" + rows);
+            // An import reads no model here: what runs after it would say on the bar that none is set up.
+            ImportModel::setAfterImport([](LedgerRuntime&) {});
+        }
+        return path;
+    }
+
+    LedgerRuntime& runtime_;
+    mossbridge::testing::ChangeControls controls_;
+    QString folder_;
+    std::unique_ptr<NewCashWalletSheet> wallet_;
+};
+
+// The line of the bar that names a refusal: the line the refusal added.
+QString addedLine(const QString& before, const QString& after) {
+    const QStringList was = before.split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : after.split('\n', Qt::SkipEmptyParts)) {
+        if (!was.contains(line)) return line;
+    }
+    return {};
+}
+
+}  // namespace
+
+class RefusedChangeCasesTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theBarNamesWhatASaveHasNotSetAgain_data();
+    void theBarNamesWhatASaveHasNotSetAgain();
+    void aChangeRefusedTwiceIsNamedOnce_data();
+    void aChangeRefusedTwiceIsNamedOnce();
+    void anEntryTheLedgerRefusesIsTheSheetsAlone_data();
+    void anEntryTheLedgerRefusesIsTheSheetsAlone();
+    void aModelRunsRefusalGoesOnceWhatItWouldSetIsSet_data();
+    void aModelRunsRefusalGoesOnceWhatItWouldSetIsSet();
+};
+
+void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    using C = Change;
+
+    // "Approve" files the row under a merchant it makes, and remembered it teaches that merchant the bank text: the
+    // list's category of the row sets neither.
+    QTest::newRow("Approve, then the list's category of its row")
+        << QList<Step>{refused(C::approveSuggested, {0}), saved(C::categoryOfSuggested, {0})};
+    QTest::newRow("Approve remembered, then the list's category of its row")
+        << QList<Step>{refused(C::approveSuggestedRemembered, {0}), saved(C::categoryOfSuggested, {0})};
+    QTest::newRow("Approve, then Approve again")
+        << QList<Step>{refused(C::approveSuggested, {0}), saved(C::approveSuggested, {})};
+    QTest::newRow("Approve remembered, then Approve remembered again")
+        << QList<Step>{refused(C::approveSuggestedRemembered, {0}), saved(C::approveSuggestedRemembered, {})};
+    QTest::newRow("Approve remembered, then Approve without Remember")
+        << QList<Step>{refused(C::approveSuggestedRemembered, {0}), saved(C::approveSuggested, {0})};
+    // "Looks Right" keeps the model's filing as the user's and teaches the merchant; the list's category does not.
+    QTest::newRow("Looks Right, then the list's category of its row")
+        << QList<Step>{refused(C::looksRightOfModelFiled, {0}), saved(C::categoryOfModelFiled, {0})};
+    QTest::newRow("Looks Right, then Looks Right again")
+        << QList<Step>{refused(C::looksRightOfModelFiled, {0}), saved(C::looksRightOfModelFiled, {})};
+
+    // A typed merchant remembered: the bank text it would learn and its category are written by none of these.
+    QTest::newRow("Corner Bakery remembered, then its row again unremembered, Undo, another row, an unrelated save")
+        << QList<Step>{refused(C::cornerBakeryRemembered, {0}), saved(C::cornerBakery, {0}), saved(C::undo, {0}),
+                       saved(C::cornerBakeryOnBookNook, {0}), saved(C::booksBudget, {0})};
+    QTest::newRow("Corner Bakery remembered, then the same again")
+        << QList<Step>{refused(C::cornerBakeryRemembered, {0}), saved(C::cornerBakeryRemembered, {})};
+
+    // The goal is kept in the report currency of its moment: typed again at its amount after the currency changed,
+    // it would move to euros, which no later change of the currency does.
+    QTest::newRow("the savings goal after a currency change, the currency back, then the goal in euros")
+        << QList<Step>{saved(C::euros, {}),          refused(C::savingsGoal, {0}), refused(C::dollars, {0, 1}),
+                       saved(C::dollars, {0}),       saved(C::euros, {0}),         saved(C::savingsGoal, {})};
+    // Emptying an empty goal writes nothing: there is nothing to lose.
+    QTest::newRow("the savings goal emptied when it is empty")
+        << QList<Step>{saved(C::savingsGoalEmptied, {}), refused(C::savingsGoalEmptied, {})};
+
+    // Pressed again in the same sheet, the wallet is the very one the refused press would have made.
+    QTest::newRow("Create Wallet, then pressed again")
+        << QList<Step>{refused(C::createWallet, {0}), saved(C::createWallet, {})};
+
+    // Imported again, the file's rows are all in the ledger; another file's are not those.
+    QTest::newRow("an import, then the same file again")
+        << QList<Step>{refused(C::importFirstFile, {0}), saved(C::importFirstFile, {})};
+    QTest::newRow("an import, then another file")
+        << QList<Step>{refused(C::importFirstFile, {0}), saved(C::importSecondFile, {0})};
+
+    // A budget is its category's budget whatever its id: an amount saved replaces the emptying.
+    QTest::newRow("a budget of an earlier version emptied, then an amount")
+        << QList<Step>{refused(C::diningBudgetEmptied, {0}), saved(C::diningBudget, {})};
+
+    // Undo takes back the saved change it undoes, not the refused one.
+    QTest::newRow("a category, then another save, then Undo of it")
+        << QList<Step>{refused(C::categoryOfTaco, {0}), saved(C::cornerBakeryOnBookNook, {0}), saved(C::undo, {0})};
+    // Saved after all, nothing of it is lost and it leaves the bar; the Undo that follows is the user's own choice.
+    QTest::newRow("a category, then the same saved, then Undo")
+        << QList<Step>{refused(C::categoryOfTaco, {0}), saved(C::categoryOfTaco, {}), saved(C::undo, {})};
+}
+
+void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain() {
+    QFETCH(QList<Step>, steps);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(casesHousehold());
+    Controls controls(*runtime, fixture.folder());
+
+    QStringList sentences;  // of each refusal, in order
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const QString before = runtime->errorMessage();
+        const int revision = runtime->revision();
+        if (step.refused) {
+            mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(step.change); });
+            QCOMPARE(runtime->revision(), revision);
+            sentences << addedLine(before, runtime->errorMessage());
+        } else {
+            controls.make(step.change);
+            QVERIFY2(runtime->revision() > revision || step.change == Change::savingsGoalEmptied,
+                     qPrintable(QString("step %1 was not saved: %2").arg(i).arg(runtime->errorMessage())));
+        }
+        if (QTest::currentTestFailed()) return;
+        if (!step.named) continue;
+        const QList<int>& named = *step.named;
+        const QString where = QString("after step %1: %2").arg(i).arg(runtime->errorMessage());
+        // What quitting asks about, and the bar.
+        QVERIFY2(runtime->unsavedChangeCount() == named.size(),
+                 qPrintable(QString("%1 named, not %2, ").arg(runtime->unsavedChangeCount()).arg(named.size()) + where));
+        if (named.isEmpty()) {
+            QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(where));
+        } else {
+            for (int refusal : named) {
+                QVERIFY2(!sentences[refusal].isEmpty() && runtime->errorMessage().contains(sentences[refusal]),
+                         qPrintable(QString("refusal %1 (%2) is not named ").arg(refusal).arg(sentences[refusal]) + where));
+            }
+            if (named.size() == 1) {
+                QCOMPARE(runtime->errorMessage(), sentences[named.front()]);
+                QCOMPARE(MainWindow::unsavedQuestionText(1), QString("1 change couldn't be saved."));
+            }
+        }
+    }
+}
+
+// The same change refused twice loses what it loses once: one sentence, counted once.
+void RefusedChangeCasesTests::aChangeRefusedTwiceIsNamedOnce_data() {
+    QTest::addColumn<Change>("change");
+    QTest::newRow("Approve remembered") << Change::approveSuggestedRemembered;
+    QTest::newRow("Looks Right") << Change::looksRightOfModelFiled;
+    QTest::newRow("Corner Bakery remembered") << Change::cornerBakeryRemembered;
+    QTest::newRow("the savings goal in euros") << Change::savingsGoal;
+    QTest::newRow("Create Wallet") << Change::createWallet;
+    QTest::newRow("an import") << Change::importFirstFile;
+    QTest::newRow("a budget of an earlier version emptied") << Change::diningBudgetEmptied;
+}
+
+void RefusedChangeCasesTests::aChangeRefusedTwiceIsNamedOnce() {
+    QFETCH(Change, change);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(casesHousehold());
+    Controls controls(*runtime, fixture.folder());
+    // In euros, so that the goal typed at its amount changes it.
+    if (change == Change::savingsGoal) controls.make(Change::euros);
+
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(change); });
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    const QString once = runtime->errorMessage();
+    QVERIFY2(once.startsWith("Mossbridge couldn't "), qPrintable(once));
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(change); });
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QCOMPARE(runtime->errorMessage(), once);
+    QVERIFY2(!once.contains('\n') && !once.endsWith(" changes)"), qPrintable(once));
+}
+
+// An entry the ledger's own check refuses writes nothing: the sheet says why and stays open, the bar names no lost
+// change once the sheet is cancelled, and the entry saved from a new sheet as it should be leaves nothing named.
+void RefusedChangeCasesTests::anEntryTheLedgerRefusesIsTheSheetsAlone_data() {
+    QTest::addColumn<bool>("correction");  // else a manual entry
+    QTest::newRow("a correction without its reason") << true;
+    QTest::newRow("a manual entry without a category") << false;
+}
+
+void RefusedChangeCasesTests::anEntryTheLedgerRefusesIsTheSheetsAlone() {
+    QFETCH(bool, correction);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(casesHousehold());
+    const UUID row = numberedUUID(kBookNook);
+    // A sheet filled in as the user would, with the reason or the category only when `complete`.
+    const auto sheetFor = [&](bool complete) -> std::unique_ptr<EntrySheet> {
+        if (correction) {
+            auto sheet = std::make_unique<TransactionCorrectionSheet>(*runtime, row);
+            sheet->amountField()->setText("-27.50");
+            if (complete) sheet->reasonField()->setPlainText("The receipt says 27.50.");
+            return sheet;
+        }
+        auto sheet = std::make_unique<ManualTransactionSheet>(*runtime, true);
+        sheet->setAccountID(numberedUUID(kWallet));
+        sheet->setEntryKind(ManualEntryKind::spending);
+        sheet->amountField()->setText("12.50");
+        sheet->descriptionField()->setText("Farmers market");
+        if (complete) sheet->setCategoryID(numberedUUID(kGroceries));
+        return sheet;
+    };
+    const int revision = runtime->revision();
+
+    std::unique_ptr<EntrySheet> first = sheetFor(false);
+    first->show();
+    first->saveButton()->click();
+    mossbridge::testing::waitForSaves(*runtime);
+    QCOMPARE(runtime->revision(), revision);
+    QVERIFY2(!first->shownError().isEmpty(), "the sheet does not say why");
+    QVERIFY(first->isVisible());
+    first->cancelButton()->click();
+    QTRY_VERIFY(!first->isVisible());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+
+    std::unique_ptr<EntrySheet> second = sheetFor(true);
+    second->show();
+    second->saveButton()->click();
+    mossbridge::testing::waitForSaves(*runtime);
+    QCOMPARE(runtime->revision(), revision + 1);
+    QTRY_VERIFY(!second->isVisible());
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+}
+
+// A model run's write refused: its filings, its suggestions or its tidied names. It goes once nothing of it is
+// lost: the run asked again and saved for the same rows, the rows it would suggest for filed by the user, the
+// merchant it would rename named by the user.
+void RefusedChangeCasesTests::aModelRunsRefusalGoesOnceWhatItWouldSetIsSet_data() {
+    QTest::addColumn<QString>("run");  // "filings", "suggestions", "tidying"
+    QTest::newRow("the run's filings, then the run asked again") << QStringLiteral("filings");
+    QTest::newRow("the run's suggestions, then the user files those rows") << QStringLiteral("suggestions");
+    QTest::newRow("tidied names, then the user names the merchant") << QStringLiteral("tidying");
+}
+
+void RefusedChangeCasesTests::aModelRunsRefusalGoesOnceWhatItWouldSetIsSet() {
+    using Reply = ScriptedModel::Reply;
+    QFETCH(QString, run);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    // The Review household, with a merchant whose name is still its bank text.
+    Ledger household = testing::reviewHousehold();
+    Merchant coffee;
+    coffee.id = numberedUUID(30);
+    coffee.name = "SQ *HARBOR COFFEE 88812";
+    coffee.keys = {"HARBOR COFFEE"};
+    household.merchants.put(coffee);
+    auto runtime = fixture.runtimeWith(household);
+    runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), run == "filings");
+    runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
+    // The model answers alike every time it is asked.
+    auto model = std::make_shared<ScriptedModel>();
+    model->setFallback([](const ModelRequest& request) {
+        if (request.prompt.find("Current name:") != std::string::npos)
+            return Reply::structured({{"name", "Harbor Coffee"}});
+        const bool taco = request.prompt.find("TACO SHACK") != std::string::npos;
+        return Reply::structured({{"merchant", taco ? "Taco Shack" : "Book Nook"},
+                                  {"category", taco ? "Dining" : "Books"},
+                                  {"kind", "expense"},
+                                  {"reason", "Seen before."}});
+    });
+    auto* controller = new IntelligenceController(
+        *runtime, ModelGateway(model, mossbridge::testing::sameModelLimits(std::chrono::seconds(5))));
+    const auto runOnce = [&] {
+        if (run == "tidying") {
+            // The run finds its candidates away from the window: it is under way once the model is asked.
+            const std::size_t before = model->requests().size();
+            controller->tidyMerchantNames();
+            QVERIFY(QTest::qWaitFor([&] { return model->requests().size() > before; }, 10'000));
+        } else {
+            controller->start(IntelligenceTasks::groupsAfterImport(runtime->ledger()));
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !controller->isGathering() && !controller->isSuggesting() && !controller->isTidying() &&
+                       !runtime->isSaving();
+            },
+            10'000));
+    };
+    const int revision = runtime->revision();
+    const std::size_t asked = model->requests().size();
+    mossbridge::testing::refusing(disk, *runtime, runOnce);
+    QVERIFY(model->requests().size() > asked);
+    QCOMPARE(runtime->revision(), revision);
+    QVERIFY2(runtime->unsavedChangeCount() >= 1, qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save "), qPrintable(runtime->errorMessage()));
+
+    if (run == "filings") {
+        runOnce();
+        QVERIFY(runtime->ledger().transaction(numberedUUID(100))->method == MatchMethod::ai);
+    } else if (run == "suggestions") {
+        mossbridge::testing::ChangeControls controls(*runtime);
+        controls.listCategory({numberedUUID(100), numberedUUID(101), numberedUUID(102), numberedUUID(110)}, "Dining");
+    } else {
+        MerchantEditorSheet sheet(*runtime, coffee.id);
+        QTRY_VERIFY(sheet.isLoaded());
+        sheet.nameField()->setText("Harbor Coffee Roasters");
+        QVERIFY(sheet.saveMerchant());
+        mossbridge::testing::waitForSaves(*runtime);
+        QCOMPARE(runtime->ledger().merchant(coffee.id)->name, std::string("Harbor Coffee Roasters"));
+    }
+    QCOMPARE(runtime->revision(), revision + 1);
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+}
+
+QTEST_MAIN(RefusedChangeCasesTests)
+#include "RefusedChangeCasesTests.moc"
