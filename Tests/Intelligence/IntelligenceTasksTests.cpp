@@ -16,6 +16,7 @@
 #include "LedgerFixtures.h"
 #include "Matching/MerchantText.h"
 #include "Reports/FinanceQueries.h"
+#include "SameRecords.h"
 #include "Values/ChangeScript.h"
 
 namespace mossbridge {
@@ -117,19 +118,7 @@ Ledger reviewLedger() {
     return b.build();
 }
 
-// The same records in the two collections, each as often, in whatever order they hold them.
-template <typename Records>
-bool sameRecords(const Records& a, const Records& b) {
-    std::vector<std::decay_t<decltype(*a.begin())>> left(a.begin(), a.end());
-    std::vector<std::decay_t<decltype(*b.begin())>> right(b.begin(), b.end());
-    if (left.size() != right.size()) return false;
-    for (const auto& record : left) {
-        const auto found = std::find(right.begin(), right.end(), record);
-        if (found == right.end()) return false;
-        right.erase(found);
-    }
-    return true;
-}
+using mossbridge::testing::sameRecords;
 
 // The ledger a write is made again over in a decision: every transaction filed by hand, every merchant's name locked,
 // so that the write, made again there, files, suggests and renames nothing.

@@ -8,6 +8,7 @@
 #include "Import/BankFileAnalysis.h"
 #include "Ledger/ImportFiles.h"
 #include "LedgerFixtures.h"
+#include "SameRecords.h"
 #include "Values/ChangeScript.h"
 
 namespace mossbridge {
@@ -39,19 +40,7 @@ ImportFile listed(const std::string& name, const std::string& bytes, const Ledge
 
 Ledger emptyLedger() { return Ledger::starter(); }
 
-// The same records in the two collections, each as often, in whatever order they hold them.
-template <typename Records>
-bool sameRecords(const Records& a, const Records& b) {
-    std::vector<std::decay_t<decltype(*a.begin())>> left(a.begin(), a.end());
-    std::vector<std::decay_t<decltype(*b.begin())>> right(b.begin(), b.end());
-    if (left.size() != right.size()) return false;
-    for (const auto& record : left) {
-        const auto found = std::find(right.begin(), right.end(), record);
-        if (found == right.end()) return false;
-        right.erase(found);
-    }
-    return true;
-}
+using mossbridge::testing::sameRecords;
 
 TEST(ImportFilesTest, BlockerTakesTheFirstThatHolds) {
     const Ledger ledger = emptyLedger();

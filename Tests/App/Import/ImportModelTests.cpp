@@ -11,10 +11,11 @@
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportView.h"
+#include "ImportTestSupport.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
-#include "ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
+#include "SameRecords.h"
 #include "Values/ChangeScript.h"
 
 using namespace mossbridge;
@@ -87,19 +88,7 @@ const QByteArray kChase = "Details,Posting Date,Description,Amount,Type,Balance,
 const QByteArray kOther = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
                           "DEBIT,02/01/2025,BAKERY,-3.00,DEBIT_CARD,1.00,,\n";
 
-// The same records in the two collections, each as often, in whatever order they hold them.
-template <typename Records>
-bool sameRecords(const Records& a, const Records& b) {
-    std::vector<std::decay_t<decltype(*a.begin())>> left(a.begin(), a.end());
-    std::vector<std::decay_t<decltype(*b.begin())>> right(b.begin(), b.end());
-    if (left.size() != right.size()) return false;
-    for (const auto& record : left) {
-        const auto found = std::find(right.begin(), right.end(), record);
-        if (found == right.end()) return false;
-        right.erase(found);
-    }
-    return true;
-}
+using mossbridge::testing::sameRecords;
 
 // The cards of `names` (written into the fixture's folder with their bytes) as the list shows them once read, the
 // first filed into `account` when given; the list is emptied first.
