@@ -73,6 +73,12 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent) : QSc
 
 // --- Text views ---------------------------------------------------------------------------------------------
 
+QSizePolicy wrappedTextPolicy() {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    return policy;
+}
+
 Caption::Caption(const QString& text, QWidget* parent) : WrappingLabel(text, parent) {
     setFont(Theme::captionFont());
     setForegroundRole(QPalette::PlaceholderText);
@@ -89,7 +95,7 @@ ErrorLabel::ErrorLabel(const QString& message, QWidget* parent) : QWidget(parent
     symbol_->setAlignment(Qt::AlignTop);
     text_ = new QLabel(message, this);
     text_->setWordWrap(true);
-    text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    text_->setSizePolicy(wrappedTextPolicy());
     layout->addWidget(symbol_, 0, Qt::AlignTop);
     layout->addWidget(text_, 1);
     recolor();

@@ -62,6 +62,12 @@ private:
     QVBoxLayout* column_;
 };
 
+// The size policy of a label whose text wraps: exactly as tall as its lines at the width its layout gives it, which
+// the layout asks it for. Its size hint, measured at a narrower width and so too tall, is no floor: a floor would
+// leave empty lines under the text, and make a page scroll on past its end. (A policy set by hand replaces the
+// label's own, its height for width included, until its text next changes: this one keeps it.)
+QSizePolicy wrappedTextPolicy();
+
 // Secondary text in the caption size that wraps onto as many lines as it needs, and never sets its layout's width.
 class Caption : public WrappingLabel {
     Q_OBJECT

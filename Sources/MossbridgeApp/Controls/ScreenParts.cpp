@@ -35,7 +35,7 @@ QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    label->setSizePolicy(wrappedTextPolicy());
     return label;
 }
 

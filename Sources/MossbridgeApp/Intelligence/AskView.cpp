@@ -178,8 +178,11 @@ QSize ExampleButton::sizeHint() const {
 }
 
 QSize ExampleButton::minimumSizeHint() const {
+    // As narrow as a few characters, and as low as its text on one line: the height at the width it is given is its
+    // height for that width, which its layout asks for. The height at the narrowest width would be a floor far above
+    // that, and the page would scroll on past its last box.
     const int width = kExamplePadding * 2 + kExampleSymbol + kExampleSymbolGap + fontMetrics().averageCharWidth() * 8;
-    return QSize(width, heightForWidth(width));
+    return QSize(width, sizeHint().height());
 }
 
 void ExampleButton::enterEvent(QEnterEvent* event) {

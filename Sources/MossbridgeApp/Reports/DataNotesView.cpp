@@ -131,7 +131,9 @@ void DataNotesView::rebuild() {
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         setInk(text, ink);
-        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        QSizePolicy policy = wrappedTextPolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Expanding);
+        text->setSizePolicy(policy);
         QWidget* control = actions(note);
         QHBoxLayout* row = symbolRow(symbol, text, control, 10);
         if (control != nullptr) row->insertSpacing(row->count() - 1, 8);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCollator>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -166,6 +167,12 @@ void MerchantEditorSheet::fillKeys() {
     }
     for (const std::string& key : keys_) {
         auto* row = new QWidget(holder);
+        row->setObjectName(QStringLiteral("bankText"));
+        row->setProperty("bankText", q(key));
+        // A forgotten bank text leaves its line blank: the lines under it, their "Forget" among them, stay put.
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto* text = ScreenParts::textLine(q(key), Theme::monospaced(Theme::calloutFont()), row);
@@ -182,7 +189,14 @@ void MerchantEditorSheet::fillKeys() {
 
 void MerchantEditorSheet::forgetKey(const std::string& key) {
     keys_.erase(std::remove(keys_.begin(), keys_.end(), key), keys_.end());
-    fillKeys();
+    for (QWidget* row : keyRows_->parentWidget()->findChildren<QWidget*>(QStringLiteral("bankText"))) {
+        if (row->property("bankText").toString() != q(key)) continue;
+        // The focus of the "Forget" pressed waits beside the list rather than move on to the next "Forget".
+        if (row->isAncestorOf(QApplication::focusWidget())) {
+            if (QWidget* beside = FocusHold::placeBeside(row)) beside->setFocus(Qt::OtherFocusReason);
+        }
+        row->hide();
+    }
 }
 
 QString MerchantEditorSheet::defaultChoice() const { return default_->currentData().toString(); }

@@ -16,7 +16,9 @@
 //     Cancel or Escape while the write still waits its turn takes it back and closes the sheet with nothing written;
 //     once its turn has started they wait for the outcome (`SheetSave`). A save and a merge of the merchant are two
 //     changes, each keyed by the merchant: one that goes through leaves the other's failure named.
-//  4. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
+//  4. Nothing moves under the pointer while the sheet is edited: a bank text forgotten leaves its line blank until the
+//     sheet closes, so the next "Forget" and what lies under the list stay where they were.
+//  5. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
 //     or "Merge", does nothing, and never cancels the sheet (`SheetKeys`).
 
 #include <functional>
@@ -64,6 +66,7 @@ public:
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
 
+    // Forgets `key`; its line stays, blank.
     void forgetKey(const std::string& key);
     // The buttons' actions; each returns whether the change was handed to the runtime (false: nothing asked for,
     // or the user said no). The sheet closes once it was saved.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
 #include "Review/RuleText.h"
+#include "Rules/HeldColumn.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
 #include "Values/TextUtil.h"
@@ -66,9 +68,11 @@ ErrorLabel* errorLabel(QWidget* parent) {
 // however it came to it (Tab, Shift+Tab, a click, the sheet opening); at each key typed into it; and when the form's
 // room or content changes under it. As a field takes the focus, the lines that belong to it (its caption, its
 // message, or the line kept for its message) come into view with it, and so does a little of what is
-// around it when the form has the room. While it is typed in, a field in view stays where it is: a message appearing
-// under it never scrolls it away from the pointer. Nothing else scrolls the form: scrolled away by the user, it stays
-// so until the next key.
+// around it when the form has the room; a message that may come under the field (a bound's) has its room brought into
+// view with it while it does not show, so that it shows with the field when it comes. While it is typed in, a field in
+// view stays where it is: a message appearing under it never scrolls it away from the pointer, and the form keeps
+// where it is scrolled (`HeldColumn`) until the field is left, whatever the room beside it does. Nothing else scrolls
+// the form: scrolled away by the user, it stays so until the next key.
 class FormArea : public QScrollArea {
 public:
     explicit FormArea(QWidget* parent) : QScrollArea(parent) {
@@ -87,14 +91,23 @@ public:
         }
     }
 
-    // `lines` come into view with `field` while they show.
-    void keepWith(QWidget* field, QWidgetList lines) { companions_.push_back({field, std::move(lines)}); }
+    // `lines` come into view with `field` while they show; the room of `message`, right under the field, comes into
+    // view with it while the message does not show.
+    void keepWith(QWidget* field, QWidgetList lines, QWidget* message = nullptr) {
+        companions_.push_back({field, std::move(lines), message});
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != widget() && watched->isWidgetType()) {
             if (event->type() == QEvent::FocusIn) {
                 bringIntoView(static_cast<QWidget*>(watched), true);
+            } else if (event->type() == QEvent::FocusOut) {
+                // A menu's list or another window taking the focus for a while leaves the field in use.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                    if (auto* column = qobject_cast<HeldColumn*>(widget())) column->letGo();
+                }
             } else if (event->type() == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 const bool modifierAlone = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
@@ -113,6 +126,7 @@ private:
     struct Companions {
         QWidget* field;
         QWidgetList lines;
+        QWidget* message;
     };
 
     // `arriving`: the field is taking the focus, rather than being typed in or having the form change around it.
@@ -130,6 +144,12 @@ private:
             if (companions.field != field) continue;
             for (const QWidget* line : companions.lines) {
                 if (line->isVisibleTo(content)) whole |= placeOf(line);
+            }
+            if (companions.message && !companions.message->isVisibleTo(content)) {
+                const QWidget* message = companions.message;
+                const int height = message->hasHeightForWidth() ? message->heightForWidth(field->width())
+                                                                : message->sizeHint().height();
+                whole.setBottom(std::max(whole.bottom(), placeOf(field).bottom() + margin_ + height));
             }
         }
         QRect wanted = whole.adjusted(0, -margin_, 0, margin_);
@@ -150,10 +170,10 @@ private:
 
 }  // namespace
 
-// The room of the box of what the rule would do. It asks for the height the box has needed at its tallest since it
-// first showed, at the width of the form beside it, and never less, so the box coming, going or losing lines moves
-// nothing around it; the box stands at its top. Short of that height the room gives way, down to the box's summary,
-// and the rest of the box scrolls in it.
+// The room of the box of what the rule would do. It asks for the height the box needs now, at the width of the form
+// beside it: a box that loses lines gives that room to the form above it rather than leave a blank band over the
+// buttons (the form keeps where it is scrolled meanwhile, so no field moves). Short of that height the room gives
+// way, down to the box's summary, and the rest of the box scrolls in it.
 class RuleEditorSheet::PreviewRoom : public QScrollArea {
 public:
     PreviewRoom(QGroupBox* box, QWidget* alongside, QWidget* parent)
@@ -172,7 +192,7 @@ public:
         setWidget(content);
     }
 
-    // Grows the room to what the box needs now; called as its lines change.
+    // Fits the room to what the box needs now; called as its lines change.
     void fit() {
         const QWidget* content = widget();
         const int width = alongside_->width();
@@ -183,9 +203,9 @@ public:
             floor += lines->contentsMargins().top() + lines->contentsMargins().bottom();
             if (QLayoutItem* summary = lines->itemAt(0)) floor += summary->sizeHint().height();
         }
-        if (needed <= room_ && floor <= floor_) return;
-        room_ = std::max(room_, needed);
-        floor_ = std::max(floor_, floor);
+        if (needed == room_ && floor == floor_) return;
+        room_ = needed;
+        floor_ = floor;
         updateGeometry();
     }
 
@@ -242,7 +262,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
+    auto* body = new HeldColumn(scroll);
     fields_ = body;
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -324,10 +344,10 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     column->addWidget(scroll, 1);
     scroll->watchFields(spacing);
     scroll->keepWith(pattern_, {patternLine});
-    scroll->keepWith(minimum_, {lowerCaption, minimumError_});
-    scroll->keepWith(maximum_, {upperCaption, maximumError_});
+    scroll->keepWith(minimum_, {lowerCaption, minimumError_}, minimumError_);
+    scroll->keepWith(maximum_, {upperCaption, maximumError_}, maximumError_);
 
-    // The box's room: shown with the box's first showing.
+    // The box's room: shown with the box.
     previewBox_ = ScreenParts::sectionBox(QStringLiteral("What this rule would do"), 6, this);
     previewBox_->setObjectName(QStringLiteral("rulePreview"));
     previewLines_ = ScreenParts::columnOf(previewBox_);
@@ -397,6 +417,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &RuleEditorSheet::fieldsChanged);
     fieldsChanged();
 }
+
 
 // A preview still running when the sheet closes works on its own copies and finishes unobserved: closing never
 // waits for it.
@@ -546,6 +567,11 @@ bool RuleEditorSheet::canSave() const {
 }
 
 void RuleEditorSheet::fieldsChanged() {
+    // A field of the form in use keeps its place while what is around it changes: the box's room given back to the
+    // form, or a message going, leave the form where it is scrolled.
+    if (QWidget* focused = QApplication::focusWidget(); focused && fields_->isAncestorOf(focused)) {
+        fields_->hold();
+    }
     if (const auto error = regexError()) {
         regexError_->setMessage(*error);
         regexError_->show();
@@ -553,16 +579,21 @@ void RuleEditorSheet::fieldsChanged() {
         regexError_->hide();
     }
     const RuleBounds bounds = RuleBounds::read(s(minimum_->text()), s(maximum_->text()));
-    minimumError_->setMessage(bounds.minimumError ? q(*bounds.minimumError) : QString());
+    // Hidden, a bound's message holds its longer sentence, whose room comes into view with the field.
+    minimumError_->setMessage(q(bounds.minimumError.value_or(RuleBounds::kUnreadable)));
     minimumError_->setVisible(bounds.minimumError.has_value());
-    maximumError_->setMessage(bounds.maximumError ? q(*bounds.maximumError) : QString());
+    maximumError_->setMessage(q(bounds.maximumError.value_or(RuleBounds::kUnreadable)));
     maximumError_->setVisible(bounds.maximumError.has_value());
     save_->setEnabled(canSave());
     // Fields that make no rule have nothing to preview: the figures of the rule they made before go at once.
     const bool shown = previewable();
     if (!shown) clearPreview();
+    // A pattern that isn't valid matches nothing: the box says so at once, and gives the room of its lines to the
+    // form, so that the pattern's message shows with the field.
+    if (shown && regexError()) showPreview(RulePreview{});
     previewBox_->setVisible(shown);
-    if (shown) previewPlace_->show();
+    // Without the box its room is the form's.
+    previewPlace_->setVisible(shown);
     schedulePreview();
 }
 

@@ -23,16 +23,19 @@
 //     thread pool, and a result that an edit has since overtaken is dropped. The box stands while the text is not
 //     empty; a pattern that is not valid matches nothing, and the box says so. It shows only what the fields say:
 //     while they make no rule (a bound that can't be read) the box is empty and hidden, and the figures of the last
-//     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons. Once
-//     shown, the room it asks for never shrinks while the sheet is open (the box coming, going or changing its lines
-//     leaves blank room rather than give it back), so the box never moves the form's fields by itself.
+//     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons. Its
+//     room is what it needs now: a box that goes or loses lines gives its room to the form, never a blank band over
+//     the buttons, and the form keeps where it is scrolled while a field of it is in use, so the box going moves no
+//     field.
 //  6. The header and the buttons always show whole, and nothing is drawn over the buttons. Between them the box's
 //     room takes what it asks for as long as the form keeps two rows (the field typed in and the line under it); on
 //     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it.
 //  7. The field of the form that has the focus is in view whenever the user reaches it or types in it: it is
 //     scrolled whole into view when it takes the focus (by Tab, Shift+Tab, a click, or the sheet opening), at each key
 //     typed into it, and when the form's room changes under it (the box's room first showing, the sheet resized).
-//     The form moves only for that: scrolled away by the wheel, it stays where the user left it until the next key.
+//     A field taking the focus brings with it the room of the message that may come under it, so the message shows
+//     with the field when it comes. The form moves only for that: scrolled away by the wheel, it stays where the user
+//     left it until the next key. While a field is typed in, nothing around it moves it (`HeldColumn`).
 //  8. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
 //     does nothing, and never cancels the sheet (`SheetKeys`).
 
@@ -59,6 +62,7 @@
 
 namespace mossbridge {
 
+class HeldColumn;
 class LedgerRuntime;
 class SheetSave;
 
@@ -120,7 +124,7 @@ public:
     void reject() override;
 
 protected:
-    // Keeps the preview's room as tall as the box has been.
+    // Fits the preview's room to the box as its lines change.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
@@ -167,7 +171,7 @@ private:
     QComboBox* outcome_;
     QComboBox* category_;
     QLabel* categoryLabel_;
-    QWidget* fields_;
+    HeldColumn* fields_;
     SavingButton* delete_ = nullptr;
     SavingButton* save_;
     QPushButton* cancel_;

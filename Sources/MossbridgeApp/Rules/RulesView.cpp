@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <QCollator>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "Controls/SavingButton.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
+#include "Rules/HeldColumn.h"
 #include "Rules/MerchantEditorSheet.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
@@ -186,7 +188,8 @@ RulesView::RulesView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent),
                        "Mossbridge, then the built-in rules and merchant list."),
         this);
     layout->addWidget(page_);
-    auto* content = new QWidget;
+    auto* content = new HeldColumn(page_->scrollArea());
+    content_ = content;
     content->setObjectName(QStringLiteral("rulesContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 16);
@@ -277,7 +280,12 @@ QWidget* RulesView::merchantsBox(QWidget* parent) {
     search_->setPlaceholderText(QStringLiteral("Search merchants"));
     search_->setMaximumWidth(300);
     search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textChanged, this, &RulesView::showMerchants);
+    // Typed in, the search keeps the page where it is: the list it shrinks leaves its room until the search is left.
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        if (search_->hasFocus()) content_->hold();
+        showMerchants();
+    });
+    search_->installEventFilter(this);
     column->addWidget(search_);
     noMerchants_ =
         ScreenParts::caption(QStringLiteral("Merchants appear here as you import and review transactions."), merchants);
@@ -377,6 +385,15 @@ void RulesView::showMerchants() {
             row->showMerchant(merchant, found == merchantUse_.end() ? 0 : found->second, ledger);
         });
     noMerchants_->setVisible(shown.empty());
+}
+
+bool RulesView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::FocusOut) {
+        // A menu or another window taking the focus for a while leaves the search in use.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) content_->letGo();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<RuleRow*> RulesView::ruleRows() const {

@@ -16,6 +16,9 @@
 //     screen shows the ledger as it still is.
 //  3. "Remove Unused Merchants" saves once, asks nothing and says nothing: what it removes (merchants no
 //     transaction, bank text or default filing uses) holds nothing of the household's.
+//  4. Typed in, the merchant search keeps the page where it is scrolled: the list it narrows leaves its room blank
+//     under it until the search is left, so the search stays where it is in the window; left, the page gives that
+//     room back as the user scrolls up through it, and ends where its content ends (`HeldColumn`).
 
 #include <functional>
 #include <memory>
@@ -40,6 +43,7 @@ namespace mossbridge {
 class Ledger;
 struct LedgerDelta;
 class LedgerRuntime;
+class HeldColumn;
 class MerchantEditorSheet;
 class RuleEditorSheet;
 class SavingButton;
@@ -132,6 +136,10 @@ public:
     // Removes the merchants nothing uses, in one save.
     void removeUnusedMerchants();
 
+protected:
+    // Lets the page end where its content ends once the search is left.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ledgerChanged();
     void showRules();
@@ -144,6 +152,7 @@ private:
 
     LedgerRuntime& runtime_;
     ScreenParts::PageFrame* page_;
+    HeldColumn* content_ = nullptr;
     QLabel* noRules_ = nullptr;
     QWidget* ruleList_ = nullptr;
     std::unique_ptr<KeyedRows<RuleRow>> rules_;

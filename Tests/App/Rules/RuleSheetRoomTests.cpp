@@ -1,9 +1,12 @@
 // The rule sheet shares its height between the form, the box of what the rule would do and the buttons, at every
 // size from its smallest up: the box gives way before the buttons do and never draws over them, the field typed in
-// is always in view, and every field the focus reaches (by Tab, Shift+Tab or a click) comes into view.
+// is always in view, and every field the focus reaches (by Tab, Shift+Tab or a click) comes into view. While a field
+// is typed in it stays where it is, its message shows with it, and a box that goes or shrinks gives its room to the
+// form rather than to a blank band; left, the form ends where its content ends.
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,11 +15,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
 #include <QTest>
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
+#include "Appearance/Theme.h"
 #include "ReviewTestSupport.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
@@ -158,6 +163,34 @@ void resizeTo(RuleEditorSheet& sheet, QSize size) {
 
 const QSize kSizes[] = {{560, 460}, {560, 560}, {640, 640}};
 
+// Lays the sheet out for what was just typed, without waiting for the preview.
+void layOut() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The height of blank band between the form and the buttons: what the form, the box and the spacing between them
+// leave.
+int bandOverButtons(const RuleEditorSheet& sheet) {
+    const QRect form = shownPart(formOf(sheet)->viewport(), &sheet);
+    const int spacing = sheet.layout()->spacing();
+    int band = rectIn(sheet.cancelButton(), &sheet).top() - (form.bottom() + 1) - spacing;
+    if (sheet.previewBox()->isVisible()) band -= shownPart(sheet.previewBox(), &sheet).height() + spacing;
+    return band;
+}
+
+// Where the content of `area` ends: the bottom of the lowest widget it shows, and its layout's margin under it.
+int contentEnd(const QScrollArea* area) {
+    const QWidget* content = area->widget();
+    int end = 0;
+    for (const QWidget* part : content->findChildren<QWidget*>()) {
+        if (part->isVisibleTo(content)) end = std::max(end, part->mapTo(content, QPoint(0, part->height())).y());
+    }
+    return end + content->layout()->contentsMargins().bottom();
+}
+
 QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
 }  // namespace
@@ -177,6 +210,8 @@ private slots:
     void thePartsStayApartAtEverySize();
     void aMessageUnderTheFieldTypedInMovesNothing_data();
     void aMessageUnderTheFieldTypedInMovesNothing();
+    void theFieldTypedInKeepsItsPlaceAndItsMessageInView_data();
+    void theFieldTypedInKeepsItsPlaceAndItsMessageInView();
 };
 
 void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
@@ -470,6 +505,121 @@ void RuleSheetRoomTests::aMessageUnderTheFieldTypedInMovesNothing() {
     QCOMPARE(rectIn(typedIn, &sheet), before);
     const QStringList faults = layoutFaults(sheet);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    // Heights in bands, each a row of its own.
+    const QList<std::pair<int, int>> bands = {{460, 519}, {520, 579}, {580, 640}};
+    for (int width : {560, 600}) {
+        for (auto [lowest, highest] : bands) {
+            const QString at = QStringLiteral("%1 wide, %2-%3 high, ").arg(width).arg(lowest).arg(highest);
+            QTest::newRow(qPrintable(at + "abc at least")) << width << "minimum" << "abc" << lowest << highest;
+            QTest::newRow(qPrintable(at + "abc at most")) << width << "maximum" << "abc" << lowest << highest;
+            QTest::newRow(qPrintable(at + "invalid pattern")) << width << "pattern" << "(" << lowest << highest;
+            QTest::newRow(qPrintable(at + "six rows")) << width << "pattern" << "A" << lowest << highest;
+        }
+    }
+}
+
+// At heights from the smallest to the one the sheet opens at (see the loop). The text "A" (six rows in the box) typed first
+// unless the six rows are what is typed; then the field is reached by Tab and typed in a key at a time: an amount
+// that can't be read (the box goes), a pattern that isn't valid (the box keeps its summary), or the text that brings
+// the six rows. After every key: the field is where it was drawn before the first, the message about it is whole in
+// view, and no band taller than one line stands between the form and the buttons. Left, the form scrolled up and to
+// its end ends where its content ends.
+void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView() {
+    QFETCH(int, width);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    const int line = QFontMetrics(Theme::bodyFont()).lineSpacing();
+    const bool regex = typed == "(";
+    // Every eighth height on the narrow sheet and every thirtieth on the wider one, each band's ends included: every
+    // height made the program run for minutes, and the layout changes only where a line comes or goes.
+    std::vector<int> heights;
+    for (int height = lowest; height < highest; height += width == 560 ? 8 : 30) heights.push_back(height);
+    heights.push_back(highest);
+    for (const int height : heights) {
+        const QString at = QStringLiteral("at %1x%2").arg(width).arg(height);
+        RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+        choose(sheet.outcomeMenu(), "Transfer");
+        if (regex) choose(sheet.matchMenu(), "matches pattern");
+        open(sheet, {width, height});
+        if (QTest::currentTestFailed()) return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.patternField()));
+        if (typed != "A") {
+            QTest::keyClick(sheet.patternField(), 'A');
+            settle(sheet);
+            QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+                     static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+        }
+        QLineEdit* typedIn = field == "pattern" ? sheet.patternField()
+                             : field == "minimum" ? sheet.minimumField()
+                                                  : sheet.maximumField();
+        while (QApplication::focusWidget() != typedIn) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != from);
+        }
+        layOut();
+        const QRect before = rectIn(typedIn, &sheet);
+        QWidget* message = field == "pattern" ? sheet.findChild<ErrorLabel*>("patternError")
+                           : field == "minimum" ? sheet.minimumError()
+                                                : sheet.maximumError();
+        auto check = [&](const QString& when) {
+            const QString where = at + ", " + when;
+            // The box's first showing takes its room from the form, and may move the field typed in.
+            QVERIFY2(typed == "A" || rectIn(typedIn, &sheet) == before,
+                     qPrintable(where + ": the field moved from " + describe(before) + " to " +
+                                describe(rectIn(typedIn, &sheet))));
+            if (typed != "A") {
+                QVERIFY2(message->isVisible(), qPrintable(where));
+                QVERIFY2(wholeInView(message, &sheet),
+                         qPrintable(where + ": the message shows " + describe(shownPart(message, &sheet)) + " of " +
+                                    describe(rectIn(message, &sheet))));
+            }
+            const int band = bandOverButtons(sheet);
+            QVERIFY2(band <= line, qPrintable(where + QStringLiteral(": a band of %1 px over the buttons").arg(band)));
+            const QStringList faults = layoutFaults(sheet);
+            QVERIFY2(faults.isEmpty(), qPrintable(where + ": " + faults.join(QStringLiteral("; "))));
+        };
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(typedIn, typed[i].toLatin1());
+            layOut();
+            check(QStringLiteral("after \"%1\"").arg(typed.left(i + 1)));
+            if (QTest::currentTestFailed()) return;
+        }
+        settle(sheet);
+        check(QStringLiteral("with the preview of \"%1\"").arg(typed));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(sheet.saveButton()->isEnabled(), typed == "A");
+
+        // Left, the form gives back the room it kept once scrolled up through it.
+        QTest::keyClick(typedIn, Qt::Key_Tab);
+        layOut();
+        QScrollBar* bar = formOf(sheet)->verticalScrollBar();
+        bar->setValue(0);
+        layOut();
+        bar->setValue(bar->maximum());
+        layOut();
+        if (bar->maximum() > 0) {
+            QVERIFY2(contentEnd(formOf(sheet)) == bar->value() + formOf(sheet)->viewport()->height(),
+                     qPrintable(at + QStringLiteral(": the form ends at %1, scrolled to %2 + %3")
+                                         .arg(contentEnd(formOf(sheet)))
+                                         .arg(bar->value())
+                                         .arg(formOf(sheet)->viewport()->height())));
+        }
+    }
 }
 
 QTEST_MAIN(RuleSheetRoomTests)

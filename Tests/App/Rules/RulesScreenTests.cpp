@@ -41,6 +41,7 @@
 #include "Controls/SavingButton.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "ShownWindow.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -168,6 +169,9 @@ private slots:
     void thePreviewStaysInViewWhileThePatternIsTyped();
     void aSaveLeavesAnotherChangesFailureNamed_data();
     void aSaveLeavesAnotherChangesFailureNamed();
+    void theSearchStaysPutWhileItNarrowsTheList_data();
+    void theSearchStaysPutWhileItNarrowsTheList();
+    void forgettingABankTextMovesNothingUnderThePointer();
 };
 
 void RulesScreenTests::screenListsRulesBuiltInsAndMerchants() {
@@ -1285,6 +1289,148 @@ void RulesScreenTests::aSaveLeavesAnotherChangesFailureNamed() {
     QTRY_VERIFY(!runtime->isSaving());
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     QCOMPARE(runtime->errorMessage(), failure);
+}
+
+void RulesScreenTests::theSearchStaysPutWhileItNarrowsTheList_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("scrolled");
+    for (QSize size : {QSize(1240, 820), QSize(1000, 680)}) {
+        for (const char* place : {"top", "middle", "end"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(place)))
+                << size << QString::fromLatin1(place);
+        }
+    }
+}
+
+// In the main window, the page scrolled to its top, its middle or its end: a few merchants' names typed into the
+// search a letter at a time narrow the list under it, and deleted a letter at a time widen it again. At every prefix
+// the search is drawn where it was in the window, and the list holds the merchants whose names hold it. Left, the
+// search stays put too; scrolled up and back down to its end, the page ends where its content ends.
+void RulesScreenTests::theSearchStaysPutWhileItNarrowsTheList() {
+    QFETCH(QSize, size);
+    QFETCH(QString, scrolled);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow shown(fixture.runtimeWithDemoLedger(), size);
+    if (QTest::currentTestFailed()) return;
+    shown.runtime->setSection(AppSection::rules);
+    QCoreApplication::processEvents();
+    auto* view = shown.window.findChild<RulesView*>();
+    QVERIFY(view);
+    QLineEdit* search = view->searchField();
+    QScrollArea* page = view->findChild<QScrollArea*>();
+    QScrollBar* bar = page->verticalScrollBar();
+    auto layOut = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    auto drawnAt = [&] { return search->mapTo(&shown.window, QPoint(0, 0)); };
+    layOut();
+    QTRY_VERIFY(bar->maximum() > 0);
+
+    // The first, a middle and the last name listed, and one that opens as the names most often do.
+    const QStringList all = view->listedMerchants();
+    QStringList names;
+    for (const QString& name : all) {
+        if (name.size() > 1 && QString::fromLatin1(name.toLatin1()) == name) names << name;
+    }
+    QVERIFY(names.size() >= 3);
+    names = {names.front(), names[names.size() / 2], names.back(), "Tay"};
+
+    for (const QString& name : names) {
+        search->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(search->hasFocus());
+        bar->setValue(scrolled == "top" ? 0 : scrolled == "middle" ? bar->maximum() / 2 : bar->maximum());
+        layOut();
+        const QPoint before = drawnAt();
+        QStringList prefixes;
+        for (qsizetype i = 1; i <= name.size(); ++i) prefixes << name.left(i);
+        for (qsizetype i = name.size() - 1; i >= 0; --i) prefixes << name.left(i);
+        for (const QString& prefix : prefixes) {
+            if (prefix.size() > search->text().size()) {
+                QTest::keyClick(search, prefix.back().toLatin1());
+            } else {
+                QTest::keyClick(search, Qt::Key_Backspace);
+            }
+            layOut();
+            QCOMPARE(search->text(), prefix);
+            QStringList listed;
+            for (const QString& merchant : all) {
+                if (merchant.contains(prefix.trimmed(), Qt::CaseInsensitive)) listed << merchant;
+            }
+            QCOMPARE(view->listedMerchants(), listed.mid(0, RulesView::kMerchantRows));
+            QVERIFY2(drawnAt() == before, qPrintable(QStringLiteral("after \"%1\": the search is drawn at %2, was at %3")
+                                                        .arg(prefix)
+                                                        .arg(drawnAt().y())
+                                                        .arg(before.y())));
+        }
+
+        // Left for the list: nothing moves; the page gives back the room it kept as it is scrolled up.
+        QTest::keyClicks(search, name.left(2));
+        layOut();
+        const QPoint typed = drawnAt();
+        view->findChild<QPushButton*>("newRule")->setFocus(Qt::TabFocusReason);
+        layOut();
+        QCOMPARE(drawnAt(), typed);
+        search->clear();
+        layOut();
+        bar->setValue(0);
+        layOut();
+        bar->setValue(bar->maximum());
+        layOut();
+        QWidget* content = page->widget();
+        int end = 0;
+        for (const QWidget* part : content->findChildren<QWidget*>()) {
+            if (part->isVisibleTo(content)) end = std::max(end, part->mapTo(content, QPoint(0, part->height())).y());
+        }
+        end += content->layout()->contentsMargins().bottom();
+        QCOMPARE(bar->value() + page->viewport()->height(), std::max(end, page->viewport()->height()));
+    }
+}
+
+// Each "Forget" of a merchant with three bank texts clicked in turn: the line forgotten goes blank, and the "Forget"
+// buttons left and "Merge" are drawn where they were; the focus does not move on to the next "Forget".
+void RulesScreenTests::forgettingABankTextMovesNothingUnderThePointer() {
+    AppFixture fixture;
+    Ledger ledger = fixture.demoLedger();
+    const Merchant* used = usedMerchant(ledger);
+    QVERIFY(used);
+    const UUID merchantID = used->id;
+    const std::vector<std::string> texts = {"FIRST TEXT", "SECOND TEXT", "THIRD TEXT"};
+    ledger.merchants.update(merchantID, [&](Merchant& merchant) { merchant.keys = texts; });
+    auto runtime = fixture.runtimeWith(ledger);
+    RulesView view(*runtime);
+    view.resize(1000, 680);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.editMerchant(merchantID);
+    MerchantEditorSheet* sheet = view.merchantEditor();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    const QList<QPushButton*> forgets = sheet->findChildren<QPushButton*>("forget");
+    QCOMPARE(forgets.size(), qsizetype(3));
+    auto drawn = [sheet](const QWidget* widget) {
+        return widget->isVisible() ? widget->mapTo(sheet, QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    for (qsizetype i = 0; i < forgets.size(); ++i) {
+        QList<QPoint> before;
+        for (const QPushButton* button : forgets) before << drawn(button);
+        const QPoint merge = drawn(sheet->mergeButton());
+        QTest::mouseClick(forgets[i], Qt::LeftButton);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(sheet->keys(), std::vector<std::string>(texts.begin() + i + 1, texts.end()));
+        QVERIFY(!forgets[i]->isVisible());
+        for (qsizetype j = i + 1; j < forgets.size(); ++j) QCOMPARE(drawn(forgets[j]), before[j]);
+        QCOMPARE(drawn(sheet->mergeButton()), merge);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(!focused || focused->objectName() != "forget", "the focus moved on to the next \"Forget\"");
+    }
+    sheet->reject();
 }
 
 QTEST_MAIN(RulesScreenTests)
