@@ -428,10 +428,6 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     // waits; any other runs the body first, so that a body that fails or changes nothing leaves no backup behind.
     if (change.away ? !(backUp() && apply()) : !apply()) return out;
     out.key = changeKey(change, &delta);
-    if (change.quietWhenUnchanged && delta.isEmpty()) {
-        out.unchanged = true;
-        return out;
-    }
     // The change as the decisions make it again (null when its body can't be), kept only where one is made.
     std::shared_ptr<const ReplayableChange> again;
     const auto makeAgain = [&] {
@@ -439,6 +435,18 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             again = std::make_shared<const ReplayableChange>(
                 ReplayableChange{change.body, ids, change.large || change.away});
     };
+    if (change.quietWhenUnchanged && delta.isEmpty()) {
+        // Nothing to write here, but the user made the change: each refused change's other ledger takes it too (an
+        // empty goal emptied empties the goal a refused change would have set).
+        out.unchanged = true;
+        if (!refusals.empty()) {
+            makeAgain();
+            out.decided.reserve(refusals.size());
+            for (const Refusal& refused : refusals)
+                out.decided.push_back(afterSave(refused.other, before, edited, delta, again.get()));
+        }
+        return out;
+    }
     // Refused once its body ran: its other ledger is what it made; a refused change is made on no other refusal's.
     const auto refuse = [&] {
         makeAgain();

@@ -10,7 +10,12 @@
 // their names rather than their ids). The bar names each lost refusal that was not dismissed, once per change (a change
 // refused twice is named once); a change the ledger itself refused for what was typed (a correction without its reason,
 // an entry without a category) is never named. A retry (the same change asked for again while its refusal is named)
-// makes the very records the refused try would have made, so the replay draws the refused try's ids for it.
+// makes the very records the refused try would have made, so the replay draws the refused try's ids and times for it.
+//
+// Among the changes: a bank file added on the Import screen and imported into an account (the same file into the same
+// account again is its retry), and Review's "File with" run of the test's model, which answers alike every time, over
+// the groups waiting there. The replay imports with the core's commit of the Import screen's files and files with the
+// core's operation the run saves; an import's time is the test's own (the user sees no import's time).
 //
 // Every saved change is also made with the test's operation on the ledger the runtime saved it over: the two must read
 // alike, or the test's replay is not the screen's change (a fault of the test).
@@ -29,18 +34,35 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
 #include "ChangeControls.h"
 #include "FaultyVFS.h"
+#include "Import/BankFileAnalysis.h"
+#include "Import/ImportModel.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/IntelligenceTasks.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Intelligence/SuggestionCheck.h"
 #include "LedgerAsSeen.h"
+#include "Ledger/ImportFiles.h"
 #include "Ledger/Ledger.h"
 #include "Ledger/UndoStep.h"
+#include "Matching/MerchantText.h"
+#include "ModelTestLimits.h"
 #include "Review/ReviewAndRules.h"
 #include "Review/ReviewGroupCard.h"
+#include "Review/ReviewView.h"
+#include "ReviewTestSupport.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Transactions/ManualTransactionSheet.h"
@@ -48,6 +70,7 @@
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "TransactionsTestLedger.h"
+#include "Values/ChangeScript.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -83,6 +106,47 @@ struct LayoutFileContent {
 const LayoutFileContent kLayoutFiles[] = {{"Union CU", "Posted"}, {"Union CU", "Date"}, {"Harbor Bank", "Posted"}};
 const char* const kScreenLayoutIDs[] = {"custom-alpha", "custom-beta"};
 const char* const kScreenLayoutColumns[] = {"When", "Day"};
+// Bank exports of a checking layout the Import screen knows, each of other rows (one bank text shared with Review's
+// waiting group, one with each other), imported into account A or C.
+struct BankFileContent {
+    const char* name;
+    const char* rows;
+};
+const char* const kBankHeader = "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n";
+const BankFileContent kBankFiles[] = {
+    {"checking-early-march.csv",
+     "DEBIT,03/02/2026,GROVE MARKET,-12.40,DEBIT_CARD,100.00,,\n"
+     "DEBIT,03/03/2026,ELM TAVERN,-23.00,DEBIT_CARD,77.00,,\n"
+     "DEBIT,03/04/2026,HOLLY DELI,-8.75,DEBIT_CARD,68.25,,\n"},
+    {"checking-mid-march.csv",
+     "DEBIT,03/10/2026,GROVE MARKET,-15.10,DEBIT_CARD,53.15,,\n"
+     "DEBIT,03/11/2026,IVY PHARMACY,-31.00,DEBIT_CARD,22.15,,\n"},
+};
+const int kImportAccounts[] = {0, 2};
+
+// The test's model, alike every time: a group's merchant is its cleaned bank text in title case, filed as spending
+// under Dining or Groceries by that text.
+struct ModelAnswer {
+    std::string merchant;
+    std::string category;
+    std::string reason;
+};
+ModelAnswer modelAnswer(const std::string& prompt) {
+    static const std::string opening = "\nCleaned: ";
+    std::string key;
+    if (const std::size_t at = prompt.find(opening); at != std::string::npos) {
+        const std::size_t from = at + opening.size();
+        key = prompt.substr(from, prompt.find('\n', from) - from);
+    }
+    return {MerchantText::titleCase(key), key.size() % 2 == 0 ? "Dining" : "Groceries", "Seen before."};
+}
+ScriptedModel::Reply modelReply(const ModelRequest& request) {
+    const ModelAnswer answer = modelAnswer(request.prompt);
+    return ScriptedModel::Reply::structured({{"merchant", answer.merchant},
+                                             {"category", answer.category},
+                                             {"kind", "expense"},
+                                             {"reason", answer.reason}});
+}
 
 UUID rowID(int row) { return fixedID(kFirstRow + std::uint64_t(row)); }
 UUID accountID(int account) { return fixedID(kFirstAccount + std::uint64_t(account)); }
@@ -179,8 +243,8 @@ struct Refusal {
     std::string text;
     QString sentence;
     Tracked other;
-    // The ids its try drew in the replay, drawn again by a retry.
-    std::shared_ptr<UUIDScript> ids;
+    // The ids and times its try drew in the replay, drawn again by a retry.
+    std::shared_ptr<ChangeScript> script;
     // A retry of it was saved: a later change with its key draws ids of its own.
     bool idsSpent = false;
 };
@@ -189,15 +253,21 @@ struct Refusal {
 
 class Sequence {
 public:
-    // `disk` was installed before the runtime opened its data file.
-    Sequence(unsigned seed, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk, LedgerRuntime& runtime)
-        : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), controls_(runtime) {
+    // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
+    Sequence(unsigned seed, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk, LedgerRuntime& runtime,
+             IntelligenceController& model)
+        : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), model_(model), controls_(runtime) {
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
             const QString path = fixture.folder() + QStringLiteral("/layout-%1.json").arg(f);
             mossbridge::testing::writeLayoutFile(
                 path, mossbridge::testing::layoutNamed(kLayoutFiles[f].name, kLayoutFiles[f].dateColumn));
             layoutFiles_.push_back(path);
+        }
+        for (const BankFileContent& file : kBankFiles) {
+            const QString path = fixture.folder() + QStringLiteral("/inbox/") + QString::fromUtf8(file.name);
+            mossbridge::testing::writeText(path, QByteArray(kBankHeader) + QByteArray(file.rows));
+            bankFiles_.push_back(path);
         }
         QObject::connect(&runtime, &LedgerRuntime::writeFailed, &context_,
                          [this](const QString& sentence) { sentences_.push_back(sentence); });
@@ -325,7 +395,7 @@ private:
     // The next change; none when its control asks for nothing now.
     std::optional<Change> nextChange() {
         Change change;
-        switch (below(26)) {
+        switch (below(31)) {
             case 0: case 1: {  // an answer on a report's notes, or "Mark All as Fine" over several
                 const int count = chance(0.3) ? 2 + below(2) : 1;
                 change.text = count > 1 ? "Mark All:" : "note:";
@@ -427,6 +497,10 @@ private:
                 change.key = "savings goal";
                 change.apply = on([goal](Ledger& l) {
                     const std::string currency = l.settings->reportCurrency;
+                    // An empty goal emptied, or a goal typed again as it is kept, changes nothing the user sees.
+                    if (!goal && !l.settings->monthlySavingsGoal) return;
+                    if (goal && l.settings->monthlySavingsGoal == goal && l.settings->monthlySavingsGoalCurrency == currency)
+                        return;
                     l.updateSettings([&](LedgerSettings& settings) {
                         settings.monthlySavingsGoal = goal;
                         settings.monthlySavingsGoalCurrency = currency;
@@ -711,6 +785,55 @@ private:
                 };
                 return change;
             }
+            case 26: case 27: case 28: {  // a bank file added on the Import screen and imported into an account
+                const int file = below(int(std::size(kBankFiles)));
+                const int account = kImportAccounts[below(int(std::size(kImportAccounts)))];
+                std::optional<ImportFile> ready = bankFileReady(file, account);
+                if (!ready) return std::nullopt;
+                // Read when the file is committed; the user sees no import's time, so the test's own will do.
+                const Date at = runtime_.now().addingSeconds(60.0 * ++imports_);
+                change.text = "import of file " + std::to_string(file) + " into account " + std::to_string(account);
+                change.key = "import " + std::to_string(file) + " into " + std::to_string(account);
+                change.apply = on([files = std::vector<ImportFile>{std::move(*ready)}, at](Ledger& l) {
+                    ImportFiles::commit(l, files, [at] { return Date{scriptedNow(at.secondsSinceReferenceDate)}; });
+                });
+                const QString path = bankFiles_[std::size_t(file)];
+                const UUID id = accountID(account);
+                change.make = [this, path, id] { importFile(path, id); };
+                return change;
+            }
+            case 29: case 30: {  // Review's "File with" run of the model over the groups waiting there
+                std::optional<std::vector<Ledger::AIFilingRequest>> requests = modelFilings();
+                if (!requests) return std::nullopt;
+                const Date now = runtime_.now();
+                std::vector<std::string> rows;
+                for (const Ledger::AIFilingRequest& request : *requests) {
+                    for (const UUID& id : request.ids) rows.push_back(id.text());
+                    change.sameTry += request.key + "|" + request.merchantName.value_or("") + "|" +
+                                      (request.categoryID ? request.categoryID->text() : "") + "\n";
+                    change.text += (change.text.empty() ? "" : ", ") + request.key + " as '" +
+                                   request.merchantName.value_or("") + "'";
+                }
+                std::sort(rows.begin(), rows.end());
+                change.text = "Review: File with the model: " + change.text;
+                change.key = "model filings of";
+                for (const std::string& row : rows) change.key += " " + row;
+                change.apply = on([requests = *requests, now](Ledger& l) {
+                    Ledger filing = l;
+                    filing.fileByAI(requests, Date{scriptedNow(now.secondsSinceReferenceDate)});
+                    // A run that would file nothing writes nothing.
+                    std::size_t filed = 0;
+                    for (const LedgerTransaction& row : l.transactions) {
+                        const LedgerTransaction* after = filing.transaction(row.id);
+                        if (row.needsReview() && after && after->isActive() && after->method == MatchMethod::ai &&
+                            after->review == ReviewState::automatic)
+                            ++filed;
+                    }
+                    if (filed > 0) l = std::move(filing);
+                });
+                change.make = [this] { fileWithModel(); };
+                return change;
+            }
             default: {  // Edit › Undo of the newest step
                 if (ledger().changes.empty()) return std::nullopt;
                 const auto owner = runtimeOwners_.find(ledger().changes.back().id.text());
@@ -732,12 +855,108 @@ private:
         }
     }
 
-    // Makes `change` (number `number`) on `tracked`, drawing the ids of `script` when given; false when the
-    // operation threw, leaving `tracked` as it was.
-    static bool makeOn(const Change& change, int number, Tracked& tracked, UUIDScript* script) {
+    // The bank file `file` as the Import screen makes it ready for `account` over the ledger as it is: read with the
+    // ledger's layouts, its account chosen; none when the choice is refused or something else stops it.
+    std::optional<ImportFile> bankFileReady(int file, int account) const {
+        const QByteArray bytes = QByteArray(kBankHeader) + QByteArray(kBankFiles[file].rows);
+        auto data = std::make_shared<const std::string>(bytes.toStdString());
+        const std::string name = kBankFiles[file].name;
+        FileAnalysis analysis = ImportAnalyzer::analyze(name, data, ledger().allProfiles(), false);
+        ImportFile ready = ImportFiles::received(bankFiles_[std::size_t(file)].toStdString(), data, std::move(analysis),
+                                                 ledger());
+        if (ImportFiles::setChoice(ready, ImportFile::AccountChoice::existing(accountID(account)), ledger()))
+            return std::nullopt;
+        if (ready.blocker()) return std::nullopt;
+        return ready;
+    }
+
+    // Runs the event loop until `done` holds (20 seconds at most), looking again whenever one of the signals `listen`
+    // connects to the loop is emitted, and every 25 ms.
+    static bool settle(const std::function<bool()>& done, const std::function<void(QEventLoop&)>& listen) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 20000) return false;
+            QEventLoop loop;
+            listen(loop);
+            QTimer::singleShot(25, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+    static bool importsIdle(ImportModel& imports) {
+        return settle([&imports] { return !imports.isBusy(); },
+                      [&imports](QEventLoop& loop) {
+                          QObject::connect(&imports, &ImportModel::filesChanged, &loop, &QEventLoop::quit);
+                          QObject::connect(&imports, &ImportModel::pendingChanged, &loop, &QEventLoop::quit);
+                          QObject::connect(&imports, &ImportModel::committingChanged, &loop, &QEventLoop::quit);
+                      });
+    }
+
+    // The Import screen: its list emptied, the bank file at `path` added, filed into `account`, then "Import".
+    void importFile(const QString& path, const UUID& account) {
+        ImportModel& imports = ImportModel::of(runtime_);
+        QVERIFY(importsIdle(imports));
+        imports.clear();
+        imports.add({path});
+        QVERIFY(importsIdle(imports));
+        QVERIFY(imports.files().size() == 1);
+        const ImportFile& file = imports.files().back();
+        if (file.choice != ImportFile::AccountChoice::existing(account)) {
+            imports.setChoice(ImportFile::AccountChoice::existing(account), file.id);
+            QVERIFY(importsIdle(imports));
+        }
+        QVERIFY(imports.readyFiles().size() == 1);
+        imports.commit(QString());
+        QVERIFY(importsIdle(imports));
+        mossbridge::testing::waitForSaves(runtime_);
+    }
+
+    // What Review's "File with" run would file over the ledger as it is, the model's answers checked as the run checks
+    // them; none when the run would do anything else: no group waits, or one would get a suggestion of its own (its
+    // key empty, or a filing of it the user turned down) or an answer the check turns down.
+    std::optional<std::vector<Ledger::AIFilingRequest>> modelFilings() const {
+        const std::set<std::string> rejected = ledger().rejectedAIKeys();
+        std::vector<Ledger::AIFilingRequest> requests;
+        for (const ReviewGroup& group : ReviewQueue::groups(ledger())) {
+            if (group.suggestion && group.suggestion->source == MatchMethod::ai) continue;
+            if (group.key.empty() || rejected.contains(group.key) || group.transactionIDs.empty()) return std::nullopt;
+            const LedgerTransaction* first = ledger().transaction(group.transactionIDs.front());
+            if (!first) return std::nullopt;
+            const ModelAnswer answer = modelAnswer(IntelligenceTasks::merchantPrompt(*first, group, ledger()));
+            const std::optional<Suggestion> checked =
+                SuggestionCheck::validate(answer.merchant, answer.category, "expense", ledger(), first->amount);
+            if (!checked) return std::nullopt;
+            requests.push_back(Ledger::AIFilingRequest{group.transactionIDs, group.key, checked->merchantName,
+                                                       checked->kind, checked->categoryID, answer.reason});
+        }
+        if (requests.empty()) return std::nullopt;
+        return requests;
+    }
+
+    // Review's "File with" button, on a Review screen of the ledger as it is; waits for the run's end.
+    void fileWithModel() {
+        ReviewView view(runtime_);
+        view.resize(1000, 680);
+        QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
+        auto* button = view.findChild<QPushButton*>(QStringLiteral("modelButton"));
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        QVERIFY(model_.isSuggesting());
+        QVERIFY(settle([this] { return !model_.isSuggesting() && !runtime_.isSaving(); },
+                       [this](QEventLoop& loop) {
+                           QObject::connect(&model_, &IntelligenceController::changed, &loop, &QEventLoop::quit);
+                           QObject::connect(&runtime_, &LedgerRuntime::savingChanged, &loop, &QEventLoop::quit);
+                       }));
+        mossbridge::testing::waitForSaves(runtime_);
+    }
+
+    // Makes `change` (number `number`) on `tracked`, drawing the ids and times of `script` when given (and keeping
+    // there those it drew afresh); false when the operation threw, leaving `tracked` as it was.
+    static bool makeOn(const Change& change, int number, Tracked& tracked, ChangeScript* script) {
         Tracked made = tracked;
         try {
-            std::optional<UUIDScript::Use> drawing;
+            std::optional<ChangeScript::Use> drawing;
             if (script) drawing.emplace(*script);
             change.apply(made);
         } catch (const std::exception&) {
@@ -788,9 +1007,9 @@ private:
         }
         // The change as the test's operation makes it on the ledger it was asked over.
         Refusal* retry = retried(*change);
-        UUIDScript ids = retry ? *retry->ids : UUIDScript();
+        ChangeScript drawn = retry ? *retry->script : ChangeScript();
         Tracked expected{before, runtimeOwners_};
-        const bool typedRefusal = !makeOn(*change, number, expected, &ids);
+        const bool typedRefusal = !makeOn(*change, number, expected, &drawn);
         const bool failed = !sentences_.empty();
         const std::string outcome = typedRefusal ? "refused for what was typed: "
                                     : failed     ? "refused: "
@@ -829,18 +1048,19 @@ private:
                 return false;
             }
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
-            saved(*change, number, retry);
+            saved(*change, number, retry, drawn);
         } else {
             refused(*change, number, sentences_.front(), before, retry);
         }
         return check(problem);
     }
 
-    void saved(const Change& change, int number, Refusal* retry) {
+    // A saved change is made on every other ledger with the ids and times it drew when it was saved (`drawn`): a
+    // retry's are its refused try's.
+    void saved(const Change& change, int number, Refusal* retry, const ChangeScript& drawn) {
         for (Refusal& refusal : refusals_) {
-            UUIDScript* script = &refusal == retry ? retry->ids.get() : nullptr;
-            UUIDScript copy = script ? *script : UUIDScript();
-            makeOn(change, number, refusal.other, script ? &copy : nullptr);
+            ChangeScript copy = drawn;
+            makeOn(change, number, refusal.other, &copy);
         }
         // A retry saved spends the ids of every refusal it retried.
         if (retry) {
@@ -855,9 +1075,9 @@ private:
 
     void refused(const Change& change, int number, const QString& sentence, const Ledger& before, Refusal* retry) {
         Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false};
-        UUIDScript drawn = retry ? *retry->ids : UUIDScript();
+        ChangeScript drawn = retry ? *retry->script : ChangeScript();
         makeOn(change, number, refusal.other, &drawn);
-        refusal.ids = std::make_shared<UUIDScript>(drawn);
+        refusal.script = std::make_shared<ChangeScript>(drawn);
         if (mossbridge::testing::asSeen(refusal.other.ledger) == mossbridge::testing::asSeen(runtime_.ledger())) return;
         refusals_.push_back(std::move(refusal));
     }
@@ -901,9 +1121,13 @@ private:
     unsigned seed_;
     LedgerRuntime& runtime_;
     mossbridge::testing::FaultyVFS& disk_;
+    IntelligenceController& model_;
     ChangeControls controls_;
     std::vector<UUID> categories_;
     std::vector<QString> layoutFiles_;
+    std::vector<QString> bankFiles_;
+    // Imports asked for so far: each reads a time of its own.
+    int imports_ = 0;
     QStringList sentences_;
     std::vector<Refusal> refusals_;
     // The check of what was typed that an open sheet was last refused for, by the sheet's key.
@@ -940,11 +1164,19 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());
     QVERIFY(runtime->errorMessage().isEmpty());
+    // The model files what it answers, and runs only when asked: an import is one change.
+    runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), true);
+    runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoSuggestKey), false);
+    runtime->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
+    auto model = std::make_shared<ScriptedModel>();
+    model->setFallback(modelReply);
+    auto* controller = new IntelligenceController(
+        *runtime, ModelGateway(model, mossbridge::testing::sameModelLimits(std::chrono::seconds(5))));
     std::string problem;
     bool agreed = false;
     std::string log;
     {
-        Sequence sequence(seed, fixture, disk, *runtime);
+        Sequence sequence(seed, fixture, disk, *runtime, *controller);
         agreed = sequence.run(kSteps, problem);
         log = sequence.log();
     }
