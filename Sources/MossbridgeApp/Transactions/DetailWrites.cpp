@@ -1,6 +1,7 @@
 #include "Transactions/DetailWrites.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QPointer>
 
@@ -93,11 +94,20 @@ bool meet(const std::vector<UUID>& a, const std::vector<UUID>& b) {
 
 bool DetailWrites::startForRows(std::vector<UUID> ids, DetailWrite write, const QString& action, LedgerEdit edit,
                                 std::function<void(bool saved)> done) {
-    ids = sortedOnce(std::move(ids));
-    for (const RowsWrite& waiting : rows_) {
-        if (waiting.write == write && waiting.action == action && waiting.ids == ids) return false;
+    return startForRows(std::make_shared<const std::vector<UUID>>(sortedOnce(std::move(ids))), write, action,
+                        std::move(edit), std::move(done));
+}
+
+bool DetailWrites::startForRows(std::shared_ptr<const std::vector<UUID>> ids, DetailWrite write,
+                                const QString& action, LedgerEdit edit, std::function<void(bool saved)> done) {
+    // Strictly rising is sorted and each once.
+    if (!std::is_sorted(ids->begin(), ids->end(), std::less_equal<UUID>())) {
+        ids = std::make_shared<const std::vector<UUID>>(sortedOnce(*ids));
     }
-    if (edit.key.isEmpty()) edit.key = key(write, ids);
+    for (const RowsWrite& waiting : rows_) {
+        if (waiting.write == write && waiting.action == action && *waiting.ids == *ids) return false;
+    }
+    if (edit.key.isEmpty()) edit.key = key(write, *ids);
     edit.away = true;
     const auto mine = rows_.insert(rows_.end(), RowsWrite{write, action, std::move(ids)});
     emit rowsStarted();
@@ -115,7 +125,7 @@ bool DetailWrites::startForRows(std::vector<UUID> ids, DetailWrite write, const 
 
 bool DetailWrites::waitsForRows(const UUID& id, DetailWrite write) const {
     return std::any_of(rows_.begin(), rows_.end(), [&](const RowsWrite& waiting) {
-        return waiting.write == write && std::binary_search(waiting.ids.begin(), waiting.ids.end(), id);
+        return waiting.write == write && std::binary_search(waiting.ids->begin(), waiting.ids->end(), id);
     });
 }
 
@@ -123,7 +133,7 @@ bool DetailWrites::rowsWait(const std::vector<UUID>& sorted) const {
     for (const auto& [id, writes] : waiting_) {
         if (std::binary_search(sorted.begin(), sorted.end(), id)) return true;
     }
-    return std::any_of(rows_.begin(), rows_.end(), [&](const RowsWrite& waiting) { return meet(waiting.ids, sorted); });
+    return std::any_of(rows_.begin(), rows_.end(), [&](const RowsWrite& waiting) { return meet(*waiting.ids, sorted); });
 }
 
 bool DetailWrites::start(const UUID& id, DetailWrite write, const std::function<void(WaitingWrites&)>& hold,

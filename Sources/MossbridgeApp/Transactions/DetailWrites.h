@@ -21,6 +21,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,9 @@ public:
     // false while the same action on the same transactions waits. `done` (optional) learns the outcome.
     bool startForRows(std::vector<UUID> ids, DetailWrite write, const QString& action, LedgerEdit edit,
                       std::function<void(bool saved)> done = {});
+    // The same over ids held elsewhere too: sorted and each once, they are kept as they are, not copied.
+    bool startForRows(std::shared_ptr<const std::vector<UUID>> ids, DetailWrite write, const QString& action,
+                      LedgerEdit edit, std::function<void(bool saved)> done = {});
     // Whether a change of the list's actions of this kind waits that writes `id`.
     bool waitsForRows(const UUID& id, DetailWrite write) const;
     // Whether any change waits that writes one of `ids`, sorted (the list's, or the detail's of one of them).
@@ -104,7 +108,7 @@ private:
     struct RowsWrite {
         DetailWrite write;
         QString action;
-        std::vector<UUID> ids;  // sorted, each once
+        std::shared_ptr<const std::vector<UUID>> ids;  // sorted, each once
     };
     explicit DetailWrites(LedgerRuntime& runtime);
     void finish(const UUID& id, DetailWrite write, bool saved);

@@ -4,12 +4,10 @@
 #include <iterator>
 #include <memory>
 
-#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/LiteralText.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Transactions/DetailWrites.h"
 #include "Transactions/TransactionEdits.h"
 
 namespace mossbridge::TransactionActions {
@@ -25,43 +23,18 @@ bool allRemoved(LedgerRuntime& runtime, const std::vector<UUID>& ids) {
 
 namespace {
 
-// Queues one of the list's changes for `ids`, named by its item (and value) so that pressing it again while it waits
-// adds nothing.
-void start(LedgerRuntime& runtime, const std::vector<UUID>& ids, DetailWrite write, const QString& action,
-           LedgerEdit edit) {
-    DetailWrites::of(runtime).startForRows(ids, write, action, std::move(edit));
-}
-
 // Up to this many ids a key spells them out and is made at once; beyond it, it is a digest of them all.
 constexpr std::size_t kKeyedAtOnce = 64;
 
-// The keys of the list's changes of the ids. Of thousands of ids each takes the window tens of milliseconds to make,
-// so they are made on a thread of their own as soon as the list is, and a command takes its key when chosen
-// (waiting for it only when chosen sooner).
-class RowKeys {
-public:
-    explicit RowKeys(std::shared_ptr<const std::vector<UUID>> ids) : ids_(std::move(ids)) {
-        if (ids_->size() <= kKeyedAtOnce) return;
-        made_ = QtConcurrent::run([ids = ids_] {
-            std::vector<QString> keys;
-            for (DetailWrite write : kKinds) keys.push_back(DetailWrites::key(write, *ids));
-            return keys;
-        });
-    }
+constexpr DetailWrite kKinds[] = {DetailWrite::assignment, DetailWrite::importedAssignment, DetailWrite::filing,
+                                  DetailWrite::backToAutomatic, DetailWrite::removeOrRestore};
 
-    QString of(DetailWrite write) const {
-        if (!made_.isValid()) return DetailWrites::key(write, *ids_);
-        const auto kind = std::find(std::begin(kKinds), std::end(kKinds), write);
-        return made_.result()[std::size_t(kind - std::begin(kKinds))];
-    }
-
-private:
-    static constexpr DetailWrite kKinds[] = {DetailWrite::assignment, DetailWrite::importedAssignment,
-                                             DetailWrite::filing, DetailWrite::backToAutomatic,
-                                             DetailWrite::removeOrRestore};
-    std::shared_ptr<const std::vector<UUID>> ids_;
-    QFuture<std::vector<QString>> made_;
-};
+// Queues one of the list's changes for `ids`, named by its item (and value) so that pressing it again while it waits
+// adds nothing.
+void start(LedgerRuntime& runtime, const std::shared_ptr<const std::vector<UUID>>& ids, DetailWrite write,
+           const QString& action, LedgerEdit edit) {
+    DetailWrites::of(runtime).startForRows(ids, write, action, std::move(edit));
+}
 
 QString assignmentAction(const std::optional<SpendingAssignment>& assignment) {
     if (!assignment) return "assign|imported";
@@ -71,16 +44,34 @@ QString assignmentAction(const std::optional<SpendingAssignment>& assignment) {
 
 }  // namespace
 
+Rows::Rows(std::vector<UUID> ids) : Rows(std::make_shared<const std::vector<UUID>>(std::move(ids))) {}
+
+Rows::Rows(std::shared_ptr<const std::vector<UUID>> ids) : ids_(std::move(ids)) {
+    if (ids_->size() <= kKeyedAtOnce) return;
+    made_ = QtConcurrent::run([ids = ids_] {
+        std::vector<QString> keys;
+        for (DetailWrite write : kKinds) keys.push_back(DetailWrites::key(write, *ids));
+        return keys;
+    });
+}
+
+QString Rows::key(DetailWrite write) const {
+    if (!made_.isValid()) return DetailWrites::key(write, *ids_);
+    const auto kind = std::find(std::begin(kKinds), std::end(kKinds), write);
+    return made_.result()[std::size_t(kind - std::begin(kKinds))];
+}
+
 void fill(QMenu& menu, LedgerRuntime& runtime, const std::vector<UUID>& chosen) {
+    fill(menu, runtime, std::make_shared<const Rows>(chosen), allRemoved(runtime, chosen));
+}
+
+void fill(QMenu& menu, LedgerRuntime& runtime, std::shared_ptr<const Rows> rows, bool restore) {
     LedgerRuntime* rt = &runtime;
     const Ledger& ledger = runtime.ledger();
-    // One copy of the ids for every item, however many they are.
-    const auto ids = std::make_shared<const std::vector<UUID>>(chosen);
-    const auto keys = std::make_shared<const RowKeys>(ids);
-    const auto assign = [rt, ids, keys](const std::optional<SpendingAssignment>& value) {
+    const auto assign = [rt, rows](const std::optional<SpendingAssignment>& value) {
         const DetailWrite write = value ? DetailWrite::assignment : DetailWrite::importedAssignment;
-        start(*rt, *ids, write, assignmentAction(value),
-              TransactionEdits::assignEdit(*rt, value, *ids, keys->of(write)));
+        start(*rt, rows->shared(), write, assignmentAction(value),
+              TransactionEdits::assignEdit(*rt, value, rows->shared(), rows->key(write)));
     };
     QMenu* assignMenu = menu.addMenu("Assign Spending To");
     // Names are shown as they are stored: an "&" in one is a character, not a mnemonic.
@@ -96,13 +87,13 @@ void fill(QMenu& menu, LedgerRuntime& runtime, const std::vector<UUID>& chosen) 
     assignMenu->addSeparator();
     QObject::connect(assignMenu->addAction("Use Imported Assignment"), &QAction::triggered, &menu,
                      [assign] { assign(std::nullopt); });
-    if (ids->empty()) return;
+    if (rows->ids().empty()) return;
 
-    const auto file = [rt, ids, keys](TransactionKind kind, const std::optional<UUID>& categoryID) {
+    const auto file = [rt, rows](TransactionKind kind, const std::optional<UUID>& categoryID) {
         const QString group = kind == TransactionKind::income ? "income|" : "spending|";
         const QString action = kind == TransactionKind::transfer ? QString("transfer") : group + qt(categoryID->text());
-        start(*rt, *ids, DetailWrite::filing, action,
-              TransactionEdits::setKindEdit(*rt, *ids, kind, categoryID, keys->of(DetailWrite::filing)));
+        start(*rt, rows->shared(), DetailWrite::filing, action,
+              TransactionEdits::setKindEdit(*rt, rows->shared(), kind, categoryID, rows->key(DetailWrite::filing)));
     };
     QMenu* spending = menu.addMenu("Set Spending Category");
     QMenu* income = menu.addMenu("Set Income Category");
@@ -116,16 +107,15 @@ void fill(QMenu& menu, LedgerRuntime& runtime, const std::vector<UUID>& chosen) 
     QObject::connect(menu.addAction("Mark as Transfer"), &QAction::triggered, &menu,
                      [file] { file(TransactionKind::transfer, std::nullopt); });
     menu.addSeparator();
-    QObject::connect(menu.addAction("Back to Automatic Matching"), &QAction::triggered, &menu, [rt, ids, keys] {
-        start(*rt, *ids, DetailWrite::backToAutomatic, "automatic",
-              TransactionEdits::resetToAutomaticEdit(*rt, *ids, keys->of(DetailWrite::backToAutomatic)));
+    QObject::connect(menu.addAction("Back to Automatic Matching"), &QAction::triggered, &menu, [rt, rows] {
+        start(*rt, rows->shared(), DetailWrite::backToAutomatic, "automatic",
+              TransactionEdits::resetToAutomaticEdit(*rt, rows->shared(), rows->key(DetailWrite::backToAutomatic)));
     });
-    const bool restore = allRemoved(runtime, *ids);
     QObject::connect(menu.addAction(restore ? "Restore" : "Remove from Records"), &QAction::triggered, &menu,
-                     [rt, ids, keys, restore] {
-                         start(*rt, *ids, DetailWrite::removeOrRestore, restore ? "restore" : "remove",
-                               TransactionEdits::setVoidedEdit(*rt, *ids, !restore,
-                                                               keys->of(DetailWrite::removeOrRestore)));
+                     [rt, rows, restore] {
+                         start(*rt, rows->shared(), DetailWrite::removeOrRestore, restore ? "restore" : "remove",
+                               TransactionEdits::setVoidedEdit(*rt, rows->shared(), !restore,
+                                                               rows->key(DetailWrite::removeOrRestore)));
                      });
 }
 

@@ -8,6 +8,7 @@
 // nothing is saved. `done` (optional) learns the outcome, exactly once, unless `context` is gone by then.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, Tra
                        const std::optional<UUID>& categoryID, QString key = {});
 LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, QString key = {});
 LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QString key = {});
+// The same over ids held elsewhere too (the list's thousands): the edit shares them rather than copying them on the
+// window.
+using SharedIDs = std::shared_ptr<const std::vector<UUID>>;
+LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, SharedIDs ids,
+                      QString key = {});
+LedgerEdit setKindEdit(LedgerRuntime& runtime, SharedIDs ids, TransactionKind kind,
+                       const std::optional<UUID>& categoryID, QString key = {});
+LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, SharedIDs ids, QString key = {});
+LedgerEdit setVoidedEdit(LedgerRuntime& runtime, SharedIDs ids, bool voided, QString key = {});
 
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context = nullptr, Done done = {});

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -27,32 +28,51 @@ namespace mossbridge {
 
 namespace {
 
-// The totals per currency of the found transactions, each counted once (as `totalsByCurrency` of their ids, from the
-// transactions already found, so that a selection of thousands is not looked up again).
-std::vector<CurrencyTotal> totalsOf(std::vector<const LedgerTransaction*> found) {
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::vector<CurrencyTotal> totals;
-    for (const LedgerTransaction* t : found) {
-        auto total = std::find_if(totals.begin(), totals.end(),
-                                  [t](const CurrencyTotal& each) { return each.currency == t->currency; });
-        if (total == totals.end()) total = totals.insert(totals.end(), CurrencyTotal{t->currency, 0, 0});
-        Cents sum = 0;
-        if (__builtin_add_overflow(total->cents, t->amount, &sum)) {
-            sum = t->amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
-        }
-        total->cents = sum;
-        ++total->count;
-    }
-    std::sort(totals.begin(), totals.end(),
-              [](const CurrencyTotal& a, const CurrencyTotal& b) { return a.currency < b.currency; });
-    return totals;
+// Adds `amount` to `total`, stopping at the range's end rather than wrapping.
+Cents saturated(Cents total, Cents amount) {
+    Cents sum = 0;
+    if (!__builtin_add_overflow(total, amount, &sum)) return sum;
+    return amount > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
 }
 
 }  // namespace
 
+TransactionSidePanel::Summary TransactionSidePanel::summarize(const Ledger& ledger, const std::vector<UUID>& sorted) {
+    Summary summary;
+    bool everyRemoved = !sorted.empty();
+    const LedgerTransaction* previous = nullptr;  // what the id before named, for an id given again
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && sorted[i] == sorted[i - 1]) {
+            // The same id again counts again, and its transaction is totalled once.
+            if (previous) ++summary.count;
+            continue;
+        }
+        previous = ledger.transaction(sorted[i]);
+        if (!previous) {
+            everyRemoved = false;
+            continue;
+        }
+        const LedgerTransaction& t = *previous;
+        ++summary.count;
+        summary.only = t.id;
+        everyRemoved = everyRemoved && t.voided;
+        auto total = std::find_if(summary.totals.begin(), summary.totals.end(),
+                                  [&t](const CurrencyTotal& each) { return each.currency == t.currency; });
+        if (total == summary.totals.end()) {
+            total = summary.totals.insert(summary.totals.end(), CurrencyTotal{t.currency, 0, 0});
+        }
+        total->cents = saturated(total->cents, t.amount);
+        ++total->count;
+    }
+    if (summary.count != 1) summary.only.reset();
+    summary.allRemoved = everyRemoved;
+    std::sort(summary.totals.begin(), summary.totals.end(),
+              [](const CurrencyTotal& a, const CurrencyTotal& b) { return a.currency < b.currency; });
+    return summary;
+}
+
 TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* parent)
-    : QScrollArea(parent), runtime_(runtime) {
+    : QScrollArea(parent), runtime_(runtime), sortedIDs_(std::make_shared<const std::vector<UUID>>()) {
     setObjectName("transactionInspector");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -67,19 +87,27 @@ TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* pare
     rebuild();
 }
 
+// A count still running is left to finish on its own: it holds its own copies of the ledger and the ids.
+TransactionSidePanel::~TransactionSidePanel() {
+    if (summing_) summing_->disconnect(this);
+}
+
 QString TransactionSidePanel::title() const { return title_ ? title_->text() : QString(); }
 
 void TransactionSidePanel::syncTitle() {
     if (!title_) return;
-    const bool waits = DetailWrites::of(runtime_).rowsWait(sortedIDs_);
+    const bool waits = DetailWrites::of(runtime_).rowsWait(*sortedIDs_);
     title_->setText(waits ? QString::fromUtf8("Saving\u2026") : QString::number(shownCount_) + " selected");
 }
 
 void TransactionSidePanel::setIDs(std::vector<UUID> ids) {
     if (ids == ids_ && content_) return;
     ids_ = std::move(ids);
-    sortedIDs_ = ids_;
-    if (!std::is_sorted(sortedIDs_.begin(), sortedIDs_.end())) std::sort(sortedIDs_.begin(), sortedIDs_.end());
+    std::vector<UUID> sorted = ids_;
+    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+    sortedIDs_ = std::make_shared<const std::vector<UUID>>(std::move(sorted));
+    rows_.reset();
+    shownForIDs_ = false;
     rebuild();
 }
 
@@ -111,51 +139,97 @@ TransactionSidePanel::Held TransactionSidePanel::hold() const {
     return held;
 }
 
-void TransactionSidePanel::ledgerChanged() {
-    const Ledger& ledger = runtime_.ledger();
-    const LedgerChange& change = runtime_.lastChange();
-    std::vector<const LedgerTransaction*> found;
-    for (const UUID& id : ids_) {
-        if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
-    }
-    // Typed text the user has not saved is kept through every change (see SingleTransactionDetail.h).
-    if (change.isEverything()) return rebuild(hold(), std::move(found));
-    switch (state_) {
-        case State::nothing:
-            if (found.empty()) return;
-            break;
-        case State::one:
-            if (found.size() == 1 && detail_ && detail_->transactionID() == found.front()->id) {
-                const LedgerTransaction& shown = *found.front();
-                if (change.touches(RecordKind::transaction, shown.id) || detailShows(shown)) return rebuild(hold());
-                return;  // untouched: the user keeps what they were doing
-            }
-            break;
-        case State::several: {
-            bool touched = found.size() < 2 || change.touchesAny({RecordKind::category, RecordKind::person});
-            for (auto t = found.begin(); !touched && t != found.end(); ++t) {
-                touched = change.touches(RecordKind::transaction, (*t)->id);
-            }
-            if (!touched && static_cast<int>(found.size()) == shownCount_) return;
-            break;
+bool TransactionSidePanel::touchesIDs(const LedgerChange& change) const {
+    const LedgerDelta* delta = change.delta();
+    if (!delta) return !ids_.empty();
+    // The marks of one save are few next to a selection of thousands: each is sought among the sorted ids.
+    const std::vector<UUID>& sorted = *sortedIDs_;
+    for (const auto* marks : {&delta->changed, &delta->deleted}) {
+        const auto kind = marks->find(RecordKind::transaction);
+        if (kind == marks->end()) continue;
+        for (const RecordID& mark : kind->second) {
+            if (mark.isUUID() && std::binary_search(sorted.begin(), sorted.end(), mark.uuid())) return true;
         }
     }
-    rebuild(Held(), std::move(found));
+    return false;
+}
+
+void TransactionSidePanel::ledgerChanged() {
+    const LedgerChange& change = runtime_.lastChange();
+    // Typed text the user has not saved is kept through every change (see SingleTransactionDetail.h).
+    if (change.isEverything()) return rebuild(hold());
+    // A save that wrote none of the ids' transactions leaves the same of them found, and each as it was.
+    if (touchesIDs(change)) return rebuild(state_ == State::one ? hold() : Held());
+    switch (state_) {
+        case State::nothing:
+            return;
+        case State::one:
+            if (!detail_) return;
+            if (const LedgerTransaction* shown = runtime_.ledger().transaction(detail_->transactionID());
+                shown && detailShows(*shown)) {
+                return rebuild(hold());
+            }
+            return;  // untouched: the user keeps what they were doing
+        case State::several:
+            if (change.touchesAny({RecordKind::category, RecordKind::person})) rebuild();
+            return;
+    }
 }
 
 void TransactionSidePanel::rebuild() { rebuild(Held()); }
 
 void TransactionSidePanel::rebuild(const Held& held) {
-    const Ledger& ledger = runtime_.ledger();
-    std::vector<const LedgerTransaction*> found;
-    for (const UUID& id : ids_) {
-        if (const LedgerTransaction* t = ledger.transaction(id)) found.push_back(t);
+    if (sortedIDs_->size() <= kSummedAtOnce) {
+        summed_ = ++asked_;
+        return showSummary(held, summarize(runtime_.ledger(), *sortedIDs_));
     }
-    rebuild(held, std::move(found));
+    // Thousands of ids are counted away from the window; what is shown of them stays until the count comes.
+    if (!summing_) {
+        summing_ = new QFutureWatcher<Summary>(this);
+        connect(summing_, &QFutureWatcher<Summary>::finished, this, &TransactionSidePanel::adoptSummary);
+    }
+    const quint64 asked = ++asked_;
+    if (!shownForIDs_) showCounting();
+    summing_->setProperty("asked", asked);
+    summing_->setFuture(QtConcurrent::run(
+        [ledger = Ledger(runtime_.ledger()), ids = sortedIDs_] { return summarize(ledger, *ids); }));
 }
 
-void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTransaction*> found) {
+void TransactionSidePanel::adoptSummary() {
+    const quint64 asked = summing_->property("asked").toULongLong();
+    // A count the ids or the ledger have changed since is never shown: a newer one is under way.
+    if (asked != asked_) return;
+    summed_ = asked;
+    showSummary(hold(), summing_->result());
+}
+
+void TransactionSidePanel::showCounting() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    detail_ = nullptr;
+    totalLines_.clear();
+    state_ = State::several;
+    shownCount_ = static_cast<int>(ids_.size());
+    title_ = new QLabel(content);
+    title_->setObjectName("selectedCount");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
+    syncTitle();
+    column->addWidget(title_);
+    column->addStretch(1);
+    QWidget* old = takeWidget();
+    setWidget(content);
+    content_ = content;
+    shownForIDs_ = true;
+    if (old) old->deleteLater();
+}
+
+void TransactionSidePanel::showSummary(const Held& held, const Summary& summary) {
     const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction* only = summary.only ? ledger.transaction(*summary.only) : nullptr;
+    const int count = summary.count == 1 && !only ? 0 : summary.count;
     // A picker's list open over the detail closes before the detail goes, so the focus comes back to the window
     // (and then to the picker of the new detail) instead of going with the list.
     if (QWidget* popup = QApplication::activePopupWidget(); popup && detail_) {
@@ -171,8 +245,9 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
     }
     const int scroll = verticalScrollBar()->value();
     const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
-    const bool sameDetail = detail_ && found.size() == 1 && shownBefore == found.front()->id;
-    shownCount_ = static_cast<int>(found.size());
+    const bool sameDetail = detail_ && only && shownBefore == only->id;
+    shownCount_ = count;
+    shownForIDs_ = true;
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -181,7 +256,7 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
     detail_ = nullptr;
     title_ = nullptr;
     totalLines_.clear();
-    if (found.empty()) {
+    if (count == 0) {
         state_ = State::nothing;
         // The empty-content placeholder: a large symbol in the secondary colour over the title and description.
         auto* symbol = new QLabel(Theme::symbolText("list.bullet.rectangle"), content);
@@ -204,14 +279,14 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         column->addWidget(title);
         column->addWidget(description);
         column->addStretch(2);
-    } else if (found.size() == 1) {
+    } else if (count == 1) {
         state_ = State::one;
         std::optional<SingleTransactionDetail::SourceLine> known;
         const bool keeping = ledger.settings->keepSourceText;
-        if (sourceLine_ && sourceLine_->id == found.front()->id && sourceLine_->keepingLines == keeping) {
+        if (sourceLine_ && sourceLine_->id == only->id && sourceLine_->keepingLines == keeping) {
             known = sourceLine_->line;
         }
-        detail_ = new SingleTransactionDetail(runtime_, *found.front(), content, known);
+        detail_ = new SingleTransactionDetail(runtime_, *only, content, known);
         if (sameDetail && held.draft) detail_->applyDraft(*held.draft);
         connect(detail_, &SingleTransactionDetail::sourceLineRead, this,
                 [this, keeping](const UUID& id, const SingleTransactionDetail::SourceLine& line) {
@@ -230,7 +305,7 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         auto* totalRow = new QHBoxLayout;
         totalRow->addWidget(new QLabel("Total", content), 0, Qt::AlignTop);
         auto* totals = new QVBoxLayout;
-        for (const CurrencyTotal& total : totalsOf(found)) {
+        for (const CurrencyTotal& total : summary.totals) {
             const QString line = moneyText(total.cents, total.currency);
             totalLines_ << line;
             auto* amount = new MoneyText(total.cents, qt(total.currency), true, content);
@@ -248,7 +323,13 @@ void TransactionSidePanel::rebuild(const Held& held, std::vector<const LedgerTra
         auto* actions = new QVBoxLayout;
         actions->setSpacing(8);
         auto* menu = new QMenu(content);
-        TransactionActions::fill(*menu, runtime_, ids_);
+        if (!rows_) {
+            // The list hands its ids sorted, each once: the action list shares them rather than copying them.
+            const bool sorted = std::is_sorted(ids_.begin(), ids_.end(), std::less_equal<UUID>());
+            rows_ = sorted ? std::make_shared<const TransactionActions::Rows>(sortedIDs_)
+                           : std::make_shared<const TransactionActions::Rows>(ids_);
+        }
+        TransactionActions::fill(*menu, runtime_, rows_, summary.allRemoved);
         for (QAction* action : menu->actions()) {
             if (action->isSeparator()) {
                 auto* divider = new QFrame(content);

@@ -18,12 +18,19 @@
 //  5. While several are shown, the list is made again only when one of them, a category or a person changed.
 //  6. While a change of any of the shown rows waits (`DetailWrites`), asked for here or elsewhere, the title of several
 //     reads "Saving…" until its outcome; the actions stay as they are.
+//  7. The window never looks thousands of ids up: the count, totals and facts of more than `kSummedAtOnce` ids are
+//     worked out on a pool thread from a copy of the ledger (`summing`). A new selection of them shows its title
+//     at once (the number of ids) and its totals and actions when they are counted; a change of the ledger leaves
+//     what is shown in place until the new count replaces it. Only the newest count is ever shown.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include <QFutureWatcher>
 #include <QScrollArea>
 
+#include "Reports/TransactionRows.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Values/UUID.h"
 
@@ -33,12 +40,19 @@ class QVBoxLayout;
 namespace mossbridge {
 
 class LedgerRuntime;
+namespace TransactionActions {
+class Rows;
+}
 
 class TransactionSidePanel : public QScrollArea {
     Q_OBJECT
 
 public:
+    // Up to this many ids the panel counts them at once; beyond, away from the window.
+    static constexpr std::size_t kSummedAtOnce = 2048;
+
     TransactionSidePanel(LedgerRuntime& runtime, QWidget* parent = nullptr);
+    ~TransactionSidePanel() override;
 
     void setIDs(std::vector<UUID> ids);
     const std::vector<UUID>& ids() const { return ids_; }
@@ -51,6 +65,20 @@ public:
     QStringList totalLines() const { return totalLines_; }
     // The title line while several are shown ("3 selected", or "Saving…" while a change of them waits); empty else.
     QString title() const;
+    // True while the count of the ids is worked out away from the window.
+    bool summing() const { return summing_ != nullptr && summed_ != asked_; }
+
+    // What the panel shows of the ids, from the ledger: `count` of them name a transaction (an id given twice counts
+    // twice), `totals` add each of those once, `allRemoved` when every id names a removed one, and `only` is the
+    // one found when just one is.
+    struct Summary {
+        int count = 0;
+        std::vector<CurrencyTotal> totals;
+        bool allRemoved = false;
+        std::optional<UUID> only;
+    };
+    // The summary of `sorted` (sorted ids, an id given twice next to itself), looking each id up once.
+    static Summary summarize(const Ledger& ledger, const std::vector<UUID>& sorted);
 
 private:
     // What the user holds in the shown detail while it is made again.
@@ -60,17 +88,29 @@ private:
         int cursor = -1;
     };
     void ledgerChanged();
+    // Whether the change wrote or removed a transaction one of the ids names (or names no longer).
+    bool touchesIDs(const LedgerChange& change) const;
     void rebuild();
+    // Shows the ids from the ledger now: at once for a few, else when counted away from the window.
     void rebuild(const Held& held);
-    // `found`: the transactions of the ledger that `ids_` name, in their order.
-    void rebuild(const Held& held, std::vector<const LedgerTransaction*> found);
+    void showSummary(const Held& held, const Summary& summary);
+    // The title of several for ids not counted yet, with nothing below it.
+    void showCounting();
+    void adoptSummary();
     bool detailShows(const LedgerTransaction& shown) const;
     Held hold() const;
     void syncTitle();
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;
-    std::vector<UUID> sortedIDs_;  // the same, sorted
+    std::shared_ptr<const std::vector<UUID>> sortedIDs_;  // the same, sorted
+    // The ids the action list acts on, kept (with the keys of their changes) while the ids stay the same.
+    std::shared_ptr<const TransactionActions::Rows> rows_;
+    // Whether what is shown is of the ids as they are now (a count of them under way included).
+    bool shownForIDs_ = false;
+    QFutureWatcher<Summary>* summing_ = nullptr;
+    quint64 asked_ = 0;   // the count last asked for
+    quint64 summed_ = 0;  // the count last shown
     State state_ = State::nothing;
     int shownCount_ = 0;
     QWidget* content_ = nullptr;

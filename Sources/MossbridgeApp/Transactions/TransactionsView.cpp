@@ -63,6 +63,27 @@ constexpr int kUpdatingNoteDelayMs = 400;
 // The order of ids (that of `UUID`'s own comparison, the order of their bytes), compared as one block of memory.
 bool byBytes(const UUID& a, const UUID& b) { return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) < 0; }
 
+// The runs of neighbouring rows whose ids `sorted` (ids in their order) holds: the first and last row of each.
+std::vector<std::pair<int, int>> selectedRuns(const std::vector<TransactionRow>& rows, const std::vector<UUID>& sorted) {
+    std::vector<std::pair<int, int>> runs;
+    if (sorted.empty()) return runs;
+    const auto selected = [&sorted](const UUID& id) {
+        return std::binary_search(sorted.begin(), sorted.end(), id, byBytes);
+    };
+    const int count = static_cast<int>(rows.size());
+    for (int r = 0; r < count;) {
+        if (!selected(rows[std::size_t(r)].id)) {
+            ++r;
+            continue;
+        }
+        const int top = r;
+        while (r + 1 < count && selected(rows[std::size_t(r + 1)].id)) ++r;
+        runs.emplace_back(top, r);
+        ++r;
+    }
+    return runs;
+}
+
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
     return color;
@@ -120,7 +141,7 @@ QString defaultChooser(QWidget* parent, QSettings& remembered, const QString& su
 TransactionsView::TransactionsView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName("transactionsView");
     model_ = new TransactionTableModel(this);
-    watcher_ = new QFutureWatcher<TransactionTable>(this);
+    watcher_ = new QFutureWatcher<Built>(this);
     updatingDelay_ = new QTimer(this);
     updatingDelay_->setSingleShot(true);
     updatingDelay_->setInterval(kUpdatingNoteDelayMs);
@@ -339,16 +360,16 @@ void TransactionsView::buildControls() {
         }
         std::sort(ids.begin(), ids.end(), byBytes);
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        selection_ = std::move(ids);
-        inspector_->setIDs(selection_);
+        selection_ = std::make_shared<const std::vector<UUID>>(std::move(ids));
+        inspector_->setIDs(*selection_);
     });
     connect(table_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         const QModelIndex clicked = table_->indexAt(point);
         std::vector<UUID> ids;
         if (clicked.isValid()) {
             const UUID id = model_->rows()[static_cast<std::size_t>(clicked.row())].id;
-            if (std::binary_search(selection_.begin(), selection_.end(), id, byBytes)) {
-                ids = selection_;
+            if (std::binary_search(selection_->begin(), selection_->end(), id, byBytes)) {
+                ids = *selection_;
             } else {
                 ids.push_back(id);
             }
@@ -361,9 +382,10 @@ void TransactionsView::buildControls() {
         openDetails({model_->rows()[static_cast<std::size_t>(index.row())].id});
     });
     connect(exportButton_, &QPushButton::clicked, this, &TransactionsView::exportCSV);
-    connect(watcher_, &QFutureWatcher<TransactionTable>::finished, this, [this] {
+    connect(watcher_, &QFutureWatcher<Built>::finished, this, [this] {
         const quint64 generation = watcher_->property("generation").toULongLong();
-        adoptTable(generation, watcher_->result());
+        // Taken, not copied: the rows are tens of thousands.
+        adoptTable(generation, watcher_->future().takeResult());
     });
 }
 
@@ -427,14 +449,18 @@ void TransactionsView::scheduleRebuild() {
     query.search = utf8(searchField_->text());
     const TransactionSort order = sort_;
     watcher_->setProperty("generation", generation);
-    watcher_->setFuture(QtConcurrent::run([copy = Ledger(ledger), query, order, index = searchIndex_]() mutable {
-        TransactionTable table = TransactionRows::build(std::move(copy), query, index.get());
-        TransactionRows::sort(table.rows, order);
-        return table;
-    }));
+    watcher_->setFuture(QtConcurrent::run(
+        [copy = Ledger(ledger), query, order, index = searchIndex_, selection = selection_]() mutable {
+            Built built;
+            built.table = TransactionRows::build(std::move(copy), query, index.get());
+            TransactionRows::sort(built.table.rows, order);
+            built.runs = selectedRuns(built.table.rows, *selection);
+            built.selection = std::move(selection);
+            return built;
+        }));
 }
 
-void TransactionsView::adoptTable(quint64 generation, TransactionTable table) {
+void TransactionsView::adoptTable(quint64 generation, Built built) {
     if (pending_ || generation != generation_) {
         scheduleRebuild();
         return;
@@ -445,8 +471,12 @@ void TransactionsView::adoptTable(quint64 generation, TransactionTable table) {
         // drop the detail (and what was typed in it) only to make it again. The ids stay as they were, so the
         // panel is not asked again.
         const QSignalBlocker quiet(table_->selectionModel());
-        model_->setTable(std::move(table));
-        selectRows(selection_);
+        model_->setTable(std::move(built.table));
+        if (built.selection == selection_) {
+            selectRuns(built.runs);
+        } else {
+            selectRows(*selection_);  // chosen since the build began
+        }
     }
     table_->viewport()->update();
     fitColumns();  // the widest amount may have changed
@@ -461,33 +491,21 @@ void TransactionsView::select(const std::set<UUID>& ids) {
     std::vector<UUID> sorted(ids.begin(), ids.end());
     selectRows(sorted);
     // Ids no longer listed stay selected for the details panel, as the table's selection set would keep them.
-    selection_ = std::move(sorted);
-    inspector_->setIDs(selection_);
+    selection_ = std::make_shared<const std::vector<UUID>>(std::move(sorted));
+    inspector_->setIDs(*selection_);
 }
 
-std::set<UUID> TransactionsView::selection() const { return {selection_.begin(), selection_.end()}; }
+std::set<UUID> TransactionsView::selection() const { return {selection_->begin(), selection_->end()}; }
 
-void TransactionsView::selectRows(const std::vector<UUID>& sorted) {
+void TransactionsView::selectRows(const std::vector<UUID>& sorted) { selectRuns(selectedRuns(model_->rows(), sorted)); }
+
+void TransactionsView::selectRuns(const std::vector<std::pair<int, int>>& runs) {
     // One range for each run of neighbouring rows: the table, its header and the selection model walk the ranges
     // (as persistent indexes) on every paint and every question, so a selection of thousands of rows in a few runs
     // costs what a few rows do.
-    const auto selected = [&sorted](const UUID& id) {
-        return std::binary_search(sorted.begin(), sorted.end(), id, byBytes);
-    };
     QItemSelection wanted;
-    const auto& rows = model_->rows();
     const int last = TransactionTableModel::columnCount_ - 1;
-    const int count = static_cast<int>(rows.size());
-    for (int r = 0; r < count;) {
-        if (!selected(rows[std::size_t(r)].id)) {
-            ++r;
-            continue;
-        }
-        const int top = r;
-        while (r + 1 < count && selected(rows[std::size_t(r + 1)].id)) ++r;
-        wanted.append(QItemSelectionRange(model_->index(top, 0), model_->index(r, last)));
-        ++r;
-    }
+    for (const auto& [top, bottom] : runs) wanted.append(QItemSelectionRange(model_->index(top, 0), model_->index(bottom, last)));
     table_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
 }
 

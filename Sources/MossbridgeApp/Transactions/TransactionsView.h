@@ -19,6 +19,7 @@
 //     amounts are never cut (TransactionColumnFit.h).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -124,11 +125,20 @@ protected:
 private:
     void buildControls();
     void refreshPickers();
+    // A build of the rows, with the runs of neighbouring rows the selection it was asked with holds (first and last
+    // row of each), so that the window does not seek every row among thousands of selected ids.
+    struct Built {
+        TransactionTable table;
+        std::shared_ptr<const std::vector<UUID>> selection;
+        std::vector<std::pair<int, int>> runs;
+    };
     void scheduleRebuild();
-    void adoptTable(quint64 generation, TransactionTable table);
+    void adoptTable(quint64 generation, Built built);
     void syncSelectionToTable();
     // Selects the listed rows of `sorted` (ids in their order) in the table, telling no one.
     void selectRows(const std::vector<UUID>& sorted);
+    // Selects these runs of rows (first and last of each) in the table, telling no one.
+    void selectRuns(const std::vector<std::pair<int, int>>& runs);
     void layoutDetails();
     void arrangeSearchRow(int listWidth);
     void fitColumns();
@@ -139,8 +149,9 @@ private:
     std::optional<UUID> accountID_;
     TransactionFilter filter_;
     TransactionSort sort_;
-    // The selected ids, in their order, each once: a selection of every row is read and searched as one block.
-    std::vector<UUID> selection_;
+    // The selected ids, in their order, each once: a selection of every row is read and searched as one block, and
+    // handed to a build of the rows without a copy.
+    std::shared_ptr<const std::vector<UUID>> selection_ = std::make_shared<const std::vector<UUID>>();
     bool showDetails_ = true;
     bool showFloatingDetails_ = false;
     PathChooser chooser_;
@@ -149,7 +160,7 @@ private:
     std::shared_ptr<TransactionSearchIndex> searchIndex_ = std::make_shared<TransactionSearchIndex>();
     quint64 generation_ = 0;
     quint64 adopted_ = 0;
-    QFutureWatcher<TransactionTable>* watcher_ = nullptr;
+    QFutureWatcher<Built>* watcher_ = nullptr;
     bool pending_ = false;
     QTimer* updatingDelay_ = nullptr;
 

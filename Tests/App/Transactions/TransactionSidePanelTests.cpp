@@ -64,6 +64,9 @@ private slots:
     void statesFollowTheFoundTransactions();
     void aRememberedFilingSavedWithTheMouseMovesNothing();
     void severalAreTotalledPerCurrency();
+    void thousandsAreCountedAwayFromTheWindow_data();
+    void thousandsAreCountedAwayFromTheWindow();
+    void thousandsFollowTheLedgerOnlyWhenOneOfThemChanged();
     void headerShowsTheTransactionsOwnCurrency();
     void filingEditor();
     void switchingSpendingAndIncomeClearsTheCategory();
@@ -183,6 +186,136 @@ void TransactionSidePanelTests::severalAreTotalledPerCurrency() {
     bool restore = false;
     for (QPushButton* button : removed.findChildren<QPushButton*>()) restore |= button->text() == "Restore";
     QVERIFY(restore);
+}
+
+namespace {
+
+// The test ledger with `count` more card transactions, every fifth in euros, every seventh money in, all removed
+// when `removed`; their ids in the order added.
+std::pair<Ledger, std::vector<UUID>> ledgerWithMany(int count, bool removed) {
+    Ledger ledger = T::make();
+    std::vector<UUID> ids;
+    for (int n = 0; n < count; ++n) {
+        const Cents amount = n % 7 == 0 ? 125'000 + n : -(100 + n);
+        LedgerTransaction t = T::transaction(std::uint64_t(10'000 + n), T::kCard, LocalDate{2026, 2, 3}, amount,
+                                             "CORNER STORE", n % 5 == 0 ? "EUR" : "USD");
+        t.voided = removed;
+        ledger.transactions.put(t);
+        ids.push_back(t.id);
+    }
+    return {std::move(ledger), std::move(ids)};
+}
+
+// The last button of the action list: "Restore" or "Remove from Records".
+QString lastAction(const TransactionSidePanel& panel) {
+    const QList<QPushButton*> buttons = panel.widget()->findChildren<QPushButton*>();
+    return buttons.isEmpty() ? QString() : buttons.last()->text();
+}
+
+}  // namespace
+
+void TransactionSidePanelTests::thousandsAreCountedAwayFromTheWindow_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<int>("unknown");  // ids that name no transaction
+    QTest::addColumn<bool>("twice");   // the first id given again
+    const int edge = int(TransactionSidePanel::kSummedAtOnce);
+    for (int size : {edge - 1, edge, edge + 1, 3 * edge}) {
+        const QByteArray name = QByteArray::number(size);
+        QTest::newRow(name + " active") << size << false << 0 << false;
+        QTest::newRow(name + " removed") << size << true << 0 << false;
+        QTest::newRow(name + " removed, one unknown") << size << true << 1 << false;
+        QTest::newRow(name + " one given twice") << size << false << 0 << true;
+        QTest::newRow(name + " three unknown, one twice") << size << false << 3 << true;
+    }
+}
+
+// However many rows are selected, the panel ends with their count, their totals per currency and "Restore" only when
+// every id names a removed transaction, as a model of them says; a selection of more than the panel counts at once
+// shows its title at once, the number of its ids, and the rest when counted.
+void TransactionSidePanelTests::thousandsAreCountedAwayFromTheWindow() {
+    QFETCH(int, size);
+    QFETCH(bool, removed);
+    QFETCH(int, unknown);
+    QFETCH(bool, twice);
+    auto [ledger, ids] = ledgerWithMany(size, removed);
+    for (int n = 0; n < unknown; ++n) ids.push_back(fixedID(std::uint64_t(900'000 + n)));
+    if (twice) ids.push_back(ids.front());
+    // The model: an id counts for each time it is given, a transaction is totalled once.
+    const auto found = std::count_if(ids.begin(), ids.end(), [&](const UUID& id) { return ledger.transaction(id); });
+    QStringList lines;
+    for (const CurrencyTotal& total : totalsByCurrency(ledger, ids)) lines << moneyText(total.cents, total.currency);
+    const bool restore = removed && unknown == 0;
+
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledger);
+    TransactionSidePanel panel(*runtime);
+    panel.setIDs(ids);
+    QCOMPARE(panel.state(), TransactionSidePanel::State::several);
+    if (ids.size() > TransactionSidePanel::kSummedAtOnce) {
+        QVERIFY(panel.summing());
+        QCOMPARE(panel.title(), QString::number(ids.size()) + " selected");
+    }
+    QTRY_VERIFY(!panel.summing());
+    QCOMPARE(panel.state(), TransactionSidePanel::State::several);
+    QCOMPARE(panel.title(), QString::number(found) + " selected");
+    QCOMPARE(panel.totalLines(), lines);
+    QCOMPARE(lastAction(panel), restore ? QString("Restore") : QString("Remove from Records"));
+}
+
+// A selection of thousands is counted again after a save of one of them, and only then (or after a change of the
+// categories or people): a save of other transactions leaves the panel as it is, and a count overtaken by a newer
+// one is never shown.
+void TransactionSidePanelTests::thousandsFollowTheLedgerOnlyWhenOneOfThemChanged() {
+    const int size = 2 * int(TransactionSidePanel::kSummedAtOnce);
+    auto [ledger, ids] = ledgerWithMany(size, false);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(ledger);
+    TransactionSidePanel panel(*runtime);
+    panel.setIDs(ids);
+    QTRY_VERIFY(!panel.summing());
+    QCOMPARE(lastAction(panel), QString("Remove from Records"));
+    QWidget* shown = panel.widget();
+
+    // Another transaction saved: nothing is counted or made again.
+    TransactionEdits::setVoided(*runtime, {fixedID(T::kCoffee)}, true);
+    QTRY_VERIFY(!runtime->isSaving());
+    QVERIFY(runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
+    QVERIFY(!panel.summing());
+    QCOMPARE(panel.widget(), shown);
+
+    // One of them saved: what is shown stays until the new count, then shows it.
+    TransactionEdits::setVoided(*runtime, {ids[1]}, true);
+    QTRY_VERIFY(!runtime->isSaving());
+    QTRY_VERIFY(!panel.summing());
+    QVERIFY(panel.widget() != shown);
+    QCOMPARE(panel.title(), QString::number(size) + " selected");
+    QCOMPARE(lastAction(panel), QString("Remove from Records"));
+    // Every one of them removed, in two saves one after the other: the last count shows.
+    std::vector<UUID> half(ids.begin(), ids.begin() + size / 2);
+    TransactionEdits::setVoided(*runtime, half, true);
+    TransactionEdits::setVoided(*runtime, ids, true);
+    QTRY_VERIFY(!runtime->isSaving());
+    QTRY_VERIFY(!panel.summing());
+    QCOMPARE(lastAction(panel), QString("Restore"));
+    QCOMPARE(panel.title(), QString::number(size) + " selected");
+    QStringList lines;
+    for (const CurrencyTotal& total : totalsByCurrency(runtime->ledger(), ids)) {
+        lines << moneyText(total.cents, total.currency);
+    }
+    QCOMPARE(panel.totalLines(), lines);
+
+    // A new category: the menus are made again with it.
+    shown = panel.widget();
+    Ledger renamed = runtime->ledger();
+    LedgerCategory category = renamed.categories[0];
+    category.name = "Groceries & More";
+    runtime->edit(LedgerEdit("the category", LedgerEdit::keyedByRecords(), [category](Ledger& l) {
+        return l.upsertCategory(category);
+    }));
+    QTRY_VERIFY(!runtime->isSaving());
+    QTRY_VERIFY(!panel.summing());
+    QVERIFY(panel.widget() != shown);
 }
 
 void TransactionSidePanelTests::headerShowsTheTransactionsOwnCurrency() {

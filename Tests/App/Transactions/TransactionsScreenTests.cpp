@@ -134,6 +134,7 @@ private slots:
     void theListAndTheDetailNameOneChangeAlike();
     void aChangeOfManyRowsHasOneKeyForThoseRows();
     void aChangedSelectionStaysInOneRangePerRun();
+    void aSelectionMadeWhileTheRowsAreBuiltIsTheOneShown();
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
     void aFilingThatWaitsShowsWaitingWhenItsRowIsClickedAgain();
@@ -1132,6 +1133,39 @@ void TransactionsScreenTests::narrowColumnsCountTheBadgesLeftOut() {
         const qsizetype kept = shown.size() - 1;
         QCOMPARE(shown.first(kept), marks.first(kept));
         QCOMPARE(shown.last(), QString("+%1").arg(marks.size() - kept));
+    }
+}
+
+// The rows are built with the runs of the selection asked with them; a selection made while they are built is the
+// one the table shows when they come, in the order they come in.
+void TransactionsScreenTests::aSelectionMadeWhileTheRowsAreBuiltIsTheOneShown() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    view.show();
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    const auto shownInTable = [&view] {
+        std::set<UUID> shown;
+        for (const QModelIndex& row : view.table()->selectionModel()->selectedRows()) {
+            shown.insert(view.rows()[std::size_t(row.row())].id);
+        }
+        return shown;
+    };
+    const std::set<UUID> before = ids({T::kCoffee, T::kGroceries});
+    const std::set<UUID> chosen = ids({T::kSalary, T::kZelle, T::kCashSpent});
+    for (const bool chosenMeanwhile : {false, true}) {
+        view.select(before);
+        TransactionSort order = view.sortOrder();
+        order.ascending = !order.ascending;
+        view.setSortOrder(order);
+        QVERIFY(view.rebuilding());
+        if (chosenMeanwhile) view.select(chosen);
+        QVERIFY(waitForRows(view));
+        const std::set<UUID> expected = chosenMeanwhile ? chosen : before;
+        QCOMPARE(view.selection(), expected);
+        QCOMPARE(shownInTable(), expected);
     }
 }
 
