@@ -457,6 +457,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
         return out;
     }
     step(LedgerEdit::Step::writing);
+    out.records = recordCount(delta);
     try {
         store.save(delta, edited);
     } catch (const std::exception& error) {
@@ -472,7 +473,6 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             out.decided.push_back(afterSave(refused.other, before, edited, delta, again.get()));
     }
     out.change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
-    out.records = recordCount(delta);
     out.summariesInvalidated = invalidatesSummaries(delta);
     if (change.afterWrite) {
         try {
@@ -486,8 +486,15 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
 
 void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<Refusal>& refusals,
                                 Ledger&& edited, Written&& written) {
-    // A large write leaves the file's log for the next write to fold in: that one is made away from the window too.
-    if (written.failure.isEmpty() && !written.unchanged) logToFold_ = written.records >= kLargeWriteRecords;
+    // A large write leaves the file's log for the next write to fold in: that one is made away from the window too. So
+    // may a large write the disk refused, whose pages can be left in the log.
+    if (!written.unchanged) {
+        if (written.failure.isEmpty()) {
+            logToFold_ = written.records >= kLargeWriteRecords;
+        } else if (written.records >= kLargeWriteRecords) {
+            logToFold_ = true;
+        }
+    }
     takeDecisions(refusals, std::move(written.decided));
     if (!written.failure.isEmpty()) {
         answer(pending, false, written.failure, written.key, std::move(written.refused), written.checked);

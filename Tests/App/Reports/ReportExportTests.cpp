@@ -429,7 +429,7 @@ void ReportExportTests::pdfTemporariesLeftByAKillAreRemoved() {
         QVERIFY(settle(view));
         const auto source = std::make_shared<const ReportExports::PDFSource>(
             ReportExports::preparePDF(*runtime, view.page()->bundle));
-        Chooser chooser{folder};
+        Chooser chooser{folder, {}};
         ReportExports::exportPDF(*runtime, source, PDFReportStyle::everyday, chooser.function());
         QTRY_COMPARE(runtime->statusMessage(), QStringLiteral("Saved ") + chooser.suggested + QStringLiteral("."));
         QStringList expected = kept + QStringList{held, folderNamed, chooser.suggested};

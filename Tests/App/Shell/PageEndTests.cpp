@@ -90,7 +90,8 @@ bool showsSomething(const QWidget* widget) {
 void waitUntilSteady(QScrollArea* page) {
     std::pair<int, int> last{-1, -1};
     int steadyChecks = 0;
-    QTest::qWaitFor(
+    // A page that never holds still is measured as it is; its findings say the rest.
+    (void)QTest::qWaitFor(
         [&] {
             const std::pair now{page->widget()->height(), page->verticalScrollBar()->maximum()};
             steadyChecks = now == last ? steadyChecks + 1 : 0;
