@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/ArtworkPainter.h"
+#include "Appearance/FittedColumn.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/Theme.h"
 
@@ -55,7 +56,7 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent) : QSc
     row->setSpacing(0);
     columnWidget_ = new QWidget(canvas);
     columnWidget_->setMaximumWidth(kMaximumWidth);
-    auto* outer = new QVBoxLayout(columnWidget_);
+    auto* outer = new FittedColumn(columnWidget_);
     outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     outer->setSpacing(kSpacing);
     header_ = new PageHeader(title, subtitle, columnWidget_);
@@ -83,7 +84,7 @@ Caption::Caption(const QString& text, QWidget* parent) : WrappingLabel(text, par
     setFont(Theme::captionFont());
     setForegroundRole(QPalette::PlaceholderText);
     setWordWrap(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    setSizePolicy(wrappedTextPolicy());
 }
 
 ErrorLabel::ErrorLabel(const QString& message, QWidget* parent) : QWidget(parent) {

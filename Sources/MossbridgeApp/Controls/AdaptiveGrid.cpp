@@ -75,9 +75,15 @@ QSize AdaptiveGridLayout::sizeHint() const {
 }
 
 QSize AdaptiveGridLayout::minimumSize() const {
+    // Its height comes from its width (`heightForWidth`); the least it asks for alone is its tallest cell, as a
+    // wrapped label asks for one line. Stacked one to a column as at its narrowest, it would hold its page at that
+    // height at every width.
     const QMargins margins = contentsMargins();
-    const int floor = columnFloor();
-    return QSize(floor + margins.left() + margins.right(), heightForWidth(floor + margins.left() + margins.right()));
+    int tallest = 0;
+    for (QLayoutItem* item : items_) {
+        if (!item->isEmpty()) tallest = std::max(tallest, item->minimumSize().height());
+    }
+    return QSize(columnFloor() + margins.left() + margins.right(), tallest + margins.top() + margins.bottom());
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect) {

@@ -8,7 +8,8 @@
 //
 // What it keeps true:
 //  1. `columnsFor(width)` is at least 1; a width of n columns is n × floor + (n − 1) × spacing.
-//  2. The layout reports its height for a width, so a scrolling page grows and shrinks with the rows.
+//  2. The layout reports its height for a width, so a scrolling page grows and shrinks with the rows; its minimum
+//     height is its tallest cell, never its height stacked one to a column.
 //  3. `KeyedCells` (a `KeyedRows` over this layout) keeps a cell whose id stays, makes cells for new ids, removes the
 //     rest, and places them in the order given.
 

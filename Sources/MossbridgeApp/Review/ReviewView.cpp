@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/FittedColumn.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
+#include "Controls/HeldColumn.h"
 #include "Controls/SavingButton.h"
 #include "Controls/SavingNote.h"
 #include "Controls/TabOrder.h"
@@ -73,9 +75,12 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     page_ = new ScreenParts::PageFrame(QString::fromUtf8(kTitle), QString::fromUtf8(kSubtitle), this);
     layout->addWidget(page_);
 
-    auto* content = new QWidget;
+    // While a card's field or button has the focus, a card leaving below it leaves its room: nothing in the view
+    // moves up under the pointer until the focus leaves the page.
+    auto* content = new HeldColumn(page_->scrollArea());
+    content->holdWhileFocusWithin();
     content->setObjectName(QStringLiteral("reviewContent"));
-    auto* column = new QVBoxLayout(content);
+    auto* column = new FittedColumn(content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
     // The content grows to hold a new card before the column is laid out, rather than once the scroll area has

@@ -22,7 +22,7 @@
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
 #include "Review/RuleText.h"
-#include "Rules/HeldColumn.h"
+#include "Controls/HeldColumn.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
 #include "Values/TextUtil.h"

@@ -14,7 +14,7 @@
 #include "Controls/SavingButton.h"
 #include "Matching/BuiltInKnowledge.h"
 #include "Review/RuleText.h"
-#include "Rules/HeldColumn.h"
+#include "Controls/HeldColumn.h"
 #include "Rules/MerchantEditorSheet.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"

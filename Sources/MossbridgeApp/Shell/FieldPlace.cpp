@@ -23,6 +23,78 @@ QList<Keeper*>& keepers() {
     return all;
 }
 
+// Blank room under an area's content, added so that the area can scroll far enough to keep a widget in its place
+// when what lies above it grew and the content is too short to scroll by that much. Kept while the widget is in use;
+// then given back only as the user scrolls up through it (a click that left the field lands where it was aimed), and
+// at once when the area is hidden. The room is a minimum height on the content, over the one it had of its own.
+class Room : public QObject {
+public:
+    // The room under `area`'s content, made on first use.
+    static Room* of(QScrollArea* area) {
+        QWidget* content = area->widget();
+        for (QObject* child : content->children()) {
+            if (auto* room = dynamic_cast<Room*>(child)) return room;
+        }
+        return new Room(area);
+    }
+
+    // Makes the content at least `height` tall, and keeps it so until let go.
+    void reach(int height) {
+        held_ = true;
+        if (content_ && height > content_->minimumHeight()) set(height);
+    }
+
+    // With every layout done: the room is exactly what keeps the content `height` tall, none when it is tall enough
+    // of itself.
+    void fit(int height) {
+        held_ = true;
+        if (content_) set(height);
+    }
+
+    void letGo() {
+        held_ = false;
+        scrolled();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !held_) giveBack(own_);
+        // What the content's layout asks for changed: the room goes on over it.
+        if (event->type() == QEvent::LayoutRequest && target_ > own_) set(target_);
+        return false;
+    }
+
+private:
+    explicit Room(QScrollArea* area) : QObject(area->widget()), area_(area), content_(area->widget()) {
+        own_ = content_->minimumHeight();
+        content_->installEventFilter(this);
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+    }
+
+    void scrolled() {
+        if (held_ || !area_ || !content_) return;
+        giveBack(std::max(own_, area_->verticalScrollBar()->value() + area_->viewport()->height()));
+    }
+
+    void giveBack(int height) {
+        if (content_ && height < content_->minimumHeight()) set(height);
+    }
+
+    // A minimum height set by hand replaces the one the content's layout asks for: it is never less than that one,
+    // or the layout would be squeezed.
+    void set(int height) {
+        target_ = height;
+        const int least = height <= own_ ? own_ : std::max(height, content_->minimumSizeHint().height());
+        if (least != content_->minimumHeight()) content_->setMinimumHeight(least);
+    }
+
+    QPointer<QScrollArea> area_;
+    QPointer<QWidget> content_;
+    int own_ = 0;     // the content's own minimum height
+    int target_ = 0;  // the height the room makes the content reach
+    bool held_ = false;
+};
+
 // Keeps one widget, the one in use inside `part`, at the height the window draws it, by scrolling one area.
 //
 // Qt lays out lazily: a row that leaves posts a layout request, whose layout moves the widgets below it and asks the
@@ -75,7 +147,7 @@ protected:
                 if (field_ && watched == field_->window()) {
                     if (changed_ || hold_) {
                         layOutWhatWaits();
-                        fix();
+                        fix(true);
                         changed_ = false;
                     }
                     if (hold_) end();
@@ -143,6 +215,8 @@ private:
     }
 
     void unwatch() {
+        if (room_) room_->letGo();
+        room_ = nullptr;
         for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
             if (widget) widget->removeEventFilter(this);
         }
@@ -189,7 +263,9 @@ private:
     }
 
     // Scrolls the area so that the widget is at its place again, as near as the area's range allows.
-    void fix() {
+    // Room added under the content while layouts still wait may be more than they leave needed: once every layout
+    // is done (`laidOut`) it is made exactly what the place needs.
+    void fix(bool laidOut = false) {
         if (fixing_ || !field_ || !area_ || !field_->isVisible()) return;
         int wanted = place_;
         if (inSight_) {
@@ -199,7 +275,19 @@ private:
         }
         const int now = field_->mapTo(field_->window(), QPoint(0, 0)).y();
         QScrollBar* bar = area_->verticalScrollBar();
-        const int value = std::clamp(bar->value() + now - wanted, bar->minimum(), bar->maximum());
+        const int needed = bar->value() + now - wanted;
+        if (area_->widgetResizable() && area_->widget()) {
+            fixing_ = true;
+            if (needed > bar->maximum()) {
+                // What lies above grew and the content ends too soon to scroll that far: room under it.
+                if (!room_) room_ = Room::of(area_);
+                room_->reach(needed + area_->viewport()->height());
+            } else if (laidOut && room_) {
+                room_->fit(needed + area_->viewport()->height());
+            }
+            fixing_ = false;
+        }
+        const int value = std::clamp(needed, bar->minimum(), bar->maximum());
         if (value == bar->value()) return;
         fixing_ = true;
         bar->setValue(value);
@@ -231,6 +319,7 @@ private:
     bool hold_;
     QPointer<QWidget> field_;
     QPointer<QScrollArea> area_;
+    QPointer<Room> room_;
     QList<QPointer<QWidget>> watched_;
     QList<QMetaObject::Connection> connections_;
     // The widget's place: its top in the window, and whether it was wholly in the area's view there.

@@ -11,8 +11,11 @@
 //     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone.
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
 //     the button just pressed does not move under the pointer.
-//  3. The area never scrolls beyond its content. Where it can't scroll far enough (a row leaves above while the
-//     page is at its top), the widget moves the least it can and goes back to its place once the room is there.
+//  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
+//     room is added under the content while the widget is in use, given back only as the user scrolls up through
+//     it, and at once when the area is hidden. Where it can't scroll far enough the other way (a row leaves above
+//     while the page is at its top), the widget moves the least it can and goes back to its place once the room is
+//     there.
 //  4. A widget that was in sight stays in sight: when its place leaves the area's view (the view shrinks under a
 //     bar), it is drawn at the nearest edge of the view instead.
 

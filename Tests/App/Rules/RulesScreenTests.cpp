@@ -1385,10 +1385,7 @@ void RulesScreenTests::theSearchStaysPutWhileItNarrowsTheList() {
             if (part->isVisibleTo(content)) end = std::max(end, part->mapTo(content, QPoint(0, part->height())).y());
         }
         end += content->layout()->contentsMargins().bottom();
-        // The room held for the search is given back; what is left past the end is the page's own, which a wrapped
-        // caption's narrow-width height still leaves under it (see PageEndTests).
-        if (bar->value() + page->viewport()->height() != std::max(end, page->viewport()->height()))
-            QEXPECT_FAIL("", "the Rules page still scrolls past its last box", Continue);
+        // The room held for the search is given back: the page ends where its content ends.
         QCOMPARE(bar->value() + page->viewport()->height(), std::max(end, page->viewport()->height()));
     }
 }

@@ -169,7 +169,7 @@ void PageEndTests::everyPageEndsWithItsContent_data() {
 
 // What was seen: the Import screen scrolled about 700 px (a home with history) or 420 px (the demo) past its last
 // box, into an empty page; Review, the Reports tabs, Ask, Rules and Settings 30 to 430 px, each wrapped caption or
-// grid of cards keeping the height it needs at its narrowest as a floor under the page.
+// grid of cards keeping a height it needs at a narrower width as a floor under the page.
 void PageEndTests::everyPageEndsWithItsContent() {
     QFETCH(bool, demo);
     QFETCH(QSize, size);
@@ -193,23 +193,7 @@ void PageEndTests::everyPageEndsWithItsContent() {
         }
         found << pageEnd(w.window.currentScreen(), where);
     }
-    // Still open: these pages keep a wrapped caption's or a grid's height at its narrowest as a floor under their
-    // content (Review's sections, the Overview's notes, the merchants' box, Settings' accounts), so they scroll on past
-    // their last box. Every other page must end where its content ends.
-    static const QStringList kStillOpen = {QStringLiteral("review:"), QStringLiteral("reports Overview:"),
-                                           QStringLiteral("rules:"), QStringLiteral("settings:")};
-    QStringList open;
-    QStringList rest;
-    for (const QString& finding : found) {
-        const bool known = std::any_of(kStillOpen.begin(), kStillOpen.end(),
-                                       [&finding](const QString& page) { return finding.startsWith(page); });
-        (known ? open : rest) << finding;
-    }
-    QVERIFY2(rest.isEmpty(), qPrintable(rest.join('\n')));
-    if (!open.isEmpty()) {
-        QEXPECT_FAIL("", "Review, the Overview, Rules and Settings still scroll past their last box", Continue);
-        QVERIFY2(open.isEmpty(), qPrintable(open.join('\n')));
-    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 }
 
 QTEST_MAIN(PageEndTests)

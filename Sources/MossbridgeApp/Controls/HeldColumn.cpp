@@ -1,8 +1,8 @@
-#include "Rules/HeldColumn.h"
+#include "Controls/HeldColumn.h"
 
 #include <algorithm>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
@@ -24,6 +24,17 @@ void HeldColumn::letGo() {
     scrolled(area_->verticalScrollBar()->value());
 }
 
+void HeldColumn::holdWhileFocusWithin() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() != window()) return;
+        if (isAncestorOf(now)) {
+            if (!held_) hold();
+        } else if (held_) {
+            letGo();
+        }
+    });
+}
+
 void HeldColumn::keep(int value) {
     if (value == kept_) return;
     kept_ = value;
@@ -33,7 +44,11 @@ void HeldColumn::keep(int value) {
 }
 
 void HeldColumn::scrolled(int value) {
-    if (held_ || kept_ < 0 || value >= kept_) return;
+    if (held_) {
+        if (value > kept_) keep(value);
+        return;
+    }
+    if (kept_ < 0 || value >= kept_) return;
     // Scrolled up through the room kept: the column may end that much higher, which the view shows no sign of.
     keep(value + area_->viewport()->height() <= natural(width()) ? -1 : value);
 }
