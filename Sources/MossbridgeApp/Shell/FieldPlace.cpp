@@ -65,15 +65,17 @@ protected:
     }
 
 private:
-    explicit Room(QScrollArea* area) : QObject(area->widget()), area_(area), content_(area->widget()) {
+    explicit Room(QScrollArea* area)
+        : QObject(area->widget()), bar_(area->verticalScrollBar()), viewport_(area->viewport()),
+          content_(area->widget()) {
         own_ = content_->minimumHeight();
         content_->installEventFilter(this);
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+        connect(bar_, &QScrollBar::valueChanged, this, [this] { scrolled(); });
     }
 
     void scrolled() {
-        if (held_ || !area_ || !content_) return;
-        giveBack(std::max(own_, area_->verticalScrollBar()->value() + area_->viewport()->height()));
+        if (held_ || !bar_ || !viewport_ || !content_) return;
+        giveBack(std::max(own_, bar_->value() + viewport_->height()));
     }
 
     void giveBack(int height) {
@@ -88,7 +90,8 @@ private:
         if (least != content_->minimumHeight()) content_->setMinimumHeight(least);
     }
 
-    QPointer<QScrollArea> area_;
+    QPointer<QScrollBar> bar_;
+    QPointer<QWidget> viewport_;
     QPointer<QWidget> content_;
     int own_ = 0;     // the content's own minimum height
     int target_ = 0;  // the height the room makes the content reach
@@ -113,6 +116,8 @@ public:
     }
     ~Keeper() override {
         keepers().removeOne(this);
+        // The widgets around may be halfway through their own destruction: the room is left as it is.
+        room_ = nullptr;
         unwatch();
     }
 
