@@ -40,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -183,6 +185,11 @@ QString otherZone(const LedgerRuntime& runtime) {
     return runtime.ledger().settings->timeZoneID == kZones[0] ? QString(kZones[1]) : QString(kZones[0]);
 }
 
+// What the benchmark itself let go of (the sets of 100,000 ids it reads the selection into and compares) is folded
+// back into the heap before a measured span: otherwise the first large allocation in the span pays for it, a stall
+// that is the benchmark's, not the window's.
+void foldBenchmarkGarbage() { malloc_trim(0); }
+
 // Clicks the error bar's "Dismiss" and runs until the bar is empty; the stall goes to `gaps`.
 bool dismiss(Home& home, LoopGaps& gaps) {
     QPushButton* button = home.errorBar().dismissButton();
@@ -227,6 +234,7 @@ void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
 
         // The category over every row, refused.
         const int revision = runtime.revision();
+        foldBenchmarkGarbage();
         LoopGaps gaps;
         home.disk.failAt(1, /*sticky=*/true);
         const bool refusal = gaps.run([item] { item->trigger(); },
@@ -245,6 +253,7 @@ void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
             break;
         }
         if (dismissed) {
+            foldBenchmarkGarbage();
             if (!dismiss(home, gaps)) {
                 state.SkipWithError("the bar did not go with its Dismiss");
                 break;
@@ -261,6 +270,7 @@ void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
             break;
         }
         gaps.takeWorstMilliseconds();
+        foldBenchmarkGarbage();
         const bool back = gaps.run(
             [picker, chosen] {
                 picker->setCurrentIndex(chosen);
@@ -315,6 +325,7 @@ void CategoryOverEveryRowSaved(benchmark::State& state) {
         }
         runFor(kAfterMs);
         const int revision = runtime.revision();
+        foldBenchmarkGarbage();
         LoopGaps gaps;
         const bool back = gaps.run(
             [item] { item->trigger(); },

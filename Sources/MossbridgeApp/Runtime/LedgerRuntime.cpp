@@ -98,6 +98,30 @@ std::optional<LocalDate> LedgerRuntime::firstTransactionDate() const {
     return firstDate_.date;
 }
 
+namespace {
+
+std::size_t countForReview(const Ledger& ledger) {
+    std::size_t count = 0;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (t.needsReview() ||
+            (t.isActive() && t.method == MatchMethod::ai && t.review == ReviewState::automatic)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+std::size_t LedgerRuntime::reviewCount() const {
+    if (reviewCount_.revision != revision_) reviewCount_ = {revision_, countForReview(ledger_)};
+    return reviewCount_.count;
+}
+
+LedgerRuntime::Derived LedgerRuntime::Derived::of(const Ledger& ledger) {
+    return {TransactionRows::earliestDate(ledger), countForReview(ledger)};
+}
+
 struct LedgerRuntime::Opened {
     std::unique_ptr<LedgerStore> store;
     Ledger ledger;

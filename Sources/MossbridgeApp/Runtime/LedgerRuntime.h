@@ -202,6 +202,9 @@ public:
     // The date of the ledger's first transaction, removed and superseded ones included (where "All time"
     // starts); absent for none. Read from the ledger once per revision, so that screens ask it freely.
     std::optional<LocalDate> firstTransactionDate() const;
+    // The rows Review counts: those waiting for review and those On-Device AI filed that the user hasn't checked.
+    // Read from the ledger once per revision; after a large save it was counted with the write, away from the window.
+    std::size_t reviewCount() const;
     // What the newest load or save changed: everything after a load, a restore, the demo fill or an undo, else
     // the saved records. Screens read it in their `ledgerChanged` slot to update only what the save touched.
     const LedgerChange& lastChange() const { return lastChange_; }
@@ -497,8 +500,17 @@ private:
     static QString failureSentence(const QString& what, const QString& why);
     // Which change an edit is, for the error bar: its own key, else its name and the records its body changed.
     static QString changeKey(const LedgerEdit& edit, const LedgerDelta* delta);
-    // Takes a written ledger: replaces the ledger, raises the revision and tells the screens.
-    void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated);
+    // What screens read of the whole ledger at each revision (`firstTransactionDate`, `reviewCount`), worked out by
+    // a large write from the ledger it wrote, away from the window.
+    struct Derived {
+        std::optional<LocalDate> firstDate;
+        std::size_t reviewCount = 0;
+        static Derived of(const Ledger& ledger);
+    };
+    // Takes a written ledger: replaces the ledger, raises the revision and tells the screens. `derived`: what the
+    // write already worked out of it.
+    void adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated,
+                    const std::optional<Derived>& derived = std::nullopt);
     // "Back Up Now" and restore (LedgerRuntimeBackups.cpp). Each waits for the full check (and the daily backup
     // it starts) to report before it takes the worker, so no report of that work is dropped.
     struct RestoreWork;
@@ -552,6 +564,11 @@ private:
         std::optional<LocalDate> date;
     };
     mutable FirstDate firstDate_;
+    struct ReviewCount {
+        int revision = -1;
+        std::size_t count = 0;
+    };
+    mutable ReviewCount reviewCount_;
     AppSection section_ = AppSection::importFiles;
     QString errorMessage_;
     QString statusMessage_;

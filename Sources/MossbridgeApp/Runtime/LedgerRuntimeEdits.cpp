@@ -174,6 +174,8 @@ struct LedgerRuntime::Written {
     // The other ledgers of the refused changes it was handed, carried along by this save, in their order (see
     // Runtime/RefusedChange.h).
     std::vector<std::shared_ptr<const OtherLedger>> decided;
+    // A large save's reading of the ledger it wrote, made where it was written.
+    std::optional<Derived> derived;
 };
 
 // What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
@@ -224,10 +226,15 @@ QString LedgerRuntime::changeKey(const LedgerEdit& edit, const LedgerDelta* delt
     return delta ? mossbridge::changeKey(edit.what, *delta) : QString();
 }
 
-void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated) {
+void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summariesInvalidated,
+                               const std::optional<Derived>& derived) {
     const Busy working(*this);
     letGoAway(std::exchange(ledger_, std::move(edited)));
     ++revision_;
+    if (derived) {
+        firstDate_ = {revision_, derived->firstDate};
+        reviewCount_ = {revision_, derived->reviewCount};
+    }
     lastChange_ = std::move(change);
     if (summariesInvalidated) emit reportSummariesInvalidated();
     emit ledgerChanged();
@@ -474,6 +481,8 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     }
     out.change = change.everything ? LedgerChange::everything() : LedgerChange::of(delta);
     out.summariesInvalidated = invalidatesSummaries(delta);
+    // Read while the write is away from the window: every screen asks for these after a save.
+    if (out.records >= kLargeWriteRecords) out.derived = Derived::of(edited);
     if (change.afterWrite) {
         try {
             change.afterWrite(store);
@@ -500,7 +509,8 @@ void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const s
         answer(pending, false, written.failure, written.key, std::move(written.refused), written.checked);
         return;
     }
-    if (!written.unchanged) adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated);
+    if (!written.unchanged)
+        adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated, written.derived);
     if (!written.afterFailure.isEmpty()) addErrorSentence(written.afterFailure);
     answer(pending, true, {}, written.key);
 }

@@ -143,10 +143,6 @@ void SidebarRow::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-std::size_t Sidebar::reviewCount(const Ledger& ledger) {
-    return ledger.reviewCount() + ledger.aiFiledUnchecked().size();
-}
-
 Sidebar::Sidebar(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent), runtime_(runtime) {
     setObjectName("sidebar");
     setMinimumWidth(kMinimumWidth);
@@ -287,7 +283,7 @@ void Sidebar::step(AppSection from, int step) {
 }
 
 void Sidebar::refreshCount() {
-    rows_.at(AppSection::review)->setCount(reviewCount(runtime_.ledger()));
+    rows_.at(AppSection::review)->setCount(runtime_.reviewCount());
     fitWidth();
 }
 

@@ -72,8 +72,6 @@ public:
     SidebarRow* row(AppSection section) const { return rows_.at(section); }
     // Present only in the demo workspace.
     QWidget* demoTag() const { return demoTag_; }
-    // Transactions needing review plus unchecked model filings.
-    static std::size_t reviewCount(const class Ledger& ledger);
 
     // The width the widest part needs (before the bounds).
     int neededWidth() const;

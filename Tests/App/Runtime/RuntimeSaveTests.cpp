@@ -56,6 +56,7 @@ private slots:
     void demoWorkspaceHasItsOwnFolderAndSettings();
     void saveAdoptsTheLedgerAndRaisesTheRevision();
     void firstTransactionDateFollowsEverySave();
+    void whatScreensReadFollowsSmallAndLargeSaves();
     void fullDiskLosesNothing();
     void summariesDropOnlyForSettingsOrRules();
     void undoShowsUndoneOnlyWhenSaved();
@@ -220,6 +221,94 @@ void RuntimeSaveTests::firstTransactionDateFollowsEverySave() {
     }
     QVERIFY(saveCopy(*runtime, removeAll, empty));
     QCOMPARE(runtime->firstTransactionDate(), std::nullopt);
+}
+
+// The first date and Review's count, read by every screen while the save is told, are those of the ledger saved:
+// a small save's read on demand, a large save's worked out with its write (thousands of rows added, filed, one
+// moved before all the others, a model's filings checked).
+void RuntimeSaveTests::whatScreensReadFollowsSmallAndLargeSaves() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const auto expectedCount = [](const Ledger& ledger) {
+        return ledger.reviewCount() + ledger.aiFiledUnchecked().size();
+    };
+    // What a screen reads while the save is told, beside what the ledger says then.
+    std::vector<std::pair<std::size_t, std::size_t>> counts;
+    std::vector<std::pair<std::optional<LocalDate>, std::optional<LocalDate>>> dates;
+    connect(runtime.get(), &LedgerRuntime::ledgerChanged, this, [&] {
+        counts.emplace_back(runtime->reviewCount(), expectedCount(runtime->ledger()));
+        dates.emplace_back(runtime->firstTransactionDate(), TransactionRows::earliestDate(runtime->ledger()));
+    });
+    const LedgerTransaction model = *runtime->ledger().activeTransactions().front();
+    const LocalDate first = *runtime->firstTransactionDate();
+    std::vector<UUID> added;
+    struct Step {
+        const char* name;
+        std::function<void(Ledger&, LedgerDelta&)> make;
+    };
+    const std::vector<Step> steps = {
+        {"3,000 rows added waiting, one before all others",
+         [&](Ledger& ledger, LedgerDelta& delta) {
+             for (int i = 0; i < 3'000; ++i) {
+                 LedgerTransaction t = model;
+                 t.id = UUID::random();
+                 t.review = ReviewState::unresolved;
+                 t.method = MatchMethod::none;
+                 t.date = i == 0 ? first.addingDays(-30) : model.date;
+                 ledger.transactions.put(t);
+                 delta.change(RecordKind::transaction, t.id);
+                 added.push_back(t.id);
+             }
+         }},
+        {"one of them filed",
+         [&](Ledger& ledger, LedgerDelta& delta) {
+             ledger.transactions.update(added[1], [](LedgerTransaction& t) { t.review = ReviewState::confirmed; });
+             delta.change(RecordKind::transaction, added[1]);
+         }},
+        {"2,500 filed by the model, unchecked",
+         [&](Ledger& ledger, LedgerDelta& delta) {
+             for (std::size_t i = 2; i < 2'502; ++i) {
+                 ledger.transactions.update(added[i], [](LedgerTransaction& t) {
+                     t.review = ReviewState::automatic;
+                     t.method = MatchMethod::ai;
+                 });
+                 delta.change(RecordKind::transaction, added[i]);
+             }
+         }},
+        {"every added row filed, the first one moved back",
+         [&](Ledger& ledger, LedgerDelta& delta) {
+             for (const UUID& id : added) {
+                 ledger.transactions.update(id, [&](LedgerTransaction& t) {
+                     t.review = ReviewState::confirmed;
+                     t.date = model.date;
+                 });
+                 delta.change(RecordKind::transaction, id);
+             }
+         }},
+    };
+    for (const Step& step : steps) {
+        counts.clear();
+        dates.clear();
+        Ledger copy = runtime->ledger();
+        LedgerDelta delta;
+        step.make(copy, delta);
+        // A write after a large one folds its log away from the window: its outcome comes through the event loop.
+        std::optional<bool> saved;
+        runtime->edit(LedgerEdit("the change", LedgerEdit::keyedByRecords(),
+                                 [delta, copy](Ledger& ledger) {
+                                     ledger = copy;
+                                     return delta;
+                                 }),
+                      nullptr, [&saved](bool outcome) { saved = outcome; });
+        QTRY_VERIFY2(saved.has_value(), step.name);
+        QVERIFY2(*saved, qPrintable(step.name + (" " + runtime->errorMessage())));
+        QVERIFY2(!counts.empty(), step.name);
+        for (const auto& [read, expected] : counts) QVERIFY2(read == expected, step.name);
+        for (const auto& [read, expected] : dates) QVERIFY2(read == expected, step.name);
+        QCOMPARE(runtime->reviewCount(), expectedCount(runtime->ledger()));
+        QCOMPARE(runtime->firstTransactionDate(), TransactionRows::earliestDate(runtime->ledger()));
+    }
+    QCOMPARE(*runtime->firstTransactionDate(), first);
 }
 
 void RuntimeSaveTests::fullDiskLosesNothing() {
