@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <set>
 
 #include "LedgerFixtures.h"
@@ -281,6 +282,30 @@ TEST(TransactionRowsTest, FooterSummary) {
     zelle.push_back(footerRow(-100));
     EXPECT_EQ(footerSummary(zelle, "USD"), "5 transactions · money in $200.00 · money out −$51.00");
     EXPECT_EQ(footerSummary({footerRow(100)}, "USD"), "1 transactions · money in $1.00 · money out $0.00");
+}
+
+// The amount the amount column must fit: the most digits, sign aside, with its row's currency; the later of a tie.
+TEST(TransactionRowsTest, WidestAmount) {
+    using TransactionRows::WidestAmount;
+    const auto row = [](Cents amount, const char* currency) {
+        TransactionRow made = footerRow(amount);
+        const_cast<LedgerTransaction*>(made.source)->currency = currency;
+        return made;
+    };
+    const struct {
+        const char* name;
+        std::vector<TransactionRow> rows;
+        WidestAmount widest;
+    } kCases[] = {
+        {"no rows", {}, {0, ""}},
+        {"a refund larger than any charge", {row(-4520, "USD"), row(15000, "EUR"), row(-1200, "USD")}, {15000, "EUR"}},
+        {"a charge larger than any refund", {row(900, "USD"), row(-120000, "GBP")}, {120000, "GBP"}},
+        {"a tie: the later row's currency", {row(-5000, "USD"), row(5000, "EUR")}, {5000, "EUR"}},
+        {"only zeros", {row(0, "USD"), row(0, "CHF")}, {0, "CHF"}},
+        {"the least amount there is", {row(std::numeric_limits<Cents>::min(), "USD"), row(5, "EUR")},
+         {std::numeric_limits<Cents>::max(), "USD"}},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(TransactionRows::widestAmount(c.rows), c.widest) << c.name;
 }
 
 // The selection's total: one per currency, never a sum across currencies.

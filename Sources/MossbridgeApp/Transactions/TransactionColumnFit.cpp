@@ -110,19 +110,12 @@ Widths floors(const QTableView& table) {
     }
     result[date] = std::max(result[date], widestDate + padding);
 
-    // The amount with the most digits, with its minus sign.
-    Cents largest = 0;
-    std::string currency;
-    for (const TransactionRow& row : model->rows()) {
-        const Cents size = row.amount < 0 ? (row.amount == INT64_MIN ? INT64_MAX : -row.amount) : row.amount;
-        if (size >= largest) {
-            largest = size;
-            currency = row.currency();
-        }
-    }
+    // The amount with the most digits, with its minus sign (found with the rows, not on every fit).
     if (!model->rows().empty()) {
+        const TransactionRows::WidestAmount& widest = model->widestAmount();
         const QFontMetrics amounts(cellFont(TransactionTableModel::amountColumn));
-        result[amount] = std::max(result[amount], amounts.horizontalAdvance(moneyText(-largest, currency)) + padding);
+        result[amount] =
+            std::max(result[amount], amounts.horizontalAdvance(moneyText(-widest.size, widest.currency)) + padding);
     }
     return result;
 }

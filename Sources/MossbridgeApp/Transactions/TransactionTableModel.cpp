@@ -20,9 +20,10 @@ namespace mossbridge {
 
 TransactionTableModel::TransactionTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TransactionTableModel::setTable(TransactionTable table) {
+void TransactionTableModel::setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest) {
     beginResetModel();
     TransactionTable replaced = std::exchange(table_, std::move(table));
+    widest_ = widest ? std::move(*widest) : TransactionRows::widestAmount(table_.rows);
     icons_.clear();
     endResetModel();
     // The rows let go (tens of thousands of texts, and the ledger they were built from) are freed off the window.

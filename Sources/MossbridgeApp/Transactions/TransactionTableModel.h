@@ -7,6 +7,8 @@
 // sorts. The rows come in whole through `setTable` (built away from the GUI thread by the screen) and keep
 // their texts alive through the table value they arrived in.
 
+#include <optional>
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QImage>
@@ -47,9 +49,12 @@ public:
 
     explicit TransactionTableModel(QObject* parent = nullptr);
 
-    void setTable(TransactionTable table);
+    // `widest`: the rows' widest amount when the caller worked it out with them (away from the window); else it is
+    // found here.
+    void setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest = std::nullopt);
     const TransactionTable& table() const { return table_; }
     const std::vector<TransactionRow>& rows() const { return table_.rows; }
+    const TransactionRows::WidestAmount& widestAmount() const { return widest_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,6 +65,7 @@ public:
 
 private:
     TransactionTable table_;
+    TransactionRows::WidestAmount widest_;
     // Only the rows painted so far have a picture, so taking new rows costs nothing per row.
     mutable QHash<int, QImage> icons_;
 };

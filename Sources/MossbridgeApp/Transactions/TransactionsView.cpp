@@ -455,6 +455,9 @@ void TransactionsView::scheduleRebuild() {
             built.table = TransactionRows::build(std::move(copy), query, index.get());
             TransactionRows::sort(built.table.rows, order);
             built.runs = selectedRuns(built.table.rows, *selection);
+            built.widest = TransactionRows::widestAmount(built.table.rows);
+            built.footer =
+                qt(TransactionRows::footerSummary(built.table.rows, built.table.ledger.settings->reportCurrency));
             built.selection = std::move(selection);
             return built;
         }));
@@ -471,7 +474,8 @@ void TransactionsView::adoptTable(quint64 generation, Built built) {
         // drop the detail (and what was typed in it) only to make it again. The ids stay as they were, so the
         // panel is not asked again.
         const QSignalBlocker quiet(table_->selectionModel());
-        model_->setTable(std::move(built.table));
+        model_->setTable(std::move(built.table), std::move(built.widest));
+        footer_ = std::move(built.footer);
         if (built.selection == selection_) {
             selectRuns(built.runs);
         } else {
@@ -516,6 +520,7 @@ void TransactionsView::updateFooter() {
 }
 
 QString TransactionsView::footerText() const {
+    if (!footer_.isEmpty()) return footer_;
     return qt(TransactionRows::footerSummary(model_->rows(), runtime_.ledger().settings->reportCurrency));
 }
 

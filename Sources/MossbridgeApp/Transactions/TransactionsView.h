@@ -131,6 +131,9 @@ private:
         TransactionTable table;
         std::shared_ptr<const std::vector<UUID>> selection;
         std::vector<std::pair<int, int>> runs;
+        // Read off the rows where they were built: the widest amount and the footer's totals.
+        TransactionRows::WidestAmount widest;
+        QString footer;
     };
     void scheduleRebuild();
     void adoptTable(quint64 generation, Built built);
@@ -180,6 +183,8 @@ private:
     QTableView* table_ = nullptr;
     TransactionTableModel* model_ = nullptr;
     QLabel* footerLabel_ = nullptr;
+    // The footer of the rows shown, worked out with them; empty before the first rows come.
+    QString footer_;
     QPushButton* exportButton_ = nullptr;
     QPushButton* detailsButton_ = nullptr;
     QWidget* listColumn_ = nullptr;

@@ -608,6 +608,20 @@ std::string footerSummary(const std::vector<TransactionRow>& rows, std::string_v
            Money::format(moneyOut, currency);
 }
 
+WidestAmount widestAmount(const std::vector<TransactionRow>& rows) {
+    WidestAmount widest;
+    for (const TransactionRow& row : rows) {
+        const Cents size = row.amount >= 0                                 ? row.amount
+                           : row.amount == std::numeric_limits<Cents>::min() ? std::numeric_limits<Cents>::max()
+                                                                             : -row.amount;
+        if (size >= widest.size) {
+            widest.size = size;
+            widest.currency = row.currency();
+        }
+    }
+    return widest;
+}
+
 }  // namespace TransactionRows
 
 std::vector<CurrencyTotal> totalsByCurrency(const Ledger& ledger, const std::vector<UUID>& ids) {

@@ -172,6 +172,15 @@ void sort(std::vector<TransactionRow>& rows, TransactionSort order);
 // "n transactions · money in $x · money out −$y", or the Zelle wording when every counted row is a Zelle payment.
 std::string footerSummary(const std::vector<TransactionRow>& rows, std::string_view currency);
 
+// The amount with the most digits among the rows, as its size (without its sign) and its currency: what the amount
+// column must fit. Of two of one size, the later row's. Zero and no currency for no rows.
+struct WidestAmount {
+    Cents size = 0;
+    std::string currency;
+    friend bool operator==(const WidestAmount&, const WidestAmount&) = default;
+};
+WidestAmount widestAmount(const std::vector<TransactionRow>& rows);
+
 }  // namespace TransactionRows
 
 // One currency's total of a set of transactions.
