@@ -1153,9 +1153,23 @@ private slots:
     void theBarNamesWhatTheReplaySaysIsLost();
 };
 
+// The seeds run here: all of them, or the share that MOSSBRIDGE_SEED_SHARE names ("k/n": the k-th of n runs of equal
+// length), so that the runs can go side by side where each seed is slow (under the sanitizers).
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     QTest::addColumn<unsigned>("seed");
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) QTest::addRow("seed %u", seed) << seed;
+    unsigned first = 1;
+    unsigned last = kSeeds;
+    const QStringList share = qEnvironmentVariable("MOSSBRIDGE_SEED_SHARE").split('/');
+    if (share.size() == 2) {
+        bool readK = false;
+        bool readN = false;
+        const unsigned k = share[0].toUInt(&readK);
+        const unsigned n = share[1].toUInt(&readN);
+        QVERIFY2(readK && readN && n > 0 && k >= 1 && k <= n, "MOSSBRIDGE_SEED_SHARE reads k/n, 1 <= k <= n");
+        first = (k - 1) * kSeeds / n + 1;
+        last = k * kSeeds / n;
+    }
+    for (unsigned seed = first; seed <= last; ++seed) QTest::addRow("seed %u", seed) << seed;
 }
 
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
