@@ -100,16 +100,7 @@ std::optional<LocalDate> LedgerRuntime::firstTransactionDate() const {
 
 namespace {
 
-std::size_t countForReview(const Ledger& ledger) {
-    std::size_t count = 0;
-    for (const LedgerTransaction& t : ledger.transactions) {
-        if (t.needsReview() ||
-            (t.isActive() && t.method == MatchMethod::ai && t.review == ReviewState::automatic)) {
-            ++count;
-        }
-    }
-    return count;
-}
+std::size_t countForReview(const Ledger& ledger) { return ledger.reviewCount() + ledger.aiFiledUnchecked().size(); }
 
 }  // namespace
 

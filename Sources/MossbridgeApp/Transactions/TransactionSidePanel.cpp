@@ -203,6 +203,15 @@ void TransactionSidePanel::adoptSummary() {
     showSummary(hold(), summing_->result());
 }
 
+QLabel* TransactionSidePanel::makeCountTitle(QWidget* content) {
+    title_ = new QLabel(content);
+    title_->setObjectName("selectedCount");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
+    syncTitle();
+    return title_;
+}
+
 void TransactionSidePanel::showCounting() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -212,12 +221,7 @@ void TransactionSidePanel::showCounting() {
     totalLines_.clear();
     state_ = State::several;
     shownCount_ = static_cast<int>(ids_.size());
-    title_ = new QLabel(content);
-    title_->setObjectName("selectedCount");
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
-    syncTitle();
-    column->addWidget(title_);
+    column->addWidget(makeCountTitle(content));
     column->addStretch(1);
     QWidget* old = takeWidget();
     setWidget(content);
@@ -296,12 +300,7 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
         column->addStretch(1);
     } else {
         state_ = State::several;
-        title_ = new QLabel(content);
-        title_->setObjectName("selectedCount");
-        title_->setTextFormat(Qt::PlainText);
-        title_->setFont(Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
-        syncTitle();
-        column->addWidget(title_);
+        column->addWidget(makeCountTitle(content));
         auto* totalRow = new QHBoxLayout;
         totalRow->addWidget(new QLabel("Total", content), 0, Qt::AlignTop);
         auto* totals = new QVBoxLayout;

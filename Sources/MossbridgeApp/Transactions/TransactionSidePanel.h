@@ -100,6 +100,8 @@ private:
     bool detailShows(const LedgerTransaction& shown) const;
     Held hold() const;
     void syncTitle();
+    // The "n transactions" title of a selection of several, made in `content` and kept as `title_`.
+    QLabel* makeCountTitle(QWidget* content);
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;

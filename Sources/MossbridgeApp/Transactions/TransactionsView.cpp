@@ -519,10 +519,7 @@ void TransactionsView::updateFooter() {
     exportButton_->setEnabled(!model_->rows().empty());
 }
 
-QString TransactionsView::footerText() const {
-    if (!footer_.isEmpty()) return footer_;
-    return qt(TransactionRows::footerSummary(model_->rows(), runtime_.ledger().settings->reportCurrency));
-}
+QString TransactionsView::footerText() const { return footer_; }
 
 const std::vector<TransactionRow>& TransactionsView::rows() const { return model_->rows(); }
 
