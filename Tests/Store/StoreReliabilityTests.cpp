@@ -192,9 +192,9 @@ TEST_F(StoreFaults, SaveFailingAtEveryWriteStepIsWhollyInOrOutAndTheStoreStaysUs
             return;
         }
         ++failures;
-        // An error the caller saw must mean nothing landed; a sync that failed
-        // after the commit was written may still have landed it whole.
-        expectWhole(store, 300, threw ? std::set<std::string>{"base", "next"} : std::set<std::string>{"next"});
+        // An error the caller saw must mean nothing landed, also when the sync that
+        // failed came after the commit was written.
+        expectWhole(store, 300, threw ? std::set<std::string>{"base"} : std::set<std::string>{"next"});
         saveTagged(store, "after", 300);
         expectWhole(store, 300, {"after"});
         store.close();
@@ -226,7 +226,7 @@ TEST_F(StoreFaults, SaveOnADiskThatStaysFullFromSomeWriteOnLeavesTheFileAsItWas)
         expectWhole(store, 300, {"base"});
         store.close();
         LedgerStore reopened(file, kNow);
-        expectWhole(reopened, 300, {"base", "next"});
+        expectWhole(reopened, 300, {"base"});
     }
     FAIL() << "the save still failed after " << kMaxSteps << " steps";
 }

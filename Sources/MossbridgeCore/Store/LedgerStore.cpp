@@ -9,7 +9,11 @@
 //  6. After a load nothing is written and no backup is made until the full check
 //     of that load has answered, and nothing ever after it found the file damaged.
 //  2. A saved batch of changes lands whole or not at all: one BEGIN IMMEDIATE ...
-//     COMMIT, and ROLLBACK on every failure after BEGIN.
+//     COMMIT, and ROLLBACK on every failure after BEGIN. A save that throws is in the
+//     file neither now nor after a crash or kill: the data file's connections open
+//     through the log rollback file system (LogRollback.h), which takes a commit whose
+//     final sync the disk refused back out of the write-ahead log before SQLite
+//     reports the failure, so a recovery never replays it.
 //  3. Values reach SQL only through bound parameters, never through the SQL text.
 //  4. A file is never raised past a format step before that step's safety backup
 //     is safely written; a newer format is refused and left untouched. A raise is
@@ -45,6 +49,7 @@
 #include "Ledger/Ledger.h"
 #include "Store/BackupManager.h"
 #include "Store/DurableFiles.h"
+#include "Store/LogRollback.h"
 #include "Store/SQLite.h"
 #include "Values/UUID.h"
 
@@ -94,7 +99,7 @@ constexpr StoredTable kStoredTables[] = {
 class ReadOnlyConnection {
 public:
     explicit ReadOnlyConnection(const std::filesystem::path& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, sqlite::logRollbackFileSystem()) != SQLITE_OK) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
@@ -215,7 +220,7 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now, const std::functio
     if (opening) opening();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(url_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+                             sqlite::logRollbackFileSystem());
     if (rc != SQLITE_OK || db == nullptr) {
         std::string message = db != nullptr ? sqlite::errorMessage(db) : std::string(StoreError::kUnknownError);
         sqlite3_close_v2(db);

@@ -79,7 +79,8 @@ public:
     // Writes every record the delta names, as the ledger holds it now (or
     // removes its row when the ledger no longer holds it), and the delta's kept
     // lines, in one transaction: on return the whole delta is in the file, after
-    // an error none of it. An empty delta returns at once, even on a closed store.
+    // an error none of it, then or after a crash or kill (a commit whose final sync
+    // failed is taken back out of the log). An empty delta returns at once, even on a closed store.
     void save(const LedgerDelta& delta, const Ledger& ledger);
     // Writes every record of the ledger; rows it does not hold stay.
     void saveAll(const Ledger& ledger);

@@ -20,8 +20,10 @@ void execute(sqlite3* db, const char* sql);
 void rollBack(sqlite3* db) noexcept;
 
 // Runs `work` between BEGIN IMMEDIATE and COMMIT. A failure of the work or of the COMMIT rolls the transaction
-// back and goes on to the caller, so a save is whole or absent. The work's statements are finalized when it
-// returns, before the COMMIT.
+// back and goes on to the caller, so a save is whole or absent. On a connection opened through the log rollback
+// file system (LogRollback.h) that holds in the file too, also when the COMMIT failed at the log's final sync:
+// the refused commit is cut from the log before the failure reaches here. The work's statements are finalized
+// when it returns, before the COMMIT.
 template <typename Work>
 void inTransaction(sqlite3* db, Work&& work) {
     execute(db, "BEGIN IMMEDIATE");

@@ -1,0 +1,32 @@
+#pragma once
+
+// The file system the data file's connections open with: SQLite's default one at the moment of opening, with one
+// duty added for the write-ahead log, so that a save SQLite reports failed is never in the file.
+//
+// What it keeps true:
+//  1. Every call reaches the file system that was SQLite's default when the file was opened, unchanged; only the
+//     outcome of a failed write or sync of a write-ahead log is followed by more work (2). Other files, and the
+//     log's reads, locks and shared memory, are passed through as they are.
+//  2. When a write or a sync of a write-ahead log fails, the log is cut back to the lowest offset written since
+//     its last sync that succeeded, and the cut is synced, before the failure goes back to SQLite. SQLite writes a
+//     commit's frames and then syncs the log once (synchronous FULL, overwrites power-safe: no padding); so a
+//     commit whose last sync failed loses its commit frame, and a recovery after a crash or kill, which replays
+//     only frames up to the last valid commit frame, never reads it. What lay before the cut was synced: either
+//     commits SQLite reported saved, or, after a restart of the log, nothing (everything before a restart is
+//     already checkpointed into the database file and synced there).
+//  3. A cut that cannot be made is tried as a broken header instead: zeros over the first frame header past the
+//     synced end (or over the log's own header when the log was restarted since), so that recovery stops there
+//     the same way. Both land at or past the end SQLite's own index of the log knows: nothing a reader or SQLite
+//     will read is touched, and SQLite writes its next commit from the same place anyway.
+//
+// What it cannot do: when the disk refuses the sync of the cut too, the cut is in the operating system's cache
+// only; a kill or crash of the program still finds the log cut, but a power loss before the disk takes writes
+// again may bring the refused commit back. Where SQLite pads a commit to the sector size (a file system without
+// power-safe overwrites), a sync falls inside the commit's writes and a refusal after it is not undone.
+namespace mossbridge::sqlite {
+
+// The name to open the data file's connections with (sqlite3_open_v2's last argument). Registered once, on the
+// first call, and never as the default.
+const char* logRollbackFileSystem();
+
+}  // namespace mossbridge::sqlite
