@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -193,7 +192,6 @@ TEST_P(StoreFaultRounds, AWriteIsInTheFileExactlyWhenItReturnedAsItGoesOnAndAfte
             vfs.disarm();
         }
         ASSERT_GT(operations, 0);
-        std::fprintf(stderr, "%s: %lld operations\n", kind.name, static_cast<long long>(operations));
         std::vector<std::int64_t> refused;
         for (std::int64_t n = 1; n <= operations; ++n) {
             const bool edge = kind.sampled == 0 || n <= kind.sampled || n > operations - kind.sampled;
