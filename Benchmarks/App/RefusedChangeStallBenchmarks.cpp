@@ -8,9 +8,10 @@
 //  - `RefusedCategoryThenTimeZone/barDismissed`: after the bar's "Dismiss";
 //  - `CategoryOverEveryRowSaved`: the same category change over every row, the disk taking it;
 //  - `CategoryOverEveryRowRefused`: the same category change over every row refused, from the choice in the action
-//    list until the refusal is on the error bar and the list shows the rows as stored (the answer of the refused
-//    write lands: the bar and the list laid out again, and nothing of the write's hundred thousand records freed on
-//    the window thread).
+//    list until the refusal is on the error bar and the list shows the rows as stored: "ask_gap_ms" the longest
+//    stall until the disk refused the write, "answer_gap_ms" from then until the answer has landed (the bar and the
+//    list laid out again; nothing of the write's hundred thousand records is freed on the window thread), and 300 ms
+//    after it.
 //
 // The GUI thread's own event loop runs with a 1 ms timer in it (`LoopGaps`); the worst gap between two shots is the
 // longest the window could not paint or take a click. Goal: a small save answered within 0.3 s, and every gap
@@ -368,7 +369,8 @@ void CategoryOverEveryRowRefused(benchmark::State& state) {
     }
     LedgerRuntime& runtime = *home.runtime;
     double answered = 0;
-    double worstGap = 0;
+    double askGap = 0;
+    double answerGap = 0;
     double rows = 0;
     for (auto _ : state) {
         // A bar with nothing on it.
@@ -392,17 +394,22 @@ void CategoryOverEveryRowRefused(benchmark::State& state) {
         }
         const int revision = runtime.revision();
         foldBenchmarkGarbage();
-        LoopGaps gaps;
+        // Two spans: from the choice until the disk refused the write (made away from the window meanwhile), then
+        // from there until the answer has landed: the refusal on the bar and the list showing the rows as stored.
+        LoopGaps asking;
         home.disk.failAt(1, /*sticky=*/true);
-        const bool refusal = gaps.run(
-            [item] { item->trigger(); },
+        const bool tripped =
+            asking.run([item] { item->trigger(); }, [&home] { return home.disk.tripped(); }, kTimeoutMs, 0);
+        LoopGaps landing;
+        const bool refusal = landing.waitFor(
             [&runtime, view] { return !runtime.isSaving() && !runtime.errorMessage().isEmpty() && !view->rebuilding(); },
             kTimeoutMs, kAfterMs);
-        const bool tripped = home.disk.tripped();
         home.disk.disarm();
-        state.SetIterationTime(gaps.reachedSeconds());
-        answered = std::max(answered, gaps.reachedSeconds() * 1e3);
-        worstGap = std::max(worstGap, gaps.takeWorstMilliseconds());
+        const double took = asking.reachedSeconds() + landing.reachedSeconds();
+        state.SetIterationTime(took);
+        answered = std::max(answered, took * 1e3);
+        askGap = std::max(askGap, asking.takeWorstMilliseconds());
+        answerGap = std::max(answerGap, landing.takeWorstMilliseconds());
         if (!refusal || !tripped || runtime.revision() != revision) {
             state.SkipWithError("the category was not refused");
             break;
@@ -413,7 +420,9 @@ void CategoryOverEveryRowRefused(benchmark::State& state) {
         }
     }
     state.counters["answered_ms"] = answered;
-    state.counters["worst_gap_ms"] = worstGap;
+    state.counters["worst_gap_ms"] = std::max(askGap, answerGap);
+    state.counters["ask_gap_ms"] = askGap;
+    state.counters["answer_gap_ms"] = answerGap;
     state.counters["rows"] = rows;
 }
 

@@ -7,7 +7,8 @@
 // made on it too, in order (an undo as the undo of the same step). Each change is made there with the core's own
 // operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
 // differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
-// their names rather than their ids; an import that brought no row in is as none). The bar names each lost refusal that was not dismissed, once per change (a change
+// their names rather than their ids; an import that brought no row in is as none, an empty savings goal has no
+// currency). The bar names each lost refusal that was not dismissed, once per change (a change
 // refused twice is named once); a change the ledger itself refused for what was typed (a correction without its reason,
 // an entry without a category) is never named. A retry (the same change asked for again while its refusal is named)
 // makes the very records the refused try would have made, so the replay draws the refused try's ids and times for it.
@@ -250,9 +251,12 @@ struct Refusal {
 };
 
 // The ledger as a loss is told: as the user sees it, an import that brought no row in (every row of its file was
-// saved already) left out, as nothing of it is lost when it is not there.
+// saved already) left out, as nothing of it is lost when it is not there, and an empty savings goal without the
+// currency no screen shows.
 SeenLedger asLost(const Ledger& ledger) {
     Ledger kept = ledger;
+    if (!kept.settings->monthlySavingsGoal && kept.settings->monthlySavingsGoalCurrency)
+        kept.settings.update([](LedgerSettings& settings) { settings.monthlySavingsGoalCurrency.reset(); });
     std::vector<ImportBatch> batches;
     for (const ImportBatch& batch : ledger.batches) {
         const ImportCounts& counts = batch.counts;
