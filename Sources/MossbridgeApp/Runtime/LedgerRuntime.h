@@ -336,13 +336,13 @@ public:
     void backUpNow();
     // True from "Back Up Now" until its backup is made or has failed.
     bool isBackingUp() const { return backingUp_; }
-    // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
-    // opened or was found damaged (the file it replaces is kept beside it). It waits for the writes queued before
-    // it, saying so meanwhile. The "before-restore" backup, the copy into place and the reopening run on the
-    // worker; the reopened ledger is taken in one step (as at start-up), and each refused change still named is
-    // judged again against it (made on it there, on the worker): it goes once nothing of it is lost over the
-    // restored ledger, and stays until dismissed where it can't be made on it. Edits made meanwhile wait and are applied
-    // over the restored ledger. Refused while "Back Up Now" is being made.
+    // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be opened
+    // or was found damaged (the file it replaces is kept beside it). It waits for the writes queued before it, saying
+    // so meanwhile. The "before-restore" backup, the copy into place and the reopening run on the worker; the reopened
+    // ledger is taken in one step (as at start-up), and each refused change still named is judged again against it
+    // (made on it there, on the worker): it goes once nothing of it is lost over the restored ledger, and stays until
+    // dismissed where it can't be made on it. Edits made meanwhile wait and are applied over the restored ledger.
+    // Refused while "Back Up Now" is being made.
     // Pruning (after every backup: the newest 30 stay, and the newest of each reason) may remove any backup except
     // the one chosen here: from this call until the restore has run or failed, no backup made meanwhile (a safety
     // backup of a write queued before it, a daily backup, "Back Up Now") prunes it.

@@ -10,15 +10,15 @@
 //     and edits asked for after it wait until the restored ledger is taken, then apply over it.
 //  2. A backup file appears only whole (BackupManager copies under a temporary name); quitting stops the copy
 //     between two steps and removes the temporary file.
-//  3. A restore, in order: the "before-restore" backup of the file in place (skipped when that file could not be
-//     opened or was found damaged: it is kept as the replaced file instead), the copy of the chosen backup into
-//     place, the opening and loading of the new file; then, on the GUI thread, the loaded ledger is taken in one
-//     step (revision up by one, `ledgerChanged` once, `lastChange()` everything) and "Restored the backup from
-//     <date>." is shown. Each refused change named when the restore began is made again on the worker over the
-//     ledger put in place: its other ledger is then that one with the change made on it (stuck where it can't be
-//     made there), so that saving the change again over the restored ledger takes it off the bar. From the moment its file work starts the store is out of the runtime's hands, so the GUI
-//     thread never reads a file that is being replaced; the other screens go on showing the old ledger until the
-//     hand-over and then update in place.
+//  3. A restore, in order: the "before-restore" backup of the file in place (skipped when that file could not be opened
+//     or was found damaged: it is kept as the replaced file instead), the copy of the chosen backup into place, the
+//     opening and loading of the new file; then, on the GUI thread, the loaded ledger is taken in one step (revision up
+//     by one, `ledgerChanged` once, `lastChange()` everything) and "Restored the backup from <date>." is shown. Each
+//     refused change named when the restore began is made again on the worker over the ledger put in place: its other
+//     ledger is then that one with the change made on it (stuck where it can't be made there), so that saving the
+//     change again over the restored ledger takes it off the bar. From the moment its file work starts the store is out
+//     of the runtime's hands, so the GUI thread never reads a file that is being replaced; the other screens go on
+//     showing the old ledger until the hand-over and then update in place.
 //  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
 //     restored; when the copy into place fails, whichever file is in place is opened again.
 //  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
@@ -54,8 +54,8 @@ const QString kRestoreFailed = QStringLiteral("Mossbridge couldn't restore the b
 
 // The other ledger of each refused change made again over `ledger`: the change made on it, or stuck where it can't
 // be made there.
-std::vector<std::shared_ptr<const OtherLedger>> judgedOver(const Ledger& ledger,
-                                                           const std::vector<std::shared_ptr<const ReplayableChange>>& refused) {
+using RefusedChanges = std::vector<std::shared_ptr<const ReplayableChange>>;
+std::vector<std::shared_ptr<const OtherLedger>> judgedOver(const Ledger& ledger, const RefusedChanges& refused) {
     std::vector<std::shared_ptr<const OtherLedger>> judged;
     judged.reserve(refused.size());
     for (const auto& change : refused) {

@@ -270,7 +270,8 @@ std::vector<std::size_t> commitOrder(const std::vector<ImportFile>& files) {
     for (const ImportFile& file : files) texts.push_back(importedText(file));
     std::vector<std::size_t> order(files.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&texts](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&texts](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
     return order;
 }
 
