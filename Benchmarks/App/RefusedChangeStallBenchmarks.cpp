@@ -6,7 +6,12 @@
 //
 //  - `RefusedCategoryThenTimeZone/barShown`: with the refusal still named on the error bar;
 //  - `RefusedCategoryThenTimeZone/barDismissed`: after the bar's "Dismiss";
-//  - `CategoryOverEveryRowSaved`: the same category change over every row, the disk taking it.
+//  - `CategoryOverEveryRowSaved`: the same category change over every row, the disk taking it;
+//  - `CategoryOverEveryRowRefused`: the same category change over every row refused, from the choice in the action
+//    list until the refusal is on the error bar and the list shows the rows as stored: "ask_gap_ms" the longest
+//    stall until the disk refused the write, "answer_gap_ms" from then until the answer has landed (the bar and the
+//    list laid out again; nothing of the write's hundred thousand records is freed on the window thread), and 300 ms
+//    after it.
 //
 // The GUI thread's own event loop runs with a 1 ms timer in it (`LoopGaps`); the worst gap between two shots is the
 // longest the window could not paint or take a click. Goal: a small save answered within 0.3 s, and every gap
@@ -356,6 +361,71 @@ void CategoryOverEveryRowSaved(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(selected.size());
 }
 
+void CategoryOverEveryRowRefused(benchmark::State& state) {
+    Home home;
+    if (!home.settle()) {
+        state.SkipWithError("the data file took more than ten minutes to open");
+        return;
+    }
+    LedgerRuntime& runtime = *home.runtime;
+    double answered = 0;
+    double askGap = 0;
+    double answerGap = 0;
+    double rows = 0;
+    for (auto _ : state) {
+        // A bar with nothing on it.
+        if (!runtime.errorMessage().isEmpty()) {
+            LoopGaps unmeasured;
+            if (!dismiss(home, unmeasured)) {
+                state.SkipWithError("the bar left from the run before could not be dismissed");
+                break;
+            }
+        }
+        TransactionsView* view = everyRowSelected(home);
+        if (!view) {
+            state.SkipWithError("the list did not show every row selected");
+            break;
+        }
+        rows = static_cast<double>(view->selection().size());
+        QAction* item = spendingCategoryItem(*view, 0);
+        if (!item) {
+            state.SkipWithError("the action list has no \"Set Spending Category\"");
+            break;
+        }
+        const int revision = runtime.revision();
+        foldBenchmarkGarbage();
+        // Two spans: from the choice until the disk refused the write (made away from the window meanwhile), then
+        // from there until the answer has landed: the refusal on the bar and the list showing the rows as stored.
+        LoopGaps asking;
+        home.disk.failAt(1, /*sticky=*/true);
+        const bool tripped =
+            asking.run([item] { item->trigger(); }, [&home] { return home.disk.tripped(); }, kTimeoutMs, 0);
+        LoopGaps landing;
+        const bool refusal = landing.waitFor(
+            [&runtime, view] { return !runtime.isSaving() && !runtime.errorMessage().isEmpty() && !view->rebuilding(); },
+            kTimeoutMs, kAfterMs);
+        home.disk.disarm();
+        const double took = asking.reachedSeconds() + landing.reachedSeconds();
+        state.SetIterationTime(took);
+        answered = std::max(answered, took * 1e3);
+        askGap = std::max(askGap, asking.takeWorstMilliseconds());
+        answerGap = std::max(answerGap, landing.takeWorstMilliseconds());
+        if (!refusal || !tripped || runtime.revision() != revision) {
+            state.SkipWithError("the category was not refused");
+            break;
+        }
+        if (!home.errorBar().isVisible()) {
+            state.SkipWithError("the refusal is not on the error bar");
+            break;
+        }
+    }
+    state.counters["answered_ms"] = answered;
+    state.counters["worst_gap_ms"] = std::max(askGap, answerGap);
+    state.counters["ask_gap_ms"] = askGap;
+    state.counters["answer_gap_ms"] = answerGap;
+    state.counters["rows"] = rows;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(RefusedCategoryThenTimeZone, barShown, false)
@@ -367,5 +437,6 @@ BENCHMARK_CAPTURE(RefusedCategoryThenTimeZone, barDismissed, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(CategoryOverEveryRowSaved)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CategoryOverEveryRowRefused)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace mossbridge::bench

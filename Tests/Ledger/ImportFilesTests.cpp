@@ -215,7 +215,7 @@ TEST(ImportFilesTest, CommitMakesSharedAccountOnceAndCountsOverlapAsSaved) {
                                           "DEBIT,01/08/2025,HARDWARE,-20.00,DEBIT_CARD,1.00,,"}),
                                ledger);
     ASSERT_TRUE(ImportFiles::shareDraft(second, {first}));
-    // Each file edits its own copy of the shared draft; the first one committed makes the account.
+    // Each file edits its own copy of the shared draft; the first one handed in names the account.
     first.draft.last4 = "12-34";
     first.draft.name = "  Joint checking ";
     second.draft.name = "Ignored";
@@ -230,8 +230,12 @@ TEST(ImportFilesTest, CommitMakesSharedAccountOnceAndCountsOverlapAsSaved) {
     EXPECT_EQ(made.last4, "1234");
     EXPECT_EQ(made.currency, "CAD");
     EXPECT_TRUE(made.isUnassigned);
+    // The files are taken in the order of what they import, whatever order they came in: the one taken second finds
+    // the row they share saved.
     ASSERT_EQ(result.batches.size(), 2u);
-    EXPECT_EQ(result.outcomes[1].batch->id, result.batches[1].id);
+    EXPECT_EQ(result.outcomes[0].batch->id, result.batches[ImportFiles::commitOrder({first, second})[0] == 0 ? 0 : 1].id);
+    EXPECT_EQ(result.outcomes[1].batch->id, result.batches[ImportFiles::commitOrder({first, second})[0] == 1 ? 0 : 1].id);
+    EXPECT_EQ(result.batches[0].counts.duplicates, 0);
     EXPECT_EQ(result.batches[1].counts.duplicates, 1);
     EXPECT_EQ(result.imported, 4);
     EXPECT_EQ(result.resultText(), "Imported 4 transactions from 2 files; 1 were already saved.");
@@ -284,6 +288,47 @@ TEST(ImportFilesTest, CommitMadeAgainWithItsIdsMakesTheSameRecords) {
     EXPECT_TRUE(sameRecords(twice.batches, first.batches));
     ASSERT_EQ(made.outcomes.size(), 2u);
     EXPECT_TRUE(made.outcomes[0].batch && made.outcomes[1].batch);
+}
+
+// Dropped again in the other order, the same files with the ids and times the refused commit drew make the same
+// records: the ids are drawn in the order of what the files import, not in the order they came in. Each outcome
+// still answers the file it was handed for.
+TEST(ImportFilesTest, CommitMadeAgainInAnotherOrderMakesTheSameRecords) {
+    Ledger start = emptyLedger();
+    start.accounts.push_back(Fixtures::account(id(10), "Checking"));
+    const auto drop = [&start](bool reversed) {
+        ImportFile january = listed("january.csv", kThreeRows, start);
+        EXPECT_FALSE(ImportFiles::setChoice(january, ImportFile::AccountChoice::existing(id(10)), start));
+        ImportFile february = listed("february.csv", chaseFile({"DEBIT,02/01/2025,BAKERY,-3.00,DEBIT_CARD,1.00,,"}),
+                                     start);
+        EXPECT_FALSE(ImportFiles::setChoice(february, ImportFile::AccountChoice::existing(id(10)), start));
+        return reversed ? std::vector<ImportFile>{february, january} : std::vector<ImportFile>{january, february};
+    };
+    for (const bool refusedReversed : {false, true}) {
+        const std::vector<ImportFile> refused = drop(refusedReversed);
+        const std::vector<ImportFile> again = drop(!refusedReversed);
+        ChangeScript drawn;
+        Ledger first = start;
+        {
+            const ChangeScript::Use use(drawn);
+            ImportFiles::commit(first, refused, [] { return Date{scriptedNow(1000)}; });
+        }
+        Ledger retried = start;
+        ImportFiles::CommitResult made;
+        {
+            const ChangeScript::Use use(drawn);
+            made = ImportFiles::commit(retried, again, [] { return Date{scriptedNow(2000)}; });
+        }
+        ASSERT_EQ(first.transactions.size(), 4u);
+        EXPECT_TRUE(sameRecords(retried.transactions, first.transactions));
+        EXPECT_TRUE(sameRecords(retried.batches, first.batches));
+        ASSERT_EQ(made.outcomes.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(made.outcomes[k].fileID, again[k].id);
+            ASSERT_TRUE(made.outcomes[k].batch);
+            EXPECT_EQ(made.outcomes[k].batch->fileName, again[k].analysis.fileName);
+        }
+    }
 }
 
 TEST(ImportFilesTest, PassedOverFileKeepsItsOwnOutcome) {

@@ -28,15 +28,17 @@ ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* pare
     layout->addWidget(picker_);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const std::string code = picker_->itemText(index).toStdString();
-        // Compared with what the queue will leave: picking back the stored currency while another choice waits is
-        // written too, after it.
-        if (leaves() == code) return;
+        // Always asked for, also for the currency the queue will leave: picking back the stored currency while another
+        // choice waits is written after it, and picked as it is stored it writes nothing but still reaches the
+        // runtime's decision (a refused currency that the one kept stands for leaves the bar).
         queued_ = code;
+        LedgerEdit change("the report currency", settingKey(QStringLiteral("report currency")), [code](Ledger& ledger) {
+            if (ledger.settings->reportCurrency == code) return LedgerDelta();
+            return ledger.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
+        });
+        change.quietWhenUnchanged = true;
         runtime_.edit(
-            "the report currency", settingKey(QStringLiteral("report currency")),
-            [code](Ledger& ledger) {
-                return ledger.updateSettings([&code](LedgerSettings& settings) { settings.reportCurrency = code; });
-            },
+            std::move(change),
             this,
             [this](bool saved) {
                 if (!runtime_.hasPendingEdit(this)) queued_.reset();

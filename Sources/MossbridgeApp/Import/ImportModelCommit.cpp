@@ -42,11 +42,13 @@ RecordID importedFile(const ImportFile& file) {
     return RecordID(std::string_view(text));
 }
 
-// The new accounts as typed, in the order the files name them; files that share a draft name the same one.
+// The new accounts as typed, in the order the commit takes the files in (whatever order they were dropped in); files
+// that share a draft name the same one.
 QString draftsTyped(const std::vector<ImportFile>& ready) {
     std::vector<UUID> drafts;
     QStringList typed;
-    for (const ImportFile& file : ready) {
+    for (const std::size_t i : ImportFiles::commitOrder(ready)) {
+        const ImportFile& file = ready[i];
         if (!file.choice.isNew()) continue;
         const auto seen = std::find(drafts.begin(), drafts.end(), file.draft.id);
         const std::size_t draft = static_cast<std::size_t>(seen - drafts.begin());

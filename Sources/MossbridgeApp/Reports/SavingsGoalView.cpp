@@ -79,18 +79,8 @@ void SavingsGoalSettings::load() {
 
 void SavingsGoalSettings::save() {
     if (button_->isSaving()) return;
-    // A save that would change nothing the user can see writes nothing: an empty entry while no goal is kept, or the
-    // goal kept in the report currency typed again. (Behind other writes it is made, over what they leave.)
-    if (!runtime_.isSaving()) {
-        const auto& settings = *runtime_.ledger().settings;
-        const QString typed = field_->text().trimmed();
-        const bool unchanged =
-            typed.isEmpty() ? !settings.monthlySavingsGoal
-                            : settings.monthlySavingsGoal &&
-                                  settings.monthlySavingsGoalCurrency == settings.reportCurrency &&
-                                  Money::parseCents(typed.toStdString()) == settings.monthlySavingsGoal;
-        if (unchanged) return;
-    }
+    // Pressed with the goal as it is kept, it still asks the runtime: nothing is written, but a refused goal that the
+    // goal as kept now stands for leaves the bar.
     // The field holds what is being saved until the outcome.
     button_->setSaving(true);
     field_->setReadOnly(true);

@@ -29,6 +29,7 @@
 #include "Demo/DemoLedger.h"
 #include "Reports/TransactionRows.h"
 #include "Runtime/JsonSettings.h"
+#include "Runtime/LedgerRuntimeOpened.h"
 
 namespace mossbridge {
 
@@ -113,12 +114,6 @@ LedgerRuntime::Derived LedgerRuntime::Derived::of(const Ledger& ledger) {
     return {TransactionRows::earliestDate(ledger), countForReview(ledger)};
 }
 
-struct LedgerRuntime::Opened {
-    std::unique_ptr<LedgerStore> store;
-    Ledger ledger;
-    bool wasEmpty = false;
-    QString failure;
-};
 
 std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path& file, Date now) {
     auto opened = std::make_shared<Opened>();

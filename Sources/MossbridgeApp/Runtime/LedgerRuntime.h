@@ -29,8 +29,8 @@
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //  7. No edit is refused because another write is in flight; each gets exactly one outcome, in its turn.
 //  8. The window never waits for the store's lock or for a write: what a full check found reaches the window with
-//     its report, a replaced ledger is let go and a write's thread is joined off the window, and no edit runs
-//     inside another's signals.
+//     its report, a replaced ledger, what a finished write held (the ledger a refused write made, the other
+//     ledgers it carried) and a write's thread are let go off the window, and no edit runs inside another's signals.
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
@@ -140,7 +140,8 @@ struct LedgerEdit {
     // records say "Saving…" (`isSavingLargeChange`). Written away from the window.
     bool large = false;
     // A backup with this label ("before-import", "manual-entry") is made just before the body runs; without it
-    // nothing is written, and `backupFailure` followed by the reason is the failure's sentence.
+    // nothing is written, and `backupFailure` followed by the reason is the failure's sentence. The body still runs
+    // over a copy (nothing written) so that the refused change is kept with its other ledger like any other.
     std::string backupFirst;
     QString backupFailure;
     // Store work that belongs to the change, done right after the write went through (deleting kept bank lines);
@@ -335,11 +336,13 @@ public:
     void backUpNow();
     // True from "Back Up Now" until its backup is made or has failed.
     bool isBackingUp() const { return backingUp_; }
-    // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be
-    // opened or was found damaged (the file it replaces is kept beside it). It waits for the writes queued before
-    // it, saying so meanwhile. The "before-restore" backup, the copy into place and the reopening run on the
-    // worker; the reopened ledger is taken in one step (as at start-up). Edits made meanwhile wait and are applied
-    // over the restored ledger. Refused while "Back Up Now" is being made.
+    // Puts a backup in place of the data file and reopens it; also the way out when the data file could not be opened
+    // or was found damaged (the file it replaces is kept beside it). It waits for the writes queued before it, saying
+    // so meanwhile. The "before-restore" backup, the copy into place and the reopening run on the worker; the reopened
+    // ledger is taken in one step (as at start-up), and each refused change still named is judged again against it
+    // (made on it there, on the worker): it goes once nothing of it is lost over the restored ledger, and stays until
+    // dismissed where it can't be made on it. Edits made meanwhile wait and are applied over the restored ledger.
+    // Refused while "Back Up Now" is being made.
     // Pruning (after every backup: the newest 30 stay, and the newest of each reason) may remove any backup except
     // the one chosen here: from this call until the restore has run or failed, no backup made meanwhile (a safety
     // backup of a write queued before it, a daily backup, "Back Up Now") prunes it.
@@ -484,6 +487,10 @@ private:
                      Ledger&& edited, Written&& written);
     // The other ledgers of a restored or reopened file can't be decided any more: each refusal stays until dismissed.
     void strandRefusals();
+    // After a restore: each refused change named by `refused` takes the other ledger `judged` holds for it (the change
+    // made on the restored ledger, or stuck), and a refusal of which nothing is lost there leaves the bar.
+    void rejudgeRefusals(const std::vector<std::shared_ptr<const ReplayableChange>>& refused,
+                         std::vector<std::shared_ptr<const OtherLedger>> judged);
     // Takes in the away write's outcome; `reported`: its thread has handed it over and is joined off the window,
     // else (quitting) it is waited for here.
     void finishBackgroundWrite(bool reported);

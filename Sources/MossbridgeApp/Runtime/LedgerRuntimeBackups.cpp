@@ -10,13 +10,15 @@
 //     and edits asked for after it wait until the restored ledger is taken, then apply over it.
 //  2. A backup file appears only whole (BackupManager copies under a temporary name); quitting stops the copy
 //     between two steps and removes the temporary file.
-//  3. A restore, in order: the "before-restore" backup of the file in place (skipped when that file could not be
-//     opened or was found damaged: it is kept as the replaced file instead), the copy of the chosen backup into
-//     place, the opening and loading of the new file; then, on the GUI thread, the loaded ledger is taken in one
-//     step (revision up by one, `ledgerChanged` once, `lastChange()` everything) and "Restored the backup from
-//     <date>." is shown. From the moment its file work starts the store is out of the runtime's hands, so the GUI
-//     thread never reads a file that is being replaced; the other screens go on showing the old ledger until the
-//     hand-over and then update in place.
+//  3. A restore, in order: the "before-restore" backup of the file in place (skipped when that file could not be opened
+//     or was found damaged: it is kept as the replaced file instead), the copy of the chosen backup into place, the
+//     opening and loading of the new file; then, on the GUI thread, the loaded ledger is taken in one step (revision up
+//     by one, `ledgerChanged` once, `lastChange()` everything) and "Restored the backup from <date>." is shown. Each
+//     refused change named when the restore began is made again on the worker over the ledger put in place: its other
+//     ledger is then that one with the change made on it (stuck where it can't be made there), so that saving the
+//     change again over the restored ledger takes it off the bar. From the moment its file work starts the store is out
+//     of the runtime's hands, so the GUI thread never reads a file that is being replaced; the other screens go on
+//     showing the old ledger until the hand-over and then update in place.
 //  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
 //     restored; when the copy into place fails, whichever file is in place is opened again.
 //  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
@@ -24,13 +26,17 @@
 //     the restored ledger, so none is dropped or lands on the ledger the user chose to leave; the data file is
 //     whole throughout, and a later launch opens it.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Runtime/LedgerRuntimeOpened.h"
 
 namespace mossbridge {
 
@@ -45,6 +51,26 @@ const QString kBackingUpKey = QStringLiteral("#backing up");
 const QString kBackupFailed = QStringLiteral("Mossbridge couldn't make the backup: ");
 const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
 const QString kRestoreFailed = QStringLiteral("Mossbridge couldn't restore the backup: ");
+
+// The other ledger of each refused change made again over `ledger`: the change made on it, or stuck where it can't
+// be made there.
+using RefusedChanges = std::vector<std::shared_ptr<const ReplayableChange>>;
+std::vector<std::shared_ptr<const OtherLedger>> judgedOver(const Ledger& ledger, const RefusedChanges& refused) {
+    std::vector<std::shared_ptr<const OtherLedger>> judged;
+    judged.reserve(refused.size());
+    for (const auto& change : refused) {
+        Ledger made = ledger;
+        try {
+            const LedgerDelta delta = change->makeOn(made);
+            judged.push_back(otherLedgerOf(ledger, made, delta));
+        } catch (...) {
+            auto stuck = std::make_shared<OtherLedger>();
+            stuck->stuck = true;
+            judged.push_back(std::move(stuck));
+        }
+    }
+    return judged;
+}
 
 }  // namespace
 
@@ -61,6 +87,11 @@ struct LedgerRuntime::RestoreWork {
     // The restore's file steps had begun when it failed (the data file may not be the one it replaced).
     bool filesTouched = false;
     std::shared_ptr<Opened> opened;
+    // The refused changes named when the restore began (each try made again from its body), and their other ledgers
+    // made again over the ledger the restore put in place, in the same order: the refused change made on it, or
+    // stuck where it can't be made there. Worked out on the worker.
+    std::vector<std::shared_ptr<const ReplayableChange>> refused;
+    std::vector<std::shared_ptr<const OtherLedger>> judged;
     // The worker has done its part; the outcome waits for the GUI thread.
     std::atomic<bool> workDone{false};
 };
@@ -196,6 +227,12 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         work->store = std::move(store_);
         emit storeChanged();
     }
+    // Each named refusal is judged again against whichever ledger ends up in place.
+    for (const ShownError& shown : errors_) {
+        for (const ShownError::Try& tried : shown.tries) {
+            if (tried.refusal.change) work->refused.push_back(tried.refusal.change);
+        }
+    }
     const fs::path file = dataFile().toStdString();
     const Date at = now();
     startWorker([this, work, file, at] {
@@ -231,9 +268,35 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         }
         if (stopped()) return;
         work->opened = openAndLoad(file, at);
+        if (work->opened->store) work->judged = judgedOver(work->opened->ledger, work->refused);
         work->workDone = true;
         whenBack([this, work] { finishRestore(*work); });
     });
+}
+
+void LedgerRuntime::rejudgeRefusals(const std::vector<std::shared_ptr<const ReplayableChange>>& refused,
+                                    std::vector<std::shared_ptr<const OtherLedger>> judged) {
+    if (refused.empty() || judged.size() != refused.size()) return;
+    std::vector<std::shared_ptr<const OtherLedger>> replaced;
+    for (ShownError& shown : errors_) {
+        for (ShownError::Try& tried : shown.tries) {
+            const auto found = std::find(refused.begin(), refused.end(), tried.refusal.change);
+            if (found == refused.end()) continue;
+            replaced.push_back(std::exchange(tried.refusal.other, judged[std::size_t(found - refused.begin())]));
+        }
+    }
+    // Nothing of a try is lost once the restored ledger holds what it would set; a failure goes with its last try.
+    for (ShownError& shown : errors_) {
+        std::erase_if(shown.tries, [&replaced](const ShownError::Try& tried) {
+            if (!tried.refusal.other || !tried.refusal.other->losesNothing()) return false;
+            replaced.push_back(tried.refusal.other);
+            return true;
+        });
+    }
+    std::erase_if(errors_, [](const ShownError& shown) { return shown.byBody && shown.tries.empty(); });
+    judged.clear();
+    letGoAway(std::move(replaced));
+    showErrors();
 }
 
 void LedgerRuntime::finishRestore(RestoreWork& work) {
@@ -265,6 +328,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The
     // ledger it replaces is let go on a pool thread: freeing a ten-year household would hold the window.
     if (!adoptOpened(*work.opened)) return;
+    rejudgeRefusals(work.refused, std::move(work.judged));
     if (work.failure.isEmpty()) {
         setStatusMessage("Restored the backup from " +
                          DateTimeText::dateAndTime(work.backup.date, timeZoneID()) + ".");

@@ -26,14 +26,17 @@
 //     dismisses it; each failed change is named, however many failed, and a change refused twice is named once.
 //     Whether anything is lost is read from the change's other ledger (Runtime/RefusedChange.h): the change made on
 //     the ledger it was refused on, then every later save made on it too, where the write that saves runs. A change
-//     whose body can't be made again (`LedgerEdit::replayable`) goes once a change with its key is saved. A retry
+//     whose body can't be made again (`LedgerEdit::replayable`) goes once a change with its key is saved. An away
+//     change refused at its safety backup has its body run all the same (nothing written), so that it is decided
+//     from its other ledger like any other, and refused again at its save it is the same one change. A retry
 //     (the same key) draws the ids and times its refused try drew, so it makes the same records. A change the
 //     ledger's own check of what was typed refused wrote nothing and loses nothing: its sentence is a notice that
 //     goes with the screen that asked, and Quit does not count it.
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
 // 12. No edit runs inside the runtime's own work: one asked for from a `done`, a `ledgerChanged` slot or an `onStep`
 //     is taken on a later turn of the event loop, after the write before it was adopted, answered and told to every
-//     slot. A replaced ledger is freed and a finished write's thread joined off the window.
+//     slot. A replaced ledger, whatever a finished write held (a refused write's ledger, the other ledgers it carried)
+//     and a finished write's thread are freed and joined off the window.
 
 #include <algorithm>
 #include <filesystem>
@@ -412,8 +415,8 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             return false;
         }
     };
-    const auto apply = [&] {
-        step(LedgerEdit::Step::applying);
+    const auto apply = [&](bool told = true) {
+        if (told) step(LedgerEdit::Step::applying);
         try {
             const ChangeScript::Use drawing(ids);
             delta = change.body(edited);
@@ -433,7 +436,19 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     };
     // An away write (an import) backs up before its body, so that its progress line can say so while a long body
     // waits; any other runs the body first, so that a body that fails or changes nothing leaves no backup behind.
-    if (change.away ? !(backUp() && apply()) : !apply()) return out;
+    // A backup refused before an away body ran wrote nothing, yet the change was asked for: its body runs over the
+    // ledger all the same (told to no one), so that it is named by its records and kept with its other ledger like any
+    // refused change. The backup's sentence stays the failure.
+    bool backupRefused = false;
+    if (change.away && !backUp()) {
+        backupRefused = true;
+        Written refusedAtBackup = std::move(out);
+        out = Written();
+        if (!change.replayable || !apply(false)) return refusedAtBackup;
+        out.failure = std::move(refusedAtBackup.failure);
+    } else if (!apply()) {
+        return out;
+    }
     out.key = changeKey(change, &delta);
     // The change as the decisions make it again (null when its body can't be), kept only where one is made.
     std::shared_ptr<const ReplayableChange> again;
@@ -442,6 +457,15 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             again = std::make_shared<const ReplayableChange>(
                 ReplayableChange{change.body, ids, change.large || change.away});
     };
+    // Refused once its body ran: its other ledger is what it made; a refused change is made on no other refusal's.
+    const auto refuse = [&] {
+        makeAgain();
+        if (again) out.refused = Refusal{again, otherLedgerOf(before, edited, delta)};
+    };
+    if (backupRefused) {
+        refuse();
+        return out;
+    }
     if (change.quietWhenUnchanged && delta.isEmpty()) {
         // Nothing to write here, but the user made the change: each refused change's other ledger takes it too (an
         // empty goal emptied empties the goal a refused change would have set).
@@ -454,11 +478,6 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
         }
         return out;
     }
-    // Refused once its body ran: its other ledger is what it made; a refused change is made on no other refusal's.
-    const auto refuse = [&] {
-        makeAgain();
-        if (again) out.refused = Refusal{again, otherLedgerOf(before, edited, delta)};
-    };
     if (!change.away && !backUp()) {
         refuse();
         return out;
@@ -546,7 +565,13 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
                                          return;
                                      pending->edit.onStep(reached);
                                  });
+    const bool failed = !written.failure.isEmpty();
     takeWritten(pending, refusals, std::move(copy), std::move(written));
+    // A refused write's ledger and the other ledgers the save replaced are let go away from the window.
+    if (failed) letGoAway(std::move(copy));
+    std::vector<std::shared_ptr<const OtherLedger>> carried;
+    for (Refusal& refusal : refusals) carried.push_back(std::move(refusal.other));
+    if (!carried.empty()) letGoAway(std::move(carried));
 }
 
 bool LedgerRuntime::storeIsSlowToWrite() const {
@@ -617,6 +642,9 @@ void LedgerRuntime::finishBackgroundWrite(bool reported) {
         job->thread.join();
     }
     job->land();
+    // What the write held (the ledgers it started from and made, the refused changes' other ledgers it carried, its
+    // body's captures) may be the last hold on thousands of records: it is let go away from the window.
+    QThreadPool::globalInstance()->start([job = std::move(job)] {});
     if (!queue_.empty()) schedulePump();
 }
 
@@ -649,9 +677,13 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
         // until the user dismisses it. Refused, but with its other ledger the ledger as saved (a filing writes its
         // undo step whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
-        if (!refused || !refused->other || !refused->other->losesNothing())
+        if (!refused || !refused->other || !refused->other->losesNothing()) {
             showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
                         pending->edit.sameTry);
+        } else {
+            // Nothing of it is lost, but its other ledger may hold a copy of thousands of records.
+            letGoAway({std::move(refused->other)});
+        }
         emit writeFailed(sentence);
     }
     tellSaving();

@@ -14,15 +14,40 @@ namespace mossbridge {
 
 namespace {
 
-// A merchant as the user sees it: everything but its id.
+// A merchant as the user sees it: everything but its id, its learned bank texts as a set (the order they were learned
+// in shows nowhere).
 Merchant withoutID(Merchant merchant) {
     merchant.id = UUID{};
+    std::sort(merchant.keys.begin(), merchant.keys.end());
+    merchant.keys.erase(std::unique(merchant.keys.begin(), merchant.keys.end()), merchant.keys.end());
     return merchant;
+}
+
+// The settings record as the user sees it: an empty savings goal has no currency (no screen shows one).
+std::optional<std::string> settingsAsSeen(const Ledger& ledger, const RecordID& id) {
+    if (ledger.settings->monthlySavingsGoal || !ledger.settings->monthlySavingsGoalCurrency)
+        return storedRecordText(ledger, RecordKind::settings, id);
+    Ledger seen = ledger;
+    seen.settings.update([](LedgerSettings& settings) { settings.monthlySavingsGoalCurrency.reset(); });
+    return storedRecordText(seen, RecordKind::settings, id);
 }
 
 bool merchantBefore(const Merchant& a, const Merchant& b) {
     if (a.name != b.name) return a.name < b.name;
     return a.keys < b.keys;
+}
+
+// An import as the user sees it: one that brought no row in (every row of its file already saved) leaves nothing
+// that is lost when it is not there.
+std::optional<std::string> batchAsSeen(const Ledger& ledger, const RecordID& id) {
+    if (!id.isUUID()) return storedRecordText(ledger, RecordKind::batch, id);
+    for (const ImportBatch& batch : ledger.batches) {
+        if (batch.id != id.uuid()) continue;
+        const ImportCounts& counts = batch.counts;
+        if (counts.imported + counts.replacedPending + counts.forcedDuplicates == 0) return std::nullopt;
+        return storedRecordText(ledger, RecordKind::batch, id);
+    }
+    return std::nullopt;
 }
 
 // What one ledger holds under the names the user knows records by, read once a decision first asks.
@@ -81,6 +106,10 @@ bool sameView(ViewIndex& a, ViewIndex& b, const RecordView& view) {
             return a.merchantsNamed(view.key.plainText()) == b.merchantsNamed(view.key.plainText());
         case RecordKind::budget:
             return a.budgetsOf(view.key.uuid()) == b.budgetsOf(view.key.uuid());
+        case RecordKind::batch:
+            return batchAsSeen(a.ledger(), view.key) == batchAsSeen(b.ledger(), view.key);
+        case RecordKind::settings:
+            return settingsAsSeen(a.ledger(), view.key) == settingsAsSeen(b.ledger(), view.key);
         default:
             return storedRecordText(a.ledger(), view.kind, view.key) ==
                    storedRecordText(b.ledger(), view.kind, view.key);

@@ -1,9 +1,13 @@
 #include "Ledger/ImportFiles.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "Import/AccountSuggestion.h"
 #include "Import/BankFileAnalysis.h"
@@ -237,8 +241,52 @@ std::string CommitResult::resultText() const {
     return ImportFiles::resultText(imported, static_cast<std::int64_t>(batches.size()), alreadySaved);
 }
 
-CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, const Clock& now) {
+namespace {
+
+// What a file imports, as `commitOrder` compares it: everything but the ids the Import screen gave it when it was
+// dropped (a new account's draft is told by what was typed for it).
+std::string importedText(const ImportFile& file) {
+    std::string text = file.analysis.fileHash;
+    text += '\x1f' + file.analysis.fileName + '\x1f';
+    if (file.analysis.profile) text += file.analysis.profile->id;
+    text += file.flipSigns ? "\x1f" "flipped\x1f" : "\x1f" "as read\x1f";
+    for (const std::int64_t line : file.forcedLines) text += std::to_string(line) + ',';
+    if (file.choice.isNew()) {
+        const ImportFile::NewAccountDraft& draft = file.draft;
+        text += "\x1f" "new\x1f" + TextUtil::trimSpacesAndTabs(draft.name) + '\x1f' +
+                std::to_string(static_cast<int>(draft.type)) + '\x1f' + (draft.personID ? draft.personID->text() : "") +
+                '\x1f' + lastFourDigits(draft.last4).value_or("") + (draft.isShared ? "\x1f" "shared" : "\x1f" "own");
+    } else if (const std::optional<UUID> target = file.targetAccountID()) {
+        text += "\x1f" "account\x1f" + target->text();
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::size_t> commitOrder(const std::vector<ImportFile>& files) {
+    std::vector<std::string> texts;
+    texts.reserve(files.size());
+    for (const ImportFile& file : files) texts.push_back(importedText(file));
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&texts](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+    return order;
+}
+
+CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& handedIn, const Clock& now) {
     CommitResult result;
+    // Taken in the order of what they import: the ids and times are drawn alike whatever order they were dropped in.
+    const std::vector<std::size_t> order = commitOrder(handedIn);
+    std::vector<std::reference_wrapper<const ImportFile>> readyFiles;
+    readyFiles.reserve(order.size());
+    for (const std::size_t i : order) readyFiles.push_back(std::cref(handedIn[i]));
+    // A draft's account is made from the draft of the first file handed in that names it.
+    std::map<UUID, const ImportFile*> naming;
+    for (const ImportFile& file : handedIn) {
+        if (file.choice.isNew()) naming.emplace(file.draft.id, &file);
+    }
     // Each draft's account gets its id here, before anything else is drawn and whatever the ledger holds: made
     // again over another copy of the ledger, the commit draws the same ids for the same drafts.
     std::set<UUID> heldBefore;
@@ -276,7 +324,7 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
             continue;
         }
         if (makesAccount && !ledger.account(target)) {
-            Account made = accountFromDraft(file, ledger);
+            Account made = accountFromDraft(*naming.at(file.draft.id), ledger);
             made.id = *target;
             result.delta.merge(ledger.upsertAccount(std::move(made)));
             result.accountsMade.emplace(file.draft.id, *target);
@@ -317,6 +365,11 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& readyFiles, c
         }
         result.outcomes.push_back(std::move(outcome));
     }
+    // Told in the order the files were handed in.
+    std::vector<FileCommitOutcome> handedInOrder(result.outcomes.size());
+    for (std::size_t k = 0; k < result.outcomes.size() && k < order.size(); ++k)
+        handedInOrder[order[k]] = std::move(result.outcomes[k]);
+    result.outcomes = std::move(handedInOrder);
     return result;
 }
 

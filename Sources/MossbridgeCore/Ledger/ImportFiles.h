@@ -170,8 +170,8 @@ struct FileCommitOutcome {
 
 struct CommitResult {
     LedgerDelta delta;
-    std::vector<ImportBatch> batches;        // in the order of the files imported
-    std::vector<FileCommitOutcome> outcomes;  // one per file handed in, in order
+    std::vector<ImportBatch> batches;        // in the order the files were imported in (`commitOrder`)
+    std::vector<FileCommitOutcome> outcomes;  // one per file handed in, in the order handed in
     std::int64_t imported = 0;               // new, replaced pending and forced rows
     std::int64_t alreadySaved = 0;
     // The accounts the commit made, by the id of the draft each was made from.
@@ -180,10 +180,16 @@ struct CommitResult {
     std::string resultText() const;
 };
 
-// Commits the ready files into `ledger` (the caller's working copy), in order: saves a proposed layout once,
-// makes or updates each file's account, plans the file against the copy as it stands, and hands it to the
-// engine with its forced lines. `now` is read again for each file. The caller saves the returned delta with the
-// copy, all files at once. The account of a draft is made under an id drawn here (one per draft, before any other,
+// The order a commit takes `files` in: by what each file imports (its bytes, then its name, layout, signs, forced
+// lines and account), never by the order they were dropped in, so that the same files dropped in another order make
+// the same records. Files alike keep the order they were handed in. Indices into `files`.
+std::vector<std::size_t> commitOrder(const std::vector<ImportFile>& files);
+
+// Commits the ready files into `ledger` (the caller's working copy), in the order of `commitOrder`: saves a proposed
+// layout once, makes or updates each file's account, plans the file against the copy as it stands, and hands it to
+// the engine with its forced lines. `now` is read again for each file. The caller saves the returned delta with the
+// copy, all files at once. The account of a draft is made from the draft of the first file handed in that names
+// it, under an id drawn here (one per draft, before any other,
 // whatever the ledger holds), unless an account with the draft's own id is there already: that one is its account.
 // The commit reads only its arguments and draws every id with `UUID::random`, so made again over another copy of
 // the ledger with the ids and times it drew, it makes the same records; made again over a ledger that holds them (an

@@ -6,6 +6,8 @@
 // the user sees it, from the ledger had the refused change been saved then and every save since made after it.
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "Ledger/Ledger.h"
 #include "ModelTestLimits.h"
 #include "ReviewHousehold.h"
+#include "Reports/SavingsGoalView.h"
 #include "Rules/MerchantEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -236,6 +239,8 @@ class RefusedChangeCasesTests : public QObject {
 private slots:
     void theBarNamesWhatASaveHasNotSetAgain_data();
     void theBarNamesWhatASaveHasNotSetAgain();
+    void aRefusalIsJudgedByWhatItWouldSet_data();
+    void aRefusalIsJudgedByWhatItWouldSet();
     void aChangeRefusedTwiceIsNamedOnce_data();
     void aChangeRefusedTwiceIsNamedOnce();
     void anEntryTheLedgerRefusesIsTheSheetsAlone_data();
@@ -342,6 +347,299 @@ void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain() {
             if (named.size() == 1) {
                 QCOMPARE(runtime->errorMessage(), sentences[named.front()]);
                 QCOMPARE(MainWindow::unsavedQuestionText(1), QString("1 change couldn't be saved."));
+            }
+        }
+    }
+}
+
+// --- Imports refused at their backup or their save, a restore between, and saves that write nothing -------------
+
+namespace {
+
+// What the cases below do besides the table's changes, each through its control.
+enum class Act {
+    change,               // one of the table's changes
+    importBoth,           // the Import screen: both bank files dropped at once (first, then second), imported
+    importBothSwapped,    // the same two files dropped in the other order
+    backUp,               // Settings › Data: "Back Up Now"
+    restoreNewest,        // Settings › Data: "Restore…" of the backup "Back Up Now" made last (confirmed)
+    goalOnScreen,         // the Budgets tab's savings goal field: `typed`, then "Save Goal"
+    pickerDollars,        // the reports' currency picker: USD, whatever it shows
+    cornerBakeryOnBookNookRemembered,  // "Corner Bakery" typed on row 110, Dining, remembered
+};
+
+// How the disk takes the step.
+enum class Disk { takes, refusesAll, refusesSave };
+
+struct Move {
+    Act act = Act::change;
+    Change change = Change::undo;
+    QString typed;
+    Disk disk = Disk::takes;
+    std::optional<QList<int>> named;
+};
+
+Move take(Change change, QList<int> named) { return Move{Act::change, change, {}, Disk::takes, std::move(named)}; }
+Move take(Act act, QList<int> named, QString typed = {}) {
+    return Move{act, Change::undo, std::move(typed), Disk::takes, std::move(named)};
+}
+Move refuse(Change change, QList<int> named) { return Move{Act::change, change, {}, Disk::refusesAll, std::move(named)}; }
+Move refuse(Act act, QList<int> named, QString typed = {}) {
+    return Move{act, Change::undo, std::move(typed), Disk::refusesAll, std::move(named)};
+}
+// Refused at its save, the safety backup before it made.
+Move refuseSave(Act act, QList<int> named) { return Move{act, Change::undo, {}, Disk::refusesSave, std::move(named)}; }
+Move refuseSave(Change change, QList<int> named) {
+    return Move{Act::change, change, {}, Disk::refusesSave, std::move(named)};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Move)
+
+namespace {
+
+class MoreControls {
+public:
+    MoreControls(LedgerRuntime& runtime, const QString& folder, mossbridge::testing::FaultyVFS& disk)
+        : runtime_(runtime), folder_(folder), disk_(disk), table_(runtime, folder), detail_(runtime),
+          groups_(new SettingsGroups(runtime, nullptr, &owner_, refresh_,
+                                     [&runtime](const BackupManager::Info& backup) { runtime.restore(backup); })),
+          goal_(runtime, nullptr) {}
+
+    void make(const Move& move) {
+        switch (move.act) {
+            case Act::change: table_.make(move.change); break;
+            case Act::importBoth: importFiles({first(), second()}); break;
+            case Act::importBothSwapped: importFiles({second(), first()}); break;
+            case Act::backUp: backUp(); break;
+            case Act::restoreNewest: restoreNewest(); break;
+            case Act::goalOnScreen:
+                goal_.field()->setText(move.typed);
+                goal_.saveButton()->click();
+                mossbridge::testing::waitForSaves(runtime_);
+                break;
+            case Act::pickerDollars: pickCurrency("USD"); break;
+            case Act::cornerBakeryOnBookNookRemembered:
+                detail_.detailFiling(numberedUUID(kBookNook), QStringLiteral("Corner Bakery"), TransactionKind::expense,
+                                     numberedUUID(kDining), true);
+                break;
+        }
+    }
+
+    // The writes and syncs a backup of the data file as it is now takes: the safety backup before a change is the
+    // same copy, so a disk that fails the operation after them refuses the change's save and not its backup.
+    std::int64_t backupOperations() {
+        disk_.failAt(std::numeric_limits<std::int64_t>::max());
+        BackupManager(std::filesystem::path(folder_.toStdString()) / "counted", 1).makeBackup(*runtime_.store(), "counted",
+                                                                                             runtime_.now());
+        const std::int64_t counted = disk_.operations();
+        disk_.disarm();
+        return counted;
+    }
+
+private:
+    QString first() const { return bankFile("Chase1234.csv",
+                                            "DEBIT,03/12/2026,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                                            "DEBIT,03/13/2026,HILLTOP HARDWARE,-31.00,DEBIT_CARD,69.00,,\n"); }
+    QString second() const {
+        return bankFile("Chase1234-april.csv", "DEBIT,03/14/2026,RIVERSIDE BAKERY,-7.25,DEBIT_CARD,61.75,,\n");
+    }
+    // The same files the table imports one at a time.
+    QString bankFile(const QString& name, const QByteArray& rows) const {
+        const QString path = folder_ + "/inbox/" + name;
+        if (!QFile::exists(path)) {
+            testing::writeText(path, "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n" + rows);
+            ImportModel::setAfterImport([](LedgerRuntime&) {});
+        }
+        return path;
+    }
+
+    // The Import screen: the list emptied, `paths` dropped at once in that order, each filed into the card, "Import".
+    void importFiles(const QStringList& paths) {
+        ImportModel& imports = ImportModel::of(runtime_);
+        const auto idle = [&imports] { return QTest::qWaitFor([&imports] { return !imports.isBusy(); }, 20000); };
+        QVERIFY(idle());
+        imports.clear();
+        imports.add(paths);
+        QVERIFY(idle());
+        QCOMPARE(imports.files().size(), std::size_t(paths.size()));
+        for (const ImportFile& file : std::vector<ImportFile>(imports.files())) {
+            if (!file.choice.isExisting())
+                imports.setChoice(ImportFile::AccountChoice::existing(numberedUUID(kCard)), file.id);
+            QVERIFY(idle());
+        }
+        QCOMPARE(imports.readyFiles().size(), std::size_t(paths.size()));
+        imports.commit(QString());
+        QVERIFY(idle());
+        mossbridge::testing::waitForSaves(runtime_);
+    }
+
+    void backUp() {
+        std::unique_ptr<QWidget> section(groups_->dataSection());
+        auto* button = section->findChild<QPushButton*>("backUpNow");
+        QVERIFY(button);
+        const std::size_t before = runtime_.backups().list().size();
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!runtime_.isBackingUp(), 20000);
+        QVERIFY2(runtime_.backups().list().size() > before, qPrintable(runtime_.errorMessage()));
+        for (const BackupManager::Info& backup : runtime_.backups().list()) {
+            if (backup.reason == "manual" && !made_.contains(QString::fromStdString(backup.url.string())))
+                newest_ = QString::fromStdString(backup.url.string());
+        }
+        made_ << newest_;
+    }
+
+    void restoreNewest() {
+        QVERIFY2(!newest_.isEmpty(), "no backup was made to restore");
+        std::unique_ptr<QWidget> section(groups_->dataSection());
+        section->setParent(&owner_);
+        groups_->refreshData(section.get());
+        QPushButton* restore = nullptr;
+        for (QWidget* row : section->findChildren<QWidget*>("backupRow")) {
+            if (row->property("backupPath").toString() == newest_) restore = row->findChild<QPushButton*>("restoreBackup");
+        }
+        QVERIFY2(restore, "the backup is not listed");
+        const int revision = runtime_.revision();
+        restore->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!runtime_.isRestoring() && !runtime_.isSaving(), 20000);
+        QVERIFY2(runtime_.revision() > revision, qPrintable(runtime_.errorMessage()));
+        QTRY_VERIFY_WITH_TIMEOUT(!runtime_.isCheckingOrBackingUp(), 20000);
+    }
+
+    void pickCurrency(const QString& code) {
+        ReportCurrencyPicker picker(runtime_);
+        QComboBox* box = picker.picker();
+        const int chosen = box->findText(code);
+        QVERIFY(chosen >= 0);
+        box->setCurrentIndex(chosen);
+        emit box->activated(chosen);
+        mossbridge::testing::waitForSaves(runtime_);
+    }
+
+    LedgerRuntime& runtime_;
+    QString folder_;
+    mossbridge::testing::FaultyVFS& disk_;
+    Controls table_;
+    mossbridge::testing::ChangeControls detail_;
+    SettingsGroups::Refresh refresh_ = [](const LedgerChange&) {};
+    QWidget owner_;
+    SettingsGroups* groups_;
+    SavingsGoalSettings goal_;
+    QStringList made_;
+    QString newest_;
+};
+
+}  // namespace
+
+void RefusedChangeCasesTests::aRefusalIsJudgedByWhatItWouldSet_data() {
+    QTest::addColumn<QList<Move>>("moves");
+    using C = Change;
+
+    // An import refused at its safety backup is decided by what it would import, as one refused at its save is; the
+    // two refusals of one import are one change, named by the newer sentence.
+    QTest::newRow("an import refused at its backup, then at its save")
+        << QList<Move>{refuse(C::importFirstFile, {0}), refuseSave(C::importFirstFile, {1})};
+    QTest::newRow("an import refused at its save, then at its backup")
+        << QList<Move>{refuseSave(C::importFirstFile, {0}), refuse(C::importFirstFile, {1})};
+    QTest::newRow("an import refused at its backup and its save, then saved")
+        << QList<Move>{refuse(C::importFirstFile, {0}), refuseSave(C::importFirstFile, {1}),
+                       take(C::importFirstFile, {})};
+    // Dropped again onto the card that holds every row of it, the import brings nothing in: nothing of it is lost.
+    QTest::newRow("an import refused at its backup when the card holds every row of it")
+        << QList<Move>{take(C::importFirstFile, {}), refuse(C::importFirstFile, {})};
+    QTest::newRow("an import refused at its backup when the card holds another file")
+        << QList<Move>{take(C::importSecondFile, {}), refuse(C::importFirstFile, {0})};
+
+    // The records an import makes do not hang on the order its files were dropped in.
+    QTest::newRow("two files refused at their save, then dropped in the other order")
+        << QList<Move>{refuseSave(Act::importBoth, {0}), take(Act::importBothSwapped, {})};
+    QTest::newRow("two files refused at their backup, then dropped in the other order")
+        << QList<Move>{refuse(Act::importBoth, {0}), take(Act::importBothSwapped, {})};
+    QTest::newRow("two files refused, then only one of them")
+        << QList<Move>{refuseSave(Act::importBoth, {0}), take(C::importSecondFile, {0})};
+
+    // A restore: each refusal is judged against the ledger restored.
+    QTest::newRow("a currency refused, a backup restored, then the currency saved")
+        << QList<Move>{refuse(C::euros, {0}), take(Act::backUp, {0}), take(Act::restoreNewest, {0}),
+                       take(C::euros, {})};
+    QTest::newRow("a currency refused, a backup restored, then another save")
+        << QList<Move>{refuse(C::euros, {0}), take(Act::backUp, {0}), take(Act::restoreNewest, {0}),
+                       take(C::booksBudget, {0})};
+    QTest::newRow("a currency refused, then a backup that holds it restored")
+        << QList<Move>{take(C::euros, {}), take(Act::backUp, {}), take(C::dollars, {}), refuse(C::euros, {0}),
+                       take(Act::restoreNewest, {})};
+
+    // Compared as the user sees: learned bank texts are a set; an empty goal has no currency.
+    QTest::newRow("Corner Bakery remembered, the merchant learns another row, then the first again")
+        << QList<Move>{refuse(C::cornerBakeryRemembered, {0}), take(Act::cornerBakeryOnBookNookRemembered, {0}),
+                       take(C::cornerBakeryRemembered, {})};
+    QTest::newRow("the goal emptied in dollars, a goal in euros refused, then the goal emptied")
+        << QList<Move>{take(C::savingsGoalEmptied, {}), take(C::euros, {}), refuse(C::savingsGoal, {0}),
+                       take(C::savingsGoalEmptied, {})};
+    QTest::newRow("the goal emptied in dollars, a goal in euros refused, then another save")
+        << QList<Move>{take(C::savingsGoalEmptied, {}), take(C::euros, {}), refuse(C::savingsGoal, {0}),
+                       take(C::booksBudget, {0})};
+
+    // A save that writes nothing still reaches the decision: what the screen shows stored is what the user chose.
+    QTest::newRow("a goal refused on screen, then the stored goal typed and saved")
+        << QList<Move>{refuse(Act::goalOnScreen, {0}, "750"), take(Act::goalOnScreen, {}, "500.00")};
+    QTest::newRow("a goal refused on screen, then another save")
+        << QList<Move>{refuse(Act::goalOnScreen, {0}, "750"), take(C::booksBudget, {0})};
+    QTest::newRow("a currency refused, then the stored currency picked")
+        << QList<Move>{refuse(C::euros, {0}), take(Act::pickerDollars, {})};
+}
+
+void RefusedChangeCasesTests::aRefusalIsJudgedByWhatItWouldSet() {
+    QFETCH(QList<Move>, moves);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(casesHousehold());
+    MoreControls controls(*runtime, fixture.folder(), disk);
+
+    QStringList sentences;  // of each refusal, in order
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        const Move& move = moves[i];
+        const QString before = runtime->errorMessage();
+        const int revision = runtime->revision();
+        QStringList told;
+        const QMetaObject::Connection telling =
+            connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
+        if (move.disk == Disk::takes) {
+            controls.make(move);
+        } else {
+            const std::int64_t backup = move.disk == Disk::refusesSave ? controls.backupOperations() : 0;
+            disk.failAt(backup + 1, /*sticky=*/true);
+            controls.make(move);
+            mossbridge::testing::waitForSaves(*runtime);
+            disk.disarm();
+        }
+        disconnect(telling);
+        if (QTest::currentTestFailed()) return;
+        const QString where = QString("after step %1: %2").arg(i).arg(runtime->errorMessage());
+        if (move.disk == Disk::takes) {
+            QVERIFY2(told.isEmpty(), qPrintable(where));
+        } else {
+            QVERIFY2(told.size() == 1, qPrintable(QString("%1 failures told ").arg(told.size()) + where));
+            QCOMPARE(runtime->revision(), revision);
+            // Refused where it was meant to be: at the safety backup of an import, or after it.
+            const bool atBackup = told.front().startsWith(QString::fromUtf8(LedgerRuntime::kImportBackupFailed));
+            const bool importing = move.act == Act::importBoth || move.act == Act::importBothSwapped ||
+                                   (move.act == Act::change && (move.change == Change::importFirstFile ||
+                                                                move.change == Change::importSecondFile));
+            if (importing) QVERIFY2(atBackup == (move.disk == Disk::refusesAll), qPrintable(told.front()));
+            sentences << told.front();
+        }
+        if (!move.named) continue;
+        const QList<int>& named = *move.named;
+        QVERIFY2(runtime->unsavedChangeCount() == named.size(),
+                 qPrintable(QString("%1 named, not %2, ").arg(runtime->unsavedChangeCount()).arg(named.size()) + where));
+        if (named.isEmpty()) {
+            QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(where));
+        } else {
+            for (int refusal : named) {
+                QVERIFY2(runtime->errorMessage().contains(sentences[refusal]),
+                         qPrintable(QString("refusal %1 (%2) is not named ").arg(refusal).arg(sentences[refusal]) + where));
             }
         }
     }

@@ -7,7 +7,8 @@
 // made on it too, in order (an undo as the undo of the same step). Each change is made there with the core's own
 // operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
 // differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
-// their names rather than their ids). The bar names each lost refusal that was not dismissed, once per change (a change
+// their names rather than their ids; an import that brought no row in is as none, an empty savings goal has no
+// currency). The bar names each lost refusal that was not dismissed, once per change (a change
 // refused twice is named once); a change the ledger itself refused for what was typed (a correction without its reason,
 // an entry without a category) is never named. A retry (the same change asked for again while its refusal is named)
 // makes the very records the refused try would have made, so the replay draws the refused try's ids and times for it.
@@ -248,6 +249,22 @@ struct Refusal {
     // A retry of it was saved: a later change with its key draws ids of its own.
     bool idsSpent = false;
 };
+
+// The ledger as a loss is told: as the user sees it, an import that brought no row in (every row of its file was
+// saved already) left out, as nothing of it is lost when it is not there, and an empty savings goal without the
+// currency no screen shows.
+SeenLedger asLost(const Ledger& ledger) {
+    Ledger kept = ledger;
+    if (!kept.settings->monthlySavingsGoal && kept.settings->monthlySavingsGoalCurrency)
+        kept.settings.update([](LedgerSettings& settings) { settings.monthlySavingsGoalCurrency.reset(); });
+    std::vector<ImportBatch> batches;
+    for (const ImportBatch& batch : ledger.batches) {
+        const ImportCounts& counts = batch.counts;
+        if (counts.imported + counts.replacedPending + counts.forcedDuplicates > 0) batches.push_back(batch);
+    }
+    kept.batches.assign(batches);
+    return mossbridge::testing::asSeen(kept);
+}
 
 // --- One sequence --------------------------------------------------------------------------------------------
 
@@ -1069,8 +1086,8 @@ private:
             }
         }
         // A refusal of which nothing is lost leaves the bar for good.
-        const SeenLedger now = mossbridge::testing::asSeen(runtime_.ledger());
-        std::erase_if(refusals_, [&](const Refusal& refusal) { return mossbridge::testing::asSeen(refusal.other.ledger) == now; });
+        const SeenLedger now = asLost(runtime_.ledger());
+        std::erase_if(refusals_, [&](const Refusal& refusal) { return asLost(refusal.other.ledger) == now; });
     }
 
     void refused(const Change& change, int number, const QString& sentence, const Ledger& before, Refusal* retry) {
@@ -1078,7 +1095,7 @@ private:
         ChangeScript drawn = retry ? *retry->script : ChangeScript();
         makeOn(change, number, refusal.other, &drawn);
         refusal.script = std::make_shared<ChangeScript>(drawn);
-        if (mossbridge::testing::asSeen(refusal.other.ledger) == mossbridge::testing::asSeen(runtime_.ledger())) return;
+        if (asLost(refusal.other.ledger) == asLost(runtime_.ledger())) return;
         refusals_.push_back(std::move(refusal));
     }
 
@@ -1104,10 +1121,10 @@ private:
         out << "the bar names " << count << " (quitting asks \""
             << (count > 0 ? MainWindow::unsavedQuestionText(count).toStdString() : std::string("nothing"))
             << "\"), the replay " << named.size() << ":\n";
-        const SeenLedger now = mossbridge::testing::asSeen(runtime_.ledger());
+        const SeenLedger now = asLost(runtime_.ledger());
         for (const Refusal& refusal : refusals_) {
             out << "  lost: " << refusal.text << " [" << refusal.key << "]\n"
-                << mossbridge::testing::seenDifferences(mossbridge::testing::asSeen(refusal.other.ledger), now,
+                << mossbridge::testing::seenDifferences(asLost(refusal.other.ledger), now,
                                                         "had it been saved", "as saved");
         }
         out << "the bar reads:\n  " << runtime_.errorMessage().toStdString() << "\n";

@@ -377,14 +377,14 @@ void RuntimeWriteQueueTests::safetyBackupComesFirst() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     const int before = backupCount(fixture.backupsFolder(), "before-import");
-    auto importEdit = [&fixture] {
-        LedgerEdit change = noteEdit("imported", fixture.now(), true);
+    auto importEdit = [&fixture](const char* note) {
+        LedgerEdit change = noteEdit(note, fixture.now(), true);
         change.backupFirst = "before-import";
         change.backupFailure = "Mossbridge couldn't make its safety backup, so nothing was imported: ";
         return change;
     };
     std::vector<LedgerEdit::Step> steps;
-    LedgerEdit change = importEdit();
+    LedgerEdit change = importEdit("imported");
     change.onStep = [&steps](LedgerEdit::Step step) { steps.push_back(step); };
     std::optional<bool> made;
     runtime->edit(std::move(change), nullptr, [&made](bool saved) { made = saved; });
@@ -395,7 +395,8 @@ void RuntimeWriteQueueTests::safetyBackupComesFirst() {
                                                     LedgerEdit::Step::writing}));
     QVERIFY(runtime->errorMessage().isEmpty());
 
-    // A folder that takes no backup: the sentence, and nothing is written.
+    // A folder that takes no backup: the sentence, and nothing is written. (The note is another one: a change the
+    // ledger already holds would lose nothing, and name nothing.)
     QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
     {
         QFile blocker(fixture.backupsFolder());
@@ -404,7 +405,7 @@ void RuntimeWriteQueueTests::safetyBackupComesFirst() {
     }
     made.reset();
     const int revision = runtime->revision();
-    runtime->edit(importEdit(), nullptr, [&made](bool saved) { made = saved; });
+    runtime->edit(importEdit("imported again"), nullptr, [&made](bool saved) { made = saved; });
     QVERIFY(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
     QCOMPARE(*made, false);
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make its safety backup, so nothing was imported: "),

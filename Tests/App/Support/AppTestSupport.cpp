@@ -145,6 +145,9 @@ bool backUpBeforeImport(LedgerRuntime& runtime) {
     backup.backupFirst = "before-import";
     backup.backupFailure = LedgerRuntime::kImportBackupFailed;
     backup.quietWhenUnchanged = true;
+    // It stands for an import's backup and imports nothing: decided by its key alone, a refused backup stays named
+    // (decided by its body, a refusal of nothing would lose nothing).
+    backup.replayable = false;
     std::optional<bool> made;
     runtime.edit(std::move(backup), nullptr, [&made](bool saved) { made = saved; });
     return QTest::qWaitFor([&made] { return made.has_value(); }, 20000) && *made;
