@@ -268,6 +268,9 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         }
         if (stopped()) return;
         work->opened = openAndLoad(file, at);
+        // The restored file is in place: an opening the disk refused once (its first write) is tried again, so that
+        // the window does not go on showing the ledger the file no longer holds.
+        if (!work->opened->store && !stopped()) work->opened = openAndLoad(file, at);
         if (work->opened->store) work->judged = judgedOver(work->opened->ledger, work->refused);
         work->workDone = true;
         whenBack([this, work] { finishRestore(*work); });

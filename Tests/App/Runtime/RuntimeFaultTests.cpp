@@ -288,10 +288,10 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         // A crash or kill at the moment of the answer.
         const std::string crashed =
             mismatch(round.afterCrash("crash"), round.runtime->ledger(), round.scratch("shown at the answer"));
-        // Known and not yet mended: a restore whose backup was put in place but could not be opened afterwards (the
-        // disk refused the opening's first write) leaves the window without a store, showing the ledger it replaced,
-        // while the data file holds the backup. Nothing is lost (the replaced file stays beside it), but what the
-        // window shows is not what the file holds.
+        // Known and not yet mended: a restore whose backup was put in place but whose opening the disk goes on
+        // refusing (a refusal once is met by a second opening) leaves the window without a store, showing the ledger
+        // it replaced, while the data file holds the backup. Nothing is lost (the replaced file stays beside it), but
+        // what the window shows is not what the file holds.
         const bool restoredButNotOpened = write == WriteKind::restore && !*told && !round.runtime->store();
         if (restoredButNotOpened && !crashed.empty()) {
             QEXPECT_FAIL("", "a restored file that could not be opened: the window still shows the replaced ledger",
