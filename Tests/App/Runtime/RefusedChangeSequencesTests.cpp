@@ -29,6 +29,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -247,7 +248,114 @@ struct Refusal {
     std::shared_ptr<ChangeScript> script;
     // A retry of it was saved: a later change with its key draws ids of its own.
     bool idsSpent = false;
+    // The change refused, made again to tell whether a later one is its retry.
+    std::function<void(Tracked&)> apply;
+    // The change the bar names it as: a retry's refusal is its refused try's change, named once with it.
+    int named = 0;
+    // A save since could not be made on its other ledger: it stays until dismissed.
+    bool stuck = false;
 };
+
+// --- Undo on another ledger ----------------------------------------------------------------------------------
+
+// What an undo step changed, as the ledger the undo was asked over held it: each record the step puts back, as the
+// step found it and as it was then (null: not there), in the records' stored form.
+struct StepRecords {
+    std::map<std::string, std::pair<Json, Json>> transactions, merchants, filings;
+};
+
+template <class Record, class Map, class Key>
+std::pair<Json, Json> recordImages(const Record& before, const Map& map, const Key& key) {
+    const Record* now = map.find(key);
+    return {toJSON(before), now ? toJSON(*now) : Json()};
+}
+
+StepRecords stepRecords(const Ledger& ledger, const ChangeSet& step) {
+    StepRecords records;
+    for (const LedgerTransaction& t : step.before)
+        records.transactions[t.id.text()] = recordImages(t, ledger.transactions, t.id);
+    for (const Merchant& m : step.merchantsBefore) records.merchants[m.id.text()] = recordImages(m, ledger.merchants, m.id);
+    for (const AIFiling& f : step.aiFilingsBefore) records.filings[f.key] = recordImages(f, ledger.aiFilings, f.key);
+    return records;
+}
+
+// `current` with each member that differs between `before` and `after` given back the one of `here` (the step's own
+// image where it is taken back); throws where `current` holds a third value there (another change set it too: what
+// the undo leaves can't be told).
+Json revertMembers(const Json& here, const Json& before, const Json& after, Json current) {
+    std::set<std::string> names;
+    for (const auto& member : before.items()) names.insert(member.key());
+    for (const auto& member : after.items()) names.insert(member.key());
+    const auto at = [](const Json& object, const std::string& name) -> const Json* {
+        const auto found = object.find(name);
+        return found == object.end() ? nullptr : &*found;
+    };
+    const auto same = [](const Json* a, const Json* b) { return (!a && !b) || (a && b && *a == *b); };
+    for (const std::string& name : names) {
+        const Json* was = at(before, name);
+        const Json* left = at(after, name);
+        if (same(was, left)) continue;
+        const Json* now = at(current, name);
+        const Json* found = at(here, name);
+        if (same(now, left)) {
+            if (found) {
+                current[name] = *found;
+            } else {
+                current.erase(name);
+            }
+        } else if (!same(now, found)) {
+            throw std::runtime_error("the undo's fields were set by another change too");
+        }
+    }
+    return current;
+}
+
+// One record the step `saved` image names, on `ledger` as the undo finds it (`now`, null: not there): what it is
+// after the undo, or none to leave it out.
+template <class Record>
+std::optional<Record> undoneRecord(const std::map<std::string, std::pair<Json, Json>>& images, const std::string& key,
+                                   const Record* now, const Record& saved, bool bringsBack) {
+    const auto found = images.find(key);
+    if (found == images.end()) {
+        if (!now) return std::nullopt;
+        throw std::runtime_error("the undo names a record its step did not change where it was asked");
+    }
+    const auto& [before, after] = found->second;
+    if (!now) {
+        if (!bringsBack) return std::nullopt;
+        if (!after.is_null()) throw std::runtime_error("a record the undo puts back is gone");
+        return saved;
+    }
+    if (after.is_null()) throw std::runtime_error("a record the undo would leave out is there");
+    return fromJSON<Record>(revertMembers(toJSON(saved), before, after, toJSON(*now)));
+}
+
+// The undo of the step `stepID` on a ledger other than the one it was asked over: the core's undo of the step, then
+// each record the step put back given back only the fields it changed there (`images`), the rest as this ledger had.
+void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) {
+    const ChangeSet* step = nullptr;
+    for (const ChangeSet& s : ledger.changes) {
+        if (s.id == stepID) step = &s;
+    }
+    if (!step) return;
+    const ChangeSet kept = *step;
+    const Ledger was = ledger;
+    undoChange(ledger, stepID);
+    for (const LedgerTransaction& saved : kept.before) {
+        const std::optional<LedgerTransaction> row =
+            undoneRecord(images.transactions, saved.id.text(), was.transaction(saved.id), saved, false);
+        if (row && ledger.transaction(row->id)) ledger.transactions.put(*row);
+    }
+    for (const Merchant& saved : kept.merchantsBefore) {
+        if (const auto merchant = undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true))
+            ledger.merchants.put(*merchant);
+    }
+    for (const AIFiling& saved : kept.aiFilingsBefore) {
+        if (const auto filing = undoneRecord(images.filings, saved.key, was.aiFilings.find(saved.key), saved, true))
+            ledger.aiFilings.put(*filing);
+    }
+    ledger.pairTransfers();
+}
 
 // --- One sequence --------------------------------------------------------------------------------------------
 
@@ -841,10 +949,12 @@ private:
                 const std::string step = owner->second.back();
                 change.text = "undo of step " + step;
                 change.key = "undo " + step;
-                change.apply = [step](Tracked& tracked) {
+                // What the step changed, read here: on another ledger the undo takes back only those fields.
+                auto images = std::make_shared<const StepRecords>(stepRecords(ledger(), ledger().changes.back()));
+                change.apply = [step, images](Tracked& tracked) {
                     for (const auto& [id, stepOwners] : tracked.owners) {
                         if (std::find(stepOwners.begin(), stepOwners.end(), step) != stepOwners.end()) {
-                            undoChange(tracked.ledger, *UUID::parse(id));
+                            undoOnOther(tracked.ledger, *UUID::parse(id), *images);
                             return;
                         }
                     }
@@ -967,10 +1077,20 @@ private:
         return true;
     }
 
-    // The refusal still named whose retry `change` is, if any.
-    Refusal* retried(const Change& change) {
+    // The refusal still named whose retry `change` is, if any: one with its key whose change, made over `before`
+    // with that refusal's ids and times, sets what `change` sets made so (the same inputs). Sharing the key is not
+    // enough: an approval without "Remember" is no retry of one with it.
+    Refusal* retried(const Change& change, const Ledger& before) {
         for (auto it = refusals_.rbegin(); it != refusals_.rend(); ++it) {
-            if (it->key == change.key && it->sameTry == change.sameTry && !it->idsSpent) return &*it;
+            if (it->key != change.key || it->sameTry != change.sameTry || it->idsSpent) continue;
+            Tracked asked{before, runtimeOwners_};
+            Tracked tried{before, runtimeOwners_};
+            ChangeScript one = *it->script;
+            ChangeScript other = *it->script;
+            Change refusedChange;
+            refusedChange.apply = it->apply;
+            if (!makeOn(change, 0, asked, &one) || !makeOn(refusedChange, 0, tried, &other)) continue;
+            if (mossbridge::testing::asSeen(asked.ledger) == mossbridge::testing::asSeen(tried.ledger)) return &*it;
         }
         return nullptr;
     }
@@ -1006,7 +1126,7 @@ private:
             return false;
         }
         // The change as the test's operation makes it on the ledger it was asked over.
-        Refusal* retry = retried(*change);
+        Refusal* retry = retried(*change, before);
         ChangeScript drawn = retry ? *retry->script : ChangeScript();
         Tracked expected{before, runtimeOwners_};
         const bool typedRefusal = !makeOn(*change, number, expected, &drawn);
@@ -1060,21 +1180,32 @@ private:
     void saved(const Change& change, int number, Refusal* retry, const ChangeScript& drawn) {
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
-            makeOn(change, number, refusal.other, &copy);
+            // A save that can't be made there leaves what that ledger would hold unknown.
+            if (!refusal.stuck && !makeOn(change, number, refusal.other, &copy)) refusal.stuck = true;
         }
-        // A retry saved spends the ids of every refusal it retried.
+        // A retry saved spends the ids of the change it retried: every try of it drew them.
         if (retry) {
+            const int named = retry->named;
             for (Refusal& refusal : refusals_) {
-                if (refusal.key == change.key && refusal.sameTry == change.sameTry) refusal.idsSpent = true;
+                if (refusal.named == named) refusal.idsSpent = true;
             }
         }
         // A refusal of which nothing is lost leaves the bar for good.
         const SeenLedger now = mossbridge::testing::asSeen(runtime_.ledger());
-        std::erase_if(refusals_, [&](const Refusal& refusal) { return mossbridge::testing::asSeen(refusal.other.ledger) == now; });
+        std::erase_if(refusals_, [&](const Refusal& refusal) {
+            return !refusal.stuck && mossbridge::testing::asSeen(refusal.other.ledger) == now;
+        });
     }
 
     void refused(const Change& change, int number, const QString& sentence, const Ledger& before, Refusal* retry) {
-        Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false};
+        Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false,
+                        change.apply, retry ? retry->named : ++namedChanges_, false};
+        // An undo is named by the step it takes back, whatever it would set.
+        if (!retry && change.key.starts_with("undo ")) {
+            for (const Refusal& other : refusals_) {
+                if (other.key == change.key) refusal.named = other.named;
+            }
+        }
         ChangeScript drawn = retry ? *retry->script : ChangeScript();
         makeOn(change, number, refusal.other, &drawn);
         refusal.script = std::make_shared<ChangeScript>(drawn);
@@ -1085,8 +1216,8 @@ private:
     bool check(std::string& problem) {
         // Each change named once, by its newest sentence; the bar shows each sentence once, with the count of the
         // changes that share it.
-        std::map<std::string, QString> named;
-        for (const Refusal& refusal : refusals_) named[refusal.key] = refusal.sentence;
+        std::map<int, QString> named;
+        for (const Refusal& refusal : refusals_) named[refusal.named] = refusal.sentence;
         std::map<QString, int> counts;
         for (const auto& [key, sentence] : named) ++counts[sentence];
         QStringList lines;
@@ -1134,6 +1265,8 @@ private:
     std::map<std::string, QString> typedNotices_;
     StepOwners runtimeOwners_;
     int changeNumber_ = 0;
+    // Numbers the changes the bar names.
+    int namedChanges_ = 0;
     std::vector<std::unique_ptr<QWidget>> openSheets_;
     std::map<std::string, std::pair<QWidget*, std::string>> lastSheet_;
     int sheetNumber_ = 0;
@@ -1154,11 +1287,24 @@ private slots:
 };
 
 // The seeds run here: all of them, or the share that MOSSBRIDGE_SEED_SHARE names ("k/n": the k-th of n runs of equal
-// length), so that the runs can go side by side where each seed is slow (under the sanitizers).
+// length), so that the runs can go side by side where each seed is slow (under the sanitizers). MOSSBRIDGE_SEEDS
+// ("first-last", or one seed) runs other seeds than those kept in CI, split the same way.
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     QTest::addColumn<unsigned>("seed");
-    unsigned first = 1;
-    unsigned last = kSeeds;
+    unsigned lowest = 1;
+    unsigned highest = kSeeds;
+    if (const QString seeds = qEnvironmentVariable("MOSSBRIDGE_SEEDS"); !seeds.isEmpty()) {
+        const QStringList ends = seeds.split('-');
+        bool readFirst = false;
+        bool readLast = ends.size() == 1;
+        lowest = ends.front().toUInt(&readFirst);
+        highest = ends.size() == 2 ? ends.back().toUInt(&readLast) : lowest;
+        QVERIFY2(readFirst && readLast && ends.size() <= 2 && lowest >= 1 && lowest <= highest,
+                 "MOSSBRIDGE_SEEDS reads first-last, 1 <= first <= last");
+    }
+    const unsigned count = highest - lowest + 1;
+    unsigned first = lowest;
+    unsigned last = highest;
     const QStringList share = qEnvironmentVariable("MOSSBRIDGE_SEED_SHARE").split('/');
     if (share.size() == 2) {
         bool readK = false;
@@ -1166,8 +1312,8 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
         const unsigned k = share[0].toUInt(&readK);
         const unsigned n = share[1].toUInt(&readN);
         QVERIFY2(readK && readN && n > 0 && k >= 1 && k <= n, "MOSSBRIDGE_SEED_SHARE reads k/n, 1 <= k <= n");
-        first = (k - 1) * kSeeds / n + 1;
-        last = k * kSeeds / n;
+        first = lowest + (k - 1) * count / n;
+        last = lowest + k * count / n - 1;
     }
     for (unsigned seed = first; seed <= last; ++seed) QTest::addRow("seed %u", seed) << seed;
 }
