@@ -146,14 +146,17 @@ TEST(UndoLogTests, ElsewhereTakesBackOnlyTheFieldsTheStepChanged) {
     }
 }
 
-// A step that names a row the images do not (its first ledger had no such change) can't be told field by field.
-TEST(UndoLogTests, ElsewhereRefusesARowTheImagesDoNotName) {
+// A row the images do not name (only this ledger's making of the step reached it) comes back whole, as the step
+// found it here.
+TEST(UndoLogTests, ElsewherePutsBackWholeARowOnlyThisLedgersStepChanged) {
     Ledger ledger = Fixtures::householdLedger();
     const LedgerTransaction before = ledger.transactions.at(kCoffee);
     ledger.transactions.put(filed(before, id(H::kCafe), id(H::kDining)));
     ledger.record(Fixtures::changeSet(id(500), "File", Fixtures::now(), {before}));
-    EXPECT_THROW(undoChangeElsewhere(ledger, id(500), StepImages{}), UndoOverlap);
     EXPECT_EQ(undoChangeElsewhere(ledger, id(501), StepImages{}), std::nullopt);
+    ASSERT_TRUE(undoChangeElsewhere(ledger, id(500), StepImages{}).has_value());
+    EXPECT_EQ(ledger.transactions.at(kCoffee), before);
+    EXPECT_TRUE(ledger.changes.empty());
 }
 
 TEST(UndoLogTests, RemovesCreatedTransactions) {

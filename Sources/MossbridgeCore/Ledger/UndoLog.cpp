@@ -97,11 +97,14 @@ std::unordered_map<Key, const StepImages::Images<Record>*> byKey(const std::vect
 
 // What `current` gets back, field by field, from the images of `key` and `saved` (the step's image in this ledger,
 // which a change refused before the step was recorded here may have set): absent `current` stays absent unless the
-// step removed it (it comes back as `saved`). Throws when that can't be told.
+// step removed it (it comes back as `saved`); a record the images do not name comes back whole. Throws when that
+// can't be told.
 template <class Record, class Found, class Key>
 std::optional<Record> putBack(const Found& found, const Key& key, const Record* current, const Record& saved) {
     const auto images = found.find(key);
-    if (images == found.end()) throw UndoOverlap();
+    // Where the step was first taken back it did not change this record: only this ledger's own making of the step
+    // did (made over a refused change), so it comes back whole, as that step found it.
+    if (images == found.end()) return saved;
     const auto& [before, after] = *images->second;
     if (!current) {
         if (after) throw UndoOverlap();

@@ -9,7 +9,8 @@
 //     records since the step was recorded there: it reads which fields the step changed from `StepImages` (each
 //     record as the step found it and as the step left it, in the ledger the step was first taken back from) and puts
 //     back only those fields, each as the step's own image in this ledger has it; every other field keeps what this
-//     ledger holds. A field the step changed that here
+//     ledger holds. A record the images do not name (this ledger's own making of the step reached it, the first did
+//     not) comes back whole, as `undoChange` puts it back. A field the step changed that here
 //     holds neither what the step found nor what it left can't be told apart from another change's: it throws
 //     `UndoOverlap` and changes nothing.
 

@@ -4,13 +4,17 @@
 //
 // The replay: for each refused change the test keeps its "other ledger", the ledger as it would be had the change been
 // saved. It starts as the ledger the change was refused on with the change made on it, and every later saved change is
-// made on it too, in order (an undo as the undo of the same step). Each change is made there with the core's own
+// made on it too, in order (an undo as the undo of the same step, taking back of each record only the members, as
+// seen, that the step changed where the undo was asked, and leaving what a refused change set there; where such a
+// member holds a third value there, what that ledger holds is unknown and its refusal is named until dismissed). Each change is made there with the core's own
 // operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
 // differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
 // their names rather than their ids). The bar names each lost refusal that was not dismissed, once per change (a change
 // refused twice is named once); a change the ledger itself refused for what was typed (a correction without its reason,
-// an entry without a category) is never named. A retry (the same change asked for again while its refusal is named)
-// makes the very records the refused try would have made, so the replay draws the refused try's ids and times for it.
+// an entry without a category) is never named. A retry (the same change asked for again while its refusal is named:
+// its key, and made with the refused try's ids and times over the same ledger it sets what that try sets) makes the
+// very records the refused try would have made, so the replay draws the refused try's ids and times for it; a change
+// that only shares the key is another change, named on its own.
 //
 // Among the changes: a bank file added on the Import screen and imported into an account (the same file into the same
 // account again is its retry), and Review's "File with" run of the test's model, which answers alike every time, over
@@ -213,6 +217,9 @@ using StepOwners = std::map<std::string, std::vector<std::string>>;  // step id 
 struct Tracked {
     Ledger ledger;
     StepOwners owners;
+    // An undo made here could not tell what to leave (a field its step changed holds another change's value): what
+    // this ledger would hold is unknown from then on.
+    bool unknown = false;
 };
 
 // Records the owners of the steps `after` holds that `before` did not.
@@ -258,76 +265,105 @@ struct Refusal {
 
 // --- Undo on another ledger ----------------------------------------------------------------------------------
 
+struct UndoCantBeTold : std::runtime_error {
+    UndoCantBeTold() : std::runtime_error("the undo's fields were set by another change too") {}
+};
+
+// The names the user knows a ledger's records by, for the ids in a record (LedgerAsSeen.h): two ledgers of the replay
+// give one record other ids.
+std::map<std::string, std::string> namesOf(const Ledger& ledger) {
+    std::map<std::string, std::string> names;
+    for (const Account& account : ledger.accounts) names[account.id.text()] = "account " + account.name;
+    for (const LedgerCategory& category : ledger.categories) names[category.id.text()] = "category " + category.name;
+    for (const Merchant& merchant : ledger.merchants) names[merchant.id.text()] = "merchant " + merchant.name;
+    for (const Person& person : ledger.people) names[person.id.text()] = "person " + person.name;
+    for (const Rule& rule : ledger.rules) names[rule.id.text()] = "rule " + rule.name;
+    for (const ImportBatch& batch : ledger.batches) names[batch.id.text()] = "import " + batch.fileName;
+    for (const LedgerTransaction& row : ledger.transactions) {
+        const Account* account = ledger.account(row.accountID);
+        names[row.id.text()] = "row " + (account ? account->name : std::string("?")) + " " + row.date.iso() + " " +
+                               std::to_string(row.amount) + " " + row.rawDescription;
+    }
+    return names;
+}
+
 // What an undo step changed, as the ledger the undo was asked over held it: each record the step puts back, as the
-// step found it and as it was then (null: not there), in the records' stored form.
+// step found it and as it was then (null: not there), in the records' stored form with ids read as names.
 struct StepRecords {
     std::map<std::string, std::pair<Json, Json>> transactions, merchants, filings;
 };
 
 template <class Record, class Map, class Key>
-std::pair<Json, Json> recordImages(const Record& before, const Map& map, const Key& key) {
+std::pair<Json, Json> recordImages(const Record& before, const Map& map, const Key& key,
+                                   const std::map<std::string, std::string>& names) {
     const Record* now = map.find(key);
-    return {toJSON(before), now ? toJSON(*now) : Json()};
+    return {mossbridge::testing::seen_detail::seen(toJSON(before), names),
+            now ? mossbridge::testing::seen_detail::seen(toJSON(*now), names) : Json()};
 }
 
 StepRecords stepRecords(const Ledger& ledger, const ChangeSet& step) {
+    const auto names = namesOf(ledger);
     StepRecords records;
     for (const LedgerTransaction& t : step.before)
-        records.transactions[t.id.text()] = recordImages(t, ledger.transactions, t.id);
-    for (const Merchant& m : step.merchantsBefore) records.merchants[m.id.text()] = recordImages(m, ledger.merchants, m.id);
-    for (const AIFiling& f : step.aiFilingsBefore) records.filings[f.key] = recordImages(f, ledger.aiFilings, f.key);
+        records.transactions[t.id.text()] = recordImages(t, ledger.transactions, t.id, names);
+    for (const Merchant& m : step.merchantsBefore)
+        records.merchants[m.id.text()] = recordImages(m, ledger.merchants, m.id, names);
+    for (const AIFiling& f : step.aiFilingsBefore) records.filings[f.key] = recordImages(f, ledger.aiFilings, f.key, names);
     return records;
 }
 
-// `current` with each member that differs between `before` and `after` given back the one of `here` (the step's own
-// image where it is taken back); throws where `current` holds a third value there (another change set it too: what
-// the undo leaves can't be told).
-Json revertMembers(const Json& here, const Json& before, const Json& after, Json current) {
-    std::set<std::string> names;
-    for (const auto& member : before.items()) names.insert(member.key());
-    for (const auto& member : after.items()) names.insert(member.key());
+// `current` with each member that differs between `before` and `after` (as seen) given back the one of `here` (the
+// step's own image where it is taken back); throws where `current` holds a third value there (another change set it
+// too: what the undo leaves can't be told). `names` reads the ids of `here` and `current`.
+Json revertMembers(const Json& here, const Json& before, const Json& after, Json current,
+                   const std::map<std::string, std::string>& names) {
+    using mossbridge::testing::seen_detail::seen;
+    const Json hereSeen = seen(here, names);
+    const Json currentSeen = seen(current, names);
+    std::set<std::string> members;
+    for (const auto& member : before.items()) members.insert(member.key());
+    for (const auto& member : after.items()) members.insert(member.key());
     const auto at = [](const Json& object, const std::string& name) -> const Json* {
         const auto found = object.find(name);
         return found == object.end() ? nullptr : &*found;
     };
     const auto same = [](const Json* a, const Json* b) { return (!a && !b) || (a && b && *a == *b); };
-    for (const std::string& name : names) {
+    for (const std::string& name : members) {
         const Json* was = at(before, name);
         const Json* left = at(after, name);
         if (same(was, left)) continue;
-        const Json* now = at(current, name);
-        const Json* found = at(here, name);
+        const Json* now = at(currentSeen, name);
+        const Json* found = at(hereSeen, name);
         if (same(now, left)) {
-            if (found) {
-                current[name] = *found;
+            if (const Json* raw = at(here, name)) {
+                current[name] = *raw;
             } else {
                 current.erase(name);
             }
         } else if (!same(now, found)) {
-            throw std::runtime_error("the undo's fields were set by another change too");
+            throw UndoCantBeTold();
         }
     }
     return current;
 }
 
-// One record the step `saved` image names, on `ledger` as the undo finds it (`now`, null: not there): what it is
+// One record the step's image `saved` names, on `ledger` as the undo finds it (`now`, null: not there): what it is
 // after the undo, or none to leave it out.
 template <class Record>
 std::optional<Record> undoneRecord(const std::map<std::string, std::pair<Json, Json>>& images, const std::string& key,
-                                   const Record* now, const Record& saved, bool bringsBack) {
+                                   const Record* now, const Record& saved, bool bringsBack,
+                                   const std::map<std::string, std::string>& names) {
     const auto found = images.find(key);
-    if (found == images.end()) {
-        if (!now) return std::nullopt;
-        throw std::runtime_error("the undo names a record its step did not change where it was asked");
-    }
+    // Only this ledger's making of the step changed it: it comes back whole, as the step found it here.
+    if (found == images.end()) return now || bringsBack ? std::optional<Record>(saved) : std::nullopt;
     const auto& [before, after] = found->second;
     if (!now) {
         if (!bringsBack) return std::nullopt;
-        if (!after.is_null()) throw std::runtime_error("a record the undo puts back is gone");
+        if (!after.is_null()) throw UndoCantBeTold();
         return saved;
     }
-    if (after.is_null()) throw std::runtime_error("a record the undo would leave out is there");
-    return fromJSON<Record>(revertMembers(toJSON(saved), before, after, toJSON(*now)));
+    if (after.is_null()) throw UndoCantBeTold();
+    return fromJSON<Record>(revertMembers(toJSON(saved), before, after, toJSON(*now), names));
 }
 
 // The undo of the step `stepID` on a ledger other than the one it was asked over: the core's undo of the step, then
@@ -340,18 +376,19 @@ void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) 
     if (!step) return;
     const ChangeSet kept = *step;
     const Ledger was = ledger;
+    const auto names = namesOf(was);
     undoChange(ledger, stepID);
     for (const LedgerTransaction& saved : kept.before) {
         const std::optional<LedgerTransaction> row =
-            undoneRecord(images.transactions, saved.id.text(), was.transaction(saved.id), saved, false);
+            undoneRecord(images.transactions, saved.id.text(), was.transaction(saved.id), saved, false, names);
         if (row && ledger.transaction(row->id)) ledger.transactions.put(*row);
     }
     for (const Merchant& saved : kept.merchantsBefore) {
-        if (const auto merchant = undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true))
+        if (const auto merchant = undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true, names))
             ledger.merchants.put(*merchant);
     }
     for (const AIFiling& saved : kept.aiFilingsBefore) {
-        if (const auto filing = undoneRecord(images.filings, saved.key, was.aiFilings.find(saved.key), saved, true))
+        if (const auto filing = undoneRecord(images.filings, saved.key, was.aiFilings.find(saved.key), saved, true, names))
             ledger.aiFilings.put(*filing);
     }
     ledger.pairTransfers();
@@ -954,7 +991,11 @@ private:
                 change.apply = [step, images](Tracked& tracked) {
                     for (const auto& [id, stepOwners] : tracked.owners) {
                         if (std::find(stepOwners.begin(), stepOwners.end(), step) != stepOwners.end()) {
-                            undoOnOther(tracked.ledger, *UUID::parse(id), *images);
+                            try {
+                                undoOnOther(tracked.ledger, *UUID::parse(id), *images);
+                            } catch (const UndoCantBeTold&) {
+                                tracked.unknown = true;
+                            }
                             return;
                         }
                     }
@@ -1180,8 +1221,9 @@ private:
     void saved(const Change& change, int number, Refusal* retry, const ChangeScript& drawn) {
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
-            // A save that can't be made there leaves what that ledger would hold unknown.
-            if (!refusal.stuck && !makeOn(change, number, refusal.other, &copy)) refusal.stuck = true;
+            makeOn(change, number, refusal.other, &copy);
+            // An undo that can't tell what to leave there leaves what that ledger would hold unknown.
+            if (refusal.other.unknown) refusal.stuck = true;
         }
         // A retry saved spends the ids of the change it retried: every try of it drew them.
         if (retry) {
@@ -1237,7 +1279,7 @@ private:
             << "\"), the replay " << named.size() << ":\n";
         const SeenLedger now = mossbridge::testing::asSeen(runtime_.ledger());
         for (const Refusal& refusal : refusals_) {
-            out << "  lost: " << refusal.text << " [" << refusal.key << "]\n"
+            out << "  lost: " << refusal.text << " [" << refusal.key << "]" << (refusal.stuck ? " (stuck)" : "") << "\n"
                 << mossbridge::testing::seenDifferences(mossbridge::testing::asSeen(refusal.other.ledger), now,
                                                         "had it been saved", "as saved");
         }
