@@ -252,6 +252,8 @@ bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger
         otherDelta.sourceLines != delta.sourceLines || otherDelta.deletedSourceBatches != delta.deletedSourceBatches)
         return false;
     for (const auto& [kind, ids] : delta.changed) {
+        // The undo log is not what the user sees: a retry pressed later dates its step later.
+        if (kind == RecordKind::change) continue;
         for (const RecordID& id : ids) {
             if (storedRecordText(made, kind, id) != storedRecordText(other, kind, id)) return false;
         }
