@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Ledger/Ledger.h"
+#include "Ledger/UndoStep.h"
 #include "LedgerFixtures.h"
 
 namespace mossbridge {
@@ -93,6 +96,66 @@ TEST(UndoLogTests, PutsTransactionsBackExactlyAndSkipsOnesRemovedSince) {
     EXPECT_EQ(ledger.transactions.at(kGroceries), groceriesBefore);
     EXPECT_TRUE(delta->isChanged(RecordKind::transaction, kGroceries));
     EXPECT_TRUE(delta->isDeleted(RecordKind::change, id(500)));
+    EXPECT_TRUE(ledger.changes.empty());
+}
+
+// Taken back from another ledger, where a change the first ledger never saw set the same row, the step puts back
+// only the fields it changed: each case sets the row there after the step, then takes the step back with the
+// images read where it was first taken back.
+TEST(UndoLogTests, ElsewhereTakesBackOnlyTheFieldsTheStepChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(LedgerTransaction&)> other;  // what another change set on the row there
+        bool overlaps;                                  // it set a field the step set, to a third value
+    };
+    const Case kCases[] = {
+        {"nothing else", [](LedgerTransaction&) {}, false},
+        {"the amount and the note", [](LedgerTransaction& t) { t.amount = -2750; t.note = "Corrected"; }, false},
+        {"the category the step set, to another", [](LedgerTransaction& t) { t.categoryID = id(H::kGroceries); },
+         true},
+        {"the category back to what the step found", [](LedgerTransaction& t) { t.categoryID = std::nullopt; }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger first = Fixtures::householdLedger();
+        LedgerTransaction before = first.transactions.at(kCoffee);
+        before.categoryID = std::nullopt;
+        first.transactions.put(before);
+        first.transactions.put(filed(before, id(H::kCafe), id(H::kDining)));
+        first.record(Fixtures::changeSet(id(500), "File", Fixtures::now(), {before}));
+
+        Ledger other = first;
+        LedgerTransaction changed = other.transactions.at(kCoffee);
+        c.other(changed);
+        other.transactions.put(changed);
+        const std::optional<StepImages> images = stepImages(first, id(500));
+        ASSERT_TRUE(images.has_value());
+        ASSERT_TRUE(first.undoLastChange().has_value());
+        const Ledger untouched = other;
+        if (c.overlaps) {
+            EXPECT_THROW(undoChangeElsewhere(other, id(500), *images), UndoOverlap);
+            EXPECT_EQ(other.transactions.at(kCoffee), untouched.transactions.at(kCoffee)) << "nothing written";
+            EXPECT_EQ(other.changes.size(), untouched.changes.size());
+            continue;
+        }
+        ASSERT_TRUE(undoChangeElsewhere(other, id(500), *images).has_value());
+        LedgerTransaction expected = first.transactions.at(kCoffee);
+        c.other(expected);
+        EXPECT_EQ(other.transactions.at(kCoffee), expected);
+        EXPECT_TRUE(other.changes.empty());
+    }
+}
+
+// A row the images do not name (only this ledger's making of the step reached it) comes back whole, as the step
+// found it here.
+TEST(UndoLogTests, ElsewherePutsBackWholeARowOnlyThisLedgersStepChanged) {
+    Ledger ledger = Fixtures::householdLedger();
+    const LedgerTransaction before = ledger.transactions.at(kCoffee);
+    ledger.transactions.put(filed(before, id(H::kCafe), id(H::kDining)));
+    ledger.record(Fixtures::changeSet(id(500), "File", Fixtures::now(), {before}));
+    EXPECT_EQ(undoChangeElsewhere(ledger, id(501), StepImages{}), std::nullopt);
+    ASSERT_TRUE(undoChangeElsewhere(ledger, id(500), StepImages{}).has_value());
+    EXPECT_EQ(ledger.transactions.at(kCoffee), before);
     EXPECT_TRUE(ledger.changes.empty());
 }
 

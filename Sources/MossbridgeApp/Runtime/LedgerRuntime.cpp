@@ -400,9 +400,10 @@ void LedgerRuntime::clearNotice(const QString& key) {
 }
 
 void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused,
-                                const QString& sameTry) {
+                                const QString& sameTry, const RetryOf& retry) {
     // A change decided by its key alone stands in for an earlier failure under that key; one decided from its body
-    // joins the failure already named under its key as another try, so a change refused twice is named once.
+    // joins the failure already named under its key as another try, so a change refused twice is named once; but one
+    // that was set beside that failure's tries and is none of them is another change, named on its own.
     const bool byKey = !refused;
     dropErrors([&key, byKey](const ShownError& shown) {
         return (byKey && shown.change && !shown.decidedByBody() && shown.key == key) || shown.key.isEmpty();
@@ -410,6 +411,11 @@ void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std
     if (refused) {
         for (ShownError& shown : errors_) {
             if (!shown.change || !shown.decidedByBody() || shown.key != key) continue;
+            const bool retried = retry.tried && std::any_of(shown.tries.begin(), shown.tries.end(),
+                                                            [&retry](const ShownError::Try& tried) {
+                                                                return tried.refusal.change == retry.tried;
+                                                            });
+            if (!retried && (retry.other || retry.tried)) continue;
             shown.sentence = sentence;
             shown.tries.push_back(ShownError::Try{std::move(*refused), sameTry, false});
             showErrors();
@@ -425,15 +431,20 @@ void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std
     showErrors();
 }
 
-void LedgerRuntime::forgetFailure(const QString& key, const QString& sameTry) {
+void LedgerRuntime::forgetFailure(const QString& key, const ReplayableChange* retried) {
     // The same change, saved: a failure decided by its key alone goes. One decided from its body goes only as its
-    // other ledgers say; the ids it drew are taken now, if the save drew them.
+    // other ledgers say; the ids a retry drew are taken now.
     dropErrors([&key](const ShownError& shown) { return shown.change && !shown.decidedByBody() && shown.key == key; });
-    for (ShownError& shown : errors_) {
-        if (!shown.change || shown.key != key) continue;
-        if (shown.sameTry == sameTry) shown.idsSpent = true;
-        for (ShownError::Try& tried : shown.tries) {
-            if (tried.sameTry == sameTry) tried.idsSpent = true;
+    // Every try of the failure the retry was of drew those ids (a try joins a failure as its retry), so none is
+    // drawn from again.
+    if (retried) {
+        for (ShownError& shown : errors_) {
+            if (!shown.change || shown.key != key) continue;
+            const bool retriedHere = std::any_of(shown.tries.begin(), shown.tries.end(), [retried](const ShownError::Try& t) {
+                return t.refusal.change.get() == retried;
+            });
+            if (!retriedHere) continue;
+            for (ShownError::Try& tried : shown.tries) tried.idsSpent = true;
         }
     }
     showErrors();
@@ -455,19 +466,22 @@ std::vector<Refusal> LedgerRuntime::refusalsToDecide(bool* large) const {
     return refusals;
 }
 
-ChangeScript LedgerRuntime::idsOfRefused(const QString& key, const QString& sameTry) const {
-    if (key.isEmpty()) return {};
+std::vector<std::shared_ptr<const ReplayableChange>> LedgerRuntime::triesOfRefused(const QString& key,
+                                                                                    const QString& sameTry,
+                                                                                    bool* named) const {
+    std::vector<std::shared_ptr<const ReplayableChange>> tries;
+    if (named) *named = false;
+    if (key.isEmpty()) return tries;
     for (auto shown = errors_.rbegin(); shown != errors_.rend(); ++shown) {
         if (!shown->change || shown->key != key) continue;
+        if (named) *named = true;
         for (auto tried = shown->tries.rbegin(); tried != shown->tries.rend(); ++tried) {
-            if (tried->sameTry == sameTry && !tried->idsSpent && tried->refusal.change) {
-                ChangeScript ids = tried->refusal.change->ids;
-                ids.replay = false;
-                return ids;
-            }
+            if (tried->sameTry == sameTry && !tried->idsSpent && tried->refusal.change &&
+                std::find(tries.begin(), tries.end(), tried->refusal.change) == tries.end())
+                tries.push_back(tried->refusal.change);
         }
     }
-    return {};
+    return tries;
 }
 
 void LedgerRuntime::takeDecisions(const std::vector<Refusal>& refusals,

@@ -117,15 +117,17 @@ struct LedgerEdit {
     QString what;
     // Which change this is, for the error bar and for the screens that show it waiting. Build it with `changeKey` and
     // its kin (Runtime/ChangeKey.h) from the kind of change and its records. What the key does not decide is when a
-    // refusal of the change leaves the bar: that is read from the body (see `replayable`). A change asked for under
-    // the key of a refused one draws the ids that one drew, so that a retry makes the very records the refused try
-    // would have made.
+    // refusal of the change leaves the bar: that is read from the body (see `replayable`). Nor does it decide what a
+    // retry is: a change asked for under the key of a refused one is its retry only when, made over the ledger as it
+    // is, it sets what the refused one sets there (its inputs are the refused one's: `setsAlike` of
+    // Runtime/RefusedChange.h); only a retry draws the ids the refused try drew, so that it makes the very records the
+    // refused try would have made. Another change under the same key (an approval without "Remember" after one with
+    // it) draws ids of its own and is named on its own.
     // `keyedByRecords()` (empty): the name and the records the body changed, whatever their number ("the note" of
     // one transaction is another change than "the note" of the next).
     QString key;
-    // Under the key of a refused change, what else makes this change its retry: it draws the refused one's ids only
-    // when this is the same as the refused one's. A filing of a row retried with another merchant typed makes a
-    // merchant of its own, not the one the refused try would have made. Empty for a change the key alone tells.
+    // Under the key of a refused change, the inputs the screen can tell cheaply (the merchant typed): a change is set
+    // beside a refused try as its retry only when this is the same as the try's. What it then sets decides.
     QString sameTry;
     // A key known only once the body ran (an undo names the step it undid): read from what the body returned, in
     // place of `key`.
@@ -472,14 +474,19 @@ private:
     // `before` is the ledger the write starts from (`edited` starts as a copy of it), `ids` the ids its body draws
     // (a retry's are those its refused try drew), `refusals` the refused changes whose other ledgers a save carries
     // along (see Runtime/RefusedChange.h).
+    // `retryOf`: the refused tries it may retry (`triesOfRefused`); it draws the ids of the first whose change it
+    // makes, and says so in what it returns.
     Written writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before, Ledger& edited,
                        ChangeScript& ids, const std::vector<Refusal>& refusals, Date at,
-                       const std::function<void(LedgerEdit::Step)>& step);
+                       const std::function<void(LedgerEdit::Step)>& step,
+                       const std::vector<std::shared_ptr<const ReplayableChange>>& retryOf = {});
     // The refused changes still named, whose other ledgers the next save carries along; `large`: one of them costs
     // more than the window can give (a large change, or thousands of records that differ).
     std::vector<Refusal> refusalsToDecide(bool* large = nullptr) const;
-    // The ids the refused change named by `key` drew, for its retry; none once a retry that drew them was saved.
-    ChangeScript idsOfRefused(const QString& key, const QString& sameTry) const;
+    // The refused tries under `key` (with `sameTry`) a change may retry, newest first: their ids not yet drawn by a
+    // retry that was saved. `named`: some change is named under `key`.
+    std::vector<std::shared_ptr<const ReplayableChange>> triesOfRefused(const QString& key, const QString& sameTry,
+                                                                        bool* named = nullptr) const;
     // Takes in the other ledgers a save carried along, and takes off the bar each refusal of which nothing is lost.
     void takeDecisions(const std::vector<Refusal>& refusals,
                        std::vector<std::shared_ptr<const OtherLedger>> decided);
@@ -546,11 +553,19 @@ private:
     // replaces those; and, for a change that can't be decided from its body, in place of an earlier failure under the
     // same key), or takes away the failures that can't be decided from their body once a change with their key was
     // saved.
-    // A change refused again under a key already named is named once.
-    void showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused = std::nullopt,
-                     const QString& sameTry = {});
-    // `sameTry`: of the change saved under `key` (see `LedgerEdit::sameTry`).
-    void forgetFailure(const QString& key, const QString& sameTry = {});
+    // A change refused again under a key already named is named once; one set beside the refused tries of that key
+    // and found to be another change is named on its own.
+    // `retry`: whether the change was a retry, and of which try.
+    struct RetryOf {
+        // The try whose ids it drew.
+        std::shared_ptr<const ReplayableChange> tried;
+        // Set beside the tries of a change named under its key, it is none of them.
+        bool other = false;
+    };
+    void showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused,
+                     const QString& sameTry, const RetryOf& retry);
+    // `retried`: the refused try whose ids the change saved under `key` drew; no later change draws them.
+    void forgetFailure(const QString& key, const ReplayableChange* retried = nullptr);
     void showErrors();
     // Quitting: the restore in hand (waiting for the worker or running on it) is carried out to the end here.
     void finishRestoreNow();

@@ -29,7 +29,9 @@
 //     whose body can't be made again (`LedgerEdit::replayable`) goes once a change with its key is saved. An away
 //     change refused at its safety backup has its body run all the same (nothing written), so that it is decided
 //     from its other ledger like any other, and refused again at its save it is the same one change. A retry
-//     (the same key) draws the ids and times its refused try drew, so it makes the same records. A change the
+//     (the same key, and made with its refused try's ids and times it sets what that try sets: its inputs are the
+//     same) draws the ids and times its refused try drew, so it makes the same records; a change that shares only
+//     the key is another change, with ids of its own, named on its own when it is refused too. A change the
 //     ledger's own check of what was typed refused wrote nothing and loses nothing: its sentence is a notice that
 //     goes with the screen that asked, and Quit does not count it.
 // 11. A screen may take back its edit while it waits (`withdraw`): nothing of it is written or backed up.
@@ -112,6 +114,9 @@ struct LedgerRuntime::Pending {
     LedgerEdit edit;
     // The ids and times its body draws: those of the refused change it retries, then its own.
     ChangeScript ids;
+    // The refused tries under its key it may retry, and whether it was the retry of one of them.
+    std::vector<std::shared_ptr<const ReplayableChange>> retryOf;
+    RetryOf retry;
     std::optional<BackupManager::Info> restore;
     bool hasContext = false;
     QPointer<QObject> context;
@@ -179,6 +184,8 @@ struct LedgerRuntime::Written {
     std::vector<std::shared_ptr<const OtherLedger>> decided;
     // A large save's reading of the ledger it wrote, made where it was written.
     std::optional<Derived> derived;
+    // The refused try whose ids it drew, being its retry.
+    std::shared_ptr<const ReplayableChange> retried;
 };
 
 // What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
@@ -317,15 +324,21 @@ bool LedgerRuntime::hasPendingEdit(QObject* context) const {
 bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
     // The step it takes back is the newest when its turn comes; made again over another ledger, it takes back that
-    // same step wherever it lies there (a refused change's step may lie above it).
+    // same step wherever it lies there (a refused change's step may lie above it), and of each record only the fields
+    // the step changed where the undo was first made: what a refused change set on the same records stays. A field
+    // the step changed that holds there what neither the step found nor left can't be told: the undo throws there.
     auto step = std::make_shared<std::optional<UUID>>();
-    LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone, step](Ledger& ledger) {
+    auto images = std::make_shared<std::optional<StepImages>>();
+    LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone, step, images](Ledger& ledger) {
         if (replayingChange()) {
-            if (!*step) return LedgerDelta();
+            if (!*step || !*images) return LedgerDelta();
             // A step taken back there already leaves nothing to take back.
-            return undoChange(ledger, scriptedStep(**step)).value_or(LedgerDelta());
+            return undoChangeElsewhere(ledger, scriptedStep(**step), **images).value_or(LedgerDelta());
         }
-        if (!ledger.changes.empty()) *step = ledger.changes.back().id;
+        if (!ledger.changes.empty()) {
+            *step = ledger.changes.back().id;
+            *images = stepImages(ledger, **step);
+        }
         std::optional<LedgerDelta> delta = ledger.undoLastChange();
         *undone = delta.has_value();
         return delta.value_or(LedgerDelta());
@@ -399,7 +412,8 @@ void LedgerRuntime::pump() {
 LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before,
                                                  Ledger& edited, ChangeScript& ids,
                                                  const std::vector<Refusal>& refusals, Date at,
-                                                 const std::function<void(LedgerEdit::Step)>& step) {
+                                                 const std::function<void(LedgerEdit::Step)>& step,
+                                                 const std::vector<std::shared_ptr<const ReplayableChange>>& retryOf) {
     Written out;
     LedgerDelta delta;
     const auto backUp = [&] {
@@ -418,6 +432,24 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     const auto apply = [&](bool told = true) {
         if (told) step(LedgerEdit::Step::applying);
         try {
+            // A retry makes the very records its refused try would have made: made with that try's ids and times, it
+            // must set what that try sets over this ledger. Else it is another change and draws ids of its own.
+            for (const auto& tried : retryOf) {
+                ChangeScript drawn = tried->ids;
+                drawn.replay = false;
+                Ledger made = before;
+                LedgerDelta madeDelta;
+                {
+                    const ChangeScript::Use drawing(drawn);
+                    madeDelta = change.body(made);
+                }
+                if (!setsAlike(*tried, before, made, madeDelta)) continue;
+                edited = std::move(made);
+                delta = std::move(madeDelta);
+                ids = std::move(drawn);
+                out.retried = tried;
+                return true;
+            }
             const ChangeScript::Use drawing(ids);
             delta = change.body(edited);
             return true;
@@ -524,6 +556,7 @@ void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const s
         }
     }
     takeDecisions(refusals, std::move(written.decided));
+    pending->retry.tried = std::move(written.retried);
     if (!written.failure.isEmpty()) {
         answer(pending, false, written.failure, written.key, std::move(written.refused), written.checked);
         return;
@@ -547,8 +580,11 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     // A whole-file backup (which may also wait for "Back Up Now" to finish its copy), a write that must wait for
     // the full check of a file just opened or restored, and one that costs the store more than the window can give
     // (see `storeIsSlowToWrite`) are made away from the window.
-    // A retry makes the records its refused try would have made.
-    pending->ids = idsOfRefused(change.key, change.sameTry);
+    // A retry makes the records its refused try would have made; a change under the key of a refused one that makes
+    // none of its tries' is another change.
+    bool named = false;
+    pending->retryOf = triesOfRefused(change.key, change.sameTry, &named);
+    pending->retry.other = named;
     // Refused changes still named are decided by this write, made again over copies of the ledger: one that is large
     // to make again is decided away from the window.
     bool largeRefusal = false;
@@ -564,7 +600,8 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
                                      if (!pending->edit.onStep || closing_ || (pending->hasContext && !pending->context))
                                          return;
                                      pending->edit.onStep(reached);
-                                 });
+                                 },
+                                 pending->retryOf);
     const bool failed = !written.failure.isEmpty();
     takeWritten(pending, refusals, std::move(copy), std::move(written));
     // A refused write's ledger and the other ledgers the save replaced are let go away from the window.
@@ -606,7 +643,8 @@ void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending, std::vector
                 Qt::QueuedConnection);
         };
         state->written =
-            writeSteps(pending->edit, *store, state->before, state->edited, pending->ids, state->refusals, at, step);
+            writeSteps(pending->edit, *store, state->before, state->edited, pending->ids, state->refusals, at, step,
+                       pending->retryOf);
         if (!state->written.failure.isEmpty()) state->edited = Ledger();
         state->before = Ledger();
         return state->written.failure;
@@ -655,7 +693,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     if (saved) {
         // A failure of this very change that only its key can decide no longer holds; nor does the check's sentence of
         // what the screen typed before.
-        if (!change.isEmpty()) forgetFailure(change, pending->edit.sameTry);
+        if (!change.isEmpty()) forgetFailure(change, pending->retry.tried.get());
         if (!change.isEmpty()) clearNotice(change);
     } else if (checked) {
         // The ledger's check of what was typed: the screen that asked says why; the bar shows it while that screen
@@ -679,7 +717,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
         if (!refused || !refused->other || !refused->other->losesNothing()) {
             showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
-                        pending->edit.sameTry);
+                        pending->edit.sameTry, pending->retry);
         } else {
             // Nothing of it is lost, but its other ledger may hold a copy of thousands of records.
             letGoAway({std::move(refused->other)});

@@ -269,4 +269,25 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
     return next;
 }
 
+bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta) {
+    Ledger other = before;
+    LedgerDelta otherDelta;
+    try {
+        otherDelta = tried.makeOn(other);
+    } catch (...) {
+        return false;
+    }
+    if (otherDelta.changed != delta.changed || otherDelta.deleted != delta.deleted ||
+        otherDelta.sourceLines != delta.sourceLines || otherDelta.deletedSourceBatches != delta.deletedSourceBatches)
+        return false;
+    for (const auto& [kind, ids] : delta.changed) {
+        // The undo log is not what the user sees: a retry pressed later dates its step later.
+        if (kind == RecordKind::change) continue;
+        for (const RecordID& id : ids) {
+            if (storedRecordText(made, kind, id) != storedRecordText(other, kind, id)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace mossbridge

@@ -7,7 +7,10 @@
 // be had the change been saved when it was refused and every save since been made after it. What a refusal keeps
 // true:
 //  1. Its other ledger is the refused change made on the ledger it was refused on, then each later saved change made
-//     on it in turn, with the ids and times that change drew when it was saved (an undo takes back the same step).
+//     on it in turn, with the ids and times that change drew when it was saved (an undo takes back the same step, and
+//     of each record only the fields that step changed where the undo was saved, so that what the refused change set
+//     on the same records stays: Ledger/UndoStep.h; where a field holds a third value the undo throws there, and the
+//     refusal is `stuck`).
 //     Nothing is copied that a change does not write: the two ledgers share every record neither touched.
 //  2. `differing` holds exactly the records, as the user sees them, where the other ledger and the ledger as saved
 //     differ: a merchant is its name (its learned bank texts a set, in whatever order they were learned), a category's
@@ -18,7 +21,9 @@
 //     ledger (it throws there, or its body can't be made again) leaves the refusal `stuck`: it is named until the user
 //     dismisses it.
 //  4. A later change refused in its turn is made on no other ledger.
-//  5. Deciding reads only the ledgers and the changes it is handed, so it runs on whichever thread the write ran on;
+//  5. A change is the retry of a refused one only when it sets what the refused one sets (`setsAlike`): only then
+//     does it draw the ids and times that one drew.
+//  6. Deciding reads only the ledgers and the changes it is handed, so it runs on whichever thread the write ran on;
 //     what it hands back shares the ledgers it was given and copies nothing the window would have to free.
 
 #include <compare>
@@ -93,5 +98,11 @@ std::shared_ptr<const OtherLedger> otherLedgerOf(const Ledger& before, const Led
 std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLedger>& other, const Ledger& before,
                                              const Ledger& after, const LedgerDelta& delta,
                                              const ReplayableChange* saved);
+
+// Whether `made`, which a change made of `before` with `delta`, is what the refused change `tried` makes of `before`
+// (made again there with its ids and times): the same records marked, each written the same. A change that sets what
+// a refused one would set is its retry; one that sets anything else (another input: "Remember" off where it was on,
+// another merchant typed) is another change, whatever screen or key it shares. False when `tried` can't be made there.
+bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta);
 
 }  // namespace mossbridge

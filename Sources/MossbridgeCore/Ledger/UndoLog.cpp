@@ -4,8 +4,12 @@
 // dropped step describes stay as they are. Undoing takes the newest step off and reverts it in a fixed order:
 // created transactions, transactions before, merchants before, created merchants no transaction uses any more,
 // created model filings, model filings before, created rules; then one transfer-pairing pass settles the pairs.
-// Nothing is re-filed, so every transaction put back keeps exactly the filing it had before the step.
+// Nothing is re-filed, so every transaction put back keeps exactly the filing it had before the step. Taken back from
+// another ledger (UndoStep.h), a record gets back only the fields the step changed.
 
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -48,7 +52,72 @@ std::optional<LedgerDelta> Ledger::undoLastChange() {
     return mossbridge::undoChange(*this, changes.back().id);
 }
 
-std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) {
+namespace {
+
+// Puts back one field the step changed where it was first taken back (`before` there, `after`): `target` gets what
+// the step found in this ledger (`here`) when it holds what the step left; it keeps what it holds when that is
+// already what the step found; anything else is another change's, and the field can't be told.
+template <class T>
+void revertField(const T& here, const T& before, const T& after, T& target, bool& sure) {
+    using Field = record_value::Field<T>;
+    if (Field::equal(before, after)) return;
+    if (Field::equal(target, after)) {
+        target = here;
+    } else if (!Field::equal(target, here)) {
+        sure = false;
+    }
+}
+
+// Puts back in `target` each field that differs between `before` and `after`, as `here` has it; false when one can't
+// be told.
+template <class Record>
+bool revertFields(const Record& here, const Record& before, const Record& after, Record& target) {
+    bool sure = true;
+    const auto found = here.fields();
+    const auto from = before.fields();
+    const auto to = after.fields();
+    const auto into = std::as_const(target).fields();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        // `fields()` ties the members of a record this function holds by reference: `target` is no const object.
+        (revertField(std::get<I>(found), std::get<I>(from), std::get<I>(to),
+                     const_cast<std::remove_cvref_t<decltype(std::get<I>(into))>&>(std::get<I>(into)), sure),
+         ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(from)>>{});
+    return sure;
+}
+
+template <class Key, class Record, class KeyOf>
+std::unordered_map<Key, const StepImages::Images<Record>*> byKey(const std::vector<StepImages::Images<Record>>& all,
+                                                                  KeyOf keyOf) {
+    std::unordered_map<Key, const StepImages::Images<Record>*> found;
+    found.reserve(all.size());
+    for (const auto& images : all) found.emplace(keyOf(images.before), &images);
+    return found;
+}
+
+// What `current` gets back, field by field, from the images of `key` and `saved` (the step's image in this ledger,
+// which a change refused before the step was recorded here may have set): absent `current` stays absent unless the
+// step removed it (it comes back as `saved`); a record the images do not name comes back whole. Throws when that
+// can't be told.
+template <class Record, class Found, class Key>
+std::optional<Record> putBack(const Found& found, const Key& key, const Record* current, const Record& saved) {
+    const auto images = found.find(key);
+    // Where the step was first taken back it did not change this record: only this ledger's own making of the step
+    // did (made over a refused change), so it comes back whole, as that step found it.
+    if (images == found.end()) return saved;
+    const auto& [before, after] = *images->second;
+    if (!current) {
+        if (after) throw UndoOverlap();
+        return saved;
+    }
+    if (!after) throw UndoOverlap();
+    Record record = *current;
+    if (!revertFields(saved, before, *after, record)) throw UndoOverlap();
+    return record;
+}
+
+// Takes the step back: each record it put back whole, or (with `images`) field by field.
+std::optional<LedgerDelta> takeBack(Ledger& ledger, const UUID& stepID, const StepImages* images) {
     auto& changes = ledger.changes;
     auto& transactions = ledger.transactions;
     auto& merchants = ledger.merchants;
@@ -65,6 +134,32 @@ std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) {
     if (at == changes.size()) return std::nullopt;
     // Keep the step by reference: taking it from the log must not free what is being put back.
     const std::shared_ptr<const ChangeSet> step = changes.shared(at);
+
+    // What each record gets back, worked out before anything is written, so that a step that can't be taken back
+    // field by field leaves the ledger as it was.
+    std::vector<LedgerTransaction> transactionsBack;
+    std::vector<Merchant> merchantsBack;
+    std::vector<AIFiling> filingsBack;
+    if (images) {
+        const auto rows = byKey<UUID>(images->transactions, [](const LedgerTransaction& t) { return t.id; });
+        for (const LedgerTransaction& saved : step->before) {
+            const LedgerTransaction* current = transactions.find(saved.id);
+            if (!current) continue;  // removed since; not brought back
+            transactionsBack.push_back(*putBack(rows, saved.id, current, saved));
+        }
+        const auto kept = byKey<UUID>(images->merchants, [](const Merchant& m) { return m.id; });
+        for (const Merchant& saved : step->merchantsBefore)
+            merchantsBack.push_back(*putBack(kept, saved.id, merchants.find(saved.id), saved));
+        const auto filed = byKey<std::string>(images->aiFilings, [](const AIFiling& f) { return f.key; });
+        for (const AIFiling& saved : step->aiFilingsBefore)
+            filingsBack.push_back(*putBack(filed, saved.key, aiFilings.find(saved.key), saved));
+    } else {
+        for (const LedgerTransaction& saved : step->before) {
+            if (transactions.contains(saved.id)) transactionsBack.push_back(saved);  // removed since; not brought back
+        }
+        merchantsBack.assign(step->merchantsBefore.begin(), step->merchantsBefore.end());
+        filingsBack.assign(step->aiFilingsBefore.begin(), step->aiFilingsBefore.end());
+    }
     changes.erase(at);
 
     LedgerDelta delta;
@@ -75,15 +170,17 @@ std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) {
         delta.remove(RecordKind::transaction, id);
     }
 
-    for (const LedgerTransaction& saved : step->before) {
-        if (!transactions.contains(saved.id)) continue;  // removed since; not brought back
-        transactions.put(saved);
-        delta.change(RecordKind::transaction, saved.id);
+    for (LedgerTransaction& saved : transactionsBack) {
+        const UUID id = saved.id;
+        if (!transactions.contains(id)) continue;
+        transactions.put(std::move(saved));
+        delta.change(RecordKind::transaction, id);
     }
 
-    for (const Merchant& saved : step->merchantsBefore) {
-        merchants.put(saved);
-        delta.change(RecordKind::merchant, saved.id);
+    for (Merchant& saved : merchantsBack) {
+        const UUID id = saved.id;
+        merchants.put(std::move(saved));
+        delta.change(RecordKind::merchant, id);
     }
 
     if (!step->createdMerchantIDs.empty()) {
@@ -103,9 +200,10 @@ std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) {
         delta.remove(RecordKind::aiFiling, key);
     }
 
-    for (const AIFiling& saved : step->aiFilingsBefore) {
-        aiFilings.put(saved);
-        delta.change(RecordKind::aiFiling, saved.key);
+    for (AIFiling& saved : filingsBack) {
+        const std::string key = saved.key;
+        aiFilings.put(std::move(saved));
+        delta.change(RecordKind::aiFiling, key);
     }
 
     for (const UUID& id : step->createdRuleIDs) {
@@ -117,6 +215,37 @@ std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) {
 
     delta.merge(ledger.pairTransfers());
     return delta;
+}
+
+template <class Record, class Map, class Key>
+StepImages::Images<Record> imagesOf(const Record& before, const Map& map, const Key& key) {
+    const Record* current = map.find(key);
+    return StepImages::Images<Record>{before, current ? std::optional<Record>(*current) : std::nullopt};
+}
+
+}  // namespace
+
+std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) { return takeBack(ledger, stepID, nullptr); }
+
+std::optional<LedgerDelta> undoChangeElsewhere(Ledger& ledger, const UUID& stepID, const StepImages& images) {
+    return takeBack(ledger, stepID, &images);
+}
+
+std::optional<StepImages> stepImages(const Ledger& ledger, const UUID& stepID) {
+    for (std::size_t i = ledger.changes.size(); i-- > 0;) {
+        const ChangeSet& step = ledger.changes[i];
+        if (step.id != stepID) continue;
+        StepImages images;
+        images.transactions.reserve(step.before.size());
+        for (const LedgerTransaction& saved : step.before)
+            images.transactions.push_back(imagesOf(saved, ledger.transactions, saved.id));
+        for (const Merchant& saved : step.merchantsBefore)
+            images.merchants.push_back(imagesOf(saved, ledger.merchants, saved.id));
+        for (const AIFiling& saved : step.aiFilingsBefore)
+            images.aiFilings.push_back(imagesOf(saved, ledger.aiFilings, saved.key));
+        return images;
+    }
+    return std::nullopt;
 }
 
 }  // namespace mossbridge

@@ -2,8 +2,21 @@
 
 // Taking back one step of the undo log wherever it lies (the window's undo takes back the newest; a ledger that holds
 // another step above it takes back the same one).
+//
+// What taking a step back keeps true:
+//  1. `undoChange` puts back every record of the step whole, as the step found it (the ledger it was recorded in).
+//  2. `undoChangeElsewhere` takes the step back from another ledger, where other changes may have set the same
+//     records since the step was recorded there: it reads which fields the step changed from `StepImages` (each
+//     record as the step found it and as the step left it, in the ledger the step was first taken back from) and puts
+//     back only those fields, each as the step's own image in this ledger has it; every other field keeps what this
+//     ledger holds. A record the images do not name (this ledger's own making of the step reached it, the first did
+//     not) comes back whole, as `undoChange` puts it back. A field the step changed that here
+//     holds neither what the step found nor what it left can't be told apart from another change's: it throws
+//     `UndoOverlap` and changes nothing.
 
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "Ledger/Ledger.h"
 
@@ -12,5 +25,31 @@ namespace mossbridge {
 // Reverts the step with this id as `Ledger::undoLastChange` reverts the newest; absent when the log holds no such
 // step.
 std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID);
+
+// What one undo step changed, read from the ledger it is taken back from just before it is: each record the step
+// puts back, as the step found it (`before`) and as that ledger holds it then (`after`; absent when it holds none).
+struct StepImages {
+    template <class Record>
+    struct Images {
+        Record before;
+        std::optional<Record> after;
+    };
+    std::vector<Images<LedgerTransaction>> transactions;
+    std::vector<Images<Merchant>> merchants;
+    std::vector<Images<AIFiling>> aiFilings;
+};
+
+// The images of the step with this id in `ledger`; absent when the log holds no such step.
+std::optional<StepImages> stepImages(const Ledger& ledger, const UUID& stepID);
+
+// A field the step changed holds, in the ledger it is taken back from, a value of another change.
+struct UndoOverlap : std::runtime_error {
+    UndoOverlap() : std::runtime_error("The undo step's records were changed since in the same fields.") {}
+};
+
+// Reverts the step with this id as `undoChange` does, except that each record of the step that is there gets back
+// only the fields `images` say the step changed (see 2 above); absent when the log holds no such step. Throws
+// `UndoOverlap`, the ledger as it was, when that can't be told.
+std::optional<LedgerDelta> undoChangeElsewhere(Ledger& ledger, const UUID& stepID, const StepImages& images);
 
 }  // namespace mossbridge

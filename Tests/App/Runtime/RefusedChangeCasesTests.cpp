@@ -121,6 +121,9 @@ enum class Change {
     importSecondFile,            // another file of one charge
     diningBudgetEmptied,         // Dining's budget field emptied
     diningBudget,                // an amount typed for Dining: 125
+    // Undo and retries over the same records.
+    correctionOfTaco,            // the correction sheet of row 100: a new amount (-27.50) with its reason, Save (in
+                                 // the sheet still open after a refusal)
 };
 
 struct Step {
@@ -199,6 +202,17 @@ public:
                 break;
             case Change::diningBudgetEmptied: controls_.budget(dining, ""); break;
             case Change::diningBudget: controls_.budget(dining, "125"); break;
+            case Change::correctionOfTaco: {
+                if (!correction_ || !correction_->isVisible()) {
+                    correction_ = std::make_unique<TransactionCorrectionSheet>(runtime_, numberedUUID(kTaco));
+                    correction_->show();
+                    correction_->amountField()->setText("-27.50");
+                    correction_->reasonField()->setPlainText("The receipt says 27.50.");
+                }
+                correction_->saveButton()->click();
+                mossbridge::testing::waitForSaves(runtime_);
+                break;
+            }
         }
     }
 
@@ -220,6 +234,7 @@ private:
     mossbridge::testing::ChangeControls controls_;
     QString folder_;
     std::unique_ptr<NewCashWalletSheet> wallet_;
+    std::unique_ptr<TransactionCorrectionSheet> correction_;
 };
 
 // The line of the bar that names a refusal: the line the refusal added.
@@ -243,6 +258,7 @@ private slots:
     void aRefusalIsJudgedByWhatItWouldSet();
     void aChangeRefusedTwiceIsNamedOnce_data();
     void aChangeRefusedTwiceIsNamedOnce();
+    void twoChangesUnderOneKeyAreTwoRefusals();
     void anEntryTheLedgerRefusesIsTheSheetsAlone_data();
     void anEntryTheLedgerRefusesIsTheSheetsAlone();
     void aModelRunsRefusalGoesOnceWhatItWouldSetIsSet_data();
@@ -307,6 +323,41 @@ void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain_data() {
     // Saved after all, nothing of it is lost and it leaves the bar; the Undo that follows is the user's own choice.
     QTest::newRow("a category, then the same saved, then Undo")
         << QList<Step>{refused(C::categoryOfTaco, {0}), saved(C::categoryOfTaco, {}), saved(C::undo, {})};
+
+    // --- Undo over a record a refused change set too, and retries told by what they set ---
+    // Undo takes back the fields its step set (the category) and leaves what the refused correction set on the same
+    // row (its amount and reason): the correction is still lost. Both set the row's evidence, so what the undo would
+    // have left there can't be told: the refusal stays until dismissed, also once the correction is saved.
+    QTest::newRow("the list's category saved, its row's correction, Undo of the category")
+        << QList<Step>{saved(C::categoryOfTaco, {}), refused(C::correctionOfTaco, {0}), saved(C::undo, {0})};
+    QTest::newRow("the list's category saved, its row's correction, Undo, the correction saved")
+        << QList<Step>{saved(C::categoryOfTaco, {}), refused(C::correctionOfTaco, {0}), saved(C::undo, {0}),
+                       saved(C::correctionOfTaco, {0})};
+    QTest::newRow("a detail filing saved, its row's correction, Undo of the filing")
+        << QList<Step>{saved(C::cornerBakery, {}), refused(C::correctionOfTaco, {0}), saved(C::undo, {0})};
+    // The correction first, then the category saved and undone: the undo takes back the category's fields as the
+    // corrected row had them, so the correction is still lost, and goes once it is saved.
+    QTest::newRow("a correction, the list's category saved on its row, Undo, the correction saved")
+        << QList<Step>{refused(C::correctionOfTaco, {0}), saved(C::categoryOfTaco, {0}), saved(C::undo, {0}),
+                       saved(C::correctionOfTaco, {})};
+    QTest::newRow("a correction, a detail filing saved on its row, Undo, the correction saved")
+        << QList<Step>{refused(C::correctionOfTaco, {0}), saved(C::cornerBakery, {0}), saved(C::undo, {0}),
+                       saved(C::correctionOfTaco, {})};
+    // The correction saved after all: the Undo then takes back the correction, the user's own choice.
+    QTest::newRow("the list's category saved, its row's correction, the correction saved, Undo")
+        << QList<Step>{saved(C::categoryOfTaco, {}), refused(C::correctionOfTaco, {0}), saved(C::correctionOfTaco, {}),
+                       saved(C::undo, {})};
+    // "Approve" without "Remember" shares the row's key with the refused one with it, but sets less: it is no retry,
+    // draws ids of its own, and its Undo takes back its own approval only.
+    QTest::newRow("Approve remembered, then Approve without Remember, then Undo")
+        << QList<Step>{refused(C::approveSuggestedRemembered, {0}), saved(C::approveSuggested, {0}),
+                       saved(C::undo, {0})};
+    QTest::newRow("Approve remembered, then Approve without Remember, Undo, then Approve remembered")
+        << QList<Step>{refused(C::approveSuggestedRemembered, {0}), saved(C::approveSuggested, {0}),
+                       saved(C::undo, {0}), saved(C::approveSuggestedRemembered, {})};
+    // The same Approve asked again sets what the refused one set: a retry, which takes the failure away.
+    QTest::newRow("Approve without Remember, then the same again, then Undo")
+        << QList<Step>{refused(C::approveSuggested, {0}), saved(C::approveSuggested, {}), saved(C::undo, {})};
 }
 
 void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain() {
@@ -655,6 +706,8 @@ void RefusedChangeCasesTests::aChangeRefusedTwiceIsNamedOnce_data() {
     QTest::newRow("Create Wallet") << Change::createWallet;
     QTest::newRow("an import") << Change::importFirstFile;
     QTest::newRow("a budget of an earlier version emptied") << Change::diningBudgetEmptied;
+    QTest::newRow("Approve") << Change::approveSuggested;
+    QTest::newRow("a correction with its reason") << Change::correctionOfTaco;
 }
 
 void RefusedChangeCasesTests::aChangeRefusedTwiceIsNamedOnce() {
@@ -674,6 +727,29 @@ void RefusedChangeCasesTests::aChangeRefusedTwiceIsNamedOnce() {
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     QCOMPARE(runtime->errorMessage(), once);
     QVERIFY2(!once.contains('\n') && !once.endsWith(" changes)"), qPrintable(once));
+}
+
+// Two changes that share a screen's key but set different things, both refused, are two refusals: neither is the
+// other's retry. The one saved after all takes only its own away.
+void RefusedChangeCasesTests::twoChangesUnderOneKeyAreTwoRefusals() {
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(casesHousehold());
+    Controls controls(*runtime, fixture.folder());
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(Change::approveSuggestedRemembered); });
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(Change::approveSuggested); });
+    QCOMPARE(runtime->unsavedChangeCount(), 2);
+    QVERIFY2(runtime->errorMessage().endsWith(" (2 changes)"), qPrintable(runtime->errorMessage()));
+    // Refused once more, the one with "Remember" is still one of the two.
+    mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(Change::approveSuggestedRemembered); });
+    QCOMPARE(runtime->unsavedChangeCount(), 2);
+    const int revision = runtime->revision();
+    controls.make(Change::approveSuggestedRemembered);
+    QCOMPARE(runtime->revision(), revision + 1);
+    // Its retry saved, the approval with "Remember" goes; the one without it is not what was saved.
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    QVERIFY2(!runtime->errorMessage().endsWith(" changes)"), qPrintable(runtime->errorMessage()));
 }
 
 // An entry the ledger's own check refuses writes nothing: the sheet says why and stays open, the bar names no lost

@@ -4,14 +4,18 @@
 //
 // The replay: for each refused change the test keeps its "other ledger", the ledger as it would be had the change been
 // saved. It starts as the ledger the change was refused on with the change made on it, and every later saved change is
-// made on it too, in order (an undo as the undo of the same step). Each change is made there with the core's own
+// made on it too, in order (an undo as the undo of the same step, taking back of each record only the members, as
+// seen, that the step changed where the undo was asked, and leaving what a refused change set there; where such a
+// member holds a third value there, what that ledger holds is unknown and its refusal is named until dismissed). Each change is made there with the core's own
 // operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
 // differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
 // their names rather than their ids; an import that brought no row in is as none, an empty savings goal has no
 // currency). The bar names each lost refusal that was not dismissed, once per change (a change
 // refused twice is named once); a change the ledger itself refused for what was typed (a correction without its reason,
-// an entry without a category) is never named. A retry (the same change asked for again while its refusal is named)
-// makes the very records the refused try would have made, so the replay draws the refused try's ids and times for it.
+// an entry without a category) is never named. A retry (the same change asked for again while its refusal is named:
+// its key, and made with the refused try's ids and times over the same ledger it sets what that try sets) makes the
+// very records the refused try would have made, so the replay draws the refused try's ids and times for it; a change
+// that only shares the key is another change, named on its own.
 //
 // Among the changes: a bank file added on the Import screen and imported into an account (the same file into the same
 // account again is its retry), and Review's "File with" run of the test's model, which answers alike every time, over
@@ -30,6 +34,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,6 +218,9 @@ using StepOwners = std::map<std::string, std::vector<std::string>>;  // step id 
 struct Tracked {
     Ledger ledger;
     StepOwners owners;
+    // An undo made here could not tell what to leave (a field its step changed holds another change's value): what
+    // this ledger would hold is unknown from then on.
+    bool unknown = false;
 };
 
 // Records the owners of the steps `after` holds that `before` did not.
@@ -248,6 +256,12 @@ struct Refusal {
     std::shared_ptr<ChangeScript> script;
     // A retry of it was saved: a later change with its key draws ids of its own.
     bool idsSpent = false;
+    // The change refused, made again to tell whether a later one is its retry.
+    std::function<void(Tracked&)> apply;
+    // The change the bar names it as: a retry's refusal is its refused try's change, named once with it.
+    int named = 0;
+    // A save since could not be made on its other ledger: it stays until dismissed.
+    bool stuck = false;
 };
 
 // The ledger as a loss is told: as the user sees it, an import that brought no row in (every row of its file was
@@ -264,6 +278,137 @@ SeenLedger asLost(const Ledger& ledger) {
     }
     kept.batches.assign(batches);
     return mossbridge::testing::asSeen(kept);
+}
+
+// --- Undo on another ledger ----------------------------------------------------------------------------------
+
+struct UndoCantBeTold : std::runtime_error {
+    UndoCantBeTold() : std::runtime_error("the undo's fields were set by another change too") {}
+};
+
+// The names the user knows a ledger's records by, for the ids in a record (LedgerAsSeen.h): two ledgers of the replay
+// give one record other ids.
+std::map<std::string, std::string> namesOf(const Ledger& ledger) {
+    std::map<std::string, std::string> names;
+    for (const Account& account : ledger.accounts) names[account.id.text()] = "account " + account.name;
+    for (const LedgerCategory& category : ledger.categories) names[category.id.text()] = "category " + category.name;
+    for (const Merchant& merchant : ledger.merchants) names[merchant.id.text()] = "merchant " + merchant.name;
+    for (const Person& person : ledger.people) names[person.id.text()] = "person " + person.name;
+    for (const Rule& rule : ledger.rules) names[rule.id.text()] = "rule " + rule.name;
+    for (const ImportBatch& batch : ledger.batches) names[batch.id.text()] = "import " + batch.fileName;
+    for (const LedgerTransaction& row : ledger.transactions) {
+        const Account* account = ledger.account(row.accountID);
+        names[row.id.text()] = "row " + (account ? account->name : std::string("?")) + " " + row.date.iso() + " " +
+                               std::to_string(row.amount) + " " + row.rawDescription;
+    }
+    return names;
+}
+
+// What an undo step changed, as the ledger the undo was asked over held it: each record the step puts back, as the
+// step found it and as it was then (null: not there), in the records' stored form with ids read as names.
+struct StepRecords {
+    std::map<std::string, std::pair<Json, Json>> transactions, merchants, filings;
+};
+
+template <class Record, class Map, class Key>
+std::pair<Json, Json> recordImages(const Record& before, const Map& map, const Key& key,
+                                   const std::map<std::string, std::string>& names) {
+    const Record* now = map.find(key);
+    return {mossbridge::testing::seen_detail::seen(toJSON(before), names),
+            now ? mossbridge::testing::seen_detail::seen(toJSON(*now), names) : Json()};
+}
+
+StepRecords stepRecords(const Ledger& ledger, const ChangeSet& step) {
+    const auto names = namesOf(ledger);
+    StepRecords records;
+    for (const LedgerTransaction& t : step.before)
+        records.transactions[t.id.text()] = recordImages(t, ledger.transactions, t.id, names);
+    for (const Merchant& m : step.merchantsBefore)
+        records.merchants[m.id.text()] = recordImages(m, ledger.merchants, m.id, names);
+    for (const AIFiling& f : step.aiFilingsBefore) records.filings[f.key] = recordImages(f, ledger.aiFilings, f.key, names);
+    return records;
+}
+
+// `current` with each member that differs between `before` and `after` (as seen) given back the one of `here` (the
+// step's own image where it is taken back); throws where `current` holds a third value there (another change set it
+// too: what the undo leaves can't be told). `names` reads the ids of `here` and `current`.
+Json revertMembers(const Json& here, const Json& before, const Json& after, Json current,
+                   const std::map<std::string, std::string>& names) {
+    using mossbridge::testing::seen_detail::seen;
+    const Json hereSeen = seen(here, names);
+    const Json currentSeen = seen(current, names);
+    std::set<std::string> members;
+    for (const auto& member : before.items()) members.insert(member.key());
+    for (const auto& member : after.items()) members.insert(member.key());
+    const auto at = [](const Json& object, const std::string& name) -> const Json* {
+        const auto found = object.find(name);
+        return found == object.end() ? nullptr : &*found;
+    };
+    const auto same = [](const Json* a, const Json* b) { return (!a && !b) || (a && b && *a == *b); };
+    for (const std::string& name : members) {
+        const Json* was = at(before, name);
+        const Json* left = at(after, name);
+        if (same(was, left)) continue;
+        const Json* now = at(currentSeen, name);
+        const Json* found = at(hereSeen, name);
+        if (same(now, left)) {
+            if (const Json* raw = at(here, name)) {
+                current[name] = *raw;
+            } else {
+                current.erase(name);
+            }
+        } else if (!same(now, found)) {
+            throw UndoCantBeTold();
+        }
+    }
+    return current;
+}
+
+// One record the step's image `saved` names, on `ledger` as the undo finds it (`now`, null: not there): what it is
+// after the undo, or none to leave it out.
+template <class Record>
+std::optional<Record> undoneRecord(const std::map<std::string, std::pair<Json, Json>>& images, const std::string& key,
+                                   const Record* now, const Record& saved, bool bringsBack,
+                                   const std::map<std::string, std::string>& names) {
+    const auto found = images.find(key);
+    // Only this ledger's making of the step changed it: it comes back whole, as the step found it here.
+    if (found == images.end()) return now || bringsBack ? std::optional<Record>(saved) : std::nullopt;
+    const auto& [before, after] = found->second;
+    if (!now) {
+        if (!bringsBack) return std::nullopt;
+        if (!after.is_null()) throw UndoCantBeTold();
+        return saved;
+    }
+    if (after.is_null()) throw UndoCantBeTold();
+    return fromJSON<Record>(revertMembers(toJSON(saved), before, after, toJSON(*now), names));
+}
+
+// The undo of the step `stepID` on a ledger other than the one it was asked over: the core's undo of the step, then
+// each record the step put back given back only the fields it changed there (`images`), the rest as this ledger had.
+void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) {
+    const ChangeSet* step = nullptr;
+    for (const ChangeSet& s : ledger.changes) {
+        if (s.id == stepID) step = &s;
+    }
+    if (!step) return;
+    const ChangeSet kept = *step;
+    const Ledger was = ledger;
+    const auto names = namesOf(was);
+    undoChange(ledger, stepID);
+    for (const LedgerTransaction& saved : kept.before) {
+        const std::optional<LedgerTransaction> row =
+            undoneRecord(images.transactions, saved.id.text(), was.transaction(saved.id), saved, false, names);
+        if (row && ledger.transaction(row->id)) ledger.transactions.put(*row);
+    }
+    for (const Merchant& saved : kept.merchantsBefore) {
+        if (const auto merchant = undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true, names))
+            ledger.merchants.put(*merchant);
+    }
+    for (const AIFiling& saved : kept.aiFilingsBefore) {
+        if (const auto filing = undoneRecord(images.filings, saved.key, was.aiFilings.find(saved.key), saved, true, names))
+            ledger.aiFilings.put(*filing);
+    }
+    ledger.pairTransfers();
 }
 
 // --- One sequence --------------------------------------------------------------------------------------------
@@ -858,10 +1003,16 @@ private:
                 const std::string step = owner->second.back();
                 change.text = "undo of step " + step;
                 change.key = "undo " + step;
-                change.apply = [step](Tracked& tracked) {
+                // What the step changed, read here: on another ledger the undo takes back only those fields.
+                auto images = std::make_shared<const StepRecords>(stepRecords(ledger(), ledger().changes.back()));
+                change.apply = [step, images](Tracked& tracked) {
                     for (const auto& [id, stepOwners] : tracked.owners) {
                         if (std::find(stepOwners.begin(), stepOwners.end(), step) != stepOwners.end()) {
-                            undoChange(tracked.ledger, *UUID::parse(id));
+                            try {
+                                undoOnOther(tracked.ledger, *UUID::parse(id), *images);
+                            } catch (const UndoCantBeTold&) {
+                                tracked.unknown = true;
+                            }
                             return;
                         }
                     }
@@ -984,10 +1135,20 @@ private:
         return true;
     }
 
-    // The refusal still named whose retry `change` is, if any.
-    Refusal* retried(const Change& change) {
+    // The refusal still named whose retry `change` is, if any: one with its key whose change, made over `before`
+    // with that refusal's ids and times, sets what `change` sets made so (the same inputs). Sharing the key is not
+    // enough: an approval without "Remember" is no retry of one with it.
+    Refusal* retried(const Change& change, const Ledger& before) {
         for (auto it = refusals_.rbegin(); it != refusals_.rend(); ++it) {
-            if (it->key == change.key && it->sameTry == change.sameTry && !it->idsSpent) return &*it;
+            if (it->key != change.key || it->sameTry != change.sameTry || it->idsSpent) continue;
+            Tracked asked{before, runtimeOwners_};
+            Tracked tried{before, runtimeOwners_};
+            ChangeScript one = *it->script;
+            ChangeScript other = *it->script;
+            Change refusedChange;
+            refusedChange.apply = it->apply;
+            if (!makeOn(change, 0, asked, &one) || !makeOn(refusedChange, 0, tried, &other)) continue;
+            if (mossbridge::testing::asSeen(asked.ledger) == mossbridge::testing::asSeen(tried.ledger)) return &*it;
         }
         return nullptr;
     }
@@ -1023,7 +1184,7 @@ private:
             return false;
         }
         // The change as the test's operation makes it on the ledger it was asked over.
-        Refusal* retry = retried(*change);
+        Refusal* retry = retried(*change, before);
         ChangeScript drawn = retry ? *retry->script : ChangeScript();
         Tracked expected{before, runtimeOwners_};
         const bool typedRefusal = !makeOn(*change, number, expected, &drawn);
@@ -1078,20 +1239,32 @@ private:
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
             makeOn(change, number, refusal.other, &copy);
+            // An undo that can't tell what to leave there leaves what that ledger would hold unknown.
+            if (refusal.other.unknown) refusal.stuck = true;
         }
-        // A retry saved spends the ids of every refusal it retried.
+        // A retry saved spends the ids of the change it retried: every try of it drew them.
         if (retry) {
+            const int named = retry->named;
             for (Refusal& refusal : refusals_) {
-                if (refusal.key == change.key && refusal.sameTry == change.sameTry) refusal.idsSpent = true;
+                if (refusal.named == named) refusal.idsSpent = true;
             }
         }
         // A refusal of which nothing is lost leaves the bar for good.
         const SeenLedger now = asLost(runtime_.ledger());
-        std::erase_if(refusals_, [&](const Refusal& refusal) { return asLost(refusal.other.ledger) == now; });
+        std::erase_if(refusals_, [&](const Refusal& refusal) {
+            return !refusal.stuck && asLost(refusal.other.ledger) == now;
+        });
     }
 
     void refused(const Change& change, int number, const QString& sentence, const Ledger& before, Refusal* retry) {
-        Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false};
+        Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false,
+                        change.apply, retry ? retry->named : ++namedChanges_, false};
+        // An undo is named by the step it takes back, whatever it would set.
+        if (!retry && change.key.starts_with("undo ")) {
+            for (const Refusal& other : refusals_) {
+                if (other.key == change.key) refusal.named = other.named;
+            }
+        }
         ChangeScript drawn = retry ? *retry->script : ChangeScript();
         makeOn(change, number, refusal.other, &drawn);
         refusal.script = std::make_shared<ChangeScript>(drawn);
@@ -1102,8 +1275,8 @@ private:
     bool check(std::string& problem) {
         // Each change named once, by its newest sentence; the bar shows each sentence once, with the count of the
         // changes that share it.
-        std::map<std::string, QString> named;
-        for (const Refusal& refusal : refusals_) named[refusal.key] = refusal.sentence;
+        std::map<int, QString> named;
+        for (const Refusal& refusal : refusals_) named[refusal.named] = refusal.sentence;
         std::map<QString, int> counts;
         for (const auto& [key, sentence] : named) ++counts[sentence];
         QStringList lines;
@@ -1123,7 +1296,7 @@ private:
             << "\"), the replay " << named.size() << ":\n";
         const SeenLedger now = asLost(runtime_.ledger());
         for (const Refusal& refusal : refusals_) {
-            out << "  lost: " << refusal.text << " [" << refusal.key << "]\n"
+            out << "  lost: " << refusal.text << " [" << refusal.key << "]" << (refusal.stuck ? " (stuck)" : "") << "\n"
                 << mossbridge::testing::seenDifferences(asLost(refusal.other.ledger), now,
                                                         "had it been saved", "as saved");
         }
@@ -1151,6 +1324,8 @@ private:
     std::map<std::string, QString> typedNotices_;
     StepOwners runtimeOwners_;
     int changeNumber_ = 0;
+    // Numbers the changes the bar names.
+    int namedChanges_ = 0;
     std::vector<std::unique_ptr<QWidget>> openSheets_;
     std::map<std::string, std::pair<QWidget*, std::string>> lastSheet_;
     int sheetNumber_ = 0;
@@ -1171,11 +1346,24 @@ private slots:
 };
 
 // The seeds run here: all of them, or the share that MOSSBRIDGE_SEED_SHARE names ("k/n": the k-th of n runs of equal
-// length), so that the runs can go side by side where each seed is slow (under the sanitizers).
+// length), so that the runs can go side by side where each seed is slow (under the sanitizers). MOSSBRIDGE_SEEDS
+// ("first-last", or one seed) runs other seeds than those kept in CI, split the same way.
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     QTest::addColumn<unsigned>("seed");
-    unsigned first = 1;
-    unsigned last = kSeeds;
+    unsigned lowest = 1;
+    unsigned highest = kSeeds;
+    if (const QString seeds = qEnvironmentVariable("MOSSBRIDGE_SEEDS"); !seeds.isEmpty()) {
+        const QStringList ends = seeds.split('-');
+        bool readFirst = false;
+        bool readLast = ends.size() == 1;
+        lowest = ends.front().toUInt(&readFirst);
+        highest = ends.size() == 2 ? ends.back().toUInt(&readLast) : lowest;
+        QVERIFY2(readFirst && readLast && ends.size() <= 2 && lowest >= 1 && lowest <= highest,
+                 "MOSSBRIDGE_SEEDS reads first-last, 1 <= first <= last");
+    }
+    const unsigned count = highest - lowest + 1;
+    unsigned first = lowest;
+    unsigned last = highest;
     const QStringList share = qEnvironmentVariable("MOSSBRIDGE_SEED_SHARE").split('/');
     if (share.size() == 2) {
         bool readK = false;
@@ -1183,8 +1371,8 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
         const unsigned k = share[0].toUInt(&readK);
         const unsigned n = share[1].toUInt(&readN);
         QVERIFY2(readK && readN && n > 0 && k >= 1 && k <= n, "MOSSBRIDGE_SEED_SHARE reads k/n, 1 <= k <= n");
-        first = (k - 1) * kSeeds / n + 1;
-        last = k * kSeeds / n;
+        first = lowest + (k - 1) * count / n;
+        last = lowest + k * count / n - 1;
     }
     for (unsigned seed = first; seed <= last; ++seed) QTest::addRow("seed %u", seed) << seed;
 }

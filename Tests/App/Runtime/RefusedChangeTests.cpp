@@ -102,6 +102,7 @@ private slots:
     void aRememberedNameUndoneAndTypedOnAnotherRowStaysNamed();
     void budgetsAreTheirCategorysWhateverTheirIDs();
     void anUndoTakesBackTheSameStepOnTheOtherLedger();
+    void anUndoTakesBackOnlyTheFieldsItsStepSet();
     void aMerchantTypedAgainOnAnotherRowIsThere();
 };
 
@@ -233,16 +234,29 @@ void RefusedChangeTests::aMerchantTypedAgainOnAnotherRowIsThere() {
 
 namespace {
 
-// The window's undo: the newest step when it is first made; made again, that same step wherever it lies.
+// The window's undo: the newest step when it is first made; made again, that same step wherever it lies, and of its
+// records only the fields the step changed where it was first made.
 Body undo() {
     auto step = std::make_shared<std::optional<UUID>>();
-    return [step](Ledger& l) {
+    auto images = std::make_shared<std::optional<StepImages>>();
+    return [step, images](Ledger& l) {
         if (replayingChange()) {
-            if (!*step) return LedgerDelta();
-            return undoChange(l, scriptedStep(**step)).value_or(LedgerDelta());
+            if (!*step || !*images) return LedgerDelta();
+            return undoChangeElsewhere(l, scriptedStep(**step), **images).value_or(LedgerDelta());
         }
-        if (!l.changes.empty()) *step = l.changes.back().id;
+        if (!l.changes.empty()) {
+            *step = l.changes.back().id;
+            *images = stepImages(l, **step);
+        }
         return l.undoLastChange().value_or(LedgerDelta());
+    };
+}
+
+// The correction sheet's change of a row's amount, with its reason.
+Body correction(const UUID& row, Cents amount) {
+    return [row, amount](Ledger& l) {
+        return l.correctTransaction(row, LocalDate{2026, 3, 2}, amount, "ALDER CAFE 0042", "The receipt says so.",
+                                    Date{}, Date{});
     };
 }
 
@@ -265,7 +279,7 @@ void RefusedChangeTests::aRememberedNameUndoneAndTypedOnAnotherRowStaysNamed() {
     const UUID second = addRow(ledger, account, "BIRCH BOOKS 17");
     const UUID other = ledger.categories[1].id;
     QCOMPARE(namedAfterEach(ledger, rememberedFiling(first, other, "Corner Bakery", true),
-                            {{rememberedFiling(first, other, "Corner Bakery", false), true},
+                            {{rememberedFiling(first, other, "Corner Bakery", false)},
                              {undo()},
                              {rememberedFiling(second, other, "Corner Bakery", false)},
                              {settings([](LedgerSettings& s) { s.timeZoneID = "Asia/Tokyo"; })}}),
@@ -313,6 +327,34 @@ void RefusedChangeTests::anUndoTakesBackTheSameStepOnTheOtherLedger() {
     QCOMPARE(namedAfterEach(filed, rememberedFiling(second, other, "Birch Books", false),
                             {{undo()}, {rememberedFiling(second, other, "Birch Books", false), true}}),
              std::vector<bool>({true, false}));
+}
+
+// Undo on the other ledger takes back the fields its step set on a row and leaves what the refused change set there:
+// the row's correction refused, a filing saved and undone: the correction is still lost until it is saved. Where the
+// refused change set a field the undone step set too, to another value, what the undo leaves can't be told: it stays.
+void RefusedChangeTests::anUndoTakesBackOnlyTheFieldsItsStepSet() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID row = addRow(ledger, account, "ALDER CAFE 0042");
+    const UUID other = ledger.categories[1].id;
+    const Body filing = rememberedFiling(row, category, "Alder Cafe", false);
+    QCOMPARE(namedAfterEach(ledger, correction(row, Cents{-2750}),
+                            {{filing}, {undo()}, {correction(row, Cents{-2750}), true}}),
+             std::vector<bool>({true, true, false}));
+    // Another amount saved is not the refused one's.
+    QCOMPARE(namedAfterEach(ledger, correction(row, Cents{-2750}),
+                            {{filing}, {undo()}, {correction(row, Cents{-2600})}}),
+             std::vector<bool>({true, true, true}));
+    // The filing saved first: the correction sets the row's evidence, which the filing set too.
+    Ledger filed = ledger;
+    filing(filed);
+    QCOMPARE(namedAfterEach(filed, correction(row, Cents{-2750}), {{undo()}, {correction(row, Cents{-2750}), true}}),
+             std::vector<bool>({true, true}));
+    // The refused change set the category the undone step set too.
+    QCOMPARE(namedAfterEach(filed, rememberedFiling(row, other, "Alder Cafe", false),
+                            {{undo()}, {rememberedFiling(row, other, "Alder Cafe", false), true}}),
+             std::vector<bool>({true, true}));
 }
 
 QTEST_MAIN(RefusedChangeTests)
