@@ -1,5 +1,5 @@
 // Every wrapped text is drawn whole: on every screen and sheet, in the smallest window, the size a new window opens
-// at and a tall one, each text that wraps is at least as tall as its lines need at the width it is given, and
+// at, sizes between and past them and a tall one, each text that wraps is at least as tall as its lines need at the width it is given, and
 // nothing around it cuts it off, unless it lies in a scrolling view that brings it into sight. The height a label
 // needs is measured here, in its own font, not asked of the label.
 
@@ -23,7 +23,8 @@ using namespace mossbridge::testing;
 
 namespace {
 
-const QList<QSize> kSizes{{1000, 680}, {1240, 820}, {1400, 1400}};
+// The smallest window, the size a new window opens at, sizes between and past them, and a tall one.
+const QList<QSize> kSizes{{1000, 680}, {1120, 760}, {1240, 820}, {1680, 1050}, {1400, 1400}};
 
 bool isMarkup(const QLabel& label) {
     return label.textFormat() == Qt::RichText ||
