@@ -94,8 +94,9 @@ ErrorLabel::ErrorLabel(const QString& message, QWidget* parent) : QWidget(parent
     symbol_ = new QLabel(Theme::symbolText("exclamationmark.triangle.fill"), this);
     symbol_->setFont(Theme::symbolFont(14));
     symbol_->setAlignment(Qt::AlignTop);
-    text_ = new QLabel(message, this);
-    text_->setWordWrap(true);
+    // Its lines are as tall as they need at the width the row leaves beside the symbol (`WrappingLabel`).
+    text_ = new WrappingLabel(message, this);
+    text_->setTextFormat(Qt::PlainText);
     text_->setSizePolicy(wrappedTextPolicy());
     layout->addWidget(symbol_, 0, Qt::AlignTop);
     layout->addWidget(text_, 1);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QTextDocument>
 
 namespace mossbridge {
@@ -67,6 +68,11 @@ QSize WrappingLabel::minimumSizeHint() const {
         hint.setWidth(std::min(hint.width(), few));
     }
     hint.setHeight(std::min(hint.height(), mostHeight()));
+    // Laid out at a width, the least it takes is all its lines at that width, whatever holds it: a row short of
+    // room (beside a button, in a box its layout squeezes) cannot cut them. Before that, one line.
+    if (wordWrap() && testAttribute(Qt::WA_Resized) && width() > 0) {
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    }
     return hint;
 }
 
@@ -102,6 +108,10 @@ bool WrappingLabel::event(QEvent* event) {
 
 void WrappingLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
+    // A new width may take more lines or fewer: what it asks for at least follows (see `minimumSizeHint`).
+    const int was = event->oldSize().width();
+    const int now = event->size().width();
+    if (wordWrap() && now != was && (was <= 0 || heightForWidth(now) != heightForWidth(was))) updateGeometry();
     syncToolTip();
 }
 

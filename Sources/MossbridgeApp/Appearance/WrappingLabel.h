@@ -14,6 +14,10 @@
 //  4. Without word wrap it is an ordinary one-line label.
 //  5. Its height for a width is measured once per text, font and width: a column of many labels is laid out
 //     again without shaping every text again.
+//  6. Once given a width, the least height it asks for (`minimumSizeHint`) is all its lines at that width, within
+//     its line limit: a layout short of room (a row beside a button, a box squeezed by its column) never cuts them.
+//     Before it is first given a size it asks for one line; a new width that takes more lines or fewer asks its
+//     layout again.
 
 #include <array>
 

@@ -91,11 +91,10 @@ void clearLayout(QLayout* layout) {
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new Caption(text, parent);
     // Its height is the one its text needs at the width it is given (a layout asks for it): its size hint, measured
-    // at a narrower width, is no floor, or each caption would keep lines of empty room under it.
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    return label;
+    // at a narrower width, is no floor, or each caption would keep lines of empty room under it. (`Caption`'s own
+    // policy: one set here by hand would drop its height for width until its text changes.)
+    return new Caption(text, parent);
 }
 
 ErrorLabel* errorLabel(const QString& text, QWidget* parent) {
