@@ -1,8 +1,5 @@
 #include "Rules/RuleEditorSheet.h"
 
-#include <algorithm>
-#include <limits>
-
 #include <unicode/regex.h>
 
 #include <QApplication>
@@ -200,43 +197,21 @@ public:
         const QWidget* content = widget();
         const int width = alongside_->width();
         const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-        const int floor = floorHeight();
-        const int beside = roomBesideField();
-        if (needed == room_ && floor == floor_ && beside == beside_) return;
-        room_ = needed;
-        floor_ = floor;
-        beside_ = beside;
-        updateGeometry();
-    }
-
-    // The least room the box takes: its summary, the box's first line.
-    int floorHeight() const {
+        // The summary is the box's first line.
         int floor = box_->contentsMargins().top() + box_->contentsMargins().bottom();
         if (const QLayout* lines = box_->layout()) {
             floor += lines->contentsMargins().top() + lines->contentsMargins().bottom();
             if (QLayoutItem* summary = lines->itemAt(0)) floor += summary->sizeHint().height();
         }
-        return floor;
+        if (needed == room_ && floor == floor_) return;
+        room_ = needed;
+        floor_ = floor;
+        updateGeometry();
     }
 
-    // The room the box may take while a field of the form is in use: what lies under the field in the form's view,
-    // so that the field stays where it is drawn (none while no field of the form has the focus).
-    int roomBesideField() const {
-        const auto* form = qobject_cast<const QScrollArea*>(alongside_);
-        const QWidget* focus = window()->focusWidget();
-        if (!form || !form->widget() || !focus || !form->widget()->isAncestorOf(focus)) {
-            return std::numeric_limits<int>::max();
-        }
-        const int bottom = focus->mapTo(form->viewport(), QPoint(0, focus->height())).y();
-        const QLayout* column = parentWidget()->layout();
-        const int spacing = column ? std::max(column->spacing(), 0) : 0;
-        const int taken = isVisibleTo(parentWidget()) ? height() : -spacing;
-        return std::max(0, taken + form->viewport()->height() - std::max(bottom, 0));
-    }
-
-    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), std::min(room_, beside_)}; }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), room_}; }
     QSize minimumSizeHint() const override {
-        return {QScrollArea::minimumSizeHint().width(), std::min({floor_, room_, beside_})};
+        return {QScrollArea::minimumSizeHint().width(), std::min(floor_, room_)};
     }
 
 protected:
@@ -262,7 +237,6 @@ private:
     QWidget* alongside_;
     int room_ = 0;
     int floor_ = 0;
-    int beside_ = std::numeric_limits<int>::max();
 };
 
 RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent)
@@ -441,9 +415,6 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
         fieldsChanged();
     });
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &RuleEditorSheet::fieldsChanged);
-    // The room the box may take follows the field in use and where the form is scrolled.
-    connect(qApp, &QApplication::focusChanged, this, [this] { placePreview(); });
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePreview(); });
     fieldsChanged();
 }
 
@@ -621,17 +592,9 @@ void RuleEditorSheet::fieldsChanged() {
     // form, so that the pattern's message shows with the field.
     if (shown && regexError()) showPreview(RulePreview{});
     previewBox_->setVisible(shown);
-    previewWanted_ = shown;
-    placePreview();
+    // Without the box its room is the form's.
+    previewPlace_->setVisible(shown);
     schedulePreview();
-}
-
-void RuleEditorSheet::placePreview() {
-    // Without the box its room is the form's. While a field of the form is in use the box takes only the room
-    // under it, and comes once the field is left where its summary has no room there: the field stays where it is drawn.
-    const bool room = previewPlace_->roomBesideField() >= previewPlace_->floorHeight();
-    previewPlace_->setVisible(previewWanted_ && room);
-    previewPlace_->fit();
 }
 
 bool RuleEditorSheet::previewable() const {

@@ -29,9 +29,7 @@
 //     field.
 //  6. The header and the buttons always show whole, and nothing is drawn over the buttons. Between them the box's
 //     room takes what it asks for as long as the form keeps two rows (the field typed in and the line under it); on
-//     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it. While a
-//     field of the form is in use, the room takes no more than what lies under that field in the form's view, so
-//     the box coming or growing never moves the field; with none there, the box comes once the field is left.
+//     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it.
 //  7. The field of the form that has the focus is in view whenever the user reaches it or types in it: it is
 //     scrolled whole into view when it takes the focus (by Tab, Shift+Tab, a click, or the sheet opening), at each key
 //     typed into it, and when the form's room changes under it (the box's room first showing, the sheet resized).
@@ -138,8 +136,6 @@ private:
     void load();
     void fillCategories();
     void fieldsChanged();
-    // Shows the box's room while the fields make a rule and it has room beside the field in use.
-    void placePreview();
     void schedulePreview();
     void startPreview();
     void showPreview(const RulePreview& preview);
@@ -183,7 +179,6 @@ private:
 
     class PreviewRoom;
     PreviewRoom* previewPlace_;
-    bool previewWanted_ = false;
     QGroupBox* previewBox_;
     QVBoxLayout* previewLines_;
     QString previewSummary_;

@@ -438,7 +438,7 @@ public:
     explicit ListHold(QWidget* window) : QObject(window), window_(window) {
         for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
             if (!list->isVisible() || list->verticalScrollMode() != QAbstractItemView::ScrollPerPixel) continue;
-            lists_.append({list, top(list)});
+            lists_.append({list, top(list), list->verticalScrollBar()->value()});
         }
         window->installEventFilter(this);
     }
@@ -452,7 +452,8 @@ protected:
         for (const Held& held : std::as_const(lists_)) {
             if (!held.list || !held.list->isVisible()) continue;
             QScrollBar* bar = held.list->verticalScrollBar();
-            bar->setValue(bar->value() + top(held.list) - held.top);
+            // From the value it had: a range that shrank meanwhile has already pulled the value into it.
+            bar->setValue(held.value + top(held.list) - held.top);
         }
         window_->removeEventFilter(this);
         deleteLater();
@@ -463,6 +464,7 @@ private:
     struct Held {
         QPointer<QAbstractItemView> list;
         int top = 0;
+        int value = 0;
     };
 
     int top(const QAbstractItemView* list) const { return list->viewport()->mapTo(window_, QPoint(0, 0)).y(); }

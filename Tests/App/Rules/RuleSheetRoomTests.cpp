@@ -19,7 +19,6 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "DrawnPlace.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -213,8 +212,6 @@ private slots:
     void aMessageUnderTheFieldTypedInMovesNothing();
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView_data();
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView();
-    void theBoxComingMovesNotTheFieldTypedIn_data();
-    void theBoxComingMovesNotTheFieldTypedIn();
 };
 
 void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
@@ -623,58 +620,6 @@ void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView() {
                                          .arg(formOf(sheet)->viewport()->height())));
         }
     }
-}
-
-void RuleSheetRoomTests::theBoxComingMovesNotTheFieldTypedIn_data() {
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("low");
-    for (QSize size : kSizes) {
-        QTest::newRow(qPrintable(sizeName(size) + " text at the form's foot")) << size << true;
-        QTest::newRow(qPrintable(sizeName(size) + " text at the form's top")) << size << false;
-    }
-}
-
-// The text typed into with no box yet, the text field at the foot of the form's view or at its top: the first letter
-// brings the box of what the rule would do, which takes only room that leaves the field where the window draws it,
-// once laid out and in every frame painted; left, the field lets the box have its room, its summary whole.
-void RuleSheetRoomTests::theBoxComingMovesNotTheFieldTypedIn() {
-    QFETCH(QSize, size);
-    QFETCH(bool, low);
-    AppFixture fixture;
-    auto runtime = householdRuntime(fixture);
-    RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
-    choose(sheet.outcomeMenu(), "Transfer");
-    open(sheet, size);
-    if (QTest::currentTestFailed()) return;
-    QLineEdit* text = sheet.patternField();
-    QTest::mouseClick(text, Qt::LeftButton);
-    QTRY_VERIFY(text->hasFocus());
-    layOut();
-    QScrollArea* form = formOf(sheet);
-    QScrollBar* bar = form->verticalScrollBar();
-    const int top = text->mapTo(form->widget(), QPoint(0, 0)).y();
-    bar->setValue(low ? top + text->height() - form->viewport()->height() : top);
-    layOut();
-    QVERIFY2(wholeInView(text, &sheet), qPrintable(describe(shownPart(text, &sheet))));
-    QVERIFY(!sheet.previewBox()->isVisible());
-    const QPoint place = mossbridge::testing::drawnAt(text);
-
-    mossbridge::testing::DrawnPlaces frames(text);
-    QTest::keyClick(text, 'A');
-    settle(sheet);
-    layOut();
-    QCOMPARE(text->text(), QStringLiteral("A"));
-    QVERIFY2(mossbridge::testing::drawnAt(text) == place,
-             qPrintable(QStringLiteral("at %1, was at %2").arg(mossbridge::testing::drawnAt(text).y()).arg(place.y())));
-    QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
-    QStringList faults = layoutFaults(sheet);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
-
-    sheet.cancelButton()->setFocus(Qt::TabFocusReason);
-    layOut();
-    QTRY_VERIFY(sheet.previewBox()->isVisible());
-    faults = layoutFaults(sheet);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(RuleSheetRoomTests)
