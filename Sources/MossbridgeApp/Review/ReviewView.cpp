@@ -31,7 +31,6 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/LocalDate.h"
@@ -120,10 +119,6 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     // cards' place: they never show beside the cards they would come before.
     column->addStretch(1);
     page_->setContent(content);
-    // A card that leaves above the field in use (its group saved), the bar or a section changing height above it, or
-    // the window's error bar coming and going: the page scrolls, or keeps the room that left, so that the field stays
-    // where it is on screen.
-    FieldPlace::keep(page_->scrollArea());
 
     // The page's scroll range changes once cards are laid out, and its position when the user scrolls: either
     // may bring the end of the cards into view.

@@ -14,9 +14,7 @@
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
 //     typed text, focus, open "Change…" editor and scroll position alone. A save that settles every member of a
 //     group takes its card away at once, before the new lists arrive. A card that goes with the focus hands it to
-//     the next card without moving the page: only a keyboard save brings the next card into view. The field in use
-//     keeps its place on screen while a card leaves above it or the window's error bar comes and goes, the page at
-//     its top or end included (`FieldPlace`).
+//     the next card without moving the page: only a keyboard save brings the next card into view.
 //  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
 //     stores one): the new card for the same group starts from the old card's state. Only a card that was never
 //     touched loads again from the group's new suggestion. A card whose filing waits is not replaced: it stays, showing
