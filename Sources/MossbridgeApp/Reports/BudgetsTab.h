@@ -10,7 +10,8 @@
 // The tab updates in place: budget lines and editor rows are kept by category id, so a save made anywhere else
 // (another field, another screen) keeps the text typed in a field, its focus and the page's scroll position. A
 // field the user has not typed in follows the ledger when that category's budget changes. The field in use keeps
-// its place on screen while budget lines come and go above it (`FieldPlace`).
+// its place on screen while budget lines come and go above it (`FieldPlace`), the page at its top included: a line
+// that leaves there keeps its room, blank, until the field is left.
 
 #include <QLineEdit>
 #include <QWidget>

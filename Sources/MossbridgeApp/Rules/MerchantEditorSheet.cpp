@@ -161,10 +161,7 @@ void MerchantEditorSheet::fillKeys() {
         delete item;
     }
     QWidget* holder = keyRows_->parentWidget();
-    if (keys_.empty()) {
-        keyRows_->addWidget(ScreenParts::caption(
-            QStringLiteral("None yet. Choose \u201CRemember\u201D when you file one of its transactions."), holder));
-    }
+    if (keys_.empty()) keyRows_->addWidget(noKeysCaption(holder));
     for (const std::string& key : keys_) {
         auto* row = new QWidget(holder);
         row->setObjectName(QStringLiteral("bankText"));
@@ -197,6 +194,35 @@ void MerchantEditorSheet::forgetKey(const std::string& key) {
         }
         row->hide();
     }
+    if (!keys_.empty()) return;
+    // The last one forgotten: the list says it is empty, in the room its lines leave, so that what lies under the
+    // list stays where it was as long as the sentence fits there.
+    const QList<QWidget*> rows = keyRows_->parentWidget()->findChildren<QWidget*>(QStringLiteral("bankText"));
+    int top = -1;
+    int bottom = -1;
+    for (QWidget* row : rows) {
+        if (top < 0 || row->y() < top) top = row->y();
+        bottom = std::max(bottom, row->y() + row->height());
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(false);
+        row->setSizePolicy(policy);
+    }
+    auto* caption = noKeysCaption(keyRows_->parentWidget());
+    auto* place = new QWidget(keyRows_->parentWidget());
+    auto* line = new QVBoxLayout(place);
+    line->setContentsMargins(0, 0, 0, 0);
+    caption->setParent(place);
+    line->addWidget(caption);
+    line->addStretch(1);
+    if (top >= 0) place->setMinimumHeight(bottom - top);
+    keyRows_->insertWidget(0, place);
+}
+
+QLabel* MerchantEditorSheet::noKeysCaption(QWidget* parent) {
+    auto* caption = ScreenParts::caption(
+        QStringLiteral("None yet. Choose \u201CRemember\u201D when you file one of its transactions."), parent);
+    caption->setObjectName(QStringLiteral("noBankTexts"));
+    return caption;
 }
 
 QString MerchantEditorSheet::defaultChoice() const { return default_->currentData().toString(); }

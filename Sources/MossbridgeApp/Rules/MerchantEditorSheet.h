@@ -17,7 +17,8 @@
 //     once its turn has started they wait for the outcome (`SheetSave`). A save and a merge of the merchant are two
 //     changes, each keyed by the merchant: one that goes through leaves the other's failure named.
 //  4. Nothing moves under the pointer while the sheet is edited: a bank text forgotten leaves its line blank until the
-//     sheet closes, so the next "Forget" and what lies under the list stay where they were.
+//     sheet closes, so the next "Forget" and what lies under the list stay where they were. The last one forgotten,
+//     the list says at once that it has none ("None yet. …"), in the room its lines leave.
 //  5. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
 //     or "Merge", does nothing, and never cancels the sheet (`SheetKeys`).
 
@@ -28,6 +29,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -66,6 +68,8 @@ public:
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
 
+    // The sentence of a list with no bank text.
+    static QLabel* noKeysCaption(QWidget* parent);
     // Forgets `key`; its line stays, blank.
     void forgetKey(const std::string& key);
     // The buttons' actions; each returns whether the change was handed to the runtime (false: nothing asked for,

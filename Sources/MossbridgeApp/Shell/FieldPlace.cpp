@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -98,6 +100,77 @@ private:
     bool held_ = false;
 };
 
+// Blank room over an area's content, added so that the widget in use keeps its place when what lies above it
+// shrank or left while the area is scrolled too little to make up for it (the page at its top): the room the rows
+// above had stays theirs, blank, for as long as a widget of the area is in use. Once the focus has left the area
+// the room goes, the area scrolling back by as much so that nothing moves where it can; at once when the area is
+// hidden. The room is a top margin on the content, over the one it had of its own.
+class TopRoom : public QObject {
+public:
+    static TopRoom* find(const QScrollArea* area) {
+        QWidget* content = area->widget();
+        if (!content) return nullptr;
+        for (QObject* child : content->children()) {
+            if (auto* room = dynamic_cast<TopRoom*>(child)) return room;
+        }
+        return nullptr;
+    }
+    static TopRoom* of(QScrollArea* area) {
+        if (TopRoom* room = find(area)) return room;
+        return new TopRoom(area);
+    }
+
+    int height() const { return height_; }
+    void hold() { held_ = true; }
+
+    // The room is `height` tall.
+    void set(int height) {
+        held_ = true;
+        put(height);
+    }
+
+    // The widget kept is left: another widget of the area taking the focus in the same turn holds the room on.
+    void letGo() {
+        held_ = false;
+        QMetaObject::invokeMethod(this, [this] { giveBack(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !held_) put(0);
+        return false;
+    }
+
+private:
+    explicit TopRoom(QScrollArea* area) : QObject(area->widget()), area_(area), content_(area->widget()) {
+        own_ = content_->contentsMargins();
+        content_->installEventFilter(this);
+    }
+
+    void giveBack() {
+        if (held_ || height_ == 0 || !area_ || !content_) return;
+        QWidget* focus = content_->window()->focusWidget();
+        if (focus && content_->isAncestorOf(focus)) return;
+        QScrollBar* bar = area_->verticalScrollBar();
+        const int value = bar->value() - height_;
+        put(0);
+        for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(std::max(value, bar->minimum()));
+    }
+
+    void put(int height) {
+        if (!content_ || height == height_) return;
+        height_ = height;
+        content_->setContentsMargins(own_.left(), own_.top() + height, own_.right(), own_.bottom());
+    }
+
+    QPointer<QScrollArea> area_;
+    QPointer<QWidget> content_;
+    QMargins own_;
+    int height_ = 0;
+    bool held_ = false;
+};
+
 // Keeps one widget, the one in use inside `part`, at the height the window draws it, by scrolling one area.
 //
 // Qt lays out lazily: a row that leaves posts a layout request, whose layout moves the widgets below it and asks the
@@ -118,6 +191,7 @@ public:
         keepers().removeOne(this);
         // The widgets around may be halfway through their own destruction: the room is left as it is.
         room_ = nullptr;
+        topRoom_ = nullptr;
         unwatch();
     }
 
@@ -197,6 +271,11 @@ private:
         if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) return;
         field_ = focus;
         area_ = area;
+        // Room kept over the content for the widget left just now is this one's to keep.
+        if (!hold_) {
+            topRoom_ = TopRoom::find(area_);
+            if (topRoom_) topRoom_->hold();
+        }
         watch();
         record();
     }
@@ -222,6 +301,8 @@ private:
     void unwatch() {
         if (room_) room_->letGo();
         room_ = nullptr;
+        if (topRoom_) topRoom_->letGo();
+        topRoom_ = nullptr;
         for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
             if (widget) widget->removeEventFilter(this);
         }
@@ -278,11 +359,22 @@ private:
             const int lowest = shown.top() + shown.height() - field_->height();
             if (lowest >= shown.top()) wanted = std::clamp(wanted, shown.top(), lowest);
         }
-        const int now = field_->mapTo(field_->window(), QPoint(0, 0)).y();
         QScrollBar* bar = area_->verticalScrollBar();
-        const int needed = bar->value() + now - wanted;
+        auto neededValue = [&] { return bar->value() + field_->mapTo(field_->window(), QPoint(0, 0)).y() - wanted; };
+        int needed = neededValue();
         if (area_->widgetResizable() && area_->widget()) {
             fixing_ = true;
+            // Once every layout is done: what left above the widget while the area can't scroll back that far keeps
+            // its room, blank, over the content; what comes back above takes that room again before the area
+            // scrolls. A hold, which ends as the window paints, makes none.
+            const int over = topRoom_ ? topRoom_->height() : 0;
+            const int room = std::max(0, over - needed + bar->minimum());
+            if (laidOut && !hold_ && room != over) {
+                if (!topRoom_) topRoom_ = TopRoom::of(area_);
+                topRoom_->set(room);
+                layOutWhatWaits();
+                needed = neededValue();
+            }
             if (needed > bar->maximum()) {
                 // What lies above grew and the content ends too soon to scroll that far: room under it.
                 if (!room_) room_ = Room::of(area_);
@@ -325,6 +417,7 @@ private:
     QPointer<QWidget> field_;
     QPointer<QScrollArea> area_;
     QPointer<Room> room_;
+    QPointer<TopRoom> topRoom_;
     QList<QPointer<QWidget>> watched_;
     QList<QMetaObject::Connection> connections_;
     // The widget's place: its top in the window, and whether it was wholly in the area's view there.
@@ -335,6 +428,49 @@ private:
     bool ended_ = false;
     // Something around the widget changed since the window last painted.
     bool changed_ = false;
+};
+
+// Keeps the rows of every list shown in a window where they are drawn through the layout of one change made now (a
+// bar that shows or hides), by scrolling each list by as much as the change moved it, as far as its range allows;
+// ends as the window paints.
+class ListHold : public QObject {
+public:
+    explicit ListHold(QWidget* window) : QObject(window), window_(window) {
+        for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
+            if (!list->isVisible() || list->verticalScrollMode() != QAbstractItemView::ScrollPerPixel) continue;
+            lists_.append({list, top(list), list->verticalScrollBar()->value()});
+        }
+        window->installEventFilter(this);
+    }
+
+    bool holdsAny() const { return !lists_.isEmpty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+        for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const Held& held : std::as_const(lists_)) {
+            if (!held.list || !held.list->isVisible()) continue;
+            QScrollBar* bar = held.list->verticalScrollBar();
+            // From the value it had: a range that shrank meanwhile has already pulled the value into it.
+            bar->setValue(held.value + top(held.list) - held.top);
+        }
+        window_->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    struct Held {
+        QPointer<QAbstractItemView> list;
+        int top = 0;
+        int value = 0;
+    };
+
+    int top(const QAbstractItemView* list) const { return list->viewport()->mapTo(window_, QPoint(0, 0)).y(); }
+
+    QPointer<QWidget> window_;
+    QList<Held> lists_;
 };
 
 }  // namespace
@@ -353,6 +489,12 @@ void holdFocus(QWidget* window) {
     }
     auto* hold = new Keeper(window, true);
     if (!hold->keepsAny()) delete hold;
+}
+
+void holdLists(QWidget* window) {
+    if (!window) return;
+    auto* hold = new ListHold(window->window());
+    if (!hold->holdsAny()) delete hold;
 }
 
 }  // namespace mossbridge::FieldPlace

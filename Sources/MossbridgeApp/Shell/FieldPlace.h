@@ -13,11 +13,14 @@
 //     the button just pressed does not move under the pointer.
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
 //     room is added under the content while the widget is in use, given back only as the user scrolls up through
-//     it, and at once when the area is hidden. Where it can't scroll far enough the other way (a row leaves above
-//     while the page is at its top), the widget moves the least it can and goes back to its place once the room is
-//     there.
-//  4. A widget that was in sight stays in sight: when its place leaves the area's view (the view shrinks under a
-//     bar), it is drawn at the nearest edge of the view instead.
+//     it, and at once when the area is hidden. Where what lies above shrank or left and the area can't scroll back
+//     that far (the page at its top), the room it had stays, blank, over the content while a widget of the area is
+//     in use; what comes back above takes it again. Once the focus has left the area that room goes, the area
+//     scrolling back by as much, and at once when the area is hidden. So the widget is drawn at its place whatever
+//     the area's range.
+//  4. The place is kept wherever the area's view still holds it. Only what takes the very room the widget is drawn
+//     in (the view's edge coming past it: the window made shorter, the error bar coming over a widget at the top of
+//     the view) puts it at that edge, where it can still be seen and typed in.
 
 class QWidget;
 
@@ -31,5 +34,10 @@ void keep(QWidget* part);
 // around it, through the layout of a change made now (a bar that shows or hides), until the window next paints.
 // Nothing when the focus is in no scroll area; a place already kept stays as it is kept.
 void holdFocus(QWidget* window);
+
+// Holds the rows of every list shown in `window` (one that scrolls by the pixel) where they are drawn now, through
+// the layout of a change made now (a bar that shows or hides), until the window next paints: each list scrolls by
+// as much as the change moved it, as far as its range allows, so a click aimed at a row lands on it.
+void holdLists(QWidget* window);
 
 }  // namespace mossbridge::FieldPlace

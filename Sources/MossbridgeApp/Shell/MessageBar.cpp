@@ -223,7 +223,11 @@ bool MessageBarColumn::hasMessages() const {
 void MessageBarColumn::refresh() {
     // The error bar takes its room above the screen, gives it back or changes its height: the field in use keeps
     // its place on screen through the layout that follows.
-    if (errorBar_->text() != runtime_.errorMessage()) FieldPlace::holdFocus(window());
+    // The rows of a list under it stay where they are drawn the same way.
+    if (errorBar_->text() != runtime_.errorMessage()) {
+        FieldPlace::holdFocus(window());
+        FieldPlace::holdLists(window());
+    }
     errorBar_->setText(runtime_.errorMessage());
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());

@@ -15,7 +15,8 @@
 //     its own, and is shown whole up to `kMostLines` lines; a longer one scrolls inside the bar, so the page keeps
 //     its room and no line is cut off. While the bar comes, goes or changes height, a field of the screen that has
 //     the focus keeps its place on screen: the screen's scroll area makes up for the room taken or given back
-//     (`FieldPlace::holdFocus`), as far as its range allows.
+//     (`FieldPlace::holdFocus`), as far as its range allows; the rows of a list of the screen stay where they are
+//     drawn the same way, the list scrolling by as much (`FieldPlace::holdLists`), where it can scroll.
 //  2. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
 //     the screen moves when one shows or fades. Its text is one line, cut with "…" when the strip is too narrow
 //     (the whole text is then its tooltip). A waiting notice ("Saving…" while the window waits to close) shows

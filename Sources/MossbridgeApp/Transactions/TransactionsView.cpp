@@ -284,6 +284,9 @@ void TransactionsView::buildControls() {
     table_->setShowGrid(false);
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
+    // Scrolled by the pixel, the list can keep its rows under the pointer while the window's error bar comes and
+    // goes above it.
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setTabKeyNavigation(false);  // the arrows move within the table, Tab on to the details
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setTextElideMode(Qt::ElideRight);

@@ -286,16 +286,23 @@ void ReportBudgetsTests::uniqueChartLabels() {
 
 void ReportBudgetsTests::budgetFieldKeepsItsPlace_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1240x820") << QSize(1240, 820);
-    QTest::newRow("1000x680") << QSize(1000, 680);
+    QTest::addColumn<bool>("fromTop");
+    QTest::newRow("1240x820") << QSize(1240, 820) << false;
+    QTest::newRow("1000x680") << QSize(1000, 680) << false;
+    // The page at its top: it can't scroll back when a line leaves above the field.
+    QTest::newRow("1000x680 from the top") << QSize(1000, 680) << true;
+    QTest::newRow("1400x1400 from the top") << QSize(1400, 1400) << true;
+    QTest::newRow("1680x1050 from the top") << QSize(1680, 1050) << true;
+    QTest::newRow("1920x1080 from the top") << QSize(1920, 1080) << true;
 }
 
 // Every spending category's budget emptied with Return and typed back (one without a budget: typed, then emptied):
 // its line leaves "Budget vs actual" above the field and comes back, and the field stays where the window draws it,
 // once the page is in and in every frame painted meanwhile. The page is reached from its end, as one scrolls down
-// to the budgets.
+// to the budgets, or from its top (in a tall window it has little or nothing to scroll).
 void ReportBudgetsTests::budgetFieldKeepsItsPlace() {
     QFETCH(QSize, size);
+    QFETCH(bool, fromTop);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     ReportsView view(*runtime, nullptr);
@@ -310,7 +317,7 @@ void ReportBudgetsTests::budgetFieldKeepsItsPlace() {
     auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
     QVERIFY(scroll);
     mossbridge::testing::layOut();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    scroll->verticalScrollBar()->setValue(fromTop ? 0 : scroll->verticalScrollBar()->maximum());
     mossbridge::testing::layOut();
 
     std::vector<LedgerCategory> categories;
@@ -323,6 +330,12 @@ void ReportBudgetsTests::budgetFieldKeepsItsPlace() {
         BudgetEditorRow* row = tab->editor(category.id);
         QVERIFY(row);
         QLineEdit* field = row->field();
+        // From the top, each field is reached from the top of the page again.
+        if (fromTop) {
+            field->clearFocus();
+            mossbridge::testing::layOut();
+            scroll->verticalScrollBar()->setValue(0);
+        }
         scroll->ensureWidgetVisible(field);
         mossbridge::testing::layOut();
         QTest::mouseClick(field, Qt::LeftButton);

@@ -1391,7 +1391,8 @@ void RulesScreenTests::theSearchStaysPutWhileItNarrowsTheList() {
 }
 
 // Each "Forget" of a merchant with three bank texts clicked in turn: the line forgotten goes blank, and the "Forget"
-// buttons left and "Merge" are drawn where they were; the focus does not move on to the next "Forget".
+// buttons left and "Merge" are drawn where they were; the focus does not move on to the next "Forget". The last one
+// forgotten, the list's caption says it has none.
 void RulesScreenTests::forgettingABankTextMovesNothingUnderThePointer() {
     AppFixture fixture;
     Ledger ledger = fixture.demoLedger();
@@ -1431,6 +1432,12 @@ void RulesScreenTests::forgettingABankTextMovesNothingUnderThePointer() {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY2(!focused || focused->objectName() != "forget", "the focus moved on to the next \"Forget\"");
     }
+    // The last one forgotten, the list says at once that it has none, whole, while the sheet is open.
+    auto* none = sheet->findChild<QLabel*>("noBankTexts");
+    QVERIFY(none);
+    QVERIFY(none->isVisible());
+    QCOMPARE(none->text(), QStringLiteral("None yet. Choose \u201CRemember\u201D when you file one of its transactions."));
+    QVERIFY(none->height() >= none->heightForWidth(none->width()));
     sheet->reject();
 }
 

@@ -1,8 +1,8 @@
 // The field in use keeps its place on screen: a column of lines in a scroll area under a bar, the field in the
 // middle with a button beside it. Lines above or below come and go, the bar shows and hides, the window gets shorter;
 // the field is drawn where it was, in the end and in every frame the window painted meanwhile, as far as the area's
-// range allows (a model of the test's own says where, from the geometry the layout left), and back at its place
-// once the change is undone.
+// range (a model of the test's own says where), and back at its place once the change is undone; the room kept over
+// the content goes once the field is left.
 
 #include <algorithm>
 #include <functional>
@@ -89,15 +89,12 @@ struct Column {
     QPushButton* button;
 };
 
-// Where the model puts `widget` after a change, from the geometry the change left: at `place` when the area can
-// scroll that far, else as near as its range allows, and within the area's view when it was in view before.
-int modelTop(const Column& c, const QWidget* widget, int place, bool wasInView) {
+// Where the model puts `widget` after a change: at `place`, whatever the area's range (room comes over or under the
+// content for it), unless the view's edge came past that place: then at that edge.
+int modelTop(const Column& c, const QWidget* widget, int place) {
     const QWidget* viewport = c.area->viewport();
     const int viewTop = c.y(viewport);
-    if (wasInView) place = std::clamp(place, viewTop, viewTop + viewport->height() - widget->height());
-    const int inContent = widget->mapTo(c.area->widget(), QPoint()).y();
-    const int value = std::clamp(viewTop + inContent - place, 0, c.scroll()->maximum());
-    return viewTop + inContent - value;
+    return std::clamp(place, viewTop, viewTop + viewport->height() - widget->height());
 }
 
 bool inView(const Column& c, const QWidget* widget) {
@@ -144,6 +141,8 @@ private slots:
     void pressedButtonKeepsItsPlaceWhileTheFocusWaitsBesideIt();
     void holdLastsForOneChange();
     void areaScrollsNoFurtherThanItsContent();
+    void roomOverTheContentGoesOnceTheFieldIsLeft_data();
+    void roomOverTheContentGoesOnceTheFieldIsLeft();
 };
 
 void FieldPlaceTests::fieldKeepsItsPlace_data() {
@@ -151,7 +150,8 @@ void FieldPlaceTests::fieldKeepsItsPlace_data() {
     QTest::addColumn<int>("scrolled");  // the area's value before the change; -1: its end
     for (const char* change : {"line above leaves", "three lines above leave", "line above grows", "line below leaves",
                                "bar shows", "window shorter"}) {
-        // At the top (the area can't scroll back: the field moves the least it can), a little down, and at the end.
+        // At the top (the area can't scroll back: the room that left stays over the content), a little down, and at
+        // the end.
         for (int scrolled : {0, 40, 200, -1}) {
             QTest::addRow("%s, scrolled %d", change, scrolled) << QString(change) << scrolled;
         }
@@ -175,7 +175,7 @@ void FieldPlaceTests::fieldKeepsItsPlace() {
     auto frames = std::make_unique<DrawnPlaces>(c.field);
     step.make(c);
     layOut();
-    const int expected = modelTop(c, c.field, place, true);
+    const int expected = modelTop(c, c.field, place);
     QCOMPARE(c.y(c.field), expected);
     // Every frame drew the field at its place (what was drawn before the change was laid out) or where it is now.
     const int left = c.field->mapTo(&c.window, QPoint()).x();
@@ -284,6 +284,49 @@ void FieldPlaceTests::areaScrollsNoFurtherThanItsContent() {
     layOut();
     const QLabel* last = c.below.last();
     QCOMPARE(last->mapTo(c.area->viewport(), QPoint(0, last->height())).y(), c.area->viewport()->height());
+}
+
+void FieldPlaceTests::roomOverTheContentGoesOnceTheFieldIsLeft_data() {
+    QTest::addColumn<int>("scrolled");
+    QTest::addColumn<int>("moves");  // how far the lines under the field move up as the room goes
+    // The room shows at the top of the view: it goes, and the page with it.
+    QTest::newRow("at the top") << 0 << 3 * kLineHeight;
+    // Lines left above while the page was scrolled a little; scrolled down through the room since, nothing moves.
+    QTest::newRow("scrolled down since") << 4 * kLineHeight << 0;
+}
+
+// Three lines above leave with the page at its top: the field stays, over their room. Another field of the page
+// taking the focus keeps the room; the focus leaving the page gives it back.
+void FieldPlaceTests::roomOverTheContentGoesOnceTheFieldIsLeft() {
+    QFETCH(int, scrolled);
+    QFETCH(int, moves);
+    Column c(true);
+    auto* outside = new QPushButton("Outside", &c.window);
+    c.window.layout()->addWidget(outside);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    const int place = c.y(c.field);
+    changeNamed("three lines above leave").make(c);
+    layOut();
+    QCOMPARE(c.y(c.field), place);
+    QCOMPARE(c.y(c.above[0]), c.y(c.area->viewport()) + 3 * kLineHeight);
+    c.button->setFocus();
+    QTRY_VERIFY(c.button->hasFocus());
+    layOut();
+    QCOMPARE(c.y(c.field), place);
+    c.scroll()->setValue(scrolled);
+    layOut();
+    const int below = c.y(c.below[0]);
+    outside->setFocus();
+    QTRY_VERIFY(outside->hasFocus());
+    layOut();
+    QCOMPARE(c.y(c.below[0]), below - moves);
+    // The content starts at its own top again.
+    c.scroll()->setValue(0);
+    layOut();
+    QCOMPARE(c.y(c.above[0]), c.y(c.area->viewport()));
 }
 
 QTEST_MAIN(FieldPlaceTests)

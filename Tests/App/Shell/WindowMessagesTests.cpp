@@ -23,12 +23,14 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QSet>
 #include <QTest>
 
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
 #include "DrawnPlace.h"
+#include "Runtime/AppSection.h"
 #include "FaultyVFS.h"
 #include "Import/ImportModel.h"
 #include "LightAndDark.h"
@@ -58,6 +60,36 @@ QString failure(const QString& what) {
            ": the disk refused the write. Free some space or check the data folder, then try again. (disk I/O "
            "error while writing page 4 of the data file)";
 }
+
+// Where a row of a list is drawn in the window each time the list paints.
+class RowFrames : public QObject {
+public:
+    RowFrames(QTableView* table, const QModelIndex& row) : table_(table), row_(row) {
+        table->viewport()->installEventFilter(this);
+    }
+    ~RowFrames() override { table_->viewport()->removeEventFilter(this); }
+    bool allAt(const QPoint& place) const {
+        return std::all_of(frames_.begin(), frames_.end(), [&](const QPoint& frame) { return frame == place; });
+    }
+    QString describe() const {
+        QStringList places;
+        for (const QPoint& frame : frames_) places << QString::number(frame.y());
+        return "the row drawn at " + places.join(' ');
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            frames_ << table_->viewport()->mapTo(table_->window(), table_->visualRect(row_).topLeft());
+        }
+        return false;
+    }
+
+private:
+    QTableView* table_;
+    QPersistentModelIndex row_;
+    QList<QPoint> frames_;
+};
 
 // Lets the window lay out what changed.
 void settle() {
@@ -264,6 +296,8 @@ private slots:
     void restoreNoticeStaysUntilTheRestoreStarts();
     void fieldInUseKeepsItsPlaceAsTheBarComesAndGoes_data();
     void fieldInUseKeepsItsPlaceAsTheBarComesAndGoes();
+    void listRowsStayUnderThePointerAsTheBarComesAndGoes_data();
+    void listRowsStayUnderThePointerAsTheBarComesAndGoes();
 };
 
 void WindowMessagesTests::init() {
@@ -935,6 +969,8 @@ void WindowMessagesTests::fieldInUseKeepsItsPlaceAsTheBarComesAndGoes_data() {
     // Others: the lowest control of the page in view, the bar brought and taken away by the runtime's error text.
     QTest::newRow("settings-smallest") << int(AppSection::settings) << kSmallest;
     QTest::newRow("review-smallest") << int(AppSection::review) << kSmallest;
+    QTest::newRow("review-default") << int(AppSection::review) << kDefault;
+    QTest::newRow("settings-default") << int(AppSection::settings) << kDefault;
     QTest::newRow("import-smallest") << int(AppSection::importFiles) << kSmallest;
 }
 
@@ -1003,6 +1039,60 @@ void WindowMessagesTests::fieldInUseKeepsItsPlaceAsTheBarComesAndGoes() {
                                 .arg(place.y())));
         QVERIFY2(frames.allAt(place), qPrintable(what + ": " + frames.describe()));
         QVERIFY(control->hasFocus());
+    }
+}
+
+void WindowMessagesTests::listRowsStayUnderThePointerAsTheBarComesAndGoes_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("scrolled");  // percent of the list's range
+    for (const QSize size : {kSmallest, kDefault}) {
+        for (int scrolled : {0, 50, 100}) {
+            QTest::addRow("%dx%d, %d%%", size.width(), size.height(), scrolled) << size << scrolled;
+        }
+    }
+}
+
+// The Transactions list scrolled to its top, middle or end: the error bar comes and goes above it, and the row under
+// the pointer (the one at the middle of the list) is drawn where it was, once laid out and in every frame painted.
+void WindowMessagesTests::listRowsStayUnderThePointerAsTheBarComesAndGoes() {
+    QFETCH(QSize, size);
+    QFETCH(int, scrolled);
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::transactions);
+    auto* view = qobject_cast<TransactionsView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QTRY_VERIFY(!view->rebuilding());
+    settle();
+    auto* table = view->findChild<QTableView*>("transactionsTable");
+    QVERIFY(table);
+    QScrollBar* scroll = table->verticalScrollBar();
+    QVERIFY2(scroll->maximum() > 0, "the list is long enough to scroll");
+    scroll->setValue(scroll->maximum() * scrolled / 100);
+    settle();
+    const QPoint pointer = table->viewport()->rect().center();
+    const QModelIndex row = table->indexAt(pointer);
+    QVERIFY(row.isValid());
+    const auto drawnRow = [&] {
+        return table->viewport()->mapTo(&w.window, table->visualRect(row).topLeft());
+    };
+    const QPoint place = drawnRow();
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    for (const bool comes : {true, false}) {
+        RowFrames frames(table, row);
+        const int viewportTop = mossbridge::testing::drawnAt(table->viewport()).y();
+        w.runtime->setErrorMessage(comes ? failure("the note") : QString());
+        QTRY_COMPARE(bar->isVisible(), comes);
+        QTest::qWait(50);
+        settle();
+        QVERIFY2(drawnRow() == place, qPrintable(QString("bar %1: the row at %2, was at %3")
+                                                     .arg(comes ? "came" : "went")
+                                                     .arg(drawnRow().y())
+                                                     .arg(place.y())));
+        // The list itself moved with the bar; each frame drew it scrolled by as much.
+        const int moved = mossbridge::testing::drawnAt(table->viewport()).y() - viewportTop;
+        QVERIFY(comes ? moved > 0 : moved < 0);
+        QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
     }
 }
 
