@@ -203,6 +203,27 @@ bool dismiss(Home& home, LoopGaps& gaps) {
                     [&home] { return home.runtime->errorMessage().isEmpty(); }, kTimeoutMs, kAfterMs);
 }
 
+// The bar cleared, every row of the list selected and its "Set Spending Category" item for the first category; null
+// (the run told why) when one of them can't be had. `rows`: how many rows are selected.
+QAction* categoryOverEveryRow(Home& home, benchmark::State& state, double& rows) {
+    if (!home.runtime->errorMessage().isEmpty()) {
+        LoopGaps unmeasured;
+        if (!dismiss(home, unmeasured)) {
+            state.SkipWithError("the bar left from the run before could not be dismissed");
+            return nullptr;
+        }
+    }
+    TransactionsView* view = everyRowSelected(home);
+    if (!view) {
+        state.SkipWithError("the list did not show every row selected");
+        return nullptr;
+    }
+    rows = static_cast<double>(view->selection().size());
+    QAction* item = spendingCategoryItem(*view, 0);
+    if (!item) state.SkipWithError("the action list has no \"Set Spending Category\"");
+    return item;
+}
+
 void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
     Home home;
     if (!home.settle()) {
@@ -217,25 +238,8 @@ void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
     double dismissGap = 0;
     double rows = 0;
     for (auto _ : state) {
-        // A bar with nothing on it.
-        if (!runtime.errorMessage().isEmpty()) {
-            LoopGaps unmeasured;
-            if (!dismiss(home, unmeasured)) {
-                state.SkipWithError("the bar left from the run before could not be dismissed");
-                break;
-            }
-        }
-        TransactionsView* view = everyRowSelected(home);
-        if (!view) {
-            state.SkipWithError("the list did not show every row selected");
-            break;
-        }
-        rows = static_cast<double>(view->selection().size());
-        QAction* item = spendingCategoryItem(*view, 0);
-        if (!item) {
-            state.SkipWithError("the action list has no \"Set Spending Category\"");
-            break;
-        }
+        QAction* item = categoryOverEveryRow(home, state, rows);
+        if (!item) break;
 
         // The category over every row, refused.
         const int revision = runtime.revision();
@@ -373,25 +377,8 @@ void CategoryOverEveryRowRefused(benchmark::State& state) {
     double answerGap = 0;
     double rows = 0;
     for (auto _ : state) {
-        // A bar with nothing on it.
-        if (!runtime.errorMessage().isEmpty()) {
-            LoopGaps unmeasured;
-            if (!dismiss(home, unmeasured)) {
-                state.SkipWithError("the bar left from the run before could not be dismissed");
-                break;
-            }
-        }
-        TransactionsView* view = everyRowSelected(home);
-        if (!view) {
-            state.SkipWithError("the list did not show every row selected");
-            break;
-        }
-        rows = static_cast<double>(view->selection().size());
-        QAction* item = spendingCategoryItem(*view, 0);
-        if (!item) {
-            state.SkipWithError("the action list has no \"Set Spending Category\"");
-            break;
-        }
+        QAction* item = categoryOverEveryRow(home, state, rows);
+        if (!item) break;
         const int revision = runtime.revision();
         foldBenchmarkGarbage();
         // Two spans: from the choice until the disk refused the write (made away from the window meanwhile), then

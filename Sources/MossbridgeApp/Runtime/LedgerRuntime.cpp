@@ -497,6 +497,11 @@ void LedgerRuntime::takeDecisions(const std::vector<Refusal>& refusals,
             }
         }
     }
+    decided.clear();
+    dropTriesThatLoseNothing(std::move(replaced));
+}
+
+void LedgerRuntime::dropTriesThatLoseNothing(std::vector<std::shared_ptr<const OtherLedger>> replaced) {
     // Nothing of a try is lost once its other ledger is the ledger as saved; a failure goes with its last try.
     for (ShownError& shown : errors_) {
         std::erase_if(shown.tries, [&replaced](const ShownError::Try& tried) {
@@ -506,7 +511,6 @@ void LedgerRuntime::takeDecisions(const std::vector<Refusal>& refusals,
         });
     }
     std::erase_if(errors_, [](const ShownError& shown) { return shown.byBody && shown.tries.empty(); });
-    decided.clear();
     letGoAway(std::move(replaced));
     showErrors();
 }

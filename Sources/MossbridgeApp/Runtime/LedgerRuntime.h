@@ -498,6 +498,9 @@ private:
     // made on the restored ledger, or stuck), and a refusal of which nothing is lost there leaves the bar.
     void rejudgeRefusals(const std::vector<std::shared_ptr<const ReplayableChange>>& refused,
                          std::vector<std::shared_ptr<const OtherLedger>> judged);
+    // Takes off the bar each try of which nothing is lost (a failure goes with its last try) and lets go of the other
+    // ledgers `replaced` and those tries held, away from the window.
+    void dropTriesThatLoseNothing(std::vector<std::shared_ptr<const OtherLedger>> replaced);
     // Takes in the away write's outcome; `reported`: its thread has handed it over and is joined off the window,
     // else (quitting) it is waited for here.
     void finishBackgroundWrite(bool reported);

@@ -288,18 +288,9 @@ void LedgerRuntime::rejudgeRefusals(const std::vector<std::shared_ptr<const Repl
             replaced.push_back(std::exchange(tried.refusal.other, judged[std::size_t(found - refused.begin())]));
         }
     }
-    // Nothing of a try is lost once the restored ledger holds what it would set; a failure goes with its last try.
-    for (ShownError& shown : errors_) {
-        std::erase_if(shown.tries, [&replaced](const ShownError::Try& tried) {
-            if (!tried.refusal.other || !tried.refusal.other->losesNothing()) return false;
-            replaced.push_back(tried.refusal.other);
-            return true;
-        });
-    }
-    std::erase_if(errors_, [](const ShownError& shown) { return shown.byBody && shown.tries.empty(); });
     judged.clear();
-    letGoAway(std::move(replaced));
-    showErrors();
+    // Nothing of a try is lost once the restored ledger holds what it would set.
+    dropTriesThatLoseNothing(std::move(replaced));
 }
 
 void LedgerRuntime::finishRestore(RestoreWork& work) {

@@ -286,24 +286,6 @@ struct UndoCantBeTold : std::runtime_error {
     UndoCantBeTold() : std::runtime_error("the undo's fields were set by another change too") {}
 };
 
-// The names the user knows a ledger's records by, for the ids in a record (LedgerAsSeen.h): two ledgers of the replay
-// give one record other ids.
-std::map<std::string, std::string> namesOf(const Ledger& ledger) {
-    std::map<std::string, std::string> names;
-    for (const Account& account : ledger.accounts) names[account.id.text()] = "account " + account.name;
-    for (const LedgerCategory& category : ledger.categories) names[category.id.text()] = "category " + category.name;
-    for (const Merchant& merchant : ledger.merchants) names[merchant.id.text()] = "merchant " + merchant.name;
-    for (const Person& person : ledger.people) names[person.id.text()] = "person " + person.name;
-    for (const Rule& rule : ledger.rules) names[rule.id.text()] = "rule " + rule.name;
-    for (const ImportBatch& batch : ledger.batches) names[batch.id.text()] = "import " + batch.fileName;
-    for (const LedgerTransaction& row : ledger.transactions) {
-        const Account* account = ledger.account(row.accountID);
-        names[row.id.text()] = "row " + (account ? account->name : std::string("?")) + " " + row.date.iso() + " " +
-                               std::to_string(row.amount) + " " + row.rawDescription;
-    }
-    return names;
-}
-
 // What an undo step changed, as the ledger the undo was asked over held it: each record the step puts back, as the
 // step found it and as it was then (null: not there), in the records' stored form with ids read as names.
 struct StepRecords {
@@ -319,7 +301,7 @@ std::pair<Json, Json> recordImages(const Record& before, const Map& map, const K
 }
 
 StepRecords stepRecords(const Ledger& ledger, const ChangeSet& step) {
-    const auto names = namesOf(ledger);
+    const auto names = mossbridge::testing::namesOf(ledger);
     StepRecords records;
     for (const LedgerTransaction& t : step.before)
         records.transactions[t.id.text()] = recordImages(t, ledger.transactions, t.id, names);
@@ -393,7 +375,7 @@ void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) 
     if (!step) return;
     const ChangeSet kept = *step;
     const Ledger was = ledger;
-    const auto names = namesOf(was);
+    const auto names = mossbridge::testing::namesOf(was);
     undoChange(ledger, stepID);
     for (const LedgerTransaction& saved : kept.before) {
         const std::optional<LedgerTransaction> row =

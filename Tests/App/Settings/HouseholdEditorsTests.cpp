@@ -911,11 +911,12 @@ void HouseholdEditorsTests::retriedAddTakesItsFailureOffTheBar_data() {
     QTest::addColumn<bool>("cleared");
     QTest::newRow("new category, same name") << false << "Allotment" << true;
     // Had the first add been saved, the second would have added nothing: the category would read "Allotment", not
-    // "allotment", so the first add is lost. A person added again replaces the one the refused add would have made.
+    // "allotment", so the first add is lost. A person typed in other case sets another name than the refused add, so
+    // it is no retry of it: had that add been saved, the household would hold both "Robin" and "ROBIN".
     QTest::newRow("new category, same name typed in other case") << false << "  allotment " << false;
     QTest::newRow("new category, another name") << false << "Garden" << false;
     QTest::newRow("new person, same name") << true << "Robin" << true;
-    QTest::newRow("new person, same name typed in other case") << true << " ROBIN  " << true;
+    QTest::newRow("new person, same name typed in other case") << true << " ROBIN  " << false;
     QTest::newRow("new person, another name") << true << "Sasha" << false;
 }
 

@@ -86,8 +86,8 @@ inline std::string line(const char* collection, Json json, const std::map<std::s
 
 }  // namespace seen_detail
 
-inline SeenLedger asSeen(const Ledger& ledger) {
-    using seen_detail::line;
+// The names the user knows a ledger's records by, for the ids in a record: two ledgers may give one record other ids.
+inline std::map<std::string, std::string> namesOf(const Ledger& ledger) {
     std::map<std::string, std::string> names;
     for (const Account& account : ledger.accounts) names[account.id.text()] = "account " + account.name;
     for (const LedgerCategory& category : ledger.categories) names[category.id.text()] = "category " + category.name;
@@ -100,6 +100,12 @@ inline SeenLedger asSeen(const Ledger& ledger) {
         names[row.id.text()] = "row " + (account ? account->name : std::string("?")) + " " + row.date.iso() + " " +
                                std::to_string(row.amount) + " " + row.rawDescription;
     }
+    return names;
+}
+
+inline SeenLedger asSeen(const Ledger& ledger) {
+    using seen_detail::line;
+    const std::map<std::string, std::string> names = namesOf(ledger);
     SeenLedger lines;
     for (const Person& person : ledger.people) lines.push_back(line("person", toJSON(person), names));
     for (const Account& account : ledger.accounts) lines.push_back(line("account", toJSON(account), names));
