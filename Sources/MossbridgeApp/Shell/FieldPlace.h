@@ -30,6 +30,10 @@ namespace mossbridge::FieldPlace {
 // nearest scroll area around `part`. Lasts as long as `part`.
 void keep(QWidget* part);
 
+// The widget that has the focus in `window`, handed it by a row that goes, takes the place where the layouts waiting
+// now leave it, the area scrolled where it is: it takes the row's place, and the page does not move.
+void retake(QWidget* window);
+
 // Holds the widget that has the focus in `window` where it is drawn now, by scrolling the outermost scroll area
 // around it, through the layout of a change made now (a bar that shows or hides), until the window next paints.
 // Nothing when the focus is in no scroll area; a place already kept stays as it is kept.
