@@ -163,11 +163,19 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
         scroll->setValue(scroll->maximum());
         settle();
         field = view->openModelFilingCard()->nameField();
+        // In a short window the editor is taller than the view: the page as near its end as shows the field.
+        if (!inView(field)) scroll->setValue(scroll->value() + field->mapTo(area->viewport(), QPoint(0, 0)).y() - 24);
+        settle();
         for (ReviewGroupCard* card : view->cards()) saved = card;
     }
     QString tops;
     for (ReviewGroupCard* card : cards) tops += QString(" %1").arg(card->nameField()->mapTo(area->viewport(), QPoint(0, 0)).y());
-    QVERIFY2(field && inView(field), qPrintable(QString("a card in view below one that can be saved: view %1, fields at%2").arg(area->viewport()->height()).arg(tops)));
+    QVERIFY2(field && inView(field),
+             qPrintable(QString("a field in view below a card that can be saved: view %1, fields at%2, field at %3 %4")
+                            .arg(area->viewport()->height())
+                            .arg(tops)
+                            .arg(field ? field->mapTo(area->viewport(), QPoint(0, 0)).y() : -1)
+                            .arg(field && field->isVisible())));
     const std::string savedID = saved->group().id;
     saved->kindButton(TransactionKind::transfer)->click();
     QVERIFY(saved->saveButton()->isEnabled());
