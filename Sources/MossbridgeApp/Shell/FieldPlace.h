@@ -8,7 +8,8 @@
 // event loop as the layout that moved the widget, before the window paints, so nothing moves under the pointer.
 //
 //  1. The place is taken when the widget gets the focus, and again whenever the area scrolls by other means (the
-//     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone.
+//     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone. A widget
+//     handed the focus by a row that goes takes its place where the row's going leaves it (`retake`).
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
 //     the button just pressed does not move under the pointer.
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
