@@ -31,6 +31,7 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/LocalDate.h"
@@ -119,6 +120,9 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     // cards' place: they never show beside the cards they would come before.
     column->addStretch(1);
     page_->setContent(content);
+    // The window's error bar coming and going, or a section changing height above the field in use: the page scrolls
+    // so that the field stays where it is on screen. A card leaving above it keeps its room (see `showCards`).
+    FieldPlace::keep(page_->scrollArea());
 
     // The page's scroll range changes once cards are laid out, and its position when the user scrolls: either
     // may bring the end of the cards into view.
@@ -226,6 +230,7 @@ void ReviewView::ensureSections() {
 }
 
 bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_->content() && event->type() == QEvent::Hide) giveLeftRoomsBack();
     if ((watched == pageTitle_ || watched == page_->scrollArea()->viewport()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeUpdatingNote();
@@ -436,7 +441,8 @@ void ReviewView::showCards(std::size_t count) {
         keys << key;
         byKey[key] = &group;
     }
-    passFocusFromLeavingCard(keys);
+    keepRoomOfLeavingCards(keys);
+    const bool handedOver = passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
     cards_->sync(
@@ -455,6 +461,9 @@ void ReviewView::showCards(std::size_t count) {
             return card;
         },
         [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
+    placeLeftRooms();
+    // The card that took the focus takes the place of the one that went, the page staying where it is.
+    if (handedOver) FieldPlace::retake(this);
     std::erase_if(madeHeights_, [&byKey](const auto& entry) { return byKey.count(entry.first) == 0; });
     // Cards are made after the sections below them, which Qt's Tab chain would reach first: a new card's stops go
     // after the card above it, the first card's after the bar.
@@ -468,16 +477,110 @@ void ReviewView::showCards(std::size_t count) {
     }
 }
 
-void ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
+void ReviewView::keepRoomOfLeavingCards(const QStringList& keys) {
+    // Out of the column while the cards are synced, which counts on the cards alone from their first place on.
+    for (auto& [anchor, room] : leftRooms_) {
+        if (room) column_->removeWidget(room);
+    }
     QWidget* focused = QApplication::focusWidget();
-    if (!focused) return;
+    QWidget* content = page_->content();
+    const bool inUse = focused && content->isAncestorOf(focused);
+    const int spacing = column_->spacing();
+    // Each card and each room takes its height and one spacing in the column.
+    const auto makeRoom = [&](int taken) {
+        auto* room = new QWidget(content);
+        room->setObjectName(QStringLiteral("leftCardRoom"));
+        room->setFixedHeight(taken - spacing);
+        return room;
+    };
+    std::map<QString, QPointer<QWidget>> rooms;
+    int carried = 0;
+    for (const QString& key : cards_->ids()) {
+        ReviewGroupCard* card = cards_->row(key);
+        const auto held = leftRooms_.find(key);
+        QPointer<QWidget> room = held != leftRooms_.end() ? held->second : nullptr;
+        if (keys.contains(key)) {
+            if (carried > 0) {
+                if (room) {
+                    room->setFixedHeight(room->height() + carried);
+                } else {
+                    room = makeRoom(carried);
+                }
+            }
+            if (room) rooms[key] = room;
+            carried = 0;
+            continue;
+        }
+        // The card goes, and the room kept before it moves on to the next card that stays; so does the card's own
+        // room when it lies above the widget in use.
+        if (room) {
+            carried += room->height() + spacing;
+            room->deleteLater();
+        }
+        const bool above = inUse && card && !card->isAncestorOf(focused) &&
+                           card->mapTo(content, QPoint(0, card->height())).y() <= focused->mapTo(content, QPoint()).y();
+        if (above) carried += card->height() + spacing;
+    }
+    // After the last card.
+    QPointer<QWidget> end = leftRooms_.count(QString()) > 0 ? leftRooms_[QString()] : nullptr;
+    if (carried > 0) {
+        if (end) {
+            end->setFixedHeight(end->height() + carried);
+        } else {
+            end = makeRoom(carried);
+        }
+    }
+    if (end) rooms[QString()] = end;
+    leftRooms_ = std::move(rooms);
+    if (!leftRooms_.empty() && !watchesFocusForRooms_) {
+        watchesFocusForRooms_ = true;
+        // Another window or a menu taking the focus a while leaves the rooms kept.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || now->window() != window() || page_->content()->isAncestorOf(now)) return;
+            giveLeftRoomsBack();
+        });
+        page_->content()->installEventFilter(this);
+    }
+}
+
+void ReviewView::placeLeftRooms() {
+    const QStringList shown = cards_->ids();
+    for (auto& [anchor, room] : leftRooms_) {
+        if (!room) continue;
+        int at = anchor.isEmpty() ? -1 : column_->indexOf(cards_->row(anchor));
+        if (at < 0 && !shown.isEmpty()) at = column_->indexOf(cards_->row(shown.last())) + 1;
+        if (at < 0) at = column_->indexOf(bar_) + 1;
+        column_->insertWidget(at, room);
+        room->show();
+    }
+}
+
+void ReviewView::giveLeftRoomsBack() {
+    if (leftRooms_.empty()) return;
+    QScrollBar* scroll = page_->scrollArea()->verticalScrollBar();
+    int value = scroll->value();
+    for (auto& [anchor, room] : leftRooms_) {
+        if (!room) continue;
+        if (room->y() + room->height() <= value) value -= room->height() + column_->spacing();
+        column_->removeWidget(room);
+        room->hide();
+        room->deleteLater();
+    }
+    leftRooms_.clear();
+    for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll->setValue(std::max(value, scroll->minimum()));
+}
+
+bool ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) return false;
     const QStringList shown = cards_->ids();
     qsizetype leaving = -1;
     for (qsizetype i = 0; i < shown.size() && leaving < 0; ++i) {
         ReviewGroupCard* card = cards_->row(shown[i]);
         if (card && !keys.contains(shown[i]) && card->isAncestorOf(focused)) leaving = i;
     }
-    if (leaving < 0) return;
+    if (leaving < 0) return false;
     // The card below takes the focus, or else the one above: a card that stays.
     ReviewGroupCard* next = nullptr;
     for (qsizetype i = leaving + 1; i < shown.size() && !next; ++i) {
@@ -487,18 +590,19 @@ void ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
         if (keys.contains(shown[i])) next = cards_->row(shown[i]);
     }
     QWidget* target = next ? static_cast<QWidget*>(next->nameField()) : barButton_;
-    if (!target || !target->isEnabled() || !target->isVisibleTo(this)) return;
+    if (!target || !target->isEnabled() || !target->isVisibleTo(this)) return false;
     // Given here, the focus moves without scrolling: a card saved with the mouse leaves the page where it is under
     // the pointer, and the next click lands where the user sees. A keyboard user's focus is brought into view once
     // the page is laid out without the card.
     const bool byKeyboard = cards_->row(shown[leaving])->pressedByKeyboard();
     target->setFocus(Qt::OtherFocusReason);
-    if (!byKeyboard) return;
+    if (!byKeyboard) return true;
     QTimer::singleShot(0, this, [this, focusTarget = QPointer<QWidget>(target)] {
         if (!focusTarget || !focusTarget->hasFocus()) return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         page_->scrollArea()->ensureWidgetVisible(focusTarget);
     });
+    return true;
 }
 
 bool ReviewView::wantsMoreCards() const {

@@ -14,7 +14,10 @@
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
 //     typed text, focus, open "Change…" editor and scroll position alone. A save that settles every member of a
 //     group takes its card away at once, before the new lists arrive. A card that goes with the focus hands it to
-//     the next card without moving the page: only a keyboard save brings the next card into view.
+//     the next card without moving the page: only a keyboard save brings the next card into view. A card that goes
+//     above the widget that has the focus (the field in use in a card below it, or a section below the cards) keeps
+//     its room, blank, in its place until the focus leaves the page: the field in use never moves. Once the focus
+//     has left, the room goes, the page scrolling back by the room that lay above its view.
 //  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
 //     stores one): the new card for the same group starts from the old card's state. Only a card that was never
 //     touched loads again from the group's new suggestion. A card whose filing waits is not replaced: it stays, showing
@@ -151,8 +154,14 @@ private:
     void showCards(std::size_t count);
     // Before a card that holds the focus goes (its group filed): the focus moves to the card below it that stays
     // (or above, or the bar's button) without scrolling the page; a keyboard press of Save or Approve also brings
-    // it into view.
-    void passFocusFromLeavingCard(const QStringList& keys);
+    // it into view. True when the focus moved.
+    bool passFocusFromLeavingCard(const QStringList& keys);
+    // Before the cards not among `keys` go: each that lies above the widget that has the focus leaves its room
+    // (see 2 above). The rooms come out of the column for `sync` and go back after it (`placeLeftRooms`).
+    void keepRoomOfLeavingCards(const QStringList& keys);
+    void placeLeftRooms();
+    // The focus has left the page: the rooms kept go.
+    void giveLeftRoomsBack();
     bool wantsMoreCards() const;
     // More cards, or a section below them, to make.
     bool wantsMore() const;
@@ -214,6 +223,10 @@ private:
     // Each card's natural height when it was made, by card key: how far the cards reach is told from these
     // rather than by measuring every card again each time one more is made.
     std::map<QString, int> madeHeights_;
+    // Blank room left by cards that went above the widget in use, by the key of the card it lies before (empty: after
+    // the last card).
+    std::map<QString, QPointer<QWidget>> leftRooms_;
+    bool watchesFocusForRooms_ = false;
     QGroupBox* filingsBox_ = nullptr;
     SavingButton* allLookRight_ = nullptr;
     // Written or waiting their turn: "All Look Right", the confirmations of single groups (by group id) and the

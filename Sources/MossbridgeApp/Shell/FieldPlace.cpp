@@ -202,6 +202,20 @@ public:
     }
     bool keepsAny() const { return field_ != nullptr; }
 
+    // Lays out what waits without scrolling, and takes the widget's place where that leaves it.
+    void retake() {
+        if (!field_ || !area_ || fixing_) return;
+        QScrollBar* bar = area_->verticalScrollBar();
+        const int value = bar->value();
+        fixing_ = true;
+        layOutWhatWaits();
+        bar->setValue(value);
+        fixing_ = false;
+        clampDue_ = false;
+        changed_ = false;
+        record();
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -477,6 +491,14 @@ private:
 
 void keep(QWidget* part) {
     if (part) new Keeper(part, false);
+}
+
+void retake(QWidget* window) {
+    if (!window) return;
+    QWidget* focus = window->window()->focusWidget();
+    for (Keeper* keeper : std::as_const(keepers())) {
+        if (!keeper->isHold() && keeper->keepsFor(focus)) keeper->retake();
+    }
 }
 
 void holdFocus(QWidget* window) {

@@ -8,7 +8,8 @@
 // event loop as the layout that moved the widget, before the window paints, so nothing moves under the pointer.
 //
 //  1. The place is taken when the widget gets the focus, and again whenever the area scrolls by other means (the
-//     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone.
+//     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone. A widget
+//     handed the focus by a row that goes takes its place where the row's going leaves it (`retake`).
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
 //     the button just pressed does not move under the pointer.
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
@@ -29,6 +30,10 @@ namespace mossbridge::FieldPlace {
 // Keeps the focused widget inside `part` in its place, by scrolling `part` when it is a scroll area, else the
 // nearest scroll area around `part`. Lasts as long as `part`.
 void keep(QWidget* part);
+
+// The widget that has the focus in `window`, handed it by a row that goes, takes the place where the layouts waiting
+// now leave it, the area scrolled where it is: it takes the row's place, and the page does not move.
+void retake(QWidget* window);
 
 // Holds the widget that has the focus in `window` where it is drawn now, by scrolling the outermost scroll area
 // around it, through the layout of a change made now (a bar that shows or hides), until the window next paints.

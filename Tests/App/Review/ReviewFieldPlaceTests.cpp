@@ -1,0 +1,248 @@
+// The field in use on the Review page keeps its place in the window: a card saved, the next card's name field typed
+// in while the save waits its turn, and the saved card leaving above it, at three window heights with the page at
+// its top, middle and end; then the window's error bar coming and going; then the focus leaving the page, which
+// gives the room back.
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "DrawnPlace.h"
+#include "Review/ReviewView.h"
+#include "Rules/RuleEditorSheet.h"
+#include "ReviewTestSupport.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MessageBar.h"
+#include "ShownWindow.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::drawnAt;
+
+namespace {
+
+// A write that waits until opened (bounded, so a test that fails early never hangs).
+struct Gate {
+    std::atomic<bool> open{false};
+    ~Gate() { open = true; }
+    void pass() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!open && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
+
+// The demo household with `extra` more groups waiting, each of its own bank text: a page that scrolls.
+Ledger longQueue(const Ledger& demo, LocalDate today, int extra) {
+    static const char* const kWords[] = {"ALDER", "BIRCH", "CEDAR", "DOGWOOD", "ELM", "FIR", "GINKGO", "HAZEL",
+                                         "IRONWOOD", "JUNIPER", "KATSURA", "LARCH", "MAPLE", "NUTMEG", "OAK"};
+    Ledger ledger = demo;
+    for (int i = 0; i < extra; ++i) {
+        const std::string text = std::string(kWords[i % 15]) + " " + kWords[(i / 15 + 3) % 15] + " TRADING";
+        ledger.transactions.put(
+            mossbridge::testing::plainTransaction(ledger.accounts[0].id, today.addingDays(-3), -1000 - 17 * i, text));
+    }
+    return ledger;
+}
+
+ReviewGroupCard* cardFor(ReviewView& view, const std::string& groupID) {
+    for (ReviewGroupCard* card : view.cards()) {
+        if (card->group().id == groupID) return card;
+    }
+    return nullptr;
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString failure() {
+    return QStringLiteral(
+        "Mossbridge couldn't save the note: the disk refused the write. Free some space or check the data folder, then "
+        "try again. (disk I/O error while writing page 4 of the data file)");
+}
+
+}  // namespace
+
+class ReviewFieldPlaceTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFieldInUseStaysWhereItIs_data();
+    void theFieldInUseStaysWhereItIs();
+};
+
+void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("scrolled");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 820), QSize(1400, 1400)}) {
+        for (const QString scrolled : {QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("end")}) {
+            QTest::newRow(qPrintable(QString("%1x%2-%3").arg(size.width()).arg(size.height()).arg(scrolled)))
+                << size << scrolled;
+        }
+    }
+}
+
+void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
+    QFETCH(QSize, size);
+    QFETCH(QString, scrolled);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow w(
+        fixture.runtimeWith(longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 14)),
+        size);
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    // Groups that need a treatment are filed first, elsewhere: every card left can be saved as it is.
+    for (ReviewGroupCard* card : view->cards()) {
+        if (!card->isPaymentServiceGroup()) continue;
+        LedgerEdit filing("the filing elsewhere", LedgerEdit::keyedByRecords(),
+                          [ids = card->group().transactionIDs, name = card->group().displayName,
+                           now = fixture.now()](Ledger& ledger) {
+                              return ledger.classify(ids, name, TransactionKind::transfer, std::nullopt, false,
+                                                     "Filed elsewhere", now);
+                          });
+        bool done = false;
+        w.runtime->edit(filing, nullptr, [&done](bool ok) { done = ok; });
+        QTRY_VERIFY(done);
+    }
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    auto* area = view->findChild<QScrollArea*>();
+    QScrollBar* scroll = area->verticalScrollBar();
+    // Every card made, the page scrolled where the row asks.
+    QTRY_VERIFY([&] {
+        scroll->setValue(scroll->maximum());
+        QCoreApplication::processEvents();
+        return view->cards().size() == static_cast<qsizetype>(view->groups().size()) && view->isUpToDate();
+    }());
+    settle();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(0);
+    if (scrolled == "middle") scroll->setValue(scroll->maximum() / 2);
+    if (scrolled == "end") scroll->setValue(scroll->maximum());
+    settle();
+
+    // The first card whose name field is wholly in view, with a card above it that can be saved.
+    const QList<ReviewGroupCard*> cards = view->cards();
+    ReviewGroupCard* saved = nullptr;
+    ReviewGroupCard* next = nullptr;
+    const auto inView = [&](const QWidget* widget) {
+        const int top = widget->mapTo(area->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + widget->height() <= area->viewport()->height();
+    };
+    for (qsizetype i = 1; i < cards.size() && !next; ++i) {
+        if (!inView(cards[i]->nameField()) || cards[i - 1]->isPaymentServiceGroup()) continue;
+        saved = cards[i - 1];
+        next = cards[i];
+    }
+    QLineEdit* field = next ? next->nameField() : nullptr;
+    if (!next) {
+        // The page's end shows the sections below the cards: the field in use is the open editor of a model filing.
+        QPushButton* change = view->findChild<QPushButton*>("changeFiling");
+        QVERIFY(change);
+        change->click();
+        QVERIFY(view->openModelFilingCard());
+        settle();
+        scroll->setValue(scroll->maximum());
+        settle();
+        field = view->openModelFilingCard()->nameField();
+        // In a short window the editor is taller than the view: the page as near its end as shows the field.
+        if (!inView(field)) scroll->setValue(scroll->value() + field->mapTo(area->viewport(), QPoint(0, 0)).y() - 24);
+        settle();
+        for (ReviewGroupCard* card : view->cards()) saved = card;
+    }
+    QString tops;
+    for (ReviewGroupCard* card : cards) tops += QString(" %1").arg(card->nameField()->mapTo(area->viewport(), QPoint(0, 0)).y());
+    QVERIFY2(field && inView(field),
+             qPrintable(QString("a field in view below a card that can be saved: view %1, fields at%2, field at %3 %4")
+                            .arg(area->viewport()->height())
+                            .arg(tops)
+                            .arg(field ? field->mapTo(area->viewport(), QPoint(0, 0)).y() : -1)
+                            .arg(field && field->isVisible())));
+    const std::string savedID = saved->group().id;
+    saved->kindButton(TransactionKind::transfer)->click();
+    QVERIFY(saved->saveButton()->isEnabled());
+
+    // A write in flight: the card's filing waits its turn behind it.
+    Gate gate;
+    LedgerEdit held("the note", LedgerEdit::keyedByRecords(), [&gate, now = fixture.now()](Ledger& ledger) {
+        gate.pass();
+        return mossbridge::testing::addNote(ledger, "Checked with the receipt", now);
+    });
+    held.away = true;
+    w.runtime->edit(held, nullptr, nullptr);
+    QVERIFY(w.runtime->isSaving());
+    QTest::mouseClick(saved->saveButton(), Qt::LeftButton);
+    QVERIFY(saved->isFiling());
+    settle();
+
+    // The next card's name field clicked and typed in meanwhile.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QTest::keyClicks(field, "Corner");
+    const QString typed = field->text();
+    settle();
+    const QPoint place = drawnAt(field);
+
+    {
+        mossbridge::testing::DrawnPlaces frames(field);
+        gate.open = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.runtime->isSaving(), 20000);
+        QTRY_VERIFY(!cardFor(*view, savedID));
+        QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+        settle();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QCOMPARE(field->text(), typed);
+        QVERIFY2(drawnAt(field) == place, qPrintable(QString("the saved card left: the field at %1, was at %2")
+                                                         .arg(drawnAt(field).y())
+                                                         .arg(place.y())));
+        QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
+    }
+
+    // The window's error bar comes and goes.
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    for (const bool comes : {true, false}) {
+        mossbridge::testing::DrawnPlaces frames(field);
+        const int valueBefore = scroll->value();
+        w.runtime->setErrorMessage(comes ? failure() : QString());
+        QTRY_COMPARE(bar->isVisible(), comes);
+        QTest::qWait(50);
+        settle();
+        // Where the bar itself comes over the field's place, the field is at the view's edge, and back once it goes.
+        QPoint wanted = place;
+        wanted.setY(std::max(place.y(), drawnAt(area->viewport()).y()));
+        QVERIFY2(drawnAt(field) == wanted, qPrintable(QString("the bar %1: the field at %4, was at %5 (scrolled %2 from %3)")
+                                                         .arg(comes ? "came" : "went")
+                                                         .arg(scroll->value()).arg(valueBefore)
+                                                         .arg(drawnAt(field).y())
+                                                         .arg(wanted.y())));
+        QVERIFY2(frames.allAt(wanted), qPrintable(frames.describe()));
+    }
+
+    // The focus leaves the page: the room kept goes, and nothing is left blank in the column.
+    QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
+    QVERIFY(sidebar);
+    sidebar->setFocus(Qt::OtherFocusReason);
+    settle();
+    for (QWidget* room : view->findChildren<QWidget*>("leftCardRoom")) QVERIFY(!room->isVisible());
+}
+
+QTEST_MAIN(ReviewFieldPlaceTests)
+#include "ReviewFieldPlaceTests.moc"
