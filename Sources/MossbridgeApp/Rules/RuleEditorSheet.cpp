@@ -232,8 +232,6 @@ public:
     // The height the box needs now, and the least it shows (its summary), whatever the limit.
     int needed() const { return needed_; }
     int floor() const { return floor_; }
-    // The height it is given now.
-    int room() const { return room_; }
 
     QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), room_}; }
     QSize minimumSizeHint() const override {
@@ -497,7 +495,9 @@ void RuleEditorSheet::fitPreview(bool boxChanged) {
     const int formTop = form_->mapTo(this, QPoint(0, 0)).y();
     const int open = buttonRow_->geometry().top() - spacing - (formTop + form_->minimumHeight()) - spacing;
     const int wanted = std::min(previewPlace_->needed(), std::max(previewPlace_->floor(), open));
-    const int shortBy = wanted - previewPlace_->room();
+    const int under = roomUnderField(form_);
+    if (under == std::numeric_limits<int>::max()) return;
+    const int shortBy = wanted - under;
     if (shortBy <= 0) return;
     int grown = height() + shortBy;
     if (const QScreen* shown = screen()) {

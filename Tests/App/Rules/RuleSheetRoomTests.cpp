@@ -582,8 +582,11 @@ void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView() {
                                                 : sheet.maximumError();
         auto check = [&](const QString& when) {
             const QString where = at + ", " + when;
-            // The box's first showing takes its room under the field typed in, never the field's own.
-            QVERIFY2(rectIn(typedIn, &sheet) == before,
+            // The box's first showing takes its room under the field typed in, never the field's own; the form's
+            // scroll bar coming with it may take the field's width from the right.
+            const QRect now = rectIn(typedIn, &sheet);
+            QVERIFY2(now == before || (typed == "A" && now.topLeft() == before.topLeft() &&
+                                       now.height() == before.height()),
                      qPrintable(where + ": the field moved from " + describe(before) + " to " +
                                 describe(rectIn(typedIn, &sheet))));
             if (typed != "A") {
