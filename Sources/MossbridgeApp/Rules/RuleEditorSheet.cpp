@@ -2,6 +2,8 @@
 
 #include <unicode/regex.h>
 
+#include <limits>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
@@ -97,6 +100,10 @@ public:
         companions_.push_back({field, std::move(lines), message});
     }
 
+    // Where `field` ends in the form's content, with the lines that come into view with it and the room of its
+    // message: what must stay in the form's view under the field while it is in use.
+    int keptBottom(QWidget* field) const { return withLines(field).bottom(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != widget() && watched->isWidgetType()) {
@@ -129,17 +136,13 @@ private:
         QWidget* message;
     };
 
-    // `arriving`: the field is taking the focus, rather than being typed in or having the form change around it.
-    void bringIntoView(QWidget* field, bool arriving) {
+    // The field and what comes into view with it, in the content's pixels.
+    QRect withLines(QWidget* field) const {
         QWidget* content = widget();
-        if (!content || !content->isAncestorOf(field) || !field->isVisibleTo(content)) return;
         auto placeOf = [content](const QWidget* part) {
             return QRect(part->mapTo(content, QPoint(0, 0)), part->size());
         };
         QRect whole = placeOf(field);
-        const int shown = viewport()->height();
-        const int top = verticalScrollBar()->value();
-        if (!arriving && whole.top() >= top && whole.bottom() < top + shown) return;
         for (const Companions& companions : companions_) {
             if (companions.field != field) continue;
             for (const QWidget* line : companions.lines) {
@@ -152,6 +155,18 @@ private:
                 whole.setBottom(std::max(whole.bottom(), placeOf(field).bottom() + margin_ + height));
             }
         }
+        return whole;
+    }
+
+    // `arriving`: the field is taking the focus, rather than being typed in or having the form change around it.
+    void bringIntoView(QWidget* field, bool arriving) {
+        QWidget* content = widget();
+        if (!content || !content->isAncestorOf(field) || !field->isVisibleTo(content)) return;
+        const QRect own(field->mapTo(content, QPoint(0, 0)), field->size());
+        const int shown = viewport()->height();
+        const int top = verticalScrollBar()->value();
+        if (!arriving && own.top() >= top && own.bottom() < top + shown) return;
+        const QRect whole = withLines(field);
         QRect wanted = whole.adjusted(0, -margin_, 0, margin_);
         if (wanted.height() > shown) wanted = whole;
         QScrollBar* bar = verticalScrollBar();
@@ -171,13 +186,14 @@ private:
 }  // namespace
 
 // The room of the box of what the rule would do. It asks for the height the box needs now, at the width of the form
-// beside it: a box that loses lines gives that room to the form above it rather than leave a blank band over the
-// buttons (the form keeps where it is scrolled meanwhile, so no field moves). Short of that height the room gives
-// way, down to the box's summary, and the rest of the box scrolls in it.
+// beside it, as far as `limit` allows (the room under the field in use, which it never takes): a box that loses
+// lines gives that room to the form above it rather than leave a blank band over the buttons (the form keeps where it
+// is scrolled meanwhile, so no field moves). Short of that height the room gives way, down to the box's summary, and
+// the rest of the box scrolls in it.
 class RuleEditorSheet::PreviewRoom : public QScrollArea {
 public:
-    PreviewRoom(QGroupBox* box, QWidget* alongside, QWidget* parent)
-        : QScrollArea(parent), box_(box), alongside_(alongside) {
+    PreviewRoom(QGroupBox* box, QWidget* alongside, std::function<int()> limit, QWidget* parent)
+        : QScrollArea(parent), box_(box), alongside_(alongside), limit_(std::move(limit)) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -203,11 +219,19 @@ public:
             floor += lines->contentsMargins().top() + lines->contentsMargins().bottom();
             if (QLayoutItem* summary = lines->itemAt(0)) floor += summary->sizeHint().height();
         }
-        if (needed == room_ && floor == floor_) return;
-        room_ = needed;
+        // The summary shows whatever the limit; what the limit leaves of it is `shortBy()`.
+        const int limit = limit_();
+        const int room = std::min(needed, std::max(limit, floor));
+        needed_ = needed;
+        if (room == room_ && floor == floor_) return;
+        room_ = room;
         floor_ = floor;
         updateGeometry();
     }
+
+    // The height the box needs now, and the least it shows (its summary), whatever the limit.
+    int needed() const { return needed_; }
+    int floor() const { return floor_; }
 
     QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), room_}; }
     QSize minimumSizeHint() const override {
@@ -235,8 +259,10 @@ private:
 
     QGroupBox* box_;
     QWidget* alongside_;
+    std::function<int()> limit_;
     int room_ = 0;
     int floor_ = 0;
+    int needed_ = 0;
 };
 
 RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent)
@@ -342,6 +368,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     const int spacing = std::max(form->verticalSpacing(), 0);
     scroll->setMinimumHeight(2 * (name_->sizeHint().height() + spacing));
     column->addWidget(scroll, 1);
+    form_ = scroll;
     scroll->watchFields(spacing);
     scroll->keepWith(pattern_, {patternLine});
     scroll->keepWith(minimum_, {lowerCaption, minimumError_}, minimumError_);
@@ -352,7 +379,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     previewBox_->setObjectName(QStringLiteral("rulePreview"));
     previewLines_ = ScreenParts::columnOf(previewBox_);
     previewBox_->installEventFilter(this);
-    previewPlace_ = new PreviewRoom(previewBox_, scroll, this);
+    previewPlace_ = new PreviewRoom(previewBox_, scroll, [this, scroll] { return roomUnderField(scroll); }, this);
     previewPlace_->setObjectName(QStringLiteral("previewPlace"));
     previewPlace_->hide();
     column->addWidget(previewPlace_);
@@ -376,6 +403,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     connect(save_, &QPushButton::clicked, this, [this] { saveRule(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
+    buttonRow_ = buttons;
     saving_ = new SheetSave(runtime_, this);
     saving_->setButtons(save_, cancel_);
     // "Delete Rule" is a save of the sheet too: pressed, it reads "Saving…" itself and holds the last button.
@@ -426,9 +454,60 @@ RuleEditorSheet::~RuleEditorSheet() = default;
 bool RuleEditorSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == previewBox_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
         // Lines just added are laid out before they show: the room only ever grows to what the box asks for.
-        previewPlace_->fit();
+        fitPreview(true);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void RuleEditorSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!previewPlace_) return;
+    // Made shorter, the sheet gives the box less room under the field in use; the field comes into view if the
+    // sheet's edge came past it.
+    fitPreview(false);
+}
+
+int RuleEditorSheet::roomUnderField(const QScrollArea* form) const {
+    auto* area = static_cast<const FormArea*>(form);
+    QWidget* focused = QApplication::focusWidget();
+    const QWidget* content = area->widget();
+    if (!buttonRow_ || !focused || !content || !content->isAncestorOf(focused) || !focused->isVisibleTo(content)) {
+        return std::numeric_limits<int>::max();
+    }
+    const QWidget* view = area->viewport();
+    const int viewTop = view->mapTo(this, QPoint(0, 0)).y();
+    const int fieldTop = focused->mapTo(this, QPoint(0, 0)).y();
+    // A field scrolled out of view below is brought back by the next key, not held where it is not seen.
+    if (fieldTop >= viewTop + view->height()) return std::numeric_limits<int>::max();
+    const int below = std::max(content->mapTo(this, QPoint(0, area->keptBottom(focused) + 1)).y(), viewTop);
+    const int spacing = std::max(layout()->spacing(), 0);
+    return buttonRow_->geometry().top() - spacing - below - spacing;
+}
+
+void RuleEditorSheet::fitPreview(bool boxChanged) {
+    previewPlace_->fit();
+    if (!boxChanged || !previewBox_->isVisibleTo(this) || !isVisible()) return;
+    // A box that came or grew while a field is in use has under the field the room it would have had by taking
+    // the form's down to its two rows (its summary at least): where the room under the field is shorter, the sheet
+    // grows by what is missing (as far as the screen holds it), its top where it is, so the field stays where it is
+    // drawn. Only a sheet made shorter by the user takes room from the field.
+    const int spacing = std::max(layout()->spacing(), 0);
+    const int formTop = form_->mapTo(this, QPoint(0, 0)).y();
+    const int open = buttonRow_->geometry().top() - spacing - (formTop + form_->minimumHeight()) - spacing;
+    const int wanted = std::min(previewPlace_->needed(), std::max(previewPlace_->floor(), open));
+    const int under = roomUnderField(form_);
+    if (under == std::numeric_limits<int>::max()) return;
+    const int shortBy = wanted - under;
+    if (shortBy <= 0) return;
+    int grown = height() + shortBy;
+    if (const QScreen* shown = screen()) {
+        const int lowest = shown->availableGeometry().bottom() + 1 - (frameGeometry().height() - height());
+        grown = std::min(grown, lowest - geometry().top());
+    }
+    if (grown > height()) {
+        resize(width(), grown);
+        previewPlace_->fit();
+    }
 }
 
 RuleEditorSheet* RuleEditorSheet::present(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent) {

@@ -26,13 +26,17 @@
 //     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons. Its
 //     room is what it needs now: a box that goes or loses lines gives its room to the form, never a blank band over
 //     the buttons, and the form keeps where it is scrolled while a field of it is in use, so the box going moves no
-//     field.
+//     field. Nor does it coming or growing: it takes only the room under the field in use (below the field, its
+//     line and the room of its message), never the field's own, and the form does not scroll for it.
 //  6. The header and the buttons always show whole, and nothing is drawn over the buttons. Between them the box's
 //     room takes what it asks for as long as the form keeps two rows (the field typed in and the line under it); on
-//     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it.
+//     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it. Where
+//     that room is more than lies under the field in use, the sheet grows downward by what is missing (as far as the
+//     screen holds it) when the box comes or grows, so the box shows as much as it would and the field stays where
+//     it is drawn; the sheet made shorter by the user is the one thing that takes the field's room.
 //  7. The field of the form that has the focus is in view whenever the user reaches it or types in it: it is
 //     scrolled whole into view when it takes the focus (by Tab, Shift+Tab, a click, or the sheet opening), at each key
-//     typed into it, and when the form's room changes under it (the box's room first showing, the sheet resized).
+//     typed into it, and when the sheet made shorter takes the room it was drawn in (the box's room never does).
 //     A field taking the focus brings with it the room of the message that may come under it, so the message shows
 //     with the field when it comes. The form moves only for that: scrolled away by the wheel, it stays where the user
 //     left it until the next key. While a field is typed in, nothing around it moves it (`HeldColumn`).
@@ -44,6 +48,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QScrollArea>
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QGroupBox>
@@ -126,6 +131,8 @@ public:
 protected:
     // Fits the preview's room to the box as its lines change.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Gives the box less room under the field in use when the sheet is made shorter.
+    void resizeEvent(QResizeEvent* event) override;
 
 public:
 
@@ -139,6 +146,12 @@ private:
     void schedulePreview();
     void startPreview();
     void showPreview(const RulePreview& preview);
+    // Fits the box's room to its lines and to the room under the field in use; `boxChanged`: its lines came or
+    // changed, and the sheet may grow to show its summary under the field.
+    void fitPreview(bool boxChanged);
+    // The height the box's room may take without covering the field that has the focus in `form` (with its lines
+    // and its message's room); unbounded when no field of the form is in use and in view.
+    int roomUnderField(const QScrollArea* form) const;
     // Takes every line out of the preview box.
     void clearPreview();
     // The fields make a rule that can be previewed: a text to test for and readable bounds (an invalid pattern matches
@@ -172,13 +185,15 @@ private:
     QComboBox* category_;
     QLabel* categoryLabel_;
     HeldColumn* fields_;
+    QScrollArea* form_ = nullptr;
     SavingButton* delete_ = nullptr;
     SavingButton* save_;
     QPushButton* cancel_;
     SheetSave* saving_;
+    QLayout* buttonRow_ = nullptr;
 
     class PreviewRoom;
-    PreviewRoom* previewPlace_;
+    PreviewRoom* previewPlace_ = nullptr;
     QGroupBox* previewBox_;
     QVBoxLayout* previewLines_;
     QString previewSummary_;

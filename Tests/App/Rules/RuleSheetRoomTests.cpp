@@ -1,6 +1,7 @@
 // The rule sheet shares its height between the form, the box of what the rule would do and the buttons, at every
 // size from its smallest up: the box gives way before the buttons do and never draws over them, the field typed in
-// is always in view, and every field the focus reaches (by Tab, Shift+Tab or a click) comes into view. While a field
+// is always in view, and every field the focus reaches (by Tab, Shift+Tab or a click) comes into view. The box
+// coming, changing or going never moves the field typed in: it takes only the room under it, the sheet growing for it. While a field
 // is typed in it stays where it is, its message shows with it, and a box that goes or shrinks gives its room to the
 // form rather than to a blank band; left, the form ends where its content ends.
 
@@ -212,6 +213,7 @@ private slots:
     void aMessageUnderTheFieldTypedInMovesNothing();
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView_data();
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView();
+    void thePreviewComingChangingAndGoingMovesNoField();
 };
 
 void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
@@ -447,6 +449,8 @@ void RuleSheetRoomTests::thePartsStayApartAtEverySize() {
     for (int height : {460, 500, 560, 640}) {
         for (int width = 560; width <= 1000; width += 4) sizes << QSize(width, height);
     }
+    // Taller, until the box has its whole height under the field in use, which it never takes from the field.
+    for (int height = 780; height <= 1000; height += 20) sizes << QSize(1000, height);
     int tallestBox = 0;
     for (QSize size : sizes) {
         resizeTo(sheet, size);
@@ -578,8 +582,11 @@ void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView() {
                                                 : sheet.maximumError();
         auto check = [&](const QString& when) {
             const QString where = at + ", " + when;
-            // The box's first showing takes its room from the form, and may move the field typed in.
-            QVERIFY2(typed == "A" || rectIn(typedIn, &sheet) == before,
+            // The box's first showing takes its room under the field typed in, never the field's own; the form's
+            // scroll bar coming with it may take the field's width from the right.
+            const QRect now = rectIn(typedIn, &sheet);
+            QVERIFY2(now == before || (typed == "A" && now.topLeft() == before.topLeft() &&
+                                       now.height() == before.height()),
                      qPrintable(where + ": the field moved from " + describe(before) + " to " +
                                 describe(rectIn(typedIn, &sheet))));
             if (typed != "A") {
@@ -618,6 +625,81 @@ void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView() {
                                          .arg(contentEnd(formOf(sheet)))
                                          .arg(bar->value())
                                          .arg(formOf(sheet)->viewport()->height())));
+        }
+    }
+}
+
+// At every height from the smallest sheet up, at three widths: the Text field reached by Tab, where it is drawn in the
+// sheet before the first key is where it stays while the box comes (its title, then its rows), changes with every
+// letter typed and goes as the text is erased; the box never stands where the field was.
+void RuleSheetRoomTests::thePreviewComingChangingAndGoingMovesNoField() {
+    AppFixture fixture;
+    auto runtime = householdRuntime(fixture);
+    const QString typed = QStringLiteral("ZEPHYR T");
+    for (const int width : {560, 640, 1000}) {
+        for (int height = 460; height <= 760; height += 20) {
+            const QString at = QStringLiteral("at %1x%2").arg(width).arg(height);
+            RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+            choose(sheet.outcomeMenu(), "Transfer");
+            open(sheet, {width, height});
+            if (QTest::currentTestFailed()) return;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QLineEdit* field = sheet.patternField();
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+            layOut();
+            const QRect before = rectIn(field, &sheet);
+            auto check = [&](const QString& when) {
+                const QString where = at + ", " + when;
+                // Its top and left edges and its height: the form's scroll bar coming takes its width from the right.
+                const QRect now = rectIn(field, &sheet);
+                QVERIFY2(now.topLeft() == before.topLeft() && now.height() == before.height(),
+                         qPrintable(where + ": the field moved from " + describe(before) + " to " +
+                                    describe(rectIn(field, &sheet))));
+                const QRect box = shownPart(sheet.previewBox(), &sheet);
+                QVERIFY2(!box.intersects(before),
+                         qPrintable(where + ": the preview " + describe(box) + " stands where the field was " +
+                                    describe(before)));
+                const QStringList faults = layoutFaults(sheet);
+                QVERIFY2(faults.isEmpty(), qPrintable(where + ": " + faults.join(QStringLiteral("; "))));
+            };
+            // The first letter: the box comes with its title, then its six rows.
+            QTest::keyClick(field, 'A');
+            layOut();
+            check(QStringLiteral("after \"A\""));
+            if (QTest::currentTestFailed()) return;
+            settle(sheet);
+            QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+                     static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+            check(QStringLiteral("with the preview of \"A\""));
+            if (QTest::currentTestFailed()) return;
+            // Another text letter by letter, down to one row, then erased letter by letter until the box goes.
+            QTest::keyClick(field, Qt::Key_Backspace);
+            for (const QChar letter : typed) {
+                QTest::keyClick(field, letter.toLatin1());
+                layOut();
+                check(QStringLiteral("after \"%1\"").arg(field->text()));
+                if (QTest::currentTestFailed()) return;
+            }
+            settle(sheet);
+            QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(), 1);
+            check(QStringLiteral("with the preview of \"%1\"").arg(typed));
+            if (QTest::currentTestFailed()) return;
+            while (!field->text().isEmpty()) {
+                QTest::keyClick(field, Qt::Key_Backspace);
+                layOut();
+                check(QStringLiteral("erased to \"%1\"").arg(field->text()));
+                if (QTest::currentTestFailed()) return;
+                if (field->text().size() == 3) {
+                    settle(sheet);
+                    check(QStringLiteral("with the preview of \"%1\"").arg(field->text()));
+                    if (QTest::currentTestFailed()) return;
+                }
+            }
+            settle(sheet);
+            QVERIFY(!sheet.previewBox()->isVisible());
+            check(QStringLiteral("with the text erased"));
+            if (QTest::currentTestFailed()) return;
         }
     }
 }
