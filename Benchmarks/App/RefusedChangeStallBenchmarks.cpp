@@ -204,8 +204,8 @@ bool dismiss(Home& home, LoopGaps& gaps) {
 }
 
 // The bar cleared, every row of the list selected and its "Set Spending Category" item for the first category; null
-// (the run told why) when one of them can't be had. `rows`: how many rows are selected.
-QAction* categoryOverEveryRow(Home& home, benchmark::State& state, double& rows) {
+// (the run told why) when one of them can't be had. `rows`: how many rows are selected; `list`: the list.
+QAction* categoryOverEveryRow(Home& home, benchmark::State& state, double& rows, TransactionsView** list = nullptr) {
     if (!home.runtime->errorMessage().isEmpty()) {
         LoopGaps unmeasured;
         if (!dismiss(home, unmeasured)) {
@@ -219,6 +219,7 @@ QAction* categoryOverEveryRow(Home& home, benchmark::State& state, double& rows)
         return nullptr;
     }
     rows = static_cast<double>(view->selection().size());
+    if (list) *list = view;
     QAction* item = spendingCategoryItem(*view, 0);
     if (!item) state.SkipWithError("the action list has no \"Set Spending Category\"");
     return item;
@@ -377,7 +378,8 @@ void CategoryOverEveryRowRefused(benchmark::State& state) {
     double answerGap = 0;
     double rows = 0;
     for (auto _ : state) {
-        QAction* item = categoryOverEveryRow(home, state, rows);
+        TransactionsView* view = nullptr;
+        QAction* item = categoryOverEveryRow(home, state, rows, &view);
         if (!item) break;
         const int revision = runtime.revision();
         foldBenchmarkGarbage();
