@@ -92,7 +92,7 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("scrolled");
     for (const QSize size : {QSize(1000, 680), QSize(1240, 820), QSize(1400, 1400)}) {
-        for (const QString scrolled : {QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("end")}) {
+        for (const QString& scrolled : {QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("end")}) {
             QTest::newRow(qPrintable(QString("%1x%2-%3").arg(size.width()).arg(size.height()).arg(scrolled)))
                 << size << scrolled;
         }
