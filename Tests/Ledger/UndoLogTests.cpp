@@ -159,6 +159,49 @@ TEST(UndoLogTests, ElsewherePutsBackWholeARowOnlyThisLedgersStepChanged) {
     EXPECT_TRUE(ledger.changes.empty());
 }
 
+// The same step made again over other records may hand its new merchants their ids in another order: taken back
+// there, a row is matched by its merchant's name, not the id it bears in the ledger the images were read from.
+TEST(UndoLogTests, ElsewhereTellsARowsNewMerchantByItsName) {
+    const struct {
+        const char* name;
+        bool sameNames;  // the row there bears the merchant the step filed it under, by name
+    } kCases[] = {
+        {"the same merchants under each other's ids", true},
+        {"the row there under the other new merchant", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const UUID one = id(601);
+        const UUID two = id(602);
+        const auto make = [&](const UUID& grove, const UUID& holly, const UUID& coffeeUnder) {
+            Ledger ledger = Fixtures::householdLedger();
+            const LedgerTransaction coffee = ledger.transactions.at(kCoffee);
+            const LedgerTransaction groceries = ledger.transactions.at(kGroceries);
+            ledger.merchants.put(Fixtures::merchant(grove, "Grove Market", {"GROVE MARKET"}));
+            ledger.merchants.put(Fixtures::merchant(holly, "Holly Deli", {"HOLLY DELI"}));
+            ledger.transactions.put(filed(coffee, coffeeUnder, id(H::kDining)));
+            ledger.transactions.put(filed(groceries, coffeeUnder == grove ? holly : grove, id(H::kGroceries)));
+            ChangeSet step = Fixtures::changeSet(id(500), "Filed by the model", Fixtures::now(), {coffee, groceries});
+            step.createdMerchantIDs = {grove, holly};
+            ledger.record(step);
+            return ledger;
+        };
+        Ledger first = make(one, two, one);
+        Ledger other = c.sameNames ? make(two, one, two) : make(one, two, two);
+        const std::optional<StepImages> images = stepImages(first, id(500));
+        ASSERT_TRUE(images.has_value());
+        if (!c.sameNames) {
+            EXPECT_THROW(undoChangeElsewhere(other, id(500), *images), UndoOverlap);
+            continue;
+        }
+        ASSERT_TRUE(undoChangeElsewhere(other, id(500), *images).has_value());
+        ASSERT_TRUE(first.undoLastChange().has_value());
+        for (const UUID& row : {kCoffee, kGroceries}) EXPECT_EQ(other.transactions.at(row), first.transactions.at(row));
+        EXPECT_FALSE(other.merchants.contains(one));
+        EXPECT_FALSE(other.merchants.contains(two));
+    }
+}
+
 TEST(UndoLogTests, RemovesCreatedTransactions) {
     Ledger ledger = Fixtures::householdLedger();
     const UUID cash = id(700);

@@ -82,18 +82,32 @@ private:
     std::optional<std::map<std::string, std::vector<Merchant>>> merchantsByName_;
 };
 
+// A row as the user sees it: its corrections' history without the ids no screen shows (the same correction made
+// over a row corrected otherwise draws another).
+LedgerTransaction withoutRevisionIDs(LedgerTransaction transaction) {
+    if (transaction.revisions) {
+        std::vector<TransactionRevision> revisions = *transaction.revisions;
+        for (TransactionRevision& revision : revisions) revision.id = UUID{};
+        transaction.revisions = std::move(revisions);
+    }
+    return transaction;
+}
+
 bool sameTransaction(const Ledger& a, const Ledger& b, const UUID& id) {
     const LedgerTransaction* one = a.transaction(id);
     const LedgerTransaction* other = b.transaction(id);
     if (!one || !other) return !one && !other;
-    if (one->merchantID == other->merchantID) return *one == *other;
-    // Filed under merchants of different ids: the same row when the merchants bear the same name.
-    const Merchant* merchant = a.merchant(one->merchantID);
-    const Merchant* otherMerchant = b.merchant(other->merchantID);
-    if (!merchant || !otherMerchant || merchant->name != otherMerchant->name) return false;
-    LedgerTransaction renamed = *other;
-    renamed.merchantID = one->merchantID;
-    return *one == renamed;
+    if (*one == *other) return true;
+    LedgerTransaction seen = withoutRevisionIDs(*one);
+    LedgerTransaction otherSeen = withoutRevisionIDs(*other);
+    if (seen.merchantID != otherSeen.merchantID) {
+        // Filed under merchants of different ids: the same row when the merchants bear the same name.
+        const Merchant* merchant = a.merchant(one->merchantID);
+        const Merchant* otherMerchant = b.merchant(other->merchantID);
+        if (!merchant || !otherMerchant || merchant->name != otherMerchant->name) return false;
+        otherSeen.merchantID = seen.merchantID;
+    }
+    return seen == otherSeen;
 }
 
 bool sameView(ViewIndex& a, ViewIndex& b, const RecordView& view) {

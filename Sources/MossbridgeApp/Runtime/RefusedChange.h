@@ -14,9 +14,9 @@
 //     Nothing is copied that a change does not write: the two ledgers share every record neither touched.
 //  2. `differing` holds exactly the records, as the user sees them, where the other ledger and the ledger as saved
 //     differ: a merchant is its name (its learned bank texts a set, in whatever order they were learned), a category's
-//     budget is its category's whatever its id, a row's merchant is that merchant's name, an empty savings goal has no
-//     currency, an import that brought no row in is as none, and the undo log is not compared. A save checks again only
-//     the records it touched in either.
+//     budget is its category's whatever its id, a row's merchant is that merchant's name and its corrections are told
+//     without their ids, an empty savings goal has no currency, an import that brought no row in is as none, and the
+//     undo log is not compared. A save checks again only the records it touched in either.
 //  3. Nothing of the change is lost exactly when `differing` is empty; a later save that can't be made on the other
 //     ledger (it throws there, or its body can't be made again) leaves the refusal `stuck`: it is named until the user
 //     dismisses it.

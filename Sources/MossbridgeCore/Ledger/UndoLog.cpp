@@ -57,11 +57,34 @@ namespace {
 // Puts back one field the step changed where it was first taken back (`before` there, `after`): `target` gets what
 // the step found in this ledger (`here`) when it holds what the step left; it keeps what it holds when that is
 // already what the step found; anything else is another change's, and the field can't be told.
+// How a field of this ledger is matched against what the step left where it was first taken back: by value, but a
+// row's merchant (`merchantField`, the field of the record being put back) by its name in each ledger.
+struct LeftAlike {
+    const Ledger& ledger;
+    const StepImages& images;
+    const void* merchantField = nullptr;
+
+    bool sameMerchant(const std::optional<UUID>& here, const std::optional<UUID>& there) const {
+        if (!here || !there) return here == there;
+        if (*here == *there) return true;
+        const Merchant* merchant = ledger.merchants.find(*here);
+        const auto name = images.merchantNames.find(*there);
+        return merchant && name != images.merchantNames.end() && merchant->name == name->second;
+    }
+};
+
 template <class T>
-void revertField(const T& here, const T& before, const T& after, T& target, bool& sure) {
+void revertField(const T& here, const T& before, const T& after, T& target, bool& sure, const LeftAlike& alike) {
     using Field = record_value::Field<T>;
     if (Field::equal(before, after)) return;
-    if (Field::equal(target, after)) {
+    bool left = false;
+    if constexpr (std::is_same_v<T, std::optional<UUID>>) {
+        left = static_cast<const void*>(&target) == alike.merchantField ? alike.sameMerchant(target, after)
+                                                                          : Field::equal(target, after);
+    } else {
+        left = Field::equal(target, after);
+    }
+    if (left) {
         target = here;
     } else if (!Field::equal(target, here)) {
         sure = false;
@@ -71,7 +94,8 @@ void revertField(const T& here, const T& before, const T& after, T& target, bool
 // Puts back in `target` each field that differs between `before` and `after`, as `here` has it; false when one can't
 // be told.
 template <class Record>
-bool revertFields(const Record& here, const Record& before, const Record& after, Record& target) {
+bool revertFields(const Record& here, const Record& before, const Record& after, Record& target,
+                  const LeftAlike& alike) {
     bool sure = true;
     const auto found = here.fields();
     const auto from = before.fields();
@@ -80,7 +104,7 @@ bool revertFields(const Record& here, const Record& before, const Record& after,
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         // `fields()` ties the members of a record this function holds by reference: `target` is no const object.
         (revertField(std::get<I>(found), std::get<I>(from), std::get<I>(to),
-                     const_cast<std::remove_cvref_t<decltype(std::get<I>(into))>&>(std::get<I>(into)), sure),
+                     const_cast<std::remove_cvref_t<decltype(std::get<I>(into))>&>(std::get<I>(into)), sure, alike),
          ...);
     }(std::make_index_sequence<std::tuple_size_v<decltype(from)>>{});
     return sure;
@@ -100,7 +124,8 @@ std::unordered_map<Key, const StepImages::Images<Record>*> byKey(const std::vect
 // step removed it (it comes back as `saved`); a record the images do not name comes back whole. Throws when that
 // can't be told.
 template <class Record, class Found, class Key>
-std::optional<Record> putBack(const Found& found, const Key& key, const Record* current, const Record& saved) {
+std::optional<Record> putBack(const Found& found, const Key& key, const Record* current, const Record& saved,
+                              LeftAlike alike) {
     const auto images = found.find(key);
     // Where the step was first taken back it did not change this record: only this ledger's own making of the step
     // did (made over a refused change), so it comes back whole, as that step found it.
@@ -112,7 +137,8 @@ std::optional<Record> putBack(const Found& found, const Key& key, const Record* 
     }
     if (!after) throw UndoOverlap();
     Record record = *current;
-    if (!revertFields(saved, before, *after, record)) throw UndoOverlap();
+    if constexpr (std::is_same_v<Record, LedgerTransaction>) alike.merchantField = &record.merchantID;
+    if (!revertFields(saved, before, *after, record, alike)) throw UndoOverlap();
     return record;
 }
 
@@ -141,18 +167,19 @@ std::optional<LedgerDelta> takeBack(Ledger& ledger, const UUID& stepID, const St
     std::vector<Merchant> merchantsBack;
     std::vector<AIFiling> filingsBack;
     if (images) {
+        const LeftAlike alike{ledger, *images};
         const auto rows = byKey<UUID>(images->transactions, [](const LedgerTransaction& t) { return t.id; });
         for (const LedgerTransaction& saved : step->before) {
             const LedgerTransaction* current = transactions.find(saved.id);
             if (!current) continue;  // removed since; not brought back
-            transactionsBack.push_back(*putBack(rows, saved.id, current, saved));
+            transactionsBack.push_back(*putBack(rows, saved.id, current, saved, alike));
         }
         const auto kept = byKey<UUID>(images->merchants, [](const Merchant& m) { return m.id; });
         for (const Merchant& saved : step->merchantsBefore)
-            merchantsBack.push_back(*putBack(kept, saved.id, merchants.find(saved.id), saved));
+            merchantsBack.push_back(*putBack(kept, saved.id, merchants.find(saved.id), saved, alike));
         const auto filed = byKey<std::string>(images->aiFilings, [](const AIFiling& f) { return f.key; });
         for (const AIFiling& saved : step->aiFilingsBefore)
-            filingsBack.push_back(*putBack(filed, saved.key, aiFilings.find(saved.key), saved));
+            filingsBack.push_back(*putBack(filed, saved.key, aiFilings.find(saved.key), saved, alike));
     } else {
         for (const LedgerTransaction& saved : step->before) {
             if (transactions.contains(saved.id)) transactionsBack.push_back(saved);  // removed since; not brought back
@@ -239,6 +266,14 @@ std::optional<StepImages> stepImages(const Ledger& ledger, const UUID& stepID) {
         images.transactions.reserve(step.before.size());
         for (const LedgerTransaction& saved : step.before)
             images.transactions.push_back(imagesOf(saved, ledger.transactions, saved.id));
+        const auto name = [&](const std::optional<UUID>& id) {
+            if (!id) return;
+            if (const Merchant* merchant = ledger.merchants.find(*id)) images.merchantNames.emplace(*id, merchant->name);
+        };
+        for (const auto& image : images.transactions) {
+            name(image.before.merchantID);
+            if (image.after) name(image.after->merchantID);
+        }
         for (const Merchant& saved : step.merchantsBefore)
             images.merchants.push_back(imagesOf(saved, ledger.merchants, saved.id));
         for (const AIFiling& saved : step.aiFilingsBefore)

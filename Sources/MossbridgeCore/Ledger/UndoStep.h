@@ -9,13 +9,16 @@
 //     records since the step was recorded there: it reads which fields the step changed from `StepImages` (each
 //     record as the step found it and as the step left it, in the ledger the step was first taken back from) and puts
 //     back only those fields, each as the step's own image in this ledger has it; every other field keeps what this
-//     ledger holds. A record the images do not name (this ledger's own making of the step reached it, the first did
+//     ledger holds. A row's merchant is compared by the merchant's name (the same new merchant may bear another id
+//     here). A record the images do not name (this ledger's own making of the step reached it, the first did
 //     not) comes back whole, as `undoChange` puts it back. A field the step changed that here
 //     holds neither what the step found nor what it left can't be told apart from another change's: it throws
 //     `UndoOverlap` and changes nothing.
 
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Ledger/Ledger.h"
@@ -37,6 +40,10 @@ struct StepImages {
     std::vector<Images<LedgerTransaction>> transactions;
     std::vector<Images<Merchant>> merchants;
     std::vector<Images<AIFiling>> aiFilings;
+    // The name of each merchant the transactions' images point to, in that ledger. A row's merchant is told by its
+    // name from one ledger to another: a change made again over other records (a refused import's rows among them)
+    // may hand the same new merchants their ids in another order.
+    std::unordered_map<UUID, std::string> merchantNames;
 };
 
 // The images of the step with this id in `ledger`; absent when the log holds no such step.

@@ -1361,11 +1361,6 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
 
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     QFETCH(unsigned, seed);
-    // Known and not yet traced: in some runs (more often on a loaded machine) the bar keeps an import refused at its
-    // safety backup after the same import was saved last, while the replay finds nothing of it lost. It errs toward
-    // naming, never the other way; its disagreement depends on timing, so the seed would fail by chance.
-    if (seed == 220 && qEnvironmentVariable("MOSSBRIDGE_SEEDS").isEmpty())
-        QSKIP("seed 220: a timing-dependent disagreement that names one refusal more than the replay");
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());

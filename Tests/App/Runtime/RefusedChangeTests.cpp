@@ -103,6 +103,7 @@ private slots:
     void budgetsAreTheirCategorysWhateverTheirIDs();
     void anUndoTakesBackTheSameStepOnTheOtherLedger();
     void anUndoTakesBackOnlyTheFieldsItsStepSet();
+    void aCorrectionIsToldByWhatItSaysNotItsID();
     void aMerchantTypedAgainOnAnotherRowIsThere();
 };
 
@@ -355,6 +356,19 @@ void RefusedChangeTests::anUndoTakesBackOnlyTheFieldsItsStepSet() {
     QCOMPARE(namedAfterEach(filed, rememberedFiling(row, other, "Alder Cafe", false),
                             {{undo()}, {rememberedFiling(row, other, "Alder Cafe", false), true}}),
              std::vector<bool>({true, true}));
+}
+
+// The undo of a correction refused, then the same correction made again: it brings the row where the undo would have
+// left it, its history told as the user reads it (the revision made over the undone row bears another id); another
+// amount leaves the history the undo would have kept unsaved.
+void RefusedChangeTests::aCorrectionIsToldByWhatItSaysNotItsID() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID row = addRow(ledger, account, "ALDER CAFE 0042");
+    correction(row, Cents{-2750})(ledger);
+    QCOMPARE(namedAfterEach(ledger, undo(), {{correction(row, Cents{-2750})}}), std::vector<bool>({false}));
+    QCOMPARE(namedAfterEach(ledger, undo(), {{correction(row, Cents{-2600})}}), std::vector<bool>({true}));
 }
 
 QTEST_MAIN(RefusedChangeTests)
