@@ -121,6 +121,48 @@ TEST(LedgerStoreOpening, Format1FileWhoseBackupFailsStaysAtFormat1AndOpensLater)
     EXPECT_EQ(testing::userVersion(file), 3);
 }
 
+// A file a disk refusing writes keeps from opening is still read, without a byte written; only a file whose read
+// would not be what an opening loads is left unread.
+TEST(LedgerStoreOpening, ReadWithoutOpeningReadsWhatAnOpeningWouldLoadAndWritesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool read;
+    } kCases[] = {
+        {"a saved household", [](const fs::path&) {}, true},
+        {"a restore still to be carried through",
+         [](const fs::path& file) { fs::copy_file(file, fs::path(file.string() + ".restoring")); }, false},
+        {"an earlier format", [](const fs::path& file) { testing::executeSQL(file, "PRAGMA user_version = 1"); },
+         false},
+        {"no database", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << "not a database"; },
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path file = temp / "Mossbridge.sqlite";
+        Ledger loaded;
+        {
+            LedgerStore store(file, kNow);
+            store.saveAll(Fixtures::householdLedger());
+            loaded = store.load();
+        }
+        c.make(file);
+        const std::uintmax_t size = fs::file_size(file);
+        const auto written = fs::last_write_time(file);
+        const std::optional<Ledger> read = LedgerStore::readWithoutOpening(file);
+        EXPECT_EQ(fs::file_size(file), size);
+        EXPECT_EQ(fs::last_write_time(file), written);
+        ASSERT_EQ(read.has_value(), c.read);
+        if (!read) continue;
+        EXPECT_EQ(read->transactions.size(), loaded.transactions.size());
+        EXPECT_EQ(read->merchants.size(), loaded.merchants.size());
+        EXPECT_EQ(read->accounts.size(), loaded.accounts.size());
+        const LedgerTransaction& first = *loaded.transactions.begin();
+        EXPECT_EQ(read->transactions.at(first.id), first);
+    }
+}
+
 TEST(LedgerStoreOpening, VersionsOtherThan1To3) {
     const struct {
         const char* name;

@@ -20,7 +20,9 @@
 //     of the runtime's hands, so the GUI thread never reads a file that is being replaced; the other screens go on
 //     showing the old ledger until the hand-over and then update in place.
 //  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
-//     restored; when the copy into place fails, whichever file is in place is opened again.
+//     restored; when the copy into place fails, whichever file is in place is opened again. A file in place that the
+//     disk keeps from opening (twice) is read without writing and shown, with no store behind it: the window never
+//     shows the ledger the file no longer holds.
 //  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
 //     (the daily backup or full check on the worker gives way to it), then writes the edits queued behind it over
 //     the restored ledger, so none is dropped or lands on the ledger the user chose to leave; the data file is
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,6 +90,8 @@ struct LedgerRuntime::RestoreWork {
     // The restore's file steps had begun when it failed (the data file may not be the one it replaced).
     bool filesTouched = false;
     std::shared_ptr<Opened> opened;
+    // The file in place could not be opened: what it holds, read without writing (nothing when it can't be read so).
+    std::optional<Ledger> unopened;
     // The refused changes named when the restore began (each try made again from its body), and their other ledgers
     // made again over the ledger the restore put in place, in the same order: the refused change made on it, or
     // stuck where it can't be made there. Worked out on the worker.
@@ -271,7 +276,11 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         // The restored file is in place: an opening the disk refused once (its first write) is tried again, so that
         // the window does not go on showing the ledger the file no longer holds.
         if (!work->opened->store && !stopped()) work->opened = openAndLoad(file, at);
-        if (work->opened->store) work->judged = judgedOver(work->opened->ledger, work->refused);
+        if (work->opened->store) {
+            work->judged = judgedOver(work->opened->ledger, work->refused);
+        } else if (work->filesTouched && !stopped()) {
+            work->unopened = LedgerStore::readWithoutOpening(file);
+        }
         work->workDone = true;
         whenBack([this, work] { finishRestore(*work); });
     });
@@ -321,7 +330,12 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     }
     // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The
     // ledger it replaces is let go on a pool thread: freeing a ten-year household would hold the window.
-    if (!adoptOpened(*work.opened)) return;
+    if (!adoptOpened(*work.opened)) {
+        // The file in place is not the one the window shows: what it holds is shown, read without writing, and every
+        // change is refused until it opens (the sentence says why it didn't).
+        if (work.unopened) adoptLedger(std::move(*work.unopened));
+        return;
+    }
     rejudgeRefusals(work.refused, std::move(work.judged));
     if (work.failure.isEmpty()) {
         setStatusMessage("Restored the backup from " +

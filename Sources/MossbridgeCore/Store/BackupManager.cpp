@@ -303,6 +303,11 @@ bool BackupManager::finishInterruptedRestore(const fs::path& dataFile) {
     return true;
 }
 
+bool BackupManager::restoreUnfinished(const fs::path& dataFile) {
+    struct stat attributes {};
+    return ::stat(restoringFile(dataFile).c_str(), &attributes) == 0 && S_ISREG(attributes.st_mode);
+}
+
 void BackupManager::finishRestore(const fs::path& dataFile, const RestoreStepHook& step) {
     const fs::path folder = dataFile.parent_path().empty() ? fs::path(".") : dataFile.parent_path();
     const fs::path incoming = restoringFile(dataFile);

@@ -69,6 +69,8 @@ public:
     // Finishes a restore that a crash or a failure cut short after its new file
     // was whole; false when there is none. The store runs it before it opens.
     static bool finishInterruptedRestore(const std::filesystem::path& dataFile);
+    // A restore was decided on but not carried through: the next opening of `dataFile` finishes it.
+    static bool restoreUnfinished(const std::filesystem::path& dataFile);
     // "yyyy-MM-dd-HHmmss" in GMT.
     static std::string stamp(Date date);
     // The reason carried by a backup file's name ("backup" when it carries none).

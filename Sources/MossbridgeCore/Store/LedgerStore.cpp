@@ -325,6 +325,26 @@ std::unique_ptr<LedgerStore> LedgerStore::openAndLoad(std::filesystem::path url,
     return store;
 }
 
+std::optional<Ledger> LedgerStore::readWithoutOpening(const std::filesystem::path& file) {
+    if (BackupManager::restoreUnfinished(file)) return std::nullopt;
+    try {
+        ReadOnlyConnection connection(file);
+        if (connection.get() == nullptr ||
+            pragmaText(connection.get(), "PRAGMA user_version") != std::to_string(formatVersion) ||
+            !passesQuickCheck(connection.get())) {
+            return std::nullopt;
+        }
+        sqlite::execute(connection.get(), "BEGIN");
+        std::int64_t loadedRows = 0;
+        std::int64_t unreadableRecords = 0;
+        Ledger ledger = readLedger(connection.get(), loadedRows, unreadableRecords);
+        sqlite::rollBack(connection.get());
+        return ledger;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::int64_t LedgerStore::unreadableRecords() const {
     return unreadableRecords_;
 }

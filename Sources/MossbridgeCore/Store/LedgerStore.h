@@ -65,6 +65,11 @@ public:
     // is loaded after the opening, as load() does. Throws what the constructor and load() throw; a failed opening
     // throws its own error, whatever the read found.
     static std::unique_ptr<LedgerStore> openAndLoad(std::filesystem::path url, Date now, Ledger& ledger);
+    // The ledger `file` holds, read on a read-only connection in one snapshot without opening a store (an opening may
+    // write: the log switched on, a format raised, a restore carried through): for a file that a disk refusing writes
+    // keeps from opening. Nothing when it can't be read so: a restore still to be carried through, another format
+    // than this build's, a file that fails SQLite's quick check or whose read fails.
+    static std::optional<Ledger> readWithoutOpening(const std::filesystem::path& file);
     LedgerStore(const LedgerStore&) = delete;
     LedgerStore& operator=(const LedgerStore&) = delete;
 

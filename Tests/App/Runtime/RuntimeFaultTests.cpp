@@ -288,15 +288,6 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         // A crash or kill at the moment of the answer.
         const std::string crashed =
             mismatch(round.afterCrash("crash"), round.runtime->ledger(), round.scratch("shown at the answer"));
-        // Known and not yet mended: a restore whose backup was put in place but whose opening the disk goes on
-        // refusing (a refusal once is met by a second opening) leaves the window without a store, showing the ledger
-        // it replaced, while the data file holds the backup. Nothing is lost (the replaced file stays beside it), but
-        // what the window shows is not what the file holds.
-        const bool restoredButNotOpened = write == WriteKind::restore && !*told && !round.runtime->store();
-        if (restoredButNotOpened && !crashed.empty()) {
-            QEXPECT_FAIL("", "a restored file that could not be opened: the window still shows the replaced ledger",
-                         Continue);
-        }
         QVERIFY2(crashed.empty(), (at + (*told ? "told done" : "told refused") + ", a start after a crash reads:\n" +
                                    crashed.substr(0, 2000)).c_str());
         // The runtime goes on, then quits.
@@ -307,10 +298,6 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         const Ledger last = round.runtime->ledger();
         round.runtime.reset();
         const std::string quit = mismatch(round.fixture.dataFile().toStdString(), last, round.scratch("shown at quit"));
-        if (restoredButNotOpened && !quit.empty()) {
-            QEXPECT_FAIL("", "a restored file that could not be opened: the window still shows the replaced ledger",
-                         Continue);
-        }
         QVERIFY2(quit.empty(), (at + "after quitting the file holds:\n" + quit.substr(0, 2000)).c_str());
     }
     QVERIFY2(refused > 0, "no refusal reached the window");
