@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,11 +49,18 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     // The height of the text's lines at `width`, wrapped, each of its sentences starting a line; none for no text
-    // (the label answers -1 until it was given one).
+    // (the label answers -1 until it was given one). The layouts ask for it several times as the bar comes, each
+    // time laying the whole text out again: the last answer is kept for its text, font and width.
     int heightForWidth(int width) const override {
         if (label_->text().isEmpty()) return 0;
+        width = std::max(1, width);
+        if (width == askedWidth_ && label_->text() == askedText_ && label_->font() == askedFont_) return answered_;
         const int most = label_->fontMetrics().lineSpacing() * MessageBar::kMostLines;
-        return std::clamp(label_->heightForWidth(std::max(1, width)), 0, most);
+        answered_ = std::clamp(label_->heightForWidth(width), 0, most);
+        askedWidth_ = width;
+        askedText_ = label_->text();
+        askedFont_ = label_->font();
+        return answered_;
     }
     QSize sizeHint() const override {
         const QSize text = label_->sizeHint();
@@ -80,6 +88,70 @@ protected:
 
 private:
     QLabel* label_;
+    mutable int askedWidth_ = -1;
+    mutable QString askedText_;
+    mutable QFont askedFont_;
+    mutable int answered_ = 0;
+};
+
+// The error bar's soft shadow: its rounded shape blurred, drawn under the bar. The shadow is made once for each size
+// of the bar and kept; only the bar itself is painted again when it changes (a drop shadow of Qt's own would render
+// the bar to an image and blur it at every paint, several milliseconds each time the bar comes).
+class BarShadow : public QGraphicsEffect {
+public:
+    BarShadow(QColor color, int blur, QPointF offset, qreal radius, QObject* parent)
+        : QGraphicsEffect(parent), color_(color), blur_(blur), offset_(offset), radius_(radius) {}
+
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return rect.united(rect.translated(offset_).adjusted(-blur_, -blur_, blur_, blur_));
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        const QRectF bar = sourceBoundingRect(Qt::LogicalCoordinates);
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (!bar.isEmpty()) {
+            const QSize size = bar.size().toSize();
+            if (size != shadowFor_ || scale != shadowScale_) {
+                shadow_ = makeShadow(size, scale);
+                shadowFor_ = size;
+                shadowScale_ = scale;
+            }
+            painter->drawPixmap(bar.topLeft() + offset_ - QPointF(blur_, blur_), shadow_);
+        }
+        drawSource(painter);
+    }
+
+private:
+    // The shape, as the bar paints it, in layers that fade outward over the blur's reach: a blur of it to the eye.
+    QPixmap makeShadow(QSize size, qreal scale) const {
+        const QSize whole = size + QSize(2 * blur_, 2 * blur_);
+        QPixmap pixmap(whole * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF shape(QPointF(blur_, blur_), QSizeF(size));
+        constexpr int kLayers = 8;
+        for (int layer = kLayers; layer >= 1; --layer) {
+            const qreal reach = blur_ * layer / qreal(kLayers);
+            QColor shade = color_;
+            shade.setAlphaF(color_.alphaF() / kLayers);
+            painter.setBrush(shade);
+            painter.drawRoundedRect(shape.adjusted(-reach / 2, -reach / 2, reach / 2, reach / 2), radius_ + reach / 2,
+                                    radius_ + reach / 2);
+        }
+        return pixmap;
+    }
+
+    QColor color_;
+    int blur_;
+    QPointF offset_;
+    qreal radius_;
+    QPixmap shadow_;
+    QSize shadowFor_;
+    qreal shadowScale_ = 0;
 };
 
 // The foot of the detail pane, as tall as the status bar whether or not it shows, so that a confirmation that comes
@@ -150,13 +222,7 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     connect(dismiss_, &QPushButton::clicked, this, &MessageBar::dismissed);
 
     // The status bar sits in its strip, which has no room for a shadow.
-    if (isError) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 38));
-        shadow->setBlurRadius(16);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
-    }
+    if (isError) setGraphicsEffect(new BarShadow(QColor(0, 0, 0, 38), 16, QPointF(0, 2), 10, this));
 }
 
 void MessageBar::refreshSymbolColor() {
