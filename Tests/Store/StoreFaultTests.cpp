@@ -25,6 +25,7 @@ namespace mossbridge {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::saveTagged;
 using testing::TempFolder;
 
 const Date kNow = Date::fromUnixSeconds(1741184553);
@@ -72,20 +73,6 @@ std::string contentsAfterCrash(const fs::path& file, const fs::path& folder) {
         LedgerStore opened(copy, kNow);
     }
     return contents(copy);
-}
-
-// `count` transaction rows tagged `tag`, a person, and kept lines under one batch: every statement of a save.
-void saveTagged(LedgerStore& store, const std::string& tag, int count, int width = 200) {
-    std::vector<std::string> ids;
-    for (int i = 0; i < count; ++i) ids.push_back("T" + std::to_string(100000 + i));
-    StoredRecordChanges changes[] = {{"person", {"P"}, {}}, {"transaction", ids, {}}};
-    std::vector<std::string> dropped = {"BATCH"};
-    std::vector<StoredSourceLine> lines = {{"BATCH", 1, tag}, {"BATCH", 2, tag}};
-    store.saveRecords(changes,
-                      [&tag, width](std::string_view, const std::string& id) -> std::optional<std::string> {
-                          return tag + "|" + id + std::string(static_cast<std::size_t>(width), '.');
-                      },
-                      dropped, lines);
 }
 
 // A household of `count` transactions whose bank texts carry `tag`.

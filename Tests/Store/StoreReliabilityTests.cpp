@@ -27,24 +27,10 @@ namespace mossbridge {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::saveTagged;
 using testing::TempFolder;
 
 const Date kNow = Date::fromUnixSeconds(1741184553);
-
-// A delta of `count` transaction rows tagged with `tag`, one deleted person and
-// a few kept lines, so that every statement of a save is exercised.
-void saveTagged(LedgerStore& store, const std::string& tag, int count) {
-    std::vector<std::string> ids;
-    for (int i = 0; i < count; ++i) ids.push_back("T" + std::to_string(100000 + i));
-    StoredRecordChanges changes[] = {{"person", {"P"}, {}}, {"transaction", ids, {}}};
-    std::vector<std::string> dropped = {"BATCH"};
-    std::vector<StoredSourceLine> lines = {{"BATCH", 1, tag}, {"BATCH", 2, tag}};
-    store.saveRecords(changes,
-                      [&tag](std::string_view, const std::string& id) -> std::optional<std::string> {
-                          return tag + "|" + id + std::string(200, '.');
-                      },
-                      dropped, lines);
-}
 
 // The tags found in the transaction rows, and whether the other parts of the
 // delta agree with them.

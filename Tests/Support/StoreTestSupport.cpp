@@ -178,4 +178,17 @@ void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::stri
                       {}, {});
 }
 
+void saveTagged(LedgerStore& store, const std::string& tag, int count, int width) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) ids.push_back("T" + std::to_string(100000 + i));
+    StoredRecordChanges changes[] = {{"person", {"P"}, {}}, {"transaction", ids, {}}};
+    std::vector<std::string> dropped = {"BATCH"};
+    std::vector<StoredSourceLine> lines = {{"BATCH", 1, tag}, {"BATCH", 2, tag}};
+    store.saveRecords(changes,
+                      [&tag, width](std::string_view, const std::string& id) -> std::optional<std::string> {
+                          return tag + "|" + id + std::string(static_cast<std::size_t>(width), '.');
+                      },
+                      dropped, lines);
+}
+
 }  // namespace mossbridge::testing

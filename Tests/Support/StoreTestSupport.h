@@ -54,5 +54,8 @@ std::int64_t largestInnerCell(const std::filesystem::path& file);
 
 // Saves a row of `kind` for each id, holding "<kind>:<id>", and nothing else.
 void saveRows(LedgerStore& store, const std::string& kind, std::vector<std::string> ids);
+// Saves `count` transaction rows, each "<tag>|<id>" and `width` more bytes, removes the person "P" and the kept lines
+// of "BATCH" and keeps two lines under it reading `tag`: every statement of a save, the tag telling which save wrote.
+void saveTagged(LedgerStore& store, const std::string& tag, int count, int width = 200);
 
 }  // namespace mossbridge::testing

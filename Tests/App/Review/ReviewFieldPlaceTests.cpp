@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "WriteGate.h"
 #include "DrawnPlace.h"
 #include "Review/ReviewView.h"
 #include "Rules/RuleEditorSheet.h"
@@ -33,17 +34,9 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::drawnAt;
 
-namespace {
+using mossbridge::testing::Gate;
 
-// A write that waits until opened (bounded, so a test that fails early never hangs).
-struct Gate {
-    std::atomic<bool> open{false};
-    ~Gate() { open = true; }
-    void pass() const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!open && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-};
+namespace {
 
 // The demo household with `extra` more groups waiting, each of its own bank text: a page that scrolls.
 Ledger longQueue(const Ledger& demo, LocalDate today, int extra) {

@@ -29,6 +29,7 @@
 
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
+#include "WriteGate.h"
 #include "DrawnPlace.h"
 #include "Runtime/AppSection.h"
 #include "FaultyVFS.h"
@@ -48,6 +49,8 @@
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using Window = mossbridge::testing::ShownWindow;
+
+using mossbridge::testing::Gate;
 
 namespace {
 
@@ -200,17 +203,6 @@ QHash<QWidget*, QRect> settledPlaces(QWidget* window, const QWidget* except) {
     }
     return places;
 }
-
-// Holds an away write in flight until it is opened (or the test ends).
-struct Gate {
-    std::atomic<bool> open{false};
-    ~Gate() { open = true; }
-    // Waits on the write's own thread; bounded, so a test that fails early never hangs.
-    void pass() const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!open && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-};
 
 // A change written away from the window that waits at `gate` before it runs `body`.
 LedgerEdit heldAway(const QString& what, const Gate& gate, std::function<LedgerDelta(Ledger&)> body) {
