@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include <QEvent>
-#include <QGraphicsEffect>
-#include <QPixmap>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/ElidedLabel.h"
+#include "Appearance/SoftShadow.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/FieldPlace.h"
@@ -94,66 +93,6 @@ private:
     mutable int answered_ = 0;
 };
 
-// The error bar's soft shadow: its rounded shape blurred, drawn under the bar. The shadow is made once for each size
-// of the bar and kept; only the bar itself is painted again when it changes (a drop shadow of Qt's own would render
-// the bar to an image and blur it at every paint, several milliseconds each time the bar comes).
-class BarShadow : public QGraphicsEffect {
-public:
-    BarShadow(QColor color, int blur, QPointF offset, qreal radius, QObject* parent)
-        : QGraphicsEffect(parent), color_(color), blur_(blur), offset_(offset), radius_(radius) {}
-
-    QRectF boundingRectFor(const QRectF& rect) const override {
-        return rect.united(rect.translated(offset_).adjusted(-blur_, -blur_, blur_, blur_));
-    }
-
-protected:
-    void draw(QPainter* painter) override {
-        const QRectF bar = sourceBoundingRect(Qt::LogicalCoordinates);
-        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        if (!bar.isEmpty()) {
-            const QSize size = bar.size().toSize();
-            if (size != shadowFor_ || scale != shadowScale_) {
-                shadow_ = makeShadow(size, scale);
-                shadowFor_ = size;
-                shadowScale_ = scale;
-            }
-            painter->drawPixmap(bar.topLeft() + offset_ - QPointF(blur_, blur_), shadow_);
-        }
-        drawSource(painter);
-    }
-
-private:
-    // The shape, as the bar paints it, in layers that fade outward over the blur's reach: a blur of it to the eye.
-    QPixmap makeShadow(QSize size, qreal scale) const {
-        const QSize whole = size + QSize(2 * blur_, 2 * blur_);
-        QPixmap pixmap(whole * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF shape(QPointF(blur_, blur_), QSizeF(size));
-        constexpr int kLayers = 8;
-        for (int layer = kLayers; layer >= 1; --layer) {
-            const qreal reach = blur_ * layer / qreal(kLayers);
-            QColor shade = color_;
-            shade.setAlphaF(color_.alphaF() / kLayers);
-            painter.setBrush(shade);
-            painter.drawRoundedRect(shape.adjusted(-reach / 2, -reach / 2, reach / 2, reach / 2), radius_ + reach / 2,
-                                    radius_ + reach / 2);
-        }
-        return pixmap;
-    }
-
-    QColor color_;
-    int blur_;
-    QPointF offset_;
-    qreal radius_;
-    QPixmap shadow_;
-    QSize shadowFor_;
-    qreal shadowScale_ = 0;
-};
-
 // The foot of the detail pane, as tall as the status bar whether or not it shows, so that a confirmation that comes
 // or goes moves nothing.
 class StatusStrip : public QWidget {
@@ -222,7 +161,7 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     connect(dismiss_, &QPushButton::clicked, this, &MessageBar::dismissed);
 
     // The status bar sits in its strip, which has no room for a shadow.
-    if (isError) setGraphicsEffect(new BarShadow(QColor(0, 0, 0, 38), 16, QPointF(0, 2), 10, this));
+    if (isError) setGraphicsEffect(new SoftShadow(QColor(0, 0, 0, 38), 16, QPointF(0, 2), 10, this));
 }
 
 void MessageBar::refreshSymbolColor() {

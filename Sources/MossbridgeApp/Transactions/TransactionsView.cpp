@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +26,7 @@
 
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/FocusFrame.h"
+#include "Appearance/SoftShadow.h"
 #include "Appearance/Theme.h"
 #include "Controls/SavingNote.h"
 #include "Controls/HouseholdControls.h"
@@ -680,11 +680,7 @@ void TransactionsView::layoutDetails() {
         inspector_->setGeometry(listWidth + 1, 0, kDockedPanelWidth, h);
     } else if (floatingPanel) {
         if (!inspector_->graphicsEffect()) {
-            auto* shadow = new QGraphicsDropShadowEffect;
-            shadow->setColor(QColor(0, 0, 0, 46));
-            shadow->setBlurRadius(10);
-            shadow->setOffset(-2, 0);
-            inspector_->setGraphicsEffect(shadow);
+            inspector_->setGraphicsEffect(new SoftShadow(QColor(0, 0, 0, 46), 10, QPointF(-2, 0), 0));
         }
         // The panel floats over the table only: the filter bar and the banner stay whole above it, or the
         // button that hides the panel (at the bar's trailing edge) would be under it, with no way to close it.
