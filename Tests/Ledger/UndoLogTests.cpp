@@ -202,6 +202,44 @@ TEST(UndoLogTests, ElsewhereTellsARowsNewMerchantByItsName) {
     }
 }
 
+// A step another ledger made otherwise (a refused undo left the row there unfiled, so filing it again made its
+// merchant too) takes back there what it changed there: the row comes back as that ledger's step found it, its new
+// merchant goes, though where the images were read the same step changed only the row's kind and category.
+TEST(UndoLogTests, ElsewhereTakesBackWhatTheStepChangedWhereThatLedgerMadeIt) {
+    const UUID bakery = id(601);
+    const UUID bakeryThere = id(602);
+    const auto asTransfer = [](LedgerTransaction t) {
+        t.kind = TransactionKind::transfer;
+        t.categoryID = std::nullopt;
+        return t;
+    };
+    Ledger first = Fixtures::householdLedger();
+    const LedgerTransaction waiting = first.transactions.at(kCoffee);
+    Ledger other = first;
+
+    // Here the row is filed under the merchant already; the step changes its kind and category.
+    first.merchants.put(Fixtures::merchant(bakery, "Corner Bakery"));
+    const LedgerTransaction filedHere = filed(waiting, bakery, id(H::kDining));
+    first.transactions.put(asTransfer(filedHere));
+    first.record(Fixtures::changeSet(id(500), "File", Fixtures::now(), {filedHere}));
+    // There the row still waits; the same step files it under a merchant it makes.
+    other.merchants.put(Fixtures::merchant(bakeryThere, "Corner Bakery"));
+    other.transactions.put(asTransfer(filed(waiting, bakeryThere, id(H::kDining))));
+    ChangeSet there = Fixtures::changeSet(id(500), "File", Fixtures::now(), {waiting});
+    there.createdMerchantIDs = {bakeryThere};
+    other.record(there);
+
+    const std::optional<StepImages> images = stepImages(first, id(500));
+    ASSERT_TRUE(images.has_value());
+    ASSERT_TRUE(undoChangeElsewhere(other, id(500), *images).has_value());
+    EXPECT_EQ(other.transactions.at(kCoffee), waiting);
+    EXPECT_FALSE(other.merchants.contains(bakeryThere));
+    EXPECT_TRUE(other.changes.empty());
+    // Where the images were read, the same undo leaves the row under its merchant.
+    ASSERT_TRUE(first.undoLastChange().has_value());
+    EXPECT_EQ(first.transactions.at(kCoffee), filedHere);
+}
+
 TEST(UndoLogTests, RemovesCreatedTransactions) {
     Ledger ledger = Fixtures::householdLedger();
     const UUID cash = id(700);

@@ -325,8 +325,10 @@ bool LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
     // The step it takes back is the newest when its turn comes; made again over another ledger, it takes back that
     // same step wherever it lies there (a refused change's step may lie above it), and of each record only the fields
-    // the step changed where the undo was first made: what a refused change set on the same records stays. A field
-    // the step changed that holds there what neither the step found nor left can't be told: the undo throws there.
+    // the step changed where that ledger made it: what a refused change set on the same records stays. A step both
+    // ledgers hold alike changed there what it changed here (the images read here); one a save made there otherwise
+    // (over what the refused change set) changed what its own images there say. A field the step changed that holds
+    // there what neither the step found nor left can't be told: the undo throws there.
     auto step = std::make_shared<std::optional<UUID>>();
     auto images = std::make_shared<std::optional<StepImages>>();
     LedgerEdit undo("the undo", LedgerEdit::keyedByRecords(), [undone, step, images](Ledger& ledger) {

@@ -8,9 +8,9 @@
 // true:
 //  1. Its other ledger is the refused change made on the ledger it was refused on, then each later saved change made
 //     on it in turn, with the ids and times that change drew when it was saved (an undo takes back the same step, and
-//     of each record only the fields that step changed where the undo was saved, so that what the refused change set
-//     on the same records stays: Ledger/UndoStep.h; where a field holds a third value the undo throws there, and the
-//     refusal is `stuck`).
+//     of each record only the fields that step changed where the other ledger made it, so that what the refused
+//     change set on the same records stays: Ledger/UndoStep.h; where a field holds a third value the undo throws
+//     there, and the refusal is `stuck`).
 //     Nothing is copied that a change does not write: the two ledgers share every record neither touched.
 //  2. `differing` holds exactly the records, as the user sees them, where the other ledger and the ledger as saved
 //     differ: a merchant is its name (its learned bank texts a set, in whatever order they were learned), a category's

@@ -5,8 +5,9 @@
 // created transactions, transactions before, merchants before, created merchants no transaction uses any more,
 // created model filings, model filings before, created rules; then one transfer-pairing pass settles the pairs.
 // Nothing is re-filed, so every transaction put back keeps exactly the filing it had before the step. Taken back from
-// another ledger (UndoStep.h), a record gets back only the fields the step changed.
+// another ledger (UndoStep.h), a record gets back only the fields the step changed where that ledger made it.
 
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -244,6 +245,16 @@ std::optional<LedgerDelta> takeBack(Ledger& ledger, const UUID& stepID, const St
     return delta;
 }
 
+// Whether two ledgers hold one step alike: it found the same records there and made the same ones (its id and its
+// date aside: a step made again may be dated otherwise where a newer one lies below it).
+bool madeAlike(const ChangeSet& here, const ChangeSet& there) {
+    if (&here == &there) return true;
+    return here.label == there.label && here.before == there.before && here.merchantsBefore == there.merchantsBefore &&
+           here.createdMerchantIDs == there.createdMerchantIDs && here.createdRuleIDs == there.createdRuleIDs &&
+           here.createdAIFilingKeys == there.createdAIFilingKeys && here.aiFilingsBefore == there.aiFilingsBefore &&
+           here.createdTransactionIDs == there.createdTransactionIDs;
+}
+
 template <class Record, class Map, class Key>
 StepImages::Images<Record> imagesOf(const Record& before, const Map& map, const Key& key) {
     const Record* current = map.find(key);
@@ -255,6 +266,19 @@ StepImages::Images<Record> imagesOf(const Record& before, const Map& map, const 
 std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) { return takeBack(ledger, stepID, nullptr); }
 
 std::optional<LedgerDelta> undoChangeElsewhere(Ledger& ledger, const UUID& stepID, const StepImages& images) {
+    if (images.step) {
+        // The step this ledger would take back: the newest under that id, as `takeBack` finds it.
+        std::shared_ptr<const ChangeSet> here;
+        for (std::size_t i = ledger.changes.size(); i-- > 0 && !here;) {
+            if (ledger.changes[i].id == stepID) here = ledger.changes.shared(i);
+        }
+        if (!here) return std::nullopt;
+        if (!madeAlike(*here, *images.step)) {
+            // Made otherwise here: what it changed is read here, from its own images.
+            const std::optional<StepImages> own = stepImages(ledger, stepID);
+            return takeBack(ledger, stepID, &*own);
+        }
+    }
     return takeBack(ledger, stepID, &images);
 }
 
@@ -263,6 +287,7 @@ std::optional<StepImages> stepImages(const Ledger& ledger, const UUID& stepID) {
         const ChangeSet& step = ledger.changes[i];
         if (step.id != stepID) continue;
         StepImages images;
+        images.step = ledger.changes.shared(i);
         images.transactions.reserve(step.before.size());
         for (const LedgerTransaction& saved : step.before)
             images.transactions.push_back(imagesOf(saved, ledger.transactions, saved.id));

@@ -108,6 +108,7 @@ enum class Change {
     categoryOfModelFiled,        // the list's "Set Spending Category" › Dining on row 131
     cornerBakeryRemembered,      // the detail's editor on row 100: "Corner Bakery" typed, Dining, remembered
     cornerBakery,                // the same, not remembered
+    cornerBakeryTransfer,        // "Corner Bakery" typed on row 100 again, kind transfer, not remembered
     cornerBakeryOnBookNook,      // "Corner Bakery" typed on row 110, Dining, not remembered
     categoryOfTaco,              // the list's "Set Spending Category" › Dining on row 100
     booksBudget,                 // a budget of 60 typed for Books (touches nothing else here)
@@ -129,6 +130,9 @@ enum class Change {
 struct Step {
     Change change;
     bool refused = false;
+    // Refused by a disk that fails one write and takes the next (else by one that refuses every write until given
+    // back).
+    bool once = false;
     // The refusals (counted from 0 in the order of the refused steps) named after this step, in order; absent: not
     // looked at.
     std::optional<QList<int>> named;
@@ -141,8 +145,9 @@ Q_DECLARE_METATYPE(Step)
 
 namespace {
 
-Step saved(Change change, QList<int> named) { return Step{change, false, std::move(named)}; }
-Step refused(Change change, QList<int> named) { return Step{change, true, std::move(named)}; }
+Step saved(Change change, QList<int> named) { return Step{change, false, false, std::move(named)}; }
+Step refused(Change change, QList<int> named) { return Step{change, true, false, std::move(named)}; }
+Step refusedOnce(Change change, QList<int> named) { return Step{change, true, true, std::move(named)}; }
 
 // The table's changes over one runtime, through the screens' controls.
 class Controls {
@@ -169,6 +174,10 @@ public:
             case Change::cornerBakeryOnBookNook:
                 controls_.detailFiling(numberedUUID(kBookNook), QStringLiteral("Corner Bakery"),
                                        TransactionKind::expense, dining, false);
+                break;
+            case Change::cornerBakeryTransfer:
+                controls_.detailFiling(numberedUUID(kTaco), QStringLiteral("Corner Bakery"), TransactionKind::transfer,
+                                       std::nullopt, false);
                 break;
             case Change::categoryOfTaco: controls_.listCategory({numberedUUID(kTaco)}, "Dining"); break;
             case Change::booksBudget: controls_.budget(numberedUUID(kBooks), "60"); break;
@@ -355,6 +364,22 @@ void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain_data() {
     QTest::newRow("Approve remembered, then Approve without Remember, Undo, then Approve remembered")
         << QList<Step>{refused(C::approveSuggestedRemembered, {0}), saved(C::approveSuggested, {0}),
                        saved(C::undo, {0}), saved(C::approveSuggestedRemembered, {})};
+    // Undo of a step a later save made otherwise over the refused change: the row's category is set first, then
+    // "Corner Bakery" remembered is filed on it (the merchant learns the row's bank text and files its sister rows),
+    // and the Undo of that is refused: there the row keeps only its category and the merchant is gone. Filed again as
+    // a transfer, the saved row changes only its kind and category, where the refused Undo would have left the row
+    // to be given a merchant too. The Undo of that filing takes back there what it changed there: the merchant it
+    // made goes with it, so once the remembered filing is undone as well, nothing of the refused Undo is lost.
+    for (const bool once : {false, true}) {
+        const auto refusedUndo = [once](QList<int> named) {
+            return once ? refusedOnce(C::undo, std::move(named)) : refused(C::undo, std::move(named));
+        };
+        QTest::addRow("a category, Corner Bakery remembered, Undo refused%s, the row filed as a transfer, Undo, Undo",
+                      once ? " by a write failing once" : "")
+            << QList<Step>{saved(C::categoryOfTaco, {}),      saved(C::cornerBakeryRemembered, {}),
+                           refusedUndo({0}),                  saved(C::cornerBakeryTransfer, {0}),
+                           saved(C::undo, {0}),               saved(C::undo, {})};
+    }
     // The same Approve asked again sets what the refused one set: a retry, which takes the failure away.
     QTest::newRow("Approve without Remember, then the same again, then Undo")
         << QList<Step>{refused(C::approveSuggested, {0}), saved(C::approveSuggested, {}), saved(C::undo, {})};
@@ -372,7 +397,14 @@ void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain() {
         const Step& step = steps[i];
         const QString before = runtime->errorMessage();
         const int revision = runtime->revision();
-        if (step.refused) {
+        if (step.refused && step.once) {
+            disk.failAt(1);
+            controls.make(step.change);
+            mossbridge::testing::waitForSaves(*runtime);
+            disk.disarm();
+            QCOMPARE(runtime->revision(), revision);
+            sentences << addedLine(before, runtime->errorMessage());
+        } else if (step.refused) {
             mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(step.change); });
             QCOMPARE(runtime->revision(), revision);
             sentences << addedLine(before, runtime->errorMessage());

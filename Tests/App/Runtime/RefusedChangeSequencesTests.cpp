@@ -5,7 +5,8 @@
 // The replay: for each refused change the test keeps its "other ledger", the ledger as it would be had the change been
 // saved. It starts as the ledger the change was refused on with the change made on it, and every later saved change is
 // made on it too, in order (an undo as the undo of the same step, taking back of each record only the members, as
-// seen, that the step changed where the undo was asked, and leaving what a refused change set there; where such a
+// seen, that the step changed where that ledger made it: where the undo was asked for a step of the ledger it
+// started as, there for one a save since recorded there; what a refused change set there stays; where such a
 // member holds a third value there, what that ledger holds is unknown and its refusal is named until dismissed). Each change is made there with the core's own
 // operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
 // differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
@@ -221,6 +222,9 @@ struct Tracked {
     // An undo made here could not tell what to leave (a field its step changed holds another change's value): what
     // this ledger would hold is unknown from then on.
     bool unknown = false;
+    // The ids of the steps the replay's own changes recorded here (not those of the ledger it started as): an undo of
+    // one takes back what that step changed here.
+    std::set<std::string> made{};
 };
 
 // Records the owners of the steps `after` holds that `before` did not.
@@ -985,13 +989,22 @@ private:
                 const std::string step = owner->second.back();
                 change.text = "undo of step " + step;
                 change.key = "undo " + step;
-                // What the step changed, read here: on another ledger the undo takes back only those fields.
+                // What the step changed, read here: on another ledger the undo takes back only those fields, unless
+                // the replay made the step there itself (a save made after a refusal), over what that ledger held:
+                // then what the step changed there, read there.
                 auto images = std::make_shared<const StepRecords>(stepRecords(ledger(), ledger().changes.back()));
                 change.apply = [step, images](Tracked& tracked) {
                     for (const auto& [id, stepOwners] : tracked.owners) {
                         if (std::find(stepOwners.begin(), stepOwners.end(), step) != stepOwners.end()) {
                             try {
-                                undoOnOther(tracked.ledger, *UUID::parse(id), *images);
+                                const ChangeSet* madeHere = nullptr;
+                                if (tracked.made.contains(id)) {
+                                    for (const ChangeSet& s : tracked.ledger.changes) {
+                                        if (s.id.text() == id) madeHere = &s;
+                                    }
+                                }
+                                const StepRecords own = madeHere ? stepRecords(tracked.ledger, *madeHere) : StepRecords();
+                                undoOnOther(tracked.ledger, *UUID::parse(id), madeHere ? own : *images);
                             } catch (const UndoCantBeTold&) {
                                 tracked.unknown = true;
                             }
@@ -1113,6 +1126,11 @@ private:
             return false;
         }
         ownNewSteps(tracked.ledger, made.ledger, made.owners, std::to_string(number));
+        std::map<std::string, int> old;
+        for (const ChangeSet& step : tracked.ledger.changes) ++old[step.id.text()];
+        for (const ChangeSet& step : made.ledger.changes) {
+            if (old[step.id.text()]-- <= 0) made.made.insert(step.id.text());
+        }
         tracked = std::move(made);
         return true;
     }
