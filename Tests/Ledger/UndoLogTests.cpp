@@ -182,7 +182,9 @@ TEST(UndoLogTests, ElsewhereTellsARowsNewMerchantByItsName) {
             ledger.transactions.put(filed(coffee, coffeeUnder, id(H::kDining)));
             ledger.transactions.put(filed(groceries, coffeeUnder == grove ? holly : grove, id(H::kGroceries)));
             ChangeSet step = Fixtures::changeSet(id(500), "Filed by the model", Fixtures::now(), {coffee, groceries});
-            step.createdMerchantIDs = {grove, holly};
+            // The step made alike in both ledgers (the same rows found, the same ids made), each id handed to
+            // another of the new merchants.
+            step.createdMerchantIDs = {one, two};
             ledger.record(step);
             return ledger;
         };
