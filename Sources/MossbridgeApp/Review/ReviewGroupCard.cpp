@@ -1,6 +1,7 @@
 #include "Review/ReviewGroupCard.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QEvent>
@@ -477,10 +478,16 @@ bool ReviewGroupCard::approveSuggestion() {
     if (isBusy() || held_) return false;
     approving_ = true;
     refresh();
+    // The suggestion the card shows is what is approved.
+    std::map<UUID, Suggestion> shown;
+    if (group_.suggestion) {
+        for (const UUID& id : group_.transactionIDs) shown.emplace(id, *group_.suggestion);
+    }
     LedgerEdit change("the approval of the suggestion for " + QString::fromStdString(group_.displayName),
                       QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
-                      [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now()](Ledger& ledger) {
-                          return ledger.approveSuggestions(ids, remember, now);
+                      [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now(),
+                       shown](Ledger& ledger) {
+                          return approveAsShown(ledger, ids, shown, remember, now);
                       });
     return runtime_.edit(std::move(change), this, [this](bool) {
         approving_ = false;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Records/ModelsJSON.h"
 #include "Store/LedgerStore.h"
 #include "Values/TextUtil.h"
 
@@ -14,120 +15,203 @@ namespace mossbridge {
 
 namespace {
 
-// A merchant as the user sees it: everything but its id, its learned bank texts as a set (the order they were learned
-// in shows nowhere).
-Merchant withoutID(Merchant merchant) {
+// --- The ledger as the user sees it ---------------------------------------------------------------------------------
+//
+// What a decision compares is what the screens show of each record, never an id the user can't see, the moment a
+// button was pressed, or the order of what a screen shows as a set:
+//  - a row (Transactions screen, detail pane): everything but its id, its import's batch and line, the
+//    fingerprint and count that match its bank line on a later import, and the bank's id of the line; whether it is
+//    paired or replaced, not by which row; its merchant by name; its corrections without their ids and moments, as a
+//    set; its split's parts without their ids. Rows are told apart by nothing else: the same bank line brought in by
+//    another file or batch is the same row, and the rows of two ledgers are alike when they are alike as a multiset;
+//  - an import (import history) by the rows it brought in: its file's name, its moment and its counts are the log of
+//    how they came, as the undo log is;
+//  - a merchant by its name (folded for case), its learned bank texts a set;
+//  - a category's budget by its category, whatever the budget's id;
+//  - the settings with the hidden notes, the built-in rules turned off and the payment services as sets, and an
+//    empty savings goal without a currency;
+//  - a rule without the moment it was made, a model's filing without the moment of its run;
+//  - every other record as it is stored; the undo log not at all.
+
+std::string textOf(const Json& json) { return dumpJSON(json); }
+
+// Sorted, each once.
+template <typename T>
+void asSet(std::vector<T>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+std::string merchantAsSeen(Merchant merchant) {
     merchant.id = UUID{};
-    std::sort(merchant.keys.begin(), merchant.keys.end());
-    merchant.keys.erase(std::unique(merchant.keys.begin(), merchant.keys.end()), merchant.keys.end());
-    return merchant;
+    asSet(merchant.keys);
+    return textOf(toJSON(merchant));
 }
 
-// The settings record as the user sees it: an empty savings goal has no currency (no screen shows one).
-std::optional<std::string> settingsAsSeen(const Ledger& ledger, const RecordID& id) {
-    if (ledger.settings->monthlySavingsGoal || !ledger.settings->monthlySavingsGoalCurrency)
-        return storedRecordText(ledger, RecordKind::settings, id);
-    Ledger seen = ledger;
-    seen.settings.update([](LedgerSettings& settings) { settings.monthlySavingsGoalCurrency.reset(); });
-    return storedRecordText(seen, RecordKind::settings, id);
+std::string settingsAsSeen(LedgerSettings settings) {
+    asSet(settings.dismissedNotes);
+    asSet(settings.disabledBuiltInRules);
+    asSet(settings.paymentServices);
+    if (!settings.monthlySavingsGoal) settings.monthlySavingsGoalCurrency.reset();
+    return textOf(toJSON(settings));
 }
 
-bool merchantBefore(const Merchant& a, const Merchant& b) {
-    if (a.name != b.name) return a.name < b.name;
-    return a.keys < b.keys;
+// A stored record without the field that holds a moment.
+std::optional<std::string> withoutMoment(const Ledger& ledger, RecordKind kind, const RecordID& id, const char* field) {
+    std::optional<std::string> stored = storedRecordText(ledger, kind, id);
+    if (!stored) return stored;
+    Json json = parseJSON(*stored);
+    if (json.is_object()) json.erase(field);
+    return textOf(json);
 }
 
-// An import as the user sees it: one that brought no row in (every row of its file already saved) leaves nothing
-// that is lost when it is not there.
-std::optional<std::string> batchAsSeen(const Ledger& ledger, const RecordID& id) {
-    if (!id.isUUID()) return storedRecordText(ledger, RecordKind::batch, id);
-    for (const ImportBatch& batch : ledger.batches) {
-        if (batch.id != id.uuid()) continue;
-        const ImportCounts& counts = batch.counts;
-        if (counts.imported + counts.replacedPending + counts.forcedDuplicates == 0) return std::nullopt;
-        return storedRecordText(ledger, RecordKind::batch, id);
-    }
-    return std::nullopt;
-}
-
-// What one ledger holds under the names the user knows records by, read once a decision first asks.
-class ViewIndex {
+// What one ledger shows of its records, read as a decision asks.
+class LedgerAsSeen {
 public:
-    explicit ViewIndex(const Ledger& ledger) : ledger_(ledger) {}
+    explicit LedgerAsSeen(const Ledger& ledger) : ledger_(ledger) {}
 
-    // The merchants whose name folds to `key`, ids left out, in a fixed order.
-    std::vector<Merchant> merchantsNamed(const std::string& key) {
+    // The record, or the records the user knows by one name, as the user sees them: equal texts in two ledgers
+    // exactly where the user sees the same; none where there is nothing to see.
+    std::optional<std::string> text(const RecordView& view) {
+        switch (view.kind) {
+            case RecordKind::change:
+            case RecordKind::batch:
+                return std::nullopt;
+            case RecordKind::transaction: {
+                const LedgerTransaction* row = ledger_.transaction(view.key.uuid());
+                if (!row) return std::nullopt;
+                return rowText(*row);
+            }
+            case RecordKind::merchant:
+                return merchantsNamed(view.key.plainText());
+            case RecordKind::budget:
+                return budgetsOf(view.key.uuid());
+            case RecordKind::settings:
+                return settingsAsSeen(*ledger_.settings);
+            case RecordKind::rule:
+                return withoutMoment(ledger_, view.kind, view.key, "createdAt");
+            case RecordKind::aiFiling:
+                return withoutMoment(ledger_, view.kind, view.key, "date");
+            default:
+                return storedRecordText(ledger_, view.kind, view.key);
+        }
+    }
+
+    // A row as the user sees it.
+    std::string rowText(const LedgerTransaction& row) const {
+        LedgerTransaction seen = row;
+        seen.id = UUID{};
+        seen.batchID.reset();
+        seen.sourceLine = 0;
+        seen.fingerprint.clear();
+        seen.occurrence = 0;
+        seen.externalID = std::nullopt;
+        if (seen.transferPairID) seen.transferPairID = UUID{};
+        if (seen.supersededBy) seen.supersededBy = UUID{};
+        std::string revisions;
+        if (seen.revisions) {
+            std::vector<std::string> each;
+            for (TransactionRevision revision : *seen.revisions) {
+                revision.id = UUID{};
+                revision.changedAt = Date{};
+                each.push_back(textOf(toJSON(revision)));
+            }
+            std::sort(each.begin(), each.end());
+            for (const std::string& text : each) revisions += text + '\x1f';
+            seen.revisions = std::nullopt;
+        }
+        if (seen.splits) {
+            std::vector<TransactionSplit> parts = *seen.splits;
+            for (TransactionSplit& part : parts) part.id = UUID{};
+            seen.splits = std::move(parts);
+        }
+        std::string merchant;
+        if (seen.merchantID) {
+            const Merchant* filed = ledger_.merchant(*seen.merchantID);
+            merchant = filed ? "\x1e" + filed->name : "\x1d";
+            seen.merchantID.reset();
+        }
+        return textOf(toJSON(seen)) + '\x1e' + merchant + '\x1e' + revisions;
+    }
+
+    const Ledger& ledger() const { return ledger_; }
+
+private:
+    // The merchants whose name folds to `key`, in a fixed order.
+    std::string merchantsNamed(const std::string& key) {
         if (!merchantsByName_) {
             merchantsByName_.emplace();
+            std::map<std::string, std::vector<std::string>> named;
             for (const Merchant& merchant : ledger_.merchants)
-                (*merchantsByName_)[TextUtil::caselessKey(merchant.name)].push_back(withoutID(merchant));
-            for (auto& [name, merchants] : *merchantsByName_) std::sort(merchants.begin(), merchants.end(), merchantBefore);
+                named[TextUtil::caselessKey(merchant.name)].push_back(merchantAsSeen(merchant));
+            for (auto& [name, merchants] : named) {
+                std::sort(merchants.begin(), merchants.end());
+                std::string text;
+                for (const std::string& merchant : merchants) text += merchant + '\x1f';
+                (*merchantsByName_)[name] = std::move(text);
+            }
         }
         const auto found = merchantsByName_->find(key);
-        return found == merchantsByName_->end() ? std::vector<Merchant>() : found->second;
+        return found == merchantsByName_->end() ? std::string() : found->second;
     }
     // The monthly amounts budgeted for the category, whatever the budgets' ids.
-    std::vector<Cents> budgetsOf(const UUID& categoryID) const {
+    std::string budgetsOf(const UUID& categoryID) const {
         std::vector<Cents> amounts;
         for (const Budget& budget : ledger_.budgets) {
             if (budget.categoryID == categoryID) amounts.push_back(budget.monthlyAmount);
         }
         std::sort(amounts.begin(), amounts.end());
-        return amounts;
+        std::string text;
+        for (Cents amount : amounts) text += std::to_string(amount) + ',';
+        return text;
     }
-    const Ledger& ledger() const { return ledger_; }
 
-private:
     const Ledger& ledger_;
-    std::optional<std::map<std::string, std::vector<Merchant>>> merchantsByName_;
+    std::optional<std::map<std::string, std::string>> merchantsByName_;
 };
 
-// A row as the user sees it: its corrections' history without the ids no screen shows (the same correction made
-// over a row corrected otherwise draws another).
-LedgerTransaction withoutRevisionIDs(LedgerTransaction transaction) {
-    if (transaction.revisions) {
-        std::vector<TransactionRevision> revisions = *transaction.revisions;
-        for (TransactionRevision& revision : revisions) revision.id = UUID{};
-        transaction.revisions = std::move(revisions);
+bool sameView(LedgerAsSeen& a, LedgerAsSeen& b, const RecordView& view) {
+    if (view.kind == RecordKind::transaction) {
+        // Most rows a decision reads are the same record in both ledgers, filed under the same merchant.
+        const LedgerTransaction* one = a.ledger().transaction(view.key.uuid());
+        const LedgerTransaction* other = b.ledger().transaction(view.key.uuid());
+        if (!one || !other) return !one && !other;
+        if (*one == *other) {
+            if (!one->merchantID) return true;
+            const Merchant* merchant = a.ledger().merchant(*one->merchantID);
+            const Merchant* otherMerchant = b.ledger().merchant(*one->merchantID);
+            if (merchant && otherMerchant && merchant->name == otherMerchant->name) return true;
+        }
+        return a.rowText(*one) == b.rowText(*other);
     }
-    return transaction;
+    return a.text(view) == b.text(view);
 }
 
-bool sameTransaction(const Ledger& a, const Ledger& b, const UUID& id) {
-    const LedgerTransaction* one = a.transaction(id);
-    const LedgerTransaction* other = b.transaction(id);
-    if (!one || !other) return !one && !other;
-    if (*one == *other) return true;
-    LedgerTransaction seen = withoutRevisionIDs(*one);
-    LedgerTransaction otherSeen = withoutRevisionIDs(*other);
-    if (seen.merchantID != otherSeen.merchantID) {
-        // Filed under merchants of different ids: the same row when the merchants bear the same name.
-        const Merchant* merchant = a.merchant(one->merchantID);
-        const Merchant* otherMerchant = b.merchant(other->merchantID);
-        if (!merchant || !otherMerchant || merchant->name != otherMerchant->name) return false;
-        otherSeen.merchantID = seen.merchantID;
+// Whether the rows that differ by id are alike as a multiset: the rows of two ledgers are then alike as the user sees
+// them, whichever ids they bear (the rows of the same ids elsewhere being alike). False where anything else differs.
+bool rowsAlike(LedgerAsSeen& a, LedgerAsSeen& b, const RecordViews& differing) {
+    if (differing.empty()) return true;
+    if (differing.begin()->kind != RecordKind::transaction || differing.rbegin()->kind != RecordKind::transaction)
+        return false;
+    // Counted first: a refused import of thousands of rows is told by their number alone.
+    std::size_t inA = 0;
+    std::size_t inB = 0;
+    for (const RecordView& view : differing) {
+        inA += a.ledger().transaction(view.key.uuid()) != nullptr;
+        inB += b.ledger().transaction(view.key.uuid()) != nullptr;
     }
-    return seen == otherSeen;
-}
-
-bool sameView(ViewIndex& a, ViewIndex& b, const RecordView& view) {
-    switch (view.kind) {
-        case RecordKind::change:
-            return true;
-        case RecordKind::transaction:
-            return sameTransaction(a.ledger(), b.ledger(), view.key.uuid());
-        case RecordKind::merchant:
-            return a.merchantsNamed(view.key.plainText()) == b.merchantsNamed(view.key.plainText());
-        case RecordKind::budget:
-            return a.budgetsOf(view.key.uuid()) == b.budgetsOf(view.key.uuid());
-        case RecordKind::batch:
-            return batchAsSeen(a.ledger(), view.key) == batchAsSeen(b.ledger(), view.key);
-        case RecordKind::settings:
-            return settingsAsSeen(a.ledger(), view.key) == settingsAsSeen(b.ledger(), view.key);
-        default:
-            return storedRecordText(a.ledger(), view.kind, view.key) ==
-                   storedRecordText(b.ledger(), view.kind, view.key);
+    if (inA != inB) return false;
+    std::vector<std::string> rowsA;
+    std::vector<std::string> rowsB;
+    rowsA.reserve(inA);
+    rowsB.reserve(inB);
+    for (const RecordView& view : differing) {
+        if (const LedgerTransaction* row = a.ledger().transaction(view.key.uuid())) rowsA.push_back(a.rowText(*row));
+        if (const LedgerTransaction* row = b.ledger().transaction(view.key.uuid())) rowsB.push_back(b.rowText(*row));
     }
+    std::sort(rowsA.begin(), rowsA.end());
+    std::sort(rowsB.begin(), rowsB.end());
+    return rowsA == rowsB;
 }
 
 const Budget* budgetWithID(const Ledger& ledger, const UUID& id) {
@@ -195,9 +279,13 @@ RecordViews touchedViews(const Ledger& before, const Ledger& after, const Ledger
 }
 
 bool sameView(const Ledger& a, const Ledger& b, const RecordView& view) {
-    ViewIndex one(a);
-    ViewIndex other(b);
+    LedgerAsSeen one(a);
+    LedgerAsSeen other(b);
     return sameView(one, other, view);
+}
+
+std::optional<std::string> asSeen(const Ledger& ledger, const RecordView& view) {
+    return LedgerAsSeen(ledger).text(view);
 }
 
 LedgerDelta ReplayableChange::makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps) const {
@@ -211,11 +299,12 @@ LedgerDelta ReplayableChange::makeOn(Ledger& ledger, const std::map<UUID, UUID>&
 std::shared_ptr<const OtherLedger> otherLedgerOf(const Ledger& before, const Ledger& after, const LedgerDelta& delta) {
     auto other = std::make_shared<OtherLedger>();
     other->ledger = after;
-    ViewIndex saved(before);
-    ViewIndex refused(after);
+    LedgerAsSeen saved(before);
+    LedgerAsSeen refused(after);
     for (const RecordView& view : touchedViews(before, after, delta)) {
         if (!sameView(saved, refused, view)) other->differing.insert(view);
     }
+    other->rowsAlike = rowsAlike(saved, refused, other->differing);
     return other;
 }
 
@@ -253,8 +342,8 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
     RecordViews checked = touchedViews(before, after, delta);
     checked.merge(touchedViews(other->ledger, next->ledger, otherDelta));
     next->differing = other->differing;
-    ViewIndex savedView(after);
-    ViewIndex otherView(next->ledger);
+    LedgerAsSeen savedView(after);
+    LedgerAsSeen otherView(next->ledger);
     for (const RecordView& view : checked) {
         if (sameView(savedView, otherView, view)) {
             next->differing.erase(view);
@@ -280,6 +369,7 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             }
         }
     }
+    next->rowsAlike = rowsAlike(savedView, otherView, next->differing);
     return next;
 }
 
@@ -302,6 +392,27 @@ bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger
         }
     }
     return true;
+}
+
+LedgerDelta approveAsShown(Ledger& ledger, const std::vector<UUID>& ids, const std::map<UUID, Suggestion>& shown,
+                           bool remember, Date now) {
+    if (replayingChange()) {
+        for (const UUID& id : ids) {
+            const auto suggestion = shown.find(id);
+            const LedgerTransaction* row = ledger.transaction(id);
+            if (suggestion == shown.end() || !row || row->suggestion) continue;
+            const Suggestion& was = suggestion->second;
+            const Merchant* merchant = row->merchantID ? ledger.merchant(*row->merchantID) : nullptr;
+            const bool filedAsShown =
+                row->kind == was.kind && row->categoryID == was.categoryID &&
+                (was.merchantName ? merchant && TextUtil::caselessKey(merchant->name) ==
+                                                    TextUtil::caselessKey(TextUtil::trimSpaces(*was.merchantName))
+                                  : !merchant);
+            if (!filedAsShown) continue;
+            ledger.transactions.update(id, [&was](LedgerTransaction& approved) { approved.suggestion = was; });
+        }
+    }
+    return ledger.approveSuggestions(ids, remember, now);
 }
 
 }  // namespace mossbridge

@@ -12,12 +12,12 @@
 //     change set on the same records stays: Ledger/UndoStep.h; where a field holds a third value the undo throws
 //     there, and the refusal is `stuck`).
 //     Nothing is copied that a change does not write: the two ledgers share every record neither touched.
-//  2. `differing` holds exactly the records, as the user sees them, where the other ledger and the ledger as saved
-//     differ: a merchant is its name (its learned bank texts a set, in whatever order they were learned), a category's
-//     budget is its category's whatever its id, a row's merchant is that merchant's name and its corrections are told
-//     without their ids, an empty savings goal has no currency, an import that brought no row in is as none, and the
-//     undo log is not compared. A save checks again only the records it touched in either.
-//  3. Nothing of the change is lost exactly when `differing` is empty; a later save that can't be made on the other
+//  2. `differing` holds exactly the records where the other ledger and the ledger as saved differ as the user sees them
+//     (`asSeen`: what a screen shows of a record, never an id, the moment a button was pressed, or the order of what
+//     is shown as a set), and `rowsAlike` whether the rows among them are alike as a multiset, whatever their ids (the
+//     same bank line brought in by another file is the same row). A save checks again only the records it touched in
+//     either.
+//  3. Nothing of the change is lost exactly when `differing` is empty or holds only rows alike as a multiset; a later save that can't be made on the other
 //     ledger (it throws there, or its body can't be made again) leaves the refusal `stuck`: it is named until the user
 //     dismisses it.
 //  4. A later change refused in its turn is made on no other ledger.
@@ -30,7 +30,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Ledger/Ledger.h"
 #include "Ledger/LedgerDelta.h"
@@ -38,8 +41,8 @@
 
 namespace mossbridge {
 
-// One record as the user tells it from another: its kind and what names it (its id; a merchant's name folded for
-// case; a budget's category).
+// One record as a decision keeps it: its kind and what names it (its id; a merchant's name folded for case; a
+// budget's category). Rows are kept by id, but told apart only by what they show (see `OtherLedger::rowsAlike`).
 struct RecordView {
     RecordKind kind = RecordKind::settings;
     RecordID key = RecordID(UUID{});
@@ -54,7 +57,10 @@ using RecordViews = std::set<RecordView>;
 
 // The records as the user sees them that `delta` touched in `before` or `after` (the ledgers around it).
 RecordViews touchedViews(const Ledger& before, const Ledger& after, const LedgerDelta& delta);
-// Whether the user sees the record the same in both ledgers (absent in both counts as the same).
+// The record (or the records the user knows by one name) as the user sees it in `ledger`: texts equal in two ledgers
+// exactly where the user sees the same; none where nothing shows (absent, the undo log, an import's own record).
+std::optional<std::string> asSeen(const Ledger& ledger, const RecordView& view);
+// Whether the user sees the record the same in both ledgers (absent in both counts as the same): `asSeen` alike.
 bool sameView(const Ledger& a, const Ledger& b, const RecordView& view);
 
 // A change as a decision makes it again: its body and the ids and times it drew the first time.
@@ -75,12 +81,14 @@ struct ReplayableChange {
 struct OtherLedger {
     Ledger ledger;
     RecordViews differing;
+    // `differing` holds only rows, and they are the same rows as the user sees them, borne under other ids.
+    bool rowsAlike = true;
     // A save since could not be made on it: what it would hold is unknown, so the refusal stays named.
     bool stuck = false;
     // The undo steps saves recorded in the ledger as saved, and those the same saves recorded here under other ids.
     std::map<UUID, UUID> steps;
 
-    bool losesNothing() const { return !stuck && differing.empty(); }
+    bool losesNothing() const { return !stuck && (differing.empty() || rowsAlike); }
 };
 
 // A refused change and its other ledger.
@@ -104,5 +112,12 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
 // a refused one would set is its retry; one that sets anything else (another input: "Remember" off where it was on,
 // another merchant typed) is another change, whatever screen or key it shares. False when `tried` can't be made there.
 bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta);
+
+// "Approve" of the suggestions a screen showed on the rows `ids` when it was pressed (`shown`, by row): the ledger's
+// approval of them. Made again on a refused change's other ledger, a row there already filed as its suggestion said
+// (an approval refused) is approved again as it was shown, so that "Remember" teaches its merchant there too, as it
+// did in the ledger as saved; a row filed otherwise there is left as it is.
+LedgerDelta approveAsShown(Ledger& ledger, const std::vector<UUID>& ids, const std::map<UUID, Suggestion>& shown,
+                           bool remember, Date now);
 
 }  // namespace mossbridge

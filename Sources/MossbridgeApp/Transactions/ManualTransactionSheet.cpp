@@ -341,7 +341,7 @@ void ManualTransactionSheet::save() {
 // --- New cash wallet ---
 
 NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
-    : EntrySheet(runtime, "New cash wallet", parent) {
+    : EntrySheet(runtime, "New cash wallet", parent), currency_(runtime.ledger().settings->reportCurrency) {
     setObjectName("newCashWalletSheet");
     auto* form = new QFormLayout;
     name_ = new QLineEdit("Cash wallet", this);
@@ -359,9 +359,11 @@ NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
     form->addRow("Cash already on hand (optional)", opening_);
     form->addRow("Opening date (YYYY-MM-DD)", date_);
     body()->addLayout(form);
-    body()->addWidget(new Caption("Existing cash starts the wallet balance; it does not add income. Currency: " +
-                                       qt(runtime.ledger().settings->reportCurrency) + ".",
-                                   this));
+    // The wallet is made in the currency named here, whatever the report currency is when "Create Wallet" is pressed:
+    // what the sheet shows is what its save makes, and pressed again after a refusal it makes the same wallet.
+    body()->addWidget(
+        new Caption("Existing cash starts the wallet balance; it does not add income. Currency: " + qt(currency_) + ".",
+                    this));
     body()->addStretch(1);
     finish(QString(), "Create Wallet");
     date_->setText(qt(runtime.today().iso()));
@@ -380,8 +382,8 @@ void NewCashWalletSheet::save() {
     const Date now = runtime().now();
     // The wallet's id is drawn by the body, so that "Create Wallet" pressed again after a refusal makes the very
     // wallet the refused try would have made.
-    commit("the new cash wallet", [name, user, date = *date, opening, now](Ledger& ledger) {
-        const Account wallet(UUID::random(), name, user, AccountType::cash, ledger.settings->reportCurrency,
+    commit("the new cash wallet", [name, user, date = *date, opening, now, currency = currency_](Ledger& ledger) {
+        const Account wallet(UUID::random(), name, user, AccountType::cash, currency,
                              std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt, false, {});
         // Made again over a ledger that holds the wallet already (its refused try's), it adds no second opening.
         const bool madeBefore = ledger.account(wallet.id) != nullptr;

@@ -99,6 +99,8 @@ public:
     QComboBox* userPicker() const { return user_; }
     QLineEdit* openingField() const { return opening_; }
     QLineEdit* dateField() const { return date_; }
+    // The currency the sheet names, and the new wallet's: the report currency when the sheet opened.
+    const std::string& currency() const { return currency_; }
     void save() override;
 
 private:
@@ -106,6 +108,7 @@ private:
     QComboBox* user_;
     QLineEdit* opening_;
     QLineEdit* date_;
+    std::string currency_;
 };
 
 }  // namespace mossbridge

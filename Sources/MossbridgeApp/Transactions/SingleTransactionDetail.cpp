@@ -1,5 +1,7 @@
 #include "Transactions/SingleTransactionDetail.h"
 
+#include <map>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -489,8 +491,13 @@ void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
+    // The suggestion the pane shows is what is approved.
+    std::map<UUID, Suggestion> shown;
+    if (transaction_.suggestion) shown.emplace(id, *transaction_.suggestion);
     LedgerEdit approval("the approval", DetailWrites::key(id, DetailWrite::approval),
-                        [id, remember, now](Ledger& ledger) { return ledger.approveSuggestions({id}, remember, now); });
+                        [id, remember, now, shown](Ledger& ledger) {
+                            return approveAsShown(ledger, {id}, shown, remember, now);
+                        });
     // Remembered, it files the merchant's other transactions again: away from the window.
     approval.away = remember;
     writes().start(id, DetailWrite::approval, [remember](WaitingWrites& w) { w.approval = remember; },

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Ledger/MoneyEntries.h"
+#include "Values/ChangeScript.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -52,7 +53,8 @@ LedgerDelta Ledger::correctTransaction(const UUID& id, LocalDate date, Cents amo
 
     TransactionRevision revision;
     revision.id = UUID::random();
-    revision.changedAt = now;
+    // The moment of the press as the change drew it: the same correction saved again after a refusal is that one.
+    revision.changedAt = scriptedNow(now);
     revision.before = oldDetails;
     revision.after = TransactionDetails{date, amount, std::move(text)};
     revision.reason = std::string(reason);

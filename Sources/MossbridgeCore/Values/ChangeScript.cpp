@@ -29,6 +29,8 @@ double scriptedNow(double current) {
     return current;
 }
 
+Date scriptedNow(Date current) { return Date{scriptedNow(current.secondsSinceReferenceDate)}; }
+
 bool replayingChange() { return scriptInUse && scriptInUse->replay; }
 
 UUID scriptedStep(const UUID& stepID) {

@@ -5,7 +5,8 @@
 //
 // What a script keeps true:
 //  1. While in use on a thread, ids come from its `ids` (see UUIDScript) and times from its `times`: first the ones it
-//     holds, in order, then fresh ones, which it keeps.
+//     holds, in order, then fresh ones, which it keeps. A body reads every moment it writes into a record through
+//     `scriptedNow`, never a time its screen captured before it ran.
 //  2. Only the thread that put it in use is affected, and only until that use ends; uses nest, the innermost wins.
 //  3. `replay` marks a run that makes the change again after its first run: a body leaves what it tells its caller
 //     (a count, the outcome it read) only when `replayingChange()` is false.
@@ -17,6 +18,7 @@
 #include <map>
 #include <vector>
 
+#include "Values/LocalDate.h"
 #include "Values/UUID.h"
 
 namespace mossbridge {
@@ -45,6 +47,9 @@ struct ChangeScript {
 // "Now" as a change reads it, in seconds: while a script is in use on this thread, the next time it holds, else
 // `current`, which the script then keeps; `current` when none is in use.
 double scriptedNow(double current);
+// The same for a `Date`: what a record keeps as the moment of a change (a correction's date) is read through here, so
+// that the same button pressed again, as the retry of a refused press, makes the very record that press would have.
+Date scriptedNow(Date current);
 // True while the script in use on this thread makes a change again.
 bool replayingChange();
 // The undo step that stands for `stepID` in the ledger the change in use is made on (see `ChangeScript::steps`).

@@ -272,6 +272,8 @@ private slots:
     void anEntryTheLedgerRefusesIsTheSheetsAlone();
     void aModelRunsRefusalGoesOnceWhatItWouldSetIsSet_data();
     void aModelRunsRefusalGoesOnceWhatItWouldSetIsSet();
+    void aRefusalGoesOnceTheLedgerShowsAllOfIt_data();
+    void aRefusalGoesOnceTheLedgerShowsAllOfIt();
 };
 
 void RefusedChangeCasesTests::theBarNamesWhatASaveHasNotSetAgain_data() {
@@ -521,7 +523,7 @@ public:
         return counted;
     }
 
-private:
+    // The bank files and the Import screen, for the cases after the table too.
     QString first() const { return bankFile("Chase1234.csv",
                                             "DEBIT,03/12/2026,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
                                             "DEBIT,03/13/2026,HILLTOP HARDWARE,-31.00,DEBIT_CARD,69.00,,\n"); }
@@ -557,7 +559,10 @@ private:
         QVERIFY(idle());
         mossbridge::testing::waitForSaves(runtime_);
     }
+    mossbridge::testing::ChangeControls& detail() { return detail_; }
+    Controls& table() { return table_; }
 
+private:
     void backUp() {
         std::unique_ptr<QWidget> section(groups_->dataSection());
         auto* button = section->findChild<QPushButton*>("backUpNow");
@@ -762,7 +767,8 @@ void RefusedChangeCasesTests::aChangeRefusedTwiceIsNamedOnce() {
 }
 
 // Two changes that share a screen's key but set different things, both refused, are two refusals: neither is the
-// other's retry. The one saved after all takes only its own away.
+// other's retry. The one saved after all takes only its own away: the approval without "Remember" saved leaves what
+// "Remember" would have taught lost. (Saved with "Remember", it would have left nothing of either lost.)
 void RefusedChangeCasesTests::twoChangesUnderOneKeyAreTwoRefusals() {
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
@@ -777,9 +783,9 @@ void RefusedChangeCasesTests::twoChangesUnderOneKeyAreTwoRefusals() {
     mossbridge::testing::refusing(disk, *runtime, [&] { controls.make(Change::approveSuggestedRemembered); });
     QCOMPARE(runtime->unsavedChangeCount(), 2);
     const int revision = runtime->revision();
-    controls.make(Change::approveSuggestedRemembered);
+    controls.make(Change::approveSuggested);
     QCOMPARE(runtime->revision(), revision + 1);
-    // Its retry saved, the approval with "Remember" goes; the one without it is not what was saved.
+    // Its retry saved, the approval without "Remember" goes; the one with it is not what was saved.
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     QVERIFY2(!runtime->errorMessage().endsWith(" changes)"), qPrintable(runtime->errorMessage()));
 }
@@ -916,6 +922,177 @@ void RefusedChangeCasesTests::aModelRunsRefusalGoesOnceWhatItWouldSetIsSet() {
     QCOMPARE(runtime->revision(), revision + 1);
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->unsavedChangeCount(), 0);
+}
+
+// --- Refusals whose every record a later save shows, told as the user sees them ------------------------------------
+// Each case refuses a change, then saves others that leave the ledger showing all of it: what a screen shows of a
+// record, not its id, the moment a button was pressed or the order of a set, tells the refusal gone. Each runs with a
+// disk that refuses once and with one that refuses until given back, and a change with a safety backup first is
+// refused at the backup and at its save.
+
+namespace {
+
+enum class Shown {
+    hideLargeExpense,      // the report notes panel: "Don't Show Again" of the large expense note
+    hideMissingMonth,      // the same of the missing month note
+    importFirst,           // the Import screen: F, the card's file of two charges
+    importFirstCopy,       // F's very bytes under another file name
+    importSecond,          // G, another file of one charge
+    importFirstAndSecond,  // F and G dropped at once
+    importThree,           // G, F and H (a third file) dropped at once
+    correction,            // the correction sheet of row 100: -27.50 with its reason, "Save Correction" (kept open)
+    fiveSecondsPass,       // the clock moves on; nothing is asked
+    approve,               // the detail pane's "Approve" of row 130's suggestion
+    approveRemembered,     // the same with "Remember for similar transactions"
+    createWallet,          // "Create Wallet" of one new cash wallet sheet, with opening cash, kept open
+    euros,                 // the reports' currency picker: EUR
+};
+
+struct ShownStep {
+    Shown what;
+    bool refused = false;
+    std::optional<QList<int>> named;
+};
+
+ShownStep takes(Shown what, QList<int> named) { return ShownStep{what, false, std::move(named)}; }
+ShownStep refuses(Shown what, QList<int> named) { return ShownStep{what, true, std::move(named)}; }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ShownStep)
+
+void RefusedChangeCasesTests::aRefusalGoesOnceTheLedgerShowsAllOfIt_data() {
+    QTest::addColumn<QList<ShownStep>>("steps");
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<bool>("atSave");  // refused at its save, its safety backup made
+    using S = Shown;
+    struct Case {
+        const char* name;
+        QList<ShownStep> steps;
+        bool backupFirst;
+    };
+    const Case cases[] = {
+        // Hidden notes are a set: hidden again after another, the first is hidden as it would have been.
+        {"a note hidden, another hidden, the first hidden again",
+         {refuses(S::hideLargeExpense, {0}), takes(S::hideMissingMonth, {0}), takes(S::hideLargeExpense, {})}, false},
+        // An import's rows are its bank lines, whichever file or batch brought them in.
+        {"F, then F and G at once", {refuses(S::importFirst, {0}), takes(S::importFirstAndSecond, {})}, true},
+        {"F, then F's bytes under another name", {refuses(S::importFirst, {0}), takes(S::importFirstCopy, {})}, true},
+        {"F and G, then G, F and H at once",
+         {refuses(S::importFirstAndSecond, {0}), takes(S::importThree, {})}, true},
+        {"F and G, then F, then G",
+         {refuses(S::importFirstAndSecond, {0}), takes(S::importFirst, {0}), takes(S::importSecond, {})}, true},
+        {"F and G, then F alone", {refuses(S::importFirstAndSecond, {0}), takes(S::importFirst, {0})}, true},
+        // Pressed again later with nothing changed, the correction is the one refused, whatever the moment.
+        {"a correction, then Save Correction again five seconds later",
+         {refuses(S::correction, {0}), takes(S::fiveSecondsPass, {0}), takes(S::correction, {})}, true},
+        // Approved with "Remember", the row is filed as the refused approval would have filed it, and more.
+        {"Approve, then Approve remembered", {refuses(S::approve, {0}), takes(S::approveRemembered, {})}, false},
+        {"Approve remembered, then Approve", {refuses(S::approveRemembered, {0}), takes(S::approve, {0})}, false},
+        // The wallet is made in the currency its sheet names, whatever the report currency is by the second press.
+        {"Create Wallet, the report currency changed, Create Wallet again",
+         {refuses(S::createWallet, {0}), takes(S::euros, {0}), takes(S::createWallet, {})}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool sticky : {false, true}) {
+            for (const bool atSave : {false, true}) {
+                if (atSave && !c.backupFirst) continue;
+                QTest::addRow("%s (refused %s%s)", c.name, sticky ? "until the disk is back" : "once",
+                              atSave ? ", at the save" : "")
+                    << c.steps << sticky << atSave;
+            }
+        }
+    }
+}
+
+void RefusedChangeCasesTests::aRefusalGoesOnceTheLedgerShowsAllOfIt() {
+    QFETCH(QList<ShownStep>, steps);
+    QFETCH(bool, sticky);
+    QFETCH(bool, atSave);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(casesHousehold());
+    MoreControls controls(*runtime, fixture.folder(), disk);
+    Controls& table = controls.table();
+    const auto copyOfFirst = [&]() -> QString {
+        const QString path = fixture.folder() + "/inbox/Chase1234 copy.csv";
+        if (!QFile::exists(path)) QFile::copy(controls.first(), path);
+        return path;
+    };
+    const QString third = controls.bankFile("Chase1234-may.csv",
+                                            "DEBIT,03/15/2026,LANTERN BOOKS,-12.00,DEBIT_CARD,49.75,,\n");
+    const auto make = [&](Shown what) {
+        using Acknowledgement = DataNote::Acknowledgement;
+        switch (what) {
+            case Shown::hideLargeExpense: controls.detail().answerNotes({Acknowledgement::dismiss("large-expense:2026-02")}); break;
+            case Shown::hideMissingMonth: controls.detail().answerNotes({Acknowledgement::dismiss("missing-month:2026-01")}); break;
+            case Shown::importFirst: controls.importFiles({controls.first()}); break;
+            case Shown::importFirstCopy: controls.importFiles({copyOfFirst()}); break;
+            case Shown::importSecond: controls.importFiles({controls.second()}); break;
+            case Shown::importFirstAndSecond: controls.importFiles({controls.first(), controls.second()}); break;
+            case Shown::importThree: controls.importFiles({controls.second(), controls.first(), third}); break;
+            case Shown::correction: table.make(Change::correctionOfTaco); break;
+            case Shown::fiveSecondsPass: fixture.advance(5); break;
+            case Shown::approve: table.make(Change::approveSuggested); break;
+            case Shown::approveRemembered: table.make(Change::approveSuggestedRemembered); break;
+            case Shown::createWallet: table.make(Change::createWallet); break;
+            case Shown::euros: table.make(Change::euros); break;
+        }
+    };
+
+    QStringList sentences;  // of each refusal, in order
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const ShownStep& step = steps[i];
+        const int revision = runtime->revision();
+        QStringList told;
+        const QMetaObject::Connection telling = connect(runtime.get(), &LedgerRuntime::writeFailed, this,
+                                                        [&told](const QString& sentence) { told << sentence; });
+        if (step.refused) {
+            const std::int64_t backup = atSave ? controls.backupOperations() : 0;
+            disk.failAt(backup + 1, sticky);
+            make(step.what);
+            mossbridge::testing::waitForSaves(*runtime);
+            disk.disarm();
+        } else {
+            make(step.what);
+        }
+        disconnect(telling);
+        if (QTest::currentTestFailed()) return;
+        const QString where = QString("after step %1: %2").arg(i).arg(runtime->errorMessage());
+        if (step.refused) {
+            QVERIFY2(told.size() == 1, qPrintable(QString("%1 failures told ").arg(told.size()) + where));
+            QCOMPARE(runtime->revision(), revision);
+            sentences << told.front();
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(where));
+            QVERIFY2(runtime->revision() > revision || step.what == Shown::fiveSecondsPass,
+                     qPrintable(QString("step %1 was not saved: ").arg(i) + where));
+        }
+        if (!step.named) continue;
+        const QList<int>& named = *step.named;
+        QVERIFY2(runtime->unsavedChangeCount() == named.size(),
+                 qPrintable(QString("%1 named, not %2, ").arg(runtime->unsavedChangeCount()).arg(named.size()) + where));
+        for (int refusal : named) {
+            QVERIFY2(runtime->errorMessage().contains(sentences[refusal]),
+                     qPrintable(QString("refusal %1 (%2) is not named ").arg(refusal).arg(sentences[refusal]) + where));
+        }
+        if (named.isEmpty()) QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(where));
+    }
+    // The wallet saved is the one its sheet showed: in the currency it names, with its opening cash once.
+    if (NewCashWalletSheet* sheet = table.walletSheet()) {
+        const Account* wallet =
+            runtime->ledger().accounts.findFirst([](const Account& account) { return account.name == "Trip cash"; });
+        QVERIFY(wallet);
+        QCOMPARE(sheet->currency(), std::string("USD"));
+        QCOMPARE(wallet->currency, sheet->currency());
+        std::size_t openings = 0;
+        for (const LedgerTransaction& row : runtime->ledger().transactions) {
+            if (row.accountID != wallet->id) continue;
+            ++openings;
+            QCOMPARE(row.currency, wallet->currency);
+        }
+        QCOMPARE(openings, std::size_t{1});
+    }
 }
 
 QTEST_MAIN(RefusedChangeCasesTests)

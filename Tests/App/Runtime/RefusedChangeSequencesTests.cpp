@@ -268,19 +268,36 @@ struct Refusal {
     bool stuck = false;
 };
 
-// The ledger as a loss is told: as the user sees it, an import that brought no row in (every row of its file was
-// saved already) left out, as nothing of it is lost when it is not there, and an empty savings goal without the
-// currency no screen shows.
+// The ledger as a loss is told: as the user sees it, with an empty savings goal without the currency no screen shows.
+// An import is told by its rows, each row by its bank line and filing whichever file or batch brought it in (its batch,
+// line, fingerprint and the bank's id of the line left out), and no moment a button was pressed is compared (a
+// correction's, a rule's, a model filing's); a row's corrections are a set.
 SeenLedger asLost(const Ledger& ledger) {
     Ledger kept = ledger;
     if (!kept.settings->monthlySavingsGoal && kept.settings->monthlySavingsGoalCurrency)
         kept.settings.update([](LedgerSettings& settings) { settings.monthlySavingsGoalCurrency.reset(); });
-    std::vector<ImportBatch> batches;
-    for (const ImportBatch& batch : ledger.batches) {
-        const ImportCounts& counts = batch.counts;
-        if (counts.imported + counts.replacedPending + counts.forcedDuplicates > 0) batches.push_back(batch);
+    kept.batches.assign(std::vector<ImportBatch>());
+    for (const LedgerTransaction& row : ledger.transactions) {
+        kept.transactions.update(row.id, [](LedgerTransaction& seen) {
+            seen.batchID.reset();
+            seen.sourceLine = 0;
+            seen.fingerprint.clear();
+            seen.occurrence = 0;
+            seen.externalID = std::nullopt;
+            if (!seen.revisions) return;
+            std::vector<TransactionRevision> revisions = *seen.revisions;
+            for (TransactionRevision& revision : revisions) revision.changedAt = Date{};
+            std::sort(revisions.begin(), revisions.end(), [](const TransactionRevision& a, const TransactionRevision& b) {
+                return dumpJSON(toJSON(a)) < dumpJSON(toJSON(b));
+            });
+            seen.revisions = std::move(revisions);
+        });
     }
-    kept.batches.assign(batches);
+    std::vector<Rule> rules(kept.rules.begin(), kept.rules.end());
+    for (Rule& rule : rules) rule.createdAt = Date{};
+    kept.rules.assign(std::move(rules));
+    for (const AIFiling& filing : ledger.aiFilings)
+        kept.aiFilings.update(filing.key, [](AIFiling& seen) { seen.date = Date{}; });
     return mossbridge::testing::asSeen(kept);
 }
 
@@ -916,8 +933,9 @@ private:
                 const Date now = runtime_.now();
                 change.text = "Create Wallet (" + chosen.key + ") '" + name + "' opening '" + openingText + "'";
                 change.key = chosen.key;
-                change.apply = on([name, date = *date, opening, now](Ledger& l) {
-                    const Account made(UUID::random(), name, std::nullopt, AccountType::cash, l.settings->reportCurrency,
+                // Made in the currency the sheet names: the report currency when it opened.
+                change.apply = on([name, date = *date, opening, now, currency = wallet->currency()](Ledger& l) {
+                    const Account made(UUID::random(), name, std::nullopt, AccountType::cash, currency,
                                        std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt, false,
                                        {});
                     l.upsertAccount(made);

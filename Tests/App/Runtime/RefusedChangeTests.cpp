@@ -3,6 +3,7 @@
 // compared as the user sees records. Each case refuses one change and then saves others in turn, over a small
 // household.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +106,7 @@ private slots:
     void anUndoTakesBackOnlyTheFieldsItsStepSet();
     void aCorrectionIsToldByWhatItSaysNotItsID();
     void aMerchantTypedAgainOnAnotherRowIsThere();
+    void recordsAreToldByWhatTheScreensShow();
 };
 
 void RefusedChangeTests::laterSavesDecideWhatIsStillUnsaved() {
@@ -369,6 +371,129 @@ void RefusedChangeTests::aCorrectionIsToldByWhatItSaysNotItsID() {
     correction(row, Cents{-2750})(ledger);
     QCOMPARE(namedAfterEach(ledger, undo(), {{correction(row, Cents{-2750})}}), std::vector<bool>({false}));
     QCOMPARE(namedAfterEach(ledger, undo(), {{correction(row, Cents{-2600})}}), std::vector<bool>({true}));
+}
+
+namespace {
+
+// An import of bank lines into `account`: a batch and a row of each line, under ids the body draws.
+Body importLines(const UUID& account, std::vector<std::string> lines, std::string file = "Chase1234.csv") {
+    return [account, lines, file](Ledger& l) {
+        LedgerDelta delta;
+        ImportBatch batch;
+        batch.id = UUID::random();
+        batch.fileName = file;
+        batch.accountID = account;
+        batch.counts.imported = std::int64_t(lines.size());
+        l.batches.push_back(batch);
+        delta.change(RecordKind::batch, batch.id);
+        std::int64_t line = 0;
+        for (const std::string& text : lines) {
+            // Already saved: another import's line is not brought in twice.
+            if (std::any_of(l.transactions.begin(), l.transactions.end(),
+                            [&](const LedgerTransaction& row) { return row.rawDescription == text; }))
+                continue;
+            LedgerTransaction row;
+            row.id = UUID::random();
+            row.accountID = account;
+            row.batchID = batch.id;
+            row.sourceLine = ++line;
+            row.fingerprint = "line " + text;
+            row.date = LocalDate{2026, 3, 12};
+            row.amount = Cents{-450};
+            row.currency = "USD";
+            row.rawDescription = text;
+            l.transactions.put(row);
+            delta.change(RecordKind::transaction, row.id);
+        }
+        return delta;
+    };
+}
+
+Body hide(const std::string& note) {
+    return [note](Ledger& l) { return l.acknowledge({Acknowledgement::dismiss(note)}); };
+}
+
+// The correction sheet's change of a row's amount, pressed at `moment`.
+Body correctionAt(const UUID& row, Cents amount, double moment) {
+    return [row, amount, moment](Ledger& l) {
+        return l.correctTransaction(row, LocalDate{2026, 3, 2}, amount, "ALDER CAFE 0042", "The receipt says so.",
+                                    Date{moment}, Date{moment});
+    };
+}
+
+}  // namespace
+
+// What a decision compares is what a screen shows: the same bank lines brought in by another import under other ids,
+// hidden notes in another order, a correction saved at another moment are what the refused change would have made;
+// a line missing, one line twice where it was once, another amount are not.
+void RefusedChangeTests::recordsAreToldByWhatTheScreensShow() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID row = addRow(ledger, account, "ALDER CAFE 0042");
+    const Body tokyo = settings([](LedgerSettings& s) { s.timeZoneID = "Asia/Tokyo"; });
+    struct Case {
+        const char* name;
+        Body refused;
+        std::vector<Step> saves;
+        std::vector<bool> named;
+    };
+    const std::vector<Case> cases = {
+        {"F, then F and G in one import", importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE", "RIVERSIDE BAKERY"})}}, {false}},
+        {"F, then G and F in one import", importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{importLines(account, {"RIVERSIDE BAKERY", "HILLTOP HARDWARE", "CORNER CAFE"})}}, {false}},
+        {"F, then its lines under another file name", importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"}, "Chase1234 copy.csv")}}, {false}},
+        {"F and G, then F, then G", importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE", "RIVERSIDE BAKERY"}),
+         {{importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"})}, {tokyo}, {importLines(account, {"RIVERSIDE BAKERY"})}},
+         {true, true, false}},
+        {"F, then one of its lines", importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{importLines(account, {"HILLTOP HARDWARE"})}}, {true}},
+        {"F, then its lines into another account", importLines(account, {"CORNER CAFE"}),
+         {{[](Ledger& l) {
+             Account savings;
+             savings.id = UUID::random();
+             savings.name = "Savings";
+             l.accounts.push_back(savings);
+             LedgerDelta delta = importLines(savings.id, {"CORNER CAFE"})(l);
+             delta.change(RecordKind::account, savings.id);
+             return delta;
+         }}},
+         {true}},
+        {"a note hidden, another hidden, the first again", hide("large-expense:2026-02"),
+         {{hide("missing-month:2026-01")}, {hide("large-expense:2026-02")}}, {true, false}},
+        {"a correction, then the same saved five seconds later", correctionAt(row, Cents{-2750}, 100),
+         {{correctionAt(row, Cents{-2750}, 105)}}, {false}},
+        {"a correction, then another amount", correctionAt(row, Cents{-2750}, 100),
+         {{correctionAt(row, Cents{-2600}, 100)}}, {true}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<bool> named = namedAfterEach(ledger, c.refused, c.saves);
+        QVERIFY2(named == c.named, c.name);
+    }
+    // A line the bank wrote twice is two rows: one of them saved leaves the other lost.
+    Ledger once = ledger;
+    const UUID cafe = addRow(once, account, "TWICE CAFE");
+    const Body twice = [cafe](Ledger& l) {
+        LedgerTransaction second = *l.transaction(cafe);
+        second.id = UUID::random();
+        l.transactions.put(second);
+        LedgerDelta delta;
+        delta.change(RecordKind::transaction, second.id);
+        return delta;
+    };
+    QCOMPARE(namedAfterEach(once, twice, {{tokyo}}), std::vector<bool>({true}));
+    // A view of one record reads the same however the sets it shows were stored.
+    Ledger one = ledger;
+    Ledger other = ledger;
+    one.settings.update([](LedgerSettings& s) { s.dismissedNotes = {"a", "b"}; s.paymentServices = {PaymentService::zelle, PaymentService::venmo}; });
+    other.settings.update([](LedgerSettings& s) { s.dismissedNotes = {"b", "a", "b"}; s.paymentServices = {PaymentService::venmo, PaymentService::zelle}; });
+    const RecordView settingsView{RecordKind::settings, RecordID::forKind(RecordKind::settings, kSettingsRecordID)};
+    QVERIFY(sameView(one, other, settingsView));
+    QCOMPARE(asSeen(one, settingsView), asSeen(other, settingsView));
+    other.settings.update([](LedgerSettings& s) { s.dismissedNotes = {"a"}; });
+    QVERIFY(!sameView(one, other, settingsView));
 }
 
 QTEST_MAIN(RefusedChangeTests)
