@@ -3,6 +3,7 @@
 #include <exception>
 #include <set>
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -212,6 +213,10 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     // A step of the commit changes only the bar; the cards (whose plans may run to a hundred thousand rows) stay.
     connect(&model_, &ImportModel::commitStageChanged, this, [this] { refreshImportBar(); });
     connect(&model_, &ImportModel::mappingFileIDChanged, this, [this] { syncMappingSheet(); });
+    // An import that lands shows its outcome, wherever the page was scrolled when Import was pressed.
+    connect(&model_, &ImportModel::commitFinished, this, [this](bool saved) {
+        if (saved) revealResult();
+    });
     connect(&runtime_, &LedgerRuntime::requestFilePickerChanged, this, [this](bool request) {
         if (request) showFilePicker();
     });
@@ -470,6 +475,16 @@ void ImportView::addFiles(const QStringList& paths) {
     reveal_ = Reveal::reading;
     model_.add(paths);
     revealAdded();
+}
+
+void ImportView::revealResult() {
+    // Once the page has laid out what the import took away and added: the outcome's line in view, a little below
+    // the view's top when the page has to scroll for it.
+    QTimer::singleShot(0, this, [this] {
+        if (!result_->isVisible()) return;
+        for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ensureWidgetVisible(result_, 0, 24);
+    });
 }
 
 void ImportView::revealAdded() {

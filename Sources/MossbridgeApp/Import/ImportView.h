@@ -10,7 +10,8 @@
 // "before-undo-import" backup, because an undo also removes whatever the user later changed on those transactions;
 // its sentence reaches the user even when they left this screen before it landed. The open panel
 // starts in the folder of the last bank file chosen in it, kept in the runtime's settings (so the demo workspace
-// remembers apart from the user), else in Documents, else in the home folder.
+// remembers apart from the user), else in Documents, else in the home folder. An import that lands shows its
+// outcome: wherever the page was scrolled when Import was pressed, the line that tells it comes into view.
 
 #include <map>
 #include <optional>
@@ -117,6 +118,7 @@ private:
     // accounts); a refresh for a save made meanwhile scrolls nothing.
     void addFiles(const QStringList& paths);
     void revealAdded();
+    void revealResult();
     // Before `leaving` (a card, the import bar) goes: a focus inside it moves to the page.
     void keepFocusOnPage(QWidget* leaving);
 

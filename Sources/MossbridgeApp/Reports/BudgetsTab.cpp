@@ -14,7 +14,6 @@
 #include "Reports/SavingsGoalView.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
-#include "Shell/FieldPlace.h"
 #include "Values/Money.h"
 
 namespace mossbridge {
@@ -181,9 +180,6 @@ BudgetsTabView::BudgetsTabView(const ReportContext& context, QWidget* parent)
     editors_ = KeyedRows<BudgetEditorRow>(editorLayout_, 0);
     layout->addWidget(editorBox);
     layout->addStretch();
-    // A budget line that comes or goes above the field in use (its budget emptied or typed back), the goal's box or
-    // the notes changing height: the page scrolls so that the field stays where it is on screen.
-    FieldPlace::keep(this);
     update(context);
 }
 

@@ -22,7 +22,6 @@
 #include "Settings/AccountsSection.h"
 #include "Settings/CategoriesSection.h"
 #include "Settings/PeopleSection.h"
-#include "Shell/FieldPlace.h"
 #include "Shell/MossbridgeApp.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/ShellExtensions.h"
@@ -118,9 +117,6 @@ SettingsView::SettingsView(LedgerRuntime& runtime, UpdateController* updates, QW
     layout->setContentsMargins(0, 0, 0, 0);
     page_ = new Page(kHousehold, kSubtitle, this);
     layout->addWidget(page_);
-    // Cards, chips and rows that come or go above the field in use (a person or a category added, a row's details
-    // opened, a busy line shown): the page scrolls so that the field stays where it is on screen.
-    FieldPlace::keep(page_);
 
     auto* pickerRow = new QHBoxLayout();
     auto* picker = new TabStrip(page_->column());

@@ -25,10 +25,14 @@ QList<Keeper*>& keepers() {
     return all;
 }
 
+// Whether a keeper (not a hold) is made for `part` itself.
+bool keptItself(const QWidget* part);
+
 // Blank room under an area's content, added so that the area can scroll far enough to keep a widget in its place
 // when what lies above it grew and the content is too short to scroll by that much. Kept while the widget is in use;
-// then given back only as the user scrolls up through it (a click that left the field lands where it was aimed), and
-// at once when the area is hidden. The room is a minimum height on the content, over the one it had of its own.
+// then given back only where it lies out of view, as the user scrolls up through it (a click that left the field
+// lands where it was aimed), and at once when the area is hidden. The room is a minimum height on the content, over
+// the one it had of its own.
 class Room : public QObject {
 public:
     // The room under `area`'s content, made on first use.
@@ -60,7 +64,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !held_) giveBack(own_);
+        if (event->type() == QEvent::Hide) giveBack(own_);
         // What the content's layout asks for changed: the room goes on over it.
         if (event->type() == QEvent::LayoutRequest && target_ > own_) set(target_);
         return false;
@@ -102,9 +106,9 @@ private:
 
 // Blank room over an area's content, added so that the widget in use keeps its place when what lies above it
 // shrank or left while the area is scrolled too little to make up for it (the page at its top): the room the rows
-// above had stays theirs, blank, for as long as a widget of the area is in use. Once the focus has left the area
-// the room goes, the area scrolling back by as much so that nothing moves where it can; at once when the area is
-// hidden. The room is a top margin on the content, over the one it had of its own.
+// above had stays theirs, blank. It goes only where its going moves nothing in view: the part of it that lies above
+// the view goes as soon as it does, the area scrolling back by as much, and all of it when the area is hidden. The
+// focus leaving the area leaves it as it is. The room is a top margin on the content, over the one it had of its own.
 class TopRoom : public QObject {
 public:
     static TopRoom* find(const QScrollArea* area) {
@@ -121,23 +125,20 @@ public:
     }
 
     int height() const { return height_; }
-    void hold() { held_ = true; }
 
     // The room is `height` tall.
-    void set(int height) {
-        held_ = true;
-        put(height);
-    }
+    void set(int height) { put(height); }
 
-    // The widget kept is left: another widget of the area taking the focus in the same turn holds the room on.
-    void letGo() {
-        held_ = false;
-        QMetaObject::invokeMethod(this, [this] { giveBack(); }, Qt::QueuedConnection);
+    // While a keeper keeps a widget of the area, it says what the room is; once it lets go, what lies above the
+    // view goes.
+    void setKept(bool kept) {
+        kept_ = kept;
+        if (!kept_) trimLater();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !held_) put(0);
+        if (event->type() == QEvent::Hide) put(0);
         return false;
     }
 
@@ -145,15 +146,25 @@ private:
     explicit TopRoom(QScrollArea* area) : QObject(area->widget()), area_(area), content_(area->widget()) {
         own_ = content_->contentsMargins();
         content_->installEventFilter(this);
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { trimLater(); });
     }
 
-    void giveBack() {
-        if (held_ || height_ == 0 || !area_ || !content_) return;
-        QWidget* focus = content_->window()->focusWidget();
-        if (focus && content_->isAncestorOf(focus)) return;
+    void trimLater() {
+        if (height_ > 0 && !trimDue_ && !kept_) {
+            trimDue_ = true;
+            QMetaObject::invokeMethod(this, [this] { trimOutOfView(); }, Qt::QueuedConnection);
+        }
+    }
+
+    // The part of the room scrolled above the view goes, and the area scrolls back by as much: what is drawn stays.
+    void trimOutOfView() {
+        trimDue_ = false;
+        if (!area_ || !content_ || height_ == 0 || !content_->isVisible() || kept_) return;
         QScrollBar* bar = area_->verticalScrollBar();
-        const int value = bar->value() - height_;
-        put(0);
+        const int above = std::clamp(bar->value() - own_.top(), 0, height_);
+        if (above == 0) return;
+        const int value = bar->value() - above;
+        put(height_ - above);
         for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         bar->setValue(std::max(value, bar->minimum()));
     }
@@ -168,7 +179,8 @@ private:
     QPointer<QWidget> content_;
     QMargins own_;
     int height_ = 0;
-    bool held_ = false;
+    bool trimDue_ = false;
+    bool kept_ = false;
 };
 
 // Keeps one widget, the one in use inside `part`, at the height the window draws it, by scrolling one area.
@@ -202,6 +214,17 @@ public:
     }
     bool keepsAny() const { return field_ != nullptr; }
 
+    // The widget is drawn at `place` in its window from now on, the area scrolled (and room kept) for it at once.
+    void placeAt(int place) {
+        if (!field_ || !area_) return;
+        layOutWhatWaits();
+        place_ = place;
+        const QRect shown = view();
+        inSight_ = place_ >= shown.top() && place_ + field_->height() <= shown.bottom() + 1;
+        fix(true);
+        changed_ = true;
+    }
+
     // Lays out what waits without scrolling, and takes the widget's place where that leaves it.
     void retake() {
         if (!field_ || !area_ || fixing_) return;
@@ -218,6 +241,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == asleep_ && watched != field_) {
+            if (event->type() == QEvent::Show) {
+                asleep_->removeEventFilter(this);
+                asleep_ = nullptr;
+                // Once the page it shows on is laid out.
+                QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
         switch (event->type()) {
             case QEvent::Move:
                 // The content moves by itself only when the area scrolls, which `scrolled` judges.
@@ -226,6 +258,16 @@ protected:
                 break;
             case QEvent::Resize:
                 changed();
+                break;
+            case QEvent::Hide:
+                // The page the widget is on is hidden (or the widget itself): its place is taken anew once it shows.
+                if (watched == field_) {
+                    if (hold_) {
+                        end();
+                    } else {
+                        sleep();
+                    }
+                }
                 break;
             case QEvent::ParentChange:
                 // The widgets around the kept one are others now.
@@ -283,12 +325,20 @@ private:
         if (!focus || !(focus == part_ || part_->isAncestorOf(focus))) return;
         QScrollArea* area = areaFor(focus);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) return;
+        // The area keeps its fields itself: a keeper made for a widget inside it leaves them to it.
+        if (!hold_ && area != part_ && keptItself(area)) return;
         field_ = focus;
         area_ = area;
-        // Room kept over the content for the widget left just now is this one's to keep.
+        // An area inside the page of another keeps the widget's place by scrolling within its range only: room
+        // kept is the page's.
+        nested_ = false;
+        for (QWidget* around = area_->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+            if (qobject_cast<QScrollArea*>(around)) nested_ = true;
+        }
+        // Room kept over the content for a widget left before is this one's to keep.
         if (!hold_) {
             topRoom_ = TopRoom::find(area_);
-            if (topRoom_) topRoom_->hold();
+            if (topRoom_) topRoom_->setKept(true);
         }
         watch();
         record();
@@ -312,10 +362,22 @@ private:
             connect(bar, &QScrollBar::rangeChanged, this, [this](int low, int high) { rangeChanged(low, high); }));
     }
 
+    // The widget is hidden with its page: nothing is kept for it (the room the page kept goes as the page hides)
+    // until it shows again.
+    void sleep() {
+        QPointer<QWidget> hidden = field_;
+        unwatch();
+        if (!hidden) return;
+        asleep_ = hidden;
+        asleep_->installEventFilter(this);
+    }
+
     void unwatch() {
+        if (asleep_) asleep_->removeEventFilter(this);
+        asleep_ = nullptr;
         if (room_) room_->letGo();
         room_ = nullptr;
-        if (topRoom_) topRoom_->letGo();
+        if (topRoom_) topRoom_->setKept(false);
         topRoom_ = nullptr;
         for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
             if (widget) widget->removeEventFilter(this);
@@ -376,7 +438,7 @@ private:
         QScrollBar* bar = area_->verticalScrollBar();
         auto neededValue = [&] { return bar->value() + field_->mapTo(field_->window(), QPoint(0, 0)).y() - wanted; };
         int needed = neededValue();
-        if (area_->widgetResizable() && area_->widget()) {
+        if (area_->widgetResizable() && area_->widget() && !nested_) {
             fixing_ = true;
             // Once every layout is done: what left above the widget while the area can't scroll back that far keeps
             // its room, blank, over the content; what comes back above takes that room again before the area
@@ -384,7 +446,10 @@ private:
             const int over = topRoom_ ? topRoom_->height() : 0;
             const int room = std::max(0, over - needed + bar->minimum());
             if (laidOut && !hold_ && room != over) {
-                if (!topRoom_) topRoom_ = TopRoom::of(area_);
+                if (!topRoom_) {
+                    topRoom_ = TopRoom::of(area_);
+                    topRoom_->setKept(true);
+                }
                 topRoom_->set(room);
                 layOutWhatWaits();
                 needed = neededValue();
@@ -432,6 +497,9 @@ private:
     QPointer<QScrollArea> area_;
     QPointer<Room> room_;
     QPointer<TopRoom> topRoom_;
+    // The widget kept, hidden with its page until it shows again.
+    QPointer<QWidget> asleep_;
+    bool nested_ = false;
     QList<QPointer<QWidget>> watched_;
     QList<QMetaObject::Connection> connections_;
     // The widget's place: its top in the window, and whether it was wholly in the area's view there.
@@ -487,10 +555,51 @@ private:
     QList<Held> lists_;
 };
 
+bool keptItself(const QWidget* part) {
+    for (const Keeper* keeper : std::as_const(keepers())) {
+        if (!keeper->isHold() && keeper->part() == part) return true;
+    }
+    return false;
+}
+
+// Whether `area` is kept by the application's keeper: it scrolls up and down, and neither it nor its window keeps
+// its fields itself.
+bool keptByEveryArea(const QScrollArea* area) {
+    return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !area->property(kKeepsItself).toBool() &&
+           !area->window()->property(kKeepsItself).toBool();
+}
+
+// Gives every scroll area that scrolls up and down a keeper as it shows.
+class EveryArea : public QObject {
+public:
+    explicit EveryArea(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* area = qobject_cast<QScrollArea*>(watched); area && keptByEveryArea(area)) keep(area);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 void keep(QWidget* part) {
-    if (part) new Keeper(part, false);
+    if (part && !keptItself(part)) new Keeper(part, false);
+}
+
+void keepEverywhere() {
+    static QPointer<QObject> installed;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (installed || !application) return;
+    installed = new EveryArea(application);
+    application->installEventFilter(installed);
+    if (!qobject_cast<QApplication*>(application)) return;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->isVisible() && keptByEveryArea(area))
+            keep(area);
+    }
 }
 
 void retake(QWidget* window) {
@@ -498,6 +607,13 @@ void retake(QWidget* window) {
     QWidget* focus = window->window()->focusWidget();
     for (Keeper* keeper : std::as_const(keepers())) {
         if (!keeper->isHold() && keeper->keepsFor(focus)) keeper->retake();
+    }
+}
+
+void placeAt(QWidget* focus, int y) {
+    if (!focus) return;
+    for (Keeper* keeper : std::as_const(keepers())) {
+        if (!keeper->isHold() && keeper->keepsFor(focus)) keeper->placeAt(y);
     }
 }
 
@@ -520,3 +636,13 @@ void holdLists(QWidget* window) {
 }
 
 }  // namespace mossbridge::FieldPlace
+
+namespace {
+
+// Made with the application object: every window of the program, and every test of a page or pane made on its own,
+// keeps its fields so.
+void keepFieldsEverywhere() { mossbridge::FieldPlace::keepEverywhere(); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(keepFieldsEverywhere)

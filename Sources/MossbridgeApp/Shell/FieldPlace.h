@@ -13,27 +13,47 @@
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
 //     the button just pressed does not move under the pointer.
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
-//     room is added under the content while the widget is in use, given back only as the user scrolls up through
-//     it, and at once when the area is hidden. Where what lies above shrank or left and the area can't scroll back
-//     that far (the page at its top), the room it had stays, blank, over the content while a widget of the area is
-//     in use; what comes back above takes it again. Once the focus has left the area that room goes, the area
-//     scrolling back by as much, and at once when the area is hidden. So the widget is drawn at its place whatever
-//     the area's range.
-//  4. The place is kept wherever the area's view still holds it. Only what takes the very room the widget is drawn
-//     in (the view's edge coming past it: the window made shorter, the error bar coming over a widget at the top of
-//     the view) puts it at that edge, where it can still be seen and typed in.
+//     room is added under the content; where what lies above shrank or left and the area can't scroll back that far
+//     (the page at its top), the room it had stays, blank, over the content, and what comes back above takes it
+//     again. So the widget is drawn at its place whatever the area's range.
+//  4. Room kept goes only where its going moves nothing in view: at once when the area is hidden (its page left), and
+//     where it lies out of view (the user scrolled past it), the area scrolling back by as much. A change of focus
+//     alone moves nothing: the focus leaving the widget, the area or the window leaves a blank band in view where it
+//     is, for as long as the user stays on the page. The room is never more than what left or grew around the widget.
+//  5. The place is kept wherever the area's view still holds it. Only what takes the very room the widget is drawn
+//     in (the view's edge coming past it: the window made shorter, the error bar coming over a widget within its
+//     height of the view's top) puts it at that edge, where it can still be seen and typed in; once that room is
+//     given back (the bar dismissed) the widget is at its place again.
+//  6. A widget hidden with its page is kept again from where it shows once the page shows again.
+//
+// Every scroll area that scrolls up and down keeps its fields so from the moment it first shows (`keepEverywhere`,
+// installed with the application object and again as the main window is made): a page, a pane or a sheet takes it
+// by being made. An area inside another keeps its fields within its own range; the room is the outer page's. Only an
+// area that keeps its fields by a rule of its own, or whose window does, says so (`kKeepsItself`) and is left to it.
 
 class QWidget;
 
 namespace mossbridge::FieldPlace {
 
+// A property that, true on a scroll area or its window, leaves the area's fields to a keeper of its own.
+inline constexpr const char* kKeepsItself = "fieldPlaceKeepsItself";
+
 // Keeps the focused widget inside `part` in its place, by scrolling `part` when it is a scroll area, else the
-// nearest scroll area around `part`. Lasts as long as `part`.
+// nearest scroll area around `part` (unless that area keeps its fields itself). Lasts as long as `part`; a second
+// call for the same `part` does nothing.
 void keep(QWidget* part);
+
+// Every scroll area of the application that scrolls up and down is kept (`keep`) from when it first shows. Once for
+// the application's life; further calls do nothing.
+void keepEverywhere();
 
 // The widget that has the focus in `window`, handed it by a row that goes, takes the place where the layouts waiting
 // now leave it, the area scrolled where it is: it takes the row's place, and the page does not move.
 void retake(QWidget* window);
+
+// The widget `focus`, which has the focus, takes over the place of a widget it replaces: it is drawn `y` from the top
+// of its window from now on, the area scrolled (and room kept, point 3) for it at once.
+void placeAt(QWidget* focus, int y);
 
 // Holds the widget that has the focus in `window` where it is drawn now, by scrolling the outermost scroll area
 // around it, through the layout of a change made now (a bar that shows or hides), until the window next paints.

@@ -12,6 +12,7 @@
 
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/AppMenus.h"
+#include "Shell/FieldPlace.h"
 #include "Shell/MessageBar.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/Sidebar.h"
@@ -45,6 +46,8 @@ MainWindow::MainWindow(LedgerRuntime& runtime, UpdateController& updates, QWidge
     setWindowTitle("Mossbridge");
     resize(1240, 820);
     setMinimumSize(1000, 680);
+    // Every page, pane and sheet keeps the field in use where it is on screen, from when it first shows.
+    FieldPlace::keepEverywhere();
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(false);

@@ -26,6 +26,7 @@
 #include "Appearance/Theme.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
+#include "Shell/FieldPlace.h"
 #include "Ledger/EntryError.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/UUID.h"
@@ -288,6 +289,8 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     setWindowModality(Qt::WindowModal);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     SheetFocus::startInFirstField(this);
+    // The sheet keeps the field in use itself (SheetFieldPlace), with the messages that come under a field.
+    setProperty(FieldPlace::kKeepsItself, true);
     setMinimumSize(450, 340);
     resize(540, 580);
     column_ = new QVBoxLayout(this);

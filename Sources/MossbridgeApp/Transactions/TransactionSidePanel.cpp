@@ -21,6 +21,7 @@
 #include "Reports/TransactionRows.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/DetailWrites.h"
+#include "Shell/FieldPlace.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEdits.h"
 
@@ -250,6 +251,10 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
     const int scroll = verticalScrollBar()->value();
     const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
     const bool sameDetail = detail_ && only && shownBefore == only->id;
+    // Where the widget in use is drawn: its namesake in the detail made again takes its place on screen.
+    std::optional<int> focusPlace;
+    if (QWidget* focused = detail_ && !held.focus.isEmpty() ? detail_->findChild<QWidget*>(held.focus) : nullptr)
+        focusPlace = focused->mapTo(window(), QPoint(0, 0)).y();
     shownCount_ = count;
     shownForIDs_ = true;
 
@@ -362,10 +367,14 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
     // The same transaction again: the page stays where it was, and so does the focus.
     content->layout()->activate();
     verticalScrollBar()->setValue(scroll);
-    QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
-    if (held.focus.isEmpty() || !detail_) return;
-    if (auto* focus = detail_->findChild<QWidget*>(held.focus)) {
+    QWidget* focus = held.focus.isEmpty() || !detail_ ? nullptr : detail_->findChild<QWidget*>(held.focus);
+    if (!focus || !focusPlace) {
+        QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
+    }
+    if (focus) {
         focus->setFocus(Qt::OtherFocusReason);
+        // What came or went above it (the suggestion approved, a line of the filing) moves it not.
+        if (focusPlace) FieldPlace::placeAt(focus, *focusPlace);
         if (auto* field = qobject_cast<QLineEdit*>(focus); field && held.cursor >= 0) field->setCursorPosition(held.cursor);
         if (auto* field = qobject_cast<QPlainTextEdit*>(focus); field && held.cursor >= 0) {
             QTextCursor cursor = field->textCursor();

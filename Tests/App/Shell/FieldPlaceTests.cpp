@@ -2,7 +2,7 @@
 // middle with a button beside it. Lines above or below come and go, the bar shows and hides, the window gets shorter;
 // the field is drawn where it was, in the end and in every frame the window painted meanwhile, as far as the area's
 // range (a model of the test's own says where), and back at its place once the change is undone; the room kept over
-// the content goes once the field is left.
+// the content goes only where its going moves nothing in view.
 
 #include <algorithm>
 #include <functional>
@@ -35,7 +35,9 @@ constexpr int kBarHeight = 60;
 
 // The window: a bar (hidden at first) over a scroll area whose column holds lines, the field's row, more lines.
 struct Column {
+    // Not `kept`: the area keeps nothing of itself (the application's keeper leaves it alone).
     explicit Column(bool kept) {
+        if (!kept) window.setProperty(FieldPlace::kKeepsItself, true);
         window.resize(500, 600);
         auto* outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -141,8 +143,10 @@ private slots:
     void pressedButtonKeepsItsPlaceWhileTheFocusWaitsBesideIt();
     void holdLastsForOneChange();
     void areaScrollsNoFurtherThanItsContent();
-    void roomOverTheContentGoesOnceTheFieldIsLeft_data();
-    void roomOverTheContentGoesOnceTheFieldIsLeft();
+    void roomOverTheContentGoesOnlyWhereItMovesNothing_data();
+    void roomOverTheContentGoesOnlyWhereItMovesNothing();
+    void keepingTwiceKeepsOnce();
+    void everyAreaIsKeptOnceShown();
 };
 
 void FieldPlaceTests::fieldKeepsItsPlace_data() {
@@ -286,20 +290,22 @@ void FieldPlaceTests::areaScrollsNoFurtherThanItsContent() {
     QCOMPARE(last->mapTo(c.area->viewport(), QPoint(0, last->height())).y(), c.area->viewport()->height());
 }
 
-void FieldPlaceTests::roomOverTheContentGoesOnceTheFieldIsLeft_data() {
-    QTest::addColumn<int>("scrolled");
-    QTest::addColumn<int>("moves");  // how far the lines under the field move up as the room goes
-    // The room shows at the top of the view: it goes, and the page with it.
-    QTest::newRow("at the top") << 0 << 3 * kLineHeight;
-    // Lines left above while the page was scrolled a little; scrolled down through the room since, nothing moves.
-    QTest::newRow("scrolled down since") << 4 * kLineHeight << 0;
+void FieldPlaceTests::roomOverTheContentGoesOnlyWhereItMovesNothing_data() {
+    QTest::addColumn<int>("scrolled");  // where the page is scrolled once the lines left
+    // The room shows at the top of the view.
+    QTest::newRow("at the top") << 0;
+    // Part of the room lies above the view.
+    QTest::newRow("scrolled into the room") << 2 * kLineHeight;
+    // Scrolled down past the room: it lies wholly above the view.
+    QTest::newRow("scrolled past the room") << 5 * kLineHeight;
 }
 
 // Three lines above leave with the page at its top: the field stays, over their room. Another field of the page
-// taking the focus keeps the room; the focus leaving the page gives it back.
-void FieldPlaceTests::roomOverTheContentGoesOnceTheFieldIsLeft() {
+// taking the focus keeps the room, and so does the focus leaving the page: nothing in view moves at a change of focus.
+// The room goes only where its going moves nothing: the part of it scrolled above the view (the page scrolling back
+// by as much), and all of it once the page is hidden.
+void FieldPlaceTests::roomOverTheContentGoesOnlyWhereItMovesNothing() {
     QFETCH(int, scrolled);
-    QFETCH(int, moves);
     Column c(true);
     auto* outside = new QPushButton("Outside", &c.window);
     c.window.layout()->addWidget(outside);
@@ -316,17 +322,83 @@ void FieldPlaceTests::roomOverTheContentGoesOnceTheFieldIsLeft() {
     QTRY_VERIFY(c.button->hasFocus());
     layOut();
     QCOMPARE(c.y(c.field), place);
-    c.scroll()->setValue(scrolled);
-    layOut();
+
+    // The focus leaves the page: nothing moves.
     const int below = c.y(c.below[0]);
     outside->setFocus();
     QTRY_VERIFY(outside->hasFocus());
     layOut();
-    QCOMPARE(c.y(c.below[0]), below - moves);
-    // The content starts at its own top again.
+    QCOMPARE(c.y(c.below[0]), below);
+    QCOMPARE(c.y(c.field), place);
+
+    // Scrolled: what the view shows is what the scroll shows, in every frame, the room above the view gone.
+    {
+        DrawnPlaces frames(c.below[0]);
+        c.scroll()->setValue(scrolled);
+        layOut();
+        QCOMPARE(c.y(c.below[0]), below - scrolled);
+        QVERIFY2(frames.allAt(QPoint(c.below[0]->mapTo(&c.window, QPoint()).x(), below - scrolled)),
+                 qPrintable(frames.describe()));
+        const int room = std::max(0, 3 * kLineHeight - scrolled);
+        QCOMPARE(c.area->widget()->contentsMargins().top(), room);
+    }
+
+    // Hidden and shown again, the page keeps no room: it starts at its own top.
+    c.area->hide();
+    layOut();
+    c.area->show();
+    layOut();
+    QCOMPARE(c.area->widget()->contentsMargins().top(), 0);
     c.scroll()->setValue(0);
     layOut();
     QCOMPARE(c.y(c.above[0]), c.y(c.area->viewport()));
+}
+
+// `keep` asked twice for the same area, or for a widget inside an area kept itself, keeps as once.
+void FieldPlaceTests::keepingTwiceKeepsOnce() {
+    Column c(true);
+    FieldPlace::keep(c.area);
+    FieldPlace::keep(c.row);
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    const int place = c.y(c.field);
+    for (const char* name : {"three lines above leave", "line above grows"}) {
+        DrawnPlaces frames(c.field);
+        changeNamed(name).make(c);
+        layOut();
+        QCOMPARE(c.y(c.field), place);
+        changeNamed(name).undo(c);
+        layOut();
+        QCOMPARE(c.y(c.field), place);
+        QVERIFY2(frames.allAt(QPoint(c.field->mapTo(&c.window, QPoint()).x(), place)), qPrintable(frames.describe()));
+    }
+    // What came back took the room again: none is left over the content.
+    QCOMPARE(c.area->widget()->contentsMargins().top(), 0);
+}
+
+// Every scroll area that scrolls up and down keeps its field once the application's keeper is installed, without a
+// call of its own.
+void FieldPlaceTests::everyAreaIsKeptOnceShown() {
+    FieldPlace::keepEverywhere();
+    Column c(false);
+    // The window does not keep its fields itself: the application's keeper takes its area as it shows.
+    c.window.setProperty(FieldPlace::kKeepsItself, false);
+    c.area->hide();
+    c.area->show();
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    layOut();
+    c.scroll()->setValue(40);
+    c.field->setFocus();
+    QTRY_VERIFY(c.field->hasFocus());
+    const int place = c.y(c.field);
+    changeNamed("three lines above leave").make(c);
+    layOut();
+    QCOMPARE(c.y(c.field), place);
+    changeNamed("three lines above leave").undo(c);
+    layOut();
+    QCOMPARE(c.y(c.field), place);
 }
 
 QTEST_MAIN(FieldPlaceTests)

@@ -1,0 +1,594 @@
+// The field in use keeps its place on every page and pane of the real window, over a real data file: each screen,
+// each Reports and Settings tab, the transaction detail pane docked and floating, and Import with its file cards.
+// On each, a field is typed in while, above it, a box leaves and comes back, a line is added and taken away, a box
+// grows and shrinks, and the window's error bar comes and goes: the field is drawn within 2 px of its place in every
+// frame (the bar may push a field within its height of the view's top down to the view's edge, and on Dismiss it
+// is back at its place or stays where the bar put it). Then, with room kept for the field (a box above it gone), the
+// focus leaves by each route (Tab, Shift+Tab, a picker, the sidebar, another window): nothing in view moves. Last,
+// the page hidden and shown again keeps no room.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "../Import/ImportTestSupport.h"
+#include "../Reports/ReportsTestSupport.h"
+#include "AppTestSupport.h"
+#include "DrawnPlace.h"
+#include "EveryScreen.h"
+#include "ReviewTestSupport.h"
+#include "ShownWindow.h"
+#include "Appearance/SkinStore.h"
+#include "Import/ImportFileCard.h"
+#include "Import/ImportModel.h"
+#include "Import/ImportView.h"
+#include "Reports/ReportsView.h"
+#include "Review/ReviewView.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MessageBar.h"
+#include "Transactions/NoteField.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionSidePanel.h"
+#include "Transactions/TransactionsView.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+
+namespace {
+
+// How far a field may be drawn from its place.
+constexpr int kSlack = 2;
+
+QString failure() {
+    return QStringLiteral(
+        "Mossbridge couldn't save the note: the disk refused the write. Free some space or check the data folder, then "
+        "try again. (disk I/O error while writing page 4 of the data file)");
+}
+
+int yOf(const QWidget* widget) { return drawnAt(widget).y(); }
+
+bool near(int a, int b) { return std::abs(a - b) <= kSlack; }
+
+// The outermost scroll area whose content holds `widget`.
+QScrollArea* pageOf(QWidget* widget) {
+    QScrollArea* found = nullptr;
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            found = area;
+    }
+    return found;
+}
+
+int viewTop(const QScrollArea* area) { return yOf(area->viewport()); }
+int viewBottom(const QScrollArea* area) { return viewTop(area) + area->viewport()->height(); }
+
+bool wholeInView(const QScrollArea* area, const QWidget* widget) {
+    const int top = yOf(widget);
+    return widget->isVisible() && top >= viewTop(area) && top + widget->height() <= viewBottom(area);
+}
+
+bool usable(const QWidget* widget) {
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) &&
+           widget->height() >= 12;
+}
+
+// The field to type in on a page: a text field of the page (not a picker's own) wholly in view once shown, with
+// something above it in the page to change; else any control that takes the focus so.
+QWidget* fieldOf(QScrollArea* area, const std::function<bool(QWidget*)>& wanted = {}) {
+    QWidget* content = area->widget();
+    QWidget* fallback = nullptr;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (!usable(widget) || widget->mapTo(content, QPoint()).y() < 80) continue;
+        if (wanted && !wanted(widget)) continue;
+        // The field of a list or a text box inside the page is that box.
+        if (pageOf(widget) != area) continue;
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        const bool text = (line && !line->isReadOnly() && !qobject_cast<QComboBox*>(line->parentWidget())) ||
+                          qobject_cast<QPlainTextEdit*>(widget);
+        if (text) return widget;
+        if (!fallback && (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget))) fallback = widget;
+    }
+    return fallback;
+}
+
+// The box nearest above `field` that its layout places: a sibling of the field or of a widget around it, drawn
+// wholly above it.
+QWidget* boxAbove(QScrollArea* area, QWidget* field) {
+    QWidget* content = area->widget();
+    const int fieldTop = field->mapTo(content, QPoint()).y();
+    QWidget* best = nullptr;
+    int bestBottom = -1;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || widget->isAncestorOf(field) || widget == field) continue;
+        QWidget* parent = widget->parentWidget();
+        if (!parent || !(parent == field || parent->isAncestorOf(field)) || !parent->layout()) continue;
+        if (widget->height() < 8 || qobject_cast<QScrollArea*>(widget)) continue;
+        const int bottom = widget->mapTo(content, QPoint(0, widget->height())).y();
+        if (bottom > fieldTop || bottom <= bestBottom) continue;
+        best = widget;
+        bestBottom = bottom;
+    }
+    return best;
+}
+
+// The box layout that places `widget`, and its index there.
+std::pair<QBoxLayout*, int> placing(QLayout* layout, QWidget* widget) {
+    if (!layout) return {nullptr, -1};
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) return {qobject_cast<QBoxLayout*>(layout), i};
+        if (auto found = placing(item->layout(), widget); found.first) return found;
+    }
+    return {nullptr, -1};
+}
+
+// Where every widget wholly in the page's view is drawn.
+std::map<QWidget*, QPoint> shownIn(QScrollArea* area) {
+    std::map<QWidget*, QPoint> shown;
+    for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+        if (widget->isWindow() || !wholeInView(area, widget)) continue;
+        shown[widget] = drawnAt(widget);
+    }
+    return shown;
+}
+
+QString movedSince(const std::map<QWidget*, QPoint>& before) {
+    QStringList moved;
+    for (const auto& [widget, at] : before) {
+        if (!widget->isVisible()) continue;
+        const QPoint now = drawnAt(widget);
+        if (std::abs(now.y() - at.y()) > kSlack || std::abs(now.x() - at.x()) > kSlack) {
+            moved << QStringLiteral("%1 %2 from %3 to %4")
+                         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                         .arg(at.y())
+                         .arg(now.y());
+        }
+    }
+    if (moved.size() > 3) moved = moved.mid(0, 3) << QStringLiteral("and %1 more").arg(moved.size() - 3);
+    return moved.join("; ");
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        layOut();
+        QTest::qWait(5);
+    }
+    layOut();
+}
+
+// Gives `field` the focus as a click does, the page scrolled to show it.
+bool focusOn(QScrollArea* area, QWidget* field) {
+    if (!wholeInView(area, field)) {
+        area->ensureWidgetVisible(field, 0, 120);
+        settle();
+    }
+    field->setFocus(Qt::MouseFocusReason);
+    settle();
+    return field->hasFocus();
+}
+
+// The room the page keeps over and under its content beyond what it asks for itself.
+struct Own {
+    int top = 0;
+    int minimum = 0;
+};
+Own ownOf(const QScrollArea* area) {
+    return {area->widget()->contentsMargins().top(), area->widget()->minimumHeight()};
+}
+
+struct Walk {
+    LoadedWindow& w;
+    QStringList found;
+
+    MessageBar* bar() const { return w.window.messageBars()->errorBar(); }
+
+    // Checks `change` (made, then undone) against the field's place.
+    void change(const QString& where, const QString& what, QScrollArea* area, QWidget* field,
+                const std::function<void()>& make, const std::function<void()>& undo, bool barComes = false) {
+        if (!focusOn(area, field)) {
+            found << where + ": the field took no focus";
+            return;
+        }
+        const int place = yOf(field);
+        const int topBefore = viewTop(area);
+        int expected = place;
+        {
+            DrawnPlaces frames(field);
+            make();
+            settle();
+            // The bar pushes a field within its own height of the view's top down to the view's edge.
+            if (barComes) expected = std::max(place, viewTop(area));
+            if (!near(yOf(field), expected))
+                found << QStringLiteral("%1: %2: the field at %3, was at %4 (view top %5, was %6)")
+                             .arg(where, what)
+                             .arg(yOf(field))
+                             .arg(place)
+                             .arg(viewTop(area))
+                             .arg(topBefore);
+            for (const QPoint& frame : frames.frames()) {
+                if (near(frame.y(), expected) || near(frame.y(), place)) continue;
+                found << QStringLiteral("%1: %2: a frame drew the field at %3, its place %4 (%5)")
+                             .arg(where, what)
+                             .arg(frame.y())
+                             .arg(place)
+                             .arg(frames.describe());
+                break;
+            }
+        }
+        const int pushed = yOf(field);
+        {
+            DrawnPlaces frames(field);
+            undo();
+            settle();
+            const int now = yOf(field);
+            if (!near(now, place) && !(barComes && near(now, pushed)))
+                found << QStringLiteral("%1: %2 undone: the field at %3, was at %4").arg(where, what).arg(now).arg(place);
+            for (const QPoint& frame : frames.frames()) {
+                if (near(frame.y(), place) || near(frame.y(), pushed)) continue;
+                found << QStringLiteral("%1: %2 undone: a frame drew the field at %3, its place %4 (%5)")
+                             .arg(where, what)
+                             .arg(frame.y())
+                             .arg(place)
+                             .arg(frames.describe());
+                break;
+            }
+        }
+    }
+
+    void changesAbove(const QString& where, QScrollArea* area, QWidget* field) {
+        QWidget* box = boxAbove(area, field);
+        if (!box) {
+            found << where + ": nothing above the field to change";
+            return;
+        }
+        const QString boxName = QString::fromLatin1(box->metaObject()->className()) + " " + box->objectName();
+        change(where, "a box above leaves (" + boxName + ")", area, field, [box] { box->hide(); },
+               [box] { box->show(); });
+        const int height = box->height();
+        const int floor = box->minimumHeight();
+        change(where, "a box above grows", area, field, [box, height] { box->setMinimumHeight(height + 150); },
+               [box, floor] { box->setMinimumHeight(floor); });
+        auto [layout, index] = placing(box->parentWidget()->layout(), box);
+        if (layout) {
+            QPointer<QLabel> line;
+            change(
+                where, "a line added above", area, field,
+                [&, layout = layout, index = index] {
+                    line = new QLabel(QStringLiteral("A line added above the field"), box->parentWidget());
+                    layout->insertWidget(index + 1, line);
+                },
+                [&] { delete line; });
+        }
+        change(
+            where, "the error bar", area, field, [this] { w.runtime->setErrorMessage(failure()); },
+            [this] { bar()->dismissButton()->click(); }, true);
+        // Again with the field just under the view's top, as near as the page scrolls: the bar comes over it.
+        if (focusOn(area, field)) {
+            QScrollBar* scroll = area->verticalScrollBar();
+            scroll->setValue(scroll->value() + yOf(field) - viewTop(area) - 10);
+            settle();
+            change(
+                where, "the error bar over a field at the view's top", area, field,
+                [this] { w.runtime->setErrorMessage(failure()); }, [this] { bar()->dismissButton()->click(); }, true);
+        }
+    }
+
+    // The focus leaves the field by `route` while room is kept for it: nothing in view moves.
+    void leave(const QString& where, QScrollArea* area, QWidget* field, const QString& route) {
+        QWidget* box = boxAbove(area, field);
+        if (!box || !focusOn(area, field)) return;
+        box->hide();
+        settle();
+        const std::map<QWidget*, QPoint> before = shownIn(area);
+        const int fieldAt = yOf(field);
+        QWidget* went = nullptr;
+        std::unique_ptr<QWidget> other;
+        if (route == "Tab" || route == "Shift+Tab") {
+            QTest::keyClick(field, Qt::Key_Tab, route == "Tab" ? Qt::NoModifier : Qt::ShiftModifier);
+            went = QApplication::focusWidget();
+        } else if (route == "a picker") {
+            QComboBox* picker = nullptr;
+            for (QComboBox* combo : w.window.findChildren<QComboBox*>()) {
+                if (combo != field && combo->isVisible() && combo->isEnabled() && !combo->isAncestorOf(field) &&
+                    (!area->widget()->isAncestorOf(combo) || wholeInView(area, combo))) {
+                    picker = combo;
+                    break;
+                }
+            }
+            if (!picker) {
+                box->show();
+                settle();
+                return;
+            }
+            QTest::mouseClick(picker, Qt::LeftButton);
+            went = picker;
+        } else if (route == "a click on another field") {
+            // Aimed where another field of the page is drawn, as the pointer is: the press and the release each
+            // land on what is drawn under them then.
+            QWidget* target = nullptr;
+            for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+                auto* line = qobject_cast<QLineEdit*>(widget);
+                if (line && line != field && !line->isReadOnly() && usable(line) && wholeInView(area, line) &&
+                    !qobject_cast<QComboBox*>(line->parentWidget())) {
+                    target = line;
+                    break;
+                }
+            }
+            if (!target) {
+                box->show();
+                settle();
+                return;
+            }
+            const QPoint aim = target->mapTo(&w.window, QPoint(6, target->height() / 2));
+            QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, aim);
+            settle();
+            QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, {}, aim);
+            settle();
+            went = target;
+            if (QApplication::focusWidget() != target) {
+                QWidget* now = QApplication::focusWidget();
+                found << QStringLiteral("%1: a click aimed at %2 gave the focus to %3")
+                             .arg(where, target->objectName(),
+                                  now ? QString::fromLatin1(now->metaObject()->className()) + " " + now->objectName()
+                                      : QStringLiteral("nothing"));
+            }
+        } else if (route == "the sidebar") {
+            QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
+            sidebar->setFocus(Qt::MouseFocusReason);
+        } else if (route == "another window") {
+            other = std::make_unique<QWidget>();
+            other->resize(200, 100);
+            other->show();
+            other->activateWindow();
+            (void)QTest::qWaitForWindowActive(other.get());
+        }
+        settle();
+        // Tab into a field out of view scrolls the page to show it, as it should.
+        const bool shownByTab =
+            route.endsWith("Tab") && went && area->widget()->isAncestorOf(went) && !before.contains(went);
+        if (!shownByTab) {
+            const QString moved = movedSince(before);
+            if (!moved.isEmpty()) found << QStringLiteral("%1: the focus left by %2: %3").arg(where, route, moved);
+        }
+        if (route == "a picker") {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        }
+        other.reset();
+        w.window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&w.window);
+        // Back in the field: the box comes back over the room it left.
+        if (focusOn(area, field)) {
+            const int place = yOf(field);
+            box->show();
+            settle();
+            if (!near(yOf(field), place))
+                found << QStringLiteral("%1: after leaving by %2, the box above came back: the field at %3, was at %4")
+                             .arg(where, route)
+                             .arg(yOf(field))
+                             .arg(place);
+        } else {
+            box->show();
+            settle();
+        }
+        Q_UNUSED(fieldAt);
+    }
+
+    // The page hidden and shown again with room kept: none stays.
+    void hideAndShow(const QString& where, QScrollArea* area, QWidget* field, QWidget* page, const Own& own) {
+        QWidget* box = boxAbove(area, field);
+        if (!box || !focusOn(area, field)) return;
+        area->verticalScrollBar()->setValue(0);
+        settle();
+        box->hide();
+        settle();
+        page->hide();
+        settle();
+        page->show();
+        settle();
+        const Own now = ownOf(area);
+        if (now.top != own.top || now.minimum != own.minimum)
+            found << QStringLiteral("%1: hidden and shown again, the page keeps room: %2 px over its content (own %3), "
+                                    "at least %4 px tall (own %5)")
+                         .arg(where)
+                         .arg(now.top)
+                         .arg(own.top)
+                         .arg(now.minimum)
+                         .arg(own.minimum);
+        box->show();
+        settle();
+    }
+
+    // Everything at one stop: `field` on the page `area`, `page` what hides it.
+    void stop(const QString& where, QScrollArea* area, QWidget* field, QWidget* page) {
+        if (!area || !field) {
+            found << where + ": no field in a page";
+            return;
+        }
+        qInfo("%s: %s %s", qPrintable(where), field->metaObject()->className(), qPrintable(field->objectName()));
+        const Own own = ownOf(area);
+        changesAbove(where, area, field);
+        for (const char* route :
+             {"Tab", "Shift+Tab", "a click on another field", "a picker", "the sidebar", "another window"})
+            leave(where, area, field, QString::fromLatin1(route));
+        if (page) hideAndShow(where, area, field, page, own);
+        // The room taken by the stop's changes goes with the page.
+        w.window.activateWindow();
+    }
+};
+
+}  // namespace
+
+class FieldPlaceWalkTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void everyPageKeepsTheFieldInUse_data();
+    void everyPageKeepsTheFieldInUse();
+};
+
+void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse_data() {
+    QTest::addColumn<QSize>("size");
+    // Wide, the detail pane is docked beside the table; narrow, it floats over it.
+    QTest::newRow("1240x820") << QSize(1240, 820);
+    QTest::newRow("1000x680") << QSize(1000, 680);
+}
+
+void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
+    QFETCH(QSize, size);
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), size);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Walk walk{w, {}};
+    const auto screenStop = [&](const QString& where, const std::function<bool(QWidget*)>& wanted = {}) {
+        QWidget* screen = w.window.currentScreen();
+        QScrollArea* area = qobject_cast<QScrollArea*>(screen);
+        if (!area) {
+            for (QScrollArea* each : screen->findChildren<QScrollArea*>()) {
+                if (each->isVisible() && each->widget() && pageOf(each) == nullptr &&
+                    each->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                    (!area || each->viewport()->height() > area->viewport()->height()))
+                    area = each;
+            }
+        }
+        walk.stop(where, area, area ? fieldOf(area, wanted) : nullptr, screen);
+    };
+
+    // Import, with two files going to new accounts: the field is the lower card's new account's name.
+    {
+        using namespace everyScreenFiles;
+        w.runtime->setSection(AppSection::importFiles);
+        settle();
+        ImportModel& model = ImportModel::of(*w.runtime);
+        auto* view = w.screen<ImportView>();
+        QVERIFY(view);
+        for (const auto& [name, bytes] : {std::pair{"first.csv", kChaseFile}, std::pair{"second.csv", kSecondFile}}) {
+            const QString path = fixture.folder() + "/" + name;
+            writeText(path, bytes);
+            QVERIFY(dropFiles(view, {path}));
+            QVERIFY(waitIdle(model));
+        }
+        QCOMPARE(model.files().size(), std::size_t(2));
+        for (const ImportFile& file : model.files()) model.setChoice(ImportFile::AccountChoice::newAccount(), file.id);
+        QVERIFY(waitIdle(model));
+        settle();
+        const std::vector<ImportFileCard*> cards = view->cards();
+        QCOMPARE(cards.size(), std::size_t(2));
+        QVERIFY(cards[1]->newAccountForm());
+        QLineEdit* name = cards[1]->newAccountForm()->nameField();
+        walk.stop("import", view, name, view);
+        // The card above loses its new account's form and gains it back.
+        const UUID above = model.files().front().id;
+        const UUID checking = firstCheckingAccount(w.runtime->ledger());
+        walk.change(
+            "import", "the card above loses its new account's form", view, name,
+            [&] {
+                model.setChoice(ImportFile::AccountChoice::existing(checking), above);
+                QVERIFY(waitIdle(model));
+            },
+            [&] {
+                model.setChoice(ImportFile::AccountChoice::newAccount(), above);
+                QVERIFY(waitIdle(model));
+            });
+        model.clear();
+        settle();
+    }
+
+    for (const AppSection section : {AppSection::review, AppSection::cash, AppSection::ask, AppSection::rules}) {
+        w.runtime->setSection(section);
+        settle();
+        if (auto* review = w.screen<ReviewView>()) QVERIFY(QTest::qWaitFor([review] { return review->isUpToDate(); }, 10'000));
+        settle();
+        screenStop(QString::fromLatin1(rawValue(section).data()));
+    }
+
+    // The detail pane of a transaction, docked beside the table or floating over it.
+    {
+        w.runtime->setSection(AppSection::transactions);
+        settle();
+        auto* transactions = w.screen<TransactionsView>();
+        QVERIFY(transactions);
+        std::optional<UUID> shown;
+        for (const LedgerTransaction& t : w.runtime->ledger().transactions)
+            if (t.isActive() && !shown) shown = t.id;
+        transactions->openDetails({*shown});
+        QVERIFY(QTest::qWaitFor([&] { return transactions->inspectorVisible(); }, 5000));
+        auto* detail = transactions->inspector()->findChild<SingleTransactionDetail*>();
+        QVERIFY(detail);
+        settle();
+        const QString where = transactions->docked() ? "detail pane, docked" : "detail pane, floating";
+        TransactionSidePanel* pane = transactions->inspector();
+        walk.stop(where, pane, detail->noteField(), nullptr);
+        walk.stop(where + ", merchant", pane, detail->merchantField(), nullptr);
+        // Hidden and shown again with its button.
+        {
+            const Own own = ownOf(pane);
+            QVERIFY(focusOn(pane, detail->noteField()));
+            QWidget* box = boxAbove(pane, detail->noteField());
+            QVERIFY(box);
+            box->hide();
+            settle();
+            transactions->toggleDetails();
+            settle();
+            QVERIFY(!pane->isVisible());
+            box->show();
+            transactions->toggleDetails();
+            settle();
+            QVERIFY(pane->isVisible());
+            const Own now = ownOf(pane);
+            if (now.top != own.top || now.minimum != own.minimum)
+                walk.found << QStringLiteral("%1: hidden and shown again, room stays (%2 over, %3 tall)")
+                                  .arg(where)
+                                  .arg(now.top)
+                                  .arg(now.minimum);
+        }
+    }
+
+    // Every Reports tab.
+    {
+        w.runtime->setSection(AppSection::reports);
+        settle();
+        auto* reports = w.screen<ReportsView>();
+        QVERIFY(reports);
+        QVERIFY(settle(*reports));
+        for (const ReportTab tab : kAllReportTabs) {
+            reports->setTab(tab);
+            QVERIFY(settle(*reports));
+            settle();
+            screenStop("reports " + title(tab));
+        }
+    }
+
+    // Every Settings tab.
+    {
+        w.runtime->setSection(AppSection::settings);
+        settle();
+        for (const QString& name : settingsTabs(w)) {
+            openSettingsTab(w, name);
+            settle();
+            screenStop("settings " + name);
+        }
+    }
+
+    QVERIFY2(walk.found.isEmpty(), qPrintable(walk.found.join('\n')));
+}
+
+QTEST_MAIN(FieldPlaceWalkTests)
+#include "FieldPlaceWalkTests.moc"
