@@ -121,8 +121,9 @@ TEST(LedgerStoreOpening, Format1FileWhoseBackupFailsStaysAtFormat1AndOpensLater)
     EXPECT_EQ(testing::userVersion(file), 3);
 }
 
-// A file a disk refusing writes keeps from opening is still read, without a byte written; only a file whose read
-// would not be what an opening loads is left unread.
+// A file a disk refusing writes keeps from opening is still read, without a byte written, as a start would read it (a
+// restore decided on is read from its new file); only a file whose read would not be what an opening loads is left
+// unread.
 TEST(LedgerStoreOpening, ReadWithoutOpeningReadsWhatAnOpeningWouldLoadAndWritesNothing) {
     const struct {
         const char* name;
@@ -131,7 +132,7 @@ TEST(LedgerStoreOpening, ReadWithoutOpeningReadsWhatAnOpeningWouldLoadAndWritesN
     } kCases[] = {
         {"a saved household", [](const fs::path&) {}, true},
         {"a restore still to be carried through",
-         [](const fs::path& file) { fs::copy_file(file, fs::path(file.string() + ".restoring")); }, false},
+         [](const fs::path& file) { fs::copy_file(file, fs::path(file.string() + ".restoring")); }, true},
         {"an earlier format", [](const fs::path& file) { testing::executeSQL(file, "PRAGMA user_version = 1"); },
          false},
         {"no database", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << "not a database"; },

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "DataFolderDisk.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
 #include "LedgerFixtures.h"
@@ -227,6 +228,87 @@ std::string roundName(const ::testing::TestParamInfo<std::tuple<std::size_t, boo
 
 INSTANTIATE_TEST_SUITE_P(EachWriteOneOffAndSticky, StoreFaultRounds,
                          ::testing::Combine(::testing::Range<std::size_t>(0, 5), ::testing::Bool()), roundName);
+
+// The writes that change the file, each refused at every sync of the log it makes (the sync that ends its commit among
+// them) by a disk that from then on refuses every write, sync and truncation: the refused commit can't be taken back
+// out of the log. A write refused so is reported as perhaps in the file (`unsure`), and is in a copy taken at that
+// moment or not; any other refusal is in the file neither now nor after a crash. The store knows it may hold the
+// refused save until a later save goes through, which takes it out for good.
+class UncutCommitRounds : public ::testing::TestWithParam<std::size_t> {
+protected:
+    testing::FaultyVFS vfs;
+};
+
+TEST_P(UncutCommitRounds, ACommitTheDiskKeepsInTheLogIsReportedUnsureUntilALaterSaveGoesThrough) {
+    const WriteKind& kind = writeKinds()[GetParam()];
+    const Expected expected = expectedOf(kind);
+    TempFolder scratch;
+    testing::DataFolderDisk disk(scratch.path(), [this] { return vfs.tripped(); });
+    std::vector<std::int64_t> syncs;
+    {
+        TempFolder temp;
+        disk.setFolder(temp.path());
+        LedgerStore store(temp / "Mossbridge.sqlite", kNow);
+        kind.before(store);
+        vfs.failAt(std::int64_t{1} << 40);
+        disk.record(true);
+        kind.write(store, temp.path());
+        disk.record(false);
+        vfs.disarm();
+        syncs = disk.logSyncs();
+    }
+    ASSERT_FALSE(syncs.empty());
+    int unsure = 0;
+    for (const std::int64_t n : syncs) {
+        SCOPED_TRACE("operation " + std::to_string(n));
+        TempFolder temp;
+        disk.setFolder(temp.path());
+        const fs::path file = temp / "Mossbridge.sqlite";
+        LedgerStore store(file, kNow);
+        kind.before(store);
+        disk.refuseTruncations(true);
+        vfs.failAt(n, /*sticky=*/true);
+        std::optional<StoreError::Kind> refused;
+        try {
+            kind.write(store, temp.path());
+        } catch (const StoreError& error) {
+            refused = error.kind();
+        }
+        const bool mayHold = store.mayHoldRefusedSave();
+        // A crash now, the disk still refusing: the copy is taken with plain file reads.
+        const std::string crashed = [&] {
+            vfs.disarm();
+            return contentsAfterCrash(file, temp / "crash");
+        }();
+        disk.refuseTruncations(false);
+        if (refused == StoreError::Kind::unsure) {
+            ++unsure;
+            EXPECT_TRUE(mayHold);
+            EXPECT_TRUE(crashed == expected.before || crashed == expected.written) << crashed;
+            // What the store goes on with is the file without it.
+            EXPECT_EQ(contents(file), expected.before);
+        } else {
+            EXPECT_FALSE(mayHold);
+            EXPECT_EQ(crashed, refused ? expected.before : expected.written);
+        }
+        // The disk takes writes again: the next save takes the refused commit out for good.
+        ASSERT_NO_THROW(saveAfter(store));
+        EXPECT_FALSE(store.mayHoldRefusedSave());
+        EXPECT_EQ(contentsAfterCrash(file, temp / "crash after"),
+                  refused ? expected.beforeThenAfter : expected.writtenThenAfter);
+        store.close();
+        EXPECT_EQ(contents(file), refused ? expected.beforeThenAfter : expected.writtenThenAfter);
+    }
+    EXPECT_GT(unsure, 0) << "no refusal at a commit's sync was reported unsure";
+}
+
+std::string changingRoundName(const ::testing::TestParamInfo<std::size_t>& round) {
+    static const char* const kNames[] = {"SmallSave", "LargeSave", "SaveAll", "SaveStartingTheLogOver"};
+    return kNames[round.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWriteThatChangesTheFile, UncutCommitRounds, ::testing::Range<std::size_t>(0, 4),
+                         changingRoundName);
 
 }  // namespace
 }  // namespace mossbridge

@@ -42,6 +42,30 @@ constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Tr
 // give to carry it along: that save is made away from the window.
 constexpr std::size_t kLargeRefusalRecords = 2'000;
 
+// A save the disk refused and then kept from being taken back out of the data file's log (StoreError::Kind::unsure)
+// reaches the bar as the sentence of a refused save, "Mossbridge couldn't save <change>: …", carrying the store's
+// words; it is said as what it is: the save may be in the file after a crash or kill, or not.
+bool mayBeInFile(const QString& sentence) {
+    return sentence.contains(QString::fromUtf8(StoreError::kMayStillBeInFile));
+}
+
+QString unsureSentence(const QString& refused) {
+    static const QString kOpening = QStringLiteral("Mossbridge couldn't save ");
+    QString change = QStringLiteral("the change");
+    if (refused.startsWith(kOpening)) {
+        const qsizetype colon = refused.indexOf(QStringLiteral(": "), kOpening.size());
+        if (colon > kOpening.size()) change = refused.mid(kOpening.size(), colon - kOpening.size());
+    }
+    return "Mossbridge couldn't tell whether " + change +
+           " was saved: the disk refused the write and then refused to take it back, so it may or may not be in the "
+           "data file. Check that the disk is connected and not full or read-only, then make the change again.";
+}
+
+// The sentence of the same refusal once the save is known not to be in the file.
+QString sureSentence(const QString& refused) {
+    return QString(refused).remove(QString::fromUtf8(StoreError::kMayStillBeInFile));
+}
+
 }  // namespace
 
 LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
@@ -59,6 +83,9 @@ LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
       backups_(fs::path((dataFolder_ + "/Backups").toStdString()), kBackupsKept),
       ledger_(Ledger::starter()),
       background_(options.openInBackground && !options.demo) {
+    // Every save that goes through changes the ledger: the store then knows whether a save it refused may still be
+    // in the file.
+    connect(this, &LedgerRuntime::ledgerChanged, this, &LedgerRuntime::settleUnsureFailures);
     if (background_) {
         openOnWorker();
         return;
@@ -399,8 +426,22 @@ void LedgerRuntime::clearNotice(const QString& key) {
     showErrors();
 }
 
-void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused,
+void LedgerRuntime::settleUnsureFailures() {
+    if (!store_ || store_->mayHoldRefusedSave()) return;
+    bool settled = false;
+    for (ShownError& shown : errors_) {
+        if (shown.sureSentence.isEmpty()) continue;
+        shown.sentence = std::exchange(shown.sureSentence, QString());
+        settled = true;
+    }
+    if (settled) showErrors();
+}
+
+void LedgerRuntime::showFailure(const QString& key, const QString& given, std::optional<Refusal> refused,
                                 const QString& sameTry, const RetryOf& retry) {
+    const bool unsure = mayBeInFile(given);
+    const QString sentence = unsure ? unsureSentence(given) : given;
+    const QString sure = unsure ? sureSentence(given) : QString();
     // A change decided by its key alone stands in for an earlier failure under that key; one decided from its body
     // joins the failure already named under its key as another try, so a change refused twice is named once; but one
     // that was set beside that failure's tries and is none of them is another change, named on its own.
@@ -416,17 +457,24 @@ void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std
                                                                 return tried.refusal.change == retry.tried;
                                                             });
             if (!retried && (retry.other || retry.tried)) continue;
-            shown.sentence = sentence;
+            // An earlier try that may be in the file stays said so: this one does not tell about it.
+            if (shown.sureSentence.isEmpty() || unsure) {
+                shown.sentence = sentence;
+                shown.sureSentence = sure;
+            }
             shown.tries.push_back(ShownError::Try{std::move(*refused), sameTry, false});
             showErrors();
             return;
         }
         ShownError failure{key, sentence, true, {}, false, sameTry};
         failure.byBody = true;
+        failure.sureSentence = sure;
         failure.tries.push_back(ShownError::Try{std::move(*refused), sameTry, false});
         errors_.push_back(std::move(failure));
     } else {
-        errors_.push_back(ShownError{key, sentence, true, {}, false, sameTry});
+        ShownError failure{key, sentence, true, {}, false, sameTry};
+        failure.sureSentence = sure;
+        errors_.push_back(std::move(failure));
     }
     showErrors();
 }

@@ -570,6 +570,8 @@ private:
     // `retried`: the refused try whose ids the change saved under `key` drew; no later change draws them.
     void forgetFailure(const QString& key, const ReplayableChange* retried = nullptr);
     void showErrors();
+    // A refused save said to be perhaps in the data file is said refused once the store knows it is not.
+    void settleUnsureFailures();
     // Quitting: the restore in hand (waiting for the worker or running on it) is carried out to the end here.
     void finishRestoreNow();
     void beginWaitingRestore();
@@ -687,6 +689,9 @@ private:
 
         // Decided from its body: it goes once no try of it loses anything.
         bool byBody = false;
+        // Of a save the disk refused that may still be in the data file after a crash or kill: the sentence that
+        // names it refused once that is known not to be so (a later save went through). Empty for any other.
+        QString sureSentence;
 
         bool decidedByBody() const { return byBody; }
     };

@@ -19,10 +19,17 @@
 //     change again over the restored ledger takes it off the bar. From the moment its file work starts the store is out
 //     of the runtime's hands, so the GUI thread never reads a file that is being replaced; the other screens go on
 //     showing the old ledger until the hand-over and then update in place.
-//  4. A failure shows its sentence: when the "before-restore" backup fails, the same store goes on and nothing is
-//     restored; when the copy into place fails, whichever file is in place is opened again. A file in place that the
-//     disk keeps from opening (twice) is read without writing and shown, with no store behind it: the window never
-//     shows the ledger the file no longer holds.
+//  4. What the window shows after a restore is what a start would read from the data file, whatever the disk refused:
+//     the restore is decided once the chosen backup sits whole under its own name beside the data file (from then on
+//     any opening carries it through), and the bar says so by naming the restore in each outcome.
+//     - Refused before it was decided: the file in place is the one the user had, as it was. When the "before-restore"
+//       backup failed, the same store goes on; else the file is opened again.
+//     - Decided: "Restored the backup from <date>." shows, whatever came after. The file is opened (which carries
+//       the restore through where it was cut short), twice when the disk refused the first opening. A file that
+//       still doesn't open is read without writing, as a start would read it (LedgerStore::readWithoutOpening), and
+//       shown with no store behind it, every change refused, and a sentence that says what to do; where nothing can
+//       be read, the window shows no ledger rather than the one the file no longer holds, and says so. The data file
+//       is called damaged only when that read finds it so.
 //  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
 //     (the daily backup or full check on the worker gives way to it), then writes the edits queued behind it over
 //     the restored ledger, so none is dropped or lands on the ledger the user chose to leave; the data file is
@@ -53,7 +60,32 @@ const QString kRestoreWaitsKey = QStringLiteral("restore");
 const QString kBackingUpKey = QStringLiteral("#backing up");
 const QString kBackupFailed = QStringLiteral("Mossbridge couldn't make the backup: ");
 const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
-const QString kRestoreFailed = QStringLiteral("Mossbridge couldn't restore the backup: ");
+// The restore was refused and the file in place, the one the user had, could not be opened again.
+const QString kReopenFailed =
+    QStringLiteral("After the restore was refused, Mossbridge couldn't open its data file again, so changes can't be "
+                   "saved until it does (%1). Check that the disk is connected and not full or read-only, then quit "
+                   "and reopen Mossbridge.");
+// The backup is in place (or is put there by the next start), but the file could not be opened to save to.
+const QString kRestoredUnopened =
+    QStringLiteral("Mossbridge restored the backup, but the disk kept it from opening the restored file, so changes "
+                   "can't be saved until it does (%1). Check that the disk is connected and not full or read-only, "
+                   "then quit and reopen Mossbridge.");
+const QString kRestoredUnread =
+    QStringLiteral("Mossbridge restored the backup, but the disk kept it from reading the restored file, so nothing "
+                   "can be shown or saved until it does (%1). Check that the disk is connected, then quit and reopen "
+                   "Mossbridge.");
+const QString kRestoredDamaged =
+    QStringLiteral("Mossbridge restored the backup, but the restored data file is damaged. Restore another backup "
+                   "from Settings, Data & Backups.");
+
+// The store's own words in an opening's failure, for the end of a sentence.
+QString storeWords(const QString& failure) {
+    for (const QString& opening : {QStringLiteral("Mossbridge couldn't open its data file: "),
+                                   QStringLiteral("Mossbridge couldn't save: ")}) {
+        if (failure.startsWith(opening)) return failure.mid(opening.size());
+    }
+    return failure;
+}
 
 // The other ledger of each refused change made again over `ledger`: the change made on it, or stuck where it can't
 // be made there.
@@ -87,8 +119,10 @@ struct LedgerRuntime::RestoreWork {
     bool storeKept = false;
     // Why the restore did not happen; the file in place is opened again.
     QString failure;
-    // The restore's file steps had begun when it failed (the data file may not be the one it replaced).
+    // The restore's file steps had begun when it failed.
     bool filesTouched = false;
+    // The chosen backup is whole beside the data file under its own name: any opening puts it in place.
+    bool decided = false;
     std::shared_ptr<Opened> opened;
     // The file in place could not be opened: what it holds, read without writing (nothing when it can't be read so).
     std::optional<Ledger> unopened;
@@ -266,19 +300,22 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
                 work->filesTouched = true;
                 if (step == "copied" && stopped()) throw BackupCancelled();
             });
+            work->decided = true;
         } catch (const BackupCancelled&) {
             return;
         } catch (const std::exception& error) {
             work->failure = describe(error);
+            // Cut short once the new file was whole under its own name, the restore is carried through by the opening.
+            work->decided = BackupManager::restoreUnfinished(file);
         }
         if (stopped()) return;
         work->opened = openAndLoad(file, at);
-        // The restored file is in place: an opening the disk refused once (its first write) is tried again, so that
-        // the window does not go on showing the ledger the file no longer holds.
+        // An opening the disk refused once (its first write) is tried again, so that the window does not go on showing
+        // a ledger the file no longer holds.
         if (!work->opened->store && !stopped()) work->opened = openAndLoad(file, at);
         if (work->opened->store) {
             work->judged = judgedOver(work->opened->ledger, work->refused);
-        } else if (work->filesTouched && !stopped()) {
+        } else if (!stopped()) {
             work->unopened = LedgerStore::readWithoutOpening(file);
         }
         work->workDone = true;
@@ -318,30 +355,45 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
         setErrorMessage(kRestoreFailedAsItWas + reasonFor(work.failure));
         return;
     }
-    if (!work.failure.isEmpty()) {
-        // Refused before any file was touched (a damaged backup, one of a newer format), the data file is the one
-        // the user had; a failure among the file steps leaves whichever file is whole in place, opened again.
-        const QString words = reasonFor(work.failure);
-        setErrorMessage((work.filesTouched ? kRestoreFailed : kRestoreFailedAsItWas) + words);
-    } else if (work.broken) {
-        // The sentence about the file that was replaced no longer holds; a failure of the restored one says its own.
-        // The changes that failed before stay named: they were not saved either way.
-        clearOtherErrors();
+    Opened& opened = *work.opened;
+    if (!work.decided) {
+        // Refused before it was decided: the file in place is the one the user had, as it was.
+        setErrorMessage(kRestoreFailedAsItWas + reasonFor(work.failure));
+        if (!opened.store) {
+            // Not opened again: what it holds is shown, read without writing, and every change is refused until it
+            // opens.
+            addErrorSentence(kReopenFailed.arg(storeWords(opened.failure)));
+            if (work.unopened) adoptLedger(std::move(*work.unopened));
+            return;
+        }
+    } else {
+        // The backup is in place, or is put there by the next opening. The sentence about the file it replaced no longer
+        // holds; the changes that failed before stay named: they were not saved either way.
+        if (work.broken) clearOtherErrors();
+        setStatusMessage("Restored the backup from " + DateTimeText::dateAndTime(work.backup.date, timeZoneID()) +
+                         ".");
+        if (!opened.store) {
+            if (work.unopened) {
+                addErrorSentence(kRestoredUnopened.arg(storeWords(opened.failure)));
+                adoptLedger(std::move(*work.unopened));
+            } else if (opened.failure.contains(QString::fromUtf8(StoreError::kDamagedDataFile))) {
+                addErrorSentence(kRestoredDamaged);
+                adoptLedger(Ledger());
+            } else {
+                // Nothing of it can be read: the window shows no ledger rather than the one the file no longer holds.
+                addErrorSentence(kRestoredUnread.arg(storeWords(opened.failure)));
+                adoptLedger(Ledger());
+            }
+            return;
+        }
     }
-    // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The
-    // ledger it replaces is let go on a pool thread: freeing a ten-year household would hold the window.
-    if (!adoptOpened(*work.opened)) {
-        // The file in place is not the one the window shows: what it holds is shown, read without writing, and every
-        // change is refused until it opens (the sentence says why it didn't).
-        if (work.unopened) adoptLedger(std::move(*work.unopened));
-        return;
-    }
+    // Whichever file is in place is taken, as at start-up; the full check and a due daily backup follow. The ledger it
+    // replaces is let go on a pool thread: freeing a ten-year household would hold the window.
+    store_ = std::move(opened.store);
+    emit storeChanged();
+    adoptLedger(std::move(opened.ledger));
     rejudgeRefusals(work.refused, std::move(work.judged));
-    if (work.failure.isEmpty()) {
-        setStatusMessage("Restored the backup from " +
-                         DateTimeText::dateAndTime(work.backup.date, timeZoneID()) + ".");
-    }
-    checkOnWorker(openedEmpty(*work.opened));
+    checkOnWorker(openedEmpty(opened));
 }
 
 }  // namespace mossbridge

@@ -96,9 +96,6 @@ std::mutex& folderLock(const fs::path& folder) {
     return *slot;
 }
 
-// Where a restore keeps the new file once it is whole: its presence says a restore was decided and not finished.
-fs::path restoringFile(const fs::path& dataFile) { return withSuffix(dataFile, ".restoring"); }
-
 bool isPresent(const fs::path& file) { return ::access(file.c_str(), F_OK) == 0; }
 
 // Whether two names are links to one file.
@@ -139,6 +136,9 @@ std::string BackupManager::reason(const fs::path& file) {
     }
     return result;
 }
+
+// Where a restore keeps the new file once it is whole: its presence says a restore was decided and not finished.
+fs::path BackupManager::restoringFile(const fs::path& dataFile) { return withSuffix(dataFile, ".restoring"); }
 
 bool BackupManager::isBackupName(const std::string& fileName) {
     return startsWith(fileName, kNamePrefix) && fs::path(fileName).extension() == ".sqlite";

@@ -71,6 +71,8 @@ public:
     static bool finishInterruptedRestore(const std::filesystem::path& dataFile);
     // A restore was decided on but not carried through: the next opening of `dataFile` finishes it.
     static bool restoreUnfinished(const std::filesystem::path& dataFile);
+    // Where a decided restore keeps the new file until it is in place.
+    static std::filesystem::path restoringFile(const std::filesystem::path& dataFile);
     // "yyyy-MM-dd-HHmmss" in GMT.
     static std::string stamp(Date date);
     // The reason carried by a backup file's name ("backup" when it carries none).

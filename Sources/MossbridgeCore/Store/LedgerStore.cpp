@@ -13,7 +13,9 @@
 //     file neither now nor after a crash or kill: the data file's connections open
 //     through the log rollback file system (LogRollback.h), which takes a commit whose
 //     final sync the disk refused back out of the write-ahead log before SQLite
-//     reports the failure, so a recovery never replays it.
+//     reports the failure, so a recovery never replays it. Where the disk refuses that too,
+//     the save is thrown as `unsure` instead, and the store says it may hold it
+//     (mayHoldRefusedSave) until a later commit takes it out of the log.
 //  3. Values reach SQL only through bound parameters, never through the SQL text.
 //  4. A file is never raised past a format step before that step's safety backup
 //     is safely written; a newer format is refused and left untouched. A raise is
@@ -43,7 +45,9 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "Ledger/Ledger.h"
@@ -125,6 +129,27 @@ bool checkPasses(sqlite3* db, const char* pragma) {
 }
 
 bool passesQuickCheck(sqlite3* db) { return checkPasses(db, "PRAGMA quick_check"); }
+
+// Whether SQLite's last error on `db` says the file itself is bad: damaged pages, or no database at all.
+bool saysDamaged(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// The quick check of an opening: true when it answers "ok", false when it finds damage. A check that the disk keeps
+// from running (a read refused, a journal left by a refused write that can't be rolled back) says nothing of damage:
+// its error is thrown as the opening's.
+bool quickCheckAtOpening(sqlite3* db) {
+    std::optional<std::string> answer;
+    try {
+        sqlite::Statement check(db, "PRAGMA quick_check");
+        if (check.step() == SQLITE_ROW) answer = check.columnText(0);
+    } catch (const StoreError&) {
+    }
+    if (answer) return *answer == "ok";
+    if (saysDamaged(db)) return false;
+    throw StoreError::open(sqlite::errorMessage(db));
+}
 
 // Every row of the records table and those of kinds no load reads, counted by walking every page of the table
 // rather than by looking keys up in its index.
@@ -230,7 +255,7 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now, const std::functio
     try {
         // A damaged file is refused whole: reading past a bad page would hand back part of the household as if
         // it were all of it, and saving into it could spread the damage.
-        if (!passesQuickCheck(db_)) throw StoreError::open(StoreError::kDamagedDataFile);
+        if (!quickCheckAtOpening(db_)) throw StoreError::open(StoreError::kDamagedDataFile);
         sqlite::execute(db_, "PRAGMA journal_mode = WAL");
         sqlite::execute(db_, "PRAGMA synchronous = FULL");
         migrate(now);
@@ -325,24 +350,81 @@ std::unique_ptr<LedgerStore> LedgerStore::openAndLoad(std::filesystem::path url,
     return store;
 }
 
+namespace {
+
+// A folder of its own in the system's temporary folder, removed with what it holds on every way out.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            // Not drawn from UUID::random, which a change being made may be handing its own ids out of.
+            const std::filesystem::path candidate =
+                base / ("mossbridge-recovery-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt));
+            if (std::filesystem::create_directory(candidate, error) && !error) path_ = candidate;
+        }
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        if (!path_.empty()) std::filesystem::remove_all(path_, error);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
 std::optional<Ledger> LedgerStore::readWithoutOpening(const std::filesystem::path& file) {
-    if (BackupManager::restoreUnfinished(file)) return std::nullopt;
-    try {
-        ReadOnlyConnection connection(file);
-        if (connection.get() == nullptr ||
-            pragmaText(connection.get(), "PRAGMA user_version") != std::to_string(formatVersion) ||
-            !passesQuickCheck(connection.get())) {
+    // A start carries a decided restore through before it reads: what it reads is the new file, as it was copied.
+    const std::filesystem::path source =
+        BackupManager::restoreUnfinished(file) ? BackupManager::restoringFile(file) : file;
+    const auto read = [](const std::filesystem::path& at, int flags, const char* system) -> std::optional<Ledger> {
+        try {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(at.c_str(), &db, flags, system) != SQLITE_OK) {
+                sqlite3_close_v2(db);
+                return std::nullopt;
+            }
+            const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, sqlite3_close_v2);
+            if (pragmaText(db, "PRAGMA user_version") != std::to_string(formatVersion) || !passesQuickCheck(db)) {
+                return std::nullopt;
+            }
+            sqlite::execute(db, "BEGIN");
+            std::int64_t loadedRows = 0;
+            std::int64_t unreadableRecords = 0;
+            Ledger ledger = readLedger(db, loadedRows, unreadableRecords);
+            sqlite::rollBack(db);
+            return ledger;
+        } catch (const std::exception&) {
             return std::nullopt;
         }
-        sqlite::execute(connection.get(), "BEGIN");
-        std::int64_t loadedRows = 0;
-        std::int64_t unreadableRecords = 0;
-        Ledger ledger = readLedger(connection.get(), loadedRows, unreadableRecords);
-        sqlite::rollBack(connection.get());
-        return ledger;
-    } catch (const std::exception&) {
-        return std::nullopt;
+    };
+    if (auto ledger = read(source, SQLITE_OPEN_READONLY, sqlite::logRollbackFileSystem())) return ledger;
+    // A read-only connection can't roll back a journal that a refused write left, nor, on a disk that refuses
+    // writes, make the log's index. A copy of the file with its journal and log is recovered by SQLite itself, as a
+    // start would recover the file, where the disk is not in the way.
+    const ScratchFolder scratch;
+    if (scratch.path().empty()) return std::nullopt;
+    const std::filesystem::path copy = scratch.path() / "Mossbridge.sqlite";
+    std::error_code error;
+    std::filesystem::copy_file(source, copy, error);
+    if (error) return std::nullopt;
+    for (const char* suffix : {"-journal", "-wal"}) {
+        std::filesystem::path beside = source;
+        beside += suffix;
+        if (!std::filesystem::exists(beside, error)) continue;
+        std::filesystem::path copied = copy;
+        copied += suffix;
+        std::filesystem::copy_file(beside, copied, error);
+        if (error) return std::nullopt;
     }
+    return read(copy, SQLITE_OPEN_READWRITE, nullptr);
 }
 
 std::int64_t LedgerStore::unreadableRecords() const {
@@ -540,10 +622,26 @@ void LedgerStore::saveRecords(std::span<const StoredRecordChanges> kinds, const 
     saveRecordsLocked(kinds, encode, deletedSourceBatches, sourceLines);
 }
 
+void LedgerStore::inTransaction(const std::function<void()>& work) {
+    const sqlite::LogState before = sqlite::logState(db_);
+    try {
+        sqlite::inTransaction(db_, work);
+    } catch (const StoreError& error) {
+        const sqlite::LogState after = sqlite::logState(db_);
+        mayHoldRefused_ = after.mayHoldRefused;
+        // Left in the log by this commit: the log changed while it was made, and holds a refused commit since.
+        if (error.kind() == StoreError::Kind::sql && after.mayHoldRefused && after.changes != before.changes) {
+            throw StoreError::unsure(error.message());
+        }
+        throw;
+    }
+    mayHoldRefused_ = sqlite::logState(db_).mayHoldRefused;
+}
+
 void LedgerStore::saveRecordsLocked(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
                                     std::span<const std::string> deletedSourceBatches,
                                     std::span<const StoredSourceLine> sourceLines) {
-    sqlite::inTransaction(db_, [&] {
+    inTransaction([&] {
         sqlite::Statement upsert(db_, kUpsertRecord);
         sqlite::Statement removal(db_, "DELETE FROM records WHERE kind = ? AND id = ?");
         auto remove = [&](std::string_view kind, const std::string& id) {

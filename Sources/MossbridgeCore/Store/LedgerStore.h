@@ -65,10 +65,12 @@ public:
     // is loaded after the opening, as load() does. Throws what the constructor and load() throw; a failed opening
     // throws its own error, whatever the read found.
     static std::unique_ptr<LedgerStore> openAndLoad(std::filesystem::path url, Date now, Ledger& ledger);
-    // The ledger `file` holds, read on a read-only connection in one snapshot without opening a store (an opening may
-    // write: the log switched on, a format raised, a restore carried through): for a file that a disk refusing writes
-    // keeps from opening. Nothing when it can't be read so: a restore still to be carried through, another format
-    // than this build's, a file that fails SQLite's quick check or whose read fails.
+    // The ledger a start would read from `file`, read without writing to its folder (an opening may write: the log
+    // switched on, a format raised, a restore carried through): for a file that a disk refusing writes keeps from
+    // opening. A restore still to be carried through is read from its new file; a log or a journal left beside the
+    // file is recovered the way SQLite recovers it, in a copy in the system's temporary folder when a read-only
+    // connection can't. Nothing when it can't be read so: another format than this build's, a file that fails
+    // SQLite's quick check, or a read that fails.
     static std::optional<Ledger> readWithoutOpening(const std::filesystem::path& file);
     LedgerStore(const LedgerStore&) = delete;
     LedgerStore& operator=(const LedgerStore&) = delete;
@@ -78,6 +80,10 @@ public:
     // build does not read.
     std::int64_t unreadableRecords() const;
 
+    // Whether a save this store reported refused may still be in the file after a crash or kill (a save refused with
+    // `StoreError::Kind::unsure`, not yet known gone from the log). Never waits for a write in progress.
+    bool mayHoldRefusedSave() const { return mayHoldRefused_; }
+
     // Closes the connection for good; further statements fail with "database is closed".
     void close();
 
@@ -85,7 +91,10 @@ public:
     // removes its row when the ledger no longer holds it), and the delta's kept
     // lines, in one transaction: on return the whole delta is in the file, after
     // an error none of it, then or after a crash or kill (a commit whose final sync
-    // failed is taken back out of the log). An empty delta returns at once, even on a closed store.
+    // failed is taken back out of the log). The one exception is thrown as `StoreError::Kind::unsure`: the disk
+    // refused to take the refused commit back out of the log too, so a crash or kill may bring it back (it is not in
+    // the file as the store goes on, and a later save that goes through takes it out for good; see
+    // mayHoldRefusedSave()). An empty delta returns at once, even on a closed store.
     void save(const LedgerDelta& delta, const Ledger& ledger);
     // Writes every record of the ledger; rows it does not hold stay.
     void saveAll(const Ledger& ledger);
@@ -158,6 +167,9 @@ private:
     void migrate(Date now);
     // Waits for (or runs) the check the last load owes; throws its failure.
     void requireSound();
+    // Runs `work` in one transaction (sqlite::inTransaction) and keeps mayHoldRefusedSave() up to date: a failure
+    // that leaves the refused commit in the log is thrown as `StoreError::Kind::unsure`.
+    void inTransaction(const std::function<void()>& work);
     void saveRecordsLocked(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
                            std::span<const std::string> deletedSourceBatches,
                            std::span<const StoredSourceLine> sourceLines);
@@ -173,6 +185,7 @@ private:
     mutable std::mutex lock_;
     // Set under lock_, read without it: asking them never waits for a write or a backup in progress.
     std::atomic<std::int64_t> unreadableRecords_ = 0;
+    std::atomic<bool> mayHoldRefused_ = false;
 
     // Where the check of the last load stands (see unreadableRecords_).
     enum class Check { none, due, sound, failed };

@@ -205,7 +205,7 @@ void LedgerStore::save(const LedgerDelta& delta, const Ledger& ledger) {
     if (delta.isEmpty()) return;
     requireSound();
     std::lock_guard guard(lock_);
-    sqlite::inTransaction(db_, [&] {
+    inTransaction([&] {
         sqlite::Statement upsert(db_, kUpsertRecord);
         std::optional<sqlite::Statement> removal;
         auto remove = [&](std::string_view kind, std::string_view id) {

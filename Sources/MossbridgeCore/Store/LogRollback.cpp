@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <limits>
 #include <mutex>
 
@@ -32,15 +35,30 @@ struct GuardedFile {
     bool isLog;          // opened as a write-ahead log
     // The lowest offset written since the last sync that succeeded; kNothingUnsynced when none.
     sqlite3_int64 unsynced;
+    // Where a commit SQLite reported failed may still lie whole in the log: its sync was refused and so were the
+    // cut and the zeros after it (see 4 in the header). `uncutFrom` is kNothingUnsynced when there is none.
+    sqlite3_int64 uncutFrom;
+    sqlite3_int64 uncutEnd;
+    // Counts each time such a commit is left in the log or known gone from it.
+    std::uint64_t uncutChanges;
+    // The log was written since such a commit was left in it or since the last sync: a cut now would take those
+    // writes, of the commit being made, out with it.
+    bool writtenSince;
 };
 
 GuardedFile* guarded(sqlite3_file* file) { return reinterpret_cast<GuardedFile*>(file); }
 sqlite3_file* real(sqlite3_file* file) { return guarded(file)->real; }
 
-// Takes what was written since the last good sync back out of the log (see 2 and 3 in the header).
-void cutBack(GuardedFile* file) {
-    const sqlite3_int64 from = file->unsynced;
-    if (from == kNothingUnsynced) return;
+void forgetUncut(GuardedFile* file) {
+    if (file->uncutFrom == kNothingUnsynced) return;
+    file->uncutFrom = kNothingUnsynced;
+    file->uncutEnd = kNothingUnsynced;
+    ++file->uncutChanges;
+}
+
+// Cuts the log back to `from` (see 2 and 3 in the header); false when neither the cut nor the zeros could be made.
+// Syncs what it made; a refused sync leaves `unsynced` at `from`, so the next sync tries again.
+bool cutAt(GuardedFile* file, sqlite3_int64 from) {
     sqlite3_file* log = file->real;
     sqlite3_int64 size = 0;
     if (log->pMethods->xFileSize(log, &size) != SQLITE_OK) size = kNothingUnsynced;
@@ -52,7 +70,47 @@ void cutBack(GuardedFile* file) {
         cut = from < kLogHeaderSize ? log->pMethods->xWrite(log, kZeros, kLogHeaderSize, 0) == SQLITE_OK
                                     : log->pMethods->xWrite(log, kZeros, kFrameHeaderSize, from) == SQLITE_OK;
     }
-    if (cut && log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK) file->unsynced = kNothingUnsynced;
+    if (!cut) return false;
+    // A commit left in the log past `from` is cut off from recovery too.
+    if (from < file->uncutEnd) forgetUncut(file);
+    file->unsynced = std::min(file->unsynced, from);
+    if (log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK) file->unsynced = kNothingUnsynced;
+    return true;
+}
+
+// A commit left whole in the log by a refused cut is tried again before the log is written or synced: a sync that
+// went through would make it part of the log for good.
+void retryUncut(GuardedFile* file) {
+    if (file->uncutFrom == kNothingUnsynced || file->writtenSince) return;
+    cutAt(file, file->uncutFrom);
+}
+
+// Takes what was written since the last good sync back out of the log (see 2 and 3 in the header). `synced`: the
+// failure was the sync that ends a commit, so every frame of it is in the log; when it can't be cut, the log keeps
+// it (see 4).
+void cutBack(GuardedFile* file, bool synced) {
+    const sqlite3_int64 from = file->unsynced;
+    if (from == kNothingUnsynced) return;
+    sqlite3_int64 size = 0;
+    if (file->real->pMethods->xFileSize(file->real, &size) != SQLITE_OK) size = kNothingUnsynced;
+    if (cutAt(file, from)) return;
+    // Only frames past the log's header can make a commit.
+    if (!synced || size <= std::max<sqlite3_int64>(from, kLogHeaderSize)) return;
+    // The commit before it left in the log, if any, is covered by this one's frames: one region from the lower start.
+    file->uncutFrom = std::min(file->uncutFrom, from);
+    file->uncutEnd = file->uncutEnd == kNothingUnsynced ? size : std::max(file->uncutEnd, size);
+    file->writtenSince = false;
+    ++file->uncutChanges;
+}
+
+// Whether writing `amount` bytes of `buffer` at `offset` changes a commit left whole in the log, which then no longer
+// reads as one: a changed byte breaks the checksum of its frame and of every frame after it.
+bool breaksUncut(GuardedFile* file, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (file->uncutFrom == kNothingUnsynced) return false;
+    if (offset + amount <= file->uncutFrom || offset >= file->uncutEnd) return false;
+    std::string there(static_cast<std::size_t>(amount), '\0');
+    if (file->real->pMethods->xRead(file->real, there.data(), amount, offset) != SQLITE_OK) return true;
+    return std::memcmp(there.data(), buffer, static_cast<std::size_t>(amount)) != 0;
 }
 
 int xClose(sqlite3_file* f) {
@@ -67,21 +125,37 @@ int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     GuardedFile* file = guarded(f);
+    if (!file->isLog) return file->real->pMethods->xWrite(file->real, buffer, amount, offset);
+    retryUncut(file);
+    const bool breaks = breaksUncut(file, buffer, amount, offset);
     // Counted before the write: a write that fails may still have put some of its bytes down.
-    if (file->isLog) file->unsynced = std::min(file->unsynced, offset);
+    file->unsynced = std::min(file->unsynced, offset);
     const int rc = file->real->pMethods->xWrite(file->real, buffer, amount, offset);
-    if (rc != SQLITE_OK && file->isLog) cutBack(file);
+    file->writtenSince = true;
+    if (rc != SQLITE_OK) {
+        cutBack(file, false);
+    } else if (breaks) {
+        forgetUncut(file);
+    }
     return rc;
 }
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    GuardedFile* file = guarded(f);
+    const int rc = file->real->pMethods->xTruncate(file->real, size);
+    // A commit cut short loses its commit frame.
+    if (rc == SQLITE_OK && file->isLog && size < file->uncutEnd) forgetUncut(file);
+    return rc;
+}
 int xSync(sqlite3_file* f, int flags) {
     GuardedFile* file = guarded(f);
+    if (file->isLog) retryUncut(file);
     const int rc = file->real->pMethods->xSync(file->real, flags);
     if (file->isLog) {
+        file->writtenSince = false;
         if (rc == SQLITE_OK) {
             file->unsynced = kNothingUnsynced;
         } else {
-            cutBack(file);
+            cutBack(file, true);
         }
     }
     return rc;
@@ -123,6 +197,10 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     file->base.pMethods = nullptr;
     file->isLog = (flags & SQLITE_OPEN_WAL) != 0;
     file->unsynced = kNothingUnsynced;
+    file->uncutFrom = kNothingUnsynced;
+    file->uncutEnd = kNothingUnsynced;
+    file->uncutChanges = 0;
+    file->writtenSince = false;
     sqlite3_vfs* system = below();
     file->real = static_cast<sqlite3_file*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(system->szOsFile)));
     if (file->real == nullptr) return SQLITE_NOMEM;
@@ -160,6 +238,20 @@ int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 }
 
 }  // namespace
+
+LogState logState(sqlite3* db) {
+    sqlite3_file* log = nullptr;
+    if (db == nullptr || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+        log == nullptr || log->pMethods == nullptr) {
+        return {};
+    }
+    const bool ours = std::any_of(std::begin(kMethods), std::end(kMethods),
+                                  [log](const sqlite3_io_methods& methods) { return log->pMethods == &methods; });
+    if (!ours) return {};
+    const GuardedFile* file = guarded(log);
+    if (!file->isLog) return {};
+    return {file->uncutFrom != kNothingUnsynced, file->uncutChanges};
+}
 
 const char* logRollbackFileSystem() {
     static std::once_flag registered;

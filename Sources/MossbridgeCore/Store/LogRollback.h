@@ -18,15 +18,38 @@
 //     synced end (or over the log's own header when the log was restarted since), so that recovery stops there
 //     the same way. Both land at or past the end SQLite's own index of the log knows: nothing a reader or SQLite
 //     will read is touched, and SQLite writes its next commit from the same place anyway.
+//  4. When the sync that ends a commit was refused and so were both the cut and the zeros (a file system gone
+//     read-only after an I/O error), the commit stays whole in the log: SQLite does not read it, but a recovery
+//     after a crash or kill would. The file keeps that until the commit no longer reads as one: a later cut (tried
+//     again before the log's next sync and before the first write of the next commit) or zeros go through, the log
+//     is cut short below its end, or a later write changes its bytes (the next commit is written over it from the
+//     same place). logState() tells the connection's owner, which cannot then say whether the commit is in the file.
 //
 // What it cannot do: when the disk refuses the sync of the cut too, the cut is in the operating system's cache
 // only; a kill or crash of the program still finds the log cut, but a power loss before the disk takes writes
 // again may bring the refused commit back. Where SQLite pads a commit to the sector size (a file system without
 // power-safe overwrites), a sync falls inside the commit's writes and a refusal after it is not undone.
+#include <cstdint>
+
+struct sqlite3;
+
 namespace mossbridge::sqlite {
 
 // The name to open the data file's connections with (sqlite3_open_v2's last argument). Registered once, on the
 // first call, and never as the default.
 const char* logRollbackFileSystem();
+
+// What the write-ahead log of a connection opened through that file system holds besides what SQLite knows of.
+struct LogState {
+    // A commit SQLite reported failed may still be whole in the log (4 above).
+    bool mayHoldRefused = false;
+    // Changes each time such a commit is left in the log or known gone from it: compared before and after a commit,
+    // it tells whether that commit is the one left there.
+    std::uint64_t changes = 0;
+
+    friend bool operator==(const LogState&, const LogState&) = default;
+};
+// Nothing held for a connection without a log, or not opened through that file system.
+LogState logState(sqlite3* db);
 
 }  // namespace mossbridge::sqlite

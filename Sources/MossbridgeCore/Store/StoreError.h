@@ -10,13 +10,17 @@ namespace mossbridge {
 // payload say what happened, and two errors are equal when both match.
 class StoreError : public std::runtime_error {
 public:
-    enum class Kind { open, sql, newerVersion };
+    // `unsure`: a save refused by the disk that may all the same be in the file after a crash or kill (the disk
+    // refused to take the refused commit back out of the log too); it is not in the file as the store goes on.
+    enum class Kind { open, sql, newerVersion, unsure };
 
     // Payload texts that come from the store itself rather than from SQLite.
     static constexpr const char* kUnknownError = "unknown error";
     static constexpr const char* kDatabaseClosed = "database is closed";
     static constexpr const char* kDamagedBackup = "The backup file is damaged or isn't a Mossbridge backup.";
     static constexpr const char* kDamagedDataFile = "The data file is damaged.";
+    // Ends the sentence of an `unsure` error, after SQLite's words.
+    static constexpr const char* kMayStillBeInFile = ", and the refused write may still be in the data file";
 
     static StoreError open(std::string message) {
         std::string sentence = "Mossbridge couldn't open its data file: " + message;
@@ -25,6 +29,10 @@ public:
     static StoreError sql(std::string message) {
         std::string sentence = "Mossbridge couldn't save: " + message;
         return StoreError(Kind::sql, sentence, std::move(message), 0);
+    }
+    static StoreError unsure(std::string message) {
+        std::string sentence = "Mossbridge couldn't save: " + message + kMayStillBeInFile;
+        return StoreError(Kind::unsure, sentence, std::move(message), 0);
     }
     static StoreError newerVersion(std::int64_t version) {
         return StoreError(Kind::newerVersion,

@@ -1,8 +1,15 @@
 // Each kind of write the runtime makes, refused by the disk at each of its writes and syncs in turn (sampled where a
-// write makes hundreds), once and from then on: a small save on the window, an import with its safety backup, a
-// large change written away from the window, "Back Up Now" and a restore. Whatever the window was told, the data
-// file holds exactly the ledger the runtime shows: as the runtime goes on and quits, and in a copy of the data
-// folder taken at the moment of the answer (a crash or kill then; the log's index is left behind and rebuilt).
+// write makes hundreds; a restore at every one), once and from then on: a small save on the window, an import with its
+// safety backup, a large change written away from the window, "Back Up Now" and a restore. Whatever the window was
+// told, the data file holds exactly the ledger the runtime shows: as the runtime goes on and quits, and in a copy of
+// the data folder taken at the moment of the answer (a crash or kill then; the log's index is left behind and
+// rebuilt). A restore says what came of it in words that name it, shows the backup exactly when the backup is in place
+// and calls the file damaged never (a start opens it).
+//
+// And each kind of save refused at the syncs of the log it makes by a disk that then takes nothing back (a file system
+// gone read-only after an I/O error): where the refused commit stays in the log, the bar says it can't tell whether
+// the change was saved, and a start after a crash or a quit reads the ledger shown or the ledger with the change; once
+// a later save goes through, the change is named refused and a start reads the ledger shown.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +29,9 @@
 
 #include "AppTestSupport.h"
 #include "CardExport.h"
+#include "../../Store/DataFolderDisk.h"
 #include "FaultyVFS.h"
+#include "LedgerAsSeen.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
@@ -31,6 +40,8 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::asSeen;
+using mossbridge::testing::DataFolderDisk;
 using mossbridge::testing::FaultyVFS;
 using mossbridge::testing::noteOnTransaction;
 using mossbridge::testing::waitForWorker;
@@ -46,6 +57,10 @@ struct Round {
     AppFixture fixture;
     std::unique_ptr<LedgerRuntime> runtime;
     std::optional<BackupManager::Info> backup;  // what a restore puts back
+    Ledger backedUp;                            // the ledger in that backup
+
+    // Connections to the data folder's files go to the disk that refuses; the rest to one that takes everything.
+    explicit Round(DataFolderDisk& disk) { disk.setFolder(fixture.dataFolder().toStdString()); }
 
     // Waits for an edit's outcome; nothing when none came.
     std::optional<bool> edit(LedgerEdit change) {
@@ -80,6 +95,7 @@ struct Round {
                 for (const auto& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
                     if (info.reason == "manual") backup = info;
                 }
+                backedUp = runtime->ledger();
                 return backup && edit(noteOnTransaction(0, "after the backup", fixture.now())) == true;
             }
             default:
@@ -200,6 +216,19 @@ std::string mismatch(const fs::path& file, const Ledger& shown, const fs::path& 
     return differing;
 }
 
+// The ledger a start reads from the data file at `file` (the store opening it first); nothing when it does not open.
+std::optional<Ledger> startReads(const fs::path& file) {
+    try {
+        LedgerStore opened(file, Date::fromUnixSeconds(1773601200));
+        return opened.load();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the bar names a change refused or unsure (not only a notice).
+bool unsavedChangeShown(const QString& bar) { return bar.contains("couldn't"); }
+
 // Operations to refuse out of `count`: all of a short write, else the first and last few and some between.
 std::vector<std::int64_t> refusedOperations(std::int64_t count) {
     constexpr std::int64_t kEdge = 4;
@@ -224,6 +253,8 @@ private slots:
     void cleanupTestCase() { ImportModel::setAfterImport({}); }
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold_data();
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold();
+    void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave_data();
+    void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave();
 };
 
 void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold_data() {
@@ -248,10 +279,11 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
     const auto write = static_cast<WriteKind>(kind);
     // Installed before any runtime opens its data file, so that every connection goes through it.
     FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
     // How many operations the write makes when the disk takes them all.
     std::int64_t count = 0;
     {
-        Round round;
+        Round round(dataDisk);
         QVERIFY(round.prepare(write));
         disk.failAt(std::int64_t{1} << 40);
         QCOMPARE(round.write(write), std::optional<bool>(true));
@@ -262,9 +294,16 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
     const bool revisionTells = write == WriteKind::smallSave || write == WriteKind::largeAway ||
                                write == WriteKind::import;
     int refused = 0;
-    for (const std::int64_t n : refusedOperations(count)) {
+    std::vector<std::int64_t> operations = refusedOperations(count);
+    if (write == WriteKind::restore) {
+        // Every one: the restore's outcome turns on where it was refused.
+        operations.clear();
+        for (std::int64_t n = 1; n <= count; ++n) operations.push_back(n);
+    }
+    std::map<std::string, int> outcomes;
+    for (const std::int64_t n : operations) {
         const std::string at = "operation " + std::to_string(n) + " of " + std::to_string(count) + ": ";
-        Round round;
+        Round round(dataDisk);
         QVERIFY2(round.prepare(write), at.c_str());
         const int revision = round.runtime->revision();
         const int manualBackups = mossbridge::testing::backupCount(round.fixture.backupsFolder(), "manual");
@@ -285,6 +324,27 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         for (const auto& info : BackupManager(round.fixture.backupsFolder().toStdString(), 30).list()) {
             QVERIFY2(LedgerStore::verify(info.url), (at + "a listed backup is not whole: " + info.url.string()).c_str());
         }
+        if (write == WriteKind::restore) {
+            const QString bar = round.runtime->errorMessage();
+            const std::string said = at + "the bar says \"" + bar.toStdString() + "\", the strip \"" +
+                                     round.runtime->statusMessage().toStdString() + "\"";
+            // The backup shows exactly when it is in place, and the strip says so.
+            const bool showsBackup = asSeen(round.runtime->ledger()) == asSeen(round.backedUp);
+            QVERIFY2(showsBackup == *told, (said + ": the window shows the backup only when told restored").c_str());
+            const std::optional<Ledger> started = startReads(round.afterCrash("start"));
+            QVERIFY2(started.has_value(), (said + ": a start does not open the file").c_str());
+            QVERIFY2((asSeen(*started) == asSeen(round.backedUp)) == *told,
+                     (said + ": the strip says otherwise than the file a start opens").c_str());
+            // Words that name the restore and say what to do; the file is never called damaged, as a start opens it.
+            for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
+                QVERIFY2(line.contains("restore", Qt::CaseInsensitive), (said + ": a line doesn't name the restore").c_str());
+                QVERIFY2(line.contains(" then ") || line.contains("as it was"), (said + ": a line says nothing to do").c_str());
+                QVERIFY2(!line.contains("damaged"), (said + ": the file is called damaged").c_str());
+            }
+            if (!*told) QVERIFY2(!bar.isEmpty(), (said + ": a restore not made is not said").c_str());
+            ++outcomes[(*told ? "restored" : "not restored") + std::string(round.runtime->store() ? "" : ", no store") +
+                       (bar.isEmpty() ? "" : ", said: " + bar.left(60).toStdString())];
+        }
         // A crash or kill at the moment of the answer.
         const std::string crashed =
             mismatch(round.afterCrash("crash"), round.runtime->ledger(), round.scratch("shown at the answer"));
@@ -301,6 +361,167 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         QVERIFY2(quit.empty(), (at + "after quitting the file holds:\n" + quit.substr(0, 2000)).c_str());
     }
     QVERIFY2(refused > 0, "no refusal reached the window");
+    if (write == WriteKind::restore) {
+        qInfo("%lld operations refused, %d told not restored", static_cast<long long>(operations.size()), refused);
+        for (const auto& [outcome, times] : outcomes) qInfo("%4d x %s", times, outcome.c_str());
+    }
+}
+
+namespace {
+
+enum class SaveKind { note, noteRestartingTheLog, largeSave, import, undoImport };
+
+// One household ready for one kind of save, on the disk that holds its data folder.
+struct SaveRound {
+    explicit SaveRound(DataFolderDisk& disk) : round(disk) {}
+    Round round;
+    std::optional<ImportBatch> imported;
+
+    bool prepare(SaveKind kind) {
+        round.runtime = round.fixture.runtimeWithDemoLedger();
+        if (!waitForWorker(*round.runtime)) return false;
+        if (kind == SaveKind::import || kind == SaveKind::undoImport) {
+            const QString path = round.fixture.folder() + "/inbox/Card.csv";
+            mossbridge::testing::writeText(path, mossbridge::testing::cardRows(300));
+            ImportModel& model = ImportModel::of(*round.runtime);
+            model.add({path});
+            if (!mossbridge::testing::waitIdle(model) || model.files().empty()) return false;
+            model.setChoice(ImportFile::AccountChoice::existing(
+                                mossbridge::testing::firstCheckingAccount(round.runtime->ledger())),
+                            model.files().back().id);
+            if (!mossbridge::testing::waitIdle(model) || model.totalToImport() == 0) return false;
+            if (kind == SaveKind::undoImport) {
+                if (round.write(WriteKind::import) != true) return false;
+                for (const ImportBatch& batch : round.runtime->ledger().batches) imported = batch;
+                if (!imported) return false;
+            }
+        }
+        if (kind == SaveKind::noteRestartingTheLog) {
+            // Everything in the log folded into the file and the log emptied: the next save starts it over.
+            sqlite3* db = nullptr;
+            const bool folded =
+                sqlite3_open_v2(round.fixture.dataFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close_v2(db);
+            if (!folded) return false;
+        }
+        return true;
+    }
+
+    // Makes the save; whether the window was told it was saved.
+    std::optional<bool> save(SaveKind kind) {
+        switch (kind) {
+            case SaveKind::note:
+            case SaveKind::noteRestartingTheLog:
+                return round.edit(noteOnTransaction(2, "a small save", round.fixture.now()));
+            case SaveKind::largeSave:
+                return round.write(WriteKind::largeAway);
+            case SaveKind::import:
+                return round.write(WriteKind::import);
+            case SaveKind::undoImport: {
+                ImportModel& model = ImportModel::of(*round.runtime);
+                round.runtime->setStatusMessage({});
+                model.undoImport(*imported);
+                if (!QTest::qWaitFor([&] { return !model.isUndoing(imported->id); }, 30000)) return std::nullopt;
+                return round.runtime->statusMessage().startsWith("Removed the import of ");
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The ledger a start reads after a crash now, as the user sees it.
+    std::optional<mossbridge::testing::SeenLedger> afterCrash(const QString& name) const {
+        const std::optional<Ledger> read = startReads(round.afterCrash(name));
+        if (!read) return std::nullopt;
+        return asSeen(*read);
+    }
+};
+
+const QString kUnsure = QStringLiteral("couldn't tell whether");
+
+}  // namespace
+
+void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("quits");
+    const std::pair<const char*, SaveKind> kinds[] = {{"a note", SaveKind::note},
+                                                      {"a note that starts the log over", SaveKind::noteRestartingTheLog},
+                                                      {"a large save", SaveKind::largeSave},
+                                                      {"an import of 300 rows", SaveKind::import},
+                                                      {"Undo Import", SaveKind::undoImport}};
+    for (const auto& [name, kind] : kinds) {
+        for (const bool quits : {false, true}) {
+            QTest::addRow("%s, %s", name, quits ? "quit while the disk refuses" : "a later save goes through")
+                << static_cast<int>(kind) << quits;
+        }
+    }
+}
+
+void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
+    QFETCH(int, kind);
+    QFETCH(bool, quits);
+    const auto save = static_cast<SaveKind>(kind);
+    FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
+    // The syncs of the log the save makes, and the ledger it leaves, when the disk takes everything.
+    std::vector<std::int64_t> syncs;
+    mossbridge::testing::SeenLedger saved;
+    {
+        SaveRound dry(dataDisk);
+        QVERIFY(dry.prepare(save));
+        disk.failAt(std::int64_t{1} << 40);
+        dataDisk.record(true);
+        QCOMPARE(dry.save(save), std::optional<bool>(true));
+        dataDisk.record(false);
+        disk.disarm();
+        syncs = dataDisk.logSyncs();
+        saved = asSeen(dry.round.runtime->ledger());
+    }
+    QVERIFY(!syncs.empty());
+    int unsure = 0;
+    for (const std::int64_t n : syncs) {
+        const std::string at = "the log's sync at operation " + std::to_string(n) + ": ";
+        SaveRound round(dataDisk);
+        QVERIFY2(round.prepare(save), at.c_str());
+        dataDisk.refuseTruncations(true);
+        disk.failAt(n, /*sticky=*/true);
+        const std::optional<bool> told = round.save(save);
+        QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
+        const QString bar = round.round.runtime->errorMessage();
+        const mossbridge::testing::SeenLedger shown = asSeen(round.round.runtime->ledger());
+        const bool saidUnsure = bar.contains(kUnsure);
+        const std::string said = at + "the bar says \"" + bar.toStdString() + "\"";
+        unsure += saidUnsure ? 1 : 0;
+        if (saidUnsure) QVERIFY2(!*told && unsavedChangeShown(bar), said.c_str());
+        // Whatever a start reads is what the bar allows: the ledger shown, or, where the bar can't tell, the change made.
+        const auto allowed = [&](const std::optional<mossbridge::testing::SeenLedger>& read,
+                                 const mossbridge::testing::SeenLedger& now) {
+            return read && (*read == now || (saidUnsure && *read == saved));
+        };
+        QVERIFY2(allowed(round.afterCrash("crash"), shown), (said + ": a start after a crash reads another ledger").c_str());
+        if (quits) {
+            round.round.runtime.reset();
+            disk.disarm();
+            dataDisk.refuseTruncations(false);
+            const std::optional<Ledger> started = startReads(round.round.fixture.dataFile().toStdString());
+            QVERIFY2(allowed(started ? std::optional(asSeen(*started)) : std::nullopt, shown),
+                     (said + ": a start after quitting reads another ledger").c_str());
+            continue;
+        }
+        disk.disarm();
+        dataDisk.refuseTruncations(false);
+        // A later save goes through: the refused change is surely not in the file, and is named refused.
+        QVERIFY2(round.round.edit(noteOnTransaction(1, "after the refusal", round.round.fixture.now())) == true,
+                 (said + ": the next save was refused").c_str());
+        const QString after = round.round.runtime->errorMessage();
+        QVERIFY2(!after.contains(kUnsure), (at + "still unsure after a later save: " + after.toStdString()).c_str());
+        if (!*told) QVERIFY2(after.contains("couldn't save"), (at + "the refusal is not named: " + after.toStdString()).c_str());
+        QVERIFY2(round.afterCrash("crash after") == asSeen(round.round.runtime->ledger()),
+                 (at + "a start after a crash reads another ledger than shown after the later save").c_str());
+    }
+    QVERIFY2(unsure > 0, "no refusal at a sync of the log was said unsure");
+    qInfo("%d syncs of the log refused, %d said unsure", int(syncs.size()), unsure);
 }
 
 QTEST_MAIN(RuntimeFaultTests)
