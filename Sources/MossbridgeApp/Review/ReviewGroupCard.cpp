@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -438,6 +439,39 @@ bool ReviewGroupCard::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QGroupBox::eventFilter(watched, event);
+}
+
+void ReviewGroupCard::takeFocusFrom(const ReviewGroupCard& former) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !former.isAncestorOf(focused)) return;
+    QWidget* target = name_;
+    const auto same = [focused](const QWidget* part) { return part && (part == focused || part->isAncestorOf(focused)); };
+    const std::pair<const QWidget*, QWidget*> parts[] = {
+        {former.category_, category_}, {former.treatment_, treatment_}, {former.remember_, remember_},
+        {former.save_, save_},         {former.approve_, approve_},     {former.ask_, ask_},
+        {former.show_, show_}};
+    for (const auto& [was, now] : parts) {
+        if (same(was) && now) target = now;
+    }
+    if (former.kinds_ && kinds_) {
+        for (QAbstractButton* button : former.kinds_->buttons()) {
+            if (same(button)) target = kinds_->button(former.kinds_->id(button));
+        }
+    }
+    if (!target || !target->isEnabled() || !target->isVisibleTo(this)) target = name_;
+    setGeometry(former.geometry());
+    show();
+    target->setFocus(Qt::OtherFocusReason);
+    if (target == name_ && same(former.name_)) {
+        if (former.name_->hasSelectedText()) {
+            const int start = former.name_->selectionStart();
+            const int length = former.name_->selectionLength();
+            const bool backwards = former.name_->cursorPosition() == start;
+            name_->setSelection(backwards ? start + length : start, backwards ? -length : length);
+        } else {
+            name_->setCursorPosition(former.name_->cursorPosition());
+        }
+    }
 }
 
 void ReviewGroupCard::setHeld(bool held) {

@@ -112,6 +112,11 @@ public:
     bool isHeld() const { return held_; }
     // The last press of "Save" or "Approve" came from the keyboard (a click, or a call from code, did not).
     bool pressedByKeyboard() const { return pressedByKeyboard_; }
+    // `former`, the card this one replaces for the same group, has the focus: this card shows in its place and its
+    // own field or button of the same part takes the focus (the name field when it has none), the name field's
+    // cursor and selection as they were. Done before the former card goes, whose going would pass the focus down
+    // the Tab chain to another card (and scroll the page to it).
+    void takeFocusFrom(const ReviewGroupCard& former);
 
 signals:
     // A filing started by `saveFilingInBackground` ended; `saved` when the save went through.

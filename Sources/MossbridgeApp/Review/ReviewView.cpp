@@ -425,12 +425,23 @@ void ReviewView::showCards(std::size_t count) {
     // A card whose filing waits its turn or is written stays, whatever its group's suggestion is now: it shows the
     // filing waiting until the outcome, and no fresh card of the group offers to file it again meanwhile.
     std::map<std::string, QString> busy;
+    std::set<std::string> shownGroups;
     const QStringList shownKeys = cards_->ids();
     for (const QString& shownKey : shownKeys) {
         ReviewGroupCard* card = cards_->row(shownKey);
         if (!card) continue;
+        shownGroups.insert(card->group().id);
         if (card->state().edited) typed[card->group().id] = card->state();
         if (card->isBusy()) busy[card->group().id] = shownKey;
+    }
+    // A card shown now whose group is still listed stays shown: when groups came above it (an Undo, an import, a
+    // model run's filings undone), the cards shown grow to reach it rather than let it fall off the end, to come
+    // back later as a new card without what was typed in it or its focus.
+    for (std::size_t i = groups_.size(); i > count; --i) {
+        if (shownGroups.count(groups_[i - 1].id) > 0) {
+            count = i;
+            break;
+        }
     }
     QStringList keys;
     std::map<QString, const ReviewGroup*> byKey;
@@ -442,7 +453,20 @@ void ReviewView::showCards(std::size_t count) {
         byKey[key] = &group;
     }
     keepRoomOfLeavingCards(keys);
-    const bool handedOver = passFocusFromLeavingCard(keys);
+    // A card with the focus made anew for its group (its suggestion changed) hands the focus to its new card, which
+    // takes its place; any other card with the focus that goes hands it to the card below.
+    QPointer<ReviewGroupCard> remade;
+    if (QWidget* focused = QApplication::focusWidget()) {
+        std::set<std::string> listed;
+        for (const QString& key : keys) listed.insert(byKey.at(key)->id);
+        for (const QString& shownKey : shownKeys) {
+            ReviewGroupCard* card = cards_->row(shownKey);
+            if (card && !keys.contains(shownKey) && card->isAncestorOf(focused) && listed.count(card->group().id) > 0) {
+                remade = card;
+            }
+        }
+    }
+    bool handedOver = !remade && passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
     cards_->sync(
@@ -453,11 +477,17 @@ void ReviewView::showCards(std::size_t count) {
             if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
             auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, page_->content());
             if (card->askButton()) card->askButton()->setEnabled(!running);
-            // Never squeezed below its natural height: the column's minimum, which the page takes before the column
-            // is laid out, holds every card whole.
-            card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
-            madeHeights_[key] = card->sizeHint().height();
+            // Its height at the column's width, which is what it takes there: its size hint would count the lines
+            // its wrapping texts ask for at a narrower width, and the cards would seem to reach further than they do.
+            card->ensurePolished();
+            const int width = page_->content()->width();
+            madeHeights_[key] = card->hasHeightForWidth() && width > 0 ? card->heightForWidth(width)
+                                                                        : card->sizeHint().height();
             made.insert(card);
+            if (remade && remade->group().id == group.id) {
+                card->takeFocusFrom(*remade);
+                handedOver = true;
+            }
             return card;
         },
         [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
@@ -633,12 +663,11 @@ void ReviewView::makeMoreCards() {
     moreCardsScheduled_ = false;
     QElapsedTimer clock;
     clock.start();
-    auto wanted = static_cast<std::size_t>(cards_->count());
     // One card at least, another only while it is expected to end within the slice.
     bool first = true;
     while (wantsMoreCards() && (first || clock.nsecsElapsed() + cardCostNs_ < kCardSliceNs)) {
         const qint64 started = clock.nsecsElapsed();
-        showCards(++wanted);
+        showCards(static_cast<std::size_t>(cards_->count()) + 1);
         cardCostNs_ = clock.nsecsElapsed() - started;
         first = false;
     }

@@ -12,7 +12,9 @@
 //     where the note takes no room: nothing on the page moves when it comes or goes.
 //  2. The page updates in place: group cards are kept by group (its id and its suggestion's reason), the other
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
-//     typed text, focus, open "Change…" editor and scroll position alone. A save that settles every member of a
+//     typed text, focus, open "Change…" editor and scroll position alone. Groups that come above a card (an Undo,
+//     an import, a model's filings undone) add cards above it: the cards shown grow to reach every group that has
+//     a card, which stays the same card, with what was typed and its focus. A save that settles every member of a
 //     group takes its card away at once, before the new lists arrive. A card that goes with the focus hands it to
 //     the next card without moving the page: only a keyboard save brings the next card into view. A card that goes
 //     above the widget that has the focus (the field in use in a card below it, or a section below the cards) keeps
@@ -20,7 +22,8 @@
 //     has left, the room goes, the page scrolling back by the room that lay above its view.
 //  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
 //     stores one): the new card for the same group starts from the old card's state. Only a card that was never
-//     touched loads again from the group's new suggestion. A card whose filing waits is not replaced: it stays, showing
+//     touched loads again from the group's new suggestion. A card that had the focus hands it to the new card, to the
+//     same field or button, in its place. A card whose filing waits is not replaced: it stays, showing
 //     the filing waiting, until the outcome.
 //  4. Every action is: copy the ledger, one engine call, save through the runtime; undoable actions carry the
 //     engine's label, so Undo reverses them.
@@ -29,7 +32,9 @@
 //     started by a timer so that the window's own timers, input and drawing come between two. A backlog of
 //     hundreds of groups opens as fast as a short one. The cards sit in the page's column, which grows to hold a
 //     new card before it is laid out: the cards already there neither move nor are drawn again. The sections
-//     below the cards follow, one a turn, once every card is made.
+//     below the cards follow, one a turn, once every card is made. A card asks the column for its height at the
+//     column's width, never for the taller hint its wrapping texts give alone: the page ends where its last box
+//     ends.
 //  6. One press, one change, in the sections too: while the confirmation of a model filing ("Looks Right", "All Look
 //     Right") or the removal of a pending charge waits its turn or is written, the button pressed reads "Saving…",
 //     and what would write the same records meanwhile ("All Look Right" and a row's "Looks Right" and "Change…") is
@@ -150,7 +155,8 @@ private:
     void showCountLine();
     // Puts the updating note at the end of the title's line.
     void placeUpdatingNote();
-    // Shows cards for the first `count` groups (all of them when there are fewer).
+    // Shows cards for the first `count` groups (all of them when there are fewer), and for as many more as reach
+    // the last group that has a card now: a card shown is never dropped because groups came above it.
     void showCards(std::size_t count);
     // Before a card that holds the focus goes (its group filed): the focus moves to the card below it that stays
     // (or above, or the bar's button) without scrolling the page; a keyboard press of Save or Approve also brings
@@ -220,7 +226,7 @@ private:
     // The page's column: the cards' place is after the bar.
     QVBoxLayout* column_ = nullptr;
     std::unique_ptr<KeyedRows<ReviewGroupCard>> cards_;
-    // Each card's natural height when it was made, by card key: how far the cards reach is told from these
+    // Each card's height at the column's width when it was made, by card key: how far the cards reach is told from these
     // rather than by measuring every card again each time one more is made.
     std::map<QString, int> madeHeights_;
     // Blank room left by cards that went above the widget in use, by the key of the card it lies before (empty: after
