@@ -459,7 +459,9 @@ void ReviewGroupCard::takeFocusFrom(const ReviewGroupCard& former) {
         }
     }
     if (!target || !target->isEnabled() || !target->isVisibleTo(this)) target = name_;
-    setGeometry(former.geometry());
+    // Where the former card is, at its own height for that width: its fields where the column will lay them out.
+    const int width = former.width();
+    setGeometry(QRect(former.pos(), QSize(width, hasHeightForWidth() ? heightForWidth(width) : sizeHint().height())));
     show();
     target->setFocus(Qt::OtherFocusReason);
     if (target == name_ && same(former.name_)) {

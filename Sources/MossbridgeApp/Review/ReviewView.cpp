@@ -479,8 +479,10 @@ void ReviewView::showCards(std::size_t count) {
             if (card->askButton()) card->askButton()->setEnabled(!running);
             // Its height at the column's width, which is what it takes there: its size hint would count the lines
             // its wrapping texts ask for at a narrower width, and the cards would seem to reach further than they do.
+            // Before the page is first laid out it has no width yet: the hint stands in.
             card->ensurePolished();
-            const int width = page_->content()->width();
+            const QWidget* content = page_->content();
+            const int width = content->testAttribute(Qt::WA_Resized) ? content->width() : 0;
             madeHeights_[key] = card->hasHeightForWidth() && width > 0 ? card->heightForWidth(width)
                                                                         : card->sizeHint().height();
             made.insert(card);

@@ -130,6 +130,8 @@ private slots:
     void cleanup() { ModelHooks::install({}); }
     void aCardTypedIntoStaysWhenGroupsComeAboveIt_data();
     void aCardTypedIntoStaysWhenGroupsComeAboveIt();
+    void aCardMadeAnewForItsGroupTakesOverTheFocus_data();
+    void aCardMadeAnewForItsGroupTakesOverTheFocus();
     void thePageEndsAtItsLastBox_data();
     void thePageEndsAtItsLastBox();
 };
@@ -199,6 +201,8 @@ void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt() {
     QTest::keyClicks(focused(), " Corner");
     const QString typed = QString::fromStdString(last->group().displayName) + " Corner";
     QCOMPARE(field->text(), typed);
+    settle();
+    const QPoint place = field->mapTo(&w.window, QPoint(0, 0));
 
     // The queue changes above it.
     if (change == "saved card undone" || change == "model filing undone") {
@@ -259,6 +263,8 @@ void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt() {
     QCOMPARE(last->nameField(), field);
     QCOMPARE(field->text(), typed);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    // Where it was in the window: the page followed what came above it.
+    QCOMPARE(field->mapTo(&w.window, QPoint(0, 0)), place);
 
     // The next keys go on into it; no other card's name changes.
     std::map<std::string, QString> others;
@@ -270,6 +276,72 @@ void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt() {
     QCOMPARE(last->state().merchantName, (typed + " Deli").toStdString());
     for (ReviewGroupCard* card : view->cards()) {
         if (card != last) QCOMPARE(card->nameField()->text(), others[card->group().id]);
+    }
+}
+
+void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus_data() {
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("index");
+    QTest::newRow("the last card's name field") << "name" << -1;
+    QTest::newRow("a middle card's name field") << "name" << 2;
+    QTest::newRow("a middle card's category menu") << "category" << 2;
+}
+
+// " Corner" typed into a card's Merchant field (or the focus then moved on to its category menu), and a model run the
+// user did not start there stores a suggestion for its group: the group's card is made anew with what was typed, and
+// the focus is in the same part of the new card, never in another group's card; the next keys go on into the field.
+void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
+    QFETCH(QString, part);
+    QFETCH(int, index);
+    AppFixture fixture;
+    auto opened = fixture.runtimeWith(fiveGroups());
+    opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), false);
+    opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
+    auto model = std::make_shared<ScriptedModel>();
+    answerEveryGroup(*model);
+    auto* controller =
+        new IntelligenceController(*opened, ModelGateway(model, testing::sameModelLimits(std::chrono::seconds(60))));
+    testing::ShownWindow w(std::move(opened), QSize(1000, 680));
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(everyCardMade(*view));
+    auto* area = view->findChild<QScrollArea*>();
+
+    QPointer<ReviewGroupCard> former = index < 0 ? view->cards().last() : view->cards()[index];
+    const ReviewGroup group = former->group();
+    area->ensureWidgetVisible(former->nameField());
+    settle();
+    QTest::mouseClick(former->nameField(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(former->nameField()));
+    QTest::keyClick(focused(), Qt::Key_End);
+    QTest::keyClicks(focused(), " Corner");
+    const QString typed = QString::fromStdString(group.displayName) + " Corner";
+    if (part == "category") former->categoryMenu()->setFocus(Qt::TabFocusReason);
+    std::map<std::string, QString> others;
+    for (ReviewGroupCard* card : view->cards()) {
+        if (card != former) others[card->group().id] = card->nameField()->text();
+    }
+
+    controller->start({group});
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
+    QVERIFY(testing::waitUntilUpToDate(*view));
+    settle();
+
+    ReviewGroupCard* card = cardFor(*view, group.id);
+    QVERIFY(card);
+    QVERIFY(card->group().suggestion && card->group().suggestion->source == MatchMethod::ai);
+    QTRY_VERIFY(!former);
+    QCOMPARE(card->nameField()->text(), typed);
+    QWidget* wanted = part == "category" ? static_cast<QWidget*>(card->categoryMenu()) : card->nameField();
+    QCOMPARE(QApplication::focusWidget(), wanted);
+    if (part == "name") {
+        QCOMPARE(card->nameField()->cursorPosition(), static_cast<int>(typed.size()));
+        QTest::keyClicks(focused(), " Deli");
+        QCOMPARE(card->nameField()->text(), typed + " Deli");
+    }
+    for (ReviewGroupCard* other : view->cards()) {
+        if (other != card) QCOMPARE(other->nameField()->text(), others[other->group().id]);
     }
 }
 
