@@ -296,6 +296,9 @@ struct Walk {
     // The focus leaves the field by `route` while room is kept for it: nothing in view moves.
     void leave(const QString& where, QScrollArea* area, QWidget* field, const QString& route) {
         QWidget* box = boxAbove(area, field);
+        // The page as near its top as shows the field: it can't scroll back for the box that leaves, and keeps room.
+        area->verticalScrollBar()->setValue(0);
+        settle();
         if (!box || !focusOn(area, field)) return;
         box->hide();
         settle();
