@@ -1,7 +1,7 @@
 // The focus leaving the field in use moves nothing in view, in the real window over a real data file: on the
 // Budgets tab at a tall page's top, a budget emptied takes its line out of "Budget vs actual" above the field, and
-// the field keeps its place over the room the line left; the next click, aimed at another category's budget, lands
-// in that field and what is typed there is saved to that category, every budget field staying where it was drawn.
+// the field keeps its place over the room the line left; the focus going to the sidebar moves nothing; the next
+// click, aimed at another category's budget, lands in that field and what is typed there is saved to that category, every budget field staying where it was drawn.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -43,11 +43,15 @@ private slots:
 
 void FocusLeavingTests::aClickAimedAtAnotherBudgetLandsInIt_data() {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("lowest");  // the click aims at the lowest budget field in view, else the next one
+    QTest::addColumn<bool>("lowest");        // the click aims at the lowest budget field in view, else the next one
+    QTest::addColumn<bool>("sidebarFirst");  // the focus goes to the sidebar before the click
     for (const QSize size : {QSize(1400, 1400), QSize(1920, 1080), QSize(1240, 820), QSize(1000, 680)}) {
         for (const bool lowest : {false, true}) {
-            QTest::addRow("%dx%d, %s", size.width(), size.height(), lowest ? "the lowest" : "the next")
-                << size << lowest;
+            for (const bool sidebarFirst : {false, true}) {
+                QTest::addRow("%dx%d, %s%s", size.width(), size.height(), lowest ? "the lowest" : "the next",
+                              sidebarFirst ? ", the sidebar first" : "")
+                    << size << lowest << sidebarFirst;
+            }
         }
     }
 }
@@ -55,6 +59,7 @@ void FocusLeavingTests::aClickAimedAtAnotherBudgetLandsInIt_data() {
 void FocusLeavingTests::aClickAimedAtAnotherBudgetLandsInIt() {
     QFETCH(QSize, size);
     QFETCH(bool, lowest);
+    QFETCH(bool, sidebarFirst);
     AppFixture fixture;
     ShownWindow w(fixture.runtimeWithDemoLedger(), size);
     w.runtime->setSection(AppSection::reports);
@@ -114,6 +119,16 @@ void FocusLeavingTests::aClickAimedAtAnotherBudgetLandsInIt() {
     QLineEdit* other = tab->editor(aimed)->field();
     const QPoint otherAt = drawnAt(other);
     const QPoint aim = otherAt + QPoint(8, other->height() / 2);
+    if (sidebarFirst) {
+        QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
+        QVERIFY(sidebar);
+        sidebar->setFocus(Qt::MouseFocusReason);
+        layOut();
+        QTest::qWait(10);
+        layOut();
+        QCOMPARE(drawnAt(other), otherAt);
+        QCOMPARE(drawnAt(field), place);
+    }
     QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, aim);
     layOut();
     QCOMPARE(drawnAt(other), otherAt);
