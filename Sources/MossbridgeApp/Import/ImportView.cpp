@@ -32,6 +32,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/PlatformWords.h"
@@ -483,6 +484,8 @@ void ImportView::revealResult() {
     QTimer::singleShot(0, this, [this] {
         if (!result_->isVisible()) return;
         for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The page moves to show it: blank room it kept for a field while the import waited goes with that move.
+        FieldPlace::dropRoom(this);
         ensureWidgetVisible(result_, 0, 24);
     });
 }

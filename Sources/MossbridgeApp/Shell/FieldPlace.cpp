@@ -62,6 +62,16 @@ public:
         scrolled();
     }
 
+    // All of it goes now.
+    void drop() { giveBack(own_); }
+
+    static Room* find(const QScrollArea* area) {
+        for (QObject* child : area->widget()->children()) {
+            if (auto* room = dynamic_cast<Room*>(child)) return room;
+        }
+        return nullptr;
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Hide) giveBack(own_);
@@ -128,6 +138,16 @@ public:
 
     // The room is `height` tall.
     void set(int height) { put(height); }
+
+    // All of it goes now, the area scrolling back by as much.
+    void drop() {
+        if (!area_ || height_ == 0) return;
+        QScrollBar* bar = area_->verticalScrollBar();
+        const int value = bar->value() - height_;
+        put(0);
+        for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(std::max(value, bar->minimum()));
+    }
 
     // While a keeper keeps a widget of the area, it says what the room is; once it lets go, what lies above the
     // view goes.
@@ -213,6 +233,7 @@ public:
         return field_ && focus && (field_ == focus || focus->isAncestorOf(field_));
     }
     bool keepsAny() const { return field_ != nullptr; }
+    bool keepsIn(const QScrollArea* area) const { return area_ == area; }
 
     // The widget is drawn at `place` in its window from now on, the area scrolled (and room kept) for it at once.
     void placeAt(int place) {
@@ -608,6 +629,15 @@ void retake(QWidget* window) {
     for (Keeper* keeper : std::as_const(keepers())) {
         if (!keeper->isHold() && keeper->keepsFor(focus)) keeper->retake();
     }
+}
+
+void dropRoom(QScrollArea* area) {
+    if (!area || !area->widget()) return;
+    for (const Keeper* keeper : std::as_const(keepers())) {
+        if (!keeper->isHold() && keeper->keepsAny() && keeper->keepsIn(area)) return;
+    }
+    if (TopRoom* room = TopRoom::find(area)) room->drop();
+    if (Room* room = Room::find(area)) room->drop();
 }
 
 void placeAt(QWidget* focus, int y) {

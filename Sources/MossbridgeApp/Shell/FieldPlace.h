@@ -31,6 +31,7 @@
 // by being made. An area inside another keeps its fields within its own range; the room is the outer page's. Only an
 // area that keeps its fields by a rule of its own, or whose window does, says so (`kKeepsItself`) and is left to it.
 
+class QScrollArea;
 class QWidget;
 
 namespace mossbridge::FieldPlace {
@@ -50,6 +51,10 @@ void keepEverywhere();
 // The widget that has the focus in `window`, handed it by a row that goes, takes the place where the layouts waiting
 // now leave it, the area scrolled where it is: it takes the row's place, and the page does not move.
 void retake(QWidget* window);
+
+// The room `area` keeps goes now, the area scrolling back by what went over its content: for a page about to scroll on
+// purpose (an outcome brought into view), which then ends at its content. Nothing while a widget of it is kept.
+void dropRoom(QScrollArea* area);
 
 // The widget `focus`, which has the focus, takes over the place of a widget it replaces: it is drawn `y` from the top
 // of its window from now on, the area scrolled (and room kept, point 3) for it at once.

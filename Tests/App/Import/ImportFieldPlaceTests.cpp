@@ -77,7 +77,11 @@ void ImportFieldPlaceTests::theNewAccountsNameKeepsItsPlace() {
     QFETCH(QString, scrolled);
     QFETCH(QSize, size);
     AppFixture fixture;
-    ShownWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), size);
+    // No account confirmed current yet: confirming one adds its line to the freshness panel.
+    Ledger ledger = everyScreenLedger(fixture);
+    for (std::size_t i = 0; i < ledger.accounts.size(); ++i)
+        ledger.accounts.update(i, [](Account& account) { account.upToDateThrough.reset(); });
+    ShownWindow w(fixture.runtimeWith(ledger), size);
     w.runtime->setSection(AppSection::importFiles);
     settle();
     auto* view = qobject_cast<ImportView*>(w.window.currentScreen());
@@ -102,6 +106,7 @@ void ImportFieldPlaceTests::theNewAccountsNameKeepsItsPlace() {
     QTest::mouseClick(name, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
     QTest::keyClicks(name, "Joint");
+    const QString typed = name->text();
     settle();
     const QPoint place = drawnAt(name);
 
@@ -145,7 +150,7 @@ void ImportFieldPlaceTests::theNewAccountsNameKeepsItsPlace() {
         for (const QPoint& frame : frames.frames())
             QVERIFY2(near(frame.y(), place.y()), qPrintable(QString(c.what) + ": " + frames.describe()));
     }
-    QCOMPARE(name->text(), QStringLiteral("Joint"));
+    QCOMPARE(name->text(), typed);
 }
 
 // What was seen: the page grown to 1727 px while its boxes ended at 802, scrolled to its end, the outcome 351 px

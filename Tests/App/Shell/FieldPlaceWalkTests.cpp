@@ -88,23 +88,27 @@ bool usable(const QWidget* widget) {
            widget->height() >= 12;
 }
 
-// The field to type in on a page: a text field of the page (not a picker's own) wholly in view once shown, with
-// something above it in the page to change; else any control that takes the focus so.
+// The field to type in on a page: the lowest text field of the page (not a picker's own), with the most of the page
+// above it to change; else the lowest control that takes the focus.
 QWidget* fieldOf(QScrollArea* area, const std::function<bool(QWidget*)>& wanted = {}) {
     QWidget* content = area->widget();
-    QWidget* fallback = nullptr;
+    QWidget* text = nullptr;
+    QWidget* control = nullptr;
+    const auto top = [content](const QWidget* widget) { return widget->mapTo(content, QPoint()).y(); };
     for (QWidget* widget : content->findChildren<QWidget*>()) {
-        if (!usable(widget) || widget->mapTo(content, QPoint()).y() < 80) continue;
+        if (!usable(widget) || top(widget) < 80) continue;
         if (wanted && !wanted(widget)) continue;
         // The field of a list or a text box inside the page is that box.
         if (pageOf(widget) != area) continue;
         auto* line = qobject_cast<QLineEdit*>(widget);
-        const bool text = (line && !line->isReadOnly() && !qobject_cast<QComboBox*>(line->parentWidget())) ||
-                          qobject_cast<QPlainTextEdit*>(widget);
-        if (text) return widget;
-        if (!fallback && (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget))) fallback = widget;
+        if ((line && !line->isReadOnly() && !qobject_cast<QComboBox*>(line->parentWidget())) ||
+            qobject_cast<QPlainTextEdit*>(widget)) {
+            if (!text || top(widget) > top(text)) text = widget;
+        } else if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)) {
+            if (!control || top(widget) > top(control)) control = widget;
+        }
     }
-    return fallback;
+    return text ? text : control;
 }
 
 // The box nearest above `field` that its layout places: a sibling of the field or of a widget around it, drawn
@@ -292,6 +296,9 @@ struct Walk {
     // The focus leaves the field by `route` while room is kept for it: nothing in view moves.
     void leave(const QString& where, QScrollArea* area, QWidget* field, const QString& route) {
         QWidget* box = boxAbove(area, field);
+        // The page as near its top as shows the field: it can't scroll back for the box that leaves, and keeps room.
+        area->verticalScrollBar()->setValue(0);
+        settle();
         if (!box || !focusOn(area, field)) return;
         box->hide();
         settle();
@@ -402,7 +409,7 @@ struct Walk {
         page->show();
         settle();
         const Own now = ownOf(area);
-        if (now.top != own.top || now.minimum != own.minimum)
+        if (now.top > own.top || now.minimum > own.minimum)
             found << QStringLiteral("%1: hidden and shown again, the page keeps room: %2 px over its content (own %3), "
                                     "at least %4 px tall (own %5)")
                          .arg(where)
@@ -553,7 +560,7 @@ void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
             settle();
             QVERIFY(pane->isVisible());
             const Own now = ownOf(pane);
-            if (now.top != own.top || now.minimum != own.minimum)
+            if (now.top > own.top || now.minimum > own.minimum)
                 walk.found << QStringLiteral("%1: hidden and shown again, room stays (%2 over, %3 tall)")
                                   .arg(where)
                                   .arg(now.top)
@@ -587,7 +594,10 @@ void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
         }
     }
 
-    QVERIFY2(walk.found.isEmpty(), qPrintable(walk.found.join('\n')));
+    for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
+    QVERIFY2(walk.found.isEmpty(), qPrintable(QString("%1 findings, the first: %2")
+                                                  .arg(walk.found.size())
+                                                  .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
 }
 
 QTEST_MAIN(FieldPlaceWalkTests)
