@@ -119,10 +119,9 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     // The sections below the cards and the empty state are made once the page is up (see `prepare`), after the
     // cards' place: they never show beside the cards they would come before.
     column->addStretch(1);
+    // The page keeps the field in use where it is on screen as every scrolling page does (Shell/FieldPlace.h); a
+    // card leaving above it keeps its room (see `showCards`).
     page_->setContent(content);
-    // The window's error bar coming and going, or a section changing height above the field in use: the page scrolls
-    // so that the field stays where it is on screen. A card leaving above it keeps its room (see `showCards`).
-    FieldPlace::keep(page_->scrollArea());
 
     // The page's scroll range changes once cards are laid out, and its position when the user scrolls: either
     // may bring the end of the cards into view.
