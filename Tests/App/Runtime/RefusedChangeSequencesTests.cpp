@@ -283,7 +283,10 @@ SeenLedger asLost(const Ledger& ledger) {
             seen.externalID = std::nullopt;
             if (!seen.revisions) return;
             std::vector<TransactionRevision> revisions = *seen.revisions;
-            for (TransactionRevision& revision : revisions) revision.changedAt = Date{};
+            for (TransactionRevision& revision : revisions) {
+                revision.id = UUID{};
+                revision.changedAt = Date{};
+            }
             std::sort(revisions.begin(), revisions.end(), [](const TransactionRevision& a, const TransactionRevision& b) {
                 return dumpJSON(toJSON(a)) < dumpJSON(toJSON(b));
             });
