@@ -78,6 +78,7 @@
 #include "Transactions/TransactionEntrySheets.h"
 #include "TransactionsTestLedger.h"
 #include "Values/ChangeScript.h"
+#include "Values/TextUtil.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -286,7 +287,10 @@ SeenLedger asLost(const Ledger& ledger) {
             seen.externalID = std::nullopt;
             if (!seen.revisions) return;
             std::vector<TransactionRevision> revisions = *seen.revisions;
-            for (TransactionRevision& revision : revisions) revision.changedAt = Date{};
+            for (TransactionRevision& revision : revisions) {
+                revision.id = UUID{};
+                revision.changedAt = Date{};
+            }
             std::sort(revisions.begin(), revisions.end(), [](const TransactionRevision& a, const TransactionRevision& b) {
                 return dumpJSON(toJSON(a)) < dumpJSON(toJSON(b));
             });
@@ -786,7 +790,20 @@ private:
                 const Date now = runtime_.now();
                 change.text = "detail: Approve row " + std::to_string(row + 1) + (remember ? " remembered" : "");
                 change.key = keyOfRows("approval", {row});
-                change.apply = on([id, remember, now](Ledger& l) { l.approveSuggestions({id}, remember, now); });
+                // What it approves is the suggestion the pane shows: on a ledger where the row is filed as that
+                // suggestion said already (an approval refused), it is approved again as shown.
+                change.apply = on([id, remember, now, shown = *transaction->suggestion](Ledger& l) {
+                    if (const LedgerTransaction* t = l.transaction(id); t && !t->suggestion) {
+                        const Merchant* merchant = t->merchantID ? l.merchant(*t->merchantID) : nullptr;
+                        const std::string filedName = merchant ? TextUtil::caselessKey(merchant->name) : std::string();
+                        const std::string shownName =
+                            shown.merchantName ? TextUtil::caselessKey(TextUtil::trimSpaces(*shown.merchantName)) : "";
+                        if (t->kind == shown.kind && t->categoryID == shown.categoryID && filedName == shownName &&
+                            (merchant != nullptr) == shown.merchantName.has_value())
+                            l.transactions.update(id, [&](LedgerTransaction& row) { row.suggestion = shown; });
+                    }
+                    l.approveSuggestions({id}, remember, now);
+                });
                 change.make = [this, id, remember] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
                     QVERIFY(t);
