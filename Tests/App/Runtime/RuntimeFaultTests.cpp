@@ -12,6 +12,7 @@
 // a later save goes through, the change is named refused and a start reads the ledger shown.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "../../Store/DataFolderDisk.h"
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
+#include "TransactionsTestLedger.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
@@ -86,7 +88,10 @@ struct Round {
     }
 
     bool prepare(WriteKind kind) {
-        runtime = fixture.runtimeWithDemoLedger();
+        // A restore is refused at every one of its operations: a small household keeps them few (a backup copies the
+        // file page by page).
+        runtime = kind == WriteKind::restore ? fixture.runtimeWith(mossbridge::testing::TestHousehold::make())
+                                             : fixture.runtimeWithDemoLedger();
         if (!waitForWorker(*runtime)) return false;
         switch (kind) {
             case WriteKind::import: {
@@ -112,6 +117,15 @@ struct Round {
                     if (info.reason == "manual") backup = info;
                 }
                 backedUp = runtime->ledger();
+                // Dated at the fixture's clock, so that no daily backup follows the restore: its writes are not the
+                // restore's.
+                for (const auto& entry : fs::directory_iterator(fixture.backupsFolder().toStdString())) {
+                    std::error_code error;
+                    const std::chrono::sys_seconds made{
+                        std::chrono::seconds(static_cast<std::int64_t>(fixture.now().unixSeconds()) - 60)};
+                    fs::last_write_time(entry.path(), std::chrono::file_clock::from_sys(made),
+                                        error);
+                }
                 return backup && edit(noteOnTransaction(0, "after the backup", fixture.now())) == true;
             }
             default:
@@ -290,8 +304,17 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         Round round(dataDisk);
         QVERIFY(round.prepare(write));
         disk.failAt(std::int64_t{1} << 40);
+        // A restore's operations end where it hands its outcome over; the full check after it writes nothing.
+        std::optional<std::int64_t> handedOver;
+        QMetaObject::Connection told;
+        if (write == WriteKind::restore) {
+            told = QObject::connect(round.runtime.get(), &LedgerRuntime::statusMessageChanged, [&](const QString& text) {
+                if (text.startsWith("Restored the backup from ")) handedOver = disk.operations();
+            });
+        }
         QCOMPARE(round.write(write), std::optional<bool>(true));
-        count = disk.operations();
+        QObject::disconnect(told);
+        count = handedOver.value_or(disk.operations());
         disk.disarm();
     }
     QVERIFY(count > 0);
