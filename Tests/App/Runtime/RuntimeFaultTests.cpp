@@ -517,13 +517,6 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
         saved = asSeen(dry.round.runtime->ledger());
     }
     QVERIFY(!syncs.empty());
-    {
-        std::string listed;
-        for (const auto n : syncs) listed += std::to_string(n) + " ";
-        listed += "of ";
-        for (const auto& op : dataDisk.recorded()) listed += std::string(op.sync ? "s" : "w") + (op.log ? "L " : "D ");
-        qInfo("syncs of the log at %s", listed.c_str());
-    }
     int unsure = 0;
     for (int k = 1; k <= int(syncs.size()); ++k) {
         const std::string at = "the log's sync " + std::to_string(k) + " of " + std::to_string(syncs.size()) + ": ";
@@ -548,7 +541,6 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
         const bool saidUnsure = bar.contains(kUnsure);
         const std::string said = at + "the bar says \"" + bar.toStdString() + "\"";
         unsure += saidUnsure ? 1 : 0;
-        qInfo("%s%s", said.c_str(), *told ? ", told saved" : "");
         if (saidUnsure) QVERIFY2(!*told && unsavedChangeShown(bar), said.c_str());
         // Whatever a start reads is what the bar allows: the ledger shown, or, where the bar can't tell, the change made.
         const auto allowed = [&](const std::optional<mossbridge::testing::SeenLedger>& read,
