@@ -74,7 +74,13 @@ public:
     DataFolderDisk(const DataFolderDisk&) = delete;
     DataFolderDisk& operator=(const DataFolderDisk&) = delete;
 
+    // Every file is in an empty folder's.
     void setFolder(const std::filesystem::path& folder) {
+        if (folder.empty()) {
+            std::lock_guard guard(state().mutex);
+            state().folder.clear();
+            return;
+        }
         std::error_code error;
         std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
         if (error) resolved = std::filesystem::absolute(folder);
@@ -99,6 +105,15 @@ public:
         std::lock_guard guard(state().mutex);
         return state().recorded;
     }
+    // Calls `refuse` just before the `k`th sync of a write-ahead log in the data folder from now (counted from 1) goes
+    // down, so that it can arm the faulty file system to refuse that very sync; 0 stops counting.
+    void refuseAtLogSync(int k, std::function<void()> refuse) {
+        std::lock_guard guard(state().mutex);
+        state().logSyncs = 0;
+        state().refuseAt = k;
+        state().refuse = std::move(refuse);
+    }
+
     // The numbers of the syncs of a write-ahead log among the recorded operations: a commit ends with one.
     std::vector<std::int64_t> logSyncs() const {
         std::vector<std::int64_t> syncs;
@@ -120,6 +135,9 @@ private:
         std::mutex mutex;
         bool recording = false;
         std::vector<Operation> recorded;
+        int logSyncs = 0;
+        int refuseAt = 0;
+        std::function<void()> refuse;
     };
     static State& state() {
         static State shared;
@@ -174,6 +192,15 @@ private:
     }
     static int xSync(sqlite3_file* f, int flags) {
         note(f, true);
+        const File* file = reinterpret_cast<File*>(f);
+        if (file->inFolder && file->log) {
+            std::function<void()> refuse;
+            {
+                std::lock_guard guard(state().mutex);
+                if (state().refuseAt > 0 && ++state().logSyncs == state().refuseAt) refuse = state().refuse;
+            }
+            if (refuse) refuse();
+        }
         return inner(f)->pMethods->xSync(inner(f), flags);
     }
     static int xFileSize(sqlite3_file* f, sqlite3_int64* size) {

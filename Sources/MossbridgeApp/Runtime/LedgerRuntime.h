@@ -691,7 +691,7 @@ private:
         bool byBody = false;
         // Of a save the disk refused that may still be in the data file after a crash or kill: the sentence that
         // names it refused once that is known not to be so (a later save went through). Empty for any other.
-        QString sureSentence;
+        QString sureSentence = QString();
 
         bool decidedByBody() const { return byBody; }
     };

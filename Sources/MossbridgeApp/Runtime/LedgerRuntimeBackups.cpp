@@ -78,6 +78,19 @@ const QString kRestoredDamaged =
     QStringLiteral("Mossbridge restored the backup, but the restored data file is damaged. Restore another backup "
                    "from Settings, Data & Backups.");
 
+const QString kRestoredUnreadable =
+    QStringLiteral("Mossbridge restored the backup, but can't read the restored data file (%1). Restore another backup "
+                   "from Settings, Data & Backups.");
+
+// Whether an opening's failure is the disk's (a write or read refused, the folder read-only, the file in use) rather
+// than the file's own.
+bool keptByTheDisk(const QString& failure) {
+    const auto says = [&failure](const char* text) { return failure.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    return says("i/o error") || says("disk") || says("full") || says("readonly") || says("read-only") ||
+           says("unable to open") || says("permission") || says("locked") || says("busy") ||
+           says("couldn't write to its folder");
+}
+
 // The store's own words in an opening's failure, for the end of a sentence.
 QString storeWords(const QString& failure) {
     for (const QString& opening : {QStringLiteral("Mossbridge couldn't open its data file: "),
@@ -376,8 +389,11 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
             if (work.unopened) {
                 addErrorSentence(kRestoredUnopened.arg(storeWords(opened.failure)));
                 adoptLedger(std::move(*work.unopened));
-            } else if (opened.failure.contains(QString::fromUtf8(StoreError::kDamagedDataFile))) {
-                addErrorSentence(kRestoredDamaged);
+            } else if (!keptByTheDisk(opened.failure)) {
+                // A start can't open it either: the file itself is at fault.
+                addErrorSentence(opened.failure.contains(QString::fromUtf8(StoreError::kDamagedDataFile))
+                                     ? kRestoredDamaged
+                                     : kRestoredUnreadable.arg(storeWords(opened.failure)));
                 adoptLedger(Ledger());
             } else {
                 // Nothing of it can be read: the window shows no ledger rather than the one the file no longer holds.

@@ -102,7 +102,7 @@ private slots:
     void restoreSparesTheChosenBackupFromPruning();
     void damagedBackupReopensTheFileInPlace();
     void failedBeforeRestoreBackupRestoresNothing();
-    void restoreWhoseFileDoesNotReopenSaysNoSuccess();
+    void restoreWhoseFileDoesNotReopenSaysSoAndShowsNoOtherLedger();
     void unopenableDataFileIsReplacedByTheBackupAndKept();
     void backupAndRestoreNeverOverlap();
     void quittingDuringBackUpNowLeavesNoPartialFile();
@@ -370,7 +370,7 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
     QVERIFY(fixture.runtime()->ledger().undoLabel());
 }
 
-void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysNoSuccess() {
+void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysSoAndShowsNoOtherLedger() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(backUpAndWait(*runtime));
@@ -383,8 +383,13 @@ void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysNoSuccess() {
     runtime->restore(chosen);
     QVERIFY(waitForWorker(*runtime));
     QVERIFY(!runtime->store());
-    QVERIFY(runtime->statusMessage().isEmpty());
-    QVERIFY(!runtime->errorMessage().isEmpty());
+    // The backup is in place, and a start can't read it either: the bar says so and what to do; the window shows no
+    // ledger rather than the one the file no longer holds.
+    QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->statusMessage()));
+    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge restored the backup, but can't read the restored data file ("),
+             qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().contains("Restore another backup from Settings"), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().transactions.size(), std::size_t{0});
     // Every later save is refused; the file replaced by the restore is still there to recover.
     Ledger copy = runtime->ledger();
     QVERIFY(!saveCopy(*runtime, noted(copy, "refused", fixture.now()), copy));

@@ -12,6 +12,7 @@
 // a later save goes through, the change is named refused and a start reads the ledger shown.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "../../Store/DataFolderDisk.h"
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
+#include "TransactionsTestLedger.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
@@ -52,6 +54,22 @@ namespace fs = std::filesystem;
 
 enum class WriteKind { smallSave, import, largeAway, backUpNow, restore };
 
+// A change of 1500 transactions written away from the window.
+LedgerEdit largeRemoval(Date now) {
+    LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        // The first few stay, for the notes made after it.
+        ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
+        ids.resize(std::min<std::size_t>(ids.size(), 1500));
+        return ledger.setVoided(true, ids, "Remove", now);
+    });
+    change.away = true;
+    change.large = true;
+    return change;
+}
+
 // One household on a real data file, made ready for one kind of write before the disk starts refusing.
 struct Round {
     AppFixture fixture;
@@ -70,7 +88,10 @@ struct Round {
     }
 
     bool prepare(WriteKind kind) {
-        runtime = fixture.runtimeWithDemoLedger();
+        // A restore is refused at every one of its operations: a small household keeps them few (a backup copies the
+        // file page by page).
+        runtime = kind == WriteKind::restore ? fixture.runtimeWith(mossbridge::testing::TestHousehold::make())
+                                             : fixture.runtimeWithDemoLedger();
         if (!waitForWorker(*runtime)) return false;
         switch (kind) {
             case WriteKind::import: {
@@ -96,6 +117,15 @@ struct Round {
                     if (info.reason == "manual") backup = info;
                 }
                 backedUp = runtime->ledger();
+                // Dated at the fixture's clock, so that no daily backup follows the restore: its writes are not the
+                // restore's.
+                for (const auto& entry : fs::directory_iterator(fixture.backupsFolder().toStdString())) {
+                    std::error_code error;
+                    const std::chrono::sys_seconds made{
+                        std::chrono::seconds(static_cast<std::int64_t>(fixture.now().unixSeconds()) - 60)};
+                    fs::last_write_time(entry.path(), std::chrono::file_clock::from_sys(made),
+                                        error);
+                }
                 return backup && edit(noteOnTransaction(0, "after the backup", fixture.now())) == true;
             }
             default:
@@ -109,20 +139,8 @@ struct Round {
         switch (kind) {
             case WriteKind::smallSave:
                 return edit(noteOnTransaction(2, "a small save", fixture.now()));
-            case WriteKind::largeAway: {
-                LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now = fixture.now()](Ledger& ledger) {
-                    std::vector<UUID> ids;
-                    for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
-                    std::sort(ids.begin(), ids.end());
-                    // The first few stay, for the notes made after it.
-                    ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
-                    ids.resize(std::min<std::size_t>(ids.size(), 1500));
-                    return ledger.setVoided(true, ids, "Remove", now);
-                });
-                change.away = true;
-                change.large = true;
-                return edit(std::move(change));
-            }
+            case WriteKind::largeAway:
+                return edit(largeRemoval(fixture.now()));
             case WriteKind::import: {
                 ImportModel& model = ImportModel::of(*runtime);
                 QSignalSpy finished(&model, &ImportModel::commitFinished);
@@ -286,8 +304,17 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
         Round round(dataDisk);
         QVERIFY(round.prepare(write));
         disk.failAt(std::int64_t{1} << 40);
+        // A restore's operations end where it hands its outcome over; the full check after it writes nothing.
+        std::optional<std::int64_t> handedOver;
+        QMetaObject::Connection told;
+        if (write == WriteKind::restore) {
+            told = QObject::connect(round.runtime.get(), &LedgerRuntime::statusMessageChanged, [&](const QString& text) {
+                if (text.startsWith("Restored the backup from ")) handedOver = disk.operations();
+            });
+        }
         QCOMPARE(round.write(write), std::optional<bool>(true));
-        count = disk.operations();
+        QObject::disconnect(told);
+        count = handedOver.value_or(disk.operations());
         disk.disarm();
     }
     QVERIFY(count > 0);
@@ -409,14 +436,23 @@ struct SaveRound {
         return true;
     }
 
-    // Makes the save; whether the window was told it was saved.
-    std::optional<bool> save(SaveKind kind) {
+    // The edit a save makes, where the save is one.
+    std::optional<LedgerEdit> edit(SaveKind kind) const {
         switch (kind) {
             case SaveKind::note:
             case SaveKind::noteRestartingTheLog:
-                return round.edit(noteOnTransaction(2, "a small save", round.fixture.now()));
+                return noteOnTransaction(2, "a small save", round.fixture.now());
             case SaveKind::largeSave:
-                return round.write(WriteKind::largeAway);
+                return largeRemoval(round.fixture.now());
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // Makes the save; whether the window was told it was saved.
+    std::optional<bool> save(SaveKind kind) {
+        if (std::optional<LedgerEdit> change = edit(kind)) return round.edit(std::move(*change));
+        switch (kind) {
             case SaveKind::import:
                 return round.write(WriteKind::import);
             case SaveKind::undoImport: {
@@ -426,6 +462,8 @@ struct SaveRound {
                 if (!QTest::qWaitFor([&] { return !model.isUndoing(imported->id); }, 30000)) return std::nullopt;
                 return round.runtime->statusMessage().startsWith("Removed the import of ");
             }
+            default:
+                break;
         }
         return std::nullopt;
     }
@@ -480,13 +518,23 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
     }
     QVERIFY(!syncs.empty());
     int unsure = 0;
-    for (const std::int64_t n : syncs) {
-        const std::string at = "the log's sync at operation " + std::to_string(n) + ": ";
+    for (int k = 1; k <= int(syncs.size()); ++k) {
+        const std::string at = "the log's sync " + std::to_string(k) + " of " + std::to_string(syncs.size()) + ": ";
         SaveRound round(dataDisk);
         QVERIFY2(round.prepare(save), at.c_str());
+        // The ledger with the change made, where which records it touches turns on the household's drawn ids.
+        mossbridge::testing::SeenLedger withChange = saved;
+        if (const std::optional<LedgerEdit> change = round.edit(save)) {
+            Ledger made = round.round.runtime->ledger();
+            change->body(made);
+            withChange = asSeen(made);
+        }
         dataDisk.refuseTruncations(true);
-        disk.failAt(n, /*sticky=*/true);
+        // Counted by syncs of the log, not by operations: how many pages a save writes turns on the drawn ids.
+        disk.disarm();
+        dataDisk.refuseAtLogSync(k, [&disk] { disk.failAt(1, /*sticky=*/true); });
         const std::optional<bool> told = round.save(save);
+        dataDisk.refuseAtLogSync(0, {});
         QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
         const QString bar = round.round.runtime->errorMessage();
         const mossbridge::testing::SeenLedger shown = asSeen(round.round.runtime->ledger());
@@ -497,9 +545,20 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
         // Whatever a start reads is what the bar allows: the ledger shown, or, where the bar can't tell, the change made.
         const auto allowed = [&](const std::optional<mossbridge::testing::SeenLedger>& read,
                                  const mossbridge::testing::SeenLedger& now) {
-            return read && (*read == now || (saidUnsure && *read == saved));
+            return read && (*read == now || (saidUnsure && *read == withChange));
         };
-        QVERIFY2(allowed(round.afterCrash("crash"), shown), (said + ": a start after a crash reads another ledger").c_str());
+        {
+            const auto crashed = round.afterCrash("crash");
+            const std::string differs =
+                crashed ? mossbridge::testing::seenDifferences(*crashed, shown, "crash", "shown").substr(0, 1500) +
+                              (saidUnsure ? "\nversus the ledger with the change:\n" +
+                                                mossbridge::testing::seenDifferences(*crashed, withChange, "crash",
+                                                                                     "with the change")
+                                                    .substr(0, 1500)
+                                          : std::string())
+                        : std::string("no start");
+            QVERIFY2(allowed(crashed, shown), (said + ": a start after a crash reads another ledger:\n" + differs).c_str());
+        }
         if (quits) {
             round.round.runtime.reset();
             disk.disarm();
