@@ -6,7 +6,8 @@
 // saved. It starts as the ledger the change was refused on with the change made on it, and every later saved change is
 // made on it too, in order (an undo as the undo of the same step, taking back of each record only the members, as
 // seen, that the step changed where that ledger made it: where the undo was asked for a step of the ledger it
-// started as, there for one a save since recorded there; what a refused change set there stays; where such a
+// started as, there for one a save since recorded there, and where it was asked for a retry's step, for the step its
+// refused try recorded there under the same id; what a refused change set there stays; where such a
 // member holds a third value there, what that ledger holds is unknown and its refusal is named until dismissed). Each change is made there with the core's own
 // operation, the one its control asks for, never with the runtime's code. A refusal is lost while its other ledger
 // differs from the runtime's ledger as the user sees records (LedgerAsSeen.h: the undo log left out, records named by
@@ -228,14 +229,22 @@ struct Tracked {
     std::set<std::string> made{};
 };
 
-// Records the owners of the steps `after` holds that `before` did not.
-void ownNewSteps(const Ledger& before, const Ledger& after, StepOwners& owners, const std::string& owner) {
+// The steps `after` holds that `before` did not, by id, each with its owner: the change `owner` and its place among
+// that change's steps.
+std::vector<std::pair<std::string, std::string>> newSteps(const Ledger& before, const Ledger& after,
+                                                          const std::string& owner) {
     std::map<std::string, int> old;
     for (const ChangeSet& step : before.changes) ++old[step.id.text()];
-    int k = 0;
+    std::vector<std::pair<std::string, std::string>> steps;
     for (const ChangeSet& step : after.changes) {
-        if (old[step.id.text()]-- <= 0) owners[step.id.text()].push_back(owner + "." + std::to_string(k++));
+        if (old[step.id.text()]-- <= 0) steps.emplace_back(step.id.text(), owner + "." + std::to_string(steps.size()));
     }
+    return steps;
+}
+
+// Records the owners of the steps `after` holds that `before` did not.
+void ownNewSteps(const Ledger& before, const Ledger& after, StepOwners& owners, const std::string& owner) {
+    for (const auto& [id, stepOwner] : newSteps(before, after, owner)) owners[id].push_back(stepOwner);
 }
 
 struct Change {
@@ -1261,7 +1270,7 @@ private:
                 return false;
             }
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
-            saved(*change, number, retry, drawn);
+            saved(*change, number, retry, drawn, newSteps(before, expected.ledger, std::to_string(number)));
         } else {
             refused(*change, number, sentences_.front(), before, retry);
         }
@@ -1269,11 +1278,23 @@ private:
     }
 
     // A saved change is made on every other ledger with the ids and times it drew when it was saved (`drawn`): a
-    // retry's are its refused try's.
-    void saved(const Change& change, int number, Refusal* retry, const ChangeScript& drawn) {
+    // retry's are its refused try's. `recorded`: the steps it records with those ids, with their owners.
+    void saved(const Change& change, int number, Refusal* retry, const ChangeScript& drawn,
+               const std::vector<std::pair<std::string, std::string>>& recorded) {
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
             makeOn(change, number, refusal.other, &copy);
+            // A retry's step is its refused try's, under the id that try drew: where a try's step stands in this
+            // ledger, an undo of the retry takes it back, even where the retry itself wrote nothing more here (the
+            // try had made it all).
+            if (retry) {
+                for (const auto& [id, owner] : recorded) {
+                    const auto owners = refusal.other.owners.find(id);
+                    if (owners != refusal.other.owners.end() &&
+                        std::find(owners->second.begin(), owners->second.end(), owner) == owners->second.end())
+                        owners->second.push_back(owner);
+                }
+            }
             // An undo that can't tell what to leave there leaves what that ledger would hold unknown.
             if (refusal.other.unknown) refusal.stuck = true;
         }
