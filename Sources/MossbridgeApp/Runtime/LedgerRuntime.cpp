@@ -42,30 +42,6 @@ constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Tr
 // give to carry it along: that save is made away from the window.
 constexpr std::size_t kLargeRefusalRecords = 2'000;
 
-// A save the disk refused and then kept from being taken back out of the data file's log (StoreError::Kind::unsure)
-// reaches the bar as the sentence of a refused save, "Mossbridge couldn't save <change>: …", carrying the store's
-// words; it is said as what it is: the save may be in the file after a crash or kill, or not.
-bool mayBeInFile(const QString& sentence) {
-    return sentence.contains(QString::fromUtf8(StoreError::kMayStillBeInFile));
-}
-
-QString unsureSentence(const QString& refused) {
-    static const QString kOpening = QStringLiteral("Mossbridge couldn't save ");
-    QString change = QStringLiteral("the change");
-    if (refused.startsWith(kOpening)) {
-        const qsizetype colon = refused.indexOf(QStringLiteral(": "), kOpening.size());
-        if (colon > kOpening.size()) change = refused.mid(kOpening.size(), colon - kOpening.size());
-    }
-    return "Mossbridge couldn't tell whether " + change +
-           " was saved: the disk refused the write and then refused to take it back, so it may or may not be in the "
-           "data file. Check that the disk is connected and not full or read-only, then make the change again.";
-}
-
-// The sentence of the same refusal once the save is known not to be in the file.
-QString sureSentence(const QString& refused) {
-    return QString(refused).remove(QString::fromUtf8(StoreError::kMayStillBeInFile));
-}
-
 }  // namespace
 
 LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
@@ -437,11 +413,9 @@ void LedgerRuntime::settleUnsureFailures() {
     if (settled) showErrors();
 }
 
-void LedgerRuntime::showFailure(const QString& key, const QString& given, std::optional<Refusal> refused,
-                                const QString& sameTry, const RetryOf& retry) {
-    const bool unsure = mayBeInFile(given);
-    const QString sentence = unsure ? unsureSentence(given) : given;
-    const QString sure = unsure ? sureSentence(given) : QString();
+void LedgerRuntime::showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused,
+                                const QString& sameTry, const RetryOf& retry, const QString& sure) {
+    const bool unsure = !sure.isEmpty();
     // A change decided by its key alone stands in for an earlier failure under that key; one decided from its body
     // joins the failure already named under its key as another try, so a change refused twice is named once; but one
     // that was set beside that failure's tries and is none of them is another change, named on its own.

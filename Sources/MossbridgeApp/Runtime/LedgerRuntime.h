@@ -508,13 +508,21 @@ private:
     // names the change for the error bar (empty: the edit's own key, else one no other change has).
     // `refused` is the refused change as decisions make it again, with its other ledger (absent when its body did not
     // run through or can't be made again). `checked`: the ledger's own check of what was typed refused it, so nothing
-    // was written and nothing is lost: its sentence is a notice that goes with the screen that asked.
+    // was written and nothing is lost: its sentence is a notice that goes with the screen that asked. `sureFailure`:
+    // of a save the disk refused that may all the same be in the data file, the sentence naming it refused once that
+    // is known not to be so (`Written::sureFailure`); empty for any other failure.
     void answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
-                const QString& key = {}, std::optional<Refusal> refused = std::nullopt, bool checked = false);
+                const QString& key = {}, std::optional<Refusal> refused = std::nullopt, bool checked = false,
+                const QString& sureFailure = {});
     // Emits `savingChanged` when `isSaving()` moved since it was last told.
     void tellSaving();
     // The sentence of a write that failed: the change it names, what the user can do, then the store's own words.
     static QString failureSentence(const QString& what, const QString& why);
+    // The sentence of a save the disk refused that may all the same be in the data file.
+    static QString unsureSentence(const QString& what);
+    // The failure of the change `what` the store's write refused with `error`: its sentence, and, where the store
+    // can't tell whether the save is in the file (`StoreError::Kind::unsure`), the sentence once it is known not to be.
+    static void storeRefused(const QString& what, const std::exception& error, Written& out);
     // Which change an edit is, for the error bar: its own key, else its name and the records its body changed.
     static QString changeKey(const LedgerEdit& edit, const LedgerDelta* delta);
     // What screens read of the whole ledger at each revision (`firstTransactionDate`, `reviewCount`), worked out by
@@ -565,8 +573,10 @@ private:
         // Set beside the tries of a change named under its key, it is none of them.
         bool other = false;
     };
+    // `sure`: the failure is a save that may still be in the data file, named refused by this sentence once it is
+    // known not to be; empty for any other.
     void showFailure(const QString& key, const QString& sentence, std::optional<Refusal> refused,
-                     const QString& sameTry, const RetryOf& retry);
+                     const QString& sameTry, const RetryOf& retry, const QString& sure = {});
     // `retried`: the refused try whose ids the change saved under `key` drew; no later change draws them.
     void forgetFailure(const QString& key, const ReplayableChange* retried = nullptr);
     void showErrors();

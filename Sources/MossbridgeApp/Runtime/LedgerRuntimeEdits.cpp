@@ -56,6 +56,7 @@
 #include "Ledger/UndoStep.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Store/StoreError.h"
 
 namespace mossbridge {
 
@@ -166,6 +167,10 @@ struct LedgerRuntime::BackgroundWrite {
 // the store work after the write (`afterFailure`) leaves the change saved.
 struct LedgerRuntime::Written {
     QString failure;
+    // Of a save the disk refused that may all the same be in the data file (`StoreError::Kind::unsure`): the sentence
+    // that names it refused, for once that is known not to be so; `failure` then says the save may or may not be
+    // there. Empty for any other outcome.
+    QString sureFailure;
     // The records it wrote.
     std::size_t records = 0;
     QString afterFailure;
@@ -216,6 +221,26 @@ QString LedgerRuntime::reasonFor(const QString& why) {
     if (words.startsWith(kOwnOpening)) words = "it couldn't " + words.mid(kOwnOpening.size());
     const QString advice = adviceFor(words);
     return advice.isEmpty() ? words : advice + " (" + words + ")";
+}
+
+QString LedgerRuntime::unsureSentence(const QString& what) {
+    const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
+    return "Mossbridge couldn't tell whether " + change +
+           " was saved: the disk refused the write and then refused to take it back, so it may or may not be in the "
+           "data file. Check that the disk is connected and not full or read-only, then make the change again.";
+}
+
+void LedgerRuntime::storeRefused(const QString& what, const std::exception& error, Written& out) {
+    const auto* storeError = dynamic_cast<const StoreError*>(&error);
+    if (!storeError || storeError->kind() != StoreError::Kind::unsure) {
+        out.failure = failureSentence(what, describe(error));
+        out.sureFailure.clear();
+        return;
+    }
+    // Said as what it is until a later save tells: the save may be in the file after a crash or kill, or not. Once
+    // it is known not to be, it is the refused save of the store's own words.
+    out.failure = unsureSentence(what);
+    out.sureFailure = failureSentence(what, QString::fromUtf8(StoreError::sql(storeError->message()).what()));
 }
 
 QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
@@ -456,7 +481,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             delta = change.body(edited);
             return true;
         } catch (const StoreError& error) {
-            out.failure = failureSentence(change.what, describe(error));
+            storeRefused(change.what, error, out);
             return false;
         } catch (const EntryError& error) {
             // What was typed does not make an entry: the sheet that asked says why; nothing was written.
@@ -521,7 +546,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     try {
         store.save(delta, edited);
     } catch (const std::exception& error) {
-        out.failure = failureSentence(change.what, describe(error));
+        storeRefused(change.what, error, out);
         refuse();
         return out;
     }
@@ -560,7 +585,8 @@ void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const s
     takeDecisions(refusals, std::move(written.decided));
     pending->retry.tried = std::move(written.retried);
     if (!written.failure.isEmpty()) {
-        answer(pending, false, written.failure, written.key, std::move(written.refused), written.checked);
+        answer(pending, false, written.failure, written.key, std::move(written.refused), written.checked,
+               written.sureFailure);
         return;
     }
     if (!written.unchanged)
@@ -689,7 +715,8 @@ void LedgerRuntime::finishBackgroundWrite(bool reported) {
 }
 
 void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, const QString& failure,
-                           const QString& key, std::optional<Refusal> refused, bool checked) {
+                           const QString& key, std::optional<Refusal> refused, bool checked,
+                           const QString& sureFailure) {
     const QString& what = pending->edit.what;
     const QString change = !key.isEmpty() ? key : changeKey(pending->edit, nullptr);
     if (saved) {
@@ -719,7 +746,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
         const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
         if (!refused || !refused->other || !refused->other->losesNothing()) {
             showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
-                        pending->edit.sameTry, pending->retry);
+                        pending->edit.sameTry, pending->retry, sureFailure);
         } else {
             // Nothing of it is lost, but its other ledger may hold a copy of thousands of records.
             letGoAway({std::move(refused->other)});
