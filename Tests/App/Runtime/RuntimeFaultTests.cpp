@@ -273,6 +273,7 @@ private slots:
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold();
     void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave_data();
     void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave();
+    void anUnsureSaveIsToldInItsOwnWordsThenAsRefused();
 };
 
 void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold_data() {
@@ -581,6 +582,47 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
     }
     QVERIFY2(unsure > 0, "no refusal at a sync of the log was said unsure");
     qInfo("%d syncs of the log refused, %d said unsure", int(syncs.size()), unsure);
+}
+
+// The words of a save that may still be in the file name the change, are the ones told to the screen that asked, and
+// turn into those of a refused save, the store's own words kept, once a later save tells it is not there.
+void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
+    FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
+    const QString unsureNote = QStringLiteral(
+        "Mossbridge couldn't tell whether the note was saved: the disk refused the write and then refused to take it "
+        "back, so it may or may not be in the data file. Check that the disk is connected and not full or read-only, "
+        "then make the change again.");
+    const QString refusedNote = QStringLiteral(
+        "Mossbridge couldn't save the note: the disk refused the write: it may be full, read-only or disconnected. "
+        "Check the disk, then try again. (disk I/O error)");
+    bool seen = false;
+    for (int k = 1; k <= 4 && !seen; ++k) {
+        SaveRound round(dataDisk);
+        QVERIFY(round.prepare(SaveKind::note));
+        QStringList told;
+        QObject::connect(round.round.runtime.get(), &LedgerRuntime::writeFailed,
+                         [&told](const QString& sentence) { told << sentence; });
+        dataDisk.refuseTruncations(true);
+        disk.disarm();
+        dataDisk.refuseAtLogSync(k, [&disk] { disk.failAt(1, /*sticky=*/true); });
+        const std::optional<bool> saved = round.save(SaveKind::note);
+        dataDisk.refuseAtLogSync(0, {});
+        disk.disarm();
+        dataDisk.refuseTruncations(false);
+        QVERIFY(saved.has_value());
+        const QString bar = round.round.runtime->errorMessage();
+        if (!bar.contains(kUnsure)) continue;
+        seen = true;
+        QCOMPARE(bar, unsureNote);
+        QCOMPARE(told, QStringList{unsureNote});
+        QCOMPARE(round.round.runtime->unsavedChangeCount(), 1);
+        QCOMPARE(round.round.edit(noteOnTransaction(1, "after the refusal", round.round.fixture.now())),
+                 std::optional<bool>(true));
+        QCOMPARE(round.round.runtime->errorMessage(), refusedNote);
+        QCOMPARE(round.round.runtime->unsavedChangeCount(), 1);
+    }
+    QVERIFY2(seen, "no refusal of the note was said unsure");
 }
 
 QTEST_MAIN(RuntimeFaultTests)
