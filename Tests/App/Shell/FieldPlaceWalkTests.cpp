@@ -1,11 +1,14 @@
-// The field in use keeps its place on every page and pane of the real window, over a real data file: each screen,
-// each Reports and Settings tab, the transaction detail pane docked and floating, and Import with its file cards.
+// The field in use keeps its place on every page, pane and sheet of the real window, over a real data file: each
+// screen, each Reports and Settings tab, the transaction detail pane docked and floating, Import with its file cards,
+// and every sheet that scrolls (opened over the window, at the size it opens at and at its smallest).
 // On each, a field is typed in while, above it, a box leaves and comes back, a line is added and taken away, a box
 // grows and shrinks, and the window's error bar comes and goes: the field is drawn within 2 px of its place in every
 // frame (the bar may push a field within its height of the view's top down to the view's edge, and on Dismiss it
 // is back at its place or stays where the bar put it). Then, with room kept for the field (a box above it gone), the
 // focus leaves by each route (Tab, Shift+Tab, a picker, the sidebar, another window): nothing in view moves. Last,
-// the page hidden and shown again keeps no room.
+// the page hidden and shown again keeps no room. A sheet's own failure line, under its fields, takes its room from
+// their view: it may push a field within its height of the view's bottom up to the view's edge, and a sheet closed
+// and opened again keeps no room either.
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,16 +38,27 @@
 #include "ReviewTestSupport.h"
 #include "ShownWindow.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/StyledViews.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
+#include "Import/ColumnMappingSheet.h"
+#include "Import/ImportLibraryView.h"
 #include "Import/ImportView.h"
+#include "Reports/DrillDownSheet.h"
+#include "Reports/PDFExportSheet.h"
 #include "Reports/ReportsView.h"
 #include "Review/ReviewView.h"
+#include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "Settings/CategoriesSection.h"
+#include "Settings/PeopleSection.h"
 #include "Shell/MessageBar.h"
+#include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEntrySheets.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
 
@@ -73,6 +88,15 @@ QScrollArea* pageOf(QWidget* widget) {
             found = area;
     }
     return found;
+}
+
+// The innermost scroll area whose content holds `widget`.
+QScrollArea* innerAreaOf(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            return area;
+    }
+    return nullptr;
 }
 
 int viewTop(const QScrollArea* area) { return yOf(area->viewport()); }
@@ -196,15 +220,31 @@ Own ownOf(const QScrollArea* area) {
     return {area->widget()->contentsMargins().top(), area->widget()->minimumHeight()};
 }
 
+// How a change may move the field: not at all; down to the view's top, by the window's error bar coming over a field
+// within its height of that top; or up to the view's bottom, by a sheet's failure line taking the room under its
+// fields. Either way, once it goes, the field is at its place or stays where it was put.
+enum class Pushed { no, toTheTop, intoView };
+
 struct Walk {
     LoadedWindow& w;
     QStringList found;
+    // The window walked: the main window, else a sheet over it.
+    QWidget* sheet = nullptr;
+    // The largest distance from its place a field was drawn at, in any frame, by each stop.
+    std::map<QString, int> largest;
+
+    QWidget* window() const { return sheet ? sheet : &w.window; }
+
+    void noteMove(const QString& where, int distance) {
+        int& most = largest[where.section(':', 0, 0)];
+        most = std::max(most, distance);
+    }
 
     MessageBar* bar() const { return w.window.messageBars()->errorBar(); }
 
     // Checks `change` (made, then undone) against the field's place.
     void change(const QString& where, const QString& what, QScrollArea* area, QWidget* field,
-                const std::function<void()>& make, const std::function<void()>& undo, bool barComes = false) {
+                const std::function<void()>& make, const std::function<void()>& undo, Pushed pushedBy = Pushed::no) {
         if (!focusOn(area, field)) {
             found << where + ": the field took no focus";
             return;
@@ -216,8 +256,13 @@ struct Walk {
             DrawnPlaces frames(field);
             make();
             settle();
-            // The bar pushes a field within its own height of the view's top down to the view's edge.
-            if (barComes) expected = std::max(place, viewTop(area));
+            // The bar pushes a field within its own height of the view's top down to the view's edge; a sheet's failure
+            // line one within its height of the view's bottom up to that edge.
+            if (pushedBy == Pushed::toTheTop) expected = std::max(place, viewTop(area));
+            if (pushedBy == Pushed::intoView) {
+                QScrollArea* inner = innerAreaOf(field);
+                expected = std::clamp(place, viewTop(inner), std::max(viewTop(inner), viewBottom(inner) - field->height()));
+            }
             if (!near(yOf(field), expected))
                 found << QStringLiteral("%1: %2: the field at %3, was at %4 (view top %5, was %6)")
                              .arg(where, what)
@@ -226,6 +271,7 @@ struct Walk {
                              .arg(viewTop(area))
                              .arg(topBefore);
             for (const QPoint& frame : frames.frames()) {
+                noteMove(where, std::min(std::abs(frame.y() - place), std::abs(frame.y() - expected)));
                 if (near(frame.y(), expected) || near(frame.y(), place)) continue;
                 found << QStringLiteral("%1: %2: a frame drew the field at %3, its place %4 (%5)")
                              .arg(where, what)
@@ -235,15 +281,19 @@ struct Walk {
                 break;
             }
         }
+        noteMove(where, std::abs(yOf(field) - expected));
         const int pushed = yOf(field);
+        const bool barComes = pushedBy != Pushed::no;
         {
             DrawnPlaces frames(field);
             undo();
             settle();
             const int now = yOf(field);
+            noteMove(where, barComes ? std::min(std::abs(now - place), std::abs(now - pushed)) : std::abs(now - place));
             if (!near(now, place) && !(barComes && near(now, pushed)))
                 found << QStringLiteral("%1: %2 undone: the field at %3, was at %4").arg(where, what).arg(now).arg(place);
             for (const QPoint& frame : frames.frames()) {
+                noteMove(where, std::min(std::abs(frame.y() - place), std::abs(frame.y() - pushed)));
                 if (near(frame.y(), place) || near(frame.y(), pushed)) continue;
                 found << QStringLiteral("%1: %2 undone: a frame drew the field at %3, its place %4 (%5)")
                              .arg(where, what)
@@ -269,6 +319,10 @@ struct Walk {
         change(where, "a box above grows", area, field, [box, height] { box->setMinimumHeight(height + 150); },
                [box, floor] { box->setMinimumHeight(floor); });
         auto [layout, index] = placing(box->parentWidget()->layout(), box);
+        auto* form = qobject_cast<QFormLayout*>(box->parentWidget()->layout());
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        if (form) form->getWidgetPosition(box, &row, &role);
         if (layout) {
             QPointer<QLabel> line;
             change(
@@ -278,10 +332,20 @@ struct Walk {
                     layout->insertWidget(index + 1, line);
                 },
                 [&] { delete line; });
+        } else if (form && row >= 0) {
+            QPointer<QLabel> line;
+            change(
+                where, "a line added above", area, field,
+                [&] {
+                    line = new QLabel(QStringLiteral("A line added above the field"), box->parentWidget());
+                    form->insertRow(row + 1, line);
+                },
+                [&] { form->removeRow(line); });
         }
+        if (sheet) return;
         change(
             where, "the error bar", area, field, [this] { w.runtime->setErrorMessage(failure()); },
-            [this] { bar()->dismissButton()->click(); }, true);
+            [this] { bar()->dismissButton()->click(); }, Pushed::toTheTop);
         // Again with the field just under the view's top, as near as the page scrolls: the bar comes over it.
         if (focusOn(area, field)) {
             QScrollBar* scroll = area->verticalScrollBar();
@@ -289,7 +353,8 @@ struct Walk {
             settle();
             change(
                 where, "the error bar over a field at the view's top", area, field,
-                [this] { w.runtime->setErrorMessage(failure()); }, [this] { bar()->dismissButton()->click(); }, true);
+                [this] { w.runtime->setErrorMessage(failure()); }, [this] { bar()->dismissButton()->click(); },
+                Pushed::toTheTop);
         }
     }
 
@@ -311,7 +376,7 @@ struct Walk {
             went = QApplication::focusWidget();
         } else if (route == "a picker") {
             QComboBox* picker = nullptr;
-            for (QComboBox* combo : w.window.findChildren<QComboBox*>()) {
+            for (QComboBox* combo : window()->findChildren<QComboBox*>()) {
                 if (combo != field && combo->isVisible() && combo->isEnabled() && !combo->isAncestorOf(field) &&
                     (!area->widget()->isAncestorOf(combo) || wholeInView(area, combo))) {
                     picker = combo;
@@ -342,10 +407,10 @@ struct Walk {
                 settle();
                 return;
             }
-            const QPoint aim = target->mapTo(&w.window, QPoint(6, target->height() / 2));
-            QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, aim);
+            const QPoint aim = target->mapTo(window(), QPoint(6, target->height() / 2));
+            QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, aim);
             settle();
-            QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, {}, aim);
+            QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, aim);
             settle();
             went = target;
             if (QApplication::focusWidget() != target) {
@@ -377,8 +442,8 @@ struct Walk {
             if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         }
         other.reset();
-        w.window.activateWindow();
-        (void)QTest::qWaitForWindowActive(&w.window);
+        window()->activateWindow();
+        (void)QTest::qWaitForWindowActive(window());
         // Back in the field: the box comes back over the room it left.
         if (focusOn(area, field)) {
             const int place = yOf(field);
@@ -407,6 +472,7 @@ struct Walk {
         page->hide();
         settle();
         page->show();
+        if (page->isWindow()) (void)QTest::qWaitForWindowActive(page);
         settle();
         const Own now = ownOf(area);
         if (now.top > own.top || now.minimum > own.minimum)
