@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -90,16 +93,21 @@ QScrollArea* pageOf(QWidget* widget) {
     return found;
 }
 
-// The innermost scroll area whose content holds `widget`.
-QScrollArea* innerAreaOf(QWidget* widget) {
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
-            return area;
-    }
-    return nullptr;
-}
-
 int viewTop(const QScrollArea* area) { return yOf(area->viewport()); }
+
+// What the scroll areas around `widget` show of their content, in the window: the view of its own area, as far as
+// the views of those around it show that.
+std::pair<int, int> shownOf(const QWidget* widget) {
+    int top = std::numeric_limits<int>::min();
+    int bottom = std::numeric_limits<int>::max();
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            top = std::max(top, viewTop(area));
+            bottom = std::min(bottom, viewTop(area) + area->viewport()->height());
+        }
+    }
+    return {top, bottom};
+}
 int viewBottom(const QScrollArea* area) { return viewTop(area) + area->viewport()->height(); }
 
 bool wholeInView(const QScrollArea* area, const QWidget* widget) {
@@ -114,13 +122,13 @@ bool usable(const QWidget* widget) {
 
 // The field to type in on a page: the lowest text field of the page (not a picker's own), with the most of the page
 // above it to change; else the lowest control that takes the focus.
-QWidget* fieldOf(QScrollArea* area, const std::function<bool(QWidget*)>& wanted = {}) {
+QWidget* fieldOf(QScrollArea* area, const std::function<bool(QWidget*)>& wanted = {}, int from = 80) {
     QWidget* content = area->widget();
     QWidget* text = nullptr;
     QWidget* control = nullptr;
     const auto top = [content](const QWidget* widget) { return widget->mapTo(content, QPoint()).y(); };
     for (QWidget* widget : content->findChildren<QWidget*>()) {
-        if (!usable(widget) || top(widget) < 80) continue;
+        if (!usable(widget) || top(widget) < from) continue;
         if (wanted && !wanted(widget)) continue;
         // The field of a list or a text box inside the page is that box.
         if (pageOf(widget) != area) continue;
@@ -246,10 +254,18 @@ struct Walk {
     void change(const QString& where, const QString& what, QScrollArea* area, QWidget* field,
                 const std::function<void()>& make, const std::function<void()>& undo, Pushed pushedBy = Pushed::no) {
         if (!focusOn(area, field)) {
-            found << where + ": the field took no focus";
+            QWidget* now = QApplication::focusWidget();
+            found << where + ": the field took no focus (" + (now ? now->objectName() : QString("none")) +
+                         QStringLiteral(", visible %1, enabled %2, active %3)")
+                             .arg(field->isVisible())
+                             .arg(field->isEnabled())
+                             .arg(field->window()->isActiveWindow());
             return;
         }
         const int place = yOf(field);
+        // A field scrolled out of what the areas around it show is not pushed into view.
+        const auto [shownTop, shownBottom] = shownOf(field);
+        const bool inView = place >= shownTop && place + field->height() <= shownBottom;
         const int topBefore = viewTop(area);
         int expected = place;
         {
@@ -259,9 +275,9 @@ struct Walk {
             // The bar pushes a field within its own height of the view's top down to the view's edge; a sheet's failure
             // line one within its height of the view's bottom up to that edge.
             if (pushedBy == Pushed::toTheTop) expected = std::max(place, viewTop(area));
-            if (pushedBy == Pushed::intoView) {
-                QScrollArea* inner = innerAreaOf(field);
-                expected = std::clamp(place, viewTop(inner), std::max(viewTop(inner), viewBottom(inner) - field->height()));
+            if (pushedBy == Pushed::intoView && inView) {
+                const auto [top, bottom] = shownOf(field);
+                expected = std::clamp(place, top, std::max(top, bottom - field->height()));
             }
             if (!near(yOf(field), expected))
                 found << QStringLiteral("%1: %2: the field at %3, was at %4 (view top %5, was %6)")
@@ -472,7 +488,10 @@ struct Walk {
         page->hide();
         settle();
         page->show();
-        if (page->isWindow()) (void)QTest::qWaitForWindowActive(page);
+        if (page->isWindow()) {
+            page->activateWindow();
+            (void)QTest::qWaitForWindowActive(page);
+        }
         settle();
         const Own now = ownOf(area);
         if (now.top > own.top || now.minimum > own.minimum)
@@ -505,6 +524,128 @@ struct Walk {
     }
 };
 
+// The ids of the ledger's first `count` active transactions.
+std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
+    std::vector<UUID> ids;
+    for (const LedgerTransaction& transaction : ledger.transactions) {
+        if (ids.size() < count && transaction.isActive()) ids.push_back(transaction.id);
+    }
+    return ids;
+}
+
+// A sheet of the window, made over it, and how its own failure line comes and goes (none: it has no line of its own;
+// its failures go to the window's error bar, which is not in the sheet).
+struct SheetCase {
+    std::function<QDialog*(LoadedWindow&, AppFixture&)> make;
+    std::function<void(QDialog*)> fail;
+    std::function<void(QDialog*)> dismiss;
+};
+
+// An entry sheet's save, left refused: its sentence comes under the fields; "OK" puts it away.
+void refuseEntry(QDialog* dialog) {
+    auto* sheet = static_cast<EntrySheet*>(dialog);
+    sheet->saveButton()->click();
+    (void)QTest::qWaitFor([sheet] { return !sheet->shownError().isEmpty(); }, 5000);
+}
+void dismissEntry(QDialog* dialog) {
+    if (auto* ok = dialog->findChild<QPushButton*>("dismissError")) ok->click();
+}
+
+// A sheet's failure line outside its fields (the window's own child), shown with a sentence and hidden again.
+ErrorLabel* failureLine(QDialog* sheet) {
+    for (ErrorLabel* label : sheet->findChildren<ErrorLabel*>(Qt::FindDirectChildrenOnly)) return label;
+    return nullptr;
+}
+void showFailureLine(QDialog* sheet) {
+    if (ErrorLabel* line = failureLine(sheet)) {
+        line->setMessage(failure());
+        line->show();
+    }
+}
+void hideFailureLine(QDialog* sheet) {
+    if (ErrorLabel* line = failureLine(sheet)) line->hide();
+}
+
+std::map<QString, SheetCase> sheetCases() {
+    std::map<QString, SheetCase> cases;
+    cases["cash transaction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                     auto* sheet = new ManualTransactionSheet(*w.runtime, true, &w.window);
+                                     sheet->dateField()->setText("not a date");
+                                     return sheet;
+                                 },
+                                 refuseEntry, dismissEntry};
+    cases["manual transaction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                       auto* sheet = new ManualTransactionSheet(*w.runtime, false, &w.window);
+                                       sheet->dateField()->setText("not a date");
+                                       return sheet;
+                                   },
+                                   refuseEntry, dismissEntry};
+    cases["new cash wallet"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                    auto* sheet = new NewCashWalletSheet(*w.runtime, &w.window);
+                                    sheet->dateField()->setText("not a date");
+                                    return sheet;
+                                },
+                                refuseEntry, dismissEntry};
+    cases["correction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                               auto* sheet = new TransactionCorrectionSheet(
+                                   *w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+                               sheet->dateField()->setText("not a date");
+                               return sheet;
+                           },
+                           refuseEntry, dismissEntry};
+    cases["split"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                          // Parts without a category are refused.
+                          auto* sheet = new TransactionSplitSheet(
+                              *w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+                          for (int i = 0; i < 4; ++i) sheet->addPart();
+                          return sheet;
+                      },
+                      refuseEntry, dismissEntry};
+    cases["rule"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                         return new RuleEditorSheet(*w.runtime, RuleDraft{UUID::random(), Rule{}, true}, &w.window);
+                     },
+                     {}, {}};
+    cases["merchant"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                             return new MerchantEditorSheet(*w.runtime, w.runtime->ledger().merchants.begin()->id,
+                                                            &w.window);
+                         },
+                         {}, {}};
+    cases["column mapping"] = {[](LoadedWindow& w, AppFixture& fixture) -> QDialog* {
+                                   ImportModel& model = ImportModel::of(*w.runtime);
+                                   const QString path = fixture.folder() + "/checking.2024-05.csv";
+                                   writeText(path, "Date,Description,Amount\n2024-05-01,Corner cafe,-4.50\n");
+                                   model.add({path});
+                                   waitIdle(model);
+                                   return new ColumnMappingSheet(*w.runtime, model, model.files().back().id, &w.window);
+                               },
+                               showFailureLine, hideFailureLine};
+    cases["bank file layouts"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                      return new ImportLayoutsSheet(*w.runtime, &w.window);
+                                  },
+                                  {}, {}};
+    cases["household member"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                     return new PersonEditor(*w.runtime, w.runtime->ledger().people.front(), &w.window);
+                                 },
+                                 {}, {}};
+    cases["delete category"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                    return new DeleteCategorySheet(*w.runtime, w.runtime->ledger().categories.front(),
+                                                                   &w.window);
+                                },
+                                {}, {}};
+    cases["PDF style"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                              return new PDFExportSheet(*w.runtime, [](PDFReportStyle) {}, &w.window);
+                          },
+                          {}, {}};
+    cases["drill-down"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                               return new DrillDownSheet(*w.runtime,
+                                                         DrillDown::make(QStringLiteral("Groceries"),
+                                                                         someTransactions(w.runtime->ledger(), 3)),
+                                                         "USD", &w.window);
+                           },
+                           {}, {}};
+    return cases;
+}
+
 }  // namespace
 
 class FieldPlaceWalkTests : public QObject {
@@ -514,6 +655,8 @@ private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
     void everyPageKeepsTheFieldInUse_data();
     void everyPageKeepsTheFieldInUse();
+    void everySheetKeepsTheFieldInUse_data();
+    void everySheetKeepsTheFieldInUse();
 };
 
 void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse_data() {
@@ -529,7 +672,7 @@ void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
     LoadedWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), size);
     w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    Walk walk{w, {}};
+    Walk walk{w, {}, nullptr, {}};
     const auto screenStop = [&](const QString& where, const std::function<bool(QWidget*)>& wanted = {}) {
         QWidget* screen = w.window.currentScreen();
         QScrollArea* area = qobject_cast<QScrollArea*>(screen);
@@ -660,6 +803,75 @@ void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
         }
     }
 
+    for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
+    QVERIFY2(walk.found.isEmpty(), qPrintable(QString("%1 findings, the first: %2")
+                                                  .arg(walk.found.size())
+                                                  .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
+}
+
+void FieldPlaceWalkTests::everySheetKeepsTheFieldInUse_data() {
+    QTest::addColumn<QString>("sheet");
+    for (const auto& [name, made] : sheetCases()) QTest::newRow(qPrintable(name)) << name;
+}
+
+// Each sheet of the window, opened over it at the size it opens at and at its smallest: in each of its areas that
+// scrolls up and down, the lowest field is typed in while what lies above it changes and the sheet's own failure line
+// comes and goes; the focus leaves it by each route; the sheet is closed and opened again.
+void FieldPlaceWalkTests::everySheetKeepsTheFieldInUse() {
+    QFETCH(QString, sheet);
+    const SheetCase made = sheetCases().at(sheet);
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), QSize(1240, 820));
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    std::unique_ptr<QDialog> dialog(made.make(w, fixture));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    settle();
+    Walk walk{w, {}, dialog.get(), {}};
+    QList<QScrollArea*> pages;
+    int scrolling = 0;
+    for (QScrollArea* area : dialog->findChildren<QScrollArea*>()) {
+        if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        ++scrolling;
+        if (!pageOf(area) && area->isVisible()) pages << area;
+    }
+    qInfo("%s: %d areas that scroll up and down, %d outermost", qPrintable(sheet), scrolling, int(pages.size()));
+    if (pages.isEmpty()) return;
+    const QSize opening = dialog->size();
+    const QSize smallest = dialog->minimumSize().expandedTo(QSize(1, 1));
+    for (const QSize size : {opening, smallest}) {
+        dialog->resize(size);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        settle();
+        for (QScrollArea* area : std::as_const(pages)) {
+            const QString where =
+                QStringLiteral("%1 %2x%3 %4").arg(sheet).arg(size.width()).arg(size.height()).arg(area->objectName());
+            area->verticalScrollBar()->setValue(0);
+            settle();
+            QWidget* field = fieldOf(area);
+            if (!field) field = fieldOf(area, {}, 0);
+            if (!field) {
+                qInfo("%s: no field", qPrintable(where));
+                continue;
+            }
+            qInfo("%s: %s %s", qPrintable(where), field->metaObject()->className(), qPrintable(field->objectName()));
+            const Own own = ownOf(area);
+            walk.changesAbove(where, area, field);
+            if (made.fail) {
+                QDialog* shown = dialog.get();
+                walk.change(
+                    where, "its failure line", area, field, [&] { made.fail(shown); }, [&] { made.dismiss(shown); },
+                    Pushed::intoView);
+            }
+            for (const char* route : {"Tab", "Shift+Tab", "a click on another field", "a picker", "another window"})
+                walk.leave(where, area, field, QString::fromLatin1(route));
+            // Closed and opened again (last: the window system may leave it inactive).
+            if (size == smallest) walk.hideAndShow(where, area, field, dialog.get(), own);
+        }
+    }
+    for (const auto& [where, most] : walk.largest) qInfo("%s: the field drawn at most %d px off", qPrintable(where), most);
     for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
     QVERIFY2(walk.found.isEmpty(), qPrintable(QString("%1 findings, the first: %2")
                                                   .arg(walk.found.size())
