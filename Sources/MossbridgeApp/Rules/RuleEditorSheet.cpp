@@ -167,6 +167,8 @@ private:
         const int top = verticalScrollBar()->value();
         if (!arriving && own.top() >= top && own.bottom() < top + shown) return;
         const QRect whole = withLines(field);
+        // Already in view with its lines: nothing in view moves at a change of focus.
+        if (arriving && whole.top() >= top && whole.bottom() < top + shown) return;
         QRect wanted = whole.adjusted(0, -margin_, 0, margin_);
         if (wanted.height() > shown) wanted = whole;
         QScrollBar* bar = verticalScrollBar();

@@ -413,6 +413,7 @@ private:
             }
         }
         QScrollBar* bar = area_->verticalScrollBar();
+        knownRange_ = {bar->minimum(), bar->maximum()};
         connections_.append(connect(bar, &QScrollBar::valueChanged, this, [this] { scrolled(); }));
         connections_.append(
             connect(bar, &QScrollBar::rangeChanged, this, [this](int low, int high) { rangeChanged(low, high); }));
@@ -631,6 +632,10 @@ private:
             fix();
             return;
         }
+        // Scrolled while the range changes, before the keeper heard of it (by a slot of the area's own that shows the
+        // widget as the content changes size): part of the layout, which the change of range puts right next.
+        QScrollBar* bar = area_->verticalScrollBar();
+        if (bar->minimum() != knownRange_.first || bar->maximum() != knownRange_.second) return;
         // The user's scrolling gives the widget its place, for the keepers of the areas around this one too.
         for (Keeper* keeper : std::as_const(keepers())) {
             if (keeper == this || (!keeper->hold_ && keeper->field_ == field_ && !keeper->fixing_)) keeper->record();
@@ -638,6 +643,7 @@ private:
     }
 
     void rangeChanged(int low, int high) {
+        knownRange_ = {low, high};
         const int value = area_->verticalScrollBar()->value();
         // A range changed by the keeper's own room is followed by the keeper's own scroll.
         if (!fixing_ && (value < low || value > high)) clampDue_ = true;
@@ -666,6 +672,8 @@ private:
     bool inSight_ = false;
     bool fixing_ = false;
     bool clampDue_ = false;
+    // The area's range as the keeper last heard of it.
+    std::pair<int, int> knownRange_{0, 0};
     bool ended_ = false;
     // Something around the widget changed since the window last painted.
     bool changed_ = false;
