@@ -71,7 +71,7 @@ ErrorLabel* errorLabel(QWidget* parent) {
 // however it came to it (Tab, Shift+Tab, a click, the sheet opening); at each key typed into it; and when the form's
 // room or content changes under it. As a field takes the focus, the lines that belong to it (its caption, its
 // message, or the line kept for its message) come into view with it, and so does a little of what is
-// around it when the form has the room; a message that may come under the field (a bound's) has its room brought into
+// around it when the form has the room (a field that arrives already in view with its lines moves nothing); a message that may come under the field (a bound's) has its room brought into
 // view with it while it does not show, so that it shows with the field when it comes. While it is typed in, a field in
 // view stays where it is: a message appearing under it never scrolls it away from the pointer, and the form keeps
 // where it is scrolled (`HeldColumn`) until the field is left, whatever the room beside it does. Nothing else scrolls
@@ -167,6 +167,8 @@ private:
         const int top = verticalScrollBar()->value();
         if (!arriving && own.top() >= top && own.bottom() < top + shown) return;
         const QRect whole = withLines(field);
+        // Already in view with its lines: nothing in view moves at a change of focus.
+        if (arriving && whole.top() >= top && whole.bottom() < top + shown) return;
         QRect wanted = whole.adjusted(0, -margin_, 0, margin_);
         if (wanted.height() > shown) wanted = whole;
         QScrollBar* bar = verticalScrollBar();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QMargins>
 #include <QPointer>
@@ -23,6 +24,22 @@ class Keeper;
 QList<Keeper*>& keepers() {
     static QList<Keeper*> all;
     return all;
+}
+
+// The message lines that speak of a widget (`showWith`): each pair is the widget and one line.
+QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>>& companions() {
+    static QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> all;
+    return all;
+}
+
+QList<QWidget*> messagesOf(const QWidget* field) {
+    QList<QWidget*> messages;
+    auto& all = companions();
+    all.removeIf([](const auto& pair) { return !pair.first || !pair.second; });
+    for (const auto& [widget, message] : std::as_const(all)) {
+        if (widget == field) messages << message.data();
+    }
+    return messages;
 }
 
 // Whether a keeper (not a hold) is made for `part` itself.
@@ -228,6 +245,7 @@ public:
     }
 
     bool isHold() const { return hold_; }
+    void refollowNow() { refollow(); }
     const QWidget* part() const { return part_; }
     bool keepsFor(const QWidget* focus) const {
         return field_ && focus && (field_ == focus || focus->isAncestorOf(field_));
@@ -271,10 +289,21 @@ protected:
             }
             return false;
         }
+        if (field_ && watched != field_ && event->type() == QEvent::Show &&
+            std::any_of(messages_.cbegin(), messages_.cend(), [watched](const auto& m) { return m == watched; })) {
+            // A message about the widget came: it comes into view with it once laid out.
+            messageCame_ = true;
+            changed();
+            return false;
+        }
         switch (event->type()) {
+            case QEvent::KeyPress:
+                if (watched == field_ && !hold_) typed(static_cast<QKeyEvent*>(event));
+                break;
             case QEvent::Move:
-                // The content moves by itself only when the area scrolls, which `scrolled` judges.
-                if (area_ && watched == area_->widget()) break;
+                // The content moves by itself only when its area scrolls, which `scrolled` judges (the keeper of
+                // that area, for an area inside this one's).
+                if (isScrolledContent(watched)) break;
                 changed();
                 break;
             case QEvent::Resize:
@@ -377,7 +406,14 @@ private:
             watched_.append(widget);
             if (widget == window) break;
         }
+        if (!hold_) {
+            for (QWidget* message : messagesOf(field_)) {
+                message->installEventFilter(this);
+                messages_.append(message);
+            }
+        }
         QScrollBar* bar = area_->verticalScrollBar();
+        knownRange_ = {bar->minimum(), bar->maximum()};
         connections_.append(connect(bar, &QScrollBar::valueChanged, this, [this] { scrolled(); }));
         connections_.append(
             connect(bar, &QScrollBar::rangeChanged, this, [this](int low, int high) { rangeChanged(low, high); }));
@@ -404,6 +440,11 @@ private:
             if (widget) widget->removeEventFilter(this);
         }
         watched_.clear();
+        for (const QPointer<QWidget>& message : std::as_const(messages_)) {
+            if (message) message->removeEventFilter(this);
+        }
+        messages_.clear();
+        messageCame_ = false;
         for (const QMetaObject::Connection& connection : std::as_const(connections_)) disconnect(connection);
         connections_.clear();
         field_ = nullptr;
@@ -423,6 +464,87 @@ private:
     void changed() {
         changed_ = true;
         fix();
+    }
+
+    // A key typed into the widget: where it is drawn now, with what waits laid out, is its place.
+    void typed(const QKeyEvent* key) {
+        switch (key->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                return;
+            default:
+                break;
+        }
+        if (!field_ || !area_ || fixing_) return;
+        if (changed_) {
+            layOutWhatWaits();
+            fix(true);
+            changed_ = false;
+        }
+        record();
+    }
+
+    // The keepers of the same widget by an area inside this one's: they scroll first, this area what they leave.
+    void fixInner(bool laidOut) {
+        for (Keeper* keeper : std::as_const(keepers())) {
+            if (keeper != this && !keeper->hold_ && keeper->field_ == field_ && keeper->area_ &&
+                area_->isAncestorOf(keeper->area_))
+                keeper->fix(laidOut);
+        }
+    }
+
+    // Whether `watched` is the content of a scroll area (this one's or one inside it).
+    static bool isScrolledContent(const QObject* watched) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        const QWidget* viewport = widget ? widget->parentWidget() : nullptr;
+        const auto* area = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+        return area && area->widget() == widget;
+    }
+
+    // Whether a keeper of the same widget scrolls an area inside this one's.
+    bool keepsInside() const {
+        for (const Keeper* keeper : std::as_const(keepers())) {
+            if (keeper != this && !keeper->hold_ && keeper->field_ == field_ && keeper->area_ &&
+                area_->isAncestorOf(keeper->area_))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether an area around this one scrolls (has a range, or room kept for it to scroll).
+    bool aroundScrolls() const {
+        for (QWidget* around = area_->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+            if (auto* outer = qobject_cast<QScrollArea*>(around); outer && outer->verticalScrollBar()->maximum() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The message lines that came bring the widget's place up as far as shows them, the widget staying in view.
+    int withMessages(int wanted) const {
+        const QRect shown = view();
+        const int fieldTop = field_->mapTo(field_->window(), QPoint(0, 0)).y();
+        for (const QPointer<QWidget>& message : messages_) {
+            if (!message || !message->isVisible()) continue;
+            const int below = message->mapTo(field_->window(), QPoint(0, message->height())).y() - fieldTop;
+            const int overflow = wanted + below - (shown.top() + shown.height());
+            if (overflow > 0) wanted -= std::min(overflow, std::max(0, wanted - shown.top()));
+        }
+        return wanted;
+    }
+
+    // Every keeper of the widget takes `place` as its place.
+    void sharePlace(int place) {
+        for (Keeper* keeper : std::as_const(keepers())) {
+            if (keeper->hold_ || keeper->field_ != field_) continue;
+            keeper->place_ = place;
+            keeper->messageCame_ = false;
+        }
     }
 
     // Runs the layouts that wait their turn (each may ask for the next one around it), up to the area's range.
@@ -450,16 +572,22 @@ private:
     // is done (`laidOut`) it is made exactly what the place needs.
     void fix(bool laidOut = false) {
         if (fixing_ || !field_ || !area_ || !field_->isVisible()) return;
+        fixInner(laidOut);
+        if (!field_ || !area_) return;
         int wanted = place_;
         if (inSight_) {
             const QRect shown = view();
             const int lowest = shown.top() + shown.height() - field_->height();
             if (lowest >= shown.top()) wanted = std::clamp(wanted, shown.top(), lowest);
         }
+        if (laidOut && messageCame_) {
+            wanted = withMessages(wanted);
+            sharePlace(wanted);
+        }
         QScrollBar* bar = area_->verticalScrollBar();
         auto neededValue = [&] { return bar->value() + field_->mapTo(field_->window(), QPoint(0, 0)).y() - wanted; };
         int needed = neededValue();
-        if (area_->widgetResizable() && area_->widget() && !nested_) {
+        if (area_->widgetResizable() && area_->widget() && (!nested_ || !aroundScrolls())) {
             fixing_ = true;
             // Once every layout is done: what left above the widget while the area can't scroll back that far keeps
             // its room, blank, over the content; what comes back above takes that room again before the area
@@ -475,7 +603,9 @@ private:
                 layOutWhatWaits();
                 needed = neededValue();
             }
-            if (needed > bar->maximum()) {
+            // An area inside this one that keeps the widget too is laid out only once the layouts wait no more:
+            // until then, what it will make up is not this area's to make room for.
+            if (needed > bar->maximum() && (laidOut || !keepsInside())) {
                 // What lies above grew and the content ends too soon to scroll that far: room under it.
                 if (!room_) room_ = Room::of(area_);
                 room_->reach(needed + area_->viewport()->height());
@@ -485,6 +615,8 @@ private:
             fixing_ = false;
         }
         const int value = std::clamp(needed, bar->minimum(), bar->maximum());
+        // The range the room just changed has brought the value into it already: nothing is due from it.
+        clampDue_ = false;
         if (value == bar->value()) return;
         fixing_ = true;
         bar->setValue(value);
@@ -500,12 +632,21 @@ private:
             fix();
             return;
         }
-        record();
+        // Scrolled while the range changes, before the keeper heard of it (by a slot of the area's own that shows the
+        // widget as the content changes size): part of the layout, which the change of range puts right next.
+        QScrollBar* bar = area_->verticalScrollBar();
+        if (bar->minimum() != knownRange_.first || bar->maximum() != knownRange_.second) return;
+        // The user's scrolling gives the widget its place, for the keepers of the areas around this one too.
+        for (Keeper* keeper : std::as_const(keepers())) {
+            if (keeper == this || (!keeper->hold_ && keeper->field_ == field_ && !keeper->fixing_)) keeper->record();
+        }
     }
 
     void rangeChanged(int low, int high) {
+        knownRange_ = {low, high};
         const int value = area_->verticalScrollBar()->value();
-        if (value < low || value > high) clampDue_ = true;
+        // A range changed by the keeper's own room is followed by the keeper's own scroll.
+        if (!fixing_ && (value < low || value > high)) clampDue_ = true;
         changed();
     }
 
@@ -522,12 +663,17 @@ private:
     QPointer<QWidget> asleep_;
     bool nested_ = false;
     QList<QPointer<QWidget>> watched_;
+    // The message lines that speak of the widget, and whether one came since the window last painted.
+    QList<QPointer<QWidget>> messages_;
+    bool messageCame_ = false;
     QList<QMetaObject::Connection> connections_;
     // The widget's place: its top in the window, and whether it was wholly in the area's view there.
     int place_ = 0;
     bool inSight_ = false;
     bool fixing_ = false;
     bool clampDue_ = false;
+    // The area's range as the keeper last heard of it.
+    std::pair<int, int> knownRange_{0, 0};
     bool ended_ = false;
     // Something around the widget changed since the window last painted.
     bool changed_ = false;
@@ -620,6 +766,15 @@ void keepEverywhere() {
     for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->isVisible() && keptByEveryArea(area))
             keep(area);
+    }
+}
+
+void showWith(QWidget* field, QWidget* message) {
+    if (!field || !message) return;
+    companions().append(std::pair<QPointer<QWidget>, QPointer<QWidget>>(field, message));
+    // A keeper keeping the widget now watches the line from now on.
+    for (Keeper* keeper : std::as_const(keepers())) {
+        if (!keeper->isHold() && keeper->keepsFor(field)) keeper->refollowNow();
     }
 }
 

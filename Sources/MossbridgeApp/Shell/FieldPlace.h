@@ -25,11 +25,18 @@
 //     height of the view's top) puts it at that edge, where it can still be seen and typed in; once that room is
 //     given back (the bar dismissed) the widget is at its place again.
 //  6. A widget hidden with its page is kept again from where it shows once the page shows again.
+//  7. A key typed into the widget takes its place where it is drawn then: the user types there, so what the key
+//     makes go (an error under it that took the room it is drawn in) leaves it where it is.
+//  8. A message line that speaks of the widget (`showWith`) comes into view with it as it shows: the area scrolls the
+//     least that shows it, never so far that the widget leaves the view, and that is the widget's place from then on.
 //
 // Every scroll area that scrolls up and down keeps its fields so from the moment it first shows (`keepEverywhere`,
-// installed with the application object and again as the main window is made): a page, a pane or a sheet takes it
-// by being made. An area inside another keeps its fields within its own range; the room is the outer page's. Only an
-// area that keeps its fields by a rule of its own, or whose window does, says so (`kKeepsItself`) and is left to it.
+// installed with the application object and again as the main window is made), in whatever window it shows (the
+// main window, a sheet, a pane floating on its own): a page, a pane or a sheet takes it by being made. An area
+// inside another keeps its fields first, within its own range, and the area around it makes up what is left; the
+// room is the outer page's, or the inner area's own where the area around it has nothing to scroll (a sheet whose
+// fields fill it). Only an area that keeps its fields by a rule of its own, or whose window does, says so
+// (`kKeepsItself`) and is left to it.
 
 class QScrollArea;
 class QWidget;
@@ -47,6 +54,10 @@ void keep(QWidget* part);
 // Every scroll area of the application that scrolls up and down is kept (`keep`) from when it first shows. Once for
 // the application's life; further calls do nothing.
 void keepEverywhere();
+
+// `message` (a line shown or hidden as `field` is typed in) speaks of `field`: as it shows while `field` is kept, it
+// comes into view with it (point 8). Lasts as long as both.
+void showWith(QWidget* field, QWidget* message);
 
 // The widget that has the focus in `window`, handed it by a row that goes, takes the place where the layouts waiting
 // now leave it, the area scrolled where it is: it takes the row's place, and the page does not move.

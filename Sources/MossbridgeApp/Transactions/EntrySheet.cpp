@@ -1,15 +1,9 @@
 #include "Transactions/EntrySheet.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <vector>
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QEvent>
-#include <QLayout>
-#include <QScrollBar>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,232 +26,6 @@
 #include "Values/UUID.h"
 
 namespace mossbridge {
-
-// --- The place of the field in use ---
-
-// Keeps the field in use of a sheet where it is on the screen while what lies around it changes size: a message line
-// that comes or goes, a box of the sheet that grows or shrinks, the sheet's fields area made lower by its error.
-//
-// What it keeps true, for the field with the focus inside one of the sheet's scrolling areas:
-//  1. After any change of the area's content or view, the field is where it was in the sheet, as long as that place
-//     is still inside the view; else it is moved the least that brings it wholly into view, and that is its place
-//     from then on. To keep its place the page may, while the field is in use, keep room under its content that it
-//     no longer needs; the room goes once the field is no longer in use (the focus elsewhere), or the user scrolls
-//     back into the content.
-//  2. A message line about the field (`addMessage`) that comes is brought into view with it: the area scrolls the
-//     least that shows it, never so far that the field leaves the view.
-//  3. The user's own scrolling and the focus moving are never undone: the place is taken again after each.
-
-class SheetFieldPlace : public QObject {
-public:
-    explicit SheetFieldPlace(QWidget* sheet);
-
-    // Watches `area` (a scrolling area of the sheet, nested ones too).
-    void watch(QScrollArea* area);
-    // `message` speaks of `field`: when it comes, it is brought into view with the field.
-    void addMessage(QWidget* field, QWidget* message);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    struct Area {
-        QPointer<QScrollArea> area;
-        int room = 0;  // the minimum height given to the content to keep a place, 0 while none
-        int ownMinimum = 0;
-    };
-    // The innermost watched area holding `widget`.
-    Area* areaOf(QWidget* widget);
-    int placeOf(QWidget* widget) const;
-    void takePlace();
-    void schedule();
-    void keepPlace();
-    void dropRoom(Area& area);
-    void dropRoomUnused(Area* area);
-
-    QWidget* sheet_;
-    std::vector<Area> areas_;
-    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> messages_;
-    std::map<QWidget*, bool> messageShown_;
-    QPointer<QWidget> field_;
-    int place_ = 0;
-    bool scheduled_ = false;
-    bool keeping_ = false;
-};
-
-namespace {
-
-// The height the area gives its content when nothing is kept under it: the view's, or what the content needs at
-// the view's width.
-int naturalHeight(const QScrollArea* area, int ownMinimum) {
-    const QWidget* content = area->widget();
-    int height = std::max(ownMinimum, content->minimumSizeHint().height());
-    if (const QLayout* layout = content->layout(); layout && layout->hasHeightForWidth()) {
-        height = std::max(height, layout->totalHeightForWidth(area->viewport()->width()));
-    }
-    return std::max(height, area->viewport()->height());
-}
-
-}  // namespace
-
-SheetFieldPlace::SheetFieldPlace(QWidget* sheet) : QObject(sheet), sheet_(sheet) {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        Area* area = now && sheet_->isAncestorOf(now) ? areaOf(now) : nullptr;
-        field_ = area ? now : nullptr;
-        takePlace();
-        messageShown_.clear();
-        for (const auto& [field, message] : messages_) {
-            if (message) messageShown_[message] = message->isVisible();
-        }
-        // A field no longer in use: its page is at rest, and ends where its content ends.
-        for (Area& each : areas_) {
-            if (&each != area) dropRoom(each);
-        }
-        dropRoomUnused(area);
-    });
-}
-
-void SheetFieldPlace::watch(QScrollArea* area) {
-    if (!area || !area->widget()) return;
-    for (const Area& each : areas_) {
-        if (each.area == area) return;
-    }
-    areas_.push_back(Area{area, 0, area->widget()->minimumHeight()});
-    area->viewport()->installEventFilter(this);
-    area->widget()->installEventFilter(this);
-    QScrollBar* bar = area->verticalScrollBar();
-    // A change of range is the page laid out again (a clamp of the value follows it at once); any other change of
-    // value is the user's or the focus's own scrolling, and gives the field its place.
-    connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        if (!keeping_) schedule();
-    });
-    connect(bar, &QScrollBar::valueChanged, this, [this, area] {
-        if (keeping_ || scheduled_) return;
-        takePlace();
-        for (Area& each : areas_) {
-            if (each.area == area) dropRoomUnused(&each);
-        }
-    });
-}
-
-void SheetFieldPlace::dropRoomUnused(Area* area) {
-    // Scrolled (or placed) within the content itself: the room kept under it is no longer needed, and goes without
-    // moving anything.
-    if (!area || area->room == 0 || !area->area) return;
-    const int naturalMaximum = naturalHeight(area->area, area->ownMinimum) - area->area->viewport()->height();
-    if (area->area->verticalScrollBar()->value() <= naturalMaximum) dropRoom(*area);
-}
-
-void SheetFieldPlace::addMessage(QWidget* field, QWidget* message) {
-    messages_.emplace_back(field, message);
-    message->installEventFilter(this);
-}
-
-bool SheetFieldPlace::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Resize:
-        case QEvent::LayoutRequest:
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (field_) schedule();
-            break;
-        default:
-            break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-SheetFieldPlace::Area* SheetFieldPlace::areaOf(QWidget* widget) {
-    Area* found = nullptr;
-    int depth = -1;
-    for (Area& each : areas_) {
-        if (!each.area || !each.area->widget() || !each.area->widget()->isAncestorOf(widget)) continue;
-        int d = 0;
-        for (QWidget* up = each.area; up; up = up->parentWidget()) ++d;
-        if (d > depth) {
-            depth = d;
-            found = &each;
-        }
-    }
-    return found;
-}
-
-int SheetFieldPlace::placeOf(QWidget* widget) const { return widget->mapTo(sheet_, QPoint(0, 0)).y(); }
-
-void SheetFieldPlace::takePlace() {
-    if (field_) place_ = placeOf(field_);
-}
-
-void SheetFieldPlace::schedule() {
-    if (scheduled_ || !field_) return;
-    scheduled_ = true;
-    QMetaObject::invokeMethod(this, &SheetFieldPlace::keepPlace, Qt::QueuedConnection);
-}
-
-void SheetFieldPlace::dropRoom(Area& area) {
-    if (area.room == 0 || !area.area || !area.area->widget()) {
-        area.room = 0;
-        return;
-    }
-    area.room = 0;
-    area.area->widget()->setMinimumHeight(area.ownMinimum);
-    QEvent relayout(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(area.area, &relayout);
-}
-
-void SheetFieldPlace::keepPlace() {
-    scheduled_ = false;
-    if (!field_ || !field_->isVisible()) return;
-    Area* area = areaOf(field_);
-    if (!area || !area->area) return;
-    // Measured once everything around the field is laid out.
-    if (sheet_->layout()) sheet_->layout()->activate();
-    for (Area& each : areas_) {
-        if (each.area && each.area->widget() && each.area->widget()->layout()) each.area->widget()->layout()->activate();
-    }
-    QScrollArea* scroll = area->area;
-    QWidget* content = scroll->widget();
-    QWidget* view = scroll->viewport();
-    QScrollBar* bar = scroll->verticalScrollBar();
-    const int viewTop = view->mapTo(sheet_, QPoint(0, 0)).y();
-    const int viewBottom = viewTop + view->height();
-    const int height = field_->height();
-    const int current = placeOf(field_);
-    // Its place, or the nearest one wholly in view.
-    int target = std::clamp(place_, viewTop, std::max(viewTop, viewBottom - height));
-    // A message about it that came: shown too, as far as the field stays in view.
-    for (const auto& [field, message] : messages_) {
-        if (field != field_ || !message) continue;
-        const bool shown = message->isVisible();
-        const bool came = shown && !messageShown_[message];
-        messageShown_[message] = shown;
-        if (!came) continue;
-        const int below = message->mapTo(sheet_, QPoint(0, message->height())).y() - current;
-        const int overflow = target + below - viewBottom;
-        if (overflow > 0) target -= std::min(overflow, target - viewTop);
-    }
-    const int wanted = std::max(0, bar->value() + (current - target));
-    keeping_ = true;
-    if (wanted > bar->maximum()) {
-        // Room under the content, while the field is in use.
-        area->room = wanted + view->height();
-        content->setMinimumHeight(std::max(area->ownMinimum, area->room));
-        QEvent relayout(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(scroll, &relayout);
-    }
-    bar->setValue(std::min(wanted, bar->maximum()));
-    // What is left over is made up by the areas around it (the sheet's fields, around a list of rows).
-    for (QWidget* up = scroll->parentWidget(); up && up != sheet_; up = up->parentWidget()) {
-        auto* outer = qobject_cast<QScrollArea*>(up);
-        if (!outer) continue;
-        const int off = placeOf(field_) - target;
-        if (off == 0) break;
-        QScrollBar* outerBar = outer->verticalScrollBar();
-        outerBar->setValue(std::clamp(outerBar->value() + off, 0, outerBar->maximum()));
-    }
-    keeping_ = false;
-    place_ = placeOf(field_);
-}
 
 // --- The sheet ---
 
@@ -289,8 +57,6 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     setWindowModality(Qt::WindowModal);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     SheetFocus::startInFirstField(this);
-    // The sheet keeps the field in use itself (SheetFieldPlace), with the messages that come under a field.
-    setProperty(FieldPlace::kKeepsItself, true);
     setMinimumSize(450, 340);
     resize(540, 580);
     column_ = new QVBoxLayout(this);
@@ -316,7 +82,6 @@ EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* pa
     body_->setSpacing(16);
     scroll->setWidget(fields_);
     column_->addWidget(scroll, 1);
-    place_ = new SheetFieldPlace(this);
     saving_ = new SheetSave(runtime_, this);
     saving_->hold(fields_);
 
@@ -397,13 +162,11 @@ void EntrySheet::fieldsEdited() {
     if (!saving_->isPending()) showError(QString());
 }
 
-void EntrySheet::keepInView(QWidget* field, QWidget* message) { place_->addMessage(field, message); }
+void EntrySheet::keepInView(QWidget* field, QWidget* message) { FieldPlace::showWith(field, message); }
 
 void EntrySheet::showEvent(QShowEvent* event) {
     watchEdits(fields_);
     watchEdits(underBox_);
-    // Every scrolling area of the sheet, the fields' own and those the sheet made inside them.
-    for (QScrollArea* area : findChildren<QScrollArea*>()) place_->watch(area);
     QDialog::showEvent(event);
 }
 

@@ -30,8 +30,8 @@
 //  7. Nothing of the sheet scrolls sideways: its pickers (`EntryPicker`) cut long names at the sheet's width, and
 //     its fields scroll down only, when the sheet is too low for them.
 //  8. The field in use keeps its place on the screen when what lies around it changes size (the error coming or
-//     going, a message line of the sheet's, a box growing), and a message about it comes into view with it
-//     (over every scrolling area of the sheet).
+//     going, a message line of the sheet's, a box growing), by the keeper every scrolling area of the application
+//     takes (`FieldPlace`), and a message about it comes into view with it (`keepInView`).
 
 #include <functional>
 
@@ -53,7 +53,6 @@ namespace mossbridge {
 
 class ErrorLabel;
 class LedgerRuntime;
-class SheetFieldPlace;
 class SheetSave;
 
 // A picker of an entry sheet: as wide as its row gives it, however long its choices (an account or category named at
@@ -135,7 +134,6 @@ private:
     QWidget* underBox_ = nullptr;
     ErrorLabel* errorText_ = nullptr;
     SheetSave* saving_ = nullptr;
-    SheetFieldPlace* place_ = nullptr;
     // Names this sheet's entry for the error bar.
     QString key_;
     // The sentence of the last write failure the runtime told while this sheet's save was pending.

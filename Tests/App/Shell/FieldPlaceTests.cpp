@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +148,7 @@ private slots:
     void roomOverTheContentGoesOnlyWhereItMovesNothing();
     void keepingTwiceKeepsOnce();
     void everyAreaIsKeptOnceShown();
+    void aSheetWithAnAreaInsideItsFieldsKeepsTheFieldInUse();
 };
 
 void FieldPlaceTests::fieldKeepsItsPlace_data() {
@@ -399,6 +401,126 @@ void FieldPlaceTests::everyAreaIsKeptOnceShown() {
     changeNamed("three lines above leave").undo(c);
     layOut();
     QCOMPARE(c.y(c.field), place);
+}
+
+// A sheet of its own (a dialog, not the main window) whose fields' area holds another that fills it, with a failure
+// line under the fields and a message line under the field: kept by the application's keeper, made by nothing but
+// showing. The field typed in at the bottom of its view is pushed up to the view's edge as the failure line takes
+// the room under the fields, stays there as a key typed makes the line go, keeps its place as a line above leaves
+// (the inner area, around which nothing scrolls, keeps the room), has its message brought into view with it; the
+// focus leaving moves nothing; the sheet closed and opened again keeps no room.
+void FieldPlaceTests::aSheetWithAnAreaInsideItsFieldsKeepsTheFieldInUse() {
+    FieldPlace::keepEverywhere();
+    QDialog sheet;
+    sheet.resize(420, 360);
+    auto* column = new QVBoxLayout(&sheet);
+    auto* outer = new QScrollArea(&sheet);
+    outer->setWidgetResizable(true);
+    outer->setFrameShape(QFrame::NoFrame);
+    auto* fields = new QWidget;
+    auto* fieldsColumn = new QVBoxLayout(fields);
+    fieldsColumn->setContentsMargins(0, 0, 0, 0);
+    fieldsColumn->addWidget(new QLabel("The sheet's caption", fields));
+    auto* inner = new QScrollArea(fields);
+    inner->setWidgetResizable(true);
+    inner->setFrameShape(QFrame::NoFrame);
+    auto* form = new QWidget;
+    auto* formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(0);
+    QList<QLabel*> above;
+    for (int i = 0; i < 12; ++i) {
+        above << new QLabel(QString("Line %1").arg(i), form);
+        above.last()->setFixedHeight(kLineHeight);
+        formColumn->addWidget(above.last());
+    }
+    auto* field = new QLineEdit(form);
+    field->setFixedHeight(kLineHeight);
+    formColumn->addWidget(field);
+    auto* message = new QLabel("What the field holds can't be read", form);
+    message->setFixedHeight(kLineHeight);
+    message->hide();
+    formColumn->addWidget(message);
+    formColumn->addStretch(1);
+    inner->setWidget(form);
+    fieldsColumn->addWidget(inner, 1);
+    outer->setWidget(fields);
+    column->addWidget(outer, 1);
+    auto* failure = new QLabel("Could not save this entry", &sheet);
+    failure->setFixedHeight(2 * kLineHeight);
+    failure->hide();
+    column->addWidget(failure);
+    auto* cancel = new QPushButton("Cancel", &sheet);
+    column->addWidget(cancel);
+    FieldPlace::showWith(field, message);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    layOut();
+    const auto y = [&](const QWidget* widget) { return widget->mapTo(&sheet, QPoint(0, 0)).y(); };
+    const auto viewBottom = [&] { return y(inner->viewport()) + inner->viewport()->height(); };
+    // The field at the bottom of the inner view.
+    field->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    inner->verticalScrollBar()->setValue(y(field) + field->height() - viewBottom());
+    layOut();
+    QCOMPARE(y(field) + field->height(), viewBottom());
+    QCOMPARE(outer->verticalScrollBar()->maximum(), 0);
+
+    failure->show();
+    layOut();
+    const int pushed = y(field);
+    QCOMPARE(pushed + field->height(), viewBottom());
+    QTest::keyClick(field, Qt::Key_A);
+    failure->hide();
+    layOut();
+    QCOMPARE(y(field), pushed);
+    {
+        DrawnPlaces frames(field);
+        above[4]->hide();
+        layOut();
+        QCOMPARE(y(field), pushed);
+        above[4]->show();
+        layOut();
+        QCOMPARE(y(field), pushed);
+        QVERIFY2(frames.allAt(QPoint(field->mapTo(&sheet, QPoint()).x(), pushed)), qPrintable(frames.describe()));
+    }
+    // With the field at the bottom of the view again, its message comes into view with it: the least scroll that
+    // shows it.
+    inner->verticalScrollBar()->setValue(inner->verticalScrollBar()->value() + y(field) + field->height() - viewBottom());
+    layOut();
+    const int atBottom = y(field);
+    QCOMPARE(atBottom + field->height(), viewBottom());
+    message->show();
+    layOut();
+    QCOMPARE(y(message) + message->height(), viewBottom());
+    QCOMPARE(y(field), atBottom - kLineHeight);
+    message->hide();
+    layOut();
+
+    // A line above leaves, the field keeps its place; then the focus leaves: nothing moves.
+    inner->verticalScrollBar()->setValue(0);
+    layOut();
+    const int place = y(field);
+    above[2]->hide();
+    layOut();
+    QCOMPARE(y(field), place);
+    const int captionAt = y(above[5]);
+    cancel->setFocus(Qt::BacktabFocusReason);
+    layOut();
+    QCOMPARE(y(field), place);
+    QCOMPARE(y(above[5]), captionAt);
+
+    // Closed and opened again: no room stays, over the content or under it.
+    sheet.hide();
+    layOut();
+    above[2]->show();
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    layOut();
+    QCOMPARE(form->contentsMargins().top(), 0);
+    QCOMPARE(form->minimumHeight(), 0);
+    QCOMPARE(fields->contentsMargins().top(), 0);
+    QCOMPARE(fields->minimumHeight(), 0);
 }
 
 QTEST_MAIN(FieldPlaceTests)

@@ -1,27 +1,34 @@
-// The field in use keeps its place on every page and pane of the real window, over a real data file: each screen,
-// each Reports and Settings tab, the transaction detail pane docked and floating, and Import with its file cards.
+// The field in use keeps its place on every page, pane and sheet of the real window, over a real data file: each
+// screen, each Reports and Settings tab, the transaction detail pane docked and floating, Import with its file cards,
+// and every sheet that scrolls (opened over the window, at the size it opens at and at its smallest).
 // On each, a field is typed in while, above it, a box leaves and comes back, a line is added and taken away, a box
 // grows and shrinks, and the window's error bar comes and goes: the field is drawn within 2 px of its place in every
 // frame (the bar may push a field within its height of the view's top down to the view's edge, and on Dismiss it
 // is back at its place or stays where the bar put it). Then, with room kept for the field (a box above it gone), the
 // focus leaves by each route (Tab, Shift+Tab, a picker, the sidebar, another window): nothing in view moves. Last,
-// the page hidden and shown again keeps no room.
+// the page hidden and shown again keeps no room. A sheet's own failure line, under its fields, takes its room from
+// their view: it may push a field within its height of the view's bottom up to the view's edge, and a sheet closed
+// and opened again keeps no room either.
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -34,16 +41,27 @@
 #include "ReviewTestSupport.h"
 #include "ShownWindow.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/StyledViews.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
+#include "Import/ColumnMappingSheet.h"
+#include "Import/ImportLibraryView.h"
 #include "Import/ImportView.h"
+#include "Reports/DrillDownSheet.h"
+#include "Reports/PDFExportSheet.h"
 #include "Reports/ReportsView.h"
 #include "Review/ReviewView.h"
+#include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "Settings/CategoriesSection.h"
+#include "Settings/PeopleSection.h"
 #include "Shell/MessageBar.h"
+#include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEntrySheets.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
 
@@ -76,6 +94,20 @@ QScrollArea* pageOf(QWidget* widget) {
 }
 
 int viewTop(const QScrollArea* area) { return yOf(area->viewport()); }
+
+// What the scroll areas around `widget` show of their content, in the window: the view of its own area, as far as
+// the views of those around it show that.
+std::pair<int, int> shownOf(const QWidget* widget) {
+    int top = std::numeric_limits<int>::min();
+    int bottom = std::numeric_limits<int>::max();
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            top = std::max(top, viewTop(area));
+            bottom = std::min(bottom, viewTop(area) + area->viewport()->height());
+        }
+    }
+    return {top, bottom};
+}
 int viewBottom(const QScrollArea* area) { return viewTop(area) + area->viewport()->height(); }
 
 bool wholeInView(const QScrollArea* area, const QWidget* widget) {
@@ -90,13 +122,13 @@ bool usable(const QWidget* widget) {
 
 // The field to type in on a page: the lowest text field of the page (not a picker's own), with the most of the page
 // above it to change; else the lowest control that takes the focus.
-QWidget* fieldOf(QScrollArea* area, const std::function<bool(QWidget*)>& wanted = {}) {
+QWidget* fieldOf(QScrollArea* area, const std::function<bool(QWidget*)>& wanted = {}, int from = 80) {
     QWidget* content = area->widget();
     QWidget* text = nullptr;
     QWidget* control = nullptr;
     const auto top = [content](const QWidget* widget) { return widget->mapTo(content, QPoint()).y(); };
     for (QWidget* widget : content->findChildren<QWidget*>()) {
-        if (!usable(widget) || top(widget) < 80) continue;
+        if (!usable(widget) || top(widget) < from) continue;
         if (wanted && !wanted(widget)) continue;
         // The field of a list or a text box inside the page is that box.
         if (pageOf(widget) != area) continue;
@@ -196,28 +228,57 @@ Own ownOf(const QScrollArea* area) {
     return {area->widget()->contentsMargins().top(), area->widget()->minimumHeight()};
 }
 
+// How a change may move the field: not at all; down to the view's top, by the window's error bar coming over a field
+// within its height of that top; or up to the view's bottom, by a sheet's failure line taking the room under its
+// fields. Either way, once it goes, the field is at its place or stays where it was put.
+enum class Pushed { no, toTheTop, intoView };
+
 struct Walk {
     LoadedWindow& w;
     QStringList found;
+    // The window walked: the main window, else a sheet over it.
+    QWidget* sheet = nullptr;
+    // The largest distance from its place a field was drawn at, in any frame, by each stop.
+    std::map<QString, int> largest;
+
+    QWidget* window() const { return sheet ? sheet : &w.window; }
+
+    void noteMove(const QString& where, int distance) {
+        int& most = largest[where.section(':', 0, 0)];
+        most = std::max(most, distance);
+    }
 
     MessageBar* bar() const { return w.window.messageBars()->errorBar(); }
 
     // Checks `change` (made, then undone) against the field's place.
     void change(const QString& where, const QString& what, QScrollArea* area, QWidget* field,
-                const std::function<void()>& make, const std::function<void()>& undo, bool barComes = false) {
+                const std::function<void()>& make, const std::function<void()>& undo, Pushed pushedBy = Pushed::no) {
         if (!focusOn(area, field)) {
-            found << where + ": the field took no focus";
+            QWidget* now = QApplication::focusWidget();
+            found << where + ": the field took no focus (" + (now ? now->objectName() : QString("none")) +
+                         QStringLiteral(", visible %1, enabled %2, active %3)")
+                             .arg(field->isVisible())
+                             .arg(field->isEnabled())
+                             .arg(field->window()->isActiveWindow());
             return;
         }
         const int place = yOf(field);
+        // A field scrolled out of what the areas around it show is not pushed into view.
+        const auto [shownTop, shownBottom] = shownOf(field);
+        const bool inView = place >= shownTop && place + field->height() <= shownBottom;
         const int topBefore = viewTop(area);
         int expected = place;
         {
             DrawnPlaces frames(field);
             make();
             settle();
-            // The bar pushes a field within its own height of the view's top down to the view's edge.
-            if (barComes) expected = std::max(place, viewTop(area));
+            // The bar pushes a field within its own height of the view's top down to the view's edge; a sheet's failure
+            // line one within its height of the view's bottom up to that edge.
+            if (pushedBy == Pushed::toTheTop) expected = std::max(place, viewTop(area));
+            if (pushedBy == Pushed::intoView && inView) {
+                const auto [top, bottom] = shownOf(field);
+                expected = std::clamp(place, top, std::max(top, bottom - field->height()));
+            }
             if (!near(yOf(field), expected))
                 found << QStringLiteral("%1: %2: the field at %3, was at %4 (view top %5, was %6)")
                              .arg(where, what)
@@ -226,6 +287,7 @@ struct Walk {
                              .arg(viewTop(area))
                              .arg(topBefore);
             for (const QPoint& frame : frames.frames()) {
+                noteMove(where, std::min(std::abs(frame.y() - place), std::abs(frame.y() - expected)));
                 if (near(frame.y(), expected) || near(frame.y(), place)) continue;
                 found << QStringLiteral("%1: %2: a frame drew the field at %3, its place %4 (%5)")
                              .arg(where, what)
@@ -235,15 +297,19 @@ struct Walk {
                 break;
             }
         }
+        noteMove(where, std::abs(yOf(field) - expected));
         const int pushed = yOf(field);
+        const bool barComes = pushedBy != Pushed::no;
         {
             DrawnPlaces frames(field);
             undo();
             settle();
             const int now = yOf(field);
+            noteMove(where, barComes ? std::min(std::abs(now - place), std::abs(now - pushed)) : std::abs(now - place));
             if (!near(now, place) && !(barComes && near(now, pushed)))
                 found << QStringLiteral("%1: %2 undone: the field at %3, was at %4").arg(where, what).arg(now).arg(place);
             for (const QPoint& frame : frames.frames()) {
+                noteMove(where, std::min(std::abs(frame.y() - place), std::abs(frame.y() - pushed)));
                 if (near(frame.y(), place) || near(frame.y(), pushed)) continue;
                 found << QStringLiteral("%1: %2 undone: a frame drew the field at %3, its place %4 (%5)")
                              .arg(where, what)
@@ -269,6 +335,10 @@ struct Walk {
         change(where, "a box above grows", area, field, [box, height] { box->setMinimumHeight(height + 150); },
                [box, floor] { box->setMinimumHeight(floor); });
         auto [layout, index] = placing(box->parentWidget()->layout(), box);
+        auto* form = qobject_cast<QFormLayout*>(box->parentWidget()->layout());
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        if (form) form->getWidgetPosition(box, &row, &role);
         if (layout) {
             QPointer<QLabel> line;
             change(
@@ -278,10 +348,20 @@ struct Walk {
                     layout->insertWidget(index + 1, line);
                 },
                 [&] { delete line; });
+        } else if (form && row >= 0) {
+            QPointer<QLabel> line;
+            change(
+                where, "a line added above", area, field,
+                [&] {
+                    line = new QLabel(QStringLiteral("A line added above the field"), box->parentWidget());
+                    form->insertRow(row + 1, line);
+                },
+                [&] { form->removeRow(line); });
         }
+        if (sheet) return;
         change(
             where, "the error bar", area, field, [this] { w.runtime->setErrorMessage(failure()); },
-            [this] { bar()->dismissButton()->click(); }, true);
+            [this] { bar()->dismissButton()->click(); }, Pushed::toTheTop);
         // Again with the field just under the view's top, as near as the page scrolls: the bar comes over it.
         if (focusOn(area, field)) {
             QScrollBar* scroll = area->verticalScrollBar();
@@ -289,7 +369,8 @@ struct Walk {
             settle();
             change(
                 where, "the error bar over a field at the view's top", area, field,
-                [this] { w.runtime->setErrorMessage(failure()); }, [this] { bar()->dismissButton()->click(); }, true);
+                [this] { w.runtime->setErrorMessage(failure()); }, [this] { bar()->dismissButton()->click(); },
+                Pushed::toTheTop);
         }
     }
 
@@ -311,7 +392,7 @@ struct Walk {
             went = QApplication::focusWidget();
         } else if (route == "a picker") {
             QComboBox* picker = nullptr;
-            for (QComboBox* combo : w.window.findChildren<QComboBox*>()) {
+            for (QComboBox* combo : window()->findChildren<QComboBox*>()) {
                 if (combo != field && combo->isVisible() && combo->isEnabled() && !combo->isAncestorOf(field) &&
                     (!area->widget()->isAncestorOf(combo) || wholeInView(area, combo))) {
                     picker = combo;
@@ -342,10 +423,10 @@ struct Walk {
                 settle();
                 return;
             }
-            const QPoint aim = target->mapTo(&w.window, QPoint(6, target->height() / 2));
-            QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, aim);
+            const QPoint aim = target->mapTo(window(), QPoint(6, target->height() / 2));
+            QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, aim);
             settle();
-            QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, {}, aim);
+            QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, aim);
             settle();
             went = target;
             if (QApplication::focusWidget() != target) {
@@ -377,8 +458,8 @@ struct Walk {
             if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         }
         other.reset();
-        w.window.activateWindow();
-        (void)QTest::qWaitForWindowActive(&w.window);
+        window()->activateWindow();
+        (void)QTest::qWaitForWindowActive(window());
         // Back in the field: the box comes back over the room it left.
         if (focusOn(area, field)) {
             const int place = yOf(field);
@@ -407,6 +488,10 @@ struct Walk {
         page->hide();
         settle();
         page->show();
+        if (page->isWindow()) {
+            page->activateWindow();
+            (void)QTest::qWaitForWindowActive(page);
+        }
         settle();
         const Own now = ownOf(area);
         if (now.top > own.top || now.minimum > own.minimum)
@@ -439,6 +524,128 @@ struct Walk {
     }
 };
 
+// The ids of the ledger's first `count` active transactions.
+std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
+    std::vector<UUID> ids;
+    for (const LedgerTransaction& transaction : ledger.transactions) {
+        if (ids.size() < count && transaction.isActive()) ids.push_back(transaction.id);
+    }
+    return ids;
+}
+
+// A sheet of the window, made over it, and how its own failure line comes and goes (none: it has no line of its own;
+// its failures go to the window's error bar, which is not in the sheet).
+struct SheetCase {
+    std::function<QDialog*(LoadedWindow&, AppFixture&)> make;
+    std::function<void(QDialog*)> fail;
+    std::function<void(QDialog*)> dismiss;
+};
+
+// An entry sheet's save, left refused: its sentence comes under the fields; "OK" puts it away.
+void refuseEntry(QDialog* dialog) {
+    auto* sheet = static_cast<EntrySheet*>(dialog);
+    sheet->saveButton()->click();
+    (void)QTest::qWaitFor([sheet] { return !sheet->shownError().isEmpty(); }, 5000);
+}
+void dismissEntry(QDialog* dialog) {
+    if (auto* ok = dialog->findChild<QPushButton*>("dismissError")) ok->click();
+}
+
+// A sheet's failure line outside its fields (the window's own child), shown with a sentence and hidden again.
+ErrorLabel* failureLine(QDialog* sheet) {
+    for (ErrorLabel* label : sheet->findChildren<ErrorLabel*>(Qt::FindDirectChildrenOnly)) return label;
+    return nullptr;
+}
+void showFailureLine(QDialog* sheet) {
+    if (ErrorLabel* line = failureLine(sheet)) {
+        line->setMessage(failure());
+        line->show();
+    }
+}
+void hideFailureLine(QDialog* sheet) {
+    if (ErrorLabel* line = failureLine(sheet)) line->hide();
+}
+
+std::map<QString, SheetCase> sheetCases() {
+    std::map<QString, SheetCase> cases;
+    cases["cash transaction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                     auto* sheet = new ManualTransactionSheet(*w.runtime, true, &w.window);
+                                     sheet->dateField()->setText("not a date");
+                                     return sheet;
+                                 },
+                                 refuseEntry, dismissEntry};
+    cases["manual transaction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                       auto* sheet = new ManualTransactionSheet(*w.runtime, false, &w.window);
+                                       sheet->dateField()->setText("not a date");
+                                       return sheet;
+                                   },
+                                   refuseEntry, dismissEntry};
+    cases["new cash wallet"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                    auto* sheet = new NewCashWalletSheet(*w.runtime, &w.window);
+                                    sheet->dateField()->setText("not a date");
+                                    return sheet;
+                                },
+                                refuseEntry, dismissEntry};
+    cases["correction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                               auto* sheet = new TransactionCorrectionSheet(
+                                   *w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+                               sheet->dateField()->setText("not a date");
+                               return sheet;
+                           },
+                           refuseEntry, dismissEntry};
+    cases["split"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                          // Parts without a category are refused.
+                          auto* sheet = new TransactionSplitSheet(
+                              *w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+                          for (int i = 0; i < 4; ++i) sheet->addPart();
+                          return sheet;
+                      },
+                      refuseEntry, dismissEntry};
+    cases["rule"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                         return new RuleEditorSheet(*w.runtime, RuleDraft{UUID::random(), Rule{}, true}, &w.window);
+                     },
+                     {}, {}};
+    cases["merchant"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                             return new MerchantEditorSheet(*w.runtime, w.runtime->ledger().merchants.begin()->id,
+                                                            &w.window);
+                         },
+                         {}, {}};
+    cases["column mapping"] = {[](LoadedWindow& w, AppFixture& fixture) -> QDialog* {
+                                   ImportModel& model = ImportModel::of(*w.runtime);
+                                   const QString path = fixture.folder() + "/checking.2024-05.csv";
+                                   writeText(path, "Date,Description,Amount\n2024-05-01,Corner cafe,-4.50\n");
+                                   model.add({path});
+                                   waitIdle(model);
+                                   return new ColumnMappingSheet(*w.runtime, model, model.files().back().id, &w.window);
+                               },
+                               showFailureLine, hideFailureLine};
+    cases["bank file layouts"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                      return new ImportLayoutsSheet(*w.runtime, &w.window);
+                                  },
+                                  {}, {}};
+    cases["household member"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                     return new PersonEditor(*w.runtime, w.runtime->ledger().people.front(), &w.window);
+                                 },
+                                 {}, {}};
+    cases["delete category"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                                    return new DeleteCategorySheet(*w.runtime, w.runtime->ledger().categories.front(),
+                                                                   &w.window);
+                                },
+                                {}, {}};
+    cases["PDF style"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                              return new PDFExportSheet(*w.runtime, [](PDFReportStyle) {}, &w.window);
+                          },
+                          {}, {}};
+    cases["drill-down"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
+                               return new DrillDownSheet(*w.runtime,
+                                                         DrillDown::make(QStringLiteral("Groceries"),
+                                                                         someTransactions(w.runtime->ledger(), 3)),
+                                                         "USD", &w.window);
+                           },
+                           {}, {}};
+    return cases;
+}
+
 }  // namespace
 
 class FieldPlaceWalkTests : public QObject {
@@ -448,6 +655,8 @@ private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
     void everyPageKeepsTheFieldInUse_data();
     void everyPageKeepsTheFieldInUse();
+    void everySheetKeepsTheFieldInUse_data();
+    void everySheetKeepsTheFieldInUse();
 };
 
 void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse_data() {
@@ -463,7 +672,7 @@ void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
     LoadedWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), size);
     w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    Walk walk{w, {}};
+    Walk walk{w, {}, nullptr, {}};
     const auto screenStop = [&](const QString& where, const std::function<bool(QWidget*)>& wanted = {}) {
         QWidget* screen = w.window.currentScreen();
         QScrollArea* area = qobject_cast<QScrollArea*>(screen);
@@ -594,6 +803,75 @@ void FieldPlaceWalkTests::everyPageKeepsTheFieldInUse() {
         }
     }
 
+    for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
+    QVERIFY2(walk.found.isEmpty(), qPrintable(QString("%1 findings, the first: %2")
+                                                  .arg(walk.found.size())
+                                                  .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
+}
+
+void FieldPlaceWalkTests::everySheetKeepsTheFieldInUse_data() {
+    QTest::addColumn<QString>("sheet");
+    for (const auto& [name, made] : sheetCases()) QTest::newRow(qPrintable(name)) << name;
+}
+
+// Each sheet of the window, opened over it at the size it opens at and at its smallest: in each of its areas that
+// scrolls up and down, the lowest field is typed in while what lies above it changes and the sheet's own failure line
+// comes and goes; the focus leaves it by each route; the sheet is closed and opened again.
+void FieldPlaceWalkTests::everySheetKeepsTheFieldInUse() {
+    QFETCH(QString, sheet);
+    const SheetCase made = sheetCases().at(sheet);
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), QSize(1240, 820));
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    std::unique_ptr<QDialog> dialog(made.make(w, fixture));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    settle();
+    Walk walk{w, {}, dialog.get(), {}};
+    QList<QScrollArea*> pages;
+    int scrolling = 0;
+    for (QScrollArea* area : dialog->findChildren<QScrollArea*>()) {
+        if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        ++scrolling;
+        if (!pageOf(area) && area->isVisible()) pages << area;
+    }
+    qInfo("%s: %d areas that scroll up and down, %d outermost", qPrintable(sheet), scrolling, int(pages.size()));
+    if (pages.isEmpty()) return;
+    const QSize opening = dialog->size();
+    const QSize smallest = dialog->minimumSize().expandedTo(QSize(1, 1));
+    for (const QSize size : {opening, smallest}) {
+        dialog->resize(size);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        settle();
+        for (QScrollArea* area : std::as_const(pages)) {
+            const QString where =
+                QStringLiteral("%1 %2x%3 %4").arg(sheet).arg(size.width()).arg(size.height()).arg(area->objectName());
+            area->verticalScrollBar()->setValue(0);
+            settle();
+            QWidget* field = fieldOf(area);
+            if (!field) field = fieldOf(area, {}, 0);
+            if (!field) {
+                qInfo("%s: no field", qPrintable(where));
+                continue;
+            }
+            qInfo("%s: %s %s", qPrintable(where), field->metaObject()->className(), qPrintable(field->objectName()));
+            const Own own = ownOf(area);
+            walk.changesAbove(where, area, field);
+            if (made.fail) {
+                QDialog* shown = dialog.get();
+                walk.change(
+                    where, "its failure line", area, field, [&] { made.fail(shown); }, [&] { made.dismiss(shown); },
+                    Pushed::intoView);
+            }
+            for (const char* route : {"Tab", "Shift+Tab", "a click on another field", "a picker", "another window"})
+                walk.leave(where, area, field, QString::fromLatin1(route));
+            // Closed and opened again (last: the window system may leave it inactive).
+            if (size == smallest) walk.hideAndShow(where, area, field, dialog.get(), own);
+        }
+    }
+    for (const auto& [where, most] : walk.largest) qInfo("%s: the field drawn at most %d px off", qPrintable(where), most);
     for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
     QVERIFY2(walk.found.isEmpty(), qPrintable(QString("%1 findings, the first: %2")
                                                   .arg(walk.found.size())

@@ -1,11 +1,12 @@
 // The field typed in keeps its place in every entry sheet while what lies around it changes: the sheet's error
 // coming and going under the fields, the cash sheet's balance line coming and going under its form, at every height
 // from the sheet's smallest to the one it opens at. Judged by a model of the test's own: the field stays where it
-// was in the sheet unless that place is out of view, and a message about it comes into view as far as the field
-// stays in view.
+// was in the sheet unless that place is out of view (what its area shows, as far as the areas around it show that),
+// and a message about it comes into view as far as the field stays in view.
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <QApplication>
@@ -89,11 +90,19 @@ void settle() {
 
 int top(QWidget* widget, QWidget* sheet) { return widget->mapTo(sheet, QPoint(0, 0)).y(); }
 
-// The part of the sheet the field's scrolling area shows, in the sheet.
+// The part of the sheet the field's scrolling areas show, in the sheet: its own area's view, as far as the views of
+// the areas around it show that.
 std::pair<int, int> viewOf(QWidget* field, QWidget* sheet) {
-    QWidget* view = areaOf(field)->viewport();
-    const int viewTop = top(view, sheet);
-    return {viewTop, viewTop + view->height()};
+    int viewTop = std::numeric_limits<int>::min();
+    int viewBottom = std::numeric_limits<int>::max();
+    for (QWidget* up = field->parentWidget(); up && up != sheet; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area) continue;
+        const int areaTop = top(area->viewport(), sheet);
+        viewTop = std::max(viewTop, areaTop);
+        viewBottom = std::min(viewBottom, areaTop + area->viewport()->height());
+    }
+    return {viewTop, viewBottom};
 }
 
 // The typed fields of the sheet, in the order Tab reaches them.
@@ -161,12 +170,16 @@ void EntrySheetPlaceTests::theErrorMovesNoField() {
             useField(field);
             // The refusal comes: the fields' area is lowered from below.
             const int before = top(field, sheet.get());
+            const auto [topBefore, bottomBefore] = viewOf(field, sheet.get());
+            // A field scrolled out of what the areas around it show keeps its place, out of view.
+            const bool inView = before >= topBefore && before + field->height() <= bottomBefore;
             sheet->saveButton()->click();
             settle();
             QVERIFY2(!sheet->shownError().isEmpty(), qPrintable(at(made.name, field, height, "refused")));
             QCOMPARE(QApplication::focusWidget(), field);
             const auto [viewTop, viewBottom] = viewOf(field, sheet.get());
-            const int expected = std::clamp(before, viewTop, std::max(viewTop, viewBottom - field->height()));
+            const int expected =
+                inView ? std::clamp(before, viewTop, std::max(viewTop, viewBottom - field->height())) : before;
             if (top(field, sheet.get()) != expected) {
                 moved << at(made.name, field, height, "the error came") +
                              QStringLiteral(": at %1, expected %2").arg(top(field, sheet.get())).arg(expected);
@@ -187,16 +200,33 @@ void EntrySheetPlaceTests::theErrorMovesNoField() {
     }
     QVERIFY2(moved.isEmpty(), qPrintable(moved.join('\n')));
 
-    // At rest (the focus on a button), the fields' page ends where its content ends.
+    // At rest (the focus on a button), the fields' page keeps no room out of view: a blank band in view stays,
+    // since the focus moving moves nothing; scrolled up through it, the page ends where its content ends.
     sheet->cancelButton()->setFocus();
     settle();
-    for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
-        QWidget* content = area->widget();
-        int needed = content->minimumSizeHint().height();
+    const auto needed = [](const QScrollArea* area) {
+        const QWidget* content = area->widget();
+        int height = content->minimumSizeHint().height();
         if (content->layout() && content->layout()->hasHeightForWidth())
-            needed = std::max(needed, content->layout()->totalHeightForWidth(area->viewport()->width()));
-        QVERIFY2(content->height() <= std::max(needed, area->viewport()->height()),
-                 qPrintable(QStringLiteral("%1 is %2 tall for %3").arg(area->objectName()).arg(content->height()).arg(needed)));
+            height = std::max(height, content->layout()->totalHeightForWidth(area->viewport()->width()));
+        return height;
+    };
+    for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
+        const QWidget* content = area->widget();
+        const int shownTo = area->verticalScrollBar()->value() + area->viewport()->height();
+        QVERIFY2(content->height() <= std::max(needed(area), shownTo),
+                 qPrintable(QStringLiteral("%1 is %2 tall for %3, shown to %4")
+                                .arg(area->objectName())
+                                .arg(content->height())
+                                .arg(needed(area))
+                                .arg(shownTo)));
+    }
+    for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) area->verticalScrollBar()->setValue(0);
+    settle();
+    for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
+        const QWidget* content = area->widget();
+        QVERIFY2(content->height() <= std::max(needed(area), area->viewport()->height()),
+                 qPrintable(QStringLiteral("%1 is %2 tall for %3").arg(area->objectName()).arg(content->height()).arg(needed(area))));
     }
 }
 
