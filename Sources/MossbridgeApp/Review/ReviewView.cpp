@@ -295,10 +295,7 @@ QString ReviewView::suggestionDetail(const RuleSuggestion& suggestion) {
     return detail;
 }
 
-QString ReviewView::cardKey(const ReviewGroup& group) {
-    // A group without a suggestion and one whose suggestion gives no reason are told apart.
-    return q(group.id) + (group.suggestion ? QStringLiteral("|") + q(group.suggestion->reason) : QStringLiteral("#"));
-}
+QString ReviewView::cardKey(const ReviewGroup& group) { return q(group.id); }
 
 QList<ReviewGroupCard*> ReviewView::cards() const {
     QList<ReviewGroupCard*> result;
@@ -418,20 +415,10 @@ void ReviewView::dropSettledCards(const LedgerChange& change) {
 
 void ReviewView::showCards(std::size_t count) {
     count = std::min(count, groups_.size());
-    // Typed state of cards that may be replaced, by group id: a card whose group keeps its id but changes its
-    // suggestion is made anew and takes it over.
-    std::map<std::string, ReviewCardState> typed;
-    // A card whose filing waits its turn or is written stays, whatever its group's suggestion is now: it shows the
-    // filing waiting until the outcome, and no fresh card of the group offers to file it again meanwhile.
-    std::map<std::string, QString> busy;
     std::set<std::string> shownGroups;
     const QStringList shownKeys = cards_->ids();
     for (const QString& shownKey : shownKeys) {
-        ReviewGroupCard* card = cards_->row(shownKey);
-        if (!card) continue;
-        shownGroups.insert(card->group().id);
-        if (card->state().edited) typed[card->group().id] = card->state();
-        if (card->isBusy()) busy[card->group().id] = shownKey;
+        if (ReviewGroupCard* card = cards_->row(shownKey)) shownGroups.insert(card->group().id);
     }
     // A card shown now whose group is still listed stays shown: when groups came above it (an Undo, an import, a
     // model run's filings undone), the cards shown grow to reach it rather than let it fall off the end, to come
@@ -446,35 +433,20 @@ void ReviewView::showCards(std::size_t count) {
     std::map<QString, const ReviewGroup*> byKey;
     for (std::size_t i = 0; i < count; ++i) {
         const ReviewGroup& group = groups_[i];
-        const auto kept = busy.find(group.id);
-        const QString key = kept != busy.end() ? kept->second : cardKey(group);
+        const QString key = cardKey(group);
         keys << key;
         byKey[key] = &group;
     }
     keepRoomOfLeavingCards(keys);
-    // A card with the focus made anew for its group (its suggestion changed) hands the focus to its new card, which
-    // takes its place; any other card with the focus that goes hands it to the card below.
-    QPointer<ReviewGroupCard> remade;
-    if (QWidget* focused = QApplication::focusWidget()) {
-        std::set<std::string> listed;
-        for (const QString& key : keys) listed.insert(byKey.at(key)->id);
-        for (const QString& shownKey : shownKeys) {
-            ReviewGroupCard* card = cards_->row(shownKey);
-            if (card && !keys.contains(shownKey) && card->isAncestorOf(focused) && listed.count(card->group().id) > 0) {
-                remade = card;
-            }
-        }
-    }
-    bool handedOver = !remade && passFocusFromLeavingCard(keys);
+    // A card with the focus that goes hands it to the card below.
+    const bool handedOver = passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
     cards_->sync(
         keys,
         [&](const QString& key) {
             const ReviewGroup& group = *byKey.at(key);
-            std::optional<ReviewCardState> state;
-            if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
-            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, page_->content());
+            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, std::nullopt, page_->content());
             if (card->askButton()) card->askButton()->setEnabled(!running);
             // Its height at the column's width, which is what it takes there: its size hint would count the lines
             // its wrapping texts ask for at a narrower width, and the cards would seem to reach further than they do.
@@ -485,13 +457,13 @@ void ReviewView::showCards(std::size_t count) {
             madeHeights_[key] = card->hasHeightForWidth() && width > 0 ? card->heightForWidth(width)
                                                                         : card->sizeHint().height();
             made.insert(card);
-            if (remade && remade->group().id == group.id) {
-                card->takeFocusFrom(*remade);
-                handedOver = true;
-            }
             return card;
         },
-        [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
+        // A card kept takes its group as it is now, a new suggestion included (shown in place, see 3 above).
+        [&](const QString& key, ReviewGroupCard* card) {
+            card->setGroup(*byKey.at(key));
+            if (card->askButton()) card->askButton()->setEnabled(!running);
+        });
     placeLeftRooms();
     // The card that took the focus takes the place of the one that went, the page staying where it is.
     if (handedOver) FieldPlace::retake(this);

@@ -10,7 +10,7 @@
 //     lists overtaken by a newer save are dropped when they come. Until the first lists arrive the page shows
 //     neither the empty state nor the bar. A build that takes a while says so at the end of the title's line,
 //     where the note takes no room: nothing on the page moves when it comes or goes.
-//  2. The page updates in place: group cards are kept by group (its id and its suggestion's reason), the other
+//  2. The page updates in place: group cards are kept by group (its id), the other
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
 //     typed text, focus, open "Change…" editor and scroll position alone. Groups that come above a card (an Undo,
 //     an import, a model's filings undone) add cards above it: the cards shown grow to reach every group that has
@@ -20,11 +20,11 @@
 //     above the widget that has the focus (the field in use in a card below it, or a section below the cards) keeps
 //     its room, blank, in its place until the focus leaves the page: the field in use never moves. Once the focus
 //     has left, the room goes, the page scrolling back by the room that lay above its view.
-//  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
-//     stores one): the new card for the same group starts from the old card's state. Only a card that was never
-//     touched loads again from the group's new suggestion. A card that had the focus hands it to the new card, to the
-//     same field or button, in its place. A card whose filing waits is not replaced: it stays, showing
-//     the filing waiting, until the outcome.
+//  3. A card whose group is still listed is never made anew, also when its group's suggestion changes (a model run
+//     that stores one): the card shows the new suggestion in place (ReviewGroupCard, 2), keeping what was typed in
+//     it; only a card that was never touched loads again from the new suggestion. So the field in use stays the
+//     same field, with its focus, and the banner coming above it is made up for by the page's scrolling as any
+//     change above the field in use is. A card whose filing waits shows the filing waiting until the outcome.
 //  4. Every action is: copy the ledger, one engine call, save through the runtime; undoable actions carry the
 //     engine's label, so Undo reverses them.
 //  5. Cards are made only as they come into view: the first few, then more whenever the end of the cards comes
@@ -110,7 +110,7 @@ public:
     // The two lines of a suggested rule's row.
     static QString suggestionTitle(const RuleSuggestion& suggestion, const Ledger& ledger);
     static QString suggestionDetail(const RuleSuggestion& suggestion);
-    // The identity of a group's card: the group's id and its suggestion's reason. A new identity makes a new card.
+    // The identity of a group's card: the group's id. A card is kept as long as its group is listed.
     static QString cardKey(const ReviewGroup& group);
 
     // Opens the rule editor on a new rule made from the suggestion.

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -130,8 +131,8 @@ private slots:
     void cleanup() { ModelHooks::install({}); }
     void aCardTypedIntoStaysWhenGroupsComeAboveIt_data();
     void aCardTypedIntoStaysWhenGroupsComeAboveIt();
-    void aCardMadeAnewForItsGroupTakesOverTheFocus_data();
-    void aCardMadeAnewForItsGroupTakesOverTheFocus();
+    void aCardWhoseGroupGetsASuggestionKeepsItsFocus_data();
+    void aCardWhoseGroupGetsASuggestionKeepsItsFocus();
     void thePageEndsAtItsLastBox_data();
     void thePageEndsAtItsLastBox();
 };
@@ -279,7 +280,7 @@ void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt() {
     }
 }
 
-void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus_data() {
+void ReviewCardsKeptTests::aCardWhoseGroupGetsASuggestionKeepsItsFocus_data() {
     QTest::addColumn<QString>("part");
     QTest::addColumn<int>("index");
     QTest::newRow("the last card's name field") << "name" << -1;
@@ -288,9 +289,10 @@ void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus_data() {
 }
 
 // " Corner" typed into a card's Merchant field (or the focus then moved on to its category menu), and a model run the
-// user did not start there stores a suggestion for its group: the group's card is made anew with what was typed, and
-// the focus is in the same part of the new card, never in another group's card; the next keys go on into the field.
-void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
+// user did not start there stores a suggestion for its group: the card stays the very same card, showing the model's
+// suggestion in place, with what was typed and the focus in the same part, where it was drawn; the next keys go on
+// into the field.
+void ReviewCardsKeptTests::aCardWhoseGroupGetsASuggestionKeepsItsFocus() {
     QFETCH(QString, part);
     QFETCH(int, index);
     AppFixture fixture;
@@ -322,6 +324,9 @@ void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
     for (ReviewGroupCard* card : view->cards()) {
         if (card != former) others[card->group().id] = card->nameField()->text();
     }
+    settle();
+    QWidget* inUse = focused();
+    const QPoint place = inUse->mapTo(&w.window, QPoint(0, 0));
 
     controller->start({group});
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
@@ -331,10 +336,16 @@ void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
     ReviewGroupCard* card = cardFor(*view, group.id);
     QVERIFY(card);
     QVERIFY(card->group().suggestion && card->group().suggestion->source == MatchMethod::ai);
-    QTRY_VERIFY(!former);
+    QCOMPARE(card, former.data());
+    auto* headline = card->findChild<QLabel*>(QStringLiteral("suggestionHeadline"));
+    QVERIFY(headline && headline->isVisible());
+    QVERIFY2(headline->text().startsWith(QStringLiteral("On-Device AI suggests")), qPrintable(headline->text()));
+    QVERIFY(!card->askButton());
     QCOMPARE(card->nameField()->text(), typed);
     QWidget* wanted = part == "category" ? static_cast<QWidget*>(card->categoryMenu()) : card->nameField();
     QCOMPARE(QApplication::focusWidget(), wanted);
+    QCOMPARE(wanted, inUse);
+    QCOMPARE(wanted->mapTo(&w.window, QPoint(0, 0)), place);
     if (part == "name") {
         QCOMPARE(card->nameField()->cursorPosition(), static_cast<int>(typed.size()));
         QTest::keyClicks(focused(), " Deli");
