@@ -48,6 +48,8 @@ constexpr const char* kStars = "\u2726";
 constexpr int kUpdatingNoteDelayMs = 400;
 // The time cards may take to be made in one turn of the event loop.
 constexpr qint64 kCardSliceNs = 4'000'000;
+// The most cards made in one turn, however quick they are.
+constexpr std::size_t kMostNewCardsPerTurn = 8;
 // What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
 constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
                                       RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
@@ -429,10 +431,22 @@ void ReviewView::showCards(std::size_t count) {
             break;
         }
     }
+    // New cards come a slice at a time: an import of hundreds of groups above the cards shown makes theirs over many
+    // turns of the event loop, from the top, the window drawing and taking input between two; the groups left for
+    // later have no card yet, and the cards shown keep theirs.
+    std::size_t budget = newCardsPerTurn();
+    gapsLeft_ = false;
     QStringList keys;
     std::map<QString, const ReviewGroup*> byKey;
     for (std::size_t i = 0; i < count; ++i) {
         const ReviewGroup& group = groups_[i];
+        if (shownGroups.count(group.id) == 0) {
+            if (budget == 0) {
+                gapsLeft_ = true;
+                continue;
+            }
+            --budget;
+        }
         const QString key = cardKey(group);
         keys << key;
         byKey[key] = &group;
@@ -442,6 +456,8 @@ void ReviewView::showCards(std::size_t count) {
     const bool handedOver = passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
+    QElapsedTimer clock;
+    clock.start();
     cards_->sync(
         keys,
         [&](const QString& key) {
@@ -464,6 +480,7 @@ void ReviewView::showCards(std::size_t count) {
             card->setGroup(*byKey.at(key));
             if (card->askButton()) card->askButton()->setEnabled(!running);
         });
+    if (!made.empty()) cardCostNs_ = clock.nsecsElapsed() / static_cast<qint64>(made.size());
     placeLeftRooms();
     // The card that took the focus takes the place of the one that went, the page staying where it is.
     if (handedOver) FieldPlace::retake(this);
@@ -608,9 +625,16 @@ bool ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
     return true;
 }
 
+std::size_t ReviewView::newCardsPerTurn() const {
+    if (cardCostNs_ <= 0) return kMostNewCardsPerTurn;
+    return static_cast<std::size_t>(std::clamp<qint64>(kCardSliceNs / cardCostNs_, 1, kMostNewCardsPerTurn));
+}
+
 bool ReviewView::wantsMoreCards() const {
     const auto made = static_cast<std::size_t>(cards_->count());
     if (!listsShown_ || made >= groups_.size()) return false;
+    // Groups above cards shown still wait for theirs.
+    if (gapsLeft_) return true;
     if (made < kFirstCards) return true;
     // More while the end of the cards is less than a screenful below the visible part of the page. The cards'
     // heights are read rather than the column's, which follows only once the new cards are laid out.
@@ -636,12 +660,11 @@ void ReviewView::makeMoreCards() {
     moreCardsScheduled_ = false;
     QElapsedTimer clock;
     clock.start();
-    // One card at least, another only while it is expected to end within the slice.
+    // One card at least, another only while it is expected to end within the slice. Groups that came above the
+    // cards shown get theirs first, as many a turn as fit in it.
     bool first = true;
     while (wantsMoreCards() && (first || clock.nsecsElapsed() + cardCostNs_ < kCardSliceNs)) {
-        const qint64 started = clock.nsecsElapsed();
-        showCards(static_cast<std::size_t>(cards_->count()) + 1);
-        cardCostNs_ = clock.nsecsElapsed() - started;
+        showCards(static_cast<std::size_t>(cards_->count()) + (gapsLeft_ ? 0 : 1));
         first = false;
     }
     if (!wantsMoreCards() && wantsMore() && first) {

@@ -30,7 +30,9 @@
 //  5. Cards are made only as they come into view: the first few, then more whenever the end of the cards comes
 //     within a screenful of the visible part of the page, one a turn (two when the last one was quick), each turn
 //     started by a timer so that the window's own timers, input and drawing come between two. A backlog of
-//     hundreds of groups opens as fast as a short one. The cards sit in the page's column, which grows to hold a
+//     hundreds of groups opens as fast as a short one, and groups that come above the cards shown (an import of
+//     hundreds) get their cards the same way, a few a turn from the top, the field in use keeping its place through
+//     each turn. The cards sit in the page's column, which grows to hold a
 //     new card before it is laid out: the cards already there neither move nor are drawn again. The sections
 //     below the cards follow, one a turn, once every card is made. A card asks the column for its height at the
 //     column's width, never for the taller hint its wrapping texts give alone: the page ends where its last box
@@ -117,7 +119,8 @@ public:
     void createRule(const RuleSuggestion& suggestion);
     // The open rule editor, if any.
     RuleEditorSheet* ruleEditor() const { return ruleEditor_; }
-    // The group cards made so far, in the queue's order: the first groups of the queue.
+    // The group cards made so far, in the queue's order: the first groups of the queue, but for groups that came above
+    // them and wait their turn for a card.
     QList<ReviewGroupCard*> cards() const;
     // The groups of the queue as last computed, each with or without its card.
     const std::vector<ReviewGroup>& groups() const { return groups_; }
@@ -168,6 +171,8 @@ private:
     void placeLeftRooms();
     // The focus has left the page: the rooms kept go.
     void giveLeftRoomsBack();
+    // How many new cards one turn of the event loop makes, from what the last ones took.
+    std::size_t newCardsPerTurn() const;
     bool wantsMoreCards() const;
     // More cards, or a section below them, to make.
     bool wantsMore() const;
@@ -212,6 +217,8 @@ private:
     QTimer* moreTimer_ = nullptr;
     // What the last card took to be made: a slice makes another only when it should fit.
     qint64 cardCostNs_ = 0;
+    // Groups above cards shown have no card yet: they get theirs in the next turns (see `showCards`).
+    bool gapsLeft_ = false;
     // The sections below the cards not yet shown from the newest lists.
     static constexpr int kSectionCount = 3;
     int sectionsToShow_ = 0;
