@@ -471,13 +471,14 @@ void ReviewModelRunTests::anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew()
 }
 
 // In the main window, a card's name field in use (clicked, and typed into or not) while a run asks the model about its
-// group, the groups above it or all of them, each answer landing after its own seeded delay. The card the user is in
-// stays the very same card and takes its suggestion in place; in every frame painted meanwhile its field is drawn
-// within 2 px of where it was; and it keeps the focus.
+// group, the groups above it or all of them, each answer landing after its own seeded delay; or while a run files
+// every other group, their cards leaving above and below it. The card the user is in stays the very same card and
+// takes its suggestion in place; in every frame painted meanwhile its field is drawn within 2 px of where it was; and
+// it keeps the focus.
 void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswers() {
     constexpr int kSchedules = 60;
     testing::QtWarningCatcher warnings;
-    int typedInto = 0, runsOverAll = 0, runsOverItsGroup = 0, runsAbove = 0, largestMove = 0;
+    int typedInto = 0, runsOverAll = 0, runsOverItsGroup = 0, runsAbove = 0, filingRuns = 0, largestMove = 0;
     for (int seed = 1; seed <= kSchedules; ++seed) {
         std::mt19937 random(static_cast<std::uint32_t>(seed) * 7919u);
         const auto between = [&random](int low, int high) {
@@ -489,11 +490,12 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
         const int scrolled = between(0, 2);  // top, middle, end
         const bool typed = between(0, 1) == 1;
         const int runOver = between(0, 2);   // every group, the card's own, the groups above it
+        const bool files = between(0, 3) == 0;  // files every group but the card's own
         const std::uint32_t delays = static_cast<std::uint32_t>(between(0, 1 << 20));
 
         AppFixture fixture;
         auto opened = fixture.runtimeWith(reviewLedger(extra));
-        opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), false);
+        opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), files);
         opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
         opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoSuggestKey), false);
         auto model = std::make_shared<ScriptedModel>();
@@ -550,7 +552,12 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
         const QPoint place = testing::drawnAt(field);
 
         std::vector<ReviewGroup> asked;
-        if (runOver == 0) {
+        if (files) {
+            for (const ReviewGroup& other : view->groups()) {
+                if (other.id != group.id) asked.push_back(other);
+            }
+            ++filingRuns;
+        } else if (runOver == 0) {
             asked = view->groups();
             ++runsOverAll;
         } else if (runOver == 1) {
@@ -574,7 +581,8 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
         QCOMPARE(card->nameField(), field);
         QVERIFY2(QApplication::focusWidget() == field, where);
         if (typed) QCOMPARE(field->text(), text);
-        if (runOver != 2 || index == 0) {
+        if (files) QCOMPARE(view->cards().size(), qsizetype(1));
+        if (!files && (runOver != 2 || index == 0)) {
             // The model's suggestion shows in the card, in place; Ask is gone; a card never typed into took it.
             const std::optional<Suggestion>& suggestion = card->group().suggestion;
             QVERIFY2(suggestion && suggestion->source == MatchMethod::ai, where);
@@ -595,8 +603,9 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
         w.window.findChild<QWidget*>("sidebar")->setFocus(Qt::OtherFocusReason);
         testing::layOut();
     }
-    qInfo("the field in use: typed into %d times; runs over every group %d, over its own group %d, over the groups "
-          "above it %d; largest move %d px", typedInto, runsOverAll, runsOverItsGroup, runsAbove, largestMove);
+    qInfo("the field in use: typed into %d times; runs suggesting for every group %d, for its own group %d, for the "
+          "groups above it %d; runs filing every other group %d; largest move %d px",
+          typedInto, runsOverAll, runsOverItsGroup, runsAbove, filingRuns, largestMove);
     const QStringList caught = warnings.take();
     QVERIFY2(caught.isEmpty(), qPrintable(caught.join(QLatin1Char('\n'))));
 }
