@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -113,6 +114,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     column->addWidget(new SavingNote(runtime_, content));
     bar_ = makeModelBar(content);
     bar_->hide();
+    bar_->installEventFilter(this);
     column->addWidget(bar_);
     // The cards sit in the page's column itself, after the bar: in a column of their own, that column would be
     // laid out at its old height first, each new card squeezing the others for a moment.
@@ -232,6 +234,11 @@ void ReviewView::ensureSections() {
 
 bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == page_->content() && event->type() == QEvent::Hide) giveLeftRoomsBack();
+    // A bar held since a run (see `refreshBar`) takes its own height again at a new width, unless a run goes.
+    if (watched == bar_ && event->type() == QEvent::Resize && barHeldHeight_ && bar_->width() != barHeldWidth_ &&
+        !ModelHooks::isSuggesting(runtime_)) {
+        bar_->setMinimumHeight(*std::exchange(barHeldHeight_, std::nullopt));
+    }
     if ((watched == pageTitle_ || watched == page_->scrollArea()->viewport()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeUpdatingNote();
@@ -753,7 +760,15 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
 
 void ReviewView::refreshBar() {
     const bool running = ModelHooks::isSuggesting(runtime_);
-    // What the run shows comes before what it hides or disables, so that the focus has a place to wait.
+    // The bar keeps its height through a run and after it: the progress caption (one line) replaces a caption that
+    // may wrap onto two, and the idle caption, given back at the end, is laid out on one line for a moment before it
+    // wraps. A bar that shrank as the run began and again as it ended would move every card under it, or the page
+    // under the field in use. It is let go when its width changes (see `eventFilter`).
+    if (running && bar_->isVisible() && !barHeldHeight_) {
+        barHeldHeight_ = bar_->minimumHeight();
+        barHeldWidth_ = bar_->width();
+        bar_->setMinimumHeight(std::max(bar_->height(), bar_->minimumHeight()));
+    }
     barProgress_->setVisible(running);
     (running ? barStop_ : barButton_)->setVisible(true);
     if (running) holdFocusDuringRun();

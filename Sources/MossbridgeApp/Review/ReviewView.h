@@ -259,6 +259,10 @@ private:
     QPointer<ReviewGroupCard> openModelCard_;
     QPointer<RuleEditorSheet> ruleEditor_;
     QLabel* barCaption_ = nullptr;
+    // Since a run began, the bar's own minimum height and its width then: the bar keeps the height it had, until its
+    // width changes (see `refreshBar`).
+    std::optional<int> barHeldHeight_;
+    int barHeldWidth_ = 0;
     QPushButton* barButton_ = nullptr;
     QPushButton* barStop_ = nullptr;
     QWidget* barProgress_ = nullptr;

@@ -474,7 +474,8 @@ void ReviewModelRunTests::anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew()
 // group, the groups above it or all of them, each answer landing after its own seeded delay; or while a run files
 // every other group, their cards leaving above and below it. The card the user is in stays the very same card and
 // takes its suggestion in place; in every frame painted meanwhile its field is drawn within 2 px of where it was; and
-// it keeps the focus.
+// it keeps the focus. The bar over the cards keeps its height all along, its caption one line shorter while the run
+// goes.
 void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswers() {
     constexpr int kSchedules = 60;
     testing::QtWarningCatcher warnings;
@@ -569,6 +570,17 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
             ++runsAbove;
         }
         testing::DrawnPlaces frames(field);
+        // The bar over the cards, at every turn of the window while the run goes.
+        auto* bar = view->findChild<QWidget*>(QStringLiteral("modelBar"));
+        const int barHeight = bar->height();
+        int barLeast = barHeight, barMost = barHeight;
+        QTimer barWatch;
+        barWatch.setInterval(0);
+        QObject::connect(&barWatch, &QTimer::timeout, [&] {
+            barLeast = std::min(barLeast, bar->height());
+            barMost = std::max(barMost, bar->height());
+        });
+        barWatch.start();
         controller->start(asked);
         QVERIFY2(waitUntil([&] { return !controller->isSuggesting() && model->running() == 0; }, 20'000), where);
         QVERIFY2(testing::waitUntilUpToDate(*view), where);
@@ -576,6 +588,12 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
         QTest::qWait(20);
         testing::layOut();
 
+        barWatch.stop();
+        // The bar kept its height through the run: nothing under it moved for it.
+        QVERIFY2(barLeast == barHeight && barMost == barHeight,
+                 where + ": the bar was " + QByteArray::number(barHeight) + " px tall, then from " +
+                     QByteArray::number(barLeast) + " to " + QByteArray::number(barMost) + " px");
+        QCOMPARE(bar->height(), barHeight);
         QVERIFY2(card, where + ": the card in use was made anew");
         QVERIFY2(view->cards().contains(card.data()), where);
         QCOMPARE(card->nameField(), field);
