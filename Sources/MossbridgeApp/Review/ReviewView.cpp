@@ -487,7 +487,7 @@ void ReviewView::showCards(std::size_t count) {
             card->setGroup(*byKey.at(key));
             if (card->askButton()) card->askButton()->setEnabled(!running);
         });
-    if (!made.empty()) cardCostNs_ = clock.nsecsElapsed() / static_cast<qint64>(made.size());
+    if (!made.empty()) newCardCostNs_ = clock.nsecsElapsed() / static_cast<qint64>(made.size());
     placeLeftRooms();
     // The card that took the focus takes the place of the one that went, the page staying where it is.
     if (handedOver) FieldPlace::retake(this);
@@ -633,8 +633,8 @@ bool ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
 }
 
 std::size_t ReviewView::newCardsPerTurn() const {
-    if (cardCostNs_ <= 0) return kMostNewCardsPerTurn;
-    return static_cast<std::size_t>(std::clamp<qint64>(kCardSliceNs / cardCostNs_, 1, kMostNewCardsPerTurn));
+    if (newCardCostNs_ <= 0) return kMostNewCardsPerTurn;
+    return static_cast<std::size_t>(std::clamp<qint64>(kCardSliceNs / newCardCostNs_, 1, kMostNewCardsPerTurn));
 }
 
 bool ReviewView::wantsMoreCards() const {
@@ -671,7 +671,9 @@ void ReviewView::makeMoreCards() {
     // cards shown get theirs first, as many a turn as fit in it.
     bool first = true;
     while (wantsMoreCards() && (first || clock.nsecsElapsed() + cardCostNs_ < kCardSliceNs)) {
+        const qint64 started = clock.nsecsElapsed();
         showCards(static_cast<std::size_t>(cards_->count()) + (gapsLeft_ ? 0 : 1));
+        cardCostNs_ = clock.nsecsElapsed() - started;
         first = false;
     }
     if (!wantsMoreCards() && wantsMore() && first) {

@@ -215,8 +215,10 @@ private:
     // The fonts the cards are drawn with, not loaded yet.
     std::vector<QFont> cardFonts_;
     QTimer* moreTimer_ = nullptr;
-    // What the last card took to be made: a slice makes another only when it should fit.
+    // What the last card (or cards) of a slice took to be made: a slice makes more only when they should fit.
     qint64 cardCostNs_ = 0;
+    // What one new card took to be made, the last time any was: how many a turn makes.
+    qint64 newCardCostNs_ = 0;
     // Groups above cards shown have no card yet: they get theirs in the next turns (see `showCards`).
     bool gapsLeft_ = false;
     // The sections below the cards not yet shown from the newest lists.
