@@ -20,6 +20,7 @@
 #include "Shell/FocusHold.h"
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
+#include "Controls/TabOrder.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
 #include "Runtime/LedgerRuntime.h"
@@ -88,8 +89,17 @@ void ReviewGroupCard::showGroup() {
 
 void ReviewGroupCard::setGroup(ReviewGroup group, bool categoriesChanged) {
     const bool same = group == group_;
+    const bool newSuggestion = group.suggestion != group_.suggestion;
     if (group.example != group_.example) paymentService_ = PaymentServices::requiresPurpose(group.example);
     group_ = std::move(group);
+    if (newSuggestion) {
+        // While a filing of the card waits, it shows what was pressed: the new suggestion shows after a failure.
+        if (isBusy()) {
+            suggestionDue_ = true;
+        } else {
+            showSuggestion();
+        }
+    }
     if (!same || categoriesChanged) showGroup();
     if (categoriesChanged) {
         // A chosen category that is gone is no choice any more.
@@ -163,29 +173,8 @@ void ReviewGroupCard::build() {
 
     // Suggestion banner.
     if (showsSuggestion_ && group_.suggestion) {
-        const Suggestion& suggestion = *group_.suggestion;
-        const bool fromModel = suggestion.source == MatchMethod::ai;
-        auto* banner = new ScreenParts::TintedPanel(&Theme::accent, 0.08, 8, this);
-        banner->setObjectName(QStringLiteral("suggestionBanner"));
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(10, 10, 10, 10);
-        row->setSpacing(10);
-        auto* symbol = ScreenParts::symbol(fromModel ? "sparkles" : "lightbulb", 16,
-                                           QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
-        setInk(symbol, &Theme::accent);
-        row->addWidget(symbol, 0, Qt::AlignTop);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(2);
-        headline_ = ScreenParts::textLine(QString(), Theme::withWeight(Theme::calloutFont(), QFont::Medium), banner);
-        headline_->setObjectName(QStringLiteral("suggestionHeadline"));
-        lines->addWidget(headline_);
-        lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));
-        row->addLayout(lines, 1);
-        approve_ = new SavingButton(QStringLiteral("Approve"), banner);
-        approve_->installEventFilter(this);
-        connect(approve_, &QPushButton::clicked, this, [this] { approveSuggestion(); });
-        row->addWidget(approve_, 0, Qt::AlignTop);
-        column->addWidget(banner);
+        banner_ = makeBanner();
+        column->addWidget(banner_);
     }
     showGroup();
 
@@ -218,6 +207,7 @@ void ReviewGroupCard::build() {
     // Action row. Its own widget: while a filing waits, the focus of its Save waits on the row, inside the card.
     auto* actionRow = new QWidget(this);
     actionRow->setObjectName(QStringLiteral("actionRow"));
+    actionRow_ = actionRow;
     auto* actions = new QHBoxLayout(actionRow);
     actions->setContentsMargins(0, 0, 0, 0);
     remember_ = new QCheckBox(QStringLiteral("Remember for similar transactions"), actionRow);
@@ -238,13 +228,8 @@ void ReviewGroupCard::build() {
         runtime_.setSection(AppSection::transactions);
     });
     actions->addWidget(show_);
-    const bool modelSuggested = group_.suggestion && group_.suggestion->source == MatchMethod::ai;
-    if (showsSuggestion_ && ModelHooks::flag(runtime_, ModelHooks::kEnabledKey) && !ModelHooks::unavailableReason(runtime_) &&
-        !modelSuggested) {
-        ask_ = new QPushButton(QString::fromUtf8(kStars) + QStringLiteral(" Ask"), actionRow);
-        ask_->setToolTip(modelWords("Ask %1 about this group"));
-        ask_->setEnabled(!ModelHooks::isSuggesting(runtime_));
-        connect(ask_, &QPushButton::clicked, this, [this] { ModelHooks::start(runtime_, {group_}); });
+    if (wantsAskButton()) {
+        ask_ = makeAskButton(actionRow);
         actions->addWidget(ask_);
     }
     save_ = new SavingButton(QStringLiteral("Save"), actionRow);
@@ -256,6 +241,108 @@ void ReviewGroupCard::build() {
 
     rememberCaption_ = ScreenParts::caption(QString(), this);
     column->addWidget(rememberCaption_);
+    refresh();
+}
+
+QWidget* ReviewGroupCard::makeBanner() {
+    const Suggestion& suggestion = *group_.suggestion;
+    const bool fromModel = suggestion.source == MatchMethod::ai;
+    auto* banner = new ScreenParts::TintedPanel(&Theme::accent, 0.08, 8, this);
+    banner->setObjectName(QStringLiteral("suggestionBanner"));
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    auto* symbol = ScreenParts::symbol(fromModel ? "sparkles" : "lightbulb", 16,
+                                       QString::fromUtf8(fromModel ? kStars : kLightbulb), banner);
+    setInk(symbol, &Theme::accent);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    headline_ = ScreenParts::textLine(QString(), Theme::withWeight(Theme::calloutFont(), QFont::Medium), banner);
+    headline_->setObjectName(QStringLiteral("suggestionHeadline"));
+    lines->addWidget(headline_);
+    lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));
+    row->addLayout(lines, 1);
+    approve_ = new SavingButton(QStringLiteral("Approve"), banner);
+    approve_->installEventFilter(this);
+    connect(approve_, &QPushButton::clicked, this, [this] { approveSuggestion(); });
+    row->addWidget(approve_, 0, Qt::AlignTop);
+    return banner;
+}
+
+bool ReviewGroupCard::wantsAskButton() const {
+    const bool modelSuggested = group_.suggestion && group_.suggestion->source == MatchMethod::ai;
+    return showsSuggestion_ && ModelHooks::flag(runtime_, ModelHooks::kEnabledKey) &&
+           !ModelHooks::unavailableReason(runtime_) && !modelSuggested;
+}
+
+QPushButton* ReviewGroupCard::makeAskButton(QWidget* row) {
+    auto* ask = new QPushButton(QString::fromUtf8(kStars) + QStringLiteral(" Ask"), row);
+    ask->setToolTip(modelWords("Ask %1 about this group"));
+    ask->setEnabled(!ModelHooks::isSuggesting(runtime_));
+    connect(ask, &QPushButton::clicked, this, [this] { ModelHooks::start(runtime_, {group_}); });
+    return ask;
+}
+
+void ReviewGroupCard::showSuggestion() {
+    suggestionDue_ = false;
+    QWidget* focused = QApplication::focusWidget();
+    const auto holds = [focused](const QWidget* part) {
+        return part && focused && (part == focused || part->isAncestorOf(focused));
+    };
+    // The banner, made again in its place above the editor. The focus on the old one's Approve goes to the new one's
+    // (to the name field when the group has no suggestion any more) before the old one goes, which would pass it down
+    // the Tab chain.
+    if (showsSuggestion_) {
+        QWidget* old = banner_;
+        const bool focusInOld = holds(old);
+        banner_ = nullptr;
+        headline_ = nullptr;
+        approve_ = nullptr;
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        if (group_.suggestion) {
+            banner_ = makeBanner();
+            // After the header, where the banner always is.
+            column->insertWidget(1, banner_);
+            TabOrder::placeAfter(editorPlace_->previousInFocusChain(), banner_);
+            banner_->show();
+        }
+        if (focusInOld) (approve_ ? static_cast<QWidget*>(approve_) : name_)->setFocus(Qt::OtherFocusReason);
+        if (old) {
+            column->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    // Ask goes once the model suggested for the group, and comes back when its suggestion is another's again.
+    const bool wantsAsk = wantsAskButton();
+    if (!wantsAsk && ask_) {
+        if (holds(ask_)) name_->setFocus(Qt::OtherFocusReason);
+        QPushButton* old = std::exchange(ask_, nullptr);
+        actionRow_->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    } else if (wantsAsk && !ask_) {
+        ask_ = makeAskButton(actionRow_);
+        auto* actions = static_cast<QHBoxLayout*>(actionRow_->layout());
+        actions->insertWidget(actions->indexOf(save_), ask_);
+        TabOrder::placeAfter(save_->previousInFocusChain(), ask_);
+        ask_->show();
+    }
+    // A card never touched loads again from the new suggestion; what was typed or chosen stays.
+    if (!state_.edited) {
+        state_.loaded = false;
+        load();
+        filling_ = true;
+        if (name_->text() != q(state_.merchantName)) {
+            name_->setText(q(state_.merchantName));
+            if (!name_->hasFocus()) name_->setCursorPosition(0);
+        }
+        if (QPushButton* chosen = kindButton(state_.kind)) chosen->setChecked(true);
+        filling_ = false;
+        fillCategories();
+    }
+    showGroup();
     refresh();
 }
 
@@ -393,6 +480,10 @@ void ReviewGroupCard::refresh() {
         toldBusy_ = isBusy();
         emit busyChanged(toldBusy_);
     }
+    if (suggestionDue_ && !isBusy()) {
+        showSuggestion();
+        return;
+    }
     if (rememberCaption_) {
         rememberCaption_->setText(
             state_.remember
@@ -439,41 +530,6 @@ bool ReviewGroupCard::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QGroupBox::eventFilter(watched, event);
-}
-
-void ReviewGroupCard::takeFocusFrom(const ReviewGroupCard& former) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || !former.isAncestorOf(focused)) return;
-    QWidget* target = name_;
-    const auto same = [focused](const QWidget* part) { return part && (part == focused || part->isAncestorOf(focused)); };
-    const std::pair<const QWidget*, QWidget*> parts[] = {
-        {former.category_, category_}, {former.treatment_, treatment_}, {former.remember_, remember_},
-        {former.save_, save_},         {former.approve_, approve_},     {former.ask_, ask_},
-        {former.show_, show_}};
-    for (const auto& [was, now] : parts) {
-        if (same(was) && now) target = now;
-    }
-    if (former.kinds_ && kinds_) {
-        for (QAbstractButton* button : former.kinds_->buttons()) {
-            if (same(button)) target = kinds_->button(former.kinds_->id(button));
-        }
-    }
-    if (!target || !target->isEnabled() || !target->isVisibleTo(this)) target = name_;
-    // Where the former card is, at its own height for that width: its fields where the column will lay them out.
-    const int width = former.width();
-    setGeometry(QRect(former.pos(), QSize(width, hasHeightForWidth() ? heightForWidth(width) : sizeHint().height())));
-    show();
-    target->setFocus(Qt::OtherFocusReason);
-    if (target == name_ && same(former.name_)) {
-        if (former.name_->hasSelectedText()) {
-            const int start = former.name_->selectionStart();
-            const int length = former.name_->selectionLength();
-            const bool backwards = former.name_->cursorPosition() == start;
-            name_->setSelection(backwards ? start + length : start, backwards ? -length : length);
-        } else {
-            name_->setCursorPosition(former.name_->cursorPosition());
-        }
-    }
 }
 
 void ReviewGroupCard::setHeld(bool held) {

@@ -6,8 +6,10 @@
 //  1. It never changes the ledger in place: "Approve" and "Save" each copy the runtime's ledger, run one engine
 //     operation and hand the copy to the runtime's save.
 //  2. The typed state survives anything but the card's own successful save: a save elsewhere updates the card in
-//     place (`setGroup`), a failed save keeps it, and when the group's suggestion changes (a model run storing
-//     one) the Review screen hands it over to the card that replaces this one, once the user has touched it.
+//     place (`setGroup`), a failed save keeps it, and so does a change of the group's suggestion (a model run
+//     storing one). That change too is shown in place: the banner is made again where it was, the Ask button goes
+//     once the model suggested, and a card the user never touched loads again from the new suggestion. The card is
+//     never made anew for it, so the field in use stays the same field, with its focus, and keeps its place.
 //  3. `onSave` runs only after a save that went through.
 //  4. Amounts are shown in the group's own currency.
 //  5. "Save" runs the engine's filing on a worker thread, over a copy of the ledger, and saves its result only
@@ -71,8 +73,8 @@ public:
                     std::optional<ReviewCardState> state = std::nullopt, QWidget* parent = nullptr);
 
     const ReviewGroup& group() const { return group_; }
-    // Shows the group as it is now (its members, dates and total may have changed; its suggestion has not, unless a
-    // filing of the card waits: then the card stays until the outcome, as pressed).
+    // Shows the group as it is now: its members, dates and total, and its suggestion (see 2 above; while a filing
+    // of the card waits, a new suggestion shows only after a failure: until the outcome the card stays as pressed).
     // `categoriesChanged` fills the category menu again, keeping the choice while its category exists.
     void setGroup(ReviewGroup group, bool categoriesChanged = false);
     const ReviewCardState& state() const { return state_; }
@@ -112,11 +114,6 @@ public:
     bool isHeld() const { return held_; }
     // The last press of "Save" or "Approve" came from the keyboard (a click, or a call from code, did not).
     bool pressedByKeyboard() const { return pressedByKeyboard_; }
-    // `former`, the card this one replaces for the same group, has the focus: this card shows in its place and its
-    // own field or button of the same part takes the focus (the name field when it has none), the name field's
-    // cursor and selection as they were. Done before the former card goes, whose going would pass the focus down
-    // the Tab chain to another card (and scroll the page to it).
-    void takeFocusFrom(const ReviewGroupCard& former);
 
 signals:
     // A filing started by `saveFilingInBackground` ended; `saved` when the save went through.
@@ -135,6 +132,12 @@ private:
                             bool paymentService, Date now);
     void load();
     void build();
+    // The suggestion banner of the group's suggestion, and whether the card offers Ask, and that button.
+    QWidget* makeBanner();
+    bool wantsAskButton() const;
+    QPushButton* makeAskButton(QWidget* row);
+    // The group's suggestion changed: shown in place (see 2 above).
+    void showSuggestion();
     void showGroup();
     void buildStandardEditor(QWidget* row);
     void buildZelleEditor(QWidget* row);
@@ -160,6 +163,7 @@ private:
     QLabel* example_ = nullptr;
     QLabel* detail_ = nullptr;
     MoneyText* total_ = nullptr;
+    QWidget* banner_ = nullptr;
     QLabel* headline_ = nullptr;
     QLineEdit* name_ = nullptr;
     QButtonGroup* kinds_ = nullptr;
@@ -173,10 +177,13 @@ private:
     SavingButton* approve_ = nullptr;
     QPushButton* show_ = nullptr;
     QPushButton* ask_ = nullptr;
+    QWidget* actionRow_ = nullptr;
     SavingButton* save_ = nullptr;
     bool filing_ = false;
     bool approving_ = false;
     bool held_ = false;
+    // A new suggestion came while a filing of the card waited: it shows once the card is free again.
+    bool suggestionDue_ = false;
     // What `busyChanged` last told.
     bool toldBusy_ = false;
     bool pressedByKeyboard_ = false;

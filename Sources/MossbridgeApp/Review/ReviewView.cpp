@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ constexpr const char* kStars = "\u2726";
 constexpr int kUpdatingNoteDelayMs = 400;
 // The time cards may take to be made in one turn of the event loop.
 constexpr qint64 kCardSliceNs = 4'000'000;
+// The most cards made in one turn, however quick they are.
+constexpr std::size_t kMostNewCardsPerTurn = 8;
 // What the screen's lists are made of; a save of anything else (a budget, a layout, a person) leaves it alone.
 constexpr RecordKind kShownKinds[] = {RecordKind::transaction, RecordKind::category, RecordKind::account,
                                       RecordKind::merchant,    RecordKind::rule,     RecordKind::aiFiling,
@@ -111,6 +114,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     column->addWidget(new SavingNote(runtime_, content));
     bar_ = makeModelBar(content);
     bar_->hide();
+    bar_->installEventFilter(this);
     column->addWidget(bar_);
     // The cards sit in the page's column itself, after the bar: in a column of their own, that column would be
     // laid out at its old height first, each new card squeezing the others for a moment.
@@ -230,6 +234,11 @@ void ReviewView::ensureSections() {
 
 bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == page_->content() && event->type() == QEvent::Hide) giveLeftRoomsBack();
+    // A bar held since a run (see `refreshBar`) takes its own height again at a new width, unless a run goes.
+    if (watched == bar_ && event->type() == QEvent::Resize && barHeldHeight_ && bar_->width() != barHeldWidth_ &&
+        !ModelHooks::isSuggesting(runtime_)) {
+        bar_->setMinimumHeight(*std::exchange(barHeldHeight_, std::nullopt));
+    }
     if ((watched == pageTitle_ || watched == page_->scrollArea()->viewport()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeUpdatingNote();
@@ -295,10 +304,7 @@ QString ReviewView::suggestionDetail(const RuleSuggestion& suggestion) {
     return detail;
 }
 
-QString ReviewView::cardKey(const ReviewGroup& group) {
-    // A group without a suggestion and one whose suggestion gives no reason are told apart.
-    return q(group.id) + (group.suggestion ? QStringLiteral("|") + q(group.suggestion->reason) : QStringLiteral("#"));
-}
+QString ReviewView::cardKey(const ReviewGroup& group) { return q(group.id); }
 
 QList<ReviewGroupCard*> ReviewView::cards() const {
     QList<ReviewGroupCard*> result;
@@ -418,20 +424,10 @@ void ReviewView::dropSettledCards(const LedgerChange& change) {
 
 void ReviewView::showCards(std::size_t count) {
     count = std::min(count, groups_.size());
-    // Typed state of cards that may be replaced, by group id: a card whose group keeps its id but changes its
-    // suggestion is made anew and takes it over.
-    std::map<std::string, ReviewCardState> typed;
-    // A card whose filing waits its turn or is written stays, whatever its group's suggestion is now: it shows the
-    // filing waiting until the outcome, and no fresh card of the group offers to file it again meanwhile.
-    std::map<std::string, QString> busy;
     std::set<std::string> shownGroups;
     const QStringList shownKeys = cards_->ids();
     for (const QString& shownKey : shownKeys) {
-        ReviewGroupCard* card = cards_->row(shownKey);
-        if (!card) continue;
-        shownGroups.insert(card->group().id);
-        if (card->state().edited) typed[card->group().id] = card->state();
-        if (card->isBusy()) busy[card->group().id] = shownKey;
+        if (ReviewGroupCard* card = cards_->row(shownKey)) shownGroups.insert(card->group().id);
     }
     // A card shown now whose group is still listed stays shown: when groups came above it (an Undo, an import, a
     // model run's filings undone), the cards shown grow to reach it rather than let it fall off the end, to come
@@ -442,39 +438,38 @@ void ReviewView::showCards(std::size_t count) {
             break;
         }
     }
+    // New cards come a slice at a time: an import of hundreds of groups above the cards shown makes theirs over many
+    // turns of the event loop, from the top, the window drawing and taking input between two; the groups left for
+    // later have no card yet, and the cards shown keep theirs.
+    std::size_t budget = newCardsPerTurn();
+    gapsLeft_ = false;
     QStringList keys;
     std::map<QString, const ReviewGroup*> byKey;
     for (std::size_t i = 0; i < count; ++i) {
         const ReviewGroup& group = groups_[i];
-        const auto kept = busy.find(group.id);
-        const QString key = kept != busy.end() ? kept->second : cardKey(group);
+        if (shownGroups.count(group.id) == 0) {
+            if (budget == 0) {
+                gapsLeft_ = true;
+                continue;
+            }
+            --budget;
+        }
+        const QString key = cardKey(group);
         keys << key;
         byKey[key] = &group;
     }
     keepRoomOfLeavingCards(keys);
-    // A card with the focus made anew for its group (its suggestion changed) hands the focus to its new card, which
-    // takes its place; any other card with the focus that goes hands it to the card below.
-    QPointer<ReviewGroupCard> remade;
-    if (QWidget* focused = QApplication::focusWidget()) {
-        std::set<std::string> listed;
-        for (const QString& key : keys) listed.insert(byKey.at(key)->id);
-        for (const QString& shownKey : shownKeys) {
-            ReviewGroupCard* card = cards_->row(shownKey);
-            if (card && !keys.contains(shownKey) && card->isAncestorOf(focused) && listed.count(card->group().id) > 0) {
-                remade = card;
-            }
-        }
-    }
-    bool handedOver = !remade && passFocusFromLeavingCard(keys);
+    // A card with the focus that goes hands it to the card below.
+    const bool handedOver = passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
+    QElapsedTimer clock;
+    clock.start();
     cards_->sync(
         keys,
         [&](const QString& key) {
             const ReviewGroup& group = *byKey.at(key);
-            std::optional<ReviewCardState> state;
-            if (auto it = typed.find(group.id); it != typed.end()) state = it->second;
-            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, state, page_->content());
+            auto* card = new ReviewGroupCard(runtime_, group, true, nullptr, std::nullopt, page_->content());
             if (card->askButton()) card->askButton()->setEnabled(!running);
             // Its height at the column's width, which is what it takes there: its size hint would count the lines
             // its wrapping texts ask for at a narrower width, and the cards would seem to reach further than they do.
@@ -485,13 +480,14 @@ void ReviewView::showCards(std::size_t count) {
             madeHeights_[key] = card->hasHeightForWidth() && width > 0 ? card->heightForWidth(width)
                                                                         : card->sizeHint().height();
             made.insert(card);
-            if (remade && remade->group().id == group.id) {
-                card->takeFocusFrom(*remade);
-                handedOver = true;
-            }
             return card;
         },
-        [&](const QString& key, ReviewGroupCard* card) { card->setGroup(*byKey.at(key)); });
+        // A card kept takes its group as it is now, a new suggestion included (shown in place, see 3 above).
+        [&](const QString& key, ReviewGroupCard* card) {
+            card->setGroup(*byKey.at(key));
+            if (card->askButton()) card->askButton()->setEnabled(!running);
+        });
+    if (!made.empty()) newCardCostNs_ = clock.nsecsElapsed() / static_cast<qint64>(made.size());
     placeLeftRooms();
     // The card that took the focus takes the place of the one that went, the page staying where it is.
     if (handedOver) FieldPlace::retake(this);
@@ -636,9 +632,16 @@ bool ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
     return true;
 }
 
+std::size_t ReviewView::newCardsPerTurn() const {
+    if (newCardCostNs_ <= 0) return kMostNewCardsPerTurn;
+    return static_cast<std::size_t>(std::clamp<qint64>(kCardSliceNs / newCardCostNs_, 1, kMostNewCardsPerTurn));
+}
+
 bool ReviewView::wantsMoreCards() const {
     const auto made = static_cast<std::size_t>(cards_->count());
     if (!listsShown_ || made >= groups_.size()) return false;
+    // Groups above cards shown still wait for theirs.
+    if (gapsLeft_) return true;
     if (made < kFirstCards) return true;
     // More while the end of the cards is less than a screenful below the visible part of the page. The cards'
     // heights are read rather than the column's, which follows only once the new cards are laid out.
@@ -664,11 +667,12 @@ void ReviewView::makeMoreCards() {
     moreCardsScheduled_ = false;
     QElapsedTimer clock;
     clock.start();
-    // One card at least, another only while it is expected to end within the slice.
+    // One card at least, another only while it is expected to end within the slice. Groups that came above the
+    // cards shown get theirs first, as many a turn as fit in it.
     bool first = true;
     while (wantsMoreCards() && (first || clock.nsecsElapsed() + cardCostNs_ < kCardSliceNs)) {
         const qint64 started = clock.nsecsElapsed();
-        showCards(static_cast<std::size_t>(cards_->count()) + 1);
+        showCards(static_cast<std::size_t>(cards_->count()) + (gapsLeft_ ? 0 : 1));
         cardCostNs_ = clock.nsecsElapsed() - started;
         first = false;
     }
@@ -758,7 +762,15 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
 
 void ReviewView::refreshBar() {
     const bool running = ModelHooks::isSuggesting(runtime_);
-    // What the run shows comes before what it hides or disables, so that the focus has a place to wait.
+    // The bar keeps its height through a run and after it: the progress caption (one line) replaces a caption that
+    // may wrap onto two, and the idle caption, given back at the end, is laid out on one line for a moment before it
+    // wraps. A bar that shrank as the run began and again as it ended would move every card under it, or the page
+    // under the field in use. It is let go when its width changes (see `eventFilter`).
+    if (running && bar_->isVisible() && !barHeldHeight_) {
+        barHeldHeight_ = bar_->minimumHeight();
+        barHeldWidth_ = bar_->width();
+        bar_->setMinimumHeight(std::max(bar_->height(), bar_->minimumHeight()));
+    }
     barProgress_->setVisible(running);
     (running ? barStop_ : barButton_)->setVisible(true);
     if (running) holdFocusDuringRun();

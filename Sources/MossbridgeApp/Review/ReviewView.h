@@ -10,7 +10,7 @@
 //     lists overtaken by a newer save are dropped when they come. Until the first lists arrive the page shows
 //     neither the empty state nor the bar. A build that takes a while says so at the end of the title's line,
 //     where the note takes no room: nothing on the page moves when it comes or goes.
-//  2. The page updates in place: group cards are kept by group (its id and its suggestion's reason), the other
+//  2. The page updates in place: group cards are kept by group (its id), the other
 //     rows by record, and a row is rebuilt only when what it shows changed. So a save elsewhere leaves the user's
 //     typed text, focus, open "Change…" editor and scroll position alone. Groups that come above a card (an Undo,
 //     an import, a model's filings undone) add cards above it: the cards shown grow to reach every group that has
@@ -20,17 +20,19 @@
 //     above the widget that has the focus (the field in use in a card below it, or a section below the cards) keeps
 //     its room, blank, in its place until the focus leaves the page: the field in use never moves. Once the focus
 //     has left, the room goes, the page scrolling back by the room that lay above its view.
-//  3. A card the user has typed into keeps what was typed when its group's suggestion changes (a model run that
-//     stores one): the new card for the same group starts from the old card's state. Only a card that was never
-//     touched loads again from the group's new suggestion. A card that had the focus hands it to the new card, to the
-//     same field or button, in its place. A card whose filing waits is not replaced: it stays, showing
-//     the filing waiting, until the outcome.
+//  3. A card whose group is still listed is never made anew, also when its group's suggestion changes (a model run
+//     that stores one): the card shows the new suggestion in place (ReviewGroupCard, 2), keeping what was typed in
+//     it; only a card that was never touched loads again from the new suggestion. So the field in use stays the
+//     same field, with its focus, and the banner coming above it is made up for by the page's scrolling as any
+//     change above the field in use is. A card whose filing waits shows the filing waiting until the outcome.
 //  4. Every action is: copy the ledger, one engine call, save through the runtime; undoable actions carry the
 //     engine's label, so Undo reverses them.
 //  5. Cards are made only as they come into view: the first few, then more whenever the end of the cards comes
 //     within a screenful of the visible part of the page, one a turn (two when the last one was quick), each turn
 //     started by a timer so that the window's own timers, input and drawing come between two. A backlog of
-//     hundreds of groups opens as fast as a short one. The cards sit in the page's column, which grows to hold a
+//     hundreds of groups opens as fast as a short one, and groups that come above the cards shown (an import of
+//     hundreds) get their cards the same way, a few a turn from the top, the field in use keeping its place through
+//     each turn. The cards sit in the page's column, which grows to hold a
 //     new card before it is laid out: the cards already there neither move nor are drawn again. The sections
 //     below the cards follow, one a turn, once every card is made. A card asks the column for its height at the
 //     column's width, never for the taller hint its wrapping texts give alone: the page ends where its last box
@@ -110,14 +112,15 @@ public:
     // The two lines of a suggested rule's row.
     static QString suggestionTitle(const RuleSuggestion& suggestion, const Ledger& ledger);
     static QString suggestionDetail(const RuleSuggestion& suggestion);
-    // The identity of a group's card: the group's id and its suggestion's reason. A new identity makes a new card.
+    // The identity of a group's card: the group's id. A card is kept as long as its group is listed.
     static QString cardKey(const ReviewGroup& group);
 
     // Opens the rule editor on a new rule made from the suggestion.
     void createRule(const RuleSuggestion& suggestion);
     // The open rule editor, if any.
     RuleEditorSheet* ruleEditor() const { return ruleEditor_; }
-    // The group cards made so far, in the queue's order: the first groups of the queue.
+    // The group cards made so far, in the queue's order: the first groups of the queue, but for groups that came above
+    // them and wait their turn for a card.
     QList<ReviewGroupCard*> cards() const;
     // The groups of the queue as last computed, each with or without its card.
     const std::vector<ReviewGroup>& groups() const { return groups_; }
@@ -168,6 +171,8 @@ private:
     void placeLeftRooms();
     // The focus has left the page: the rooms kept go.
     void giveLeftRoomsBack();
+    // How many new cards one turn of the event loop makes, from what the last ones took.
+    std::size_t newCardsPerTurn() const;
     bool wantsMoreCards() const;
     // More cards, or a section below them, to make.
     bool wantsMore() const;
@@ -210,8 +215,12 @@ private:
     // The fonts the cards are drawn with, not loaded yet.
     std::vector<QFont> cardFonts_;
     QTimer* moreTimer_ = nullptr;
-    // What the last card took to be made: a slice makes another only when it should fit.
+    // What the last card (or cards) of a slice took to be made: a slice makes more only when they should fit.
     qint64 cardCostNs_ = 0;
+    // What one new card took to be made, the last time any was: how many a turn makes.
+    qint64 newCardCostNs_ = 0;
+    // Groups above cards shown have no card yet: they get theirs in the next turns (see `showCards`).
+    bool gapsLeft_ = false;
     // The sections below the cards not yet shown from the newest lists.
     static constexpr int kSectionCount = 3;
     int sectionsToShow_ = 0;
@@ -252,6 +261,10 @@ private:
     QPointer<ReviewGroupCard> openModelCard_;
     QPointer<RuleEditorSheet> ruleEditor_;
     QLabel* barCaption_ = nullptr;
+    // Since a run began, the bar's own minimum height and its width then: the bar keeps the height it had, until its
+    // width changes (see `refreshBar`).
+    std::optional<int> barHeldHeight_;
+    int barHeldWidth_ = 0;
     QPushButton* barButton_ = nullptr;
     QPushButton* barStop_ = nullptr;
     QWidget* barProgress_ = nullptr;

@@ -1,7 +1,9 @@
 #include "Shell/MessageBar.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -157,11 +159,27 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     dismiss_ = new QPushButton("Dismiss", this);
     dismiss_->setFlat(true);
     dismiss_->setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus in the field in use (see 2 in the header); Tab still reaches the button.
+    dismiss_->setFocusPolicy(Qt::TabFocus);
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
-    connect(dismiss_, &QPushButton::clicked, this, &MessageBar::dismissed);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now != dismiss_) return;
+        focusBefore_ = old && old->window() == window() && !isAncestorOf(old) ? old : nullptr;
+    });
+    connect(dismiss_, &QPushButton::clicked, this, [this] {
+        giveFocusBack();
+        emit dismissed();
+    });
 
     // The status bar sits in its strip, which has no room for a shadow.
     if (isError) setGraphicsEffect(new SoftShadow(QColor(0, 0, 0, 38), 16, QPointF(0, 2), 10, this));
+}
+
+void MessageBar::giveFocusBack() {
+    const QPointer<QWidget> before = std::exchange(focusBefore_, nullptr);
+    if (!dismiss_->hasFocus() || !before || !before->isVisible() || !before->isEnabled()) return;
+    if (before->focusPolicy() == Qt::NoFocus && !before->focusProxy()) return;
+    before->setFocus(Qt::OtherFocusReason);
 }
 
 void MessageBar::refreshSymbolColor() {

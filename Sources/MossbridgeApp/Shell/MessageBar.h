@@ -17,12 +17,18 @@
 //     the focus keeps its place on screen: the screen's scroll area makes up for the room taken or given back
 //     (`FieldPlace::holdFocus`), as far as its range allows; the rows of a list of the screen stay where they are
 //     drawn the same way, the list scrolling by as much (`FieldPlace::holdLists`), where it can scroll.
-//  2. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
+//  2. "Dismiss" takes the focus from the keyboard only: clicked, it leaves the focus where it is, so the field in use
+//     stays in use and goes back to its place as the bar goes. Reached with Tab and pressed, it hands the focus back
+//     to the widget that had it before, where it is drawn then, before the bar goes: the field stays where the bar
+//     put it, rather than the focus going on to whatever the Tab chain holds next and the page being left to move
+//     with the view's top.
+//  3. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
 //     the screen moves when one shows or fades. Its text is one line, cut with "…" when the strip is too narrow
 //     (the whole text is then its tooltip). A waiting notice ("Saving…" while the window waits to close) shows
 //     there without "Dismiss": it goes by itself when the work it announces starts.
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
@@ -60,12 +66,16 @@ protected:
 
 private:
     void refreshSymbolColor();
+    // Before the bar goes: the focus on "Dismiss" goes back to the widget it came from.
+    void giveFocusBack();
 
     bool isError_;
     QLabel* symbol_;
     QScrollArea* textArea_ = nullptr;
     QLabel* label_;
     QPushButton* dismiss_;
+    // The widget that had the focus before "Dismiss" took it.
+    QPointer<QWidget> focusBefore_;
 };
 
 // Both bars: the error bar in this column (sized to its content, hidden while no error shows) and the status bar

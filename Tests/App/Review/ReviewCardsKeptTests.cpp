@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,9 +19,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
+#include "DrawnPlace.h"
 #include "Import/ImportModel.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
@@ -130,10 +134,12 @@ private slots:
     void cleanup() { ModelHooks::install({}); }
     void aCardTypedIntoStaysWhenGroupsComeAboveIt_data();
     void aCardTypedIntoStaysWhenGroupsComeAboveIt();
-    void aCardMadeAnewForItsGroupTakesOverTheFocus_data();
-    void aCardMadeAnewForItsGroupTakesOverTheFocus();
+    void aCardWhoseGroupGetsASuggestionKeepsItsFocus_data();
+    void aCardWhoseGroupGetsASuggestionKeepsItsFocus();
     void thePageEndsAtItsLastBox_data();
     void thePageEndsAtItsLastBox();
+    void aLargeImportAboveTheCardInUseComesInSlices_data();
+    void aLargeImportAboveTheCardInUseComesInSlices();
 };
 
 void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt_data() {
@@ -279,7 +285,7 @@ void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt() {
     }
 }
 
-void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus_data() {
+void ReviewCardsKeptTests::aCardWhoseGroupGetsASuggestionKeepsItsFocus_data() {
     QTest::addColumn<QString>("part");
     QTest::addColumn<int>("index");
     QTest::newRow("the last card's name field") << "name" << -1;
@@ -288,9 +294,10 @@ void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus_data() {
 }
 
 // " Corner" typed into a card's Merchant field (or the focus then moved on to its category menu), and a model run the
-// user did not start there stores a suggestion for its group: the group's card is made anew with what was typed, and
-// the focus is in the same part of the new card, never in another group's card; the next keys go on into the field.
-void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
+// user did not start there stores a suggestion for its group: the card stays the very same card, showing the model's
+// suggestion in place, with what was typed and the focus in the same part, where it was drawn; the next keys go on
+// into the field.
+void ReviewCardsKeptTests::aCardWhoseGroupGetsASuggestionKeepsItsFocus() {
     QFETCH(QString, part);
     QFETCH(int, index);
     AppFixture fixture;
@@ -322,6 +329,9 @@ void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
     for (ReviewGroupCard* card : view->cards()) {
         if (card != former) others[card->group().id] = card->nameField()->text();
     }
+    settle();
+    QWidget* inUse = focused();
+    const QPoint place = inUse->mapTo(&w.window, QPoint(0, 0));
 
     controller->start({group});
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isSuggesting(), 10'000);
@@ -331,10 +341,16 @@ void ReviewCardsKeptTests::aCardMadeAnewForItsGroupTakesOverTheFocus() {
     ReviewGroupCard* card = cardFor(*view, group.id);
     QVERIFY(card);
     QVERIFY(card->group().suggestion && card->group().suggestion->source == MatchMethod::ai);
-    QTRY_VERIFY(!former);
+    QCOMPARE(card, former.data());
+    auto* headline = card->findChild<QLabel*>(QStringLiteral("suggestionHeadline"));
+    QVERIFY(headline && headline->isVisible());
+    QVERIFY2(headline->text().startsWith(QStringLiteral("On-Device AI suggests")), qPrintable(headline->text()));
+    QVERIFY(!card->askButton());
     QCOMPARE(card->nameField()->text(), typed);
     QWidget* wanted = part == "category" ? static_cast<QWidget*>(card->categoryMenu()) : card->nameField();
     QCOMPARE(QApplication::focusWidget(), wanted);
+    QCOMPARE(wanted, inUse);
+    QCOMPARE(wanted->mapTo(&w.window, QPoint(0, 0)), place);
     if (part == "name") {
         QCOMPARE(card->nameField()->cursorPosition(), static_cast<int>(typed.size()));
         QTest::keyClicks(focused(), " Deli");
@@ -414,6 +430,109 @@ void ReviewCardsKeptTests::thePageEndsAtItsLastBox() {
                             .arg(area->viewport()->height())
                             .arg(scroll->maximum() - wanted)));
     QCOMPARE(content->height(), std::max(contentEnd, area->viewport()->height()));
+}
+
+void ReviewCardsKeptTests::aLargeImportAboveTheCardInUseComesInSlices_data() {
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 820)}) {
+        for (const int imported : {40, 300}) {
+            QTest::newRow(qPrintable(QString("%1 groups %2x%3").arg(imported).arg(size.width()).arg(size.height())))
+                << imported << size;
+        }
+    }
+}
+
+// The last card's name field typed in, then an import lands whose groups (four charges each) all come above it. Their
+// cards are made a few at a time, the window taking its events between two slices, never all in one turn; in every
+// frame the field is drawn where it was, and it keeps its card, its text and the focus. How long the window's longest
+// turn took is told, not judged.
+void ReviewCardsKeptTests::aLargeImportAboveTheCardInUseComesInSlices() {
+    QFETCH(int, imported);
+    QFETCH(QSize, size);
+    AppFixture fixture;
+    auto opened = fixture.runtimeWith(fiveGroups());
+    opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoSuggestKey), false);
+    testing::ShownWindow w(std::move(opened), size);
+    LedgerRuntime& runtime = *w.runtime;
+    runtime.setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(everyCardMade(*view));
+    auto* area = view->findChild<QScrollArea*>();
+    QPointer<ReviewGroupCard> last = view->cards().last();
+    QLineEdit* field = last->nameField();
+    area->ensureWidgetVisible(field);
+    settle();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(field));
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, " Corner");
+    const QString typed = field->text();
+    settle();
+    const QPoint place = field->mapTo(&w.window, QPoint(0, 0));
+
+    // Between two turns of the window: how many cards came, and how long the turn took.
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestTurnNs = 0;
+    qsizetype lastCount = view->cards().size();
+    qsizetype mostAtOnce = 0;
+    int turns = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestTurnNs = std::max(longestTurnNs, now - lastTick);
+        lastTick = now;
+        const qsizetype count = view->cards().size();
+        if (count > lastCount) {
+            mostAtOnce = std::max(mostAtOnce, count - lastCount);
+            ++turns;
+        }
+        lastCount = count;
+    });
+    testing::DrawnPlaces frames(field);
+    std::vector<LedgerTransaction> rows;
+    for (int i = 0; i < imported; ++i) {
+        const std::string text = std::string(kMerchants[i % 8]) + " " + kMerchants[(i / 8) % 8] + " " +
+                                 kMerchants[(i / 64) % 8] + " MARKET";
+        for (int n = 0; n < 4; ++n) rows.push_back(cardCharge(10'000 + 4 * i + n, 2 + n, -2'000 - i - n, text));
+    }
+    LedgerEdit import("the import", LedgerEdit::keyedByRecords(), [rows](Ledger& ledger) {
+        LedgerDelta delta;
+        for (const LedgerTransaction& row : rows) {
+            ledger.transactions.put(row);
+            delta.change(RecordKind::transaction, row.id);
+        }
+        return delta;
+    });
+    bool saved = false;
+    clock.start();
+    heartbeat.start();
+    runtime.edit(std::move(import), nullptr, [&saved](bool ok) { saved = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(saved, 20'000);
+    QVERIFY(QTest::qWaitFor([&] { return view->isUpToDate() && view->cards().contains(last.data()) &&
+                                         view->cards().size() == qsizetype(5 + imported); },
+                            60'000));
+    settle();
+    heartbeat.stop();
+
+    QVERIFY2(last, "the card typed into was made anew");
+    QCOMPARE(last->nameField(), field);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(focused(), static_cast<QWidget*>(field));
+    const QList<ReviewGroupCard*> cards = view->cards();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        QCOMPARE(cards[i]->group().id, view->groups()[static_cast<std::size_t>(i)].id);
+    }
+    QCOMPARE(cards.last(), last.data());
+    QVERIFY2(frames.allAt(place), qPrintable(QString("the field was at %1: %2").arg(place.y()).arg(frames.describe())));
+    QCOMPARE(field->mapTo(&w.window, QPoint(0, 0)), place);
+    qInfo("%d cards came above the field in use in %d turns, at most %lld in one; the longest turn took %.1f ms",
+          imported, turns, static_cast<long long>(mostAtOnce), static_cast<double>(longestTurnNs) / 1e6);
+    // Never all of them in one turn of the window.
+    QVERIFY2(mostAtOnce <= imported / 4,
+             qPrintable(QString("%1 of the %2 cards were made in one turn").arg(mostAtOnce).arg(imported)));
 }
 
 QTEST_MAIN(ReviewCardsKeptTests)

@@ -24,6 +24,7 @@
 #include "DrawnPlace.h"
 #include "Review/ReviewView.h"
 #include "Rules/RuleEditorSheet.h"
+#include "ReviewHousehold.h"
 #include "ReviewTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -65,6 +66,24 @@ void settle() {
     }
 }
 
+// The small household's card and categories with `groups` groups waiting in Review, each of its own bank text and of
+// one to three charges; nothing else is listed.
+Ledger queueOf(int groups) {
+    static const char* const kMerchants[] = {"ALDER", "BIRCH", "CEDAR", "DOGWOOD", "ELM", "FIR", "GINKGO", "HAZEL"};
+    Ledger ledger;
+    const Ledger household = mossbridge::testing::reviewHousehold();
+    ledger.accounts = household.accounts;
+    ledger.categories = household.categories;
+    int next = 100;
+    for (int i = 0; i < groups; ++i) {
+        const std::string text = std::string(kMerchants[i % 8]) + " " + kMerchants[(i / 8) % 8] + " GOODS";
+        for (int n = 0; n <= i % 3; ++n) {
+            ledger.transactions.put(mossbridge::testing::cardCharge(next++, 2 + n * 3, -900 - 13 * i - n, text));
+        }
+    }
+    return ledger;
+}
+
 QString failure() {
     return QStringLiteral(
         "Mossbridge couldn't save the note: the disk refused the write. Free some space or check the data folder, then "
@@ -79,6 +98,8 @@ class ReviewFieldPlaceTests : public QObject {
 private slots:
     void theFieldInUseStaysWhereItIs_data();
     void theFieldInUseStaysWhereItIs();
+    void atTheEndTheBarComesAndIsDismissed_data();
+    void atTheEndTheBarComesAndIsDismissed();
 };
 
 void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs_data() {
@@ -235,6 +256,132 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
     sidebar->setFocus(Qt::OtherFocusReason);
     settle();
     for (QWidget* room : view->findChildren<QWidget*>("leftCardRoom")) QVERIFY(!room->isVisible());
+}
+
+void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("byKeyboard");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 820)}) {
+        for (const int groups : {3, 5, 8, 20}) {
+            for (const char* where : {"end", "end and sections", "under the top"}) {
+                for (const bool byKeyboard : {false, true}) {
+                    QTest::newRow(qPrintable(QString("%1 cards %2 %3x%4 %5")
+                                                 .arg(groups)
+                                                 .arg(where)
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(byKeyboard ? "keys" : "click")))
+                        << size << groups << QString(where) << byKeyboard;
+                }
+            }
+        }
+    }
+}
+
+// The page scrolled to its end, with or without the sections below the cards, and the last card's name field typed
+// in; or the page scrolled so that the lowest name field that can be brought there is just under the view's top, in
+// the bar's way. The window's error bar comes, then "Dismiss" is
+// clicked, or reached from the keyboard and pressed. In every frame the field is at its place, or, where the bar took the room it is drawn in, at the view's new
+// top; once the bar is dismissed it is at its place again or stays where the bar put it, never anywhere else.
+void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed() {
+    QFETCH(QSize, size);
+    QFETCH(int, groups);
+    QFETCH(QString, where);
+    QFETCH(bool, byKeyboard);
+    const bool sections = where == "end and sections";
+    AppFixture fixture;
+    Ledger ledger = queueOf(groups);
+    // A pending charge that never posted and repeated hand filings: the sections below the cards show too.
+    if (sections) ledger = mossbridge::testing::demoWithExtras(ledger, LocalDate::today("America/Los_Angeles", fixture.now()));
+    mossbridge::testing::ShownWindow w(fixture.runtimeWith(ledger), size);
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    auto* area = view->findChild<QScrollArea*>();
+    QScrollBar* scroll = area->verticalScrollBar();
+    QTRY_VERIFY([&] {
+        scroll->setValue(scroll->maximum());
+        QCoreApplication::processEvents();
+        return view->cards().size() == static_cast<qsizetype>(view->groups().size()) && view->isUpToDate();
+    }());
+    QCOMPARE(view->cards().size(), qsizetype(groups + (sections ? 1 : 0)));
+    QTRY_VERIFY(!view->findChild<QPushButton*>("reviewRule") == !sections);
+    settle();
+    scroll->setValue(scroll->maximum());
+    settle();
+
+    QLineEdit* field = view->cards().last()->nameField();
+    if (where == "under the top") {
+        const auto valueFor = [&](const QWidget* widget) {
+            return scroll->value() + widget->mapTo(area->viewport(), QPoint(0, 0)).y() - 10;
+        };
+        for (ReviewGroupCard* card : view->cards()) {
+            if (valueFor(card->nameField()) >= 0 && valueFor(card->nameField()) <= scroll->maximum()) {
+                field = card->nameField();
+            }
+        }
+        if (valueFor(field) < 0 || valueFor(field) > scroll->maximum()) QSKIP("no field can be under the view's top");
+        scroll->setValue(valueFor(field));
+        settle();
+        QCOMPARE(field->mapTo(area->viewport(), QPoint(0, 0)).y(), 10);
+    }
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, " Corner");
+    settle();
+    if (where == "end") QCOMPARE(scroll->value(), scroll->maximum());
+    const QPoint place = drawnAt(field);
+
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    QPoint pushed;
+    {
+        mossbridge::testing::DrawnPlaces frames(field);
+        w.runtime->setErrorMessage(failure());
+        QTRY_VERIFY(bar->isVisible());
+        QTest::qWait(50);
+        settle();
+        // Where the bar itself comes over the field's place, the field is at the view's new top.
+        pushed = place;
+        pushed.setY(std::max(place.y(), drawnAt(area->viewport()).y()));
+        QVERIFY2(drawnAt(field) == pushed, qPrintable(QString("the bar came: the field at %1, was at %2, wanted at %3")
+                                                          .arg(drawnAt(field).y())
+                                                          .arg(place.y())
+                                                          .arg(pushed.y())));
+        QVERIFY2(frames.allAt(pushed), qPrintable(frames.describe()));
+    }
+    {
+        mossbridge::testing::DrawnPlaces frames(field);
+        if (byKeyboard) {
+            // The focus on "Dismiss" moves nothing.
+            bar->dismissButton()->setFocus(Qt::TabFocusReason);
+            settle();
+            QCOMPARE(drawnAt(field), pushed);
+            QTest::keyClick(bar->dismissButton(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(bar->dismissButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!bar->isVisible());
+        QTest::qWait(50);
+        settle();
+        const QPoint now = drawnAt(field);
+        QVERIFY2(now == place || now == pushed,
+                 qPrintable(QString("dismissed: the field at %1, was at %2 before the bar and at %3 under it")
+                                .arg(now.y())
+                                .arg(place.y())
+                                .arg(pushed.y())));
+        for (const QPoint& frame : frames.frames()) {
+            QVERIFY2(frame == place || frame == pushed,
+                     qPrintable(QString("dismissed: %1 (the field was at %2, then at %3)")
+                                    .arg(frames.describe())
+                                    .arg(place.y())
+                                    .arg(pushed.y())));
+        }
+        // The focus is back in the field, which stays in use.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    }
 }
 
 QTEST_MAIN(ReviewFieldPlaceTests)

@@ -2,10 +2,15 @@
 // their groups gathered faster or slower than the run goes. Over seeded schedules on the real controller and
 // screen, and once through an import committed in the import model.
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "DrawnPlace.h"
 #include "ReviewHousehold.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
@@ -32,6 +38,8 @@
 #include "ReviewTestSupport.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "ShownWindow.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -216,6 +224,7 @@ private slots:
     void importsLandingAtAnyMomentOfTheRun();
     void anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew_data();
     void anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew();
+    void theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswers();
     void cleanup() { ImportModel::setAfterImport({}); }
 };
 
@@ -457,6 +466,164 @@ void ReviewModelRunTests::anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew()
     }
     const QString undone = undoEveryRun(*runtime);
     QVERIFY2(undone.isEmpty(), qPrintable(undone));
+    const QStringList caught = warnings.take();
+    QVERIFY2(caught.isEmpty(), qPrintable(caught.join(QLatin1Char('\n'))));
+}
+
+// In the main window, a card's name field in use (clicked, and typed into or not) while a run asks the model about its
+// group, the groups above it or all of them, each answer landing after its own seeded delay; or while a run files
+// every other group, their cards leaving above and below it. The card the user is in stays the very same card and
+// takes its suggestion in place; in every frame painted meanwhile its field is drawn within 2 px of where it was; and
+// it keeps the focus. The bar over the cards keeps its height all along, its caption one line shorter while the run
+// goes.
+void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswers() {
+    constexpr int kSchedules = 60;
+    testing::QtWarningCatcher warnings;
+    int typedInto = 0, runsOverAll = 0, runsOverItsGroup = 0, runsAbove = 0, filingRuns = 0, largestMove = 0;
+    for (int seed = 1; seed <= kSchedules; ++seed) {
+        std::mt19937 random(static_cast<std::uint32_t>(seed) * 7919u);
+        const auto between = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        const QByteArray where = "schedule " + QByteArray::number(seed);
+        const QSize size = between(0, 1) == 0 ? QSize(1000, 680) : QSize(1240, 820);
+        const int extra = between(2, 12);
+        const int scrolled = between(0, 2);  // top, middle, end
+        const bool typed = between(0, 1) == 1;
+        const int runOver = between(0, 2);   // every group, the card's own, the groups above it
+        const bool files = between(0, 3) == 0;  // files every group but the card's own
+        const std::uint32_t delays = static_cast<std::uint32_t>(between(0, 1 << 20));
+
+        AppFixture fixture;
+        auto opened = fixture.runtimeWith(reviewLedger(extra));
+        opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoFileKey), files);
+        opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kTidyNamesKey), false);
+        opened->defaults().setValue(QString::fromUtf8(IntelligenceController::kAutoSuggestKey), false);
+        auto model = std::make_shared<ScriptedModel>();
+        // Each group's answer lands after a delay of its own, from 0 to 15 ms, drawn from the schedule.
+        model->setFallback([delays](const ModelRequest& request) {
+            const std::string key = askedKey(request.prompt);
+            Reply reply = Reply::structured({{"merchant", key.empty() ? std::string("Shop") : MerchantText::titleCase(key)},
+                                             {"category", "Dining"},
+                                             {"kind", "expense"},
+                                             {"reason", "Seen before."}});
+            reply.delay = std::chrono::milliseconds((std::hash<std::string>{}(key) ^ delays) % 16);
+            return reply;
+        });
+        auto* controller =
+            new IntelligenceController(*opened, ModelGateway(model, testing::sameModelLimits(std::chrono::seconds(60))));
+        testing::ShownWindow w(std::move(opened), size);
+        w.runtime->setSection(AppSection::review);
+        auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+        QVERIFY2(view, where);
+        auto* area = view->findChild<QScrollArea*>();
+        QScrollBar* scroll = area->verticalScrollBar();
+        QVERIFY2(waitUntil(
+                     [&] {
+                         scroll->setValue(scroll->maximum());
+                         return view->isUpToDate() && view->cards().size() == static_cast<qsizetype>(view->groups().size());
+                     },
+                     20'000),
+                 where);
+        testing::layOut();
+        scroll->setValue(scrolled == 0 ? 0 : scrolled == 1 ? scroll->maximum() / 2 : scroll->maximum());
+        testing::layOut();
+
+        // A card whose name field is wholly in view, drawn from the schedule.
+        const QList<ReviewGroupCard*> cards = view->cards();
+        std::vector<qsizetype> inView;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const int top = cards[i]->nameField()->mapTo(area->viewport(), QPoint(0, 0)).y();
+            if (top >= 0 && top + cards[i]->nameField()->height() <= area->viewport()->height()) inView.push_back(i);
+        }
+        QVERIFY2(!inView.empty(), where);
+        const qsizetype index = inView[static_cast<std::size_t>(between(0, static_cast<int>(inView.size()) - 1))];
+        QPointer<ReviewGroupCard> card = cards[index];
+        const ReviewGroup group = card->group();
+        QLineEdit* field = card->nameField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY2(waitUntil([&] { return QApplication::focusWidget() == field; }, 5'000), where);
+        if (typed) {
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, " Corner");
+            ++typedInto;
+        }
+        const QString text = field->text();
+        testing::layOut();
+        const QPoint place = testing::drawnAt(field);
+
+        std::vector<ReviewGroup> asked;
+        if (files) {
+            for (const ReviewGroup& other : view->groups()) {
+                if (other.id != group.id) asked.push_back(other);
+            }
+            ++filingRuns;
+        } else if (runOver == 0) {
+            asked = view->groups();
+            ++runsOverAll;
+        } else if (runOver == 1) {
+            asked = {group};
+            ++runsOverItsGroup;
+        } else {
+            asked.assign(view->groups().begin(), view->groups().begin() + index);
+            if (asked.empty()) asked = {group};
+            ++runsAbove;
+        }
+        testing::DrawnPlaces frames(field);
+        // The bar over the cards, at every turn of the window while the run goes.
+        auto* bar = view->findChild<QWidget*>(QStringLiteral("modelBar"));
+        const int barHeight = bar->height();
+        int barLeast = barHeight, barMost = barHeight;
+        QTimer barWatch;
+        barWatch.setInterval(0);
+        QObject::connect(&barWatch, &QTimer::timeout, [&] {
+            barLeast = std::min(barLeast, bar->height());
+            barMost = std::max(barMost, bar->height());
+        });
+        barWatch.start();
+        controller->start(asked);
+        QVERIFY2(waitUntil([&] { return !controller->isSuggesting() && model->running() == 0; }, 20'000), where);
+        QVERIFY2(testing::waitUntilUpToDate(*view), where);
+        testing::layOut();
+        QTest::qWait(20);
+        testing::layOut();
+
+        barWatch.stop();
+        // The bar kept its height through the run: nothing under it moved for it.
+        QVERIFY2(barLeast == barHeight && barMost == barHeight,
+                 where + ": the bar was " + QByteArray::number(barHeight) + " px tall, then from " +
+                     QByteArray::number(barLeast) + " to " + QByteArray::number(barMost) + " px");
+        QCOMPARE(bar->height(), barHeight);
+        QVERIFY2(card, where + ": the card in use was made anew");
+        QVERIFY2(view->cards().contains(card.data()), where);
+        QCOMPARE(card->nameField(), field);
+        QVERIFY2(QApplication::focusWidget() == field, where);
+        if (typed) QCOMPARE(field->text(), text);
+        if (files) QCOMPARE(view->cards().size(), qsizetype(1));
+        if (!files && (runOver != 2 || index == 0)) {
+            // The model's suggestion shows in the card, in place; Ask is gone; a card never typed into took it.
+            const std::optional<Suggestion>& suggestion = card->group().suggestion;
+            QVERIFY2(suggestion && suggestion->source == MatchMethod::ai, where);
+            auto* headline = card->findChild<QLabel*>(QStringLiteral("suggestionHeadline"));
+            QVERIFY2(headline && headline->isVisible() && headline->text().startsWith(QStringLiteral("On-Device AI suggests")),
+                     where);
+            QVERIFY2(!card->askButton(), where);
+            if (!typed) QCOMPARE(field->text(), QString::fromStdString(suggestion->merchantName.value_or("")));
+        }
+        for (const QPoint& frame : frames.frames()) {
+            largestMove = std::max(largestMove, std::abs(frame.y() - place.y()));
+            QVERIFY2(frame.x() == place.x() && std::abs(frame.y() - place.y()) <= 2,
+                     where + ": the field was at " + QByteArray::number(place.y()) + ", " +
+                         frames.describe().toUtf8());
+        }
+        QVERIFY2(std::abs(testing::drawnAt(field).y() - place.y()) <= 2, where);
+        // Focus leaves the page before the next schedule's window.
+        w.window.findChild<QWidget*>("sidebar")->setFocus(Qt::OtherFocusReason);
+        testing::layOut();
+    }
+    qInfo("the field in use: typed into %d times; runs suggesting for every group %d, for its own group %d, for the "
+          "groups above it %d; runs filing every other group %d; largest move %d px",
+          typedInto, runsOverAll, runsOverItsGroup, runsAbove, filingRuns, largestMove);
     const QStringList caught = warnings.take();
     QVERIFY2(caught.isEmpty(), qPrintable(caught.join(QLatin1Char('\n'))));
 }

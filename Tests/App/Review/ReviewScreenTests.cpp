@@ -491,14 +491,18 @@ void ReviewScreenTests::modelSuggestionKeepsUnsavedEdits() {
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     ReviewGroupCard* after = cardFor(view, editedID);
-    QVERIFY(after);
-    QVERIFY(after != edited);
+    // The same card, never made anew, showing the new suggestion.
+    QCOMPARE(after, edited);
     QCOMPARE(after->nameField()->text(), QString("My own name"));
     QVERIFY(after->group().suggestion.has_value());
     // The card nobody touched starts from the new suggestion.
     ReviewGroupCard* untouched = cardFor(view, untouchedID);
     QVERIFY(untouched);
     QCOMPARE(untouched->nameField()->text(), QString("Model Name"));
+    if (!untouched->isPaymentServiceGroup()) {
+        QVERIFY(untouched->kindButton(TransactionKind::transfer)->isChecked());
+        QCOMPARE(untouched->state().kind, TransactionKind::transfer);
+    }
 }
 
 void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
