@@ -498,14 +498,7 @@ void ReviewCardsKeptTests::aLargeImportAboveTheCardInUseComesInSlices() {
                                  kMerchants[(i / 64) % 8] + " MARKET";
         for (int n = 0; n < 4; ++n) rows.push_back(cardCharge(10'000 + 4 * i + n, 2 + n, -2'000 - i - n, text));
     }
-    LedgerEdit import("the import", LedgerEdit::keyedByRecords(), [rows](Ledger& ledger) {
-        LedgerDelta delta;
-        for (const LedgerTransaction& row : rows) {
-            ledger.transactions.put(row);
-            delta.change(RecordKind::transaction, row.id);
-        }
-        return delta;
-    });
+    LedgerEdit import = testing::rowsImported(rows);
     bool saved = false;
     clock.start();
     heartbeat.start();

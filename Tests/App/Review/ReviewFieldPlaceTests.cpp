@@ -141,11 +141,7 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
     auto* area = view->findChild<QScrollArea*>();
     QScrollBar* scroll = area->verticalScrollBar();
     // Every card made, the page scrolled where the row asks.
-    QTRY_VERIFY([&] {
-        scroll->setValue(scroll->maximum());
-        QCoreApplication::processEvents();
-        return view->cards().size() == static_cast<qsizetype>(view->groups().size()) && view->isUpToDate();
-    }());
+    QVERIFY(mossbridge::testing::everyCardMadeAtTheEnd(*view, *scroll));
     settle();
     QVERIFY(scroll->maximum() > 0);
     scroll->setValue(0);
@@ -301,11 +297,7 @@ void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed() {
     QVERIFY(view);
     auto* area = view->findChild<QScrollArea*>();
     QScrollBar* scroll = area->verticalScrollBar();
-    QTRY_VERIFY([&] {
-        scroll->setValue(scroll->maximum());
-        QCoreApplication::processEvents();
-        return view->cards().size() == static_cast<qsizetype>(view->groups().size()) && view->isUpToDate();
-    }());
+    QVERIFY(mossbridge::testing::everyCardMadeAtTheEnd(*view, *scroll));
     QCOMPARE(view->cards().size(), qsizetype(groups + (sections ? 1 : 0)));
     QTRY_VERIFY(!view->findChild<QPushButton*>("reviewRule") == !sections);
     settle();

@@ -300,14 +300,7 @@ void ReviewModelRunTests::importsLandingAtAnyMomentOfTheRun() {
             const bool intoARun = landing.moment == Landing::Moment::beforeTheRun || controller->isSuggesting();
             if (landing.moment != Landing::Moment::beforeTheRun && !intoARun) ++landedBetweenRuns;
             ++writesLeft;
-            LedgerEdit write("the import", LedgerEdit::keyedByRecords(), [rows](Ledger& ledger) {
-                LedgerDelta delta;
-                for (const LedgerTransaction& row : rows) {
-                    ledger.transactions.put(row);
-                    delta.change(RecordKind::transaction, row.id);
-                }
-                return delta;
-            });
+            LedgerEdit write = testing::rowsImported(rows);
             runtime->edit(std::move(write), nullptr, [&, landing, outcome, intoARun](bool saved) {
                 --writesLeft;
                 if (!saved) return;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,27 @@ inline bool waitUntilUpToDate(ReviewView& view) {
     if (view.isUpToDate()) return true;
     QSignalSpy upToDate(&view, &ReviewView::upToDate);
     return upToDate.wait(10'000) && view.isUpToDate();
+}
+
+// A write that puts the rows in the ledger as one import would, each told as a changed transaction.
+inline LedgerEdit rowsImported(std::vector<LedgerTransaction> rows) {
+    return LedgerEdit("the import", LedgerEdit::keyedByRecords(), [rows = std::move(rows)](Ledger& ledger) {
+        LedgerDelta delta;
+        for (const LedgerTransaction& row : rows) {
+            ledger.transactions.put(row);
+            delta.change(RecordKind::transaction, row.id);
+        }
+        return delta;
+    });
+}
+
+// Scrolls the Review page to its end until a card is made for every group listed (cards come a few a turn).
+inline bool everyCardMadeAtTheEnd(ReviewView& view, QScrollBar& scroll) {
+    return QTest::qWaitFor([&] {
+        scroll.setValue(scroll.maximum());
+        QCoreApplication::processEvents();
+        return view.cards().size() == static_cast<qsizetype>(view.groups().size()) && view.isUpToDate();
+    });
 }
 
 // Fails the test when a confirmation opens, and closes it, for actions that must ask nothing.
