@@ -33,7 +33,9 @@ namespace {
 //  - a category's budget by its category, whatever the budget's id;
 //  - the settings with the hidden notes, the built-in rules turned off and the payment services as sets, and an
 //    empty savings goal without a currency;
-//  - a rule without the moment it was made, a model's filing without the moment of its run;
+//  - a rule without the moment it was made, its accounts by name as a set; a model's filing without the moment of
+//    its run; an account with its users by name as a set, whose spending its cards are by the person's name; and
+//    wherever a record names a category, the category by name and group;
 //  - every other record as it is stored; the undo log not at all.
 
 std::string textOf(const Json& json) { return dumpJSON(json); }
@@ -43,12 +45,6 @@ template <typename T>
 void asSet(std::vector<T>& values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
-}
-
-std::string merchantAsSeen(Merchant merchant) {
-    merchant.id = UUID{};
-    asSet(merchant.keys);
-    return textOf(toJSON(merchant));
 }
 
 std::string settingsAsSeen(LedgerSettings settings) {
@@ -93,10 +89,29 @@ public:
                 return budgetsOf(view.key.uuid());
             case RecordKind::settings:
                 return settingsAsSeen(*ledger_.settings);
-            case RecordKind::rule:
-                return withoutMoment(ledger_, view.kind, view.key, "createdAt");
-            case RecordKind::aiFiling:
-                return withoutMoment(ledger_, view.kind, view.key, "date");
+            case RecordKind::rule: {
+                if (!view.key.isUUID()) return std::nullopt;
+                const UUID id = view.key.uuid();
+                const Rule* rule = ledger_.rules.findFirst([&id](const Rule& stored) { return stored.id == id; });
+                if (!rule) return std::nullopt;
+                return ruleText(*rule);
+            }
+            case RecordKind::aiFiling: {
+                const std::string key = view.key.plainText();
+                const AIFiling* filing = ledger_.aiFilings.find(key);
+                if (!filing) return withoutMoment(ledger_, view.kind, view.key, "date");
+                AIFiling seen = *filing;
+                seen.date = Date{};
+                const std::string category = categoryText(seen.categoryID);
+                seen.categoryID.reset();
+                return textOf(toJSON(seen)) + '\x1e' + category;
+            }
+            case RecordKind::account: {
+                if (!view.key.isUUID()) return std::nullopt;
+                const Account* account = ledger_.account(view.key.uuid());
+                if (!account) return std::nullopt;
+                return accountText(*account);
+            }
             default:
                 return storedRecordText(ledger_, view.kind, view.key);
         }
@@ -216,6 +231,51 @@ private:
         if (!category) return "\x1d";
         return "\x1e" + category->name + '\x1f' + std::to_string(static_cast<int>(category->group));
     }
+    // A merchant as the user sees it: its bank texts a set, its category by name and group.
+    std::string merchantText(Merchant merchant) const {
+        merchant.id = UUID{};
+        asSet(merchant.keys);
+        const std::string category = categoryText(merchant.categoryID);
+        merchant.categoryID.reset();
+        return textOf(toJSON(merchant)) + '\x1e' + category;
+    }
+    // A rule without the moment it was made, its accounts by name as a set, its category by name and group.
+    std::string ruleText(Rule rule) const {
+        rule.id = UUID{};
+        rule.createdAt = Date{};
+        std::vector<std::string> accounts;
+        for (const UUID& id : rule.accountIDs) {
+            const Account* account = ledger_.account(id);
+            accounts.push_back(account ? "\x1e" + account->name : "\x1d");
+        }
+        asSet(accounts);
+        rule.accountIDs.clear();
+        const std::string category = categoryText(rule.categoryID);
+        rule.categoryID.reset();
+        std::string text = textOf(toJSON(rule)) + '\x1e' + category + '\x1e';
+        for (const std::string& account : accounts) text += account + '\x1f';
+        return text;
+    }
+    // An account with its users by name as a set and the people its cards are assigned to by name.
+    std::string accountText(const Account& account) const {
+        Json json = toJSON(account);
+        json.erase("id");
+        json["personID"] = personName(account.personID);
+        std::vector<std::string> users;
+        for (const UUID& id : account.userIDs()) users.push_back(personName(id));
+        asSet(users);
+        json["userIDs"] = users;
+        Json cards = Json::object();
+        for (const auto& [card, assignment] : account.cardAssignments)
+            cards[card] = personText(&assignment) + std::to_string(static_cast<int>(assignment.which()));
+        json["cardAssignments"] = cards;
+        return textOf(json);
+    }
+    std::string personName(const std::optional<UUID>& id) const {
+        if (!id) return "\x1c";
+        const Person* person = personWithID(ledger_, *id);
+        return person ? "\x1e" + person->name : "\x1d";
+    }
     // Whose spending an assignment says: a person by name.
     std::string personText(const SpendingAssignment* assignment) const {
         if (!assignment || !assignment->personID()) return "\x1c";
@@ -251,7 +311,7 @@ private:
             merchantsByName_.emplace();
             std::map<std::string, std::vector<std::string>> named;
             for (const Merchant& merchant : ledger_.merchants)
-                named[TextUtil::caselessKey(merchant.name)].push_back(merchantAsSeen(merchant));
+                named[TextUtil::caselessKey(merchant.name)].push_back(merchantText(merchant));
             for (auto& [name, merchants] : named) {
                 std::sort(merchants.begin(), merchants.end());
                 std::string text;
