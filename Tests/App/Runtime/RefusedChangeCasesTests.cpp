@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,10 +29,14 @@
 #include "ModelTestLimits.h"
 #include "ReviewHousehold.h"
 #include "Reports/SavingsGoalView.h"
+#include "Review/ReviewAndRules.h"
+#include "Review/ReviewGroupCard.h"
 #include "Rules/MerchantEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/CategoriesSection.h"
 #include "Shell/MainWindow.h"
 #include "Transactions/ManualTransactionSheet.h"
+#include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEntrySheets.h"
 
 using namespace mossbridge;
@@ -946,6 +951,14 @@ enum class Shown {
     approveRemembered,     // the same with "Remember for similar transactions"
     createWallet,          // "Create Wallet" of one new cash wallet sheet, with opening cash, kept open
     euros,                 // the reports' currency picker: EUR
+    addPets,               // Settings › Categories: "Pets" typed, a spending category, "Add"
+    tacoToPets,            // the list's "Set Spending Category" › Pets on row 100
+    reviewApprove,         // "Approve" of the Review card of row 130's group (one card, kept across its presses)
+    reviewSave,            // "Save" of that card as it loaded, the suggestion's filing
+    tacoToSpendingTravel,  // the list's "Set Spending Category" › Travel (the spending one) on row 100
+    addGiftsReceived,      // Settings › Categories: "Gifts received" typed, an income category, "Add"
+    giftInWallet,          // the manual entry sheet: a gift of 20.00 into the wallet, "Birthday" (which files it
+                           // under "Gifts received", made when the ledger has none)
 };
 
 struct ShownStep {
@@ -992,6 +1005,22 @@ void RefusedChangeCasesTests::aRefusalGoesOnceTheLedgerShowsAllOfIt_data() {
         // The wallet is made in the currency its sheet names, whatever the report currency is by the second press.
         {"Create Wallet, the report currency changed, Create Wallet again",
          {refuses(S::createWallet, {0}), takes(S::euros, {0}), takes(S::createWallet, {})}, true},
+        // A category is its name and group, whatever its id: added again by name after its add was refused, it is
+        // the one the refused add would have made, and a row filed under it is filed as it would have been.
+        {"a category added, added again, a row filed under it",
+         {refuses(S::addPets, {0}), takes(S::addPets, {}), takes(S::tacoToPets, {})}, false},
+        // A Review card pressed again after its filing was refused files the group as the refused press would have.
+        {"a Review card's Approve, then pressed again", {refuses(S::reviewApprove, {0}), takes(S::reviewApprove, {})},
+         false},
+        {"a Review card's Save, then pressed again", {refuses(S::reviewSave, {0}), takes(S::reviewSave, {})}, false},
+        // Made again by another control, under an id of its own, the category is the one the refused add would
+        // have made: the gift is filed under it there as here.
+        {"an income category added, then a gift that makes it",
+         {refuses(S::addGiftsReceived, {0}), takes(S::giftInWallet, {})}, false},
+        // Two categories of one name are told apart by their group, which the screens show: row 100, a spending row
+        // filed under the income Travel, is filed otherwise under the spending Travel.
+        {"a row under the income Travel filed under the spending Travel", {refuses(S::tacoToSpendingTravel, {0})},
+         false},
     };
     for (const Case& c : cases) {
         for (const bool sticky : {false, true}) {
@@ -1011,9 +1040,53 @@ void RefusedChangeCasesTests::aRefusalGoesOnceTheLedgerShowsAllOfIt() {
     QFETCH(bool, atSave);
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
-    auto runtime = fixture.runtimeWith(casesHousehold());
+    // Besides, two categories named Travel, one for spending and one for income, as a data file may hold them, with
+    // row 100 a spending row under the income one; and four income categories in all, so that one added in Settings
+    // takes the colour a gift's "Gifts received" is made with.
+    Ledger household = casesHousehold();
+    constexpr int kSpendingTravel = 24, kIncomeTravel = 25;
+    household.categories.push_back(
+        LedgerCategory{numberedUUID(kSpendingTravel), "Travel", CategoryGroup::expense, 3});
+    household.categories.push_back(LedgerCategory{numberedUUID(kIncomeTravel), "Travel", CategoryGroup::income, 1});
+    household.categories.push_back(LedgerCategory{numberedUUID(26), "Refunds", CategoryGroup::income, 2});
+    household.categories.push_back(LedgerCategory{numberedUUID(27), "Interest", CategoryGroup::income, 3});
+    household.transactions.update(numberedUUID(kTaco), [&](LedgerTransaction& row) {
+        row.kind = TransactionKind::expense;
+        row.categoryID = numberedUUID(kIncomeTravel);
+    });
+    auto runtime = fixture.runtimeWith(household);
     MoreControls controls(*runtime, fixture.folder(), disk);
     Controls& table = controls.table();
+    CategoriesSection categories(*runtime, [](const LedgerCategory&) {});
+    std::unique_ptr<ReviewGroupCard> card;
+    const auto reviewCard = [&]() -> ReviewGroupCard* {
+        if (!card) {
+            for (const ReviewGroup& group : ReviewQueue::groups(runtime->ledger())) {
+                const std::vector<UUID>& ids = group.transactionIDs;
+                if (std::find(ids.begin(), ids.end(), numberedUUID(kSuggested)) == ids.end()) continue;
+                card = std::make_unique<ReviewGroupCard>(*runtime, group, true, std::function<void()>());
+                card->show();
+            }
+        }
+        return card.get();
+    };
+    // The list's menu on row 100: `item` of `submenu`, the category's id checked among those of one name.
+    const auto fileTaco = [&](const char* submenu, int category) {
+        QMenu menu;
+        TransactionActions::fill(menu, *runtime, {numberedUUID(kTaco)});
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (!action->menu() || action->text() != submenu) continue;
+            for (QAction* inner : action->menu()->actions()) {
+                if (inner->text() == "Travel") chosen = inner;
+            }
+        }
+        QVERIFY2(chosen, submenu);
+        chosen->trigger();
+        mossbridge::testing::waitForSaves(*runtime);
+        if (QTest::currentTestFailed() || runtime->unsavedChangeCount() > 0) return;
+        QCOMPARE(runtime->ledger().transaction(numberedUUID(kTaco))->categoryID, std::optional(numberedUUID(category)));
+    };
     const auto copyOfFirst = [&]() -> QString {
         const QString path = fixture.folder() + "/inbox/Chase1234 copy.csv";
         if (!QFile::exists(path)) QFile::copy(controls.first(), path);
@@ -1037,6 +1110,43 @@ void RefusedChangeCasesTests::aRefusalGoesOnceTheLedgerShowsAllOfIt() {
             case Shown::approveRemembered: table.make(Change::approveSuggestedRemembered); break;
             case Shown::createWallet: table.make(Change::createWallet); break;
             case Shown::euros: table.make(Change::euros); break;
+            case Shown::addPets:
+                categories.nameField()->setText("Pets");
+                categories.addButton()->click();
+                mossbridge::testing::waitForSaves(*runtime);
+                break;
+            case Shown::tacoToPets:
+                mossbridge::testing::ChangeControls(*runtime).listCategory({numberedUUID(kTaco)}, "Pets");
+                break;
+            case Shown::reviewApprove:
+            case Shown::reviewSave: {
+                ReviewGroupCard* shown = reviewCard();
+                QVERIFY2(shown, "no Review card holds row 130");
+                QPushButton* button = what == Shown::reviewApprove ? shown->approveButton() : shown->saveButton();
+                QVERIFY(button->isEnabled());
+                button->click();
+                mossbridge::testing::waitForSaves(*runtime);
+                break;
+            }
+            case Shown::tacoToSpendingTravel: fileTaco("Set Spending Category", kSpendingTravel); break;
+            case Shown::addGiftsReceived:
+                categories.nameField()->setText("Gifts received");
+                categories.groupPicker()->setCurrentIndex(
+                    categories.groupPicker()->findData(static_cast<int>(CategoryGroup::income)));
+                categories.addButton()->click();
+                mossbridge::testing::waitForSaves(*runtime);
+                break;
+            case Shown::giftInWallet: {
+                ManualTransactionSheet sheet(*runtime, true);
+                sheet.setAccountID(numberedUUID(kWallet));
+                sheet.setEntryKind(ManualEntryKind::gift);
+                sheet.amountField()->setText("20.00");
+                sheet.descriptionField()->setText("Birthday");
+                sheet.show();
+                sheet.saveButton()->click();
+                mossbridge::testing::waitForSaves(*runtime);
+                break;
+            }
         }
     };
 
