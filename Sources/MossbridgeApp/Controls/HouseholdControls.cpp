@@ -17,6 +17,7 @@
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Controls/ScreenParts.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -218,7 +219,7 @@ void PeopleScopePicker::syncPopover() {
 // --- AssignmentPicker ---
 
 AssignmentPicker::AssignmentPicker(LedgerRuntime& runtime, const QString& title, QWidget* parent)
-    : QWidget(parent), runtime_(runtime), combo_(new QComboBox(this)) {
+    : QWidget(parent), runtime_(runtime), combo_(new FittingCombo(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(title, this));
@@ -248,8 +249,12 @@ void AssignmentPicker::fill() {
     const QSignalBlocker block(combo_);
     combo_->clear();
     for (const Person& person : runtime_.ledger().people) combo_->addItem(qt(person.name), qt(person.id.text()));
-    combo_->addItem("Shared household", "shared");
-    combo_->addItem("Unassigned", "unassigned");
+    const QString shared = QStringLiteral("Shared household");
+    const QString unassigned = QStringLiteral("Unassigned");
+    combo_->addItem(shared, "shared");
+    combo_->addItem(unassigned, "unassigned");
+    // The two fixed choices show whole; a member's long name is shortened.
+    combo_->keepWhole({shared, unassigned});
 }
 
 void AssignmentPicker::setAssignment(const SpendingAssignment& assignment) {
