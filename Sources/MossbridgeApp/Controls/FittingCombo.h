@@ -5,7 +5,6 @@
 // Qt draws a combo box's chosen text clipped at its edge. This one draws it whole while it fits and otherwise
 // shortened in the middle with an ellipsis, its whole text then in the tooltip (a tooltip of the combo's own comes
 // back once the text fits again; the tooltip follows the chosen item however it is set, signals blocked or not).
-// Its list always shows every item whole.
 //
 // A pop-up of fixed choices keeps its designed width as a least, and is as wide as its longest choice needs
 // (`fitToItems`), so none of its own texts is ever shortened. A pop-up of names the household gives (accounts,
