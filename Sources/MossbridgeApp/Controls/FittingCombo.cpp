@@ -33,12 +33,6 @@ void FittingCombo::fitToItems(int designed) {
     refit();
 }
 
-void FittingCombo::keepWhole(const QStringList& texts) {
-    if (designedLeast_ < 0) designedLeast_ = minimumWidth();
-    whole_ = texts;
-    refit();
-}
-
 int FittingCombo::widthFor(const QString& text) const {
     QStyleOptionComboBox option;
     initStyleOption(&option);
@@ -104,10 +98,6 @@ void FittingCombo::refit() {
         for (int row = 0; row < count(); ++row) width = std::max(width, widthFor(itemText(row)));
         if (placeholderText().size() > 0) width = std::max(width, widthFor(placeholderText()));
         if (width != minimumWidth() || width != maximumWidth()) setFixedWidth(width);
-    } else if (designedLeast_ >= 0) {
-        int width = designedLeast_;
-        for (const QString& text : std::as_const(whole_)) width = std::max(width, widthFor(text));
-        if (width != minimumWidth()) setMinimumWidth(width);
     }
     updateTip();
 }

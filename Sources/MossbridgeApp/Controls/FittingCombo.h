@@ -23,9 +23,6 @@ public:
     // A width fixed at `designed` or, when an item needs more, at what the longest item needs; kept so as items
     // change.
     void fitToItems(int designed);
-    // A least width at which each of `texts`, fixed choices among names of any length, shows whole; the least width
-    // set before stays when it is more.
-    void keepWhole(const QStringList& texts);
 
     // The width the combo needs to show `text` whole, in its own font and style.
     int widthFor(const QString& text) const;
@@ -45,8 +42,6 @@ private:
     void updateTip();
 
     int designed_ = -1;
-    int designedLeast_ = -1;
-    QStringList whole_;
     QString ownTip_;
     QString shownTip_;
 };

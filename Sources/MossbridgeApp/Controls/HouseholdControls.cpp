@@ -249,12 +249,8 @@ void AssignmentPicker::fill() {
     const QSignalBlocker block(combo_);
     combo_->clear();
     for (const Person& person : runtime_.ledger().people) combo_->addItem(qt(person.name), qt(person.id.text()));
-    const QString shared = QStringLiteral("Shared household");
-    const QString unassigned = QStringLiteral("Unassigned");
-    combo_->addItem(shared, "shared");
-    combo_->addItem(unassigned, "unassigned");
-    // The two fixed choices show whole; a member's long name is shortened.
-    combo_->keepWhole({shared, unassigned});
+    combo_->addItem("Shared household", "shared");
+    combo_->addItem("Unassigned", "unassigned");
 }
 
 void AssignmentPicker::setAssignment(const SpendingAssignment& assignment) {
