@@ -17,6 +17,7 @@
 #include "Appearance/LedgerStyle.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Controls/ScreenParts.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -218,7 +219,7 @@ void PeopleScopePicker::syncPopover() {
 // --- AssignmentPicker ---
 
 AssignmentPicker::AssignmentPicker(LedgerRuntime& runtime, const QString& title, QWidget* parent)
-    : QWidget(parent), runtime_(runtime), combo_(new QComboBox(this)) {
+    : QWidget(parent), runtime_(runtime), combo_(new FittingCombo(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(title, this));

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "Controls/FittingCombo.h"
 #include "Records/Models.h"
 #include "Reports/HouseholdScope.h"
 
@@ -84,7 +85,7 @@ private:
     void fill();
 
     LedgerRuntime& runtime_;
-    QComboBox* combo_;
+    FittingCombo* combo_;
     std::optional<SpendingAssignment> shown_;
 };
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "Controls/FittingCombo.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
@@ -19,7 +20,7 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 ReportCurrencyPicker::ReportCurrencyPicker(LedgerRuntime& runtime, QWidget* parent)
-    : QWidget(parent), runtime_(runtime), picker_(new QComboBox(this)) {
+    : QWidget(parent), runtime_(runtime), picker_(new FittingCombo(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel("Currency", this));

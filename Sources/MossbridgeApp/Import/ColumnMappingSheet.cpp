@@ -11,6 +11,7 @@
 
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Controls/SheetFocus.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
@@ -62,7 +63,7 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
 
     name_ = new QLineEdit(this);
     name_->setPlaceholderText("e.g. Credit union checking");
-    accountType_ = new QComboBox(this);
+    accountType_ = new FittingCombo(this);
     for (const AccountType type : kAccountTypes) {
         accountType_->addItem(QString::fromUtf8(label(type).data(), static_cast<int>(label(type).size())),
                               static_cast<int>(type));
@@ -73,7 +74,7 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     amount_ = columnPicker(false);
     debit_ = columnPicker(false);
     credit_ = columnPicker(false);
-    sign_ = new QComboBox(this);
+    sign_ = new FittingCombo(this);
     for (const SignConvention convention : {SignConvention::positiveIsMoneyIn, SignConvention::positiveIsMoneyOut}) {
         const std::string_view text = label(convention);
         sign_->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())), static_cast<int>(convention));
@@ -159,7 +160,7 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
 }
 
 QComboBox* ColumnMappingSheet::columnPicker(bool optional) {
-    auto* picker = new QComboBox(this);
+    auto* picker = new FittingCombo(this);
     picker->setProperty("optional", optional);
     return picker;
 }

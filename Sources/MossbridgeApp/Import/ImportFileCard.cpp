@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/ElidedLabel.h"
+#include "Controls/FittingCombo.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
@@ -59,7 +60,7 @@ void TintedPanel::paintEvent(QPaintEvent* event) {
 
 NewAccountForm::NewAccountForm(LedgerRuntime& runtime, ImportModel& model, const UUID& fileID, QWidget* parent)
     : QFrame(parent), runtime_(runtime), model_(model), fileID_(fileID), name_(new QLineEdit(this)),
-      assignment_(new QComboBox(this)), type_(new QComboBox(this)), last4_(new QLineEdit(this)),
+      assignment_(new FittingCombo(this)), type_(new FittingCombo(this)), last4_(new QLineEdit(this)),
       tip_(ImportStyle::caption("Tip: add the people in your household in Settings to see reports for each person.",
                                 this)) {
     setObjectName("newAccountForm");
@@ -239,7 +240,7 @@ ImportFileCard::ImportFileCard(LedgerRuntime& runtime, ImportModel& model, const
     decisions->setSpacing(12);
     auto* accountRow = new QHBoxLayout;
     accountRow->addWidget(new QLabel("Account", decisions_));
-    account_ = new QComboBox(decisions_);
+    account_ = new FittingCombo(decisions_);
     account_->setMaximumWidth(420);
     account_->setMinimumWidth(260);
     accountRow->addWidget(account_);

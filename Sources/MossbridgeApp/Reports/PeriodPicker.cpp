@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include "Controls/FittingCombo.h"
 #include "Intelligence/ReportBundle.h"
 #include "Reports/ReportsModel.h"
 #include "Runtime/LedgerRuntime.h"
@@ -19,7 +20,7 @@ PeriodPicker::PeriodPicker(LedgerRuntime& runtime, PeriodChoice choice, LocalDat
       choice_(choice),
       customStart_(customStart),
       customEnd_(customEnd),
-      menu_(new QComboBox(this)),
+      menu_(new FittingCombo(this)),
       from_(new QDateEdit(this)),
       to_label_(new QLabel(QStringLiteral("to"), this)),
       to_(new QDateEdit(this)) {

@@ -17,6 +17,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
+#include "Controls/FittingCombo.h"
 #include "Shell/FocusHold.h"
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
@@ -363,7 +364,7 @@ void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder
     });
     row->addWidget(name_);
     middle(*row);
-    category_ = new QComboBox(editor);
+    category_ = new FittingCombo(editor);
     connect(category_, &QComboBox::activated, this, [this](int index) {
         const QString text = category_->itemData(index).toString();
         state_.categoryID = text.isEmpty() ? std::nullopt : UUID::parse(ScreenParts::s(text));
@@ -392,8 +393,9 @@ void ReviewGroupCard::buildStandardEditor(QWidget* editor) {
 
 void ReviewGroupCard::buildZelleEditor(QWidget* editor) {
     buildEditorRow(editor, QStringLiteral("Name"), 160, 220, [this, editor](QHBoxLayout& row) {
-        treatment_ = new QComboBox(editor);
-        treatment_->setFixedWidth(260);
+        auto* treatment = new FittingCombo(editor);
+        treatment->fitToItems(260);
+        treatment_ = treatment;
         treatment_->addItem(QStringLiteral("What was this for?"), -1);
         for (ZelleChoice choice : zelleChoices(group_.isMoneyIn)) {
             treatment_->addItem(q(label(choice)), static_cast<int>(choice));

@@ -11,6 +11,7 @@
 
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
@@ -54,7 +55,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     form->setContentsMargins(0, 0, 0, 0);
     name_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Name"), name_);
-    default_ = new QComboBox(this);
+    default_ = new FittingCombo(this);
     form->addRow(QStringLiteral("Always file as"), default_);
     form->addRow(ScreenParts::textLine(QStringLiteral("Bank text it recognizes"), Theme::headlineFont(), this));
     auto* keysHolder = new QWidget(this);
@@ -62,7 +63,7 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     keyRows_->setContentsMargins(0, 0, 0, 0);
     form->addRow(keysHolder);
     form->addRow(ScreenParts::textLine(QStringLiteral("Merge"), Theme::headlineFont(), this));
-    merge_ = new QComboBox(this);
+    merge_ = new FittingCombo(this);
     form->addRow(QStringLiteral("Merge into"), merge_);
     mergeButton_ = new SavingButton(QStringLiteral("Merge"), this);
     form->addRow(QString(), mergeButton_);

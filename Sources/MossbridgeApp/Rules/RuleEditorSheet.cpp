@@ -20,6 +20,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
@@ -300,7 +301,7 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     name_->setPlaceholderText(QStringLiteral("e.g. Car payment"));
     form->addRow(QStringLiteral("Name"), name_);
     form->addRow(ScreenParts::textLine(QStringLiteral("When"), Theme::headlineFont(), this));
-    match_ = new QComboBox(this);
+    match_ = new FittingCombo(this);
     for (TextMatch m : {TextMatch::contains, TextMatch::startsWith, TextMatch::exact, TextMatch::regex}) {
         match_->addItem(q(label(m)), static_cast<int>(m));
     }
@@ -319,9 +320,9 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     patternLineColumn->addWidget(regexError_);
     patternLine->setMinimumHeight(regexError_->sizeHint().height());
     form->addRow(QString(), patternLine);
-    account_ = new QComboBox(this);
+    account_ = new FittingCombo(this);
     form->addRow(QStringLiteral("Account"), account_);
-    direction_ = new QComboBox(this);
+    direction_ = new FittingCombo(this);
     for (AmountDirection d : {AmountDirection::any, AmountDirection::moneyIn, AmountDirection::moneyOut}) {
         direction_->addItem(q(label(d)), static_cast<int>(d));
     }
@@ -352,13 +353,13 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     form->addRow(ScreenParts::textLine(QStringLiteral("Then"), Theme::headlineFont(), this));
     merchant_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Merchant (optional)"), merchant_);
-    outcome_ = new QComboBox(this);
+    outcome_ = new FittingCombo(this);
     outcome_->addItem(QStringLiteral("Merchant only"), static_cast<int>(Outcome::keep));
     outcome_->addItem(QStringLiteral("Spending"), static_cast<int>(Outcome::expense));
     outcome_->addItem(QStringLiteral("Income"), static_cast<int>(Outcome::income));
     outcome_->addItem(QStringLiteral("Transfer"), static_cast<int>(Outcome::transfer));
     form->addRow(QStringLiteral("File as"), outcome_);
-    category_ = new QComboBox(this);
+    category_ = new FittingCombo(this);
     categoryLabel_ = new QLabel(QStringLiteral("Category"), this);
     form->addRow(categoryLabel_, category_);
     bodyColumn->addLayout(form);

@@ -21,6 +21,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Shell/FocusHold.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/SavingButton.h"
@@ -177,10 +178,11 @@ AccountRow::AccountRow(LedgerRuntime& runtime, Account account, QWidget* parent)
     connect(users_, &CardUsersMenu::accountEdited, this, &AccountRow::setUsers);
     main->addWidget(users_);
 
-    type_ = new QComboBox(this);
+    auto* type = new FittingCombo(this);
+    type->fitToItems(130);
+    type_ = type;
     type_->setObjectName("accountType");
     type_->setAccessibleName("Type");
-    type_->setFixedWidth(130);
     for (const auto& [value, stored] : EnumTraits<AccountType>::kCases) type_->addItem(qs(label(value)), int(value));
     connect(type_, &QComboBox::activated, this,
             [this](int index) { setType(AccountType(type_->itemData(index).toInt())); });
@@ -308,7 +310,7 @@ CardLine::CardLine(AccountRow& row, std::string card, QWidget* parent)
     cardText->setObjectName("cardText");
     cardText->setFont(Theme::calloutFont());
     line->addWidget(cardText, 1);
-    picker_ = new QComboBox(this);
+    picker_ = new FittingCombo(this);
     picker_->setObjectName("cardAssignment");
     picker_->setAccessibleName("Assign spending to");
     picker_->setFixedWidth(210);

@@ -17,6 +17,7 @@
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Shell/FocusHold.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
@@ -203,10 +204,11 @@ CategoriesSection::CategoriesSection(LedgerRuntime& runtime, DeleteRequest reque
     newName_->setObjectName("newCategoryName");
     newName_->setPlaceholderText("New category");
     newName_->setMaximumWidth(220);
-    newGroup_ = new QComboBox(this);
+    auto* newGroup = new FittingCombo(this);
+    newGroup->fitToItems(120);
+    newGroup_ = newGroup;
     newGroup_->setObjectName("newCategoryGroup");
     newGroup_->setAccessibleName("Group");
-    newGroup_->setFixedWidth(120);
     newGroup_->addItem("Spending", int(CategoryGroup::expense));
     newGroup_->addItem("Income", int(CategoryGroup::income));
     add_ = new QPushButton("Add", this);
@@ -353,7 +355,7 @@ DeleteCategorySheet::DeleteCategorySheet(LedgerRuntime& runtime, LedgerCategory 
     column->addWidget(countLine_);
     auto* pickerRow = new QHBoxLayout();
     pickerRow->addWidget(new QLabel("Move them to", this));
-    replacement_ = new QComboBox(this);
+    replacement_ = new FittingCombo(this);
     replacement_->setObjectName("replacement");
     pickerRow->addWidget(replacement_, 1);
     column->addLayout(pickerRow);

@@ -23,6 +23,7 @@
 #include "Appearance/LiveInk.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
@@ -95,7 +96,7 @@ QWidget* SettingsGroups::timeZoneSection() {
     QWidget* content = stack(8);
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel("Time zone"));
-    auto* picker = new QComboBox();
+    auto* picker = new FittingCombo();
     picker->setObjectName("timeZonePicker");
     picker->setAccessibleName("Time zone");
     picker->setMaximumWidth(360);
@@ -226,7 +227,7 @@ QWidget* SettingsGroups::buildIntelligence() {
     auto* fileRow = new QHBoxLayout();
     fileRow->setContentsMargins(20, 0, 0, 0);
     fileRow->addWidget(new QLabel("When it knows what something is"));
-    auto* autoFile = new QComboBox();
+    auto* autoFile = new FittingCombo();
     autoFile->setObjectName("aiAutoFile");
     autoFile->setMaximumWidth(520);
     autoFile->addItem("File it, marked for you to check", true);

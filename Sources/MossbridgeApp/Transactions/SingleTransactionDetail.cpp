@@ -20,6 +20,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
+#include "Controls/FittingCombo.h"
 #include "Controls/FittingTitle.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/KindChooser.h"
@@ -300,7 +301,7 @@ QWidget* SingleTransactionDetail::editBox() {
     kindGroup_ = kinds->group();
     kindSpot_ = FocusSpot::around(kinds, box);
     column->addWidget(kindSpot_);
-    categoryPicker_ = new QComboBox(box);
+    categoryPicker_ = new FittingCombo(box);
     categoryPicker_->setObjectName("categoryPicker");
     categoryPicker_->setAccessibleName("Category");
     // Sized for a few characters rather than its longest category name, which would widen the pane.

@@ -28,6 +28,7 @@
 #include "Appearance/FocusFrame.h"
 #include "Appearance/SoftShadow.h"
 #include "Appearance/Theme.h"
+#include "Controls/FittingCombo.h"
 #include "Controls/SavingNote.h"
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
@@ -235,11 +236,11 @@ void TransactionsView::buildControls() {
     peoplePicker_ = new PeopleScopePicker(runtime_, filterBar_);
     currencyPicker_ = new ReportCurrencyPicker(runtime_, filterBar_);
     currencyPicker_->setObjectName("currencyPicker");
-    accountPicker_ = new QComboBox(filterBar_);
+    accountPicker_ = new FittingCombo(filterBar_);
     accountPicker_->setObjectName("accountPicker");
     accountPicker_->setFixedWidth(210);
     accountPicker_->setAccessibleName("Account");
-    showPicker_ = new QComboBox(filterBar_);
+    showPicker_ = new FittingCombo(filterBar_);
     showPicker_->setObjectName("showPicker");
     showPicker_->setFixedWidth(210);
     showPicker_->setAccessibleName("Show");
