@@ -66,21 +66,10 @@ const QString kLongName = QStringLiteral("Alexandra Konstantinopoulou-Worthingto
 // The demo household with long names everywhere a picker or a row shows one, and a monthly allowance for the first
 // person, so that a report of that person alone shows five tiles.
 Ledger longNamesLedger(const AppFixture& fixture) {
-    Ledger ledger = fixture.demoLedger();
+    Ledger ledger = testing::withLongNames(fixture.demoLedger(), kLongName.toStdString());
     Person person = ledger.people[0];
-    person.name = kLongName.toStdString();
     person.monthlyAllowance = 30'000;
     ledger.upsertPerson(person);
-    int renamed = 0;
-    for (LedgerCategory category : ledger.categories) {
-        if (renamed++ >= 6) break;
-        category.name += " and everything else that belongs with it";
-        ledger.upsertCategory(category);
-    }
-    for (Account account : ledger.accounts) {
-        account.name += " Household Everyday Checking with Overdraft Protection";
-        ledger.upsertAccount(account);
-    }
     return ledger;
 }
 

@@ -28,21 +28,7 @@ const QList<QSize> kSizes{{1000, 680}, {1680, 1050}};
 // names must shorten what they show.
 Ledger walkedLedger(AppFixture& fixture, bool longNames) {
     Ledger ledger = everyScreenLedger(fixture);
-    if (!longNames) return ledger;
-    Person person = ledger.people[0];
-    person.name = "Alexandra Konstantinopoulou-Worthington";
-    ledger.upsertPerson(person);
-    int renamed = 0;
-    for (LedgerCategory category : ledger.categories) {
-        if (renamed++ >= 6) break;
-        category.name += " and everything else that belongs with it";
-        ledger.upsertCategory(category);
-    }
-    for (Account account : ledger.accounts) {
-        account.name += " Household Everyday Checking with Overdraft Protection";
-        ledger.upsertAccount(account);
-    }
-    return ledger;
+    return longNames ? withLongNames(std::move(ledger), "Alexandra Konstantinopoulou-Worthington") : ledger;
 }
 
 QString nameOf(const QWidget& widget) {

@@ -153,4 +153,21 @@ bool backUpBeforeImport(LedgerRuntime& runtime) {
     return QTest::qWaitFor([&made] { return made.has_value(); }, 20000) && *made;
 }
 
+Ledger withLongNames(Ledger ledger, const std::string& personName) {
+    Person person = ledger.people[0];
+    person.name = personName;
+    ledger.upsertPerson(person);
+    int renamed = 0;
+    for (LedgerCategory category : ledger.categories) {
+        if (renamed++ >= 6) break;
+        category.name += " and everything else that belongs with it";
+        ledger.upsertCategory(category);
+    }
+    for (Account account : ledger.accounts) {
+        account.name += " Household Everyday Checking with Overdraft Protection";
+        ledger.upsertAccount(account);
+    }
+    return ledger;
+}
+
 }  // namespace mossbridge::testing

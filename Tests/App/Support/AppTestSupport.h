@@ -101,4 +101,8 @@ int backupCount(const QString& backupsFolder, const QString& reason = {});
 // Makes a folder and everything in it read-only, or writable again.
 void setReadOnly(const QString& folder, bool readOnly);
 
+// The household's first person named `personName`, and six of its categories and every account named at length, so
+// that the pickers and rows that show a name must fit or shorten it.
+Ledger withLongNames(Ledger ledger, const std::string& personName);
+
 }  // namespace mossbridge::testing
