@@ -413,7 +413,10 @@ void ReviewGroupCard::buildZelleEditor(QWidget* editor) {
         });
         row.addWidget(treatment_);
     });
-    category_->setFixedWidth(200);
+    // The answer's pop-up takes the width its longest choice needs; the category gives up what the row then lacks,
+    // shortening a long name (whole in its tooltip) rather than running past the card.
+    category_->setMinimumWidth(120);
+    category_->setMaximumWidth(200);
 }
 
 void ReviewGroupCard::fillCategories() {

@@ -249,6 +249,8 @@ private slots:
     void demoQueueIsFiledCardByCardAndUndone();
     void approvingASuggestionFilesTheGroup();
     void paymentServiceCardNeedsATreatment();
+    void aPaymentServiceCardHoldsItsControlsAtEveryAnswer_data();
+    void aPaymentServiceCardHoldsItsControlsAtEveryAnswer();
     void failedSaveKeepsTheCardAndSkipsOnSave();
     void modelSuggestionKeepsUnsavedEdits();
     void modelFilingsLookRightOneByOneOrAllAtOnce();
@@ -427,6 +429,52 @@ void ReviewScreenTests::paymentServiceCardNeedsATreatment() {
     const std::string groupID = card->group().id;
     QVERIFY(card->saveFiling());
     QVERIFY(!cardFor(view, groupID));
+}
+
+void ReviewScreenTests::aPaymentServiceCardHoldsItsControlsAtEveryAnswer_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1000x680") << QSize(1000, 680);
+    QTest::newRow("1240x820") << QSize(1240, 820);
+}
+
+// In the main window at its smallest and its usual size, each answer to "What was this for?" chosen in turn: every
+// control of the payment-service card lies whole inside what holds it, up to the card (the answer's pop-up widening
+// for its longest choice must not push the category menu past the card's edge).
+void ReviewScreenTests::aPaymentServiceCardHoldsItsControlsAtEveryAnswer() {
+    QFETCH(QSize, size);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    ReviewGroupCard* card = nullptr;
+    QTRY_VERIFY([&] {
+        for (ReviewGroupCard* candidate : view->cards())
+            if (candidate->isPaymentServiceGroup()) card = candidate;
+        return card != nullptr;
+    }());
+    QComboBox* treatments = card->treatmentMenu();
+    for (int answer = 0; answer < treatments->count(); ++answer) {
+        treatments->setCurrentIndex(answer);
+        emit treatments->activated(answer);
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        for (QWidget* control : card->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->isWindow()) continue;
+            for (QWidget* child = control; child != card; child = child->parentWidget()) {
+                const QWidget* holder = child->parentWidget();
+                QVERIFY2(child->x() >= 0 && child->x() + child->width() <= holder->width(),
+                         qPrintable(QStringLiteral("at \"%1\": %2 runs %3 px past its holder %4 (%5 px wide)")
+                                        .arg(treatments->itemText(answer), child->metaObject()->className())
+                                        .arg(child->x() + child->width() - holder->width())
+                                        .arg(holder->metaObject()->className())
+                                        .arg(holder->width())));
+            }
+        }
+    }
 }
 
 void ReviewScreenTests::failedSaveKeepsTheCardAndSkipsOnSave() {
