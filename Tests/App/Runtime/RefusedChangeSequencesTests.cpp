@@ -809,7 +809,7 @@ private:
                             shown.merchantName ? TextUtil::caselessKey(TextUtil::trimSpaces(*shown.merchantName)) : "";
                         if (t->kind == shown.kind && t->categoryID == shown.categoryID && filedName == shownName &&
                             (merchant != nullptr) == shown.merchantName.has_value())
-                            l.transactions.update(id, [&](LedgerTransaction& row) { row.suggestion = shown; });
+                            l.transactions.update(id, [&](LedgerTransaction& approved) { approved.suggestion = shown; });
                     }
                     l.approveSuggestions({id}, remember, now);
                 });
