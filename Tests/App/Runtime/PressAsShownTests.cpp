@@ -385,6 +385,8 @@ void PressAsShownTests::aPressMakesWhatItShowed() {
     if (!shown.refusal.isEmpty()) {
         QCOMPARE(told, QStringList{shown.refusal});
         QCOMPARE(runtime->errorMessage(), shown.refusal);
+        // The press was not saved: quitting asks about it.
+        QCOMPARE(runtime->unsavedChangeCount(), 1);
         // Nothing of the press was filed: the rows still there wait as they did.
         for (int n : shown.rows) {
             const LedgerTransaction* row = ledger.transaction(numberedUUID(n));
@@ -397,22 +399,27 @@ void PressAsShownTests::aPressMakesWhatItShowed() {
     }
     QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
-    QVERIFY(shownMerchant);
-    QCOMPARE(ledger.undoLabel().value_or(""), shown.label);
+    // How a row is filed, as the screens show it: "Merchant · Category".
+    const auto filing = [&ledger](const LedgerTransaction& row) {
+        const Merchant* merchant = ledger.merchant(row.merchantID);
+        const LedgerCategory* category = ledger.category(row.categoryID);
+        return QString::fromStdString((merchant ? merchant->name : std::string("no merchant")) + " \u00B7 " +
+                                      (category ? category->name : std::string("no category")));
+    };
+    const QString wanted =
+        QString::fromStdString(shown.merchant + " \u00B7 " + ledger.category(numberedUUID(shown.category))->name);
     for (int n : shown.rows) {
         const LedgerTransaction* row = ledger.transaction(numberedUUID(n));
         QVERIFY(row);
-        const QString which = QString::number(n);
-        QVERIFY2(row->merchantID == shownMerchant->id,
-                 qPrintable(which + " filed under " + QString::fromStdString(ledger.merchant(row->merchantID)
-                                                                                 ? ledger.merchant(row->merchantID)->name
-                                                                                 : std::string("no merchant"))));
-        QVERIFY2(row->categoryID == std::optional(numberedUUID(shown.category)), qPrintable(which));
+        const QString which = QString("row %1: ").arg(n);
+        QVERIFY2(shownMerchant && row->merchantID == shownMerchant->id && row->categoryID == numberedUUID(shown.category),
+                 qPrintable(which + "filed as " + filing(*row) + ", shown as " + wanted));
         QCOMPARE(row->kind, TransactionKind::expense);
         QCOMPARE(row->method, MatchMethod::manual);
         QCOMPARE(row->review, ReviewState::confirmed);
         QVERIFY(!row->suggestion);
     }
+    QCOMPARE(ledger.undoLabel().value_or(""), shown.label);
     // "Remember" teaches the merchant shown the bank text, and no other merchant holds it.
     const std::string bankKey = MerchantText(ledger.transaction(pressedRow)->rawDescription).key;
     const auto holds = [&bankKey](const Merchant& merchant) {
