@@ -584,9 +584,8 @@ bool ReviewGroupCard::approveSuggestion() {
     }
     const QString what = "the approval of the suggestion for " + QString::fromStdString(group_.displayName);
     LedgerEdit change(what, QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
-                      [shown = std::move(shown), remember = state_.remember, what, now = runtime_.now()](Ledger& ledger) {
-                          return approveAsShown(ledger, shown, remember, what, now);
-                      });
+                      [shown = std::move(shown), remember = state_.remember, what, now = runtime_.now()](
+                          Ledger& ledger) { return approveAsShown(ledger, shown, remember, what, now); });
     return runtime_.edit(std::move(change), this, [this](bool) {
         approving_ = false;
         refresh();

@@ -996,9 +996,10 @@ void ReviewView::showModelFilings() {
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
                         const QString what = modelWords("the confirmation of %1's filing of ") + q(shown.displayName);
+                        // The filing the row shows is what is kept, whatever lands on its rows before its turn.
+                        const ShownFilings filings = shownFilingsOf(runtime_.ledger(), shown.transactionIDs);
                         LedgerEdit confirmation(what, QStringLiteral("model filing confirmation|group:") + q(groupID),
-                                                [filings = shownFilingsOf(runtime_.ledger(), shown.transactionIDs), what,
-                                                 now = runtime_.now()](Ledger& stored) {
+                                                [filings, what, now = runtime_.now()](Ledger& stored) {
                                                     return keepAsShown(stored, filings, what, now);
                                                 });
                         confirming_.insert(groupID);

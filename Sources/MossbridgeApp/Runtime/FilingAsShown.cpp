@@ -42,8 +42,8 @@ QString whatIsGone(const Ledger& ledger, const ShownFilings& shown) {
     if (gone == rows && rows > 1)
         return QStringLiteral("Its transactions are no longer in the ledger, so nothing was filed.");
     if (gone > 0) {
-        return QStringLiteral("%1 of its %2 transactions %3 no longer in the ledger, so none of them was filed. File the "
-                              "others again from Review.")
+        return QStringLiteral("%1 of its %2 transactions %3 no longer in the ledger, so none of them was filed. "
+                              "File the others again from Review.")
             .arg(gone)
             .arg(rows)
             .arg(gone == 1 ? QStringLiteral("is") : QStringLiteral("are"));
@@ -112,7 +112,8 @@ ShownFilings shownFilingsOf(const Ledger& ledger, const std::vector<UUID>& ids) 
     ShownFilings shown;
     shown.reserve(ids.size());
     for (const UUID& id : ids) {
-        if (const LedgerTransaction* row = ledger.transaction(id)) shown.emplace_back(id, ShownFiling::ofRow(*row, ledger));
+        const LedgerTransaction* row = ledger.transaction(id);
+        if (row) shown.emplace_back(id, ShownFiling::ofRow(*row, ledger));
     }
     return shown;
 }

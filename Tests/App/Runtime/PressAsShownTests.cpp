@@ -333,13 +333,13 @@ void PressAsShownTests::aPressMakesWhatItShowed() {
                                           {"kind", "expense"},
                                           {"reason", "Seen before."}});
             });
+            const Ledger& before = runtime->ledger();
             const std::optional<ReviewGroup> group =
-                groupOf(looksRight ? ReviewQueue::aiFiledGroups(runtime->ledger()) : ReviewQueue::groups(runtime->ledger()));
+                groupOf(looksRight ? ReviewQueue::aiFiledGroups(before) : ReviewQueue::groups(before));
             QVERIFY(group);
             QueuingHost host(*runtime);
-            IntelligenceTasks::lookAt({*group}, shown.lands == Lands::modelFiles, host,
-                                      ModelGateway(model, mossbridge::testing::sameModelLimits(std::chrono::seconds(10))),
-                                      CancellationToken());
+            const ModelGateway gateway(model, mossbridge::testing::sameModelLimits(std::chrono::seconds(10)));
+            IntelligenceTasks::lookAt({*group}, shown.lands == Lands::modelFiles, host, gateway, CancellationToken());
             QCOMPARE(model->requests().size(), std::size_t{1});
             break;
         }
@@ -412,8 +412,9 @@ void PressAsShownTests::aPressMakesWhatItShowed() {
         const LedgerTransaction* row = ledger.transaction(numberedUUID(n));
         QVERIFY(row);
         const QString which = QString("row %1: ").arg(n);
-        QVERIFY2(shownMerchant && row->merchantID == shownMerchant->id && row->categoryID == numberedUUID(shown.category),
-                 qPrintable(which + "filed as " + filing(*row) + ", shown as " + wanted));
+        const bool asShown = shownMerchant && row->merchantID == shownMerchant->id &&
+                             row->categoryID == numberedUUID(shown.category);
+        QVERIFY2(asShown, qPrintable(which + "filed as " + filing(*row) + ", shown as " + wanted));
         QCOMPARE(row->kind, TransactionKind::expense);
         QCOMPARE(row->method, MatchMethod::manual);
         QCOMPARE(row->review, ReviewState::confirmed);
