@@ -24,6 +24,7 @@
 #include "Controls/TabOrder.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
+#include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/LocalDate.h"
 #include "Values/PlatformWords.h"
@@ -575,17 +576,16 @@ bool ReviewGroupCard::approveSuggestion() {
     if (isBusy() || held_) return false;
     approving_ = true;
     refresh();
-    // The suggestion the card shows is what is approved.
-    std::map<UUID, Suggestion> shown;
+    // The suggestion the banner shows is what is approved, whatever lands on the group's rows before its turn.
+    ShownFilings shown;
     if (group_.suggestion) {
-        for (const UUID& id : group_.transactionIDs) shown.emplace(id, *group_.suggestion);
+        const ShownFiling filing = ShownFiling::ofSuggestion(*group_.suggestion, runtime_.ledger());
+        for (const UUID& id : group_.transactionIDs) shown.emplace_back(id, filing);
     }
-    LedgerEdit change("the approval of the suggestion for " + QString::fromStdString(group_.displayName),
-                      QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
-                      [ids = group_.transactionIDs, remember = state_.remember, now = runtime_.now(),
-                       shown](Ledger& ledger) {
-                          return approveAsShown(ledger, ids, shown, remember, now);
-                      });
+    const QString what = "the approval of the suggestion for " + QString::fromStdString(group_.displayName);
+    LedgerEdit change(what, QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
+                      [shown = std::move(shown), remember = state_.remember, what, now = runtime_.now()](
+                          Ledger& ledger) { return approveAsShown(ledger, shown, remember, what, now); });
     return runtime_.edit(std::move(change), this, [this](bool) {
         approving_ = false;
         refresh();

@@ -31,6 +31,7 @@
 #include "Review/ModelHooks.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/ChangeKey.h"
+#include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
@@ -854,10 +855,14 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
         for (const ReviewGroup& group : modelFilings_) {
             ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
         }
+        // The filings the section shows are what is kept, whatever lands on their rows before its turn.
+        const ShownFilings shown = shownFilingsOf(runtime_.ledger(), ids);
         // Named by what it confirms, so that confirming them again takes a failure away.
-        LedgerEdit change(modelWords("the confirmation of %1's filings"),
-                          changeKey(QStringLiteral("model filings confirmation"), RecordKind::transaction, ids),
-                          [ids, now = runtime_.now()](Ledger& ledger) { return ledger.confirmAIFiled(ids, now); });
+        const QString what = modelWords("the confirmation of %1's filings");
+        LedgerEdit change(what, changeKey(QStringLiteral("model filings confirmation"), RecordKind::transaction, ids),
+                          [shown, what, now = runtime_.now()](Ledger& ledger) {
+                              return keepAsShown(ledger, shown, what, now);
+                          });
         confirmingAll_ = true;
         showPendingActions();
         runtime_.edit(std::move(change), this, [this](bool) {
@@ -990,12 +995,13 @@ void ReviewView::showModelFilings() {
                     if (confirmingAll_ || confirming_.count(groupID) > 0) return;
                     for (const ReviewGroup& shown : modelFilings_) {
                         if (shown.id != groupID) continue;
-                        LedgerEdit confirmation(
-                            modelWords("the confirmation of %1's filing of ") + q(shown.displayName),
-                            QStringLiteral("model filing confirmation|group:") + q(groupID),
-                            [ids = shown.transactionIDs, now = runtime_.now()](Ledger& stored) {
-                                return stored.confirmAIFiled(ids, now);
-                            });
+                        const QString what = modelWords("the confirmation of %1's filing of ") + q(shown.displayName);
+                        // The filing the row shows is what is kept, whatever lands on its rows before its turn.
+                        const ShownFilings filings = shownFilingsOf(runtime_.ledger(), shown.transactionIDs);
+                        LedgerEdit confirmation(what, QStringLiteral("model filing confirmation|group:") + q(groupID),
+                                                [filings, what, now = runtime_.now()](Ledger& stored) {
+                                                    return keepAsShown(stored, filings, what, now);
+                                                });
                         confirming_.insert(groupID);
                         showPendingActions();
                         runtime_.edit(std::move(confirmation), this, [this, groupID](bool) {

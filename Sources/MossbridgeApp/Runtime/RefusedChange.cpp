@@ -592,25 +592,4 @@ bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger
     return true;
 }
 
-LedgerDelta approveAsShown(Ledger& ledger, const std::vector<UUID>& ids, const std::map<UUID, Suggestion>& shown,
-                           bool remember, Date now) {
-    if (replayingChange()) {
-        for (const UUID& id : ids) {
-            const auto suggestion = shown.find(id);
-            const LedgerTransaction* row = ledger.transaction(id);
-            if (suggestion == shown.end() || !row || row->suggestion) continue;
-            const Suggestion& was = suggestion->second;
-            const Merchant* merchant = row->merchantID ? ledger.merchant(*row->merchantID) : nullptr;
-            const bool filedAsShown =
-                row->kind == was.kind && row->categoryID == was.categoryID &&
-                (was.merchantName ? merchant && TextUtil::caselessKey(merchant->name) ==
-                                                    TextUtil::caselessKey(TextUtil::trimSpaces(*was.merchantName))
-                                  : !merchant);
-            if (!filedAsShown) continue;
-            ledger.transactions.update(id, [&was](LedgerTransaction& approved) { approved.suggestion = was; });
-        }
-    }
-    return ledger.approveSuggestions(ids, remember, now);
-}
-
 }  // namespace mossbridge

@@ -115,11 +115,4 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
 // another merchant typed) is another change, whatever screen or key it shares. False when `tried` can't be made there.
 bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta);
 
-// "Approve" of the suggestions a screen showed on the rows `ids` when it was pressed (`shown`, by row): the ledger's
-// approval of them. Made again on a refused change's other ledger, a row there already filed as its suggestion said
-// (an approval refused) is approved again as it was shown, so that "Remember" teaches its merchant there too, as it
-// did in the ledger as saved; a row filed otherwise there is left as it is.
-LedgerDelta approveAsShown(Ledger& ledger, const std::vector<UUID>& ids, const std::map<UUID, Suggestion>& shown,
-                           bool remember, Date now);
-
 }  // namespace mossbridge

@@ -29,6 +29,7 @@
 #include "Matching/MerchantText.h"
 #include "Reports/TransactionRows.h"
 #include "Runtime/DateTimeText.h"
+#include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/FocusSpot.h"
 #include "Transactions/NoteField.h"
@@ -492,12 +493,13 @@ void SingleTransactionDetail::approve() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    // The suggestion the pane shows is what is approved.
-    std::map<UUID, Suggestion> shown;
-    if (transaction_.suggestion) shown.emplace(id, *transaction_.suggestion);
+    // The suggestion the pane shows is what is approved, whatever lands on the row before its turn.
+    ShownFilings shown;
+    if (transaction_.suggestion)
+        shown.emplace_back(id, ShownFiling::ofSuggestion(*transaction_.suggestion, runtime_.ledger()));
     LedgerEdit approval("the approval", DetailWrites::key(id, DetailWrite::approval),
-                        [id, remember, now, shown](Ledger& ledger) {
-                            return approveAsShown(ledger, {id}, shown, remember, now);
+                        [shown = std::move(shown), remember, now](Ledger& ledger) {
+                            return approveAsShown(ledger, shown, remember, QStringLiteral("the approval"), now);
                         });
     // Remembered, it files the merchant's other transactions again: away from the window.
     approval.away = remember;
@@ -508,8 +510,11 @@ void SingleTransactionDetail::approve() {
 void SingleTransactionDetail::looksRight() {
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    LedgerEdit keep("the filing", DetailWrites::key(id, DetailWrite::keep),
-                    [id, now](Ledger& ledger) { return ledger.confirmAIFiled({id}, now); });
+    // The filing the pane shows is what is kept, whatever lands on the row before its turn.
+    const ShownFilings shown{{id, ShownFiling::ofRow(transaction_, runtime_.ledger())}};
+    LedgerEdit keep("the filing", DetailWrites::key(id, DetailWrite::keep), [shown, now](Ledger& ledger) {
+        return keepAsShown(ledger, shown, QStringLiteral("the filing"), now);
+    });
     writes().start(id, DetailWrite::keep, [](WaitingWrites& w) { w.keep = true; }, std::move(keep));
 }
 
