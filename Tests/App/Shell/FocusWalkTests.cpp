@@ -399,7 +399,7 @@ struct Walk {
                              QPointer<QWidget> target = previous;
                              // A control out of view is scrolled into it, as it should be; else nothing moves.
                              const bool shown = target && (!area->widget()->isAncestorOf(target) || wholeInView(area, target));
-                             Step step(window(), area,
+                             Step step(area->window(), area,
                                        [from = QPointer<QWidget>(from), shown]() -> QWidget* { return shown ? from.data() : nullptr; },
                                        shown);
                              step.choose(target);
@@ -416,7 +416,7 @@ struct Walk {
                              if (!row) return false;
                              QPointer<QWidget> from = field();
                              QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
-                             Step step(window(), area, [from] { return from.data(); }, true);
+                             Step step(area->window(), area, [from] { return from.data(); }, true);
                              step.choose(row);
                              step.choose(sidebar);
                              clickOn(row);
@@ -445,7 +445,7 @@ struct Walk {
                              }
                              if (!target) return false;
                              QPointer<QWidget> clicked = target;
-                             Step step(window(), area, [clicked] { return clicked.data(); }, true);
+                             Step step(area->window(), area, [clicked] { return clicked.data(); }, true);
                              step.choose(target);
                              clickOn(target);
                              findings << step.judge([clicked] { return clicked.data(); });
@@ -456,7 +456,7 @@ struct Walk {
                                  if (!focusOn(area, field())) return false;
                                  QPointer<QAbstractButton> tab = anotherTab();
                                  if (!tab) return false;
-                                 Step step(window(), area, [tab] { return static_cast<QWidget*>(tab.data()); }, true);
+                                 Step step(area->window(), area, [tab] { return static_cast<QWidget*>(tab.data()); }, true);
                                  step.choose(tab);
                                  clickOn(tab);
                                  findings << step.judge([tab]() -> QWidget* { return tab.data(); });
@@ -494,7 +494,7 @@ struct Walk {
                          .arg(where)
                          .arg(now.over)
                          .arg(own.over);
-        if (now.under > kSlack)
+        if (now.under > own.under + kSlack)
             found << QStringLiteral("%1: hidden and shown again, the page ends %2 px of blank room under its content")
                          .arg(where)
                          .arg(now.under);
@@ -626,6 +626,7 @@ void FocusWalkTests::reports(Walk& walk) {
                          }});
         if (kAllReportTabs[static_cast<std::size_t>(index)] == ReportTab::overview) {
             moves.push_back({"the payment services card made anew", [&, area](QStringList& findings) {
+                                 if (!view->tabContent()) return false;
                                  auto* card = view->tabContent()->findChild<PaymentServicesCard*>();
                                  if (!card || !card->isVisible()) return false;
                                  QWidget* control = nullptr;
