@@ -111,6 +111,13 @@ bool isTextField(const QWidget* widget) {
 
 int yOf(const QWidget* widget) { return drawnAt(widget).y(); }
 
+// Whether `child` is `parent` or lies inside it, across the windows a widget owns (a picker's list).
+bool inside(const QWidget* parent, const QWidget* child) {
+    for (const QWidget* up = child; up; up = up->parentWidget())
+        if (up == parent) return true;
+    return false;
+}
+
 // The outermost scroll area whose content holds `widget`.
 QScrollArea* outerArea(QWidget* widget) {
     QScrollArea* found = nullptr;
@@ -169,8 +176,9 @@ struct Likeness {
         if (const auto* line = qobject_cast<const QLineEdit*>(widget)) text = line->placeholderText();
     }
     bool matches(const QWidget* widget) const {
+        // A named widget is found by its name (its text may tell the new figures).
         const Likeness other(widget);
-        return other.kind == kind && other.name == name && other.text == text;
+        return other.kind == kind && other.name == name && (!name.isEmpty() || other.text == text);
     }
 };
 QWidget* likeIn(QWidget* root, const Likeness& like) {
@@ -231,6 +239,7 @@ public:
         scroll_ = area->verticalScrollBar()->value();
         if (QWidget* widget = held_()) place_ = drawnAt(widget);
         before_ = QApplication::focusWidget();
+        beforeRaw_ = before_.data();
         for (QWidget* up = before_ ? before_->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget())
             if (!isControl(up)) around_ << up;
         QCoreApplication::instance()->installEventFilter(this);
@@ -238,6 +247,14 @@ public:
     ~Step() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     void choose(QWidget* control) { chosen_ << control; }
+    // The first scroll of the page a frame drew other than where it was, if any, or where it is now.
+    std::optional<int> scrolled() const {
+        for (const Frame& frame : frames_)
+            if (frame.scroll != scroll_) return frame.scroll;
+        if (area_ && area_->verticalScrollBar()->value() != scroll_) return area_->verticalScrollBar()->value();
+        return std::nullopt;
+    }
+    int scrollBefore() const { return scroll_; }
 
     // What went against the model; empty when nothing did.
     QStringList judge(const std::function<QWidget*()>& wanted) {
@@ -285,7 +302,7 @@ protected:
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::FocusIn) {
-            entered_ << Entered{widget, nameOf(widget), isControl(widget)};
+            entered_ << Entered{widget, widget, nameOf(widget), isControl(widget)};
         } else if (event->type() == QEvent::Paint && window_ && widget->window() == window_ && area_) {
             Frame frame{area_->verticalScrollBar()->value(), std::nullopt, {}};
             if (QWidget* held = held_(); held && held->isVisible()) {
@@ -306,13 +323,14 @@ private:
     };
     struct Entered {
         QPointer<QWidget> widget;
+        const void* raw;
         QString name;
         bool control;
     };
 
     bool chosenHas(const QWidget* widget) const {
         for (const QPointer<QWidget>& chosen : chosen_)
-            if (chosen && (chosen == widget || chosen->isAncestorOf(widget) || chosen->focusProxy() == widget))
+            if (chosen && (inside(chosen, widget) || chosen->focusProxy() == widget))
                 return true;
         return false;
     }
@@ -320,6 +338,7 @@ private:
     // widget that is no control around any of these (a page, a card where a held control's focus waits).
     bool allowed(const Entered& entered, const QWidget* want) const {
         QWidget* widget = entered.widget;
+        if (entered.raw == beforeRaw_) return true;
         if (!widget) return !entered.control;
         if (widget == before_ || chosenHas(widget)) return true;
         if (want && (widget == want || want->isAncestorOf(widget) || want->focusProxy() == widget)) return true;
@@ -339,14 +358,24 @@ private:
     int scroll_ = 0;
     std::optional<QPoint> place_;
     QPointer<QWidget> before_;
+    const void* beforeRaw_ = nullptr;
     QList<QPointer<QWidget>> around_;
     QList<QPointer<QWidget>> chosen_;
     QList<Frame> frames_;
     QList<Entered> entered_;
 };
 
+// The page scrolled, as the user scrolls it, to show `widget` when it is out of view.
+void reveal(QWidget* widget) {
+    QScrollArea* area = outerArea(widget);
+    if (!area || wholeInView(area, widget)) return;
+    area->ensureWidgetVisible(widget, 0, 60);
+    settle();
+}
+
 // A click where `widget` is drawn, as the pointer makes it: the press and the release land on what is drawn there.
 void clickOn(QWidget* widget, QPoint at = {}) {
+    reveal(widget);
     QWidget* window = widget->window();
     const QPoint aim = widget->mapTo(window, at.isNull() ? QPoint(std::min(8, widget->width() / 2), widget->height() / 2) : at);
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, aim);
@@ -435,12 +464,15 @@ struct Walk {
         moves.push_back({"a click on another field", [=, this](QStringList& findings) {
                              QWidget* from = field();
                              if (!focusOn(area, from)) return false;
+                             // Another text field in view, else another picker in view (its list closed after).
                              QWidget* target = nullptr;
-                             for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
-                                 if (widget != from && isTextField(widget) && usable(widget) && wholeInView(area, widget) &&
-                                     outerArea(widget) == area) {
-                                     target = widget;
-                                     break;
+                             for (const bool text : {true, false}) {
+                                 for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+                                     if (target || widget == from || !usable(widget) || !wholeInView(area, widget) ||
+                                         outerArea(widget) != area)
+                                         continue;
+                                     if (text ? isTextField(widget) : qobject_cast<QComboBox*>(widget) != nullptr)
+                                         target = widget;
                                  }
                              }
                              if (!target) return false;
@@ -448,6 +480,11 @@ struct Walk {
                              Step step(area->window(), area, [clicked] { return clicked.data(); }, true);
                              step.choose(target);
                              clickOn(target);
+                             // A picker's list, opened by the click, is closed as Escape closes it.
+                             if (QWidget* popup = QApplication::activePopupWidget()) {
+                                 QTest::keyClick(popup, Qt::Key_Escape);
+                                 settle();
+                             }
                              findings << step.judge([clicked] { return clicked.data(); });
                              return true;
                          }});
@@ -456,6 +493,7 @@ struct Walk {
                                  if (!focusOn(area, field())) return false;
                                  QPointer<QAbstractButton> tab = anotherTab();
                                  if (!tab) return false;
+                                 reveal(tab);
                                  Step step(area->window(), area, [tab] { return static_cast<QWidget*>(tab.data()); }, true);
                                  step.choose(tab);
                                  clickOn(tab);
@@ -612,6 +650,7 @@ void FocusWalkTests::reports(Walk& walk) {
                              if (!walk.focusOn(area, from)) return false;
                              // The strip is where the user clicks: it stays where it is drawn, and the focus goes to
                              // it or to the page.
+                             reveal(strip);
                              Step step(walk.window(), area, [strip] { return static_cast<QWidget*>(strip); }, false);
                              step.choose(strip);
                              clickOn(strip, strip->tabRect(next).center());
@@ -666,6 +705,8 @@ void FocusWalkTests::reports(Walk& walk) {
                                  (void)settle(*view);
                                  (void)QTest::qWaitFor([&] { return !view->isBuilding(); }, 10'000);
                                  settle();
+                                 qInfo("reports Overview: the payment services card %s",
+                                       old ? "was kept" : "was made anew");
                                  findings << step.judge([counterpart]() -> QWidget* {
                                      QWidget* found = counterpart();
                                      return found ? found : QApplication::focusWidget();
@@ -813,12 +854,21 @@ void FocusWalkTests::transactions(Walk& walk) {
                          return true;
                      }});
     walk.run(where, std::move(moves));
-    // Last, the transaction shown goes with the focus in its note.
+    // Last, the transaction shown goes with the focus in its note: the note keeps it while it stays (in its place),
+    // else the page around it takes it, and the page does not scroll.
     if (walk.focusOn(area, field())) {
-        Step step(pane->window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
+        QPointer<QWidget> note = field();
+        Step step(pane->window(), area, [note, field]() -> QWidget* { return note ? note.data() : field(); }, false);
         if (!remove(active[1])) walk.found << where + ": the deletion of the transaction shown was not saved";
         settle();
-        walk.note(where, "the transaction shown deleted", step.judge([]() -> QWidget* { return nullptr; }));
+        // The pane may show the next transaction in its place: its note is the counterpart.
+        walk.note(where, "the transaction shown deleted", step.judge([field]() -> QWidget* {
+                      QWidget* now = field();
+                      return now && now->isVisible() ? now : nullptr;
+                  }));
+        if (const auto to = step.scrolled(); to && !(field() && field()->isVisible()))
+            walk.note(where, "the transaction shown deleted",
+                      {QStringLiteral("the page scrolled from %1 to %2").arg(step.scrollBefore()).arg(*to)});
     }
     if (area && pane->isVisible()) walk.hiddenAndShown(where, area, pane, own);
 }
