@@ -365,6 +365,16 @@ private:
     QList<Entered> entered_;
 };
 
+// The control Shift+Tab goes to from `widget`: the one before it in the Tab chain that takes the focus by the key.
+QWidget* previousOf(QWidget* widget) {
+    QWidget* previous = widget->previousInFocusChain();
+    while (previous && previous != widget &&
+           !(previous->isVisible() && previous->isEnabled() && (previous->focusPolicy() & Qt::TabFocus) &&
+             previous->window() == widget->window()))
+        previous = previous->previousInFocusChain();
+    return previous == widget ? nullptr : previous;
+}
+
 // The page scrolled, as the user scrolls it, to show `widget` when it is out of view.
 void reveal(QWidget* widget) {
     QScrollArea* area = outerArea(widget);
@@ -416,15 +426,10 @@ struct Walk {
     std::vector<Move> routes(const QString& where, QScrollArea* area, const std::function<QWidget*()>& field,
                              const std::function<QAbstractButton*()>& anotherTab = {}) {
         std::vector<Move> moves;
-        moves.push_back({"Shift+Tab out", [=, this](QStringList& findings) {
+        moves.push_back({"Shift+Tab", [=, this](QStringList& findings) {
                              QWidget* from = field();
                              if (!focusOn(area, from)) return false;
-                             // The control before the field in the Tab chain, as the key goes.
-                             QWidget* previous = from->previousInFocusChain();
-                             while (previous && previous != from &&
-                                    !(previous->isVisible() && previous->isEnabled() &&
-                                      (previous->focusPolicy() & Qt::TabFocus) && previous->window() == from->window()))
-                                 previous = previous->previousInFocusChain();
+                             QWidget* previous = previousOf(from);
                              QPointer<QWidget> target = previous;
                              // A control out of view is scrolled into it, as it should be; else nothing moves.
                              const bool shown = target && (!area->widget()->isAncestorOf(target) || wholeInView(area, target));
@@ -433,6 +438,28 @@ struct Walk {
                                        shown);
                              step.choose(target);
                              QTest::keyClick(from, Qt::Key_Tab, Qt::ShiftModifier);
+                             settle();
+                             findings << step.judge([target] { return target.data(); });
+                             return true;
+                         }});
+        moves.push_back({"Shift+Tab out of the page", [=, this](QStringList& findings) {
+                             if (!focusOn(area, field())) return false;
+                             // Back through the page's controls, each scrolled into view as the key reaches it, to the
+                             // first of them; the next press leaves the page.
+                             for (int press = 0; press < 300; ++press) {
+                                 QWidget* now = QApplication::focusWidget();
+                                 QWidget* previous = now ? previousOf(now) : nullptr;
+                                 if (!previous || !inside(area->widget(), previous)) break;
+                                 QTest::keyClick(now, Qt::Key_Tab, Qt::ShiftModifier);
+                                 settle();
+                                 if (QApplication::focusWidget() == now) break;
+                             }
+                             QWidget* first = QApplication::focusWidget();
+                             if (!first || !inside(area->widget(), first)) return false;
+                             QPointer<QWidget> target = previousOf(first);
+                             Step step(area->window(), area, [held = QPointer<QWidget>(first)] { return held.data(); }, true);
+                             step.choose(target);
+                             QTest::keyClick(first, Qt::Key_Tab, Qt::ShiftModifier);
                              settle();
                              findings << step.judge([target] { return target.data(); });
                              return true;
