@@ -399,6 +399,8 @@ void clickOn(QWidget* widget, QPoint at = {}) {
 struct Move {
     QString name;
     std::function<bool(QStringList& found)> run;
+    // A way the focus leaves, as against a way the content is made anew.
+    bool route = false;
 };
 
 struct Walk {
@@ -426,6 +428,9 @@ struct Walk {
     std::vector<Move> routes(const QString& where, QScrollArea* area, const std::function<QWidget*()>& field,
                              const std::function<QAbstractButton*()>& anotherTab = {}) {
         std::vector<Move> moves;
+        const auto routesOnly = [&moves] {
+            for (Move& move : moves) move.route = true;
+        };
         moves.push_back({"Shift+Tab", [=, this](QStringList& findings) {
                              QWidget* from = field();
                              if (!focusOn(area, from)) return false;
@@ -529,20 +534,35 @@ struct Walk {
                              }});
         }
         Q_UNUSED(where);
+        routesOnly();
         return moves;
     }
 
     QWidget* window() const { return const_cast<MainWindow*>(&w.window); }
 
-    // Runs the moves in an order drawn from the walk's seed, the focus put back in the field before each.
-    void run(const QString& where, std::vector<Move> moves) {
-        std::shuffle(moves.begin(), moves.end(), random);
-        for (Move& move : moves) {
+    // Runs the routes, then each way of making the content anew followed by every route again (room it left is
+    // kept while the focus leaves), each in an order drawn from the walk's seed, the focus put back in the field
+    // before each.
+    void run(const QString& where, const std::vector<Move>& moves) {
+        std::vector<Move> leaving;
+        std::vector<Move> remaking;
+        for (const Move& move : moves) (move.route ? leaving : remaking).push_back(move);
+        const auto one = [&](const Move& move) {
             QStringList findings;
             const bool ran = move.run(findings);
             qInfo("%s: %s%s", qPrintable(where), qPrintable(move.name), ran ? "" : " (nothing of the kind here)");
             note(where, move.name, findings);
             settle();
+        };
+        const auto everyRoute = [&] {
+            std::shuffle(leaving.begin(), leaving.end(), random);
+            for (const Move& move : leaving) one(move);
+        };
+        everyRoute();
+        std::shuffle(remaking.begin(), remaking.end(), random);
+        for (const Move& move : remaking) {
+            one(move);
+            everyRoute();
         }
     }
 
@@ -1059,6 +1079,7 @@ void FocusWalkTests::settings(Walk& walk) {
         std::vector<Move> moves =
             walk.routes(where, area, field, [&, next]() -> QAbstractButton* { return tabButton(next); });
         moves.back().name = "another tab clicked: the section made anew";
+        moves.back().route = false;
         // Back on the section walked after the other tab.
         moves.back().run = [&, area, inner = moves.back().run, name](QStringList& findings) {
             const bool ran = inner(findings);
