@@ -1004,7 +1004,7 @@ void FocusWalkTests::importFiles(Walk& walk, AppFixture& fixture) {
 void FocusWalkTests::rules(Walk& walk) {
     LoadedWindow& w = walk.w;
     // Two rules of the household's own, so there is a row to delete.
-    for (const char* pattern : {"CORNER CAFE", "HARBOR HARDWARE"}) {
+    for (const char* pattern : {"CORNER CAFE", "HARBOR HARDWARE", "HILLTOP MARKET"}) {
         Rule rule;
         rule.id = UUID::random();
         rule.name = pattern;
@@ -1038,6 +1038,33 @@ void FocusWalkTests::rules(Walk& walk) {
                                     [id = *above](Ledger& ledger) { return ledger.deleteRule(id, false); }))
                              findings << "the deletion was not saved";
                          findings << step.judge([held] { return held.data(); });
+                         return true;
+                     }});
+    moves.push_back({"the rule with the focus deleted", [&, area](QStringList& findings) {
+                         // A control of the lowest rule's row in view takes the focus, and its rule goes.
+                         QWidget* control = nullptr;
+                         std::optional<UUID> gone;
+                         for (RuleRow* row : view->ruleRows()) {
+                             if (!row->isVisible()) continue;
+                             for (QWidget* widget : row->findChildren<QWidget*>()) {
+                                 if (usable(widget) && isControl(widget) && outerArea(widget) == area) {
+                                     control = widget;
+                                     gone = row->rule().id;
+                                     break;
+                                 }
+                             }
+                         }
+                         if (!control || !walk.focusOn(area, control)) return false;
+                         // A row kept for the next rule keeps its control, with the focus; a row gone hands it to the
+                         // page, which does not scroll.
+                         QPointer<QWidget> kept = control;
+                         const auto still = [kept]() -> QWidget* { return kept && kept->isVisible() ? kept.data() : nullptr; };
+                         Step step(area->window(), area, still, true);
+                         if (!write(*w.runtime, "the deletion",
+                                    [id = *gone](Ledger& ledger) { return ledger.deleteRule(id, false); }))
+                             findings << "the deletion was not saved";
+                         qInfo("rules: the row with the focus %s", still() ? "was kept for another rule" : "went");
+                         findings << step.judge(still);
                          return true;
                      }});
     walk.run(where, std::move(moves));
@@ -1111,7 +1138,7 @@ void FocusWalkTests::settings(Walk& walk) {
                                  return true;
                              }});
         }
-        if (name == QLatin1String("Household") && ledger.people.size() > 1) {
+        if (name.startsWith(QLatin1String("Household")) && ledger.people.size() > 1) {
             moves.push_back({"a member deleted", [&, area](QStringList& findings) {
                                  QWidget* from = field();
                                  if (!walk.focusOn(area, from)) return false;
