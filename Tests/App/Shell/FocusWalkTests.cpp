@@ -1,0 +1,1162 @@
+// The focus goes only where the user puts it, and nothing in view moves for it, on every page and pane of the real
+// window over a real data file: Reports with each tab, Review, Transactions with its detail pane, Import with its
+// file cards, Rules and Settings with each section, at the smallest window and at a tall one.
+//
+// At each stop the focus is put in a field, and then, in an order drawn from a seed, the content around it is made
+// anew in every way the page has (a tab switched by a click on its strip, a card rebuilt, a model's suggestion
+// landing on a card, a row deleted above the field or the very row that holds the focus), and the focus leaves by
+// every route (Shift+Tab, a click on the sidebar with the page still shown, another tab, a click on another field).
+// Every frame the window paints and every widget the focus enters meanwhile are judged against the test's own model
+// of what should happen: the widget the user works with (the field, the control clicked, or the counterpart of a
+// control made anew) is drawn where it was; the page does not scroll unless the field's own place asks it to; the
+// focus enters only the control the user chose, the counterpart of the one made anew, or, when the part that held
+// it goes, the page around it (never a control elsewhere). Last, the page hidden and shown again keeps no blank room:
+// its content ends at its end.
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include "../Import/ImportTestSupport.h"
+#include "../Reports/ReportsTestSupport.h"
+#include "AppTestSupport.h"
+#include "DrawnPlace.h"
+#include "EveryScreen.h"
+#include "ReviewTestSupport.h"
+#include "ShownWindow.h"
+#include "Appearance/SkinStore.h"
+#include "Import/ImportFileCard.h"
+#include "Import/ImportModel.h"
+#include "Import/ImportPlanSummary.h"
+#include "Import/ImportStyle.h"
+#include "Import/ImportView.h"
+#include "Reports/PaymentServicesView.h"
+#include "Reports/ReportsView.h"
+#include "Review/ReviewGroupCard.h"
+#include "Review/ReviewView.h"
+#include "Rules/RulesView.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
+#include "Shell/Sidebar.h"
+#include "Transactions/NoteField.h"
+#include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionSidePanel.h"
+#include "Transactions/TransactionsView.h"
+
+using namespace mossbridge;
+using namespace mossbridge::testing;
+
+namespace {
+
+// How far a widget may be drawn from its place.
+constexpr int kSlack = 2;
+// The room a page keeps under its last box (its margin, and the padding of a box drawn around its last line).
+constexpr int kEndMargin = 32 + 16;
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        layOut();
+        QTest::qWait(5);
+    }
+    layOut();
+}
+
+QString nameOf(const QWidget* widget) {
+    if (!widget) return QStringLiteral("nothing");
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty()) name += " " + widget->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        name += " \"" + button->text() + "\"";
+    return name;
+}
+
+// A widget the user works with: one that takes keys or clicks of its own.
+bool isControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QTabBar*>(widget);
+}
+
+bool usable(const QWidget* widget) {
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) &&
+           widget->height() >= 12;
+}
+
+bool isTextField(const QWidget* widget) {
+    auto* line = qobject_cast<const QLineEdit*>(widget);
+    return (line && !line->isReadOnly() && !qobject_cast<QComboBox*>(line->parentWidget())) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+int yOf(const QWidget* widget) { return drawnAt(widget).y(); }
+
+// Whether `child` is `parent` or lies inside it, across the windows a widget owns (a picker's list).
+bool inside(const QWidget* parent, const QWidget* child) {
+    for (const QWidget* up = child; up; up = up->parentWidget())
+        if (up == parent) return true;
+    return false;
+}
+
+// The outermost scroll area whose content holds `widget`.
+QScrollArea* outerArea(QWidget* widget) {
+    QScrollArea* found = nullptr;
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            found = area;
+    }
+    return found;
+}
+
+// The screen's page: the screen when it scrolls, else its largest view that scrolls up and down.
+QScrollArea* pageOf(QWidget* screen) {
+    if (auto* page = qobject_cast<QScrollArea*>(screen)) return page;
+    QScrollArea* largest = nullptr;
+    for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+        if (!area->isVisible() || !area->widget() || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        if (outerArea(area)) continue;
+        const auto room = [](const QScrollArea* a) { return a->viewport()->width() * a->viewport()->height(); };
+        if (!largest || room(area) > room(largest)) largest = area;
+    }
+    return largest;
+}
+
+int viewTop(const QScrollArea* area) { return yOf(area->viewport()); }
+int viewBottom(const QScrollArea* area) { return viewTop(area) + area->viewport()->height(); }
+bool wholeInView(const QScrollArea* area, const QWidget* widget) {
+    const int top = yOf(widget);
+    return widget->isVisible() && top >= viewTop(area) && top + widget->height() <= viewBottom(area);
+}
+
+// The lowest text field of `within` on the page (else its lowest control), not inside an inner list or text box.
+QWidget* fieldIn(QScrollArea* area, QWidget* within, const std::function<bool(QWidget*)>& wanted = {}) {
+    QWidget* text = nullptr;
+    QWidget* control = nullptr;
+    QWidget* content = area->widget();
+    const auto top = [content](const QWidget* widget) { return widget->mapTo(content, QPoint()).y(); };
+    for (QWidget* widget : within->findChildren<QWidget*>()) {
+        if (!usable(widget) || outerArea(widget) != area || (wanted && !wanted(widget))) continue;
+        if (isTextField(widget)) {
+            if (!text || top(widget) > top(text)) text = widget;
+        } else if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)) {
+            if (!control || top(widget) > top(control)) control = widget;
+        }
+    }
+    return text ? text : control;
+}
+
+// What a widget is, to find its counterpart among widgets made anew: its class, name and text.
+struct Likeness {
+    QByteArray kind;
+    QString name;
+    QString text;
+    explicit Likeness(const QWidget* widget)
+        : kind(widget->metaObject()->className()), name(widget->objectName()) {
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
+        if (const auto* line = qobject_cast<const QLineEdit*>(widget)) text = line->placeholderText();
+    }
+    bool matches(const QWidget* widget) const {
+        // A named widget is found by its name (its text may tell the new figures).
+        const Likeness other(widget);
+        return other.kind == kind && other.name == name && (!name.isEmpty() || other.text == text);
+    }
+};
+QWidget* likeIn(QWidget* root, const Likeness& like) {
+    if (!root) return nullptr;
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (widget->isVisible() && like.matches(widget)) return widget;
+    return nullptr;
+}
+
+// Whether `widget` shows something of its own (not a plain container or spacer).
+bool showsSomething(const QWidget* widget) {
+    if (qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
+        qobject_cast<const QAbstractScrollArea*>(widget))
+        return true;
+    if (const auto* frame = qobject_cast<const QFrame*>(widget); frame && frame->frameShape() != QFrame::NoFrame)
+        return true;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return !label->text().isEmpty() || !label->pixmap().isNull();
+    if (qstrcmp(widget->metaObject()->className(), "QWidget") == 0) return false;
+    for (const QObject* child : widget->children())
+        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
+    return true;
+}
+
+// How much blank room lies under the page's content once it is scrolled to its end, beyond its margin; and how much
+// it keeps over its content. Zero for a page that fits its view.
+struct Room {
+    int under = 0;
+    int over = 0;
+};
+Room roomOf(QScrollArea* area) {
+    Room room;
+    room.over = area->widget()->contentsMargins().top();
+    QScrollBar* bar = area->verticalScrollBar();
+    if (bar->maximum() == 0) return room;
+    const int value = bar->value();
+    bar->setValue(bar->maximum());
+    settle();
+    int bottom = std::numeric_limits<int>::min();
+    for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || !showsSomething(widget)) continue;
+        if (outerArea(widget) != area) continue;
+        bottom = std::max(bottom, yOf(widget) + widget->height());
+    }
+    room.under = std::max(0, viewBottom(area) - bottom - kEndMargin);
+    bar->setValue(value);
+    settle();
+    return room;
+}
+
+// What the test expects of one step, and what it saw: every frame painted and every widget the focus entered.
+class Step : public QObject {
+public:
+    // `held`: the widget the user works with, which must be drawn where it is now (found again after the step, as the
+    // counterpart of one made anew). `wanted`: what has the focus once the step is done; null for the page around
+    // the part that held it (a part gone). `chosen`: the controls the user chose, which the focus may enter.
+    Step(QWidget* window, QScrollArea* area, std::function<QWidget*()> held, bool scrollStays)
+        : window_(window), area_(area), held_(std::move(held)), scrollStays_(scrollStays) {
+        scroll_ = area->verticalScrollBar()->value();
+        if (QWidget* widget = held_()) place_ = drawnAt(widget);
+        before_ = QApplication::focusWidget();
+        beforeRaw_ = before_.data();
+        for (QWidget* up = before_ ? before_->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget())
+            if (!isControl(up)) around_ << up;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~Step() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    void choose(QWidget* control) { chosen_ << control; }
+    // The first scroll of the page a frame drew other than where it was, if any, or where it is now.
+    std::optional<int> scrolled() const {
+        for (const Frame& frame : frames_)
+            if (frame.scroll != scroll_) return frame.scroll;
+        if (area_ && area_->verticalScrollBar()->value() != scroll_) return area_->verticalScrollBar()->value();
+        return std::nullopt;
+    }
+    int scrollBefore() const { return scroll_; }
+
+    // What went against the model; empty when nothing did.
+    QStringList judge(const std::function<QWidget*()>& wanted) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QStringList found;
+        QWidget* now = QApplication::focusWidget();
+        QWidget* want = wanted ? wanted() : nullptr;
+        for (const Entered& entered : std::as_const(entered_)) {
+            if (allowed(entered, want)) continue;
+            found << QStringLiteral("the focus went to %1%2").arg(entered.name, entered.widget ? QString() : " (gone since)");
+            break;
+        }
+        if (want && now != want && !(want->focusProxy() && now == want->focusProxy()))
+            found << QStringLiteral("the focus ended on %1, not on %2").arg(nameOf(now), nameOf(want));
+        if (!want && wanted && !(now && (around_.contains(now) || chosenHas(now))))
+            found << QStringLiteral("the part that held the focus went and the focus ended on %1, not on its page")
+                         .arg(nameOf(now));
+        for (const Frame& frame : std::as_const(frames_)) {
+            if (scrollStays_ && frame.scroll != scroll_) {
+                found << QStringLiteral("a frame drew the page scrolled to %1, it was at %2").arg(frame.scroll).arg(scroll_);
+                break;
+            }
+        }
+        for (const Frame& frame : std::as_const(frames_)) {
+            if (!frame.at || !place_) continue;
+            if (std::abs(frame.at->y() - place_->y()) <= kSlack && std::abs(frame.at->x() - place_->x()) <= kSlack)
+                continue;
+            found << QStringLiteral("a frame drew %1 at y %2, its place %3").arg(frame.what).arg(frame.at->y()).arg(place_->y());
+            break;
+        }
+        if (QWidget* widget = held_(); widget && place_ && widget->isVisible()) {
+            const QPoint at = drawnAt(widget);
+            if (std::abs(at.y() - place_->y()) > kSlack || std::abs(at.x() - place_->x()) > kSlack)
+                found << QStringLiteral("%1 is drawn at y %2, its place %3").arg(nameOf(widget)).arg(at.y()).arg(place_->y());
+        }
+        if (scrollStays_ && area_ && area_->verticalScrollBar()->value() != scroll_)
+            found << QStringLiteral("the page is scrolled to %1, it was at %2")
+                         .arg(area_->verticalScrollBar()->value())
+                         .arg(scroll_);
+        return found;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            entered_ << Entered{widget, widget, nameOf(widget), isControl(widget)};
+        } else if (event->type() == QEvent::Paint && window_ && widget->window() == window_ && area_) {
+            Frame frame{area_->verticalScrollBar()->value(), std::nullopt, {}};
+            if (QWidget* held = held_(); held && held->isVisible()) {
+                frame.at = drawnAt(held);
+                frame.what = nameOf(held);
+            }
+            if (frames_.isEmpty() || frames_.last().scroll != frame.scroll || frames_.last().at != frame.at)
+                frames_ << frame;
+        }
+        return false;
+    }
+
+private:
+    struct Frame {
+        int scroll;
+        std::optional<QPoint> at;
+        QString what;
+    };
+    struct Entered {
+        QPointer<QWidget> widget;
+        const void* raw;
+        QString name;
+        bool control;
+    };
+
+    bool chosenHas(const QWidget* widget) const {
+        for (const QPointer<QWidget>& chosen : chosen_)
+            if (chosen && (inside(chosen, widget) || chosen->focusProxy() == widget))
+                return true;
+        return false;
+    }
+    // The focus may enter: the field it was in, a control the user chose, the counterpart the step wants, and a
+    // widget that is no control around any of these (a page, a card where a held control's focus waits).
+    bool allowed(const Entered& entered, const QWidget* want) const {
+        QWidget* widget = entered.widget;
+        if (entered.raw == beforeRaw_) return true;
+        if (!widget) return !entered.control;
+        if (widget == before_ || chosenHas(widget)) return true;
+        if (want && (widget == want || want->isAncestorOf(widget) || want->focusProxy() == widget)) return true;
+        if (isControl(widget)) return false;
+        if (around_.contains(widget)) return true;
+        if (want && widget->isAncestorOf(want)) return true;
+        if (before_ && widget->isAncestorOf(before_)) return true;
+        for (const QPointer<QWidget>& chosen : chosen_)
+            if (chosen && widget->isAncestorOf(chosen)) return true;
+        return false;
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QScrollArea> area_;
+    std::function<QWidget*()> held_;
+    bool scrollStays_;
+    int scroll_ = 0;
+    std::optional<QPoint> place_;
+    QPointer<QWidget> before_;
+    const void* beforeRaw_ = nullptr;
+    QList<QPointer<QWidget>> around_;
+    QList<QPointer<QWidget>> chosen_;
+    QList<Frame> frames_;
+    QList<Entered> entered_;
+};
+
+// The control Shift+Tab goes to from `widget`: the one before it in the Tab chain that takes the focus by the key.
+QWidget* previousOf(QWidget* widget) {
+    QWidget* previous = widget->previousInFocusChain();
+    while (previous && previous != widget &&
+           !(previous->isVisible() && previous->isEnabled() && (previous->focusPolicy() & Qt::TabFocus) &&
+             previous->window() == widget->window()))
+        previous = previous->previousInFocusChain();
+    return previous == widget ? nullptr : previous;
+}
+
+// The page scrolled, as the user scrolls it, to show `widget` when it is out of view.
+void reveal(QWidget* widget) {
+    QScrollArea* area = outerArea(widget);
+    if (!area || wholeInView(area, widget)) return;
+    area->ensureWidgetVisible(widget, 0, 60);
+    settle();
+}
+
+// A click where `widget` is drawn, as the pointer makes it: the press and the release land on what is drawn there.
+void clickOn(QWidget* widget, QPoint at = {}) {
+    reveal(widget);
+    QWidget* window = widget->window();
+    const QPoint aim = widget->mapTo(window, at.isNull() ? QPoint(std::min(8, widget->width() / 2), widget->height() / 2) : at);
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, aim);
+    settle();
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, aim);
+    settle();
+}
+
+// One way the content around the field is made anew, or the focus leaves. `run` does it and judges it; false when
+// the page has nothing of the kind now.
+struct Move {
+    QString name;
+    std::function<bool(QStringList& found)> run;
+    // A way the focus leaves, as against a way the content is made anew.
+    bool route = false;
+};
+
+struct Walk {
+    LoadedWindow& w;
+    std::mt19937 random;
+    QStringList found;
+
+    void note(const QString& where, const QString& what, const QStringList& findings) {
+        for (const QString& finding : findings) found << QStringLiteral("%1: %2: %3").arg(where, what, finding);
+    }
+
+    // Puts the focus in `field` as a click does, the page scrolled to show it when it is out of view.
+    bool focusOn(QScrollArea* area, QWidget* field) {
+        if (!field || !field->isVisible()) return false;
+        if (!wholeInView(area, field)) {
+            area->ensureWidgetVisible(field, 0, 120);
+            settle();
+        }
+        field->setFocus(Qt::MouseFocusReason);
+        settle();
+        return QApplication::focusWidget() == field || (field->focusProxy() && QApplication::focusWidget() == field->focusProxy());
+    }
+
+    // The routes the focus leaves `field` by; `tabs` the other tabs of the page, clicked.
+    std::vector<Move> routes(const QString& where, QScrollArea* area, const std::function<QWidget*()>& field,
+                             const std::function<QAbstractButton*()>& anotherTab = {}) {
+        std::vector<Move> moves;
+        const auto routesOnly = [&moves] {
+            for (Move& move : moves) move.route = true;
+        };
+        moves.push_back({"Shift+Tab", [=, this](QStringList& findings) {
+                             QWidget* from = field();
+                             if (!focusOn(area, from)) return false;
+                             QWidget* previous = previousOf(from);
+                             QPointer<QWidget> target = previous;
+                             // A control out of view is scrolled into it, as it should be; else nothing moves.
+                             const bool shown = target && (!area->widget()->isAncestorOf(target) || wholeInView(area, target));
+                             Step step(area->window(), area,
+                                       [from = QPointer<QWidget>(from), shown]() -> QWidget* { return shown ? from.data() : nullptr; },
+                                       shown);
+                             step.choose(target);
+                             QTest::keyClick(from, Qt::Key_Tab, Qt::ShiftModifier);
+                             settle();
+                             findings << step.judge([target] { return target.data(); });
+                             return true;
+                         }});
+        moves.push_back({"Shift+Tab out of the page", [=, this](QStringList& findings) {
+                             if (!focusOn(area, field())) return false;
+                             // Back through the page's controls, each scrolled into view as the key reaches it, to the
+                             // first of them; the next press leaves the page.
+                             for (int press = 0; press < 300; ++press) {
+                                 QWidget* now = QApplication::focusWidget();
+                                 QWidget* previous = now ? previousOf(now) : nullptr;
+                                 if (!previous || !inside(area->widget(), previous)) break;
+                                 QTest::keyClick(now, Qt::Key_Tab, Qt::ShiftModifier);
+                                 settle();
+                                 if (QApplication::focusWidget() == now) break;
+                             }
+                             QWidget* first = QApplication::focusWidget();
+                             if (!first || !inside(area->widget(), first)) return false;
+                             QPointer<QWidget> target = previousOf(first);
+                             Step step(area->window(), area, [held = QPointer<QWidget>(first)] { return held.data(); }, true);
+                             step.choose(target);
+                             QTest::keyClick(first, Qt::Key_Tab, Qt::ShiftModifier);
+                             settle();
+                             findings << step.judge([target] { return target.data(); });
+                             return true;
+                         }});
+        moves.push_back({"a click on the sidebar", [=, this](QStringList& findings) {
+                             if (!focusOn(area, field())) return false;
+                             QWidget* row = nullptr;
+                             for (SidebarRow* each : w.window.findChildren<SidebarRow*>())
+                                 if (each->isSelected()) row = each;
+                             if (!row) return false;
+                             QPointer<QWidget> from = field();
+                             QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
+                             Step step(area->window(), area, [from] { return from.data(); }, true);
+                             step.choose(row);
+                             step.choose(sidebar);
+                             clickOn(row);
+                             // The page is still the one shown.
+                             if (!from) {
+                                 findings << QStringLiteral("the page was made anew");
+                                 return true;
+                             }
+                             findings << step.judge([row = QPointer<QWidget>(row), sidebar = QPointer<QWidget>(sidebar)]() -> QWidget* {
+                                 QWidget* now = QApplication::focusWidget();
+                                 if (now && sidebar && (now == sidebar || sidebar->isAncestorOf(now))) return now;
+                                 return row.data();
+                             });
+                             return true;
+                         }});
+        moves.push_back({"a click on another field", [=, this](QStringList& findings) {
+                             QWidget* from = field();
+                             if (!focusOn(area, from)) return false;
+                             // Another text field in view, else another picker in view (its list closed after).
+                             QWidget* target = nullptr;
+                             for (const bool text : {true, false}) {
+                                 for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+                                     if (target || widget == from || !usable(widget) || !wholeInView(area, widget) ||
+                                         outerArea(widget) != area)
+                                         continue;
+                                     if (text ? isTextField(widget) : qobject_cast<QComboBox*>(widget) != nullptr)
+                                         target = widget;
+                                 }
+                             }
+                             if (!target) return false;
+                             QPointer<QWidget> clicked = target;
+                             Step step(area->window(), area, [clicked] { return clicked.data(); }, true);
+                             step.choose(target);
+                             clickOn(target);
+                             // A picker's list, opened by the click, is closed as Escape closes it.
+                             if (QWidget* popup = QApplication::activePopupWidget()) {
+                                 QTest::keyClick(popup, Qt::Key_Escape);
+                                 settle();
+                             }
+                             findings << step.judge([clicked] { return clicked.data(); });
+                             return true;
+                         }});
+        if (anotherTab) {
+            moves.push_back({"another tab", [=, this](QStringList& findings) {
+                                 if (!focusOn(area, field())) return false;
+                                 QPointer<QAbstractButton> tab = anotherTab();
+                                 if (!tab) return false;
+                                 reveal(tab);
+                                 Step step(area->window(), area, [tab] { return static_cast<QWidget*>(tab.data()); }, true);
+                                 step.choose(tab);
+                                 clickOn(tab);
+                                 findings << step.judge([tab]() -> QWidget* { return tab.data(); });
+                                 return true;
+                             }});
+        }
+        Q_UNUSED(where);
+        routesOnly();
+        return moves;
+    }
+
+    QWidget* window() const { return const_cast<MainWindow*>(&w.window); }
+
+    // Runs the routes, then each way of making the content anew followed by every route again (room it left is
+    // kept while the focus leaves), each in an order drawn from the walk's seed, the focus put back in the field
+    // before each.
+    void run(const QString& where, const std::vector<Move>& moves) {
+        std::vector<Move> leaving;
+        std::vector<Move> remaking;
+        for (const Move& move : moves) (move.route ? leaving : remaking).push_back(move);
+        const auto one = [&](const Move& move) {
+            QStringList findings;
+            const bool ran = move.run(findings);
+            qInfo("%s: %s%s", qPrintable(where), qPrintable(move.name), ran ? "" : " (nothing of the kind here)");
+            note(where, move.name, findings);
+            settle();
+        };
+        const auto everyRoute = [&] {
+            std::shuffle(leaving.begin(), leaving.end(), random);
+            for (const Move& move : leaving) one(move);
+        };
+        everyRoute();
+        std::shuffle(remaking.begin(), remaking.end(), random);
+        for (const Move& move : remaking) {
+            one(move);
+            everyRoute();
+        }
+    }
+
+    // The page hidden and shown again: no room stays over or under its content.
+    void hiddenAndShown(const QString& where, QScrollArea* area, QWidget* page, const Room& own) {
+        if (!area || !page) return;
+        page->hide();
+        settle();
+        page->show();
+        settle();
+        const Room now = roomOf(area);
+        if (now.over > own.over)
+            found << QStringLiteral("%1: hidden and shown again, %2 px of room over the content (its own %3)")
+                         .arg(where)
+                         .arg(now.over)
+                         .arg(own.over);
+        if (now.under > own.under + kSlack)
+            found << QStringLiteral("%1: hidden and shown again, the page ends %2 px of blank room under its content")
+                         .arg(where)
+                         .arg(now.under);
+    }
+};
+
+// A change of the household through the window's queue of writes, waited for.
+bool write(LedgerRuntime& runtime, const QString& what, LedgerEdit::Body body) {
+    bool done = false;
+    bool saved = false;
+    runtime.edit(what, LedgerEdit::keyedByRecords(), std::move(body), nullptr, [&](bool ok) {
+        done = true;
+        saved = ok;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10'000);
+    settle();
+    return saved;
+}
+
+}  // namespace
+
+class FocusWalkTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void theFocusGoesOnlyWhereTheUserPutsIt_data();
+    void theFocusGoesOnlyWhereTheUserPutsIt();
+
+private:
+    void reports(Walk& walk);
+    void review(Walk& walk);
+    void transactions(Walk& walk);
+    void importFiles(Walk& walk, AppFixture& fixture);
+    void rules(Walk& walk);
+    void settings(Walk& walk);
+};
+
+void FocusWalkTests::theFocusGoesOnlyWhereTheUserPutsIt_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<unsigned>("seed");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 1100)}) {
+        for (const unsigned seed : {11u, 29u}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2 seed %3").arg(size.width()).arg(size.height()).arg(seed)))
+                << size << seed;
+        }
+    }
+}
+
+void FocusWalkTests::theFocusGoesOnlyWhereTheUserPutsIt() {
+    QFETCH(QSize, size);
+    QFETCH(unsigned, seed);
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(everyScreenLedger(fixture)), size);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Walk walk{w, std::mt19937(seed), {}};
+
+    reports(walk);
+    if (QTest::currentTestFailed()) return;
+    review(walk);
+    if (QTest::currentTestFailed()) return;
+    transactions(walk);
+    if (QTest::currentTestFailed()) return;
+    importFiles(walk, fixture);
+    if (QTest::currentTestFailed()) return;
+    rules(walk);
+    if (QTest::currentTestFailed()) return;
+    settings(walk);
+    if (QTest::currentTestFailed()) return;
+
+    for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
+    QVERIFY2(walk.found.isEmpty(), qPrintable(QStringLiteral("%1 findings, the first: %2")
+                                                  .arg(walk.found.size())
+                                                  .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
+}
+
+// Reports, each tab shown by a click on the strip: another tab clicked with the focus in a field makes the content
+// anew, and the focus goes to the strip or the page; on the Overview the payment services card is made anew for
+// another choice of services with the focus on a control of it, which hands it to its counterpart in its place.
+void FocusWalkTests::reports(Walk& walk) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::reports);
+    settle();
+    auto* view = w.screen<ReportsView>();
+    QVERIFY(view);
+    QVERIFY(settle(*view));
+    auto* strip = view->findChild<QTabBar*>("reportTabs");
+    QVERIFY(strip);
+    const auto clickTab = [&](int index) {
+        clickOn(strip, strip->tabRect(index).center());
+        QVERIFY(settle(*view));
+        (void)QTest::qWaitFor([&] { return !view->isBuilding(); }, 10'000);
+        settle();
+    };
+    for (int index = 0; index < strip->count(); ++index) {
+        clickTab(index);
+        if (QTest::currentTestFailed()) return;
+        QPointer<QScrollArea> area = pageOf(view);
+        QVERIFY(area);
+        const QString where = "reports " + strip->tabText(index);
+        const Room own = roomOf(area);
+        const auto field = [view, area]() -> QWidget* {
+            return view->tabContent() ? fieldIn(area, view->tabContent()) : nullptr;
+        };
+        if (!field()) {
+            qInfo("%s: no control in the tab takes the focus; nothing to walk", qPrintable(where));
+            continue;
+        }
+        qInfo("%s: the field is %s", qPrintable(where), qPrintable(nameOf(field())));
+        std::vector<Move> moves = walk.routes(where, area, field);
+        const int next = (index + 1) % strip->count();
+        moves.push_back({"another tab clicked: the content made anew", [&, area, next, index](QStringList& findings) {
+                             QWidget* from = field();
+                             if (!walk.focusOn(area, from)) return false;
+                             // The strip is where the user clicks: it stays where it is drawn, and the focus goes to
+                             // it or to the page.
+                             reveal(strip);
+                             Step step(walk.window(), area, [strip] { return static_cast<QWidget*>(strip); }, false);
+                             step.choose(strip);
+                             clickOn(strip, strip->tabRect(next).center());
+                             (void)settle(*view);
+                             settle();
+                             findings << step.judge([]() -> QWidget* { return nullptr; });
+                             // Back on the tab walked.
+                             clickOn(strip, strip->tabRect(index).center());
+                             (void)settle(*view);
+                             settle();
+                             return true;
+                         }});
+        if (kAllReportTabs[static_cast<std::size_t>(index)] == ReportTab::overview) {
+            moves.push_back({"the payment services card made anew", [&, area](QStringList& findings) {
+                                 if (!view->tabContent()) return false;
+                                 auto* card = view->tabContent()->findChild<PaymentServicesCard*>();
+                                 if (!card || !card->isVisible()) return false;
+                                 QWidget* control = nullptr;
+                                 for (QWidget* widget : card->findChildren<QWidget*>())
+                                     if (!control && widget->isVisible() && widget->isEnabled() &&
+                                         (widget->focusPolicy() & Qt::TabFocus) && isControl(widget))
+                                         control = widget;
+                                 if (!control) return false;
+                                 if (!wholeInView(area, control)) {
+                                     area->ensureWidgetVisible(control, 0, 120);
+                                     settle();
+                                 }
+                                 control->setFocus(Qt::MouseFocusReason);
+                                 settle();
+                                 const Likeness like(control);
+                                 QPointer<QWidget> old = control;
+                                 const auto counterpart = [view, like, old]() -> QWidget* {
+                                     if (old && old->isVisible()) return old.data();
+                                     if (!view->tabContent()) return nullptr;
+                                     for (auto* each : view->tabContent()->findChildren<PaymentServicesCard*>())
+                                         if (each->isVisible())
+                                             if (QWidget* found = likeIn(each, like)) return found;
+                                     return nullptr;
+                                 };
+                                 qInfo("reports Overview: the card's %s has the focus", qPrintable(nameOf(control)));
+                                 Step step(walk.window(), area, counterpart, false);
+                                 std::vector<PaymentService> services = w.runtime->ledger().settings->paymentServices;
+                                 const bool hadVenmo = std::ranges::find(services, PaymentService::venmo) != services.end();
+                                 const auto toggled = [hadVenmo](LedgerSettings& settings) {
+                                     auto& list = settings.paymentServices;
+                                     if (hadVenmo) std::erase(list, PaymentService::venmo);
+                                     else list.push_back(PaymentService::venmo);
+                                 };
+                                 if (!write(*w.runtime, "the services shown",
+                                            [toggled](Ledger& ledger) { return ledger.updateSettings(toggled); }))
+                                     findings << "the services shown were not saved";
+                                 (void)settle(*view);
+                                 (void)QTest::qWaitFor([&] { return !view->isBuilding(); }, 10'000);
+                                 settle();
+                                 qInfo("reports Overview: the payment services card %s",
+                                       old ? "was kept" : "was made anew");
+                                 findings << step.judge([counterpart]() -> QWidget* {
+                                     QWidget* found = counterpart();
+                                     return found ? found : QApplication::focusWidget();
+                                 });
+                                 if (!counterpart()) findings << "no counterpart of the control in the card made anew";
+                                 return true;
+                             }});
+        }
+        walk.run(where, std::move(moves));
+        if (area) walk.hiddenAndShown(where, area, view, own);
+    }
+}
+
+// Review: a model's suggestion lands on the card typed into (its banner comes above the field), a new suggestion
+// lands with the focus on its Approve (the banner made anew, Approve handed the focus in its place), and a card above
+// goes (its transactions deleted).
+void FocusWalkTests::review(Walk& walk) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::review);
+    settle();
+    auto* view = w.screen<ReviewView>();
+    QVERIFY(view);
+    QVERIFY(waitUntilUpToDate(*view));
+    settle();
+    QPointer<QScrollArea> area = pageOf(view);
+    QVERIFY(area);
+    const QList<ReviewGroupCard*> cards = view->cards();
+    if (cards.size() < 3) {
+        walk.found << QStringLiteral("review: %1 cards, too few to walk").arg(cards.size());
+        return;
+    }
+    // The third card: two above it to go.
+    const std::string groupID = cards[2]->group().id;
+    const auto card = [view, groupID]() -> ReviewGroupCard* {
+        for (ReviewGroupCard* each : view->cards())
+            if (each->group().id == groupID) return each;
+        return nullptr;
+    };
+    const auto field = [card]() -> QWidget* { return card() ? card()->nameField() : nullptr; };
+    const QString where = "review";
+    const Room own = roomOf(area);
+    std::vector<Move> moves = walk.routes(where, area, field);
+    int landed = 0;
+    const auto land = [&w, card, &landed]() {
+        const ReviewGroup group = card()->group();
+        Suggestion suggestion;
+        suggestion.merchantName = landed++ % 2 == 0 ? "Corner Market" : "Hillside Grocer and Deli";
+        for (const LedgerCategory& category : w.runtime->ledger().categories)
+            if (category.group == CategoryGroup::expense && !suggestion.categoryID) suggestion.categoryID = category.id;
+        suggestion.kind = TransactionKind::expense;
+        suggestion.source = MatchMethod::ai;
+        suggestion.reason = landed % 2 == 0 ? "Seen at the same shop before." : "The bank text names a grocer.";
+        return write(*w.runtime, "the suggestion", [suggestion, ids = group.transactionIDs](Ledger& ledger) {
+            return ledger.setSuggestion(suggestion, "model", ids);
+        });
+    };
+    moves.push_back({"a suggestion lands on the card typed into", [&, area](QStringList& findings) {
+                         if (!card() || !walk.focusOn(area, field())) return false;
+                         QPointer<QWidget> name = field();
+                         Step step(walk.window(), area, [name] { return name.data(); }, false);
+                         if (!land()) findings << "the suggestion was not saved";
+                         (void)waitUntilUpToDate(*view);
+                         settle();
+                         findings << step.judge([name] { return name.data(); });
+                         return true;
+                     }});
+    moves.push_back({"a new suggestion lands with the focus on Approve", [&, area](QStringList& findings) {
+                         if (!card()) return false;
+                         if (!card()->approveButton()) {
+                             if (!land()) findings << "the suggestion was not saved";
+                             (void)waitUntilUpToDate(*view);
+                             settle();
+                         }
+                         if (!card() || !card()->approveButton() || !walk.focusOn(area, card()->approveButton())) {
+                             findings << "the card shows no Approve for a suggestion";
+                             return true;
+                         }
+                         QPointer<QWidget> old = card()->approveButton();
+                         const auto approve = [old, card]() -> QWidget* {
+                             if (old && old->isVisible()) return old.data();
+                             return card() ? card()->approveButton() : nullptr;
+                         };
+                         Step step(walk.window(), area, approve, false);
+                         if (!land()) findings << "the suggestion was not saved";
+                         (void)waitUntilUpToDate(*view);
+                         settle();
+                         findings << step.judge([card]() -> QWidget* { return card() ? card()->approveButton() : nullptr; });
+                         return true;
+                     }});
+    moves.push_back({"a card above goes", [&, area](QStringList& findings) {
+                         if (!card() || !walk.focusOn(area, field())) return false;
+                         ReviewGroupCard* above = nullptr;
+                         for (ReviewGroupCard* each : view->cards())
+                             if (each != card() && yOf(each) < yOf(card())) above = each;
+                         if (!above) return false;
+                         QPointer<QWidget> name = field();
+                         Step step(walk.window(), area, [name] { return name.data(); }, false);
+                         const std::vector<UUID> ids = above->group().transactionIDs;
+                         const Date now = w.runtime->now();
+                         if (!write(*w.runtime, "the deletion",
+                                    [ids, now](Ledger& ledger) { return ledger.setVoided(true, ids, "Delete", now); }))
+                             findings << "the deletion was not saved";
+                         (void)waitUntilUpToDate(*view);
+                         settle();
+                         findings << step.judge([name] { return name.data(); });
+                         return true;
+                     }});
+    walk.run(where, std::move(moves));
+    if (area) walk.hiddenAndShown(where, area, view, own);
+}
+
+// The detail pane of a transaction: another transaction deleted (the table changes beside the pane), then the very
+// transaction shown deleted, with the focus in its note: the focus goes to the page, which does not scroll.
+void FocusWalkTests::transactions(Walk& walk) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::transactions);
+    settle();
+    auto* view = w.screen<TransactionsView>();
+    QVERIFY(view);
+    std::vector<UUID> active;
+    for (const LedgerTransaction& t : w.runtime->ledger().transactions)
+        if (t.isActive() && active.size() < 4) active.push_back(t.id);
+    QVERIFY(active.size() >= 3);
+    view->openDetails({active[1]});
+    QVERIFY(QTest::qWaitFor([&] { return view->inspectorVisible(); }, 5000));
+    settle();
+    TransactionSidePanel* pane = view->inspector();
+    const QString where = view->docked() ? "detail pane, docked" : "detail pane, floating";
+    const auto detail = [pane]() { return pane->findChild<SingleTransactionDetail*>(); };
+    const auto field = [detail]() -> QWidget* { return detail() ? detail()->noteField() : nullptr; };
+    QPointer<QScrollArea> area = pane;
+    const Room own = roomOf(area);
+    const auto remove = [&w](const UUID& id) {
+        const Date now = w.runtime->now();
+        return write(*w.runtime, "the deletion",
+                     [id, now](Ledger& ledger) { return ledger.setVoided(true, {id}, "Delete", now); });
+    };
+    std::vector<Move> moves = walk.routes(where, area, field);
+    moves.push_back({"another transaction deleted", [&, area](QStringList& findings) {
+                         if (!walk.focusOn(area, field())) return false;
+                         QPointer<QWidget> note = field();
+                         Step step(pane->window(), area, [note] { return note.data(); }, false);
+                         if (!remove(active[2])) findings << "the deletion was not saved";
+                         findings << step.judge([note] { return note.data(); });
+                         return true;
+                     }});
+    walk.run(where, std::move(moves));
+    // Last, the transaction shown goes with the focus in its note: the note keeps it while it stays (in its place),
+    // else the page around it takes it, and the page does not scroll.
+    if (walk.focusOn(area, field())) {
+        QPointer<QWidget> note = field();
+        Step step(pane->window(), area, [note, field]() -> QWidget* { return note ? note.data() : field(); }, false);
+        if (!remove(active[1])) walk.found << where + ": the deletion of the transaction shown was not saved";
+        settle();
+        // The pane may show the next transaction in its place: its note is the counterpart.
+        walk.note(where, "the transaction shown deleted", step.judge([field]() -> QWidget* {
+                      QWidget* now = field();
+                      return now && now->isVisible() ? now : nullptr;
+                  }));
+        if (const auto to = step.scrolled(); to && !(field() && field()->isVisible()))
+            walk.note(where, "the transaction shown deleted",
+                      {QStringLiteral("the page scrolled from %1 to %2").arg(step.scrollBefore()).arg(*to)});
+    }
+    if (area && pane->isVisible()) walk.hiddenAndShown(where, area, pane, own);
+}
+
+// Import with two files going to existing accounts, each with its plan: the lower card's plan is made anew (another
+// account chosen for it) with the focus on a control of the plan, the card above goes, and the focused card goes.
+void FocusWalkTests::importFiles(Walk& walk, AppFixture& fixture) {
+    using namespace everyScreenFiles;
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::importFiles);
+    settle();
+    ImportModel& model = ImportModel::of(*w.runtime);
+    auto* view = w.screen<ImportView>();
+    QVERIFY(view);
+    for (const auto& [name, bytes] : {std::pair{"first.csv", kChaseFile}, std::pair{"second.csv", kSecondFile}}) {
+        const QString path = fixture.folder() + "/" + name;
+        writeText(path, bytes);
+        QVERIFY(dropFiles(view, {path}));
+        QVERIFY(waitIdle(model));
+    }
+    std::vector<UUID> accounts;
+    for (const Account& account : w.runtime->ledger().accounts)
+        if (account.type != AccountType::cash && !account.isArchived) accounts.push_back(account.id);
+    QVERIFY(accounts.size() >= 2);
+    for (const ImportFile& file : model.files()) model.setChoice(ImportFile::AccountChoice::existing(accounts[0]), file.id);
+    QVERIFY(waitIdle(model));
+    settle();
+    QCOMPARE(model.files().size(), std::size_t(2));
+    const UUID lower = model.files().back().id;
+    const UUID upper = model.files().front().id;
+    const auto card = [view, lower]() -> ImportFileCard* {
+        for (ImportFileCard* each : view->cards())
+            if (each->fileID() == lower) return each;
+        return nullptr;
+    };
+    QPointer<QScrollArea> area = view;
+    const QString where = "import";
+    const auto field = [card, area]() -> QWidget* { return card() ? fieldIn(area, card()) : nullptr; };
+    QVERIFY(field());
+    qInfo("import: the field is %s", qPrintable(nameOf(field())));
+    const Room own = roomOf(area);
+    std::vector<Move> moves = walk.routes(where, area, field);
+    moves.push_back({"the card's plan made anew", [&, area](QStringList& findings) {
+                         if (!card() || !card()->planSummary()) return false;
+                         QWidget* control = nullptr;
+                         for (auto* group : card()->planSummary()->findChildren<ImportStyle::Disclosure*>())
+                             if (!control && group->isVisible()) control = group->toggle();
+                         if (!control || !walk.focusOn(area, control)) return false;
+                         const Likeness like(control);
+                         QPointer<QWidget> old = control;
+                         const auto counterpart = [old, card, like]() -> QWidget* {
+                             if (old && old->isVisible()) return old.data();
+                             return card() ? likeIn(card()->planSummary(), like) : nullptr;
+                         };
+                         Step step(walk.window(), area, counterpart, false);
+                         const bool first = model.file(lower)->choice.accountID == accounts[0];
+                         model.setChoice(ImportFile::AccountChoice::existing(first ? accounts[1] : accounts[0]), lower);
+                         (void)waitIdle(model);
+                         settle();
+                         findings << step.judge(counterpart);
+                         return true;
+                     }});
+    walk.run(where, std::move(moves));
+    // The card above goes, then the card with the focus.
+    if (walk.focusOn(area, field())) {
+        QPointer<QWidget> held = field();
+        Step step(walk.window(), area, [held] { return held.data(); }, false);
+        model.remove(upper);
+        (void)waitIdle(model);
+        settle();
+        walk.note(where, "the card above goes", step.judge([held] { return held.data(); }));
+    }
+    if (walk.focusOn(area, field())) {
+        Step step(walk.window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
+        model.remove(lower);
+        (void)waitIdle(model);
+        settle();
+        walk.note(where, "the card with the focus goes", step.judge([]() -> QWidget* { return nullptr; }));
+    }
+    if (area) walk.hiddenAndShown(where, area, view, own);
+    model.clear();
+    settle();
+}
+
+// Rules: a rule above the field deleted.
+void FocusWalkTests::rules(Walk& walk) {
+    LoadedWindow& w = walk.w;
+    // Two rules of the household's own, so there is a row to delete.
+    for (const char* pattern : {"CORNER CAFE", "HARBOR HARDWARE", "HILLTOP MARKET"}) {
+        Rule rule;
+        rule.id = UUID::random();
+        rule.name = pattern;
+        rule.pattern = pattern;
+        QVERIFY(write(*w.runtime, "the rule", [rule](Ledger& ledger) { return ledger.addRule(rule, true, false); }));
+    }
+    w.runtime->setSection(AppSection::rules);
+    settle();
+    auto* view = w.screen<RulesView>();
+    QVERIFY(view);
+    QTRY_VERIFY(!view->ruleRows().isEmpty());
+    settle();
+    QPointer<QScrollArea> area = pageOf(view);
+    QVERIFY(area);
+    const QString where = "rules";
+    const auto field = [area]() -> QWidget* { return area ? fieldIn(area, area->widget()) : nullptr; };
+    QVERIFY(field());
+    qInfo("rules: the field is %s", qPrintable(nameOf(field())));
+    const Room own = roomOf(area);
+    std::vector<Move> moves = walk.routes(where, area, field);
+    moves.push_back({"a rule above deleted", [&, area](QStringList& findings) {
+                         QWidget* from = field();
+                         if (!walk.focusOn(area, from)) return false;
+                         std::optional<UUID> above;
+                         for (RuleRow* row : view->ruleRows())
+                             if (!above && row->isVisible() && yOf(row) < yOf(from)) above = row->rule().id;
+                         if (!above) return false;
+                         QPointer<QWidget> held = from;
+                         Step step(walk.window(), area, [held] { return held.data(); }, false);
+                         if (!write(*w.runtime, "the deletion",
+                                    [id = *above](Ledger& ledger) { return ledger.deleteRule(id, false); }))
+                             findings << "the deletion was not saved";
+                         findings << step.judge([held] { return held.data(); });
+                         return true;
+                     }});
+    moves.push_back({"the rule with the focus deleted", [&, area](QStringList& findings) {
+                         // A control of the lowest rule's row in view takes the focus, and its rule goes.
+                         QWidget* control = nullptr;
+                         std::optional<UUID> gone;
+                         for (RuleRow* row : view->ruleRows()) {
+                             if (!row->isVisible()) continue;
+                             for (QWidget* widget : row->findChildren<QWidget*>()) {
+                                 if (usable(widget) && isControl(widget) && outerArea(widget) == area) {
+                                     control = widget;
+                                     gone = row->rule().id;
+                                     break;
+                                 }
+                             }
+                         }
+                         if (!control || !walk.focusOn(area, control)) return false;
+                         // A row kept for the next rule keeps its control, with the focus; a row gone hands it to the
+                         // page, which does not scroll.
+                         QPointer<QWidget> kept = control;
+                         const auto still = [kept]() -> QWidget* { return kept && kept->isVisible() ? kept.data() : nullptr; };
+                         Step step(area->window(), area, still, true);
+                         if (!write(*w.runtime, "the deletion",
+                                    [id = *gone](Ledger& ledger) { return ledger.deleteRule(id, false); }))
+                             findings << "the deletion was not saved";
+                         qInfo("rules: the row with the focus %s", still() ? "was kept for another rule" : "went");
+                         findings << step.judge(still);
+                         return true;
+                     }});
+    walk.run(where, std::move(moves));
+    if (area) walk.hiddenAndShown(where, area, view, own);
+}
+
+// Settings, each section shown by a click on its tab: another tab clicked with the focus in a field, and a row of
+// the household deleted (a member, a category) while the focus is in the section.
+void FocusWalkTests::settings(Walk& walk) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::settings);
+    settle();
+    QWidget* screen = w.window.currentScreen();
+    const QStringList tabs = settingsTabs(w);
+    QVERIFY(!tabs.isEmpty());
+    const auto tabButton = [&w](const QString& name) -> QAbstractButton* {
+        for (QAbstractButton* tab : w.window.currentScreen()->findChildren<QAbstractButton*>())
+            if (tab->property("tabTitle").toString() == name) return tab;
+        return nullptr;
+    };
+    for (qsizetype index = 0; index < tabs.size(); ++index) {
+        const QString name = tabs[index];
+        const QString next = tabs[(index + 1) % tabs.size()];
+        clickOn(tabButton(name));
+        settle();
+        QPointer<QScrollArea> area = pageOf(screen);
+        QVERIFY(area);
+        const QString where = "settings " + name;
+        const auto content = [screen]() { return screen->findChild<QWidget*>("settingsContent"); };
+        const auto field = [area, content]() -> QWidget* {
+            return area && content() ? fieldIn(area, content()) : nullptr;
+        };
+        if (!field()) {
+            qInfo("%s: no control in the section takes the focus; nothing to walk", qPrintable(where));
+            continue;
+        }
+        qInfo("%s: the field is %s", qPrintable(where), qPrintable(nameOf(field())));
+        const Room own = roomOf(area);
+        std::vector<Move> moves =
+            walk.routes(where, area, field, [&, next]() -> QAbstractButton* { return tabButton(next); });
+        moves.back().name = "another tab clicked: the section made anew";
+        moves.back().route = false;
+        // Back on the section walked after the other tab.
+        moves.back().run = [&, area, inner = moves.back().run, name](QStringList& findings) {
+            const bool ran = inner(findings);
+            clickOn(tabButton(name));
+            settle();
+            return ran;
+        };
+        const Ledger& ledger = w.runtime->ledger();
+        if (name == QLatin1String("Categories") && ledger.categories.size() > 2) {
+            moves.push_back({"a category deleted", [&, area](QStringList& findings) {
+                                 QWidget* from = field();
+                                 if (!walk.focusOn(area, from)) return false;
+                                 const Ledger& now = w.runtime->ledger();
+                                 std::optional<UUID> gone;
+                                 std::optional<UUID> into;
+                                 for (const LedgerCategory& category : now.categories) {
+                                     if (category.group != CategoryGroup::expense) continue;
+                                     if (!into) into = category.id;
+                                     else if (!gone) gone = category.id;
+                                 }
+                                 if (!gone) return false;
+                                 QPointer<QWidget> held = from;
+                                 Step step(walk.window(), area, [held] { return held.data(); }, false);
+                                 if (!write(*w.runtime, "the deletion", [gone = *gone, into](Ledger& l) {
+                                         return l.deleteCategory(gone, into);
+                                     }))
+                                     findings << "the deletion was not saved";
+                                 findings << step.judge([held]() -> QWidget* { return held.data(); });
+                                 return true;
+                             }});
+        }
+        if (name.startsWith(QLatin1String("Household")) && ledger.people.size() > 1) {
+            moves.push_back({"a member deleted", [&, area](QStringList& findings) {
+                                 QWidget* from = field();
+                                 if (!walk.focusOn(area, from)) return false;
+                                 const UUID gone = w.runtime->ledger().people.values().back().id;
+                                 QPointer<QWidget> held = from;
+                                 // The field may be the member's own: then the focus goes to the page.
+                                 Step step(walk.window(), area, [held] { return held.data(); }, false);
+                                 if (!write(*w.runtime, "the deletion",
+                                            [gone](Ledger& l) { return l.deletePerson(gone); }))
+                                     findings << "the deletion was not saved";
+                                 findings << step.judge([held]() -> QWidget* { return held.data(); });
+                                 return true;
+                             }});
+        }
+        walk.run(where, std::move(moves));
+        if (area) walk.hiddenAndShown(where, area, screen, own);
+    }
+}
+
+QTEST_MAIN(FocusWalkTests)
+#include "FocusWalkTests.moc"
