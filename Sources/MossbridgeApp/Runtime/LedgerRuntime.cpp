@@ -40,6 +40,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
+constexpr const char* kCheckRefusedSentence =
+    "Mossbridge couldn't check its data file, because the disk wouldn't let it read the file. Nothing in it was "
+    "changed, and Mossbridge checks it again before it saves anything. Check that the disk is connected, then try "
+    "again.";
 // A refusal whose other ledger differs from the saved one in this many records costs a save more than the window can
 // give to carry it along: that save is made away from the window.
 constexpr std::size_t kLargeRefusalRecords = 2'000;
@@ -179,6 +183,12 @@ void LedgerRuntime::afterCheck(const CheckReport& report) {
     // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
     // is made of the file: the way out is restoring a backup.
     if (!report.sound) {
+        // A check the disk kept from running found nothing: the file is not called damaged, and the check runs again
+        // before anything is written.
+        if (store_ && !store_->isDamaged() && !store_->checkAnswered()) {
+            addErrorSentence(QString::fromUtf8(kCheckRefusedSentence));
+            return;
+        }
         addErrorSentence(QString::fromUtf8(StoreError::open(StoreError::kDamagedDataFile).what()));
         return;
     }

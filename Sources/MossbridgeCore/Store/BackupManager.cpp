@@ -174,9 +174,22 @@ std::int64_t readChosenBackup(const fs::path& backup) {
         }
         backupReadRefused(backup, opened);
     }
-    const auto text = [](sqlite::Statement& query) { return query.columnText(0); };
+    // The check's findings, all of them: a page the disk would not give up is reported among them, in SQLite's
+    // words ("unable to get the page. error code=…", "failed to get page …"), and is no damage of the file.
+    const auto findings = [](sqlite::Statement& query) {
+        std::vector<std::string> lines{query.columnText(0).value_or(std::string())};
+        while (query.step() == SQLITE_ROW) lines.push_back(query.columnText(0).value_or(std::string()));
+        return lines;
+    };
     const auto number = [](sqlite::Statement& query) { return query.columnInt64(0); };
-    if (backupAnswer(db, backup, "PRAGMA integrity_check", text) != std::optional<std::string>("ok")) {
+    const std::vector<std::string> found = backupAnswer(db, backup, "PRAGMA integrity_check", findings);
+    if (found != std::vector<std::string>{"ok"}) {
+        for (const std::string& line : found) {
+            if (line.find("error code=") != std::string::npos || line.find("failed to get page") != std::string::npos ||
+                line.find("Failed to read") != std::string::npos) {
+                backupReadRefused(backup, SQLITE_IOERR);
+            }
+        }
         throw StoreError::open(StoreError::kDamagedBackup);
     }
     backupAnswer(db, backup, "SELECT COUNT(*) FROM records", number);

@@ -413,6 +413,7 @@ void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds_d
 // every line names the restore and says what to do, and nothing is called damaged: the file and the backup are whole.
 void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds() {
     QFETCH(bool, sticky);
+    const QString kCheckRefused = QStringLiteral("Mossbridge couldn't check its data file, because the disk wouldn't");
     FaultyVFS disk;
     DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
     mossbridge::testing::refuseOperations(mossbridge::testing::kEveryOperation);
@@ -461,7 +462,9 @@ void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds()
         QVERIFY2(shown == held || (showsNothing && *told && bar.contains("nothing can be shown")),
                  (said + ": the window shows another ledger than the file").c_str());
         for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
-            QVERIFY2(line.contains("restore", Qt::CaseInsensitive), (said + ": a line doesn't name the restore").c_str());
+            // The restore's own lines, and the check of the file it put in place when the disk kept it from running.
+            QVERIFY2(line.contains("restore", Qt::CaseInsensitive) || line.startsWith(kCheckRefused),
+                     (said + ": a line doesn't name the restore").c_str());
             QVERIFY2(line.contains(" then "), (said + ": a line says nothing to do").c_str());
             QVERIFY2(!line.contains("damaged"), (said + ": a whole file is called damaged").c_str());
             QVERIFY2(!line.contains("couldn't save"), (said + ": a restore is called a save").c_str());
