@@ -51,9 +51,10 @@ constexpr std::size_t kLargeRefusalRecords = 2'000;
 // The daily backup is only a copy: the data file it was made from is as the last save left it, and the next opening
 // tries the backup again.
 QString dailyBackupFailed(const BackupTrouble& trouble) {
-    QString sentence = "Mossbridge couldn't make its daily backup: " + trouble.said() + ".";
-    if (!trouble.dataFileDamaged) sentence += " Your data is saved and isn't affected.";
-    return sentence + " " + trouble.advice + "; Mossbridge tries the backup again the next time it opens.";
+    const QString sentence = "Mossbridge couldn't make its daily backup: " + trouble.said() + ". ";
+    if (trouble.dataFileDamaged) return sentence + trouble.advice + ".";
+    return sentence + "Your data is saved and isn't affected. " + trouble.advice +
+           "; Mossbridge tries the backup again the next time it opens.";
 }
 
 }  // namespace

@@ -68,9 +68,10 @@ const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restor
 
 // "Back Up Now" refused: the data file it copies is as it was.
 QString backupFailed(const BackupTrouble& trouble) {
-    QString sentence = "Mossbridge couldn't make the backup: " + trouble.said() + ".";
-    if (!trouble.dataFileDamaged) sentence += " Your data is saved and isn't affected.";
-    return sentence + " " + trouble.advice + ", then try again.";
+    const QString sentence = "Mossbridge couldn't make the backup: " + trouble.said() + ". ";
+    // A damaged file takes no backup however often it is tried: the way out is a restore.
+    if (trouble.dataFileDamaged) return sentence + trouble.advice + ".";
+    return sentence + "Your data is saved and isn't affected. " + trouble.advice + ", then try again.";
 }
 
 // A restore refused before it was decided: the data file in place is the one the user had.
