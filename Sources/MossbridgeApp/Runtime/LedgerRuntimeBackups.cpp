@@ -100,6 +100,7 @@ bool copyInPlace(const fs::path& dataFile, const std::optional<FileIdentity>& co
     const std::optional<FileIdentity> inPlace = identityOf(dataFile);
     return inPlace && inPlace->device == copy->device && inPlace->inode == copy->inode;
 }
+
 // The restore was refused and the file in place, the one the user had, could not be opened again.
 const QString kReopenFailed =
     QStringLiteral("After the restore was refused, Mossbridge couldn't open its data file again, so changes can't be "
