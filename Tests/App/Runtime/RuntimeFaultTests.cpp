@@ -274,6 +274,7 @@ private slots:
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold();
     void aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds_data();
     void aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds();
+    void aCheckTheDiskKeepsFromRunningAfterARestoreCallsNothingDamaged();
     void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave_data();
     void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave();
     void anUnsureSaveIsToldInItsOwnWordsThenAsRefused_data();
@@ -486,6 +487,35 @@ void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds()
     }
     qInfo("%lld operations refused", static_cast<long long>(count));
     for (const auto& [outcome, times] : outcomes) qInfo("%4d x %s", times, outcome.c_str());
+}
+
+// The restore is made, then the disk refuses every read and lock from the moment it is handed over: the full check of
+// the restored file can't run. The bar says so, and calls nothing damaged; the next save, once the disk reads again,
+// runs the check and goes through.
+void RuntimeFaultTests::aCheckTheDiskKeepsFromRunningAfterARestoreCallsNothingDamaged() {
+    FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
+    Round round(dataDisk);
+    QVERIFY(round.prepare(WriteKind::restore));
+    mossbridge::testing::refuseOperations(mossbridge::testing::kReads | mossbridge::testing::kLocks);
+    const QMetaObject::Connection handedOver =
+        QObject::connect(round.runtime.get(), &LedgerRuntime::statusMessageChanged, [&disk](const QString& text) {
+            if (text.startsWith("Restored the backup from ")) disk.failAt(1, /*sticky=*/true);
+        });
+    QCOMPARE(round.write(WriteKind::restore), std::optional<bool>(true));
+    QObject::disconnect(handedOver);
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY(round.runtime->store());
+    QCOMPARE(round.runtime->errorMessage(),
+             QString("Mossbridge couldn't check its data file, because the disk wouldn't let it read the file. Nothing "
+                     "in it was changed, and Mossbridge checks it again before it saves anything. Check that the disk "
+                     "is connected, then try again."));
+    QVERIFY(!round.runtime->store()->isDamaged());
+    QVERIFY(asSeen(round.runtime->ledger()) == asSeen(round.backedUp));
+    QCOMPARE(round.edit(noteOnTransaction(1, "after the check", round.fixture.now())), std::optional<bool>(true));
+    QVERIFY(round.runtime->store()->checkAnswered());
+    QVERIFY(!round.runtime->store()->isDamaged());
 }
 
 namespace {
