@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "FaultyVFS.h"
+#include "RefusedOperations.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
 #include "Store/StoreError.h"
@@ -380,6 +382,44 @@ TEST(BackupRestoring, UnusableBackupsAreRefusedBeforeAnyFileChanges) {
     }
     EXPECT_STREQ(StoreError::open(StoreError::kDamagedBackup).what(),
                  "Mossbridge couldn't open its data file: The backup file is damaged or isn't a Mossbridge backup.");
+}
+
+// A backup is called damaged only when reading it found it so: a read, a lock or an opening the disk refuses is the
+// disk's failure, thrown as a file error that names the backup, and nothing changes.
+TEST(BackupRestoring, BackupTheDiskWontLetBeReadIsRefusedAsTheDisksFailure) {
+    const struct {
+        const char* name;
+        unsigned kinds;
+    } kCases[] = {
+        {"its first read refused", testing::kReads},
+        {"its first lock refused", testing::kLocks},
+        {"everything refused from its opening on", testing::kEveryOperation},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RestoreFixture f;
+        const std::string dataBytes = testing::readFile(f.dataFile);
+        testing::FaultyVFS disk;
+        testing::refuseOperations(c.kinds);
+        disk.failAt(1, /*sticky=*/true);
+        std::optional<fs::filesystem_error> refused;
+        try {
+            BackupManager::restore(f.backup, f.dataFile);
+        } catch (const fs::filesystem_error& error) {
+            refused = error;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "refused as: " << error.what();
+        }
+        EXPECT_TRUE(disk.tripped()) << disk.operations();
+        disk.disarm();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->path1(), f.backup);
+        EXPECT_EQ(testing::readFile(f.dataFile), dataBytes);
+        EXPECT_FALSE(fs::exists(BackupManager::restoringFile(f.dataFile)));
+        // Once the disk lets it be read, the same backup restores.
+        BackupManager::restore(f.backup, f.dataFile);
+        EXPECT_EQ(f.people(f.dataFile), (std::vector<std::string>{"person:InBackup"}));
+    }
 }
 
 // The copy comes first: when it cannot be made, the data file and the earlier

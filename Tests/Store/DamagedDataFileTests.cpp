@@ -19,12 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
 #include "Ledger/LedgerDelta.h"
 #include "LedgerFixtures.h"
 #include "Records/Models.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
+#include "RefusedOperations.h"
 #include "Store/StoreError.h"
 #include "StoreTestSupport.h"
 
@@ -278,6 +280,53 @@ TEST(DamagedDataFile, WriteBeforeTheCheckWaitsForItsAnswer) {
     store.save(delta, ledger);
     EXPECT_FALSE(store.isDamaged());
     EXPECT_TRUE(store.checkLoad());
+}
+
+// A check the disk keeps from running (its reads or its locks refused) finds nothing: the file is not called damaged,
+// the write that comes meanwhile is refused with the disk's words, and once the disk lets the file be read the check
+// runs again and the write goes through.
+TEST(DamagedDataFile, CheckTheDiskKeepsFromRunningCallsNothingDamaged) {
+    const struct {
+        const char* name;
+        unsigned kinds;
+    } kCases[] = {
+        {"reads refused", testing::kReads},
+        {"locks refused", testing::kLocks},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path file = temp / "Mossbridge.sqlite";
+        {
+            LedgerStore store(file, kNow);
+            store.saveAll(smallHousehold());
+        }
+        LedgerStore store(file, kNow);
+        Ledger ledger = store.load();
+        ledger.people.push_back(Fixtures::person(addedPerson(), "Added"));
+        LedgerDelta delta;
+        delta.change(RecordKind::person, addedPerson());
+        {
+            testing::FaultyVFS disk;
+            testing::refuseOperations(c.kinds);
+            disk.failAt(1, /*sticky=*/true);
+            EXPECT_FALSE(store.checkLoad());
+            EXPECT_TRUE(disk.tripped());
+            EXPECT_FALSE(store.isDamaged());
+            EXPECT_FALSE(store.checkAnswered());
+            try {
+                store.save(delta, ledger);
+                ADD_FAILURE() << "a file that could not be checked took a save";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.kind(), StoreError::Kind::sql);
+                EXPECT_EQ(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
+            }
+        }
+        store.save(delta, ledger);
+        EXPECT_TRUE(store.checkAnswered());
+        EXPECT_FALSE(store.isDamaged());
+        EXPECT_EQ(store.load().people.size(), ledger.people.size());
+    }
 }
 
 }  // namespace

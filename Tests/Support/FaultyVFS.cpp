@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include "RefusedOperations.h"
+#include "Store/DurableFiles.h"
 
 namespace mossbridge::testing {
 
@@ -15,6 +19,7 @@ std::atomic<std::int64_t> gCount{0};
 std::atomic<std::int64_t> gFailAt{0};
 std::atomic<bool> gSticky{false};
 std::atomic<bool> gTripped{false};
+std::atomic<unsigned> gKinds{kWritesAndSyncs};
 
 struct FaultyFile {
     sqlite3_file base;
@@ -23,7 +28,9 @@ struct FaultyFile {
 
 sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<FaultyFile*>(file)->real; }
 
-bool shouldFail() {
+// Counts one operation of `kind` when that kind is counted, and answers whether it is refused.
+bool shouldFail(unsigned kind) {
+    if ((gKinds.load() & kind) == 0) return false;
     std::int64_t n = ++gCount;
     std::int64_t at = gFailAt.load();
     if (at <= 0) return false;
@@ -36,22 +43,27 @@ bool shouldFail() {
 
 int xClose(sqlite3_file* f) {
     int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
+    if (rc == SQLITE_OK && shouldFail(kCloses)) return SQLITE_IOERR_CLOSE;
     return rc;
 }
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    if (shouldFail(kReads)) return SQLITE_IOERR_READ;
     return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-    if (shouldFail()) return SQLITE_IOERR_WRITE;
+    if (shouldFail(kWrites)) return SQLITE_IOERR_WRITE;
     return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
 int xSync(sqlite3_file* f, int flags) {
-    if (shouldFail()) return SQLITE_IOERR_FSYNC;
+    if (shouldFail(kSyncs)) return SQLITE_IOERR_FSYNC;
     return real(f)->pMethods->xSync(real(f), flags);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int xLock(sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); }
+int xLock(sqlite3_file* f, int level) {
+    if (shouldFail(kLocks)) return SQLITE_IOERR_LOCK;
+    return real(f)->pMethods->xLock(real(f), level);
+}
 int xUnlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
@@ -61,6 +73,7 @@ int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out
     return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    if ((flags & SQLITE_SHM_LOCK) != 0 && shouldFail(kLocks)) return SQLITE_IOERR_SHMLOCK;
     return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
 }
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
@@ -97,7 +110,25 @@ int xCurrentTime(sqlite3_vfs*, double* out) { return gReal->xCurrentTime(gReal, 
 int xGetLastError(sqlite3_vfs*, int size, char* out) { return gReal->xGetLastError(gReal, size, out); }
 int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }
 
+// The file steps outside SQLite, counted in the same sequence under their kinds.
+int fileStep(durable::FileStep step, const std::filesystem::path&) {
+    if ((gKinds.load() & kFileSteps) == 0) return 0;
+    unsigned kind = 0;
+    switch (step) {
+        case durable::FileStep::read: kind = kReads; break;
+        case durable::FileStep::write: kind = kWrites; break;
+        case durable::FileStep::sync:
+        case durable::FileStep::folderSync: kind = kSyncs; break;
+        case durable::FileStep::rename: kind = kRenames; break;
+        case durable::FileStep::remove: kind = kRemovals; break;
+        case durable::FileStep::close: kind = kCloses; break;
+    }
+    return shouldFail(kind) ? EIO : 0;
+}
+
 }  // namespace
+
+void refuseOperations(unsigned kinds) { gKinds = kinds; }
 
 FaultyVFS::FaultyVFS() {
     sqlite3_initialize();
@@ -121,10 +152,14 @@ FaultyVFS::FaultyVFS() {
     gFaulty.xGetLastError = xGetLastError;
     gFaulty.xCurrentTimeInt64 = xCurrentTimeInt64;
     failAt(0);
+    gKinds = kWritesAndSyncs;
     sqlite3_vfs_register(&gFaulty, 1);
+    durable::setFileStepCheck(fileStep);
 }
 
 FaultyVFS::~FaultyVFS() {
+    durable::setFileStepCheck(nullptr);
+    gKinds = kWritesAndSyncs;
     sqlite3_vfs_unregister(&gFaulty);
     sqlite3_vfs_register(gReal, 1);
 }

@@ -5,6 +5,8 @@
 // A SQLite file system layered over the default one that can fail the Nth write
 // or sync, so that tests can prove a write lands whole or not at all whichever
 // step fails. While installed it is the default file system of new connections.
+// RefusedOperations.h widens what it counts and refuses: reads, locks and closes,
+// and the file steps outside SQLite (renames, syncs of a folder, removals, copies).
 namespace mossbridge::testing {
 
 class FaultyVFS {
@@ -18,7 +20,7 @@ public:
     // later one while `sticky` (a disk that stays full); 0 disarms.
     void failAt(std::int64_t n, bool sticky = false);
     void disarm() { failAt(0); }
-    // Writes and syncs seen since the last failAt.
+    // Operations counted since the last failAt (writes and syncs, unless widened).
     std::int64_t operations() const;
     bool tripped() const;
 };

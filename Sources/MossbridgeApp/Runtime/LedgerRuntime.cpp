@@ -18,7 +18,9 @@
 #include "Runtime/LedgerRuntime.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include <QDir>
@@ -38,9 +40,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
+constexpr const char* kCheckRefusedSentence =
+    "Mossbridge couldn't check its data file, because the disk wouldn't let it read the file. Nothing in it was "
+    "changed, and Mossbridge checks it again before it saves anything. Check that the disk is connected, then try "
+    "again.";
 // A refusal whose other ledger differs from the saved one in this many records costs a save more than the window can
 // give to carry it along: that save is made away from the window.
 constexpr std::size_t kLargeRefusalRecords = 2'000;
+
+// The daily backup is only a copy: the data file it was made from is as the last save left it, and the next opening
+// tries the backup again.
+QString dailyBackupFailed(const BackupTrouble& trouble) {
+    const QString sentence = "Mossbridge couldn't make its daily backup: " + trouble.said() + ". ";
+    if (trouble.dataFileDamaged) return sentence + trouble.advice + ".";
+    return sentence + "Your data is saved and isn't affected. " + trouble.advice +
+           "; Mossbridge tries the backup again the next time it opens.";
+}
 
 }  // namespace
 
@@ -169,6 +184,12 @@ void LedgerRuntime::afterCheck(const CheckReport& report) {
     // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
     // is made of the file: the way out is restoring a backup.
     if (!report.sound) {
+        // A check the disk kept from running found nothing: the file is not called damaged, and the check runs again
+        // before anything is written.
+        if (store_ && !store_->isDamaged() && !store_->checkAnswered()) {
+            addErrorSentence(QString::fromUtf8(kCheckRefusedSentence));
+            return;
+        }
         addErrorSentence(QString::fromUtf8(StoreError::open(StoreError::kDamagedDataFile).what()));
         return;
     }
@@ -180,7 +201,7 @@ void LedgerRuntime::afterCheck(const CheckReport& report) {
     try {
         backups_.makeBackup(*store_, "daily", now());
     } catch (const std::exception& error) {
-        addErrorSentence("Mossbridge couldn't make its daily backup: " + describe(error));
+        addErrorSentence(dailyBackupFailed(backupTrouble(error)));
     }
 }
 
@@ -231,11 +252,11 @@ void LedgerRuntime::dailyBackupOnWorker() {
         } catch (const BackupCancelled&) {
             return;
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = dailyBackupFailed(backupTrouble(error));
         }
         whenBack([this, failure] {
             dailyBackupRunning_ = false;
-            if (!failure.isEmpty()) addErrorSentence("Mossbridge couldn't make its daily backup: " + failure);
+            if (!failure.isEmpty()) addErrorSentence(failure);
             setAfterLoadWork(false);
         });
     });
@@ -322,13 +343,79 @@ void LedgerRuntime::adoptLedger(Ledger ledger) {
     emit ledgerChanged();
 }
 
+namespace {
+
+// Whether a file step that failed was a read (the filesystem_error's operation, which leads its text).
+bool wasRead(const fs::filesystem_error& error) {
+    const std::string_view text = error.what();
+    return text.find("read: ") != std::string_view::npos && text.find("read: ") < 24;
+}
+
+}  // namespace
+
 QString LedgerRuntime::describe(const std::exception& error) {
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        QString sentence = "Mossbridge couldn't write to its folder";
-        if (!fileError->path1().empty()) sentence += " " + QString::fromStdString(fileError->path1().string());
+        const QString path = QString::fromStdString(fileError->path1().string());
+        QString sentence = wasRead(*fileError) ? "Mossbridge couldn't read " + (path.isEmpty() ? "a file" : path)
+                                               : "Mossbridge couldn't write to its folder" +
+                                                     (path.isEmpty() ? QString() : " " + path);
         return sentence + ": " + QString::fromStdString(fileError->code().message()) + ".";
     }
     return QString::fromUtf8(error.what());
+}
+
+BackupTrouble backupTrouble(const std::exception& error) {
+    static const QString kCheckTheDisk = QStringLiteral("Check that the disk is connected and not full or read-only");
+    static const QString kCheckWritable = QStringLiteral("Check that the disk is connected and not read-only");
+    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        const QString words = QString::fromStdString(fileError->code().message());
+        const fs::path& file = fileError->path1();
+        const bool read = wasRead(*fileError);
+        const QString name = file.empty() ? QStringLiteral("a file") : QString::fromStdString(file.string());
+        const QString what = read && BackupManager::isBackupName(file.filename().string())
+                                 ? QStringLiteral("the backup file")
+                                 : name;
+        switch (fileError->code().value()) {
+            case ENOSPC:
+            case EDQUOT:
+                return {"the disk is full", words, "Free some space on it"};
+            case EROFS:
+                return {"the disk is read-only", words, kCheckWritable};
+            case EACCES:
+            case EPERM:
+                return {(read ? "it isn't allowed to read " : "it isn't allowed to write to ") + what, words,
+                        kCheckWritable};
+            case ENOTDIR:
+            case EEXIST:
+                return {"a file is in the place of its folder " + name, words, "Move that file out of the way"};
+            default:
+                return {(read ? "the disk refused to let it read " : "the disk refused to let it write to ") + what,
+                        words, kCheckTheDisk};
+        }
+    }
+    const auto* storeError = dynamic_cast<const StoreError*>(&error);
+    if (storeError && storeError->kind() == StoreError::Kind::newerVersion) {
+        QString sentence = QString::fromUtf8(storeError->what());
+        // "… Install the newer app to open it." gives the cause, and what to do goes after it.
+        sentence = sentence.left(sentence.indexOf(QLatin1String(". ")));
+        return {sentence, {}, "Install the newer Mossbridge"};
+    }
+    const QString words = storeError ? QString::fromStdString(storeError->message()) : QString::fromUtf8(error.what());
+    const auto says = [&words](const char* text) { return words.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    if (words == QLatin1String(StoreError::kDamagedBackup)) {
+        QString sentence = words;
+        sentence.chop(1);  // its full stop: what to do follows
+        return {sentence, {}, "Choose another backup"};
+    }
+    if (words == QLatin1String(StoreError::kDamagedDataFile)) {
+        return {"the data file is damaged", {}, "Restore a backup from Settings, Data & Backups", true};
+    }
+    if (says("full") || says("no space left")) return {"the disk is full", words, "Free some space on it"};
+    if (says("readonly") || says("read-only")) return {"the disk is read-only", words, kCheckWritable};
+    if (says("locked") || says("busy")) return {"another program is using the data file", words, "Close it"};
+    if (says("unable to open")) return {"the disk wouldn't let it open its files", words, kCheckWritable};
+    if (says("i/o error")) return {"the disk refused to read or write its files", words, kCheckTheDisk};
+    return {"something went wrong with its files", words, kCheckTheDisk};
 }
 
 // --- Shared screen state ---

@@ -21,7 +21,10 @@
 //     showing the old ledger until the hand-over and then update in place.
 //  4. What the window shows after a restore is what a start would read from the data file, whatever the disk refused:
 //     the restore is decided once the chosen backup sits whole under its own name beside the data file (from then on
-//     any opening carries it through), and the bar says so by naming the restore in each outcome.
+//     any opening carries it through), and the bar says so by naming the restore in each outcome. Whether it was
+//     decided is read, after any failure, from the files themselves: the copy of the backup is pending beside the data
+//     file, or is the data file (the rename that puts it in place went through, whatever the disk refused after it).
+//     Which step failed, or which names exist, does not tell on its own.
 //     - Refused before it was decided: the file in place is the one the user had, as it was. When the "before-restore"
 //       backup failed, the same store goes on; else the file is opened again.
 //     - Decided: "Restored the backup from <date>." shows, whatever came after. The file is opened (which carries
@@ -29,7 +32,8 @@
 //       still doesn't open is read without writing, as a start would read it (LedgerStore::readWithoutOpening), and
 //       shown with no store behind it, every change refused, and a sentence that says what to do; where nothing can
 //       be read, the window shows no ledger rather than the one the file no longer holds, and says so. The data file
-//       is called damaged only when that read finds it so.
+//       is called damaged only when that read finds it so, and the chosen backup only when reading it did (a read
+//       the disk refused is said as the disk's).
 //  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
 //     (the daily backup or full check on the worker gives way to it), then writes the edits queued behind it over
 //     the restored ledger, so none is dropped or lands on the ledger the user chose to leave; the data file is
@@ -43,6 +47,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
@@ -58,8 +64,43 @@ constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try a
 constexpr const char* kRestoreWaitsSentence = "Mossbridge will restore the backup once the changes before it are saved.";
 const QString kRestoreWaitsKey = QStringLiteral("restore");
 const QString kBackingUpKey = QStringLiteral("#backing up");
-const QString kBackupFailed = QStringLiteral("Mossbridge couldn't make the backup: ");
 const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
+
+// "Back Up Now" refused: the data file it copies is as it was.
+QString backupFailed(const BackupTrouble& trouble) {
+    const QString sentence = "Mossbridge couldn't make the backup: " + trouble.said() + ". ";
+    // A damaged file takes no backup however often it is tried: the way out is a restore.
+    if (trouble.dataFileDamaged) return sentence + trouble.advice + ".";
+    return sentence + "Your data is saved and isn't affected. " + trouble.advice + ", then try again.";
+}
+
+// A restore refused before it was decided: the data file in place is the one the user had.
+QString restoreFailedAsItWas(const BackupTrouble& trouble, bool atItsBackup) {
+    return kRestoreFailedAsItWas + (atItsBackup ? "it couldn't first back up your data as it is now: " : QString()) +
+           trouble.said() + ". " + trouble.advice + ", then try again.";
+}
+
+// A file's identity on its disk, which a rename keeps.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::optional<FileIdentity> identityOf(const fs::path& file) {
+    struct stat attributes {};
+    if (::stat(file.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) return std::nullopt;
+    return FileIdentity{attributes.st_dev, attributes.st_ino};
+}
+
+// Whether the restore's copy of the backup is what the data file holds, or will hold once an opening carries the
+// restore through: the copy still waits beside the data file, or it is the data file itself.
+bool copyInPlace(const fs::path& dataFile, const std::optional<FileIdentity>& copy) {
+    if (BackupManager::restoreUnfinished(dataFile)) return true;
+    if (!copy) return false;
+    const std::optional<FileIdentity> inPlace = identityOf(dataFile);
+    return inPlace && inPlace->device == copy->device && inPlace->inode == copy->inode;
+}
+
 // The restore was refused and the file in place, the one the user had, could not be opened again.
 const QString kReopenFailed =
     QStringLiteral("After the restore was refused, Mossbridge couldn't open its data file again, so changes can't be "
@@ -88,7 +129,7 @@ bool keptByTheDisk(const QString& failure) {
     const auto says = [&failure](const char* text) { return failure.contains(QLatin1String(text), Qt::CaseInsensitive); };
     return says("i/o error") || says("disk") || says("full") || says("readonly") || says("read-only") ||
            says("unable to open") || says("permission") || says("locked") || says("busy") ||
-           says("couldn't write to its folder");
+           says("couldn't write to its folder") || says("couldn't read") || says("input/output error");
 }
 
 // The store's own words in an opening's failure, for the end of a sentence.
@@ -131,11 +172,13 @@ struct LedgerRuntime::RestoreWork {
     bool broken = false;
     bool storeKept = false;
     // Why the restore did not happen; the file in place is opened again.
-    QString failure;
+    BackupTrouble failure;
     // The restore's file steps had begun when it failed.
     bool filesTouched = false;
-    // The chosen backup is whole beside the data file under its own name: any opening puts it in place.
+    // The chosen backup is whole beside the data file under its own name, or in its place: any opening shows it.
     bool decided = false;
+    // The copy of the chosen backup once it was whole beside the data file: the file a decided restore puts in place.
+    std::optional<FileIdentity> copy;
     std::shared_ptr<Opened> opened;
     // The file in place could not be opened: what it holds, read without writing (nothing when it can't be read so).
     std::optional<Ledger> unopened;
@@ -201,14 +244,14 @@ void LedgerRuntime::startManualBackup() {
         } catch (const BackupCancelled&) {
             return;  // quitting: the temporary copy is gone
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = backupFailed(backupTrouble(error));
         }
         whenBack([this, made, failure] {
             setBackupWork(false, false);
             if (failure.isEmpty()) {
                 setStatusMessage("Backed up to " + QString::fromStdString(made.filename().string()) + ".");
             } else {
-                setErrorMessage(kBackupFailed + reasonFor(failure));
+                setErrorMessage(failure);
             }
         });
     });
@@ -296,7 +339,7 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
                 work->store->close();
                 return;
             } catch (const std::exception& error) {
-                work->failure = describe(error);
+                work->failure = backupTrouble(error);
                 work->storeKept = true;
                 work->workDone = true;
                 whenBack([this, work] { finishRestore(*work); });
@@ -309,17 +352,19 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         }
         try {
             // Until the copy is whole and decided on, quitting leaves the old file where it is.
-            BackupManager::restore(work->backup.url, file, [&stopped, &work](std::string_view step) {
+            BackupManager::restore(work->backup.url, file, [&stopped, &work, &file](std::string_view step) {
                 work->filesTouched = true;
                 if (step == "copied" && stopped()) throw BackupCancelled();
+                if (step == "decided") work->copy = identityOf(BackupManager::restoringFile(file));
             });
             work->decided = true;
         } catch (const BackupCancelled&) {
             return;
         } catch (const std::exception& error) {
-            work->failure = describe(error);
-            // Cut short once the new file was whole under its own name, the restore is carried through by the opening.
-            work->decided = BackupManager::restoreUnfinished(file);
+            work->failure = backupTrouble(error);
+            // Decided by what the files hold: the copy of the backup waits beside the data file (the opening carries
+            // it through), or already is the data file (the disk refused a step after the rename that put it there).
+            work->decided = copyInPlace(file, work->copy);
         }
         if (stopped()) return;
         work->opened = openAndLoad(file, at);
@@ -365,13 +410,13 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     if (work.storeKept) {
         store_ = std::move(work.store);
         emit storeChanged();
-        setErrorMessage(kRestoreFailedAsItWas + reasonFor(work.failure));
+        setErrorMessage(restoreFailedAsItWas(work.failure, true));
         return;
     }
     Opened& opened = *work.opened;
     if (!work.decided) {
         // Refused before it was decided: the file in place is the one the user had, as it was.
-        setErrorMessage(kRestoreFailedAsItWas + reasonFor(work.failure));
+        setErrorMessage(restoreFailedAsItWas(work.failure, false));
         if (!opened.store) {
             // Not opened again: what it holds is shown, read without writing, and every change is refused until it
             // opens.

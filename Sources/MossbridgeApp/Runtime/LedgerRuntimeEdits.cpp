@@ -128,6 +128,28 @@ namespace {
 
 // What the user can do about a failure of the store, read from the store's (SQLite's or the system's) own words;
 // empty when they say nothing a household can act on.
+// Whether a change's name ("the note", "the tidied merchant names", "the removal of unused merchants") names more
+// than one thing, for the verb that follows it: the name's head word (before any " of ", quoted names left out) is
+// a plural, or two things are named with "and".
+bool namesMany(const QString& what) {
+    QString head = what;
+    // A quoted name is the user's own ("the rule “Costco Wholesale”"): its words are not the change's.
+    for (qsizetype open = head.indexOf(QChar(0x201C)); open >= 0; open = head.indexOf(QChar(0x201C))) {
+        const qsizetype close = head.indexOf(QChar(0x201D), open + 1);
+        head.remove(open, close < 0 ? head.size() - open : close - open + 1);
+    }
+    if (const qsizetype of = head.indexOf(QLatin1String(" of ")); of >= 0) head.truncate(of);
+    head = head.trimmed();
+    if (head.contains(QLatin1String(" and "))) return true;
+    const QString word = head.mid(head.lastIndexOf(QLatin1Char(' ')) + 1).toLower();
+    if (word.size() < 3 || !word.endsWith(QLatin1Char('s'))) return false;
+    // "glass", "status", "analysis", the possessive "'s": not plurals.
+    for (const char* ending : {"ss", "us", "is", "'s", "\u2019s"}) {
+        if (word.endsWith(QString::fromUtf8(ending))) return false;
+    }
+    return !word.endsWith(QString(QChar(0x2019)) + QLatin1Char('s'));
+}
+
 QString adviceFor(const QString& words) {
     const auto says = [&words](const char* text) { return words.contains(QLatin1String(text), Qt::CaseInsensitive); };
     if (says("disk is full") || says("no space left"))
@@ -225,9 +247,11 @@ QString LedgerRuntime::reasonFor(const QString& why) {
 
 QString LedgerRuntime::unsureSentence(const QString& what) {
     const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
-    return "Mossbridge couldn't tell whether " + change +
-           " was saved: the disk refused the write and then refused to take it back, so it may or may not be in the "
-           "data file. Check that the disk is connected and not full or read-only, then make the change again.";
+    const bool many = namesMany(change);
+    return "Mossbridge couldn't tell whether " + change + (many ? " were" : " was") +
+           " saved: the disk refused the write and then refused to take it back, so " + (many ? "they" : "it") +
+           " may or may not be in the data file. Check that the disk is connected and not full or read-only, then "
+           "make the change again.";
 }
 
 void LedgerRuntime::storeRefused(const QString& what, const std::exception& error, Written& out) {
@@ -317,7 +341,8 @@ bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::fu
     }
     LedgerEdit entry(what, key, std::move(body));
     entry.backupFirst = "manual-entry";
-    entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what + " wasn't saved: ";
+    entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what +
+                          (namesMany(what) ? " weren't saved: " : " wasn't saved: ");
     return edit(std::move(entry), context, std::move(done));
 }
 

@@ -24,4 +24,18 @@ struct LedgerRuntime::Opened {
     QString failure;
 };
 
+// Why a backup's or a restore's file work failed, in plain words: what went wrong (the disk full, read-only or
+// refusing, the chosen backup damaged), the system's own words for a support question, and what the user can do.
+struct BackupTrouble {
+    QString cause;   // "the disk is full"
+    QString words;   // "No space left on device"; empty when the cause says it all
+    QString advice;  // "Free some space on it", to go on with ", then try again"
+    // The data file itself is at fault, so nothing may be said of it being unaffected.
+    bool dataFileDamaged = false;
+
+    // The cause with the system's words: "the disk is full (No space left on device)".
+    QString said() const { return words.isEmpty() ? cause : cause + " (" + words + ")"; }
+};
+BackupTrouble backupTrouble(const std::exception& error);
+
 }  // namespace mossbridge

@@ -16,28 +16,36 @@
 //     never opened while it holds the old main file without its log. A stale
 //     "-wal" never stays beside a restored file, where SQLite would replay it.
 //  4. A restore refuses a damaged backup and one of a newer format before it
-//     touches any file; a backup of an earlier format is restored as it is.
+//     touches any file; a backup of an earlier format is restored as it is. A
+//     backup is refused as damaged only when reading it found it so: a read the
+//     disk refused is thrown as the disk's failure, naming the backup.
 //  5. Backups into one folder are made one at a time in a process, under names
 //     unique to the process and the call.
 
 #include "Store/BackupManager.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "Store/DurableFiles.h"
 #include "Store/LedgerStore.h"
+#include "Store/LogRollback.h"
+#include "Store/SQLite.h"
 #include "Store/StoreError.h"
 
 namespace mossbridge {
@@ -104,6 +112,88 @@ bool sameInode(const fs::path& a, const fs::path& b) {
     struct stat second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+// The error number that stands for SQLite's account of a read the disk refused.
+int diskErrorNumber(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL: return ENOSPC;
+        case SQLITE_READONLY: return EROFS;
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return EACCES;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return EBUSY;
+        case SQLITE_NOMEM: return ENOMEM;
+        default: return EIO;
+    }
+}
+
+// Whether SQLite's code says the file itself is bad rather than the disk: damaged pages, no database at all, or a
+// database without the tables a data file has.
+bool saysTheFileIsBad(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_ERROR ||
+           primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH;
+}
+
+[[noreturn]] void backupReadRefused(const fs::path& backup, int code) {
+    throw fs::filesystem_error("read", backup, std::error_code(diskErrorNumber(code), std::generic_category()));
+}
+
+// The single answer of `sql` on the chosen backup, read by `read`. A failure is sorted into the file's (the
+// damaged-backup error) and the disk's (backupReadRefused).
+template <typename Read>
+auto backupAnswer(sqlite3* db, const fs::path& backup, const char* sql, Read read) -> decltype(read(
+    std::declval<sqlite::Statement&>())) {
+    try {
+        sqlite::Statement query(db, sql);
+        const int rc = query.step();
+        if (rc == SQLITE_ROW) return read(query);
+        if (rc == SQLITE_DONE) throw StoreError::open(StoreError::kDamagedBackup);
+    } catch (const StoreError& error) {
+        if (std::string_view(error.message()) == StoreError::kDamagedBackup) throw;
+    }
+    const int code = sqlite3_extended_errcode(db);
+    if (code == SQLITE_OK || saysTheFileIsBad(code)) throw StoreError::open(StoreError::kDamagedBackup);
+    backupReadRefused(backup, code);
+}
+
+// Reads the chosen backup through, as LedgerStore::verify does (every page, every index against its table, the
+// records table counted), and returns its format version. Throws the damaged-backup error only when the reading
+// found the file bad; a read the disk refused (the file not opened, a lock or a page not read) is thrown as a
+// filesystem_error that names the backup.
+std::int64_t readChosenBackup(const fs::path& backup) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(backup.c_str(), &db, SQLITE_OPEN_READONLY, sqlite::logRollbackFileSystem());
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, sqlite3_close_v2);
+    if (opened != SQLITE_OK || db == nullptr) {
+        // A name that holds no file at all, or holds a folder, is no backup; any other failure to open is the disk's.
+        struct stat attributes {};
+        if (::stat(backup.c_str(), &attributes) != 0 ? errno == ENOENT : !S_ISREG(attributes.st_mode)) {
+            throw StoreError::open(StoreError::kDamagedBackup);
+        }
+        backupReadRefused(backup, opened);
+    }
+    // The check's findings, all of them: a page the disk would not give up is reported among them, in SQLite's
+    // words ("unable to get the page. error code=…", "failed to get page …"), and is no damage of the file.
+    const auto findings = [](sqlite::Statement& query) {
+        std::vector<std::string> lines{query.columnText(0).value_or(std::string())};
+        while (query.step() == SQLITE_ROW) lines.push_back(query.columnText(0).value_or(std::string()));
+        return lines;
+    };
+    const auto number = [](sqlite::Statement& query) { return query.columnInt64(0); };
+    const std::vector<std::string> found = backupAnswer(db, backup, "PRAGMA integrity_check", findings);
+    if (found != std::vector<std::string>{"ok"}) {
+        for (const std::string& line : found) {
+            if (line.find("error code=") != std::string::npos || line.find("failed to get page") != std::string::npos ||
+                line.find("Failed to read") != std::string::npos) {
+                backupReadRefused(backup, SQLITE_IOERR);
+            }
+        }
+        throw StoreError::open(StoreError::kDamagedBackup);
+    }
+    backupAnswer(db, backup, "SELECT COUNT(*) FROM records", number);
+    return backupAnswer(db, backup, "PRAGMA user_version", number);
 }
 
 }  // namespace
@@ -265,13 +355,10 @@ bool BackupManager::needsDailyBackup(Date now) const {
 }
 
 void BackupManager::restore(const fs::path& backup, const fs::path& dataFile, const RestoreStepHook& step) {
-    if (!LedgerStore::verify(backup)) throw StoreError::open(StoreError::kDamagedBackup);
-    // verify() passes any format; putting a newer one in place would leave a
-    // data file this build cannot open. An earlier one goes in place as it is,
-    // and the store raises it (under a safety backup of its own) when it next opens it.
-    std::optional<std::int64_t> version = LedgerStore::storedFormatVersion(backup);
-    if (!version) throw StoreError::open(StoreError::kDamagedBackup);
-    if (*version > LedgerStore::formatVersion) throw StoreError::newerVersion(*version);
+    // A newer format put in place would leave a data file this build cannot open. An earlier one goes in place as
+    // it is, and the store raises it (under a safety backup of its own) when it next opens it.
+    const std::int64_t version = readChosenBackup(backup);
+    if (version > LedgerStore::formatVersion) throw StoreError::newerVersion(version);
 
     const fs::path folder = dataFile.parent_path().empty() ? fs::path(".") : dataFile.parent_path();
     const fs::path incoming = restoringFile(dataFile);
@@ -284,7 +371,7 @@ void BackupManager::restore(const fs::path& backup, const fs::path& dataFile, co
     try {
         if (step) step("copied");
         durable::syncFolder(folder);
-        fs::rename(copying, incoming);
+        durable::rename(copying, incoming);
         durable::syncFolder(folder);
     } catch (...) {
         durable::removeIfPresent(copying);
@@ -332,20 +419,21 @@ void BackupManager::finishRestore(const fs::path& dataFile, const RestoreStepHoo
         done("log kept");
         if (!durable::hardLink(dataFile, replaced)) {
             // Without hard links the rename is the one atomic step left.
-            fs::rename(dataFile, replaced);
+            durable::rename(dataFile, replaced);
         }
         durable::syncFolder(folder);
         done("data kept");
     }
 
-    // 3. The old log must not meet the new file: SQLite would replay its pages into it.
-    durable::removeIfPresent(dataWAL);
+    // 3. The old log must not meet the new file: SQLite would replay its pages into it. A log that can't be removed
+    //    stops the restore here, to be carried through by the next opening.
+    durable::remove(dataWAL);
     durable::removeIfPresent(withSuffix(dataFile, "-shm"));
     durable::syncFolder(folder);
     done("log removed");
 
     // 4. One atomic rename puts the new data in place.
-    fs::rename(incoming, dataFile);
+    durable::rename(incoming, dataFile);
     durable::syncFolder(folder);
     done("renamed");
 }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +16,14 @@ namespace mossbridge::durable {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<FileStepCheck> stepCheck{nullptr};
+
+// The error number a refused step fails with; 0 when it may go ahead.
+int refused(FileStep step, const fs::path& file) {
+    const FileStepCheck check = stepCheck.load(std::memory_order_acquire);
+    return check != nullptr ? check(step, file) : 0;
+}
 
 [[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
@@ -46,10 +56,15 @@ private:
 void syncPath(const fs::path& path, int flags) {
     FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (fd.get() < 0) throwErrno("open for sync", path, errno);
+    if (const int error = refused((flags & O_DIRECTORY) != 0 ? FileStep::folderSync : FileStep::sync, path)) {
+        throwErrno("fsync", path, error);
+    }
     if (::fsync(fd.get()) != 0) throwErrno("fsync", path, errno);
 }
 
 }  // namespace
+
+void setFileStepCheck(FileStepCheck check) noexcept { stepCheck.store(check, std::memory_order_release); }
 
 void createFolders(const fs::path& folder) {
     if (folder.empty()) return;
@@ -69,6 +84,7 @@ void syncFile(const fs::path& file) { syncPath(file, O_RDONLY); }
 void syncFolder(const fs::path& folder) { syncPath(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY); }
 
 bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (const int error = refused(FileStep::rename, to)) throwErrno("rename", from, to, error);
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
@@ -83,7 +99,13 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+void rename(const fs::path& from, const fs::path& to) {
+    if (const int error = refused(FileStep::rename, to)) throwErrno("rename", from, to, error);
+    if (::rename(from.c_str(), to.c_str()) != 0) throwErrno("rename", from, to, errno);
+}
+
 bool hardLink(const fs::path& file, const fs::path& link) {
+    if (const int error = refused(FileStep::rename, link)) throwErrno("link", file, link, error);
     if (::link(file.c_str(), link.c_str()) == 0) return true;
     int error = errno;
     if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == EXDEV) return false;
@@ -91,35 +113,49 @@ bool hardLink(const fs::path& file, const fs::path& link) {
 }
 
 void copyFileSynced(const fs::path& from, const fs::path& to) {
+    // Each failure names the file of the step that failed: "read" the one copied, "write" the copy.
+    if (const int error = refused(FileStep::read, from)) throwErrno("read", from, error);
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) throwErrno("copy", from, errno);
+    if (in.get() < 0) throwErrno("read", from, errno);
     FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0) throwErrno("copy", to, errno);
-    auto failed = [&](int error) {
+    if (out.get() < 0) throwErrno("write", to, errno);
+    auto failed = [&](const char* what, const fs::path& file, int error) {
         ::unlink(to.c_str());
-        throwErrno("copy", from, to, error);
+        throwErrno(what, file, error);
     };
     std::vector<char> buffer(1 << 20);
     for (;;) {
+        if (const int error = refused(FileStep::read, from)) failed("read", from, error);
         ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            failed(errno);
+            failed("read", from, errno);
         }
         if (got == 0) break;
         for (ssize_t done = 0; done < got;) {
+            if (const int error = refused(FileStep::write, to)) failed("write", to, error);
             ssize_t put = ::write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
             if (put < 0) {
                 if (errno == EINTR) continue;
-                failed(errno);
+                failed("write", to, errno);
             }
             done += put;
         }
     }
-    if (::fsync(out.get()) != 0) failed(errno);
-    if (out.release() != 0) failed(errno);
+    if (const int error = refused(FileStep::sync, to)) failed("fsync", to, error);
+    if (::fsync(out.get()) != 0) failed("fsync", to, errno);
+    if (out.release() != 0) failed("close", to, errno);
+    if (const int error = refused(FileStep::close, to)) failed("close", to, error);
 }
 
-void removeIfPresent(const fs::path& file) noexcept { ::unlink(file.c_str()); }
+void removeIfPresent(const fs::path& file) noexcept {
+    if (refused(FileStep::remove, file) != 0) return;
+    ::unlink(file.c_str());
+}
+
+void remove(const fs::path& file) {
+    if (const int error = refused(FileStep::remove, file)) throwErrno("remove", file, error);
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throwErrno("remove", file, errno);
+}
 
 }  // namespace mossbridge::durable

@@ -7,6 +7,15 @@
 // only their owner can read. Failures are thrown as std::filesystem::filesystem_error.
 namespace mossbridge::durable {
 
+// The steps below that a disk can refuse.
+enum class FileStep { read, write, sync, folderSync, rename, remove, close };
+
+// Asked before each step with the file it acts on; answers the error number the step fails with, or 0 to let it go
+// ahead. None is installed in the application: tests install one to make the disk refuse a chosen step, as a disk
+// that is full, gone read-only or disconnected would. A refused close has closed all the same.
+using FileStepCheck = int (*)(FileStep step, const std::filesystem::path& file);
+void setFileStepCheck(FileStepCheck check) noexcept;
+
 // Creates `folder` and its missing parents with mode 0700; an existing folder is left as it is.
 void createFolders(const std::filesystem::path& folder);
 
@@ -20,6 +29,9 @@ void syncFolder(const std::filesystem::path& folder);
 // when `to` is taken; throws for every other failure.
 bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to`, replacing what `to` names.
+void rename(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Makes `link` a second name of `file` (a hard link). Returns false when the
 // file system cannot do that; throws for every other failure.
 bool hardLink(const std::filesystem::path& file, const std::filesystem::path& link);
@@ -30,5 +42,8 @@ void copyFileSynced(const std::filesystem::path& from, const std::filesystem::pa
 
 // Removes a file; a missing file is not an error, other failures are ignored too.
 void removeIfPresent(const std::filesystem::path& file) noexcept;
+
+// Removes a file; a missing file is not an error, every other failure is thrown.
+void remove(const std::filesystem::path& file);
 
 }  // namespace mossbridge::durable

@@ -8,6 +8,10 @@
 //     snapshot on a connection of its own and takes the lock only to look.
 //  6. After a load nothing is written and no backup is made until the full check
 //     of that load has answered, and nothing ever after it found the file damaged.
+//     A check the disk keeps from running (a read, a lock or the opening refused)
+//     finds nothing: checkLoad answers false but the check stays owed (neither
+//     checkAnswered nor isDamaged), and each write or backup runs it again first,
+//     refused with the disk's words while it still can't run.
 //  2. A saved batch of changes lands whole or not at all: one BEGIN IMMEDIATE ...
 //     COMMIT, and ROLLBACK on every failure after BEGIN. A save that throws is in the
 //     file neither now nor after a crash or kill: the data file's connections open
@@ -158,29 +162,59 @@ constexpr const char* kRowCountWithoutKey =
     "'transaction', 'batch', 'budget', 'change', 'profile', 'aiFiling', 'settings')), 0) "
     "FROM records NOT INDEXED";
 
-// What the full check found: whether the file is sound, and how many rows it holds of kinds no load reads.
+// What the full check found: whether the file is sound, and how many rows it holds of kinds no load reads. When the
+// disk kept the check from running (the file not opened, a page or a lock refused), `refused` holds SQLite's words:
+// nothing is known of the file then, neither sound nor damaged.
 struct FullCheck {
     bool sound = false;
     std::int64_t otherRows = 0;
+    std::string refused;
 };
 
+// Whether a finding of the integrity check is a page the disk would not give up rather than damage ("unable to get
+// the page. error code=…", "failed to get page …", "Failed to read ptrmap …").
+bool findsARefusedRead(const std::string& line) {
+    return line.find("error code=") != std::string::npos || line.find("failed to get page") != std::string::npos ||
+           line.find("Failed to read") != std::string::npos;
+}
+
 // Whether the file at `file` passes the full integrity check and holds exactly `loadedRows` rows of the kinds the
-// load reads. A check that cannot run at all counts as failed: nothing may be written to a file that cannot be
-// checked.
+// load reads. A check the disk keeps from running says so (`refused`); the file is not found damaged by it.
 FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loadedRows) {
     ReadOnlyConnection connection(file);
-    if (connection.get() == nullptr) return {};
-    if (!checkPasses(connection.get(), "PRAGMA integrity_check")) return {};
+    if (connection.get() == nullptr) return {false, 0, "unable to open database file"};
+    sqlite3* db = connection.get();
+    // The failure of a statement: the file's own when SQLite says the file is bad, else the disk's.
+    const auto failed = [db]() -> FullCheck {
+        if (saysDamaged(db)) return {};
+        return {false, 0, sqlite::errorMessage(db)};
+    };
     try {
-        sqlite::Statement count(connection.get(), kRowCountWithoutKey);
-        if (count.step() != SQLITE_ROW) return {};
+        sqlite::Statement check(db, "PRAGMA integrity_check");
+        int rc = check.step();
+        if (rc != SQLITE_ROW) return failed();
+        if (check.columnText(0) != std::optional<std::string>("ok")) {
+            for (; rc == SQLITE_ROW; rc = check.step()) {
+                if (findsARefusedRead(check.columnText(0).value_or(std::string()))) return {false, 0, "disk I/O error"};
+            }
+            return {};
+        }
+    } catch (const StoreError&) {
+        return failed();
+    }
+    try {
+        sqlite::Statement count(db, kRowCountWithoutKey);
+        if (count.step() != SQLITE_ROW) return failed();
         const std::int64_t all = count.columnInt64(0);
         const std::int64_t other = count.columnInt64(1);
-        return {all - other == loadedRows, other};
+        return {all - other == loadedRows, other, {}};
     } catch (const StoreError&) {
-        return {};
+        return failed();
     }
 }
+
+// Why the last full check on this thread could not run; empty when it ran. Read by the write that asked for it.
+thread_local std::string tCheckRefused;
 
 // Pages copied per step of a backup: a few milliseconds of work, so a backup asked to stop stops at once.
 constexpr int kBackupPagesPerStep = 256;
@@ -496,7 +530,10 @@ bool LedgerStore::checkLoad() {
     // On a connection of its own, so reads of kept lines go on meanwhile. Nothing is written to the file before
     // the check has answered, so it sees what the load read.
     const FullCheck found = checkAgainstLoad(url_, expected);
+    tCheckRefused = found.refused;
     std::lock_guard guard(lock_);
+    // A check the disk kept from running is still owed: the next write or backup runs it again first.
+    if (!found.refused.empty()) return false;
     check_ = found.sound ? Check::sound : Check::failed;
     // Rows of a kind this build does not read were skipped by the load like records that do not decode.
     if (found.sound) unreadableRecords_ += found.otherRows;
@@ -523,7 +560,11 @@ void LedgerStore::requireSound() {
         if (check_ == Check::failed) throw StoreError::open(StoreError::kDamagedDataFile);
         due = check_ == Check::due;
     }
-    if (due && !checkLoad()) throw StoreError::open(StoreError::kDamagedDataFile);
+    if (due && !checkLoad()) {
+        // Not known damaged: the disk kept the check from running, and keeps the write from going ahead.
+        if (!tCheckRefused.empty()) throw StoreError::sql(tCheckRefused);
+        throw StoreError::open(StoreError::kDamagedDataFile);
+    }
 }
 
 void LedgerStore::close() {

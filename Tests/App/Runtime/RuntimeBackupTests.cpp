@@ -17,8 +17,12 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "LedgerAsSeen.h"
+#include "RefusedOperations.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
+#include "Store/DurableFiles.h"
 #include "Store/LedgerStore.h"
 #include "StoreTestSupport.h"
 
@@ -81,6 +85,37 @@ std::unique_ptr<LedgerRuntime> runtimeWithKeptLines(const AppFixture& fixture) {
     return fixture.runtime();
 }
 
+// A disk that refuses the sync of the data folder that follows the rename putting a file in place of the data file:
+// that sync alone, or every file step from then on.
+struct RefusedAfterRename {
+    static inline std::filesystem::path dataFile;
+    static inline std::atomic<bool> sticky{false};
+    static inline std::atomic<bool> renamed{false};
+    static inline std::atomic<int> refused{0};
+
+    RefusedAfterRename(const QString& file, bool fromThenOn) {
+        dataFile = file.toStdString();
+        sticky = fromThenOn;
+        renamed = false;
+        refused = 0;
+        durable::setFileStepCheck(&check);
+    }
+    ~RefusedAfterRename() { durable::setFileStepCheck(nullptr); }
+    RefusedAfterRename(const RefusedAfterRename&) = delete;
+    RefusedAfterRename& operator=(const RefusedAfterRename&) = delete;
+
+    static int check(durable::FileStep step, const std::filesystem::path& file) {
+        if (step == durable::FileStep::rename && file == dataFile && !renamed) {
+            renamed = true;
+            return 0;
+        }
+        if (!renamed || (refused > 0 && !sticky)) return 0;
+        if (refused == 0 && step != durable::FileStep::folderSync) return 0;
+        ++refused;
+        return EIO;
+    }
+};
+
 // Files a cut-short backup or restore would leave behind.
 QStringList leftovers(const AppFixture& fixture) {
     QStringList found = QDir(fixture.backupsFolder()).entryList({".backup-in-progress-*"}, QDir::Files | QDir::Hidden);
@@ -101,6 +136,12 @@ private slots:
     void restoreSparesTheChosenBackupFromPruning_data();
     void restoreSparesTheChosenBackupFromPruning();
     void damagedBackupReopensTheFileInPlace();
+    void restoreRefusedAfterItsBackupIsInPlaceSaysRestored_data();
+    void restoreRefusedAfterItsBackupIsInPlaceSaysRestored();
+    void backupTheDiskWontLetBeReadIsNotCalledDamaged();
+    void backupFailuresSayPlainlyWhatBecameOfTheData();
+    void safetyBackupFailureAgreesWithTheChangeItNames_data();
+    void safetyBackupFailureAgreesWithTheChangeItNames();
     void failedBeforeRestoreBackupRestoresNothing();
     void restoreWhoseFileDoesNotReopenSaysSoAndShowsNoOtherLedger();
     void unopenableDataFileIsReplacedByTheBackupAndKept();
@@ -159,10 +200,11 @@ void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     runtime->setErrorMessage({});
     runtime->setStatusMessage({});
     QVERIFY(backUpAndWait(*runtime));
-    // The sentence says that the backup failed, then why.
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't make the backup: it couldn't write to its folder " +
-                                                fixture.backupsFolder()),
-             qPrintable(runtime->errorMessage()));
+    // The sentence says that the backup failed, why, what became of the data and what to do.
+    QCOMPARE(runtime->errorMessage(), "Mossbridge couldn't make the backup: a file is in the place of its folder " +
+                                          fixture.backupsFolder() +
+                                          " (Not a directory). Your data is saved and isn't affected. Move that file "
+                                          "out of the way, then try again.");
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(!runtime->isBackingUp());
     // The button works again once the folder does.
@@ -325,13 +367,144 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
     runtime->restore(info);
     QVERIFY(waitForWorker(*runtime));
     QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't restore the backup, and your data is as it was: The "
-                                              "backup file is damaged or isn't a Mossbridge backup."));
+                                              "backup file is damaged or isn't a Mossbridge backup. Choose another "
+                                              "backup, then try again."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(runtime->store());
     QCOMPARE(runtime->revision(), revision + 1);
     QCOMPARE(changed.count(), 1);
     QVERIFY(runtime->ledger().undoLabel());  // the note is still there
     QVERIFY(!QFile::exists(fixture.dataFolder() + "/Mossbridge.replaced.sqlite"));
+}
+
+void RuntimeBackupTests::restoreRefusedAfterItsBackupIsInPlaceSaysRestored_data() {
+    QTest::addColumn<bool>("fromThenOn");
+    QTest::newRow("that sync refused") << false;
+    QTest::newRow("every file step refused from then on") << true;
+}
+
+void RuntimeBackupTests::restoreRefusedAfterItsBackupIsInPlaceSaysRestored() {
+    QFETCH(bool, fromThenOn);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(backUpAndWait(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    const Ledger backedUp = runtime->ledger();
+    Ledger copy = runtime->ledger();
+    QVERIFY(saveCopy(*runtime, noted(copy, "after the backup", fixture.now()), copy));
+    const Ledger before = runtime->ledger();
+    fixture.advance(10);
+    runtime->setStatusMessage({});
+
+    {
+        RefusedAfterRename disk(fixture.dataFile(), fromThenOn);
+        runtime->restore(chosen);
+        QVERIFY(waitForWorker(*runtime));
+        QVERIFY2(RefusedAfterRename::refused > 0, "the restore made no folder sync after putting the backup in place");
+    }
+    // The backup is in place: the window shows it, the strip says so, and nothing says the data is as it was.
+    QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->errorMessage()));
+    QVERIFY2(!runtime->errorMessage().contains("as it was"), qPrintable(runtime->errorMessage()));
+    QVERIFY(runtime->store());
+    QVERIFY(mossbridge::testing::asSeen(runtime->ledger()) == mossbridge::testing::asSeen(backedUp));
+    // A start reads the backup too; the ledger left behind is in the replaced file, which the next restore can bring.
+    runtime.reset();
+    auto again = fixture.runtime();
+    QVERIFY(mossbridge::testing::asSeen(again->ledger()) == mossbridge::testing::asSeen(backedUp));
+    const Ledger replaced =
+        ledgerIn(BackupManager::replacedFile(fixture.dataFile().toStdString()), fixture.now());
+    QVERIFY(mossbridge::testing::asSeen(replaced) == mossbridge::testing::asSeen(before));
+}
+
+void RuntimeBackupTests::backupTheDiskWontLetBeReadIsNotCalledDamaged() {
+    AppFixture fixture;
+    BackupManager::Info chosen;
+    {
+        auto runtime = fixture.runtimeWithDemoLedger();
+        QVERIFY(backUpAndWait(*runtime));
+        chosen = newest(fixture, "manual");
+    }
+    // A data file that does not open: the restore makes no backup of it first, and its first step reads the backup.
+    const std::string garbage = "this is not a database, but it is all the user has";
+    mossbridge::testing::writeFile(fixture.dataFile().toStdString(), garbage);
+    QFile::remove(fixture.dataFile() + "-wal");
+    QFile::remove(fixture.dataFile() + "-shm");
+    mossbridge::testing::FaultyVFS disk;
+    auto runtime = fixture.runtime();
+    QVERIFY(!runtime->store());
+    runtime->setErrorMessage({});
+
+    mossbridge::testing::refuseOperations(mossbridge::testing::kEveryOperation);
+    disk.failAt(1, /*sticky=*/true);
+    runtime->restore(chosen);
+    QVERIFY(waitForWorker(*runtime));
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    const QString bar = runtime->errorMessage();
+    QVERIFY2(bar.startsWith("Mossbridge couldn't restore the backup, and your data is as it was: the disk refused to "
+                            "let it read the backup file (Input/output error). Check that the disk is connected and "
+                            "not full or read-only, then try again."),
+             qPrintable(bar));
+    QVERIFY2(!bar.contains("damaged"), qPrintable(bar));
+    QVERIFY(runtime->statusMessage().isEmpty());
+    // Nothing was touched: the file in place is the user's, and the backup is whole.
+    QCOMPARE(mossbridge::testing::readFile(fixture.dataFile().toStdString()), garbage);
+    QVERIFY(LedgerStore::verify(chosen.url));
+}
+
+void RuntimeBackupTests::backupFailuresSayPlainlyWhatBecameOfTheData() {
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // the daily backup is due
+    mossbridge::testing::FaultyVFS disk;
+    // Every write of the copy refused: the daily backup at the opening, then "Back Up Now".
+    disk.failAt(1, /*sticky=*/true);
+    auto runtime = fixture.runtime();
+    QVERIFY(runtime->store());
+    QVERIFY(disk.tripped());
+    QCOMPARE(runtime->errorMessage(),
+             QString("Mossbridge couldn't make its daily backup: the disk refused to read or write its files (disk "
+                     "I/O error). Your data is saved and isn't affected. Check that the disk is connected and not full "
+                     "or read-only; Mossbridge tries the backup again the next time it opens."));
+    runtime->setErrorMessage({});
+    QVERIFY(backUpAndWait(*runtime));
+    QCOMPARE(runtime->errorMessage(),
+             QString("Mossbridge couldn't make the backup: the disk refused to read or write its files (disk I/O "
+                     "error). Your data is saved and isn't affected. Check that the disk is connected and not full or "
+                     "read-only, then try again."));
+    disk.disarm();
+    QCOMPARE(backupCount(fixture.backupsFolder()), 0);
+    // As the sentences say, the data is as it was.
+    runtime.reset();
+    QCOMPARE(fixture.runtime()->ledger().transactions.size(), fixture.demoLedger().transactions.size());
+}
+
+void RuntimeBackupTests::safetyBackupFailureAgreesWithTheChangeItNames_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("one thing") << QString("the cash transaction") << QString("wasn't");
+    QTest::newRow("a plural") << QString("the tidied merchant names") << QString("weren't");
+    QTest::newRow("a possessive and a plural") << QString("On-Device AI's filings") << QString("weren't");
+    QTest::newRow("a plural after of") << QString("the removal of unused merchants") << QString("wasn't");
+    QTest::newRow("two things") << QString("the account name and last 4") << QString("weren't");
+    QTest::newRow("a quoted name") << QString("the rule \u201CBus passes\u201D") << QString("wasn't");
+    QTest::newRow("a word ending in ss") << QString("the address") << QString("wasn't");
+}
+
+void RuntimeBackupTests::safetyBackupFailureAgreesWithTheChangeItNames() {
+    QFETCH(QString, what);
+    QFETCH(QString, verb);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+    mossbridge::testing::writeFile(fixture.backupsFolder().toStdString(), "not a folder");
+    std::optional<bool> saved;
+    runtime->commitEntry(what, "sheet", mossbridge::testing::cashEntry(fixture.now()), nullptr,
+                         [&saved](bool ok) { saved = ok; });
+    QVERIFY(QTest::qWaitFor([&saved] { return saved.has_value(); }, 20000));
+    QCOMPARE(*saved, false);
+    const QString expected = "Mossbridge couldn't make its safety backup, so " + what + " " + verb + " saved: ";
+    QVERIFY2(runtime->errorMessage().startsWith(expected), qPrintable(runtime->errorMessage()));
 }
 
 void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
@@ -354,10 +527,10 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
 
     runtime->restore(chosen);
     QVERIFY(waitForWorker(*runtime));
-    QVERIFY2(runtime->errorMessage().startsWith(
-                 "Mossbridge couldn't restore the backup, and your data is as it was: it couldn't write to its folder " +
-                 fixture.backupsFolder()),
-             qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->errorMessage(),
+             "Mossbridge couldn't restore the backup, and your data is as it was: it couldn't first back up your data "
+             "as it is now: a file is in the place of its folder " +
+                 fixture.backupsFolder() + " (Not a directory). Move that file out of the way, then try again.");
     QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);

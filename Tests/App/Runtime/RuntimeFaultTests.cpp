@@ -33,6 +33,7 @@
 #include "../../Store/DataFolderDisk.h"
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
+#include "RefusedOperations.h"
 #include "TransactionsTestLedger.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
@@ -271,8 +272,12 @@ private slots:
     void cleanupTestCase() { ImportModel::setAfterImport({}); }
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold_data();
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold();
+    void aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds_data();
+    void aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds();
+    void aCheckTheDiskKeepsFromRunningAfterARestoreCallsNothingDamaged();
     void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave_data();
     void aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave();
+    void anUnsureSaveIsToldInItsOwnWordsThenAsRefused_data();
     void anUnsureSaveIsToldInItsOwnWordsThenAsRefused();
 };
 
@@ -395,6 +400,124 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
     }
 }
 
+void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds_data() {
+    QTest::addColumn<bool>("sticky");
+    QTest::newRow("one refusal") << false;
+    QTest::newRow("the disk refuses from then on") << true;
+}
+
+// A restore refused at each operation it makes on the disk, of every kind: SQLite's reads, writes, syncs, locks and
+// closes, and the file steps around them (the backup copied into place, each rename, each sync of the folder, each
+// removal). Whatever was refused, the bar agrees with the file a start then opens and with the window: "Restored the
+// backup from …" exactly when the file holds the backup, "your data is as it was" exactly when it holds the ledger
+// the user had, the window showing that ledger (or, when nothing can be read, no ledger and a sentence that says so);
+// every line names the restore and says what to do, and nothing is called damaged: the file and the backup are whole.
+void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds() {
+    QFETCH(bool, sticky);
+    const QString kCheckRefused = QStringLiteral("Mossbridge couldn't check its data file, because the disk wouldn't");
+    FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
+    mossbridge::testing::refuseOperations(mossbridge::testing::kEveryOperation);
+    std::int64_t count = 0;
+    {
+        Round round(dataDisk);
+        QVERIFY(round.prepare(WriteKind::restore));
+        disk.failAt(std::int64_t{1} << 40);
+        std::optional<std::int64_t> handedOver;
+        const QMetaObject::Connection told =
+            QObject::connect(round.runtime.get(), &LedgerRuntime::statusMessageChanged, [&](const QString& text) {
+                if (text.startsWith("Restored the backup from ")) handedOver = disk.operations();
+            });
+        QCOMPARE(round.write(WriteKind::restore), std::optional<bool>(true));
+        QObject::disconnect(told);
+        count = handedOver.value_or(0);
+        disk.disarm();
+    }
+    QVERIFY(count > 0);
+    std::map<std::string, int> outcomes;
+    for (std::int64_t n = 1; n <= count; ++n) {
+        const std::string at = "operation " + std::to_string(n) + " of " + std::to_string(count) + ": ";
+        Round round(dataDisk);
+        QVERIFY2(round.prepare(WriteKind::restore), at.c_str());
+        const mossbridge::testing::SeenLedger had = asSeen(round.runtime->ledger());
+        const mossbridge::testing::SeenLedger backup = asSeen(round.backedUp);
+        disk.failAt(n, sticky);
+        const std::optional<bool> told = round.write(WriteKind::restore);
+        disk.disarm();
+        QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
+        QVERIFY2(waitForWorker(*round.runtime), at.c_str());
+        const QString bar = round.runtime->errorMessage();
+        const std::string said = at + "the bar says \"" + bar.toStdString() + "\", the strip \"" +
+                                 round.runtime->statusMessage().toStdString() + "\"";
+        // What the file holds, as a start after a crash at the answer would open it.
+        const std::optional<Ledger> started = startReads(round.afterCrash("start"));
+        QVERIFY2(started.has_value(), (said + ": a start does not open the file").c_str());
+        const mossbridge::testing::SeenLedger held = asSeen(*started);
+        QVERIFY2(held == backup || held == had, (said + ": the file holds neither ledger").c_str());
+        QVERIFY2((held == backup) == *told, (said + ": the strip says otherwise than the file").c_str());
+        QVERIFY2(bar.contains("your data is as it was") == !*told,
+                 (said + ": the bar says otherwise than the file").c_str());
+        // The window shows what the file holds, or nothing, said so, when the disk lets nothing of it be read.
+        const mossbridge::testing::SeenLedger shown = asSeen(round.runtime->ledger());
+        const bool showsNothing = round.runtime->ledger().transactions.empty();
+        QVERIFY2(shown == held || (showsNothing && *told && bar.contains("nothing can be shown")),
+                 (said + ": the window shows another ledger than the file").c_str());
+        for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
+            // The restore's own lines, and the check of the file it put in place when the disk kept it from running.
+            QVERIFY2(line.contains("restore", Qt::CaseInsensitive) || line.startsWith(kCheckRefused),
+                     (said + ": a line doesn't name the restore").c_str());
+            QVERIFY2(line.contains(" then "), (said + ": a line says nothing to do").c_str());
+            QVERIFY2(!line.contains("damaged"), (said + ": a whole file is called damaged").c_str());
+            QVERIFY2(!line.contains("couldn't save"), (said + ": a restore is called a save").c_str());
+        }
+        ++outcomes[(*told ? "restored" : "not restored") + std::string(round.runtime->store() ? "" : ", no store") +
+                   (showsNothing ? ", nothing shown" : "") + (bar.isEmpty() ? "" : ", said: " + bar.left(70).toStdString())];
+        // The runtime goes on where it has a store, then quits: the file holds what it showed last.
+        if (round.runtime->store()) {
+            QVERIFY2(round.edit(noteOnTransaction(1, "after the refusal", round.fixture.now())) == true,
+                     (at + "the next save was refused: " + round.runtime->errorMessage().toStdString()).c_str());
+        }
+        const Ledger last = round.runtime->ledger();
+        round.runtime.reset();
+        if (!showsNothing) {
+            const std::string quit =
+                mismatch(round.fixture.dataFile().toStdString(), last, round.scratch("shown at quit"));
+            QVERIFY2(quit.empty(), (at + "after quitting the file holds:\n" + quit.substr(0, 2000)).c_str());
+        }
+    }
+    qInfo("%lld operations refused", static_cast<long long>(count));
+    for (const auto& [outcome, times] : outcomes) qInfo("%4d x %s", times, outcome.c_str());
+}
+
+// The restore is made, then the disk refuses every read and lock from the moment it is handed over: the full check of
+// the restored file can't run. The bar says so, and calls nothing damaged; the next save, once the disk reads again,
+// runs the check and goes through.
+void RuntimeFaultTests::aCheckTheDiskKeepsFromRunningAfterARestoreCallsNothingDamaged() {
+    FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
+    Round round(dataDisk);
+    QVERIFY(round.prepare(WriteKind::restore));
+    mossbridge::testing::refuseOperations(mossbridge::testing::kReads | mossbridge::testing::kLocks);
+    const QMetaObject::Connection handedOver =
+        QObject::connect(round.runtime.get(), &LedgerRuntime::statusMessageChanged, [&disk](const QString& text) {
+            if (text.startsWith("Restored the backup from ")) disk.failAt(1, /*sticky=*/true);
+        });
+    QCOMPARE(round.write(WriteKind::restore), std::optional<bool>(true));
+    QObject::disconnect(handedOver);
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    QVERIFY(round.runtime->store());
+    QCOMPARE(round.runtime->errorMessage(),
+             QString("Mossbridge couldn't check its data file, because the disk wouldn't let it read the file. Nothing "
+                     "in it was changed, and Mossbridge checks it again before it saves anything. Check that the disk "
+                     "is connected, then try again."));
+    QVERIFY(!round.runtime->store()->isDamaged());
+    QVERIFY(asSeen(round.runtime->ledger()) == asSeen(round.backedUp));
+    QCOMPARE(round.edit(noteOnTransaction(1, "after the check", round.fixture.now())), std::optional<bool>(true));
+    QVERIFY(round.runtime->store()->checkAnswered());
+    QVERIFY(!round.runtime->store()->isDamaged());
+}
+
 namespace {
 
 enum class SaveKind { note, noteRestartingTheLog, largeSave, import, undoImport };
@@ -450,9 +573,12 @@ struct SaveRound {
         }
     }
 
-    // Makes the save; whether the window was told it was saved.
-    std::optional<bool> save(SaveKind kind) {
-        if (std::optional<LedgerEdit> change = edit(kind)) return round.edit(std::move(*change));
+    // Makes the save; whether the window was told it was saved. `named`, when given, names the change.
+    std::optional<bool> save(SaveKind kind, const QString& named = {}) {
+        if (std::optional<LedgerEdit> change = edit(kind)) {
+            if (!named.isEmpty()) change->what = named;
+            return round.edit(std::move(*change));
+        }
         switch (kind) {
             case SaveKind::import:
                 return round.write(WriteKind::import);
@@ -586,16 +712,27 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
 
 // The words of a save that may still be in the file name the change, are the ones told to the screen that asked, and
 // turn into those of a refused save, the store's own words kept, once a later save tells it is not there.
-void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
-    FaultyVFS disk;
-    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
-    const QString unsureNote = QStringLiteral(
+void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused_data() {
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("unsureNote");
+    QTest::newRow("one thing") << QString() << QStringLiteral(
         "Mossbridge couldn't tell whether the note was saved: the disk refused the write and then refused to take it "
         "back, so it may or may not be in the data file. Check that the disk is connected and not full or read-only, "
         "then make the change again.");
-    const QString refusedNote = QStringLiteral(
-        "Mossbridge couldn't save the note: the disk refused the write: it may be full, read-only or disconnected. "
-        "Check the disk, then try again. (disk I/O error)");
+    QTest::newRow("things named in the plural") << QStringLiteral("On-Device AI's filings") << QStringLiteral(
+        "Mossbridge couldn't tell whether On-Device AI's filings were saved: the disk refused the write and then "
+        "refused to take it back, so they may or may not be in the data file. Check that the disk is connected and "
+        "not full or read-only, then make the change again.");
+}
+
+void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
+    QFETCH(QString, named);
+    QFETCH(QString, unsureNote);
+    FaultyVFS disk;
+    DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
+    const QString refusedNote = "Mossbridge couldn't save " + (named.isEmpty() ? QStringLiteral("the note") : named) +
+                                ": the disk refused the write: it may be full, read-only or disconnected. Check the "
+                                "disk, then try again. (disk I/O error)";
     bool seen = false;
     for (int k = 1; k <= 4 && !seen; ++k) {
         SaveRound round(dataDisk);
@@ -606,7 +743,7 @@ void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
         dataDisk.refuseTruncations(true);
         disk.disarm();
         dataDisk.refuseAtLogSync(k, [&disk] { disk.failAt(1, /*sticky=*/true); });
-        const std::optional<bool> saved = round.save(SaveKind::note);
+        const std::optional<bool> saved = round.save(SaveKind::note, named);
         dataDisk.refuseAtLogSync(0, {});
         disk.disarm();
         dataDisk.refuseTruncations(false);

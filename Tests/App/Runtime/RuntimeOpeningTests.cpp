@@ -108,7 +108,7 @@ void RuntimeOpeningTests::damagedFileTakesNoSaveAndNoBackupAndRestoreIsTheWayOut
     QVERIFY(mossbridge::testing::waitForWorker(*runtime));
     // "Back Up Now" says that its backup failed, and the way out.
     QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't make the backup: the data file is damaged. Restore a "
-                                              "backup from Settings, Data & Backups. (The data file is damaged.)"));
+                                              "backup from Settings, Data & Backups."));
     QVERIFY(!QDir(fixture.backupsFolder()).entryList({"*manual*"}, QDir::Files).size());
     QVERIFY(!backUpBeforeImport(*runtime));
     runtime->setErrorMessage({});
