@@ -799,18 +799,11 @@ private:
                 const Date now = runtime_.now();
                 change.text = "detail: Approve row " + std::to_string(row + 1) + (remember ? " remembered" : "");
                 change.key = keyOfRows("approval", {row});
-                // What it approves is the suggestion the pane shows: on a ledger where the row is filed as that
-                // suggestion said already (an approval refused), it is approved again as shown.
+                // What it approves is the suggestion the pane showed when it was pressed, whatever the row holds at
+                // its turn: the row filed as that suggestion said, on whichever ledger it is made.
                 change.apply = on([id, remember, now, shown = *transaction->suggestion](Ledger& l) {
-                    if (const LedgerTransaction* t = l.transaction(id); t && !t->suggestion) {
-                        const Merchant* merchant = t->merchantID ? l.merchant(*t->merchantID) : nullptr;
-                        const std::string filedName = merchant ? TextUtil::caselessKey(merchant->name) : std::string();
-                        const std::string shownName =
-                            shown.merchantName ? TextUtil::caselessKey(TextUtil::trimSpaces(*shown.merchantName)) : "";
-                        if (t->kind == shown.kind && t->categoryID == shown.categoryID && filedName == shownName &&
-                            (merchant != nullptr) == shown.merchantName.has_value())
-                            l.transactions.update(id, [&](LedgerTransaction& approved) { approved.suggestion = shown; });
-                    }
+                    if (!l.transaction(id)) return;
+                    l.transactions.update(id, [&](LedgerTransaction& approved) { approved.suggestion = shown; });
                     l.approveSuggestions({id}, remember, now);
                 });
                 change.make = [this, id, remember] {
