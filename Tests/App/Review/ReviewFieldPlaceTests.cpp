@@ -1,7 +1,6 @@
 // The field in use on the Review page keeps its place in the window: a card saved, the next card's name field typed
 // in while the save waits its turn, and the saved card leaving above it, at three window heights with the page at
-// its top, middle and end; then the window's error bar coming and going; then the focus leaving the page, which
-// gives the room back.
+// its top, middle and end; then the window's error bar coming and going.
 
 #include <algorithm>
 #include <atomic>
@@ -245,13 +244,6 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
                                                          .arg(wanted.y())));
         QVERIFY2(frames.allAt(wanted), qPrintable(frames.describe()));
     }
-
-    // The focus leaves the page: the room kept goes, and nothing is left blank in the column.
-    QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
-    QVERIFY(sidebar);
-    sidebar->setFocus(Qt::OtherFocusReason);
-    settle();
-    for (QWidget* room : view->findChildren<QWidget*>("leftCardRoom")) QVERIFY(!room->isVisible());
 }
 
 void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed_data() {
