@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
 #include "ShownWindow.h"
+#include "StillPage.h"
 #include "WriteGate.h"
 
 using namespace mossbridge;
@@ -64,81 +64,6 @@ void rest() {
     QTest::qWait(60);
     layOut();
 }
-
-QString nameOf(const QWidget* widget) {
-    const QString name = widget->objectName();
-    return QString::fromLatin1(widget->metaObject()->className()) + (name.isEmpty() ? QString() : "#" + name);
-}
-
-// Where every widget of the window is drawn when made, and at every frame the window paints from then on: each
-// widget that was shown in the page's view then, and the widget that has the focus at each frame, must be drawn
-// where it was. Notes the first widget found elsewhere and the largest move.
-class StillPage : public QObject {
-public:
-    StillPage(QWidget* window, QScrollArea* page) : window_(window) {
-        const QWidget* viewport = page->viewport();
-        const QRect view(drawnAt(viewport), viewport->size());
-        for (QWidget* widget : window->findChildren<QWidget*>()) {
-            if (!widget->isVisible()) continue;
-            const QPoint at = drawnAt(widget);
-            places_[widget] = at;
-            if (page->widget()->isAncestorOf(widget) && QRect(at, widget->size()).intersects(view))
-                inView_.append(widget);
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~StillPage() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    // Checks what is drawn now as a frame would.
-    void check() { frame(); }
-    int frames() const { return frames_; }
-    int largestMove() const { return largest_; }
-    const QString& firstMove() const { return first_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !window_) return false;
-        const auto* painted = qobject_cast<QWidget*>(watched);
-        if (!painted || painted->window() != window_) return false;
-        frame();
-        return false;
-    }
-
-private:
-    void frame() {
-        ++frames_;
-        for (const QPointer<QWidget>& widget : std::as_const(inView_)) {
-            if (widget && widget->isVisible()) compare(widget, "in view");
-        }
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus->window() == window_) compare(focus, "the focus");
-    }
-
-    void compare(QWidget* widget, const char* what) {
-        const auto known = places_.find(widget);
-        if (known == places_.end()) return;
-        const QPoint at = drawnAt(widget);
-        if (at == known->second) return;
-        const int move = std::max(std::abs(at.y() - known->second.y()), std::abs(at.x() - known->second.x()));
-        largest_ = std::max(largest_, move);
-        if (first_.isEmpty()) {
-            first_ = QString("%1 (%2) drawn at %3,%4, was at %5,%6, in frame %7")
-                         .arg(nameOf(widget), what)
-                         .arg(at.x())
-                         .arg(at.y())
-                         .arg(known->second.x())
-                         .arg(known->second.y())
-                         .arg(frames_);
-        }
-    }
-
-    QPointer<QWidget> window_;
-    std::map<QWidget*, QPoint> places_;
-    QList<QPointer<QWidget>> inView_;
-    int frames_ = 0;
-    int largest_ = 0;
-    QString first_;
-};
 
 }  // namespace
 
@@ -271,12 +196,15 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
         if (name == field || middle < 4 || middle > area->viewport()->height() - 4) continue;
         if (!other || (drawnAt(other).y() < drawnAt(field).y() && drawnAt(name).y() > drawnAt(field).y())) other = name;
     }
-    // In a short window with the page at its top, the room kept leaves only the field in use in view: a click
-    // back into it.
-    if (!other) other = field;
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
-    rest();
+    // In a short window with the page at its top, the room kept leaves only the field in use in view: a click from
+    // the sidebar back into it.
+    if (other) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        rest();
+    } else {
+        other = field;
+    }
     still("a click on another field", [&] { QTest::mouseClick(other, Qt::LeftButton); });
     if (QTest::currentTestFailed()) return;
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(other));
