@@ -1,6 +1,7 @@
 // The field in use on the Review page keeps its place in the window: a card saved, the next card's name field typed
 // in while the save waits its turn, and the saved card leaving above it, at three window heights with the page at
-// its top, middle and end; then the window's error bar coming and going.
+// its top, middle and end; then the window's error bar coming and going. At the page's end, a card saved with the
+// mouse goes with the focus, and nothing above it moves.
 
 #include <algorithm>
 #include <atomic>
