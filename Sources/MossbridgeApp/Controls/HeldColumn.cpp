@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
@@ -22,17 +22,6 @@ void HeldColumn::hold() {
 void HeldColumn::letGo() {
     held_ = false;
     scrolled(area_->verticalScrollBar()->value());
-}
-
-void HeldColumn::holdWhileFocusWithin() {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!now || now->window() != window()) return;
-        if (isAncestorOf(now)) {
-            if (!held_) hold();
-        } else if (held_) {
-            letGo();
-        }
-    });
 }
 
 void HeldColumn::keep(int value) {

@@ -11,9 +11,6 @@
 //     where its content ends. Hidden, it gives the room back at once.
 //  3. Room kept is blank room after the column's own last item: the column's layout ends in a stretch.
 //  4. Held, it follows the view down: scrolled further than where it was held, it keeps that place instead.
-//  5. Asked to (`holdWhileFocusWithin`), it holds itself while a widget inside it has the focus, and lets go when
-//     the focus moves to another widget of the window; another window or a menu taking the focus a while leaves
-//     it held.
 
 #include <QWidget>
 
@@ -32,8 +29,6 @@ public:
     void hold();
     // Gives the room kept back as the user scrolls up through it.
     void letGo();
-    // Holds the column whenever the focus is in it (see 5).
-    void holdWhileFocusWithin();
     // How far down the column is kept, in its own pixels; 0 when nothing is kept.
     int keptHeight() const;
 

@@ -22,7 +22,6 @@
 #include "Appearance/FittedColumn.h"
 #include "Appearance/LiveInk.h"
 #include "Appearance/Theme.h"
-#include "Controls/HeldColumn.h"
 #include "Controls/SavingButton.h"
 #include "Controls/SavingNote.h"
 #include "Controls/TabOrder.h"
@@ -80,10 +79,7 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     page_ = new ScreenParts::PageFrame(QString::fromUtf8(kTitle), QString::fromUtf8(kSubtitle), this);
     layout->addWidget(page_);
 
-    // While a card's field or button has the focus, a card leaving below it leaves its room: nothing in the view
-    // moves up under the pointer until the focus leaves the page.
-    auto* content = new HeldColumn(page_->scrollArea());
-    content->holdWhileFocusWithin();
+    auto* content = new QWidget(page_->scrollArea());
     content->setObjectName(QStringLiteral("reviewContent"));
     auto* column = new FittedColumn(content);
     column->setContentsMargins(0, 0, 0, 16);
@@ -124,8 +120,8 @@ ReviewView::ReviewView(LedgerRuntime& runtime, QWidget* parent) : QWidget(parent
     // The sections below the cards and the empty state are made once the page is up (see `prepare`), after the
     // cards' place: they never show beside the cards they would come before.
     column->addStretch(1);
-    // The page keeps the field in use where it is on screen as every scrolling page does (Shell/FieldPlace.h); a
-    // card leaving above it keeps its room (see `showCards`).
+    // The page keeps the field in use where it is on screen as every scrolling page does (Shell/FieldPlace.h): a
+    // card leaving above it or below it moves nothing in view.
     page_->setContent(content);
 
     // The page's scroll range changes once cards are laid out, and its position when the user scrolls: either
@@ -234,7 +230,6 @@ void ReviewView::ensureSections() {
 }
 
 bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == page_->content() && event->type() == QEvent::Hide) giveLeftRoomsBack();
     // A bar held since a run (see `refreshBar`) takes its own height again at a new width, unless a run goes.
     if (watched == bar_ && event->type() == QEvent::Resize && barHeldHeight_ && bar_->width() != barHeldWidth_ &&
         !ModelHooks::isSuggesting(runtime_)) {
@@ -459,7 +454,6 @@ void ReviewView::showCards(std::size_t count) {
         keys << key;
         byKey[key] = &group;
     }
-    keepRoomOfLeavingCards(keys);
     // A card with the focus that goes hands it to the card below.
     const bool handedOver = passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
@@ -489,7 +483,6 @@ void ReviewView::showCards(std::size_t count) {
             if (card->askButton()) card->askButton()->setEnabled(!running);
         });
     if (!made.empty()) newCardCostNs_ = clock.nsecsElapsed() / static_cast<qint64>(made.size());
-    placeLeftRooms();
     // The card that took the focus takes the place of the one that went, the page staying where it is.
     if (handedOver) FieldPlace::retake(this);
     std::erase_if(madeHeights_, [&byKey](const auto& entry) { return byKey.count(entry.first) == 0; });
@@ -503,100 +496,6 @@ void ReviewView::showCards(std::size_t count) {
             TabOrder::placeAfter(above, shown[i]);
         }
     }
-}
-
-void ReviewView::keepRoomOfLeavingCards(const QStringList& keys) {
-    // Out of the column while the cards are synced, which counts on the cards alone from their first place on.
-    for (auto& [anchor, room] : leftRooms_) {
-        if (room) column_->removeWidget(room);
-    }
-    QWidget* focused = QApplication::focusWidget();
-    QWidget* content = page_->content();
-    const bool inUse = focused && content->isAncestorOf(focused);
-    const int spacing = column_->spacing();
-    // Each card and each room takes its height and one spacing in the column.
-    const auto makeRoom = [&](int taken) {
-        auto* room = new QWidget(content);
-        room->setObjectName(QStringLiteral("leftCardRoom"));
-        room->setFixedHeight(taken - spacing);
-        return room;
-    };
-    std::map<QString, QPointer<QWidget>> rooms;
-    int carried = 0;
-    for (const QString& key : cards_->ids()) {
-        ReviewGroupCard* card = cards_->row(key);
-        const auto held = leftRooms_.find(key);
-        QPointer<QWidget> room = held != leftRooms_.end() ? held->second : nullptr;
-        if (keys.contains(key)) {
-            if (carried > 0) {
-                if (room) {
-                    room->setFixedHeight(room->height() + carried);
-                } else {
-                    room = makeRoom(carried);
-                }
-            }
-            if (room) rooms[key] = room;
-            carried = 0;
-            continue;
-        }
-        // The card goes, and the room kept before it moves on to the next card that stays; so does the card's own
-        // room when it lies above the widget in use.
-        if (room) {
-            carried += room->height() + spacing;
-            room->deleteLater();
-        }
-        const bool above = inUse && card && !card->isAncestorOf(focused) &&
-                           card->mapTo(content, QPoint(0, card->height())).y() <= focused->mapTo(content, QPoint()).y();
-        if (above) carried += card->height() + spacing;
-    }
-    // After the last card.
-    QPointer<QWidget> end = leftRooms_.count(QString()) > 0 ? leftRooms_[QString()] : nullptr;
-    if (carried > 0) {
-        if (end) {
-            end->setFixedHeight(end->height() + carried);
-        } else {
-            end = makeRoom(carried);
-        }
-    }
-    if (end) rooms[QString()] = end;
-    leftRooms_ = std::move(rooms);
-    if (!leftRooms_.empty() && !watchesFocusForRooms_) {
-        watchesFocusForRooms_ = true;
-        // Another window or a menu taking the focus a while leaves the rooms kept.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (!now || now->window() != window() || page_->content()->isAncestorOf(now)) return;
-            giveLeftRoomsBack();
-        });
-        page_->content()->installEventFilter(this);
-    }
-}
-
-void ReviewView::placeLeftRooms() {
-    const QStringList shown = cards_->ids();
-    for (auto& [anchor, room] : leftRooms_) {
-        if (!room) continue;
-        int at = anchor.isEmpty() ? -1 : column_->indexOf(cards_->row(anchor));
-        if (at < 0 && !shown.isEmpty()) at = column_->indexOf(cards_->row(shown.last())) + 1;
-        if (at < 0) at = column_->indexOf(bar_) + 1;
-        column_->insertWidget(at, room);
-        room->show();
-    }
-}
-
-void ReviewView::giveLeftRoomsBack() {
-    if (leftRooms_.empty()) return;
-    QScrollBar* scroll = page_->scrollArea()->verticalScrollBar();
-    int value = scroll->value();
-    for (auto& [anchor, room] : leftRooms_) {
-        if (!room) continue;
-        if (room->y() + room->height() <= value) value -= room->height() + column_->spacing();
-        column_->removeWidget(room);
-        room->hide();
-        room->deleteLater();
-    }
-    leftRooms_.clear();
-    for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    scroll->setValue(std::max(value, scroll->minimum()));
 }
 
 bool ReviewView::passFocusFromLeavingCard(const QStringList& keys) {

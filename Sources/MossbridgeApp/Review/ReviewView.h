@@ -17,9 +17,9 @@
 //     a card, which stays the same card, with what was typed and its focus. A save that settles every member of a
 //     group takes its card away at once, before the new lists arrive. A card that goes with the focus hands it to
 //     the next card without moving the page: only a keyboard save brings the next card into view. A card that goes
-//     above the widget that has the focus (the field in use in a card below it, or a section below the cards) keeps
-//     its room, blank, in its place until the focus leaves the page: the field in use never moves. Once the focus
-//     has left, the room goes, the page scrolling back by the room that lay above its view.
+//     above the widget that has the focus (the field in use in a card below it, or a section below the cards) moves
+//     nothing in view: the page keeps the field in use, and the room that stays blank where it can't scroll, as every
+//     scrolling page does (Shell/FieldPlace.h); the page keeps no room of its own.
 //  3. A card whose group is still listed is never made anew, also when its group's suggestion changes (a model run
 //     that stores one): the card shows the new suggestion in place (ReviewGroupCard, 2), keeping what was typed in
 //     it; only a card that was never touched loads again from the new suggestion. So the field in use stays the
@@ -165,12 +165,6 @@ private:
     // (or above, or the bar's button) without scrolling the page; a keyboard press of Save or Approve also brings
     // it into view. True when the focus moved.
     bool passFocusFromLeavingCard(const QStringList& keys);
-    // Before the cards not among `keys` go: each that lies above the widget that has the focus leaves its room
-    // (see 2 above). The rooms come out of the column for `sync` and go back after it (`placeLeftRooms`).
-    void keepRoomOfLeavingCards(const QStringList& keys);
-    void placeLeftRooms();
-    // The focus has left the page: the rooms kept go.
-    void giveLeftRoomsBack();
     // How many new cards one turn of the event loop makes, from what the last ones took.
     std::size_t newCardsPerTurn() const;
     bool wantsMoreCards() const;
@@ -238,10 +232,6 @@ private:
     // Each card's height at the column's width when it was made, by card key: how far the cards reach is told from these
     // rather than by measuring every card again each time one more is made.
     std::map<QString, int> madeHeights_;
-    // Blank room left by cards that went above the widget in use, by the key of the card it lies before (empty: after
-    // the last card).
-    std::map<QString, QPointer<QWidget>> leftRooms_;
-    bool watchesFocusForRooms_ = false;
     QGroupBox* filingsBox_ = nullptr;
     SavingButton* allLookRight_ = nullptr;
     // Written or waiting their turn: "All Look Right", the confirmations of single groups (by group id) and the

@@ -271,6 +271,12 @@ public:
         const int value = bar->value();
         fixing_ = true;
         layOutWhatWaits();
+        // The row went at the content's end, which now ends too soon to stay scrolled where it is: room under it.
+        if (value > bar->maximum() && area_->widgetResizable() && area_->widget() && (!nested_ || !aroundScrolls())) {
+            if (!room_) room_ = Room::of(area_);
+            room_->reach(value + area_->viewport()->height());
+            layOutWhatWaits();
+        }
         bar->setValue(value);
         fixing_ = false;
         clampDue_ = false;

@@ -1,7 +1,7 @@
 // The field in use on the Review page keeps its place in the window: a card saved, the next card's name field typed
 // in while the save waits its turn, and the saved card leaving above it, at three window heights with the page at
-// its top, middle and end; then the window's error bar coming and going; then the focus leaving the page, which
-// gives the room back.
+// its top, middle and end; then the window's error bar coming and going. At the page's end, a card saved with the
+// mouse goes with the focus, and nothing above it moves.
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +30,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
 #include "ShownWindow.h"
+#include "StillPage.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -100,6 +101,8 @@ private slots:
     void theFieldInUseStaysWhereItIs();
     void atTheEndTheBarComesAndIsDismissed_data();
     void atTheEndTheBarComesAndIsDismissed();
+    void aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt_data();
+    void aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt();
 };
 
 void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs_data() {
@@ -245,13 +248,6 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
                                                          .arg(wanted.y())));
         QVERIFY2(frames.allAt(wanted), qPrintable(frames.describe()));
     }
-
-    // The focus leaves the page: the room kept goes, and nothing is left blank in the column.
-    QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
-    QVERIFY(sidebar);
-    sidebar->setFocus(Qt::OtherFocusReason);
-    settle();
-    for (QWidget* room : view->findChildren<QWidget*>("leftCardRoom")) QVERIFY(!room->isVisible());
 }
 
 void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed_data() {
@@ -374,6 +370,72 @@ void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed() {
         // The focus is back in the field, which stays in use.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
     }
+}
+
+void ReviewFieldPlaceTests::aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<bool>("last");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 820), QSize(1400, 1400)}) {
+        for (const int groups : {3, 8}) {
+            for (const bool last : {false, true}) {
+                QTest::addRow("%d cards, %s, %dx%d", groups, last ? "the last saved" : "the one above the last saved",
+                              size.width(), size.height())
+                    << size << groups << last;
+            }
+        }
+    }
+}
+
+// The page scrolled to its end, a card near it saved with the mouse: the focus waits in the card, which goes and
+// hands it to the card below it (or above, for the last card). The page stays where it is: everything drawn above the
+// card that went stays where it is in every frame, and the card below takes the place of the one that went.
+void ReviewFieldPlaceTests::aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt() {
+    QFETCH(QSize, size);
+    QFETCH(int, groups);
+    QFETCH(bool, last);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow w(fixture.runtimeWith(queueOf(groups)), size);
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    auto* area = view->findChild<QScrollArea*>();
+    QScrollBar* scroll = area->verticalScrollBar();
+    QVERIFY(mossbridge::testing::everyCardMadeAtTheEnd(*view, *scroll));
+    settle();
+    scroll->setValue(scroll->maximum());
+    settle();
+
+    const QList<ReviewGroupCard*> cards = view->cards();
+    QCOMPARE(cards.size(), qsizetype(groups));
+    ReviewGroupCard* saved = cards[last ? groups - 1 : groups - 2];
+    QPointer<ReviewGroupCard> heir = cards[last ? groups - 2 : groups - 1];
+    const std::string savedID = saved->group().id;
+    saved->kindButton(TransactionKind::transfer)->click();
+    QVERIFY(saved->saveButton()->isEnabled());
+    settle();
+    const int value = scroll->value();
+    const QPoint savedField = drawnAt(saved->nameField());
+    const QPoint heirField = drawnAt(heir->nameField());
+    const int savedTop = drawnAt(saved).y();
+
+    mossbridge::testing::StillPage page(
+        &w.window, area, [&](const QWidget* widget) { return drawnAt(widget).y() + widget->height() <= savedTop; },
+        false);
+    QTest::mouseClick(saved->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!cardFor(*view, savedID));
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    QTest::qWait(50);
+    settle();
+    page.check();
+    QVERIFY2(page.firstMove().isEmpty(), qPrintable(QString("%1; the largest move %2 px over %3 frames")
+                                                        .arg(page.firstMove())
+                                                        .arg(page.largestMove())
+                                                        .arg(page.frames())));
+    QCOMPARE(scroll->value(), value);
+    QVERIFY(heir);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(heir->nameField()));
+    QCOMPARE(drawnAt(heir->nameField()), last ? heirField : savedField);
 }
 
 QTEST_MAIN(ReviewFieldPlaceTests)

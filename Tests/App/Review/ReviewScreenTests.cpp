@@ -748,6 +748,8 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
     QTRY_VERIFY(scroll->maximum() > 300);
     scroll->setValue(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint place = card->nameField()->mapTo(&view, QPoint(0, 0));
 
     if (save == "anotherGroup") {
         std::optional<ReviewGroup> other;
@@ -772,7 +774,11 @@ void ReviewScreenTests::pageKeepsWhatTheUserHoldsAcrossSaves() {
     QVERIFY(modelCard);
     QCOMPARE(view.openModelFilingCard(), modelCard.data());
     QCOMPARE(modelCard->nameField()->text(), QString("Corner shop"));
-    QCOMPARE(scroll->value(), 300);
+    // The field in use is drawn where it was; a save of anything else leaves the page where it is scrolled, and a
+    // card that went above the field is made up for by the page's scrolling.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(card->nameField()->mapTo(&view, QPoint(0, 0)), place);
+    if (save != "anotherGroup") QCOMPARE(scroll->value(), 300);
 }
 
 void ReviewScreenTests::aSaveOfItsGroupUpdatesTheCardInPlace() {
