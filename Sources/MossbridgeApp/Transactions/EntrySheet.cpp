@@ -26,7 +26,7 @@
 
 namespace mossbridge {
 
-// --- The sheet ---
+// --- The picker ---
 
 namespace {
 
@@ -73,6 +73,8 @@ QSize EntryPicker::minimumSizeHint() const {
     hint.setWidth(std::max(hint.width(), wholeWidth()));
     return hint;
 }
+
+// --- The sheet ---
 
 EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* parent)
     : QDialog(parent),
