@@ -37,7 +37,8 @@ int FittingCombo::widthFor(const QString& text) const {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     // The field takes what the frame and arrow leave, whatever the width; measured at a width wide enough for both.
-    option.rect = QRect(0, 0, 1000, std::max(height(), sizeHint().height()));
+    // (A combo's own size hint, not one a subclass builds from this width.)
+    option.rect = QRect(0, 0, 1000, std::max(height(), QComboBox::sizeHint().height()));
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     int needed = fontMetrics().horizontalAdvance(text) + kLabelInset + (option.rect.width() - field.width());
     if (!option.currentIcon.isNull()) needed += iconSize().width() + kIconGap;

@@ -3,6 +3,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "Controls/ButtonKey.h"
 #include "Shell/FocusHold.h"
 
 namespace mossbridge {
@@ -17,6 +18,10 @@ void SavingButton::setSaving(bool saving) {
     setText(saving ? QString::fromUtf8(kSavingTitle) : title_);
     FocusHold::setEnabled(this, !saving, focusPlace_);
 }
+
+void SavingButton::setKey(const QKeySequence& key) { ButtonKey::bind(this, key); }
+
+QKeySequence SavingButton::key() const { return ButtonKey::of(this); }
 
 QSize SavingButton::hintFor(const QString& text) const {
     // As the push button measures its own text, so that either title gives the size the style would.

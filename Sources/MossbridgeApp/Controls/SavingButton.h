@@ -4,7 +4,8 @@
 // from the press until the write's outcome it is disabled and reads "Saving…", so one press makes one write and the
 // user sees that it is still being saved. It is as wide as the wider of its two titles at all times, so nothing
 // beside it moves when its title changes; and a press from the keyboard leaves the focus beside it rather than in the
-// next field, so keys typed while it saves change nothing.
+// next field, so keys typed while it saves change nothing. Its key (`setKey`) presses it every time a click would,
+// before and after it read "Saving…" and after a write of it was refused.
 
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +29,11 @@ public:
     // Where the focus waits while it saves, when not the nearest widget around it that keeps a focus (see
     // `FocusHold`).
     void setFocusPlace(QWidget* place) { focusPlace_ = place; }
+    // The key that presses it (`ButtonKey`), kept whatever its title. A push button's own shortcut would be dropped
+    // by its next title, so it takes none.
+    void setKey(const QKeySequence& key);
+    QKeySequence key() const;
+    void setShortcut(const QKeySequence&) = delete;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

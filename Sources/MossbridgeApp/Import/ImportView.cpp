@@ -191,7 +191,8 @@ ImportView::ImportView(LedgerRuntime& runtime, QWidget* parent)
     // It reads "Saving…" from the press until the import's outcome, at one width, keeping a focus beside it.
     import_ = new SavingButton("Import", buttons);
     AccentButtonStyle::apply(import_);
-    import_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Ctrl+Return presses it whenever a click would, whatever it read before.
+    import_->setKey(QKeySequence(Qt::CTRL | Qt::Key_Return));
     buttonRow->addWidget(clear_);
     buttonRow->addWidget(import_);
     bar->addWidget(buttons);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "Appearance/LedgerStyle.h"
@@ -27,25 +26,55 @@
 
 namespace mossbridge {
 
-// --- The sheet ---
+// --- The picker ---
 
-EntryPicker::EntryPicker(QWidget* parent) : QComboBox(parent) {
+namespace {
+
+// Marks a picker's item as a choice of the sheet's own.
+constexpr int kChoiceRole = Qt::UserRole + 0x57;
+
+}  // namespace
+
+EntryPicker::EntryPicker(QWidget* parent) : FittingCombo(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
     setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(text); });
+    // The room it asks for follows its own choices as they come and go.
+    QAbstractItemModel* items = model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(items, signal, this, [this] { updateGeometry(); });
+    connect(items, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+    connect(items, &QAbstractItemModel::dataChanged, this, [this] { updateGeometry(); });
 }
 
-void EntryPicker::paintEvent(QPaintEvent*) {
-    QStylePainter painter(this);
-    painter.setPen(palette().color(QPalette::Text));
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+void EntryPicker::addChoice(const QString& text, const QVariant& value) {
+    addItem(text, value);
+    setItemData(count() - 1, true, kChoiceRole);
 }
+
+bool EntryPicker::isChoice(int row) const { return itemData(row, kChoiceRole).toBool(); }
+
+int EntryPicker::wholeWidth() const {
+    int width = 0;
+    for (int row = 0; row < count(); ++row) {
+        if (isChoice(row)) width = std::max(width, widthFor(itemText(row)));
+    }
+    return width;
+}
+
+QSize EntryPicker::sizeHint() const {
+    QSize hint = FittingCombo::sizeHint();
+    hint.setWidth(std::max(hint.width(), wholeWidth()));
+    return hint;
+}
+
+QSize EntryPicker::minimumSizeHint() const {
+    QSize hint = FittingCombo::minimumSizeHint();
+    hint.setWidth(std::max(hint.width(), wholeWidth()));
+    return hint;
+}
+
+// --- The sheet ---
 
 EntrySheet::EntrySheet(LedgerRuntime& runtime, const QString& title, QWidget* parent)
     : QDialog(parent),

@@ -27,8 +27,8 @@
 //     lands meanwhile, and only the button pressed reads "Saving…". A held control with the focus keeps it beside
 //     itself, so keys typed meanwhile change nothing, and takes it back after the outcome. A save taken back or
 //     failed gives everything back as typed.
-//  7. Nothing of the sheet scrolls sideways: its pickers (`EntryPicker`) cut long names at the sheet's width, and
-//     its fields scroll down only, when the sheet is too low for them.
+//  7. Nothing of the sheet scrolls sideways: its pickers (`EntryPicker`) shorten long names at the sheet's width
+//     while keeping their own choices whole, and its fields scroll down only, when the sheet is too low for them.
 //  8. The field in use keeps its place on the screen when what lies around it changes size (the error coming or
 //     going, a message line of the sheet's, a box growing), by the keeper every scrolling area of the application
 //     takes (`FieldPlace`), and a message about it comes into view with it (`keepInView`).
@@ -39,6 +39,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "Controls/FittingCombo.h"
 #include "Controls/SavingButton.h"
 #include "Ledger/Ledger.h"
 
@@ -55,17 +56,27 @@ class ErrorLabel;
 class LedgerRuntime;
 class SheetSave;
 
-// A picker of an entry sheet: as wide as its row gives it, however long its choices (an account or category named at
-// length), with the chosen text cut at its end by an ellipsis and whole in its tooltip and its list. No row of a sheet
-// grows past the sheet for a picker's sake.
-class EntryPicker : public QComboBox {
+// A picker of an entry sheet. Its own choices ("Choose…", "Not imported yet — create both sides", an entry's kinds:
+// `addChoice`) are shown whole at every width the sheet takes: the picker asks for the room its longest one needs,
+// and its row puts it under its label when it has no such room beside it. Names the household gives (an account, a
+// category, a bank entry's text: `addItem`) ask for no room of their own: a long one is shortened in the middle, whole
+// in its tooltip and its list, as every pop-up does (`FittingCombo`). No row of a sheet grows past the sheet for a
+// picker's sake.
+class EntryPicker : public FittingCombo {
     Q_OBJECT
 
 public:
     explicit EntryPicker(QWidget* parent = nullptr);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // Adds a choice of the sheet's own, always shown whole.
+    void addChoice(const QString& text, const QVariant& value = {});
+    // Whether the item at `row` is a choice of the sheet's own.
+    bool isChoice(int row) const;
+    // The width the picker needs to show each of its own choices whole.
+    int wholeWidth() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 };
 
 class EntrySheet : public QDialog {

@@ -1,6 +1,7 @@
 #include "Transactions/ManualTransactionSheet.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -55,6 +56,9 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     column->setContentsMargins(0, 4, 0, 4);
     // One grid for every row, so the labels and fields of all rows line up whichever rows the entry shows.
     form_ = new QFormLayout;
+    // A pop-up whose own choices need more room than the label column leaves (the bank entry's "Not imported yet —
+    // create both sides" at a narrow sheet) goes under its label, whole, rather than be cut or widen the sheet.
+    form_->setRowWrapPolicy(QFormLayout::WrapLongRows);
     accountPicker_ = new EntryPicker(content);
     accountPicker_->setObjectName("account");
     kindPicker_ = new EntryPicker(content);
@@ -76,9 +80,9 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     moveCaption_ = new Caption("Link an imported withdrawal or deposit when available. The linked entry supplies the "
                                "date. Both sides are transfers, so money is counted once.",
                                content);
-    form_->addRow("Bank account", bankPicker_);
-    form_->addRow("Bank entry", bankEntryPicker_);
-    form_->addRow(moveCaption_);
+    kindRows_.push_back({new QLabel("Bank account", content), bankPicker_});
+    kindRows_.push_back({new QLabel("Bank entry", content), bankEntryPicker_});
+    kindRows_.push_back({nullptr, moveCaption_});
 
     // Any other entry.
     description_ = new QLineEdit(content);
@@ -88,10 +92,18 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     categoryPicker_->setObjectName("category");
     note_ = new NoteField(content);  // Return breaks the line: the sheet saves only by its button
     note_->setObjectName("note");
-    form_->addRow("Person, business or description", description_);
-    form_->addRow(giftCaption_);
-    form_->addRow("Category", categoryPicker_);
-    form_->addRow("Note (optional)", note_);
+    kindRows_.push_back({new QLabel("Person, business or description", content), description_});
+    kindRows_.push_back({nullptr, giftCaption_});
+    kindRows_.push_back({new QLabel("Category", content), categoryPicker_});
+    kindRows_.push_back({new QLabel("Note (optional)", content), note_});
+    for (const KindRow& row : kindRows_) {
+        if (row.label) {
+            row.label->setBuddy(row.field);
+            form_->addRow(row.label, row.field);
+        } else {
+            form_->addRow(row.field);
+        }
+    }
     column->addLayout(form_);
     preview_ = new Caption(QString(), content);
     preview_->setObjectName("balancePreview");
@@ -189,7 +201,7 @@ void ManualTransactionSheet::refresh() {
     const Ledger& ledger = runtime().ledger();
     const bool cash = isCash();
     accountPicker_->clear();
-    accountPicker_->addItem("Choose…", QString());
+    accountPicker_->addChoice("Choose…", QString());
     for (const Account& account : ledger.accounts) {
         if (account.isArchived || (cashOnly_ && account.type != AccountType::cash)) continue;
         accountPicker_->addItem(qt(account.name), qt(account.id.text()));
@@ -199,35 +211,60 @@ void ManualTransactionSheet::refresh() {
     kindPicker_->clear();
     for (ManualEntryKind kind : kAllKinds) {
         if (isMove(kind) && !cash) continue;
-        kindPicker_->addItem(title(kind, cash), static_cast<int>(kind));
+        kindPicker_->addChoice(title(kind, cash), static_cast<int>(kind));
     }
     kindPicker_->setCurrentIndex(std::max(0, kindPicker_->findData(static_cast<int>(kind_))));
 
     const bool move = isMove(kind_);
     const bool gift = kind_ == ManualEntryKind::gift;
-    form_->setRowVisible(bankPicker_, move);
-    form_->setRowVisible(bankEntryPicker_, move);
-    form_->setRowVisible(moveCaption_, move);
-    form_->setRowVisible(description_, !move);
-    form_->setRowVisible(giftCaption_, !move && gift);
-    form_->setRowVisible(categoryPicker_, !move && !gift);
-    form_->setRowVisible(note_, !move);
+    const std::map<QWidget*, bool> shown{{bankPicker_, move},
+                                         {bankEntryPicker_, move},
+                                         {moveCaption_, move},
+                                         {description_, !move},
+                                         {giftCaption_, !move && gift},
+                                         {categoryPicker_, !move && !gift},
+                                         {note_, !move}};
+    // The rows of this kind are in the form, in their order; the others are out of it, not merely hidden in it: a
+    // row hidden in a form keeps its old place in the form's measure of heights, and a caption there (its height
+    // depends on its width) gave the row that took that place no height, the caption under it drawn over it.
+    const bool same = std::all_of(kindRows_.begin(), kindRows_.end(),
+                                  [&](const KindRow& row) { return row.inForm == shown.at(row.field); });
+    if (!same) {
+        const auto inForm = std::count_if(kindRows_.begin(), kindRows_.end(), [](const KindRow& row) { return row.inForm; });
+        const int fixedRows = form_->rowCount() - static_cast<int>(inForm);
+        while (form_->rowCount() > fixedRows) {
+            const QFormLayout::TakeRowResult taken = form_->takeRow(fixedRows);
+            delete taken.labelItem;
+            delete taken.fieldItem;
+        }
+        for (KindRow& row : kindRows_) {
+            row.inForm = shown.at(row.field);
+            if (row.label) row.label->setVisible(row.inForm);
+            row.field->setVisible(row.inForm);
+            if (!row.inForm) continue;
+            if (row.label) {
+                form_->addRow(row.label, row.field);
+            } else {
+                form_->addRow(row.field);
+            }
+        }
+    }
     // The label column keeps the width of its widest label, shown or not, so the fields stay put as rows come and go.
     int labelWidth = 0;
+    QList<QWidget*> labels;
     for (int row = 0; row < form_->rowCount(); ++row) {
-        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget()) {
-            labelWidth = std::max(labelWidth, label->widget()->sizeHint().width());
-        }
+        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget())
+            labels << label->widget();
     }
-    for (int row = 0; row < form_->rowCount(); ++row) {
-        if (QLayoutItem* label = form_->itemAt(row, QFormLayout::LabelRole); label && label->widget()) {
-            label->widget()->setMinimumWidth(labelWidth);
-        }
+    for (const KindRow& row : kindRows_) {
+        if (row.label && !labels.contains(row.label)) labels << row.label;
     }
+    for (QWidget* label : labels) labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QWidget* label : labels) label->setMinimumWidth(labelWidth);
     if (move) {
         const Account* wallet = ledger.account(accountID_);
         bankPicker_->clear();
-        bankPicker_->addItem("Choose…", QString());
+        bankPicker_->addChoice("Choose…", QString());
         if (wallet) {
             for (const Account& account : ledger.accounts) {
                 if (account.isArchived || account.type == AccountType::cash || account.currency != wallet->currency) continue;
@@ -236,7 +273,7 @@ void ManualTransactionSheet::refresh() {
         }
         bankPicker_->setCurrentIndex(bankID_ ? std::max(0, bankPicker_->findData(qt(bankID_->text()))) : 0);
         bankEntryPicker_->clear();
-        bankEntryPicker_->addItem(QString::fromUtf8("Not imported yet — create both sides"), QString());
+        bankEntryPicker_->addChoice(QString::fromUtf8("Not imported yet — create both sides"), QString());
         for (const SharedTransaction& candidate : CashWallets::moveCandidates(ledger, bankID_, cashAmount())) {
             bankEntryPicker_->addItem(qt(DateText::shortForm(candidate->date)) + QString::fromUtf8(" · ") +
                                           qt(candidate->rawDescription),
@@ -245,7 +282,7 @@ void ManualTransactionSheet::refresh() {
         bankEntryPicker_->setCurrentIndex(existingID_ ? std::max(0, bankEntryPicker_->findData(qt(existingID_->text()))) : 0);
     } else {
         categoryPicker_->clear();
-        categoryPicker_->addItem("Choose…", QString());
+        categoryPicker_->addChoice("Choose…", QString());
         const CategoryGroup group = kind_ == ManualEntryKind::income ? CategoryGroup::income : CategoryGroup::expense;
         for (const LedgerCategory& category : ledger.categories) {
             if (category.group == group) categoryPicker_->addItem(qt(category.name), qt(category.id.text()));
@@ -348,7 +385,7 @@ NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
     name_->setObjectName("name");
     user_ = new EntryPicker(this);
     user_->setObjectName("usedBy");
-    user_->addItem("Household", QString());
+    user_->addChoice("Household", QString());
     for (const Person& person : runtime.ledger().people) user_->addItem(qt(person.name), qt(person.id.text()));
     opening_ = new QLineEdit(this);
     opening_->setObjectName("opening");

@@ -5,6 +5,7 @@
 // edit to the runtime's entry path and closes only when it was saved.
 
 #include <optional>
+#include <vector>
 
 #include "Transactions/EntrySheet.h"
 #include "Values/Money.h"
@@ -47,9 +48,9 @@ public:
     NoteField* noteField() const { return note_; }
     // The one grid of the sheet's rows.
     QFormLayout* form() const { return form_; }
-    QComboBox* accountPicker() const { return accountPicker_; }
-    QComboBox* kindPicker() const { return kindPicker_; }
-    QComboBox* bankEntryPicker() const { return bankEntryPicker_; }
+    EntryPicker* accountPicker() const { return accountPicker_; }
+    EntryPicker* kindPicker() const { return kindPicker_; }
+    EntryPicker* bankEntryPicker() const { return bankEntryPicker_; }
     // The entry as a failure's sentence names it: "the cash transaction", "the income", "the expense"…
     QString entryName() const;
     // The sentence for input that can't be saved, given which of the account, the date and the amount is wrong: one
@@ -73,18 +74,26 @@ private:
     ManualEntryKind kind_ = ManualEntryKind::spending;
     std::optional<UUID> categoryID_;
     bool refreshing_ = false;
+    // The rows that come and go with the entry's kind, in their order (a caption has no label), and whether each is
+    // in the form now.
+    struct KindRow {
+        QLabel* label;
+        QWidget* field;
+        bool inForm = true;
+    };
+    std::vector<KindRow> kindRows_;
 
-    QComboBox* accountPicker_;
-    QComboBox* kindPicker_;
+    EntryPicker* accountPicker_;
+    EntryPicker* kindPicker_;
     QLineEdit* amount_;
     QLineEdit* date_;
     QFormLayout* form_;
-    QComboBox* bankPicker_;
-    QComboBox* bankEntryPicker_;
+    EntryPicker* bankPicker_;
+    EntryPicker* bankEntryPicker_;
     QLabel* moveCaption_;
     QLineEdit* description_;
     QLabel* giftCaption_;
-    QComboBox* categoryPicker_;
+    EntryPicker* categoryPicker_;
     NoteField* note_;
     QLabel* preview_;
 };
@@ -96,7 +105,7 @@ public:
     explicit NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return name_; }
-    QComboBox* userPicker() const { return user_; }
+    EntryPicker* userPicker() const { return user_; }
     QLineEdit* openingField() const { return opening_; }
     QLineEdit* dateField() const { return date_; }
     // The currency the sheet names, and the new wallet's: the report currency when the sheet opened.
@@ -105,7 +114,7 @@ public:
 
 private:
     QLineEdit* name_;
-    QComboBox* user_;
+    EntryPicker* user_;
     QLineEdit* opening_;
     QLineEdit* date_;
     std::string currency_;

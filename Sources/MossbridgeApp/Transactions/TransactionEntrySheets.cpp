@@ -139,7 +139,7 @@ void TransactionSplitSheet::rebuildRows() {
         auto* category = new EntryPicker(row);
         category->setObjectName("partCategory");
         category->setAccessibleName("Category");
-        category->addItem("Choose…", QString());
+        category->addChoice("Choose…", QString());
         for (const LedgerCategory& c : runtime().ledger().categories) {
             if (c.group == CategoryGroup::expense) category->addItem(qt(c.name), qt(c.id.text()));
         }
