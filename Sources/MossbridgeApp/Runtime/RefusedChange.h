@@ -42,7 +42,7 @@
 namespace mossbridge {
 
 // One record as a decision keeps it: its kind and what names it (its id; a merchant's or a category's name folded for
-// case; a budget's category). Rows are kept by id, but told apart only by what they show (see
+// case; an account's name and kind; a budget's category). Rows are kept by id, but told apart only by what they show (see
 // `OtherLedger::rowsAlike`), and what a record names (a category, a merchant, an account, a person, a paired row) is
 // told by what the screens show of it, never by its id.
 struct RecordView {
