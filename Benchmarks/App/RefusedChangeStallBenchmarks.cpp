@@ -15,7 +15,9 @@
 //
 // The GUI thread's own event loop runs with a 1 ms timer in it (`LoopGaps`); the worst gap between two shots is the
 // longest the window could not paint or take a click. Goal: a small save answered within 0.3 s, and every gap
-// under one frame (16 ms); 50 ms at most.
+// under one frame (16 ms); 50 ms at most. Deciding what a refusal loses reads only what the change touched, so the
+// refused category answers in at most 0.6 of the time the same category saved takes (compare the two in one run:
+// the machine's load moves both).
 //
 //  - "answered_ms": the slowest run, from the choice in the picker until its save has answered (nothing is being
 //    saved any more and the zone is stored); for the saved category, from the choice in the action list until it

@@ -34,7 +34,8 @@ namespace {
 //  - the settings with the hidden notes, the built-in rules turned off and the payment services as sets, and an
 //    empty savings goal without a currency;
 //  - a rule without the moment it was made, its accounts by name as a set; a model's filing without the moment of
-//    its run; an account with its users by name as a set, whose spending its cards are by the person's name; and
+//    its run; an account by its name and kind, whatever its id (the accounts of one name and kind a multiset), with
+//    its users by name as a set, whose spending its cards are by the person's name; and
 //    wherever a record names a category, the category by name and group;
 //  - every other record as it is stored; the undo log not at all.
 
@@ -62,6 +63,12 @@ std::optional<std::string> withoutMoment(const Ledger& ledger, RecordKind kind, 
     Json json = parseJSON(*stored);
     if (json.is_object()) json.erase(field);
     return textOf(json);
+}
+
+// What names an account as the user knows it: its name and kind, whatever its id (an import that makes the account
+// it drafted draws the id anew each time it is made).
+std::string accountKey(const Account& account) {
+    return account.name + '\x1f' + std::to_string(static_cast<int>(account.type));
 }
 
 // What one ledger shows of its records, read as a decision asks.
@@ -107,7 +114,7 @@ public:
                 return textOf(toJSON(seen)) + '\x1e' + category;
             }
             case RecordKind::account: {
-                if (!view.key.isUUID()) return std::nullopt;
+                if (!view.key.isUUID()) return accountsNamed(view.key.plainText());
                 const Account* account = ledger_.account(view.key.uuid());
                 if (!account) return std::nullopt;
                 return accountText(*account);
@@ -129,60 +136,51 @@ public:
 
     // A row as the user sees it, whether it is paired told but not with which row.
     std::string ownText(const LedgerTransaction& row) const {
-        LedgerTransaction seen = row;
-        seen.id = UUID{};
-        seen.batchID.reset();
-        seen.sourceLine = 0;
-        seen.fingerprint.clear();
-        seen.occurrence = 0;
-        seen.externalID = std::nullopt;
-        if (seen.transferPairID) seen.transferPairID = UUID{};
-        if (seen.supersededBy) seen.supersededBy = UUID{};
-        std::string revisions;
-        if (seen.revisions) {
-            std::vector<std::string> each;
-            for (TransactionRevision revision : *seen.revisions) {
-                revision.id = UUID{};
-                revision.changedAt = Date{};
-                each.push_back(textOf(toJSON(revision)));
-            }
-            std::sort(each.begin(), each.end());
-            for (const std::string& text : each) revisions += text + '\x1f';
-            seen.revisions = std::nullopt;
-        }
+        LedgerTransaction seen = seenFields(row);
+        std::string revisions = revisionsText(row);
         std::string parts;
-        if (seen.splits) {
-            for (const TransactionSplit& part : *seen.splits) {
-                TransactionSplit shown = part;
-                shown.id = UUID{};
-                shown.categoryID = UUID{};
-                parts += textOf(toJSON(shown)) + categoryText(part.categoryID) + '\x1f';
-            }
+        if (row.splits) {
+            for (std::size_t i = 0; i < row.splits->size(); ++i)
+                parts += textOf(toJSON((*seen.splits)[i])) + categoryText((*row.splits)[i].categoryID) + '\x1f';
             seen.splits = std::vector<TransactionSplit>();
         }
         std::string merchant;
-        if (seen.merchantID) {
-            const Merchant* filed = ledger_.merchant(*seen.merchantID);
+        if (row.merchantID) {
+            const Merchant* filed = ledger_.merchant(*row.merchantID);
             merchant = filed ? "\x1e" + filed->name : "\x1d";
-            seen.merchantID.reset();
         }
-        std::string filing = personText(seen.spendingAssignment ? &*seen.spendingAssignment : nullptr) +
-                             personText(seen.inheritedAssignment ? &*seen.inheritedAssignment : nullptr);
-        if (seen.spendingAssignment && seen.spendingAssignment->isPerson())
-            seen.spendingAssignment = SpendingAssignment::person(UUID{});
-        if (seen.inheritedAssignment && seen.inheritedAssignment->isPerson())
-            seen.inheritedAssignment = SpendingAssignment::person(UUID{});
-        filing += categoryText(seen.categoryID);
-        seen.categoryID.reset();
-        if (seen.suggestion) {
-            filing += categoryText(seen.suggestion->categoryID);
-            if (seen.suggestion->categoryID) seen.suggestion->categoryID = UUID{};
-        }
-        const Account* account = ledger_.account(seen.accountID);
+        std::string filing = personText(row.spendingAssignment ? &*row.spendingAssignment : nullptr) +
+                             personText(row.inheritedAssignment ? &*row.inheritedAssignment : nullptr);
+        filing += categoryText(row.categoryID);
+        if (row.suggestion) filing += categoryText(row.suggestion->categoryID);
+        const Account* account = ledger_.account(row.accountID);
         filing += account ? "\x1e" + account->name : "\x1d";
-        seen.accountID = UUID{};
-        if (seen.transferPairID) seen.transferPairID = UUID{};
         return textOf(toJSON(seen)) + '\x1e' + merchant + '\x1e' + revisions + '\x1e' + parts + '\x1e' + filing;
+    }
+
+    // Whether `row` here and `other` in `there` show the same: what `rowText` of each says, read field by field
+    // (a decision reads rows by the hundred thousand).
+    bool sameRow(const LedgerTransaction& row, const LedgerAsSeen& there, const LedgerTransaction& other) const {
+        if (!sameOwn(row, there, other)) return false;
+        if (!row.transferPairID) return true;
+        const LedgerTransaction* pair = ledger_.transaction(*row.transferPairID);
+        const LedgerTransaction* otherPair = there.ledger_.transaction(*other.transferPairID);
+        if (!pair || !otherPair) return !pair && !otherPair;
+        return sameOwn(*pair, there, *otherPair);
+    }
+
+    // A cheap mark of a row as the user sees it: rows that show the same bear the same mark.
+    std::size_t mark(const LedgerTransaction& row) const {
+        std::size_t seed = std::hash<std::string>()(row.rawDescription);
+        const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+        mix(std::hash<std::int64_t>()(row.amount));
+        mix(static_cast<std::size_t>(row.date.year * 512 + row.date.month * 32 + row.date.day));
+        mix(static_cast<std::size_t>(row.kind));
+        const LedgerCategory* category = row.categoryID ? ledger_.category(row.categoryID) : nullptr;
+        mix(category ? std::hash<std::string>()(category->name) : row.categoryID ? 1 : 2);
+        const Account* account = ledger_.account(row.accountID);
+        mix(account ? std::hash<std::string>()(account->name) : 3);
+        return seed;
     }
 
     // Whether a row shows the same in both ledgers as it does by its stored fields: every record it names is
@@ -224,6 +222,107 @@ public:
     const Ledger& ledger() const { return ledger_; }
 
 private:
+    // A row's own fields as the user sees them: none of what no screen shows (its id, its import's batch and line,
+    // the fingerprint and count that match its bank line, the bank's id of the line), whether it is paired or
+    // replaced but not by which row, and none of the ids of what it names (told by name beside it). Its corrections
+    // are left out (see `revisionsText`); its split's parts keep their order, without their ids.
+    static LedgerTransaction seenFields(const LedgerTransaction& row) {
+        LedgerTransaction seen = row;
+        seen.id = UUID{};
+        seen.batchID.reset();
+        seen.sourceLine = 0;
+        seen.fingerprint.clear();
+        seen.occurrence = 0;
+        seen.externalID = std::nullopt;
+        if (seen.transferPairID) seen.transferPairID = UUID{};
+        if (seen.supersededBy) seen.supersededBy = UUID{};
+        seen.revisions = std::nullopt;
+        if (seen.splits) {
+            std::vector<TransactionSplit> parts = *seen.splits;
+            for (TransactionSplit& part : parts) {
+                part.id = UUID{};
+                part.categoryID = UUID{};
+            }
+            seen.splits = std::move(parts);
+        }
+        seen.merchantID.reset();
+        if (seen.spendingAssignment && seen.spendingAssignment->isPerson())
+            seen.spendingAssignment = SpendingAssignment::person(UUID{});
+        if (seen.inheritedAssignment && seen.inheritedAssignment->isPerson())
+            seen.inheritedAssignment = SpendingAssignment::person(UUID{});
+        seen.categoryID.reset();
+        if (seen.suggestion && seen.suggestion->categoryID) {
+            Suggestion suggestion = *seen.suggestion;
+            suggestion.categoryID = UUID{};
+            seen.suggestion = std::move(suggestion);
+        }
+        seen.accountID = UUID{};
+        return seen;
+    }
+    // A row's corrections without their ids and moments, as a set.
+    static std::string revisionsText(const LedgerTransaction& row) {
+        if (!row.revisions) return std::string();
+        std::vector<std::string> each;
+        for (TransactionRevision revision : *row.revisions) {
+            revision.id = UUID{};
+            revision.changedAt = Date{};
+            each.push_back(textOf(toJSON(revision)));
+        }
+        std::sort(each.begin(), each.end());
+        std::string revisions;
+        for (const std::string& text : each) revisions += text + '\x1f';
+        return revisions;
+    }
+    // Whether `ownText` of `row` here and of `other` there are the same.
+    bool sameOwn(const LedgerTransaction& row, const LedgerAsSeen& there, const LedgerTransaction& other) const {
+        // What it names, by name: most rows that differ differ here (a category set), read without copying them.
+        if (!sameCategory(row.categoryID, there, other.categoryID)) return false;
+        if (!sameAccount(row.accountID, there, other.accountID)) return false;
+        if (row.merchantID.has_value() != other.merchantID.has_value()) return false;
+        if (row.merchantID) {
+            const Merchant* merchant = ledger_.merchant(*row.merchantID);
+            const Merchant* otherMerchant = there.ledger_.merchant(*other.merchantID);
+            if ((merchant == nullptr) != (otherMerchant == nullptr)) return false;
+            if (merchant && merchant->name != otherMerchant->name) return false;
+        }
+        if (row.suggestion && other.suggestion &&
+            !sameCategory(row.suggestion->categoryID, there, other.suggestion->categoryID))
+            return false;
+        const auto samePerson = [&](const HeapOptional<SpendingAssignment>& one,
+                                    const HeapOptional<SpendingAssignment>& two) {
+            return personText(one ? &*one : nullptr) == there.personText(two ? &*two : nullptr);
+        };
+        const auto sameInherited = [&](const std::optional<SpendingAssignment>& one,
+                                       const std::optional<SpendingAssignment>& two) {
+            return personText(one ? &*one : nullptr) == there.personText(two ? &*two : nullptr);
+        };
+        if (!samePerson(row.spendingAssignment, other.spendingAssignment) ||
+            !sameInherited(row.inheritedAssignment, other.inheritedAssignment))
+            return false;
+        if (row.splits && other.splits) {
+            if (row.splits->size() != other.splits->size()) return false;
+            for (std::size_t i = 0; i < row.splits->size(); ++i) {
+                if (!sameCategory((*row.splits)[i].categoryID, there, (*other.splits)[i].categoryID)) return false;
+            }
+        }
+        if (!(seenFields(row) == seenFields(other))) return false;
+        if ((row.revisions && !row.revisions->empty()) || (other.revisions && !other.revisions->empty()))
+            return revisionsText(row) == revisionsText(other);
+        return true;
+    }
+    bool sameCategory(const std::optional<UUID>& id, const LedgerAsSeen& there, const std::optional<UUID>& otherID) const {
+        if (!id || !otherID) return !id && !otherID;
+        const LedgerCategory* one = ledger_.category(id);
+        const LedgerCategory* two = there.ledger_.category(otherID);
+        if (!one || !two) return !one && !two;
+        return one->name == two->name && one->group == two->group;
+    }
+    bool sameAccount(const UUID& id, const LedgerAsSeen& there, const UUID& otherID) const {
+        const Account* one = ledger_.account(id);
+        const Account* two = there.ledger_.account(otherID);
+        if (!one || !two) return !one && !two;
+        return one->name == two->name;
+    }
     // A category as a row shows it: its name and group; none, or one the ledger no longer holds, apart.
     std::string categoryText(const std::optional<UUID>& id) const {
         if (!id) return "\x1c";
@@ -305,6 +404,22 @@ private:
         const auto found = categoriesByName_->find(key);
         return found == categoriesByName_->end() ? std::string() : found->second;
     }
+    // The accounts `accountKey` names `key`, in a fixed order.
+    std::string accountsNamed(const std::string& key) {
+        if (!accountsByName_) {
+            accountsByName_.emplace();
+            std::map<std::string, std::vector<std::string>> named;
+            for (const Account& account : ledger_.accounts) named[accountKey(account)].push_back(accountText(account));
+            for (auto& [name, accounts] : named) {
+                std::sort(accounts.begin(), accounts.end());
+                std::string text;
+                for (const std::string& account : accounts) text += account + '\x1f';
+                (*accountsByName_)[name] = std::move(text);
+            }
+        }
+        const auto found = accountsByName_->find(key);
+        return found == accountsByName_->end() ? std::string() : found->second;
+    }
     // The merchants whose name folds to `key`, in a fixed order.
     std::string merchantsNamed(const std::string& key) {
         if (!merchantsByName_) {
@@ -336,6 +451,7 @@ private:
 
     const Ledger& ledger_;
     std::optional<std::map<std::string, std::string>> merchantsByName_;
+    std::optional<std::map<std::string, std::string>> accountsByName_;
     std::optional<std::map<std::string, std::string>> categoriesByName_;
 };
 
@@ -346,7 +462,7 @@ bool sameView(LedgerAsSeen& a, LedgerAsSeen& b, const RecordView& view) {
         const LedgerTransaction* other = b.ledger().transaction(view.key.uuid());
         if (!one || !other) return !one && !other;
         if (*one == *other && a.namesAlike(*one, b)) return true;
-        return a.rowText(*one) == b.rowText(*other);
+        return a.sameRow(*one, b, *other);
     }
     return a.text(view) == b.text(view);
 }
@@ -365,17 +481,40 @@ bool rowsAlike(LedgerAsSeen& a, LedgerAsSeen& b, const RecordViews& differing) {
         inB += b.ledger().transaction(view.key.uuid()) != nullptr;
     }
     if (inA != inB) return false;
-    std::vector<std::string> rowsA;
-    std::vector<std::string> rowsB;
+    // Then by a mark of each: rows that show the same bear the same mark, so marks that differ as a multiset tell
+    // the rows apart without reading them whole (a category refused over every row is told so).
+    using Marked = std::pair<std::size_t, const LedgerTransaction*>;
+    std::vector<Marked> rowsA;
+    std::vector<Marked> rowsB;
     rowsA.reserve(inA);
     rowsB.reserve(inB);
     for (const RecordView& view : differing) {
-        if (const LedgerTransaction* row = a.ledger().transaction(view.key.uuid())) rowsA.push_back(a.rowText(*row));
-        if (const LedgerTransaction* row = b.ledger().transaction(view.key.uuid())) rowsB.push_back(b.rowText(*row));
+        if (const LedgerTransaction* row = a.ledger().transaction(view.key.uuid())) rowsA.emplace_back(a.mark(*row), row);
+        if (const LedgerTransaction* row = b.ledger().transaction(view.key.uuid())) rowsB.emplace_back(b.mark(*row), row);
     }
-    std::sort(rowsA.begin(), rowsA.end());
-    std::sort(rowsB.begin(), rowsB.end());
-    return rowsA == rowsB;
+    const auto byMark = [](const Marked& x, const Marked& y) { return x.first < y.first; };
+    std::sort(rowsA.begin(), rowsA.end(), byMark);
+    std::sort(rowsB.begin(), rowsB.end(), byMark);
+    for (std::size_t i = 0; i < rowsA.size(); ++i) {
+        if (rowsA[i].first != rowsB[i].first) return false;
+    }
+    // Rows of one mark are matched one to one.
+    for (std::size_t start = 0; start < rowsA.size();) {
+        std::size_t end = start;
+        while (end < rowsA.size() && rowsA[end].first == rowsA[start].first) ++end;
+        std::vector<bool> taken(end - start, false);
+        for (std::size_t i = start; i < end; ++i) {
+            bool matched = false;
+            for (std::size_t j = start; j < end && !matched; ++j) {
+                if (taken[j - start] || !a.sameRow(*rowsA[i].second, b, *rowsB[j].second)) continue;
+                taken[j - start] = true;
+                matched = true;
+            }
+            if (!matched) return false;
+        }
+        start = end;
+    }
+    return true;
 }
 
 const Budget* budgetWithID(const Ledger& ledger, const UUID& id) {
@@ -402,6 +541,11 @@ void addTouched(RecordViews& views, const Ledger& ledger, RecordKind kind, const
         case RecordKind::budget:
             if (!id.isUUID()) return;
             if (const Budget* budget = budgetWithID(ledger, id.uuid())) views.insert(RecordView{kind, budget->categoryID});
+            return;
+        case RecordKind::account:
+            if (!id.isUUID()) return;
+            if (const Account* account = ledger.account(id.uuid()))
+                views.insert(RecordView{kind, RecordID(std::string_view(accountKey(*account)))});
             return;
         default:
             views.insert(RecordView{kind, id});
@@ -567,7 +711,17 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             ++it;
         }
     }
-    next->rowsAlike = rowsAlike(savedView, otherView, next->differing);
+    // The rows that differ are read again only where this save touched a row or what rows name: else they are the
+    // rows they were, told alike or not as before.
+    const auto onlyRows = [](const RecordViews& views) {
+        return !views.empty() && views.begin()->kind == RecordKind::transaction &&
+               views.rbegin()->kind == RecordKind::transaction;
+    };
+    if (names.empty() && !rowsChecked && onlyRows(other->differing) && onlyRows(next->differing)) {
+        next->rowsAlike = other->rowsAlike;
+    } else {
+        next->rowsAlike = rowsAlike(savedView, otherView, next->differing);
+    }
     return next;
 }
 

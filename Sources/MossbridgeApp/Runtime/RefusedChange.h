@@ -16,7 +16,8 @@
 //     (`asSeen`: what a screen shows of a record, never an id, the moment a button was pressed, or the order of what
 //     is shown as a set), and `rowsAlike` whether the rows among them are alike as a multiset, whatever their ids (the
 //     same bank line brought in by another file is the same row). A save checks again only the records it touched in
-//     either.
+//     either, and the rows under what it touched: a decision costs what the changes touched, not what the ledger
+//     holds.
 //  3. Nothing of the change is lost exactly when `differing` is empty or holds only rows alike as a multiset; a later save that can't be made on the other
 //     ledger (it throws there, or its body can't be made again) leaves the refusal `stuck`: it is named until the user
 //     dismisses it.
@@ -42,7 +43,7 @@
 namespace mossbridge {
 
 // One record as a decision keeps it: its kind and what names it (its id; a merchant's or a category's name folded for
-// case; a budget's category). Rows are kept by id, but told apart only by what they show (see
+// case; an account's name and kind; a budget's category). Rows are kept by id, but told apart only by what they show (see
 // `OtherLedger::rowsAlike`), and what a record names (a category, a merchant, an account, a person, a paired row) is
 // told by what the screens show of it, never by its id.
 struct RecordView {

@@ -12,6 +12,7 @@
 #include "Import/AccountSuggestion.h"
 #include "Import/BankFileAnalysis.h"
 #include "Ledger/ImportPlanner.h"
+#include "Values/ChangeScript.h"
 #include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
@@ -299,8 +300,19 @@ CommitResult commit(Ledger& ledger, const std::vector<ImportFile>& handedIn, con
         FileCommitOutcome outcome{file.id, std::nullopt, std::nullopt};
         std::optional<UUID> target = file.targetAccountID();
         // A draft whose account an earlier import made goes to that account.
-        const bool makesAccount = file.choice.isNew() && !ledger.account(file.draft.id);
+        bool makesAccount = file.choice.isNew() && !ledger.account(file.draft.id);
         if (makesAccount) target = drawn.at(file.draft.id);
+        // Made again over another copy of the ledger, a draft whose account that copy already holds as the user sees
+        // it (its name and kind: an import there made it from the same draft, under an id of its own) goes to it.
+        if (makesAccount && replayingChange()) {
+            const std::string name = TextUtil::trimSpacesAndTabs(file.draft.name);
+            const AccountType type = file.draft.type;
+            if (const Account* held = ledger.accounts.findFirst(
+                    [&](const Account& account) { return account.name == name && account.type == type; })) {
+                makesAccount = false;
+                target = held->id;
+            }
+        }
         if (!target) {
             outcome.skipMessage = "\u201C" + file.analysis.fileName + "\u201D wasn\u2019t imported because no account "
                                   "was chosen for it.";

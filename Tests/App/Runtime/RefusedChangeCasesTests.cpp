@@ -456,6 +456,13 @@ enum class Act {
     goalOnScreen,         // the Budgets tab's savings goal field: `typed`, then "Save Goal"
     pickerDollars,        // the reports' currency picker: USD, whatever it shows
     cornerBakeryOnBookNookRemembered,  // "Corner Bakery" typed on row 110, Dining, remembered
+    // Two bank files of a card the household doesn't have yet, which the Import screen drafts one new account for.
+    newCardBoth,          // the list emptied, both dropped at once, imported together into the drafted account
+    newCardFirstListed,   // of the files still listed, the first alone imported (the others' "Include" off, then on)
+    newCardSecondListed,  // of the files still listed, the second alone imported
+    newCardFirstDropped,  // the list emptied, the first dropped on its own and imported as the screen drafts it
+    newCardSecondDropped,  // the list emptied, the second dropped on its own and imported as the screen suggests
+    newCardRenamed,       // the new account of every listed file renamed "Travel Card"
 };
 
 // How the disk takes the step.
@@ -514,6 +521,17 @@ public:
                 detail_.detailFiling(numberedUUID(kBookNook), QStringLiteral("Corner Bakery"), TransactionKind::expense,
                                      numberedUUID(kDining), true);
                 break;
+            case Act::newCardBoth: importNewCard({newCardFirst(), newCardSecond()}); break;
+            case Act::newCardFirstListed: importListedAlone(newCardFirst()); break;
+            case Act::newCardSecondListed: importListedAlone(newCardSecond()); break;
+            case Act::newCardFirstDropped: importNewCard({newCardFirst()}); break;
+            case Act::newCardSecondDropped: importNewCard({newCardSecond()}); break;
+            case Act::newCardRenamed: {
+                ImportModel& imports = ImportModel::of(runtime_);
+                for (const ImportFile& file : std::vector<ImportFile>(imports.files()))
+                    imports.editDraft(file.id, [](ImportFile::NewAccountDraft& draft) { draft.name = "Travel Card"; });
+                break;
+            }
         }
     }
 
@@ -564,6 +582,48 @@ public:
         QVERIFY(idle());
         mossbridge::testing::waitForSaves(runtime_);
     }
+    // The table's rows again, exported for a card numbered 5678, which no account of the household is.
+    QString newCardFirst() const {
+        return bankFile("Chase5678.csv", "DEBIT,03/12/2026,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
+                                         "DEBIT,03/13/2026,HILLTOP HARDWARE,-31.00,DEBIT_CARD,69.00,,\n");
+    }
+    QString newCardSecond() const {
+        return bankFile("Chase5678-april.csv", "DEBIT,03/14/2026,RIVERSIDE BAKERY,-7.25,DEBIT_CARD,61.75,,\n");
+    }
+
+    // The Import screen: the list emptied, `paths` dropped at once, each going where the screen suggests (the
+    // files of one new card to the one account it drafts, or to the account an import made of them), "Import".
+    void importNewCard(const QStringList& paths) {
+        ImportModel& imports = ImportModel::of(runtime_);
+        const auto idle = [&imports] { return QTest::qWaitFor([&imports] { return !imports.isBusy(); }, 20000); };
+        QVERIFY(idle());
+        imports.clear();
+        imports.add(paths);
+        QVERIFY(idle());
+        QCOMPARE(imports.files().size(), std::size_t(paths.size()));
+        for (const ImportFile& file : imports.files()) {
+            QVERIFY2(file.choice.isNew() || (file.choice.isExisting() && file.choice.accountID != numberedUUID(kCard)),
+                     file.fileName().c_str());
+            if (file.choice.isNew()) QCOMPARE(file.draft.id, imports.files().front().draft.id);
+        }
+        QCOMPARE(imports.readyFiles().size(), std::size_t(paths.size()));
+        imports.commit(QString());
+        QVERIFY(idle());
+        mossbridge::testing::waitForSaves(runtime_);
+    }
+    // Of the files listed, `path` alone imported: the others' "Include" off, then on again.
+    void importListedAlone(const QString& path) {
+        ImportModel& imports = ImportModel::of(runtime_);
+        const auto idle = [&imports] { return QTest::qWaitFor([&imports] { return !imports.isBusy(); }, 20000); };
+        QVERIFY(idle());
+        for (const ImportFile& file : std::vector<ImportFile>(imports.files())) imports.setInclude(file.id, file.path == path.toStdString());
+        QCOMPARE(imports.readyFiles().size(), std::size_t(1));
+        imports.commit(QString());
+        QVERIFY(idle());
+        mossbridge::testing::waitForSaves(runtime_);
+        for (const ImportFile& file : std::vector<ImportFile>(imports.files())) imports.setInclude(file.id, true);
+    }
+
     mossbridge::testing::ChangeControls& detail() { return detail_; }
     Controls& table() { return table_; }
 
@@ -681,6 +741,22 @@ void RefusedChangeCasesTests::aRefusalIsJudgedByWhatItWouldSet_data() {
         << QList<Move>{refuse(Act::goalOnScreen, {0}, "750"), take(C::booksBudget, {0})};
     QTest::newRow("a currency refused, then the stored currency picked")
         << QList<Move>{refuse(C::euros, {0}), take(Act::pickerDollars, {})};
+
+    // An account an import makes is told by its name and kind: two files of a new card refused together, then
+    // brought in one at a time, make the account the screen drafted, with every row once. Renamed, it is another.
+    for (const bool atSave : {false, true}) {
+        const auto refuseNewCard = [atSave](QList<int> named) {
+            return atSave ? refuseSave(Act::newCardBoth, std::move(named)) : refuse(Act::newCardBoth, std::move(named));
+        };
+        const char* where = atSave ? "save" : "backup";
+        QTest::addRow("two files of a new card refused at their %s, then the first listed alone, then the second", where)
+            << QList<Move>{refuseNewCard({0}), take(Act::newCardFirstListed, {0}), take(Act::newCardSecondListed, {})};
+        QTest::addRow("two files of a new card refused at their %s, then each dropped on its own", where)
+            << QList<Move>{refuseNewCard({0}), take(Act::newCardFirstDropped, {0}), take(Act::newCardSecondDropped, {})};
+        QTest::addRow("two files of a new card refused at their %s, then both into the card renamed", where)
+            << QList<Move>{refuseNewCard({0}), take(Act::newCardRenamed, {0}), take(Act::newCardFirstListed, {0}),
+                           take(Act::newCardSecondListed, {0})};
+    }
 }
 
 void RefusedChangeCasesTests::aRefusalIsJudgedByWhatItWouldSet() {
@@ -718,6 +794,7 @@ void RefusedChangeCasesTests::aRefusalIsJudgedByWhatItWouldSet() {
             // Refused where it was meant to be: at the safety backup of an import, or after it.
             const bool atBackup = told.front().startsWith(QString::fromUtf8(LedgerRuntime::kImportBackupFailed));
             const bool importing = move.act == Act::importBoth || move.act == Act::importBothSwapped ||
+                                   move.act == Act::newCardBoth ||
                                    (move.act == Act::change && (move.change == Change::importFirstFile ||
                                                                 move.change == Change::importSecondFile));
             if (importing) QVERIFY2(atBackup == (move.disk == Disk::refusesAll), qPrintable(told.front()));

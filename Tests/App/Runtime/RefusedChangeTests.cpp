@@ -409,6 +409,26 @@ Body importLines(const UUID& account, std::vector<std::string> lines, std::strin
     };
 }
 
+// An import that makes the account it drafted, under an id it draws, and brings `lines` into it; made again over a
+// ledger that holds that account as the user sees it (its name and kind), it goes to that one, as the import does.
+Body importIntoNewAccount(std::string name, AccountType type, std::vector<std::string> lines) {
+    return [name, type, lines](Ledger& l) {
+        if (replayingChange()) {
+            if (const Account* held = l.accounts.findFirst(
+                    [&](const Account& account) { return account.name == name && account.type == type; }))
+                return importLines(held->id, lines)(l);
+        }
+        Account made;
+        made.id = UUID::random();
+        made.name = name;
+        made.type = type;
+        l.accounts.push_back(made);
+        LedgerDelta delta = importLines(made.id, lines)(l);
+        delta.change(RecordKind::account, made.id);
+        return delta;
+    };
+}
+
 Body hide(const std::string& note) {
     return [note](Ledger& l) { return l.acknowledge({Acknowledgement::dismiss(note)}); };
 }
@@ -458,6 +478,27 @@ void RefusedChangeTests::recordsAreToldByWhatTheScreensShow() {
              l.accounts.push_back(savings);
              LedgerDelta delta = importLines(savings.id, {"CORNER CAFE"})(l);
              delta.change(RecordKind::account, savings.id);
+             return delta;
+         }}},
+         {true}},
+        // An account an import makes is told by its name and kind: made again under another id with the same lines,
+        // nothing is lost; of another kind, or with a line short, it is not the same.
+        {"F into a new card, then F into the card made again", importIntoNewAccount("Card ••5678", AccountType::creditCard, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{importIntoNewAccount("Card ••5678", AccountType::creditCard, {"CORNER CAFE", "HILLTOP HARDWARE"})}}, {false}},
+        {"F into a new card, then F into a new checking account of its name", importIntoNewAccount("Card ••5678", AccountType::creditCard, {"CORNER CAFE"}),
+         {{importIntoNewAccount("Card ••5678", AccountType::checking, {"CORNER CAFE"})}}, {true}},
+        {"F into a new card, then part of F into the card made again", importIntoNewAccount("Card ••5678", AccountType::creditCard, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{importIntoNewAccount("Card ••5678", AccountType::creditCard, {"CORNER CAFE"})}}, {true}},
+        // Rows that show alike in all but one field are told apart by it, whatever they share.
+        {"F, then F with a note on one line", importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"}),
+         {{[account](Ledger& l) {
+             LedgerDelta delta = importLines(account, {"CORNER CAFE", "HILLTOP HARDWARE"})(l);
+             // The note on the line this import brought in, not on one it found already there.
+             for (const RecordID& id : delta.changed[RecordKind::transaction]) {
+                 const LedgerTransaction* line = l.transaction(id.uuid());
+                 if (!line || line->rawDescription != "HILLTOP HARDWARE") continue;
+                 l.transactions.update(id.uuid(), [](LedgerTransaction& noted) { noted.note = "Paint"; });
+             }
              return delta;
          }}},
          {true}},
