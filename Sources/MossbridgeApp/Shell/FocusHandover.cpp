@@ -1,5 +1,7 @@
 #include "Shell/FocusHandover.h"
 
+#include <QAbstractScrollArea>
+#include <QGroupBox>
 #include <QList>
 #include <QPoint>
 #include <QScrollArea>
@@ -51,9 +53,11 @@ QStringList pathTo(const QWidget* focus, const QWidget* part) {
     return path;
 }
 
-// The widget of `made` the steps lead to.
-QWidget* follow(QWidget* made, const QStringList& path) {
+// The widget of `made` the steps lead to; with `deepest`, as far as they lead (`made` itself when the first step leads
+// nowhere), and how many steps that took.
+QWidget* follow(QWidget* made, const QStringList& path, int* deepest = nullptr) {
     QWidget* at = made;
+    if (deepest) *deepest = 0;
     for (const QString& wanted : path) {
         QWidget* next = nullptr;
         for (QObject* child : at->children()) {
@@ -63,11 +67,13 @@ QWidget* follow(QWidget* made, const QStringList& path) {
                 break;
             }
         }
-        if (!next) return nullptr;
+        if (!next) return deepest ? at : nullptr;
         at = next;
+        if (deepest) ++*deepest;
     }
     return at;
 }
+
 
 // Shows the widgets from the window down to `widget` that are not shown only because their layout has not shown them
 // yet: focus given to a widget not shown would move only a turn later, and a key typed meanwhile would land elsewhere.
@@ -92,6 +98,21 @@ bool give(QWidget* focus, int y) {
     if (focus->window()->focusWidget() != focus) return false;
     FieldPlace::placeAt(focus, y);
     return true;
+}
+
+// Where a focus that has no counterpart in `made` waits in it: the widget of `made` that stands where the nearest
+// widget around the focused one stood, when keys pass over it (a group box would hand the focus on to its first field,
+// a scroll area takes the arrow keys), drawn where that one was. False when there is none.
+bool waitInMade(QWidget* old, QWidget* focus, QWidget* made) {
+    int depth = 0;
+    QWidget* stand = follow(made, pathTo(focus, old), &depth);
+    // Its namesake in the old part, for the place.
+    QWidget* namesake = focus;
+    for (auto up = pathTo(focus, old).size(); up > depth; --up) namesake = namesake->parentWidget();
+    if (!stand || qobject_cast<QGroupBox*>(stand) || qobject_cast<QAbstractScrollArea*>(stand) ||
+        stand->focusPolicy() != Qt::NoFocus || stand->focusProxy())
+        return false;
+    return give(stand, namesake->mapTo(namesake->window(), QPoint(0, 0)).y());
 }
 
 }  // namespace
@@ -136,7 +157,9 @@ void replace(QWidget* old, QWidget* made, QWidget* waitOn) {
     if (QWidget* focus = focusIn(old); focus && made) {
         // Straight to the counterpart, which is there already: the focus never leaves the part's place.
         const int y = focus->mapTo(focus->window(), QPoint(0, 0)).y();
-        if (!give(follow(made, pathTo(focus, old)), y)) release(old, waitOn);
+        // Without a counterpart, the focus waits where it was asked to, else in the new part, in its place.
+        if (!give(follow(made, pathTo(focus, old)), y) && (waitOn || !waitInMade(old, focus, made)))
+            release(old, waitOn);
     } else {
         release(old, waitOn);
     }

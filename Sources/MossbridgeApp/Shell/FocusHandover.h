@@ -9,9 +9,11 @@
 //     counterpart in the new part, the widget that stands where the focused one stood (found by the class, name and
 //     accessible name of each widget on the way down from the part, the first of a kind counting as the first),
 //     drawn where the old one was drawn: the page scrolls by what the new part's height moves it, as `FieldPlace` keeps it.
-//  2. A part deleted for good, or made anew without a counterpart, hands the focus to the control the user chose to
-//     make it go (the tab bar whose tab was clicked) or else to the page it is on (the content of the outermost
-//     scroll area around it, the window when there is none), which keys pass over. Nothing scrolls for it.
+//  2. A part deleted for good hands the focus to the control the user chose to make it go (the tab bar whose tab was
+//     clicked) or else to the page it is on (the content of the outermost scroll area around it, the window when
+//     there is none), which keys pass over. Nothing scrolls for it. A part made anew without a counterpart of the
+//     focused widget hands it to the control named, else to the widget of the new part that stands where the nearest
+//     widget around the focused one stood, in its place, when keys pass over it, else to the page.
 //  3. The focus moves only while it is inside the part: a focus the user put elsewhere stays where it is.
 //
 //     FocusHandover::Handover handover(oldCard);       // the focus, if in the old card, waits on the page
@@ -55,8 +57,8 @@ private:
     bool had_ = false;
 };
 
-// `old` gives way to `made`, both there now: a focus inside `old` goes straight to its counterpart in `made` (else to
-// `waitOn` or the page), in its place; then `old` is hidden and deleted later.
+// `old` gives way to `made`, both there now: a focus inside `old` goes straight to its counterpart in `made`, in its
+// place (else as point 2 says); then `old` is hidden and deleted later.
 void replace(QWidget* old, QWidget* made, QWidget* waitOn = nullptr);
 
 // `part` goes: a focus inside it goes to `waitOn` or its page, nothing scrolling; then it is hidden and deleted later.

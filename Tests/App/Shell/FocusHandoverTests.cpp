@@ -97,7 +97,7 @@ void FocusHandoverTests::aPartThatGoesHandsTheFocusOn_data() {
     QTest::newRow("made again, same height") << "replace" << 0 << "counterpart";
     QTest::newRow("made again, taller above the field") << "replace" << 90 << "counterpart";
     QTest::newRow("made again after the old went") << "handover" << 40 << "counterpart";
-    QTest::newRow("made again without the field") << "replaceWithout" << 0 << "page";
+    QTest::newRow("made again without the field") << "replaceWithout" << 0 << "row";
 }
 
 void FocusHandoverTests::aPartThatGoesHandsTheFocusOn() {
@@ -110,6 +110,7 @@ void FocusHandoverTests::aPartThatGoesHandsTheFocusOn() {
     layOut();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
     const int placed = drawnAt(field).y();
+    const int rowPlaced = drawnAt(field->parentWidget()).y();
     const int scrolled = page.area->verticalScrollBar()->value();
 
     QWidget* made = nullptr;
@@ -144,6 +145,13 @@ void FocusHandoverTests::aPartThatGoesHandsTheFocusOn() {
     }
     if (lands == "chooser") {
         QCOMPARE(focus, static_cast<QWidget*>(page.chooser));
+        QCOMPARE(page.area->verticalScrollBar()->value(), scrolled);
+    }
+    if (lands == "row") {
+        // No field in the new part: the focus waits on the row that stands where the field's row stood, in its place.
+        QVERIFY(made);
+        QCOMPARE(focus, made->findChild<QWidget*>(QStringLiteral("row")));
+        QCOMPARE(drawnAt(focus).y(), rowPlaced);
         QCOMPARE(page.area->verticalScrollBar()->value(), scrolled);
     }
     if (lands == "counterpart") {
