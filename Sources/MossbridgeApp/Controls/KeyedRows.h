@@ -17,6 +17,7 @@
 //     of the layout (a heading before, a stretch after) keep their places around them.
 //  2. `update` runs for every kept row and for every new row right after `make`, so a row is never shown stale.
 //  3. A removed row is hidden at once and deleted later, so a slot of that very row may still be running.
+//  4. A removed row that holds the focus hands it to its page (`FocusHandover`): the page does not scroll for it.
 
 #include <functional>
 #include <utility>
@@ -29,6 +30,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include "Shell/FocusHandover.h"
 
 namespace mossbridge {
 
@@ -102,8 +105,7 @@ private:
     void discard(QPointer<Row>& row) {
         if (!row) return;
         layout_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+        FocusHandover::remove(row);
     }
 
     Layout* layout_;

@@ -1,5 +1,7 @@
 #include "Import/ImportFileCard.h"
 
+#include <utility>
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QGridLayout>
@@ -15,6 +17,7 @@
 #include "Appearance/Theme.h"
 #include "Import/ImportStyle.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Values/PlatformWords.h"
 
@@ -388,13 +391,18 @@ void ImportFileCard::refresh() {
         const int revision = model_.planRevision(fileID_);
         if (revision != summaryRevision_ || (summary_ != nullptr) != file.plan.has_value()) {
             summaryRevision_ = revision;
-            ImportStyle::discard(summary_);
-            summary_ = nullptr;
+            QWidget* old = std::exchange(summary_, nullptr);
             if (file.plan) {
                 summary_ = new ImportPlanSummary(runtime_, model_, fileID_, *file.plan, currencyOf(file),
                                                  summaryHolder_);
                 summaryHolder_->layout()->addWidget(summary_);
                 summary_->show();  // at once, not when the layout's deferred show comes round
+            }
+            // A focus in the old summary goes to its counterpart in the new one, in its place, else to the page.
+            if (old) {
+                summaryHolder_->layout()->removeWidget(old);
+                FocusHandover::replace(old, summary_);
+                old->setParent(nullptr);
             }
         } else if (summary_) {
             summary_->refresh();

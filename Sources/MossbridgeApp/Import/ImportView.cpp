@@ -33,6 +33,7 @@
 #include "Appearance/Theme.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/FieldPlace.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Shell/ScreenRegistry.h"
 #include "Values/PlatformWords.h"
@@ -273,7 +274,7 @@ void ImportView::syncCards() {
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!listed.contains(it->first)) {
             // A focus on a card that goes (its file imported or removed) stays on the page, not on the next control.
-            keepFocusOnPage(it->second);
+            FocusHandover::release(it->second, page_);
             ImportStyle::discard(it->second);
             it = cards_.erase(it);
         } else {
@@ -298,16 +299,11 @@ void ImportView::refresh() {
     revealAdded();
 }
 
-void ImportView::keepFocusOnPage(QWidget* leaving) {
-    QWidget* focused = window()->focusWidget();
-    if (focused && (focused == leaving || leaving->isAncestorOf(focused))) page_->setFocus(Qt::OtherFocusReason);
-}
-
 void ImportView::refreshImportBar() {
     const std::size_t ready = model_.readyCount();
     const std::size_t waiting = model_.files().size() - ready;
     const bool committing = model_.isCommitting();
-    if (model_.files().empty()) keepFocusOnPage(importBar_);
+    if (model_.files().empty()) FocusHandover::release(importBar_, page_);
     importBar_->setVisible(!model_.files().empty());
     headline_->setText(QString::number(model_.totalToImport()) + " transactions ready from " +
                        QString::number(ready) + " file" + (ready == 1 ? "" : "s"));

@@ -119,8 +119,6 @@ private:
     void addFiles(const QStringList& paths);
     void revealAdded();
     void revealResult();
-    // Before `leaving` (a card, the import bar) goes: a focus inside it moves to the page.
-    void keepFocusOnPage(QWidget* leaving);
 
     LedgerRuntime& runtime_;
     ImportModel& model_;

@@ -14,6 +14,7 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 
 namespace mossbridge {
 
@@ -97,20 +98,6 @@ QString RecentImportsSection::batchDetail(const ImportBatch& batch) const {
 
 void RecentImportsSection::refresh() {
     std::vector<ImportBatch> batches = runtime_.ledger().batches.values();
-    // A focus on an entry whose import is gone (undone) stays in the history, or beside it once the history is
-    // empty, rather than moving on to the next entry's button by itself.
-    if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused)) {
-        bool stays = false;
-        for (const ImportBatch& batch : batches) {
-            const RecentImportEntry* kept = entry(QString::fromStdString(batch.id.text()));
-            if (kept && (kept == focused || kept->isAncestorOf(focused))) stays = true;
-        }
-        if (!stays) {
-            QWidget* holder = !batches.empty() ? static_cast<QWidget*>(this) : parentWidget();
-            if (holder) holder->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    setVisible(!batches.empty());
     std::stable_sort(batches.begin(), batches.end(), [](const ImportBatch& a, const ImportBatch& b) {
         return a.importedAt.secondsSinceReferenceDate > b.importedAt.secondsSinceReferenceDate;
     });
@@ -122,6 +109,13 @@ void RecentImportsSection::refresh() {
         ids << id;
         byID[id] = &batch;
     }
+    // A focus on an entry whose import is gone (undone) stays in the history, or beside it once the history is
+    // empty, rather than moving on to the next entry's button by itself.
+    QWidget* holder = !batches.empty() ? static_cast<QWidget*>(this) : parentWidget();
+    for (const QString& id : entries_.ids()) {
+        if (!ids.contains(id)) FocusHandover::release(entries_.row(id), holder);
+    }
+    setVisible(!batches.empty());
     const ImportModel& model = ImportModel::of(runtime_);
     entries_.sync(
         ids,

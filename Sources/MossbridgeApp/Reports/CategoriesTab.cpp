@@ -13,6 +13,7 @@
 #include "Reports/ReportTabs.h"
 #include "Reports/SymbolLabel.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 
 namespace mossbridge {
 
@@ -124,6 +125,8 @@ void CategoryComparisonRow::showMerchants() {
     const std::string currency = context.report().filter.currency;
     if (merchantsShown_ && merchantsShown_->first == line_ && merchantsShown_->second == currency) return;
     merchantsShown_.emplace(line_, currency);
+    // A focus on a merchant waits on the expander and goes to the merchant in its place once the list is made again.
+    FocusHandover::Handover handover(merchants_, toggle_);
     while (auto* item = merchantLayout_->takeAt(0)) {
         if (auto* widget = item->widget()) {
             widget->hide();
@@ -163,6 +166,7 @@ void CategoryComparisonRow::showMerchants() {
         QWidget::setTabOrder(before, merchantRow);
         before = merchantRow;
     }
+    handover.to(merchants_);
 }
 
 CategoriesTabView::CategoriesTabView(const ReportContext& context, QWidget* parent)

@@ -15,6 +15,7 @@
 #include "Ledger/Ledger.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 
 namespace mossbridge {
 
@@ -303,10 +304,10 @@ void PaymentServicesCard::update(const ReportContext& context) {
     for (std::size_t i = 0; i < figures_.size(); ++i) setText(figures_[i], context.money(amounts[i]));
     show_->setEnabled(!summary.transactionIDs.empty());
 
+    // A focus on a row of the table that goes waits on the page, which stays where it is.
     const auto remove = [](auto*& widget) {
         if (widget == nullptr) return;
-        widget->hide();
-        widget->deleteLater();
+        FocusHandover::remove(widget);
         widget = nullptr;
     };
     if (summary.lines.empty()) {

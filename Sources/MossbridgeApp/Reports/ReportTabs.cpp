@@ -16,6 +16,7 @@
 #include "Reports/SummaryCard.h"
 #include "Reports/SymbolLabel.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Values/Money.h"
 
 namespace mossbridge {
@@ -281,8 +282,7 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
     for (auto& [title, old] : tileList_) {
         if (old == nullptr) continue;
         grid->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+        FocusHandover::remove(old);
         moved = true;
     }
     tileList_ = std::move(kept);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QFrame>
@@ -23,6 +24,7 @@
 #include "Reports/PlainButton.h"
 #include "Reports/ReportColors.h"
 #include "Reports/ReportsModel.h"
+#include "Shell/FocusHandover.h"
 
 namespace mossbridge {
 
@@ -89,7 +91,8 @@ private:
 };
 
 // A part of a tab made whole from a few figures (its `Key`): made again only when they change, and hidden while
-// there is nothing to show. It holds its place in the tab's column whether shown or not.
+// there is nothing to show. It holds its place in the tab's column whether shown or not. A focus inside the part made
+// again goes to its counterpart in the new one (`FocusHandover`).
 template <class Key>
 class KeptPart {
 public:
@@ -105,22 +108,18 @@ public:
         if (made_ && key == key_) return;
         made_ = true;
         key_ = key;
+        QWidget* old = std::exchange(widget_, nullptr);
+        if (key_) widget_ = make(holder_);
         if (widget_ != nullptr) {
-            widget_->hide();
-            widget_->deleteLater();
-            widget_ = nullptr;
+            layout_->addWidget(widget_);
+            holder_->show();
         }
-        if (!key_) {
-            holder_->hide();
-            return;
+        // A focus in the old part goes to its counterpart in the new one, in its place, or else to the page.
+        if (old != nullptr) {
+            layout_->removeWidget(old);
+            FocusHandover::replace(old, widget_);
         }
-        widget_ = make(holder_);
-        if (widget_ == nullptr) {
-            holder_->hide();
-            return;
-        }
-        layout_->addWidget(widget_);
-        holder_->show();
+        if (widget_ == nullptr) holder_->hide();
     }
     QWidget* widget() const { return widget_; }
 

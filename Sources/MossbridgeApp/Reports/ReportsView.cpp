@@ -1,5 +1,7 @@
 #include "Reports/ReportsView.h"
 
+#include <utility>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@
 #include "Reports/SymbolLabel.h"
 #include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/ScreenRegistry.h"
 
 namespace mossbridge {
@@ -374,11 +377,8 @@ void ReportsView::changeEvent(QEvent* event) {
 
 void ReportsView::rebuildContent() {
     if (!shown_) return;
-    if (content_ != nullptr) {
-        content_->hide();
-        content_->deleteLater();
-        content_ = nullptr;
-    }
+    // A focus in the tab that goes waits on the tab bar, the control that chose the new tab: the page stays.
+    if (content_ != nullptr) FocusHandover::remove(std::exchange(content_, nullptr), tabs_);
     const ReportContext context = this->context();
     auto* holder = contentHolder_->parentWidget();
     contentKind_ = wantedKind();

@@ -14,6 +14,7 @@
 #include "Reports/SymbolLabel.h"
 #include "Reports/SymbolRow.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Values/PlatformWords.h"
 
 namespace mossbridge {
@@ -117,17 +118,12 @@ void SummaryCard::rebuild() {
 
     // A focused "Write Summary" goes while the summary is written: the focus waits on the card (not on the next
     // control, where keys would land) and goes to the button again when it comes back.
-    if (button_ != nullptr && button_->hasFocus()) {
-        header_->setFocus(Qt::OtherFocusReason);
-        focusHeld_ = true;
-    }
+    if (button_ != nullptr && button_->hasFocus()) writing_.emplace(button_, header_);
     button_ = nullptr;
-    const auto clear = [](QLayout* layout, int from) {
+    // A focus on a line that goes waits on the header.
+    const auto clear = [this](QLayout* layout, int from) {
         while (auto* item = layout->takeAt(from)) {
-            if (auto* widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
+            if (auto* widget = item->widget()) FocusHandover::remove(widget, header_);
             delete item;
         }
     };
@@ -162,14 +158,9 @@ void SummaryCard::rebuild() {
         headerRow->addWidget(button);
         button_ = button;
     }
-    if (focusHeld_ && !writing) {
-        focusHeld_ = false;
-        if (button_ != nullptr && header_->hasFocus()) {
-            // Shown first: focus given to a hidden button would move only once the layout shows it, a turn
-            // later, and a key pressed meanwhile would land on the header.
-            button_->show();
-            button_->setFocus(Qt::OtherFocusReason);
-        }
+    if (writing_ && !writing) {
+        if (button_ != nullptr) writing_->toWidget(button_);
+        writing_.reset();
     }
 
     if (written) {

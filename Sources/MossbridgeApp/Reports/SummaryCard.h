@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ private:
     QWidget* header_;
     QPointer<QPushButton> button_;
     // The focus waits on the card while the summary it asked for is written.
-    bool focusHeld_ = false;
+    // The focus of "Write Summary" while the summary is written: it waits on the header for the button to come back.
+    std::optional<FocusHandover::Handover> writing_;
 };
 
 }  // namespace mossbridge

@@ -18,6 +18,7 @@
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Controls/FittingCombo.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
@@ -288,16 +289,10 @@ QPushButton* ReviewGroupCard::makeAskButton(QWidget* row) {
 
 void ReviewGroupCard::showSuggestion() {
     suggestionDue_ = false;
-    QWidget* focused = QApplication::focusWidget();
-    const auto holds = [focused](const QWidget* part) {
-        return part && focused && (part == focused || part->isAncestorOf(focused));
-    };
-    // The banner, made again in its place above the editor. The focus on the old one's Approve goes to the new one's
-    // (to the name field when the group has no suggestion any more) before the old one goes, which would pass it down
-    // the Tab chain.
+    // The banner, made again in its place above the editor. The focus on the old one's Approve goes to the new one's,
+    // drawn where the old one was (to the name field when the group has no suggestion any more).
     if (showsSuggestion_) {
         QWidget* old = banner_;
-        const bool focusInOld = holds(old);
         banner_ = nullptr;
         headline_ = nullptr;
         approve_ = nullptr;
@@ -309,21 +304,17 @@ void ReviewGroupCard::showSuggestion() {
             TabOrder::placeAfter(editorPlace_->previousInFocusChain(), banner_);
             banner_->show();
         }
-        if (focusInOld) (approve_ ? static_cast<QWidget*>(approve_) : name_)->setFocus(Qt::OtherFocusReason);
         if (old) {
             column->removeWidget(old);
-            old->hide();
-            old->deleteLater();
+            FocusHandover::replace(old, banner_, name_);
         }
     }
     // Ask goes once the model suggested for the group, and comes back when its suggestion is another's again.
     const bool wantsAsk = wantsAskButton();
     if (!wantsAsk && ask_) {
-        if (holds(ask_)) name_->setFocus(Qt::OtherFocusReason);
         QPushButton* old = std::exchange(ask_, nullptr);
         actionRow_->layout()->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+        FocusHandover::remove(old, name_);
     } else if (wantsAsk && !ask_) {
         ask_ = makeAskButton(actionRow_);
         auto* actions = static_cast<QHBoxLayout*>(actionRow_->layout());

@@ -12,6 +12,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
@@ -190,9 +191,7 @@ void MerchantEditorSheet::forgetKey(const std::string& key) {
     for (QWidget* row : keyRows_->parentWidget()->findChildren<QWidget*>(QStringLiteral("bankText"))) {
         if (row->property("bankText").toString() != q(key)) continue;
         // The focus of the "Forget" pressed waits beside the list rather than move on to the next "Forget".
-        if (row->isAncestorOf(QApplication::focusWidget())) {
-            if (QWidget* beside = FocusHold::placeBeside(row)) beside->setFocus(Qt::OtherFocusReason);
-        }
+        FocusHandover::release(row, FocusHold::placeBeside(row));
         row->hide();
     }
     if (!keys_.empty()) return;

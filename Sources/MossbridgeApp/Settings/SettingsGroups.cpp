@@ -24,6 +24,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Intelligence/IntelligenceController.h"
@@ -480,6 +481,8 @@ void SettingsGroups::showBackups(QWidget* list) {
     list->setProperty("shownBackups", shown);
     list->setProperty("filled", true);
     QLayout* rows = list->layout();
+    // A focus on a row's "Restore…" waits on the page, and goes to the same backup's row made again, in its place.
+    FocusHandover::Handover handover(list);
     while (QLayoutItem* item = rows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -495,9 +498,11 @@ void SettingsGroups::showBackups(QWidget* list) {
         row->setObjectName("backupRow");
         row->setFont(Theme::calloutFont());  // the whole row, its button too
         row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
+        const QString when = DateTimeText::dateAndTime(backup.date, zone);
+        row->setAccessibleName(when);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QLabel(DateTimeText::dateAndTime(backup.date, zone)));
+        layout->addWidget(new QLabel(when));
         layout->addWidget(secondary(QString::fromStdString(backup.reason)));
         layout->addStretch(1);
         layout->addWidget(secondary(locale.formattedDataSize(backup.bytes, 1, QLocale::DataSizeSIFormat)));
@@ -508,6 +513,7 @@ void SettingsGroups::showBackups(QWidget* list) {
         layout->addWidget(restore);
         rows->addWidget(row);
     }
+    handover.to(list);
 }
 
 void SettingsGroups::refreshData(QWidget* content) {

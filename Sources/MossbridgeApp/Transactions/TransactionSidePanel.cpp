@@ -22,6 +22,7 @@
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/DetailWrites.h"
 #include "Shell/FieldPlace.h"
+#include "Shell/FocusHandover.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEdits.h"
 
@@ -224,6 +225,8 @@ void TransactionSidePanel::showCounting() {
     shownCount_ = static_cast<int>(ids_.size());
     column->addWidget(makeCountTitle(content));
     column->addStretch(1);
+    // A focus in the content that goes waits on the page, not on the next control of the window.
+    FocusHandover::release(content_);
     QWidget* old = takeWidget();
     setWidget(content);
     content_ = content;
@@ -359,6 +362,9 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
         column->addLayout(actions);
         column->addStretch(1);
     }
+    // A focus in the content that goes waits on the page, not on the next control of the window; the same detail
+    // again gives it to its namesake below.
+    FocusHandover::release(content_);
     QWidget* old = takeWidget();
     setWidget(content);
     content_ = content;

@@ -2,11 +2,16 @@
 // id of their line, untouched rows the very same widgets, changed figures in their new text), and the open sheet
 // follows the transactions it lists.
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 #include <QBarSeries>
@@ -14,6 +19,9 @@
 #include <QChart>
 
 #include "AppTestSupport.h"
+#include "DrawnPlace.h"
+#include "FocusFrames.h"
+#include "ShownWindow.h"
 #include "Pictures.h"
 #include "ReportsTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -26,6 +34,7 @@
 #include "Reports/ReportTabs.h"
 #include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
 #include "Values/Money.h"
 
 using namespace mossbridge;
@@ -65,6 +74,24 @@ QScrollArea* paymentTableScroll(QWidget* card) {
 
 void grab(QWidget* widget, const QString& name) { testing::savePicture(widget->grab(), name, QStringLiteral("reports")); }
 
+// Clicks the tab titled `title` where the tab bar draws it.
+bool clickTab(QTabBar* tabs, const QString& title) {
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) != title) continue;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        return true;
+    }
+    return false;
+}
+
+// Draws what waits, a few frames' worth.
+void drawFrames() {
+    for (int i = 0; i < 6; ++i) {
+        testing::layOut();
+        QTest::qWait(20);
+    }
+}
+
 }  // namespace
 
 class ReportsInPlaceTests : public QObject {
@@ -80,6 +107,10 @@ private slots:
     void everyTabTakesANewPageInPlace();
     void drillDownSheetFollowsItsTransactions();
     void paymentCaptionThatGrowsKeepsEveryRowInView();
+    void aTabThatGoesWithTheFocusLeavesItOnTheTabBar_data();
+    void aTabThatGoesWithTheFocusLeavesItOnTheTabBar();
+    void paymentCardMadeAgainKeepsThePickerInItsPlace_data();
+    void paymentCardMadeAgainKeepsThePickerInItsPlace();
 };
 
 void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
@@ -510,6 +541,132 @@ void ReportsInPlaceTests::paymentCaptionThatGrowsKeepsEveryRowInView() {
     QVERIFY(freshCard != nullptr);
     QTest::qWait(50);
     QCOMPARE(scroll->height(), paymentTableScroll(freshCard)->height());
+}
+
+void ReportsInPlaceTests::aTabThatGoesWithTheFocusLeavesItOnTheTabBar_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("next");
+    for (const QSize size : {QSize(1240, 820), QSize(1920, 1080)}) {
+        for (const QString& field : {QStringLiteral("budgetField"), QStringLiteral("savingsGoalField")}) {
+            for (const QString& next : {QStringLiteral("Categories"), QStringLiteral("Income")}) {
+                QTest::newRow(qPrintable(QString("%1x%2 %3 then %4").arg(size.width()).arg(size.height()).arg(field, next)))
+                    << size << field << next;
+            }
+        }
+    }
+}
+
+// A field of the Budgets tab clicked, then another tab: the tab that goes held the focus, which waits on the tab bar
+// just clicked. The page is where it was and the tab bar where it was drawn in every frame, and no frame puts the focus
+// on a control of the page's foot (a note's "Review", which Space would press).
+void ReportsInPlaceTests::aTabThatGoesWithTheFocusLeavesItOnTheTabBar() {
+    QFETCH(QSize, size);
+    QFETCH(QString, field);
+    QFETCH(QString, next);
+    SkinStore::shared().applyAppearance();  // the window's own style, as the application has it
+    AppFixture fixture;
+    testing::ShownWindow w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<ReportsView*>(w.window.currentScreen());
+    QVERIFY(view && settle(*view));
+    auto* tabs = view->findChild<QTabBar*>(QStringLiteral("reportTabs"));
+    QVERIFY(tabs && clickTab(tabs, QStringLiteral("Budgets")));
+    QVERIFY(settle(*view));
+    QVERIFY(dynamic_cast<BudgetsTabView*>(view->tabContent()));
+    auto* area = view->findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    QScrollBar* bar = area->verticalScrollBar();
+    drawFrames();
+    QVERIFY(view->notesView()->isVisible());  // the notes' buttons follow the tab in the Tab chain
+
+    auto* edit = view->tabContent()->findChild<QLineEdit*>(field);
+    QVERIFY(edit && edit->isVisible());
+    // The field in view as the user scrolls to it; the tab bar still in view above it.
+    area->ensureWidgetVisible(edit);
+    drawFrames();
+    const int tabTop = tabs->mapTo(area->viewport(), QPoint(0, 0)).y();
+    if (tabTop < 0) bar->setValue(bar->value() + tabTop);
+    drawFrames();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(6, edit->height() / 2));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    drawFrames();
+    const int scrolled = bar->value();
+    const QPoint tabsAt = testing::drawnAt(tabs);
+
+    testing::FocusFrames frames(&w.window, bar);
+    QVERIFY(clickTab(tabs, next));
+    QVERIFY(settle(*view));
+    drawFrames();
+    QCOMPARE(view->tab(), next == QStringLiteral("Income") ? ReportTab::income : ReportTab::categories);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tabs));
+    QVERIFY2(!frames.focusEverOnButton(QStringLiteral("Review")), qPrintable(frames.describe()));
+    QVERIFY2(frames.scrolledAlways(scrolled), qPrintable(frames.describe()));
+    // Each frame drew the focus on the field (before the click was drawn) or on the tab bar, in its place.
+    for (const auto& frame : frames.frames()) {
+        const bool onField = frame.className == QStringLiteral("QLineEdit") && frame.objectName == field;
+        QVERIFY2(onField || (frame.focus == tabs && frame.at == tabsAt), qPrintable(frames.describe()));
+    }
+    QCOMPARE(bar->value(), scrolled);
+    QCOMPARE(testing::drawnAt(tabs), tabsAt);
+}
+
+void ReportsInPlaceTests::paymentCardMadeAgainKeepsThePickerInItsPlace_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1240x820") << QSize(1240, 820);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// The payment services card's own picker, reached by Tab, and another service chosen in its menu: the card is made
+// again for the new choice, and the focus goes to the new card's picker, drawn where the old one was in every frame,
+// the page where it was.
+void ReportsInPlaceTests::paymentCardMadeAgainKeepsThePickerInItsPlace() {
+    QFETCH(QSize, size);
+    SkinStore::shared().applyAppearance();  // the window's own style, as the application has it
+    AppFixture fixture;
+    testing::ShownWindow w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<ReportsView*>(w.window.currentScreen());
+    QVERIFY(view && settle(*view));
+    auto* area = view->findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    QScrollBar* bar = area->verticalScrollBar();
+    drawFrames();
+    auto* card = view->tabContent()->findChild<PaymentServicesCard*>();
+    QVERIFY(card);
+    auto* picker = card->findChild<PaymentServicesPicker*>(QStringLiteral("cardServicesPicker"));
+    QVERIFY(picker && picker->isVisible());
+    // Reached by Tab: the focus comes to it and the page scrolls to show it, as Tab does.
+    picker->setFocus(Qt::TabFocusReason);
+    area->ensureWidgetVisible(picker);
+    drawFrames();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
+    const int scrolled = bar->value();
+    const QPoint pickerAt = testing::drawnAt(picker);
+    QAction* venmo = nullptr;
+    for (QAction* action : picker->menu()->actions()) {
+        if (action->text() == QStringLiteral("Venmo")) venmo = action;
+    }
+    QVERIFY(venmo);
+
+    testing::FocusFrames frames(&w.window, bar);
+    QSignalSpy shown(view, &ReportsView::pageShown);
+    venmo->toggle();
+    QVERIFY(shown.wait(30'000) || shown.count() > 0);
+    QVERIFY(settle(*view));
+    drawFrames();
+    auto* made = view->tabContent()->findChild<PaymentServicesCard*>();
+    QVERIFY(made);
+    QVERIFY(made != card);
+    auto* madePicker = made->findChild<PaymentServicesPicker*>(QStringLiteral("cardServicesPicker"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(madePicker));
+    const auto aPicker = [](const testing::FocusFrames::Frame& frame) {
+        return frame.objectName == QStringLiteral("cardServicesPicker");
+    };
+    QVERIFY2(frames.focusAlways(aPicker, pickerAt.y()),
+             qPrintable(QString("at %1 scrolled %2, ").arg(pickerAt.y()).arg(scrolled) + frames.describe()));
+    QVERIFY2(frames.scrolledAlways(scrolled), qPrintable(frames.describe()));
+    QCOMPARE(testing::drawnAt(madePicker).y(), pickerAt.y());
 }
 
 QTEST_MAIN(ReportsInPlaceTests)

@@ -20,8 +20,10 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Appearance/SkinStore.h"
 #include "WriteGate.h"
 #include "DrawnPlace.h"
+#include "FocusFrames.h"
 #include "Review/ReviewView.h"
 #include "Rules/RuleEditorSheet.h"
 #include "ReviewHousehold.h"
@@ -103,6 +105,8 @@ private slots:
     void atTheEndTheBarComesAndIsDismissed();
     void aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt_data();
     void aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt();
+    void approveKeepsItsPlaceAsANewSuggestionLands_data();
+    void approveKeepsItsPlaceAsANewSuggestionLands();
 };
 
 void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs_data() {
@@ -436,6 +440,76 @@ void ReviewFieldPlaceTests::aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt() 
     QVERIFY(heir);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(heir->nameField()));
     QCOMPARE(drawnAt(heir->nameField()), last ? heirField : savedField);
+}
+
+void ReviewFieldPlaceTests::approveKeepsItsPlaceAsANewSuggestionLands_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1000x680") << QSize(1000, 680);
+    QTest::newRow("1240x820") << QSize(1240, 820);
+}
+
+// The keyboard focus on a card's "Approve" as a new suggestion for its group lands: the banner is made again, and the
+// focus goes to the new banner's "Approve", drawn where the old one was in every frame, the page where it was.
+void ReviewFieldPlaceTests::approveKeepsItsPlaceAsANewSuggestionLands() {
+    QFETCH(QSize, size);
+    SkinStore::shared().applyAppearance();  // the window's own style, as the application has it
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    auto* area = view->findChild<QScrollArea*>();
+    QScrollBar* scroll = area->verticalScrollBar();
+    // The suggestion of a rule for a group: its card shows it with "Approve".
+    const auto suggest = [&](const ReviewGroup& group, const std::string& name, MatchMethod source) {
+        Ledger copy = w.runtime->ledger();
+        Suggestion suggestion;
+        suggestion.merchantName = name;
+        suggestion.kind = TransactionKind::expense;
+        suggestion.source = source;
+        suggestion.reason = "Looks like the charges before it";
+        const LedgerDelta delta = copy.setSuggestion(suggestion, "test", group.transactionIDs);
+        return mossbridge::testing::saveCopy(*w.runtime, delta, copy) && mossbridge::testing::waitUntilUpToDate(*view);
+    };
+    ReviewGroupCard* card = nullptr;
+    for (ReviewGroupCard* shown : view->cards()) {
+        if (!shown->isPaymentServiceGroup()) {
+            card = shown;
+            break;
+        }
+    }
+    QVERIFY(card);
+    if (!card->approveButton()) QVERIFY(suggest(card->group(), "Corner Market", MatchMethod::userRule));
+    settle();
+    QVERIFY(card->approveButton() && card->approveButton()->isVisible());
+    QPushButton* approve = card->approveButton();
+    area->ensureWidgetVisible(approve, 50, 120);
+    settle();
+    approve->setFocus(Qt::TabFocusReason);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(approve));
+    const QPoint place = drawnAt(approve);
+    const int scrolled = scroll->value();
+    const ReviewGroup group = card->group();
+
+    mossbridge::testing::FocusFrames frames(&w.window, scroll);
+    QVERIFY(suggest(group, "Corner Grocer", MatchMethod::ai));
+    for (int i = 0; i < 6; ++i) {
+        settle();
+        QTest::qWait(20);
+    }
+    ReviewGroupCard* after = cardFor(*view, group.id);
+    QCOMPARE(after, card);
+    QVERIFY(card->approveButton());
+    QVERIFY(card->approveButton() != approve);  // the banner made again
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card->approveButton()));
+    const auto anApprove = [](const mossbridge::testing::FocusFrames::Frame& frame) {
+        return frame.isButton && frame.text == QStringLiteral("Approve");
+    };
+    QVERIFY2(frames.focusAlways(anApprove, place.y()), qPrintable(frames.describe()));
+    QVERIFY2(frames.scrolledAlways(scrolled), qPrintable(frames.describe()));
+    QCOMPARE(drawnAt(card->approveButton()).y(), place.y());
 }
 
 QTEST_MAIN(ReviewFieldPlaceTests)
