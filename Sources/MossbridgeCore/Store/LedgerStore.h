@@ -108,7 +108,9 @@ public:
     // or holds out of key order is invisible to the load's lookups and passes the quick check at opening). Slow on
     // a large file, so it runs apart from the load, on any thread, once per load; a write or backup that comes
     // first waits for it. False when the file is damaged: from then on every write and backup is refused with
-    // `StoreError::kDamagedDataFile`. True before any load.
+    // `StoreError::kDamagedDataFile`. False too when the disk keeps the check from running (the file, a page or a
+    // lock refused): the file is not called damaged then, the check stays owed, and each write or backup runs it
+    // again first, refused with the disk's words while it still can't run. True before any load.
     bool checkLoad();
     // Whether the check found the file damaged.
     bool isDamaged() const;

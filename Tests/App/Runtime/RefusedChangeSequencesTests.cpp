@@ -71,6 +71,7 @@
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
 #include "Rules/RuleEditorSheet.h"
+#include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Transactions/ManualTransactionSheet.h"
@@ -801,10 +802,9 @@ private:
                 change.key = keyOfRows("approval", {row});
                 // What it approves is the suggestion the pane showed when it was pressed, whatever the row holds at
                 // its turn: the row filed as that suggestion said, on whichever ledger it is made.
-                change.apply = on([id, remember, now, shown = *transaction->suggestion](Ledger& l) {
-                    if (!l.transaction(id)) return;
-                    l.transactions.update(id, [&](LedgerTransaction& approved) { approved.suggestion = shown; });
-                    l.approveSuggestions({id}, remember, now);
+                const ShownFilings shown{{id, ShownFiling::ofSuggestion(*transaction->suggestion, ledger())}};
+                change.apply = on([shown, remember, now](Ledger& l) {
+                    approveAsShown(l, shown, remember, QStringLiteral("the approval"), now);
                 });
                 change.make = [this, id, remember] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
@@ -825,7 +825,9 @@ private:
                 const Date now = runtime_.now();
                 change.text = "detail: Looks Right row 7";
                 change.key = keyOfRows("keep", {6});
-                change.apply = on([id, now](Ledger& l) { l.confirmAIFiled({id}, now); });
+                // What it keeps is the filing the pane showed when it was pressed.
+                const ShownFilings shown{{id, ShownFiling::ofRow(*transaction, ledger())}};
+                change.apply = on([shown, now](Ledger& l) { keepAsShown(l, shown, QStringLiteral("the filing"), now); });
                 change.make = [this, id] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
                     QVERIFY(t);
