@@ -618,10 +618,16 @@ private:
     void settings(Walk& walk);
 };
 
+// Both sizes, or the one MOSSBRIDGE_WALK_SIZE names ("1" the small window, "2" the tall one), so that the two can run
+// side by side where the walk is slow (under the sanitizers).
 void FocusWalkTests::theFocusGoesOnlyWhereTheUserPutsIt_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<unsigned>("seed");
-    for (const QSize size : {QSize(1000, 680), QSize(1240, 1100)}) {
+    QList<QSize> sizes{QSize(1000, 680), QSize(1240, 1100)};
+    const QString only = qEnvironmentVariable("MOSSBRIDGE_WALK_SIZE");
+    if (only == QStringLiteral("1")) sizes = {sizes.front()};
+    if (only == QStringLiteral("2")) sizes = {sizes.back()};
+    for (const QSize size : std::as_const(sizes)) {
         for (const unsigned seed : {11u, 29u}) {
             QTest::newRow(qPrintable(QStringLiteral("%1x%2 seed %3").arg(size.width()).arg(size.height()).arg(seed)))
                 << size << seed;
