@@ -91,7 +91,13 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) giveBack(own_);
+        if (event->type() == QEvent::Hide && content_ && content_->minimumHeight() > own_) {
+            giveBack(own_);
+            // The area, hidden too, hears of no height given back by itself: told now, it shows again without the
+            // room.
+            if (QWidget* area = viewport_ ? viewport_->parentWidget() : nullptr)
+                QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
+        }
         // What the content's layout asks for changed: the room goes on over it.
         if (event->type() == QEvent::LayoutRequest && target_ > own_) set(target_);
         return false;
@@ -252,6 +258,11 @@ public:
     }
     bool keepsAny() const { return field_ != nullptr; }
     bool keepsIn(const QScrollArea* area) const { return area_ == area; }
+    // Whether the widget kept is `area`'s content itself, the page.
+    bool keepsPageOf(const QScrollArea* area) const { return field_ && area_ == area && field_ == area->widget(); }
+    // Keeps nothing until `resume`: what is done meanwhile moves the widget, whose place is where that leaves it.
+    void pause() { unwatch(); }
+    void resume() { follow(); }
 
     // The widget is drawn at `place` in its window from now on, the area scrolled (and room kept) for it at once.
     void placeAt(int place) {
@@ -320,6 +331,10 @@ protected:
                 if (watched == field_) {
                     if (hold_) {
                         end();
+                    } else if (waitsAround()) {
+                        // The part it is in goes, the focus waiting on the page around it: the page keeps its
+                        // place from here, as the part's going is laid out.
+                        refollow();
                     } else {
                         sleep();
                     }
@@ -351,6 +366,20 @@ protected:
     }
 
 private:
+    // Whether `focus` is drawn in `area`'s content: a widget inside it, or the content itself (the page, where the
+    // focus of a part that went waits, which keeps its place as any field does: nothing scrolls for the part).
+    static bool holds(const QScrollArea* area, const QWidget* focus) {
+        const QWidget* content = area->widget();
+        return content && (content == focus || content->isAncestorOf(focus));
+    }
+
+    // Whether the focus waits on a widget around the one kept, shown in the same area, while that one is hidden.
+    bool waitsAround() const {
+        QWidget* focus = field_ ? field_->window()->focusWidget() : nullptr;
+        return focus && focus != field_ && focus->isAncestorOf(field_) && focus->isVisible() && area_ &&
+               holds(area_, focus);
+    }
+
     // The area that scrolls for `focus`: `part` itself, the nearest one around `part`, or for a hold the outermost
     // one around the focus (the page's, not a list's inside it).
     QScrollArea* areaFor(QWidget* focus) const {
@@ -359,7 +388,7 @@ private:
         for (QWidget* around = (hold_ ? focus : part_.data())->parentWidget(); around && !around->isWindow();
              around = around->parentWidget()) {
             auto* area = qobject_cast<QScrollArea*>(around);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) continue;
+            if (!area || !holds(area, focus)) continue;
             found = area;
             if (!hold_) break;
         }
@@ -380,7 +409,7 @@ private:
         unwatch();
         if (!focus || !(focus == part_ || part_->isAncestorOf(focus))) return;
         QScrollArea* area = areaFor(focus);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) return;
+        if (!area || !holds(area, focus)) return;
         // The area keeps its fields itself: a keeper made for a widget inside it leaves them to it.
         if (!hold_ && area != part_ && keptItself(area)) return;
         field_ = focus;
@@ -794,11 +823,22 @@ void retake(QWidget* window) {
 
 void dropRoom(QScrollArea* area) {
     if (!area || !area->widget()) return;
-    for (const Keeper* keeper : std::as_const(keepers())) {
-        if (!keeper->isHold() && keeper->keepsAny() && keeper->keepsIn(area)) return;
+    // A page that holds the focus itself (a part that held it went) keeps no field the room was kept for: the room
+    // goes, and the page's place is where the area ends then.
+    QList<QPointer<Keeper>> pages;
+    for (Keeper* keeper : std::as_const(keepers())) {
+        if (keeper->isHold() || !keeper->keepsAny() || !keeper->keepsIn(area)) continue;
+        if (!keeper->keepsPageOf(area)) return;
+        pages.append(keeper);
     }
+    for (Keeper* keeper : std::as_const(pages)) keeper->pause();
     if (TopRoom* room = TopRoom::find(area)) room->drop();
-    if (Room* room = Room::find(area)) room->drop();
+    if (Room* room = Room::find(area)) {
+        room->drop();
+        for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    for (const QPointer<Keeper>& keeper : std::as_const(pages))
+        if (keeper) keeper->resume();
 }
 
 void placeAt(QWidget* focus, int y) {

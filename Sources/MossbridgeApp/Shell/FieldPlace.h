@@ -9,7 +9,9 @@
 //
 //  1. The place is taken when the widget gets the focus, and again whenever the area scrolls by other means (the
 //     wheel, the scroll bar, the keys, a scroll made to show a widget): the user's scrolling is never undone. A widget
-//     handed the focus by a row that goes takes its place where the row's going leaves it (`retake`).
+//     handed the focus by a row that goes takes its place where the row's going leaves it (`retake`). The page
+//     itself (the area's content), where the focus of a part that went waits, is kept so too: the area stays
+//     scrolled where it was as the part goes, room kept under the content where it now ends too soon.
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
 //     the button just pressed does not move under the pointer.
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
@@ -64,7 +66,8 @@ void showWith(QWidget* field, QWidget* message);
 void retake(QWidget* window);
 
 // The room `area` keeps goes now, the area scrolling back by what went over its content: for a page about to scroll on
-// purpose (an outcome brought into view), which then ends at its content. Nothing while a widget of it is kept.
+// purpose (an outcome brought into view), which then ends at its content. Nothing while a widget of it is kept, but
+// for the page itself, whose place is then where the area ends.
 void dropRoom(QScrollArea* area);
 
 // The widget `focus`, which has the focus, takes over the place of a widget it replaces: it is drawn `y` from the top

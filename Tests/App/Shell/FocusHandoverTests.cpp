@@ -86,6 +86,8 @@ private slots:
     void aPartThatGoesHandsTheFocusOn_data();
     void aPartThatGoesHandsTheFocusOn();
     void aFocusTheUserMovedStaysWhereTheyPutIt();
+    void aPartGoingAtThePageEndLeavesThePageWhereItIs_data();
+    void aPartGoingAtThePageEndLeavesThePageWhereItIs();
 };
 
 void FocusHandoverTests::aPartThatGoesHandsTheFocusOn_data() {
@@ -182,6 +184,59 @@ void FocusHandoverTests::aFocusTheUserMovedStaysWhereTheyPutIt() {
     FocusHandover::remove(page.part);
     layOut();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page.foot));
+}
+
+void FocusHandoverTests::aPartGoingAtThePageEndLeavesThePageWhereItIs_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("released, then hidden and deleted") << "release";
+}
+
+// The page scrolled to its end, the part holding the focus near its foot: as the part goes the content ends too soon
+// to stay scrolled there, and blank room under it keeps the page where it is, in every frame. The room goes once the
+// page is hidden, and the page ends at its content again.
+void FocusHandoverTests::aPartGoingAtThePageEndLeavesThePageWhereItIs() {
+    QFETCH(QString, how);
+    Page page;
+    // The part next to the foot: what lies below it is less than the view.
+    page.column->removeWidget(page.part);
+    page.column->insertWidget(page.column->indexOf(page.foot), page.part);
+    layOut();
+    QScrollBar* bar = page.area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    layOut();
+    auto* field = page.part->findChild<QLineEdit*>(QStringLiteral("field"));
+    field->setFocus(Qt::MouseFocusReason);
+    layOut();
+    const int end = bar->value();
+    const int partHeight = page.part->height() + page.column->spacing();
+    QVERIFY(end > partHeight);
+    QList<int> frames;
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [&frames](int value) { frames << value; });
+
+    if (how == "remove") {
+        FocusHandover::remove(page.part);
+    } else {
+        FocusHandover::release(page.part);
+        page.part->hide();
+        page.part->deleteLater();
+    }
+    layOut();
+    QCOMPARE(QApplication::focusWidget(), page.content);
+    QCOMPARE(frames, QList<int>());
+    QCOMPARE(bar->value(), end);
+    QVERIFY(page.foot->isVisible());
+    // Typing on the page and the layout settling move nothing either.
+    QTest::keyClick(page.content, Qt::Key_Shift);
+    layOut();
+    QCOMPARE(bar->value(), end);
+
+    page.area->hide();
+    layOut();
+    page.area->show();
+    layOut();
+    QCOMPARE(page.content->height(), page.content->minimumSizeHint().height());
+    QCOMPARE(bar->maximum(), end - partHeight);
 }
 
 QTEST_MAIN(FocusHandoverTests)

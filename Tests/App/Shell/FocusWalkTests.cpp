@@ -658,14 +658,6 @@ void FocusWalkTests::theFocusGoesOnlyWhereTheUserPutsIt() {
     if (QTest::currentTestFailed()) return;
 
     for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
-    // Still open: the Import page, at its end, scrolls by a few pixels as the card that holds the focus goes. Said
-    // each run, and not counted, so that any other finding still fails the walk.
-    walk.found.removeIf([](const QString& finding) {
-        const bool open = finding.startsWith(QStringLiteral("import: the card with the focus goes: ")) &&
-                          finding.contains(QStringLiteral("scrolled to"));
-        if (open) qWarning("open: %s", qPrintable(finding));
-        return open;
-    });
     QVERIFY2(walk.found.isEmpty(), qPrintable(QStringLiteral("%1 findings, the first: %2")
                                                   .arg(walk.found.size())
                                                   .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
