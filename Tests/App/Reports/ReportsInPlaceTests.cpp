@@ -30,6 +30,8 @@
 #include "StillPage.h"
 #include "Appearance/SkinStore.h"
 #include "Controls/SavingButton.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
 #include "Reports/DataNotesView.h"
 #include "Reports/DrillDownSheet.h"
@@ -38,6 +40,7 @@
 #include "Reports/ReportCharts.h"
 #include "Reports/ReportTabs.h"
 #include "Reports/ReportsView.h"
+#include "Reports/SummaryCard.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -172,6 +175,8 @@ private slots:
     void paymentCardMadeAgainKeepsThePickerInItsPlace();
     void aNoteAnsweredFromTheKeyboardMovesNothing_data();
     void aNoteAnsweredFromTheKeyboardMovesNothing();
+    void summaryLinesMadeAgainHandTheFocusOn_data();
+    void summaryLinesMadeAgainHandTheFocusOn();
 };
 
 void ReportsInPlaceTests::overviewKeepsItsWidgetsAndShowsNewFigures() {
@@ -856,6 +861,130 @@ void ReportsInPlaceTests::aNoteAnsweredFromTheKeyboardMovesNothing() {
     QCOMPARE(bar->value(), kept);
     for (const auto& frame : frames.frames())
         QVERIFY2(frame.scroll == scrolled || frame.scroll == kept, qPrintable(frames.describe()));
+    QVERIFY(still.watchedCount() > 0 && still.frames() > 1);
+    QVERIFY2(still.firstMove().isEmpty(), qPrintable(QString("%1; the largest move %2 px over %3 frames")
+                                                         .arg(still.firstMove())
+                                                         .arg(still.largestMove())
+                                                         .arg(still.frames())));
+}
+
+void ReportsInPlaceTests::summaryLinesMadeAgainHandTheFocusOn_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("written");  // the model's summary shown when the figures change
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 1100)}) {
+        QTest::addRow("%dx%d key facts with new figures, the line stays", size.width(), size.height()) << size << false;
+        QTest::addRow("%dx%d the summary gives way to the key facts, the line goes", size.width(), size.height())
+            << size << true;
+    }
+}
+
+// The summary card's lines are made again for new figures while the "Show" of the second line that has one holds the
+// focus (reached by Tab): the key facts with new figures have a "Show" in its place, which takes the focus, drawn
+// where the old one was; the model's summary (two lines, both with a "Show") giving way to the key facts, whose
+// second line has none, leaves the focus on the card's header, a place keys pass over that stays with the card. In
+// every frame the page is scrolled where it was (by what changed above the view, if anything), the card's header and
+// lines above the focused one are drawn where they were, and the focus is on a line's "Show" in its place, on the
+// header or on the page, never on another control.
+void ReportsInPlaceTests::summaryLinesMadeAgainHandTheFocusOn() {
+    QFETCH(QSize, size);
+    QFETCH(bool, written);
+    SkinStore::shared().applyAppearance();  // the window's own style, as the application has it
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    auto model = std::make_shared<ScriptedModel>();
+    new IntelligenceController(*runtime, ModelGateway(model));
+    testing::ShownWindow w(std::move(runtime), size);
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<ReportsView*>(w.window.currentScreen());
+    QVERIFY(view && settle(*view));
+    auto* tab = dynamic_cast<OverviewTabView*>(view->tabContent());
+    QVERIFY(tab);
+    auto* card = tab->findChild<SummaryCard*>(QStringLiteral("summaryCard"));
+    QVERIFY(card);
+    const auto& facts = view->page()->bundle->facts;
+    QVERIFY(facts.size() >= 6);
+    QVERIFY(!facts[0].transactionIDs.empty() && !facts[3].transactionIDs.empty() && facts[1].transactionIDs.empty());
+    if (written) {
+        model->enqueue(ScriptedModel::Reply::structured(
+            {{"bullets",
+              {{{"text", facts[0].text}, {"factIDs", {facts[0].id}}}, {{"text", facts[3].text}, {"factIDs", {facts[3].id}}}}}}));
+        QTest::mouseClick(card->writeButton(), Qt::LeftButton);
+        QTRY_COMPARE(card->state(), SummaryCard::State::written);
+    }
+    drawFrames();
+    // The lines' "Show" buttons, top to bottom, leaving out those on their way out.
+    const auto shows = [card] {
+        QList<QPushButton*> found;
+        for (auto* button : card->findChildren<QPushButton*>(QStringLiteral("showFacts"))) {
+            if (!button->isHidden() && !button->parentWidget()->isHidden()) found << button;
+        }
+        std::sort(found.begin(), found.end(), [](const QWidget* a, const QWidget* b) {
+            return testing::drawnAt(a).y() < testing::drawnAt(b).y();
+        });
+        return found;
+    };
+    QCOMPARE(shows().size(), written ? 2 : 4);
+    QPushButton* show = shows()[1];
+    auto* area = view->findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    QScrollBar* bar = area->verticalScrollBar();
+    QWidget* page = area->widget();
+    // Reached by Tab: the focus comes to it and the page scrolls to show it, as Tab does.
+    show->setFocus(Qt::TabFocusReason);
+    area->ensureWidgetVisible(show);
+    drawFrames();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(show));
+    const int scrolled = bar->value();
+    const int showTop = testing::drawnAt(show).y();
+    const int contentTop = view->tabContent()->y();
+    const int linesTop = testing::drawnAt(show->parentWidget()).y();
+    const QPoint headerAt = testing::drawnAt(card->findChild<QWidget*>(QStringLiteral("summaryHeaderRow")));
+
+    // One spending transaction of the largest category filed under the third: the categories' facts change.
+    const auto& report = view->page()->bundle->comparison.current;
+    QVERIFY(report.categories.size() >= 3);
+    const LedgerTransaction* moved = nullptr;
+    for (const UUID& id : report.categories[0].transactionIDs) {
+        const auto* transaction = w.runtime->ledger().transaction(id);
+        if (transaction != nullptr && transaction->amount < 0) moved = transaction;
+    }
+    QVERIFY(moved);
+    const UUID movedID = moved->id;
+    const UUID third = *report.categories[2].categoryID;
+    testing::FocusFrames frames(&w.window, bar);
+    testing::StillPage still(
+        &w.window, area,
+        [card, linesTop](const QWidget* widget) {
+            return card->isAncestorOf(widget) && testing::drawnAt(widget).y() + widget->height() <= linesTop;
+        },
+        false);
+    QVERIFY(saveAndShow(*view, *w.runtime, [&](Ledger& copy) {
+        return copy.classify({movedID}, std::nullopt, TransactionKind::expense, third, false, "Change Category",
+                             fixture.now());
+    }));
+    drawFrames();
+    still.check();
+    QCOMPARE(card->state(), SummaryCard::State::ready);
+
+    QWidget* header = card->findChild<QWidget*>(QStringLiteral("summaryHeaderRow"));
+    if (written) {
+        QCOMPARE(QApplication::focusWidget(), header);
+        QCOMPARE(QApplication::focusWidget()->focusPolicy(), Qt::NoFocus);
+    } else {
+        QPushButton* counterpart = shows()[1];
+        QVERIFY(counterpart != show);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(counterpart));
+        QCOMPARE(testing::drawnAt(counterpart).y(), showTop);
+    }
+    const int kept = scrolled + view->tabContent()->y() - contentTop;
+    QCOMPARE(bar->value(), kept);
+    for (const auto& frame : frames.frames()) {
+        QVERIFY2(frame.scroll == scrolled || frame.scroll == kept, qPrintable(frames.describe()));
+        const bool onPage = frame.focus == page || frame.objectName == page->objectName();
+        const bool onShow = frame.objectName == QStringLiteral("showFacts") && frame.at.y() == showTop;
+        const bool onHeader = frame.focus == header && frame.at == headerAt;
+        QVERIFY2(onPage || onShow || onHeader, qPrintable(frames.describe()));
+    }
     QVERIFY(still.watchedCount() > 0 && still.frames() > 1);
     QVERIFY2(still.firstMove().isEmpty(), qPrintable(QString("%1; the largest move %2 px over %3 frames")
                                                          .arg(still.firstMove())
