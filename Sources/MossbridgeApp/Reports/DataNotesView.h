@@ -7,13 +7,16 @@
 // The panel is given its notes by the screen that shows it and keeps nothing: after a save the screen builds its
 // notes again from the new ledger, and an acknowledged note is simply not written again. With no notes the panel
 // hides itself. The button that answered reads "Saving…" until the answer's write has its outcome, keeping the
-// focus beside itself meanwhile.
+// focus beside itself meanwhile. Notes made again keep the focus on the same note's answer, in its place (on the
+// page when the note went), and an answer still saving reads "Saving…" in its new button too.
 
+#include <map>
 #include <vector>
 
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QStringList>
 
 #include "Records/DataNote.h"
 
@@ -48,11 +51,18 @@ public:
 
 private:
     void rebuild();
-    QWidget* actions(const DataNote& note);
+    // The note's answer, its place named `key`; null for a note without one.
+    QWidget* actions(const DataNote& note, const QString& key);
+    // The button of the answer whose place is named `key` now; null when there is none.
+    SavingButton* answer(const QString& key) const;
 
     LedgerRuntime& runtime_;
     std::vector<DataNote> notes_;
     QPushButton* markAll_ = nullptr;
+    // The buttons that answer now, by the name of their place: "note:" and the note's id, or "markAll".
+    std::map<QString, SavingButton*> answers_;
+    // The answers whose write waits, by the name of their place: one made again meanwhile reads "Saving…" too.
+    QStringList saving_;
 };
 
 }  // namespace mossbridge

@@ -1,6 +1,7 @@
 #include "Reports/SummaryCard.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +68,7 @@ void SummaryCard::addLine(QVBoxLayout* layout, const QString& text, const Facts&
     auto* line = symbolRow(bullet, label, show, 8);
     row->setLayout(line);
     layout->addWidget(row);
+    lines_.append(row);
 }
 
 void SummaryCard::setContext(ReportContext context) {
@@ -120,6 +122,18 @@ void SummaryCard::rebuild() {
     // control, where keys would land) and goes to the button again when it comes back.
     if (button_ != nullptr && button_->hasFocus()) writing_.emplace(button_, header_);
     button_ = nullptr;
+    // A focus on a line (its "Show") waits on the header while the lines are made again, then goes to its
+    // counterpart, the "Show" of the line in its place; without one it stays on the header, which keys pass over.
+    std::optional<FocusHandover::Handover> onLine;
+    int lineAt = -1;
+    if (QWidget* focus = window()->focusWidget(); focus != nullptr && isAncestorOf(focus) && focus != header_ &&
+                                                  !header_->isAncestorOf(focus)) {
+        QWidget* line = focus;
+        while (line->parentWidget() != this) line = line->parentWidget();
+        lineAt = static_cast<int>(lines_.indexOf(line));
+        if (lineAt >= 0) onLine.emplace(line, header_);
+    }
+    lines_.clear();
     // A focus on a line that goes waits on the header.
     const auto clear = [this](QLayout* layout, int from) {
         while (auto* item = layout->takeAt(from)) {
@@ -169,14 +183,15 @@ void SummaryCard::rebuild() {
                                           QStringLiteral(" on this computer from Mossbridge's own figures. Every "
                                                          "number was checked against the facts it cites."),
                                       this));
-        return;
+    } else {
+        if (failed) {
+            auto* failureText = new Caption(qs(shown.failure), this);
+            failureText->setTextFormat(Qt::PlainText);  // may quote the model server's own message
+            layout->addWidget(failureText);
+        }
+        for (const auto& [text, facts] : shown.lines) addLine(layout, qs(text), facts);
     }
-    if (failed) {
-        auto* failureText = new Caption(qs(shown.failure), this);
-        failureText->setTextFormat(Qt::PlainText);  // may quote the model server's own message
-        layout->addWidget(failureText);
-    }
-    for (const auto& [text, facts] : shown.lines) addLine(layout, qs(text), facts);
+    if (onLine && lineAt < lines_.size()) onLine->to(lines_[lineAt]);
 }
 
 }  // namespace mossbridge

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QGroupBox>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 
@@ -68,6 +69,8 @@ private:
     State state_ = State::ready;
     std::optional<Shown> shown_;
     QWidget* header_;
+    // The rows of the lines shown, in order.
+    QList<QWidget*> lines_;
     QPointer<QPushButton> button_;
     // The focus waits on the card while the summary it asked for is written.
     // The focus of "Write Summary" while the summary is written: it waits on the header for the button to come back.

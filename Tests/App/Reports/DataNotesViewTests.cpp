@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "AppTestSupport.h"
@@ -33,6 +34,7 @@ private slots:
     void severityPicksSymbolAndColour();
     void coloursFollowEverySkinAndLightDarkChange();
     void anAnswerWaitingItsTurnSaysSoAndKeepsTheFocus();
+    void anAnswerMadeAgainWhileItSavesStillSaves();
 
 private:
     static QStringList buttonTexts(const QWidget& panel);
@@ -212,6 +214,71 @@ void DataNotesViewTests::anAnswerWaitingItsTurnSaysSoAndKeepsTheFocus() {
     QCOMPARE(runtime->revision(), revision + 2);  // the write before it, then its own, once
     QCOMPARE(gotIt->text(), QStringLiteral("Got It"));
     QTRY_VERIFY(gotIt->hasFocus());
+    QCOMPARE(runtime->statusMessage(), QString::fromUtf8(DataNotesView::kConfirmation));
+}
+
+// "Got It" pressed from the keyboard while another write is in flight, and the notes set again meanwhile (another
+// note went): its counterpart still reads "Saving…" and answers nothing more, the focus waiting beside it; once the
+// write has its outcome the counterpart reads "Got It" again and has the focus, and the answer was written once.
+void DataNotesViewTests::anAnswerMadeAgainWhileItSavesStillSaves() {
+    testing::AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    const DataNote kept = note("k", DataNote::Severity::info, "Old file.", Acknowledgement::dismiss("k"));
+    const DataNote gone = note("j", DataNote::Severity::info, "Older file.", Acknowledgement::dismiss("j"));
+    const DataNote review = note("unknown", DataNote::Severity::warning, "Some to review.", std::nullopt);
+    // On a page that scrolls, as the Reports screen shows it.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* panel = new DataNotesView(*runtime, {gone, kept, review}, page);
+    column->addWidget(panel);
+    column->addStretch(1);
+    area.setWidget(page);
+    area.resize(600, 400);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    // The answer of "Old file.", the last note's: the last button of the panel not on its way out.
+    const auto gotIt = [&] {
+        SavingButton* found = nullptr;
+        for (auto* button : panel->findChildren<SavingButton*>())
+            if (!button->isHidden() && button->title() == QStringLiteral("Got It")) found = button;
+        return found;
+    };
+    SavingButton* pressed = gotIt();
+    QVERIFY(pressed != nullptr);
+    pressed->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(pressed->hasFocus());
+    const int revision = runtime->revision();
+
+    const UUID noted = runtime->ledger().transactions.begin()->id;
+    LedgerEdit away(QString(), LedgerEdit::keyedByRecords(), [noted, now = runtime->now()](Ledger& ledger) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return ledger.setNote("held", noted, now);
+    });
+    away.away = true;
+    runtime->edit(std::move(away));
+    QTest::keyClick(pressed, Qt::Key_Space);
+    QVERIFY(pressed->isSaving());
+
+    panel->setNotes({kept, review});
+    QCoreApplication::processEvents();
+    SavingButton* counterpart = gotIt();
+    QVERIFY(counterpart != nullptr);
+    QVERIFY(counterpart != pressed);
+    QVERIFY(counterpart->isSaving());
+    QVERIFY(!counterpart->isEnabled());
+    QCOMPARE(counterpart->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+    // The focus waits beside it, on no button where keys would land.
+    QCOMPARE(QApplication::focusWidget(), counterpart->parentWidget());
+    panel->acknowledge({Acknowledgement::dismiss("k")}, counterpart);  // a second answer from it is not taken
+
+    QTRY_VERIFY_WITH_TIMEOUT(!counterpart->isSaving(), 10'000);
+    QCOMPARE(runtime->revision(), revision + 2);  // the write before it, then its own, once
+    QCOMPARE(counterpart->text(), QStringLiteral("Got It"));
+    QVERIFY(counterpart->isEnabled());
+    QTRY_VERIFY(counterpart->hasFocus());
     QCOMPARE(runtime->statusMessage(), QString::fromUtf8(DataNotesView::kConfirmation));
 }
 
