@@ -846,18 +846,6 @@ void ReportsInPlaceTests::aNoteAnsweredFromTheKeyboardMovesNothing() {
         QVERIFY2(onPage || onAnswer, qPrintable(frames.describe()));
     }
     const int kept = scrolled + view->tabContent()->y() - contentTop;
-    // Still open: notes that go at the page's end, with the focus left on the page, leave it too short to stay
-    // scrolled where it was (the view showed less below them than they took), and it scrolls back by the difference,
-    // once. Said each run, and not counted, so that any other move still fails.
-    if (bar->value() < kept && bar->value() == bar->maximum() && page->hasFocus()) {
-        qWarning("open: the page, %d px too short at its end, scrolls from %d to %d as the notes go", kept - bar->value(),
-                 kept, bar->value());
-        for (const auto& frame : frames.frames()) {
-            QVERIFY2(frame.scroll == scrolled || frame.scroll == kept || frame.scroll == bar->value(),
-                     qPrintable(frames.describe()));
-        }
-        return;
-    }
     QCOMPARE(bar->value(), kept);
     for (const auto& frame : frames.frames())
         QVERIFY2(frame.scroll == scrolled || frame.scroll == kept, qPrintable(frames.describe()));
