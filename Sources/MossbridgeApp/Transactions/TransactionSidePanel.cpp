@@ -254,10 +254,12 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
     const int scroll = verticalScrollBar()->value();
     const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
     const bool sameDetail = detail_ && only && shownBefore == only->id;
-    // Where the widget in use is drawn: its namesake in the detail made again takes its place on screen.
-    std::optional<int> focusPlace;
-    if (QWidget* focused = detail_ && !held.focus.isEmpty() ? detail_->findChild<QWidget*>(held.focus) : nullptr)
-        focusPlace = focused->mapTo(window(), QPoint(0, 0)).y();
+    // A focus in the content that goes waits on the page, not on the next control of the window; the same detail
+    // again gives it to its counterpart, in its place.
+    FocusHandover::Handover handover(content_);
+    // The widget in use, when it was the picker whose list was open, is found again by its name.
+    QWidget* namesake = detail_ && !held.focus.isEmpty() ? detail_->findChild<QWidget*>(held.focus) : nullptr;
+    const int namesakePlace = namesake ? namesake->mapTo(window(), QPoint(0, 0)).y() : 0;
     shownCount_ = count;
     shownForIDs_ = true;
 
@@ -362,25 +364,31 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
         column->addLayout(actions);
         column->addStretch(1);
     }
-    // A focus in the content that goes waits on the page, not on the next control of the window; the same detail
-    // again gives it to its namesake below.
-    FocusHandover::release(content_);
     QWidget* old = takeWidget();
     setWidget(content);
     content_ = content;
     if (old) old->deleteLater();
     if (!sameDetail) return;
-    // The same transaction again: the page stays where it was, and so does the focus.
+    // The same transaction again: the page stays where it was, and so does the focus, on the counterpart of the
+    // widget that had it (what came or went above it, the suggestion approved, a line of the filing, moves it not).
     content->layout()->activate();
     verticalScrollBar()->setValue(scroll);
-    QWidget* focus = held.focus.isEmpty() || !detail_ ? nullptr : detail_->findChild<QWidget*>(held.focus);
-    if (!focus || !focusPlace) {
-        QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
+    bool given = handover.to(content);
+    if (!given && namesake && detail_) {
+        if (QWidget* counterpart = detail_->findChild<QWidget*>(held.focus)) {
+            given = handover.waits() ? handover.toWidget(counterpart) : false;
+            const QWidget* now = QApplication::focusWidget();
+            if (!given && !handover.hadFocus() && (!now || now == window())) {
+                // The focus was in the picker's open list, closed above: it comes back to the picker.
+                counterpart->setFocus(Qt::OtherFocusReason);
+                FieldPlace::placeAt(counterpart, namesakePlace);
+                given = counterpart->hasFocus();
+            }
+        }
     }
+    if (!given) QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
+    QWidget* focus = given ? QApplication::focusWidget() : nullptr;
     if (focus) {
-        focus->setFocus(Qt::OtherFocusReason);
-        // What came or went above it (the suggestion approved, a line of the filing) moves it not.
-        if (focusPlace) FieldPlace::placeAt(focus, *focusPlace);
         if (auto* field = qobject_cast<QLineEdit*>(focus); field && held.cursor >= 0) field->setCursorPosition(held.cursor);
         if (auto* field = qobject_cast<QPlainTextEdit*>(focus); field && held.cursor >= 0) {
             QTextCursor cursor = field->textCursor();
