@@ -36,6 +36,7 @@
 #include "QtWarnings.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
+#include "RoundShare.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -221,6 +222,7 @@ class ReviewModelRunTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void importsLandingAtAnyMomentOfTheRun();
     void anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew_data();
     void anImportCommittedWhileTheRunGoesIsAskedOnlyWhatIsNew();

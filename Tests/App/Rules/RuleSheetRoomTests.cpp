@@ -24,6 +24,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "ReviewTestSupport.h"
+#include "RoundShare.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 
@@ -201,6 +202,7 @@ class RuleSheetRoomTests : public QObject {
 
 private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void typingAPatternLeavesTheFieldAndTheButtonsInView_data();
     void typingAPatternLeavesTheFieldAndTheButtonsInView();
     void everyFieldTheKeyboardReachesComesIntoView_data();
@@ -213,6 +215,7 @@ private slots:
     void aMessageUnderTheFieldTypedInMovesNothing();
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView_data();
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView();
+    void thePreviewComingChangingAndGoingMovesNoField_data();
     void thePreviewComingChangingAndGoingMovesNoField();
 };
 
@@ -629,78 +632,92 @@ void RuleSheetRoomTests::theFieldTypedInKeepsItsPlaceAndItsMessageInView() {
     }
 }
 
+// Every height from the smallest sheet up, at three widths, in bands of a hundred points.
+void RuleSheetRoomTests::thePreviewComingChangingAndGoingMovesNoField_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    for (const int width : {560, 640, 1000}) {
+        for (int lowest = 460; lowest <= 760; lowest += 100) {
+            const int highest = std::min(lowest + 80, 760);
+            QTest::addRow("%d wide, %d-%d high", width, lowest, highest) << width << lowest << highest;
+        }
+    }
+}
+
 // At every height from the smallest sheet up, at three widths: the Text field reached by Tab, where it is drawn in the
 // sheet before the first key is where it stays while the box comes (its title, then its rows), changes with every
 // letter typed and goes as the text is erased; the box never stands where the field was.
 void RuleSheetRoomTests::thePreviewComingChangingAndGoingMovesNoField() {
+    QFETCH(int, width);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
     AppFixture fixture;
     auto runtime = householdRuntime(fixture);
     const QString typed = QStringLiteral("ZEPHYR T");
-    for (const int width : {560, 640, 1000}) {
-        for (int height = 460; height <= 760; height += 20) {
-            const QString at = QStringLiteral("at %1x%2").arg(width).arg(height);
-            RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
-            choose(sheet.outcomeMenu(), "Transfer");
-            open(sheet, {width, height});
-            if (QTest::currentTestFailed()) return;
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QLineEdit* field = sheet.patternField();
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    for (int height = lowest; height <= highest; height += 20) {
+        const QString at = QStringLiteral("at %1x%2").arg(width).arg(height);
+        RuleEditorSheet sheet(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+        choose(sheet.outcomeMenu(), "Transfer");
+        open(sheet, {width, height});
+        if (QTest::currentTestFailed()) return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QLineEdit* field = sheet.patternField();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        layOut();
+        const QRect before = rectIn(field, &sheet);
+        auto check = [&](const QString& when) {
+            const QString where = at + ", " + when;
+            // Its top and left edges and its height: the form's scroll bar coming takes its width from the right.
+            const QRect now = rectIn(field, &sheet);
+            QVERIFY2(now.topLeft() == before.topLeft() && now.height() == before.height(),
+                     qPrintable(where + ": the field moved from " + describe(before) + " to " +
+                                describe(rectIn(field, &sheet))));
+            const QRect box = shownPart(sheet.previewBox(), &sheet);
+            QVERIFY2(!box.intersects(before),
+                     qPrintable(where + ": the preview " + describe(box) + " stands where the field was " +
+                                describe(before)));
+            const QStringList faults = layoutFaults(sheet);
+            QVERIFY2(faults.isEmpty(), qPrintable(where + ": " + faults.join(QStringLiteral("; "))));
+        };
+        // The first letter: the box comes with its title, then its six rows.
+        QTest::keyClick(field, 'A');
+        layOut();
+        check(QStringLiteral("after \"A\""));
+        if (QTest::currentTestFailed()) return;
+        settle(sheet);
+        QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+                 static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+        check(QStringLiteral("with the preview of \"A\""));
+        if (QTest::currentTestFailed()) return;
+        // Another text letter by letter, down to one row, then erased letter by letter until the box goes.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        for (const QChar letter : typed) {
+            QTest::keyClick(field, letter.toLatin1());
             layOut();
-            const QRect before = rectIn(field, &sheet);
-            auto check = [&](const QString& when) {
-                const QString where = at + ", " + when;
-                // Its top and left edges and its height: the form's scroll bar coming takes its width from the right.
-                const QRect now = rectIn(field, &sheet);
-                QVERIFY2(now.topLeft() == before.topLeft() && now.height() == before.height(),
-                         qPrintable(where + ": the field moved from " + describe(before) + " to " +
-                                    describe(rectIn(field, &sheet))));
-                const QRect box = shownPart(sheet.previewBox(), &sheet);
-                QVERIFY2(!box.intersects(before),
-                         qPrintable(where + ": the preview " + describe(box) + " stands where the field was " +
-                                    describe(before)));
-                const QStringList faults = layoutFaults(sheet);
-                QVERIFY2(faults.isEmpty(), qPrintable(where + ": " + faults.join(QStringLiteral("; "))));
-            };
-            // The first letter: the box comes with its title, then its six rows.
-            QTest::keyClick(field, 'A');
-            layOut();
-            check(QStringLiteral("after \"A\""));
-            if (QTest::currentTestFailed()) return;
-            settle(sheet);
-            QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
-                     static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
-            check(QStringLiteral("with the preview of \"A\""));
-            if (QTest::currentTestFailed()) return;
-            // Another text letter by letter, down to one row, then erased letter by letter until the box goes.
-            QTest::keyClick(field, Qt::Key_Backspace);
-            for (const QChar letter : typed) {
-                QTest::keyClick(field, letter.toLatin1());
-                layOut();
-                check(QStringLiteral("after \"%1\"").arg(field->text()));
-                if (QTest::currentTestFailed()) return;
-            }
-            settle(sheet);
-            QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(), 1);
-            check(QStringLiteral("with the preview of \"%1\"").arg(typed));
-            if (QTest::currentTestFailed()) return;
-            while (!field->text().isEmpty()) {
-                QTest::keyClick(field, Qt::Key_Backspace);
-                layOut();
-                check(QStringLiteral("erased to \"%1\"").arg(field->text()));
-                if (QTest::currentTestFailed()) return;
-                if (field->text().size() == 3) {
-                    settle(sheet);
-                    check(QStringLiteral("with the preview of \"%1\"").arg(field->text()));
-                    if (QTest::currentTestFailed()) return;
-                }
-            }
-            settle(sheet);
-            QVERIFY(!sheet.previewBox()->isVisible());
-            check(QStringLiteral("with the text erased"));
+            check(QStringLiteral("after \"%1\"").arg(field->text()));
             if (QTest::currentTestFailed()) return;
         }
+        settle(sheet);
+        QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(), 1);
+        check(QStringLiteral("with the preview of \"%1\"").arg(typed));
+        if (QTest::currentTestFailed()) return;
+        while (!field->text().isEmpty()) {
+            QTest::keyClick(field, Qt::Key_Backspace);
+            layOut();
+            check(QStringLiteral("erased to \"%1\"").arg(field->text()));
+            if (QTest::currentTestFailed()) return;
+            if (field->text().size() == 3) {
+                settle(sheet);
+                check(QStringLiteral("with the preview of \"%1\"").arg(field->text()));
+                if (QTest::currentTestFailed()) return;
+            }
+        }
+        settle(sheet);
+        QVERIFY(!sheet.previewBox()->isVisible());
+        check(QStringLiteral("with the text erased"));
+        if (QTest::currentTestFailed()) return;
     }
 }
 

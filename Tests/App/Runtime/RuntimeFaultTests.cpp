@@ -34,6 +34,7 @@
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
 #include "RefusedOperations.h"
+#include "RoundShare.h"
 #include "TransactionsTestLedger.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
@@ -264,11 +265,15 @@ std::vector<std::int64_t> refusedOperations(std::int64_t count) {
 
 }  // namespace
 
+// The restore sweep's parts (see its rows).
+constexpr int kRestoreParts = 3;
+
 class RuntimeFaultTests : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { ImportModel::setAfterImport([](LedgerRuntime&) {}); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void cleanupTestCase() { ImportModel::setAfterImport({}); }
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold_data();
     void eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowWasTold();
@@ -402,8 +407,13 @@ void RuntimeFaultTests::eachWriteRefusedAtEachOperationLeavesTheFileAsTheWindowW
 
 void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds_data() {
     QTest::addColumn<bool>("sticky");
-    QTest::newRow("one refusal") << false;
-    QTest::newRow("the disk refuses from then on") << true;
+    QTest::addColumn<int>("part");
+    // Each kind of refusal in parts, every third operation from the first, second or third on, so that the parts can
+    // run side by side.
+    for (int part = 1; part <= kRestoreParts; ++part) {
+        QTest::addRow("one refusal, part %d", part) << false << part;
+        QTest::addRow("the disk refuses from then on, part %d", part) << true << part;
+    }
 }
 
 // A restore refused at each operation it makes on the disk, of every kind: SQLite's reads, writes, syncs, locks and
@@ -414,6 +424,7 @@ void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds_d
 // every line names the restore and says what to do, and nothing is called damaged: the file and the backup are whole.
 void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds() {
     QFETCH(bool, sticky);
+    QFETCH(int, part);
     const QString kCheckRefused = QStringLiteral("Mossbridge couldn't check its data file, because the disk wouldn't");
     FaultyVFS disk;
     DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
@@ -435,7 +446,9 @@ void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds()
     }
     QVERIFY(count > 0);
     std::map<std::string, int> outcomes;
-    for (std::int64_t n = 1; n <= count; ++n) {
+    std::int64_t refusedHere = 0;
+    for (std::int64_t n = part; n <= count; n += kRestoreParts) {
+        ++refusedHere;
         const std::string at = "operation " + std::to_string(n) + " of " + std::to_string(count) + ": ";
         Round round(dataDisk);
         QVERIFY2(round.prepare(WriteKind::restore), at.c_str());
@@ -485,7 +498,7 @@ void RuntimeFaultTests::aRestoreRefusedAtEachFileOperationSaysWhatTheFileHolds()
             QVERIFY2(quit.empty(), (at + "after quitting the file holds:\n" + quit.substr(0, 2000)).c_str());
         }
     }
-    qInfo("%lld operations refused", static_cast<long long>(count));
+    qInfo("%lld of %lld operations refused", static_cast<long long>(refusedHere), static_cast<long long>(count));
     for (const auto& [outcome, times] : outcomes) qInfo("%4d x %s", times, outcome.c_str());
 }
 

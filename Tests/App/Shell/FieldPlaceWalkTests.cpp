@@ -39,6 +39,7 @@
 #include "DrawnPlace.h"
 #include "EveryScreen.h"
 #include "ReviewTestSupport.h"
+#include "RoundShare.h"
 #include "ShownWindow.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
@@ -653,6 +654,7 @@ class FieldPlaceWalkTests : public QObject {
 
 private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void everyPageKeepsTheFieldInUse_data();
     void everyPageKeepsTheFieldInUse();
     void everySheetKeepsTheFieldInUse_data();
