@@ -314,6 +314,8 @@ void ImportModel::remove(const UUID& id) {
     std::erase_if(files_, [&id](const ImportFile& file) { return file.id == id; });
     if (files_.size() == before) return;
     working_.erase(id);
+    // A file that took the removed file's new account names the files still listed.
+    ImportFiles::reasonsAfterRemoval(files_);
     emit filesChanged();
 }
 

@@ -110,12 +110,33 @@ bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed) {
         file.draft = other.draft;
         file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
         file.reasonChoice = file.choice;
+        file.draftTakenFrom = other.id;
         return true;
     }
     return false;
 }
 
+void reasonsAfterRemoval(std::vector<ImportFile>& listed) {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        ImportFile& file = listed[i];
+        if (!file.draftTakenFrom) continue;
+        const UUID named = *file.draftTakenFrom;
+        if (std::any_of(listed.begin(), listed.end(), [&](const ImportFile& other) { return other.id == named; }))
+            continue;
+        file.draftTakenFrom.reset();
+        file.suggestionReason = std::string(kNewAccountReason);
+        for (std::size_t j = 0; j < i; ++j) {
+            const ImportFile& other = listed[j];
+            if (!other.choice.isNew() || other.draft.id != file.draft.id) continue;
+            file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
+            file.draftTakenFrom = other.id;
+            break;
+        }
+    }
+}
+
 void applySuggestion(ImportFile& file, const Ledger& ledger) {
+    file.draftTakenFrom.reset();
     const std::vector<Account> accounts(ledger.accounts.begin(), ledger.accounts.end());
     const AccountSuggestion suggestion = ImportAnalyzer::suggestAccount(file.analysis, accounts);
     std::visit(
