@@ -147,7 +147,7 @@ TEST_P(PDFFigures, EveryAmountReadsBackWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, PDFFigures, ::testing::ValuesIn(kAllPDFReportStyles),
-                         [](const auto& info) { return std::string(PDFReportStyles::name(info.param)); });
+                         [](const auto& style) { return std::string(PDFReportStyles::name(style.param)); });
 
 }  // namespace
 }  // namespace mossbridge
