@@ -146,6 +146,10 @@ TEST(ImportFilesTest, RemovedFileIsNamedNoMore) {
     std::vector<ImportFile> onlyLast{firstGone[1]};
     ImportFiles::reasonsAfterRemoval(onlyLast);
     EXPECT_EQ(onlyLast[0].accountReason(), std::string(ImportFiles::kNewAccountReason));
+    // A copy made before the removal (worked on away from the list) comes back naming the files listed now.
+    ImportFile copy = files[2];
+    ImportFiles::reasonAfterRemoval(copy, firstGone);
+    EXPECT_EQ(copy.accountReason(), "Goes to the same new account as Chase1234_b.csv.");
 }
 
 TEST(ImportFilesTest, ChoosingAnAccountChecksCurrencyAndSigns) {

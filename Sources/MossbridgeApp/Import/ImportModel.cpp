@@ -367,6 +367,8 @@ void ImportModel::adopt(ImportFile file, int generation) {
     // The switches the screen changes in place stay as the user left them meanwhile.
     file.include = files_[*i].include;
     file.skipProblemRows = files_[*i].skipProblemRows;
+    // Nor does it name a file removed meanwhile.
+    ImportFiles::reasonAfterRemoval(file, files_);
     replaceFile(*i, std::move(file), true);
 }
 

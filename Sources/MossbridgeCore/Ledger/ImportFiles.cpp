@@ -116,23 +116,23 @@ bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed) {
     return false;
 }
 
-void reasonsAfterRemoval(std::vector<ImportFile>& listed) {
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        ImportFile& file = listed[i];
-        if (!file.draftTakenFrom) continue;
-        const UUID named = *file.draftTakenFrom;
-        if (std::any_of(listed.begin(), listed.end(), [&](const ImportFile& other) { return other.id == named; }))
-            continue;
-        file.draftTakenFrom.reset();
-        file.suggestionReason = std::string(kNewAccountReason);
-        for (std::size_t j = 0; j < i; ++j) {
-            const ImportFile& other = listed[j];
-            if (!other.choice.isNew() || other.draft.id != file.draft.id) continue;
-            file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
-            file.draftTakenFrom = other.id;
-            break;
-        }
+void reasonAfterRemoval(ImportFile& file, const std::vector<ImportFile>& listed) {
+    if (!file.draftTakenFrom) return;
+    const UUID named = *file.draftTakenFrom;
+    if (std::any_of(listed.begin(), listed.end(), [&](const ImportFile& other) { return other.id == named; })) return;
+    file.draftTakenFrom.reset();
+    file.suggestionReason = std::string(kNewAccountReason);
+    for (const ImportFile& other : listed) {
+        if (other.id == file.id) break;
+        if (!other.choice.isNew() || other.draft.id != file.draft.id) continue;
+        file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
+        file.draftTakenFrom = other.id;
+        break;
     }
+}
+
+void reasonsAfterRemoval(std::vector<ImportFile>& listed) {
+    for (ImportFile& file : listed) reasonAfterRemoval(file, listed);
 }
 
 void applySuggestion(ImportFile& file, const Ledger& ledger) {

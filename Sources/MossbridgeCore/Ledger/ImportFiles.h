@@ -141,6 +141,8 @@ bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed);
 // After files were removed from the list: a file whose reason names a file no longer listed names the first file
 // before it that still goes to the same new account, or, with none, is the new account's own file again.
 void reasonsAfterRemoval(std::vector<ImportFile>& listed);
+// The same for one file, listed in `listed` or about to take its place there.
+void reasonAfterRemoval(ImportFile& file, const std::vector<ImportFile>& listed);
 
 // Sets the choice, reason and draft from the account suggestion, and matches the sign setting to the suggested
 // account's (analysing again when it differs). Does not replan.
