@@ -1,7 +1,8 @@
 // Every figure of the Reports screen is drawn whole, for a household whose totals run to tens of millions: each card
-// and table of every tab, the charts' labels and the drill-down, in the main window at its smallest size and at the
-// size a new window opens at, for the whole household and for one person (whose Overview adds the household cards).
-// What is judged is what is painted: each amount's whole run against the clip and the widgets it is drawn in.
+// and table of every tab, the charts' labels and the drill-down, in the main window at its smallest size, at the size
+// a new window opens at and between and past them, for the whole household and for one person (whose Overview adds
+// the household cards). What is judged is what is painted: each amount's whole run against the clip and the widgets
+// it is drawn in.
 
 #include <algorithm>
 #include <map>
@@ -110,7 +111,8 @@ private slots:
 void ReportFiguresTests::everyFigureIsDrawnWhole_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("onePerson");
-    for (const QSize size : {QSize(1000, 680), QSize(1240, 820)}) {
+    // The smallest window, the size a new window opens at, and sizes between and past them.
+    for (const QSize size : {QSize(1000, 680), QSize(1120, 760), QSize(1240, 820), QSize(1680, 1050)}) {
         for (const bool onePerson : {false, true}) {
             QTest::addRow("%dx%d %s", size.width(), size.height(), onePerson ? "one person" : "whole household")
                 << size << onePerson;

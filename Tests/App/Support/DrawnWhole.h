@@ -1,8 +1,9 @@
 #pragma once
 
 // Whether the figures a screen draws are drawn whole, judged from what is painted: each text that holds an amount
-// runs its whole advance inside the clip it is painted under, inside its widget and inside what the widgets above it
-// leave in sight (up to a view that scrolls it into sight sideways), and is not shortened with an ellipsis.
+// runs its whole advance inside the clip it is painted under, inside its widget (its height too) and inside what the
+// widgets above it leave in sight sideways (up to a view that scrolls it into sight), is not shortened with an
+// ellipsis, and is not drawn over by another figure of the same widget.
 //
 //     const QStringList cut = cutFigures(*view, "overview");   // one line per figure cut, with where it is
 //     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
@@ -71,6 +72,11 @@ inline QStringList cutFigures(QWidget& root, const QString& where = {}, QStringL
             why = QStringLiteral("shortened");
         } else if (shown.clipCut) {
             why = QStringLiteral("cut by its clip");
+        } else if (shown.drawn.top() < -0.5 || shown.drawn.bottom() > shown.widget->height() + 0.5) {
+            why = QStringLiteral("runs from %1 to %2 down a widget %3 tall")
+                      .arg(shown.drawn.top(), 0, 'f', 1)
+                      .arg(shown.drawn.bottom(), 0, 'f', 1)
+                      .arg(shown.widget->height());
         } else if (shown.drawn.left() < left - 0.5 || shown.drawn.right() > right + 0.5) {
             why = QStringLiteral("runs from %1 to %2 where %3 to %4 is in sight")
                       .arg(shown.drawn.left(), 0, 'f', 1)
