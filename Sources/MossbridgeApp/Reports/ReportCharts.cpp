@@ -310,7 +310,7 @@ std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
     if (withIncome_ || months_.empty()) return placed;
     const QFontMetricsF metrics(figureFont());
     const QRectF view = mapToScene(viewport()->rect()).boundingRect();
-    // The last month first: its bar is the one the chart stands out, and its figure keeps its place.
+    // The last month first: its bar stands out in the accent colour, and its figure keeps its place.
     std::vector<Figure> figures(months_.size());
     for (std::size_t step = 0; step < months_.size(); ++step) {
         const std::size_t month = months_.size() - 1 - step;

@@ -8,9 +8,12 @@
 // order.
 //
 // The category chart writes each bar's whole amount at its end, in the report's currency, and keeps room for the
-// widest of them on the right so that no label is cut.
+// widest of them on the right so that no label is cut. The spending chart writes each month's figure over its bar,
+// whole: moved inward at either end of the chart, and lifted over a neighbour it would otherwise run into (the chart
+// keeps room above its bars for that).
 //
-// Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount.
+// Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount in
+// a column at least 84 wide and as wide as the amounts of the rows beside it need.
 
 #include <functional>
 #include <optional>

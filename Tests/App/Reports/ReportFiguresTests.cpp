@@ -19,6 +19,8 @@
 #include "Appearance/SkinStore.h"
 #include "Ledger/Ledger.h"
 #include "Reports/DrillDownSheet.h"
+#include "Reports/ReportCharts.h"
+#include "Reports/ReportTabs.h"
 #include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
@@ -106,6 +108,7 @@ private slots:
     void initTestCase() { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); }
     void everyFigureIsDrawnWhole_data();
     void everyFigureIsDrawnWhole();
+    void whereItWentAmountsShareOneColumn();
 };
 
 void ReportFiguresTests::everyFigureIsDrawnWhole_data() {
@@ -170,6 +173,39 @@ void ReportFiguresTests::everyFigureIsDrawnWhole() {
     QVERIFY2(cut.isEmpty(), qPrintable(QString::number(cut.size()) + " figures are cut (above)"));
     // Every tab shows at least one eight-digit figure, so the check is not idle.
     QVERIFY2(tabsWithoutMillions.isEmpty(), qPrintable("no eight-digit figure on " + tabsWithoutMillions.join(", ")));
+}
+
+// The "Where it went" amounts stand in one column: 84 wide for the amounts a household usually has, and as wide as
+// the widest needs, for every row alike, when they run to eight digits.
+void ReportFiguresTests::whereItWentAmountsShareOneColumn() {
+    AppFixture fixture;
+    for (const bool millions : {false, true}) {
+        auto runtime = fixture.runtimeWith(millions ? millionsLedger(fixture) : fixture.demoLedger());
+        ReportsView view(*runtime, nullptr);
+        QVERIFY(showSettled(view, {1240, 820}));
+        QVERIFY(settleOn(view, PeriodChoice::allTime));
+        auto* overview = dynamic_cast<OverviewTabView*>(view.tabContent());
+        QVERIFY(overview != nullptr);
+        const auto& report = view.page()->bundle->comparison.current;
+        QVERIFY(report.categories.size() >= 2);
+        const QFontMetricsF metrics(BarRow::amountFont());
+        QList<int> widths;
+        qreal widest = 0;
+        for (std::size_t i = 0; i < report.categories.size() && i < 7; ++i) {
+            BarRow* row = overview->categoryRow(report.categories[i].id);
+            QVERIFY(row != nullptr);
+            widths << row->amountRect().width();
+            widest = std::max(widest, metrics.horizontalAdvance(row->amountText()));
+            QCOMPARE(row->amountRect().right(), row->rect().right());
+        }
+        for (const int width : widths) QCOMPARE(width, widths.front());
+        if (millions) {
+            QVERIFY2(widths.front() >= widest && widths.front() > BarRow::kLeastAmountWidth,
+                     qPrintable(QStringLiteral("%1 wide for %2").arg(widths.front()).arg(widest)));
+        } else {
+            QCOMPARE(widths.front(), BarRow::kLeastAmountWidth);
+        }
+    }
 }
 
 QTEST_MAIN(ReportFiguresTests)
