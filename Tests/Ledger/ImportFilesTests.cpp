@@ -122,6 +122,36 @@ TEST(ImportFilesTest, LikeNewAccountsShareOneDraft) {
     EXPECT_FALSE(ImportFiles::shareDraft(other, {first}));
 }
 
+// A file that took another's new account names, once that file is removed, the first file before it that still
+// goes there, or none; a file that named a file still listed keeps its reason.
+TEST(ImportFilesTest, RemovedFileIsNamedNoMore) {
+    const Ledger ledger = emptyLedger();
+    std::vector<ImportFile> files;
+    for (const char* name : {"Chase1234_a.csv", "Chase1234_b.csv", "Chase1234_c.csv"}) {
+        ImportFile file = listed(name, kThreeRows, ledger);
+        ImportFiles::shareDraft(file, files);
+        files.push_back(std::move(file));
+    }
+    std::vector<ImportFile> middleGone{files[0], files[2]};
+    ImportFiles::reasonsAfterRemoval(middleGone);
+    EXPECT_EQ(middleGone[0].suggestionReason, std::string(ImportFiles::kNewAccountReason));
+    EXPECT_EQ(middleGone[1].suggestionReason, "Goes to the same new account as Chase1234_a.csv.");
+
+    std::vector<ImportFile> firstGone{files[1], files[2]};
+    ImportFiles::reasonsAfterRemoval(firstGone);
+    EXPECT_EQ(firstGone[0].accountReason(), std::string(ImportFiles::kNewAccountReason));
+    EXPECT_EQ(firstGone[1].accountReason(), "Goes to the same new account as Chase1234_b.csv.");
+    EXPECT_EQ(firstGone[1].draft.id, firstGone[0].draft.id);
+    // Named again after a further removal: the new first file.
+    std::vector<ImportFile> onlyLast{firstGone[1]};
+    ImportFiles::reasonsAfterRemoval(onlyLast);
+    EXPECT_EQ(onlyLast[0].accountReason(), std::string(ImportFiles::kNewAccountReason));
+    // A copy made before the removal (worked on away from the list) comes back naming the files listed now.
+    ImportFile copy = files[2];
+    ImportFiles::reasonAfterRemoval(copy, firstGone);
+    EXPECT_EQ(copy.accountReason(), "Goes to the same new account as Chase1234_b.csv.");
+}
+
 TEST(ImportFilesTest, ChoosingAnAccountChecksCurrencyAndSigns) {
     Ledger ledger = emptyLedger();
     Account euro = Fixtures::account(id(10), "Euro", AccountType::checking, {}, "EUR");

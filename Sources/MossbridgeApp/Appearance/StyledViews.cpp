@@ -221,7 +221,20 @@ int ShrinkingLabel::fittedPixelSize() const {
     return largest;
 }
 
-QSize ShrinkingLabel::minimumSizeHint() const { return {0, QFontMetrics(base_).height()}; }
+void ShrinkingLabel::setKeptWhole(bool whole) {
+    if (whole == keptWhole_) return;
+    keptWhole_ = whole;
+    // A layout gives a label whose width is ignored no least width at all.
+    setSizePolicy(whole ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const {
+    if (!keptWhole_) return {0, QFontMetrics(base_).height()};
+    QFont smallest = base_;
+    smallest.setPixelSize(int(std::ceil(base_.pixelSize() * minimumScale_)));
+    return {int(std::ceil(QFontMetricsF(smallest).horizontalAdvance(text()))) + 1, QFontMetrics(base_).height()};
+}
 
 void ShrinkingLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
@@ -260,6 +273,7 @@ MetricTile::MetricTile(const QString& title, const QString& value, const std::op
     layout->addLayout(titleRow);
 
     value_ = new ShrinkingLabel(value, Theme::figureFont(), 0.6, this);
+    value_->setKeptWhole(true);
     layout->addWidget(value_);
 
     if (detail) {

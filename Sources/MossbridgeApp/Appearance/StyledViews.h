@@ -153,7 +153,8 @@ private:
     int colorIndex_;
 };
 
-// A text on one line whose font shrinks, down to `minimumScale` of its size, to fit the width, and is then cut.
+// A text on one line whose font shrinks, down to `minimumScale` of its size, to fit the width, and is then cut. A
+// figure kept whole (`setKeptWhole`) is never cut: it asks for the width its text needs at the smallest size.
 class ShrinkingLabel : public QLabel {
     Q_OBJECT
 
@@ -161,6 +162,7 @@ public:
     ShrinkingLabel(const QString& text, const QFont& font, double minimumScale, QWidget* parent = nullptr);
     // The pixel size the text is drawn at for the current width.
     int fittedPixelSize() const;
+    void setKeptWhole(bool whole);
     QSize minimumSizeHint() const override;
 
 protected:
@@ -170,14 +172,15 @@ protected:
 private:
     QFont base_;
     double minimumScale_;
+    bool keptWhole_ = false;
     // The last fit worked out, for the text and width it was worked out for.
     mutable QString fittedText_;
     mutable int fittedWidth_ = -1;
     mutable int fittedSize_ = 0;
 };
 
-// A figure: its title with a symbol, the value in the serif face at 36 (shrinking to 60 % before it is cut), and
-// an optional detail of at most two lines. `tint` is the caller's and is not drawn.
+// A figure: its title with a symbol, the value in the serif face at 36 (shrinking to 60 %, and never cut: the tile
+// is at least as wide as the value needs at that size), and an optional detail of at most two lines. `tint` is the caller's and is not drawn.
 class MetricTile : public QWidget {
     Q_OBJECT
 

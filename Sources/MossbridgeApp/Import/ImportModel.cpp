@@ -314,6 +314,8 @@ void ImportModel::remove(const UUID& id) {
     std::erase_if(files_, [&id](const ImportFile& file) { return file.id == id; });
     if (files_.size() == before) return;
     working_.erase(id);
+    // A file that took the removed file's new account names the files still listed.
+    ImportFiles::reasonsAfterRemoval(files_);
     emit filesChanged();
 }
 
@@ -365,6 +367,8 @@ void ImportModel::adopt(ImportFile file, int generation) {
     // The switches the screen changes in place stay as the user left them meanwhile.
     file.include = files_[*i].include;
     file.skipProblemRows = files_[*i].skipProblemRows;
+    // Nor does it name a file removed meanwhile.
+    ImportFiles::reasonAfterRemoval(file, files_);
     replaceFile(*i, std::move(file), true);
 }
 

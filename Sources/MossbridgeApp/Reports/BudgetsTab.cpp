@@ -34,12 +34,12 @@ QString key(const UUID& id) { return qs(id.text()); }
 
 // --- Budget vs actual ---
 
-BudgetRow::BudgetRow(QWidget* parent)
+BudgetRow::BudgetRow(AmountColumn* left, QWidget* parent)
     : QWidget(parent),
       dot_(dot(this)),
       name_(new QLabel(this)),
       spent_(new QLabel(this)),
-      left_(amountLabel(QString(), 120, this)),
+      left_(amountLabel(QString(), 120, this, left)),
       bar_(new QProgressBar(this)) {
     setObjectName(QStringLiteral("budgetRow"));
     auto* layout = new QVBoxLayout(this);
@@ -158,7 +158,11 @@ void BudgetEditorRow::save() {
 // --- The tab ---
 
 BudgetsTabView::BudgetsTabView(const ReportContext& context, QWidget* parent)
-    : QWidget(parent), goal_(new SavingsGoalSettings(*context.runtime, this)), lines_(nullptr), editors_(nullptr) {
+    : QWidget(parent),
+      goal_(new SavingsGoalSettings(*context.runtime, this)),
+      left_(new AmountColumn(120, this)),
+      lines_(nullptr),
+      editors_(nullptr) {
     setObjectName(QStringLiteral("budgetsTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -194,7 +198,7 @@ void BudgetsTabView::update(const ReportContext& context) {
     QStringList lineIDs;
     for (const auto& line : lines) lineIDs << key(line.categoryID);
     lines_.sync(
-        lineIDs, [this](const QString&) { return new BudgetRow(actual_->parentWidget()); },
+        lineIDs, [this](const QString&) { return new BudgetRow(left_, actual_->parentWidget()); },
         [&](const QString& id, BudgetRow* row) {
             for (const auto& line : lines) {
                 if (key(line.categoryID) == id) {

@@ -60,14 +60,15 @@ class BudgetRow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BudgetRow(QWidget* parent);
+    // What is left of each budget stands in `left`, the column of the list.
+    BudgetRow(AmountColumn* left, QWidget* parent);
     void showLine(const ReportContext& context, const BudgetLine& line);
 
 private:
     QLabel* dot_;
     QLabel* name_;
     QLabel* spent_;
-    QLabel* left_;
+    AmountLabel* left_;
     QProgressBar* bar_;
 };
 
@@ -88,6 +89,7 @@ private:
     QVBoxLayout* actual_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* note_ = nullptr;
+    AmountColumn* left_;
     KeyedRows<BudgetRow> lines_;
     QVBoxLayout* editorLayout_ = nullptr;
     KeyedRows<BudgetEditorRow> editors_;

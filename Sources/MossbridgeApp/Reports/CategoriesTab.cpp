@@ -29,7 +29,8 @@ constexpr int kColumnGap = 8;
 
 }  // namespace
 
-CategoryComparisonRow::CategoryComparisonRow(QWidget* parent) : QWidget(parent) {
+CategoryComparisonRow::CategoryComparisonRow(const std::array<AmountColumn*, 3>& columns, QWidget* parent)
+    : QWidget(parent), columns_(columns) {
     setObjectName(QStringLiteral("categoryRow"));
     auto* rowLayout = new QVBoxLayout(this);
     rowLayout->setContentsMargins(0, 6, 0, 0);
@@ -57,12 +58,12 @@ CategoryComparisonRow::CategoryComparisonRow(QWidget* parent) : QWidget(parent) 
     name_ = oneLineName(QString(), toggle_);
     toggle_->content()->addWidget(name_, 1);
     topLayout->addWidget(toggle_, 1);
-    current_ = amountLabel(QString(), kAmountWidth, top);
+    current_ = amountLabel(QString(), kAmountWidth, top, columns_[0]);
     topLayout->addWidget(current_);
-    before_ = amountLabel(QString(), kAmountWidth, top);
+    before_ = amountLabel(QString(), kAmountWidth, top, columns_[1]);
     before_->setForegroundRole(QPalette::PlaceholderText);
     topLayout->addWidget(before_);
-    delta_ = amountLabel(QString(), kChangeWidth, top);
+    delta_ = amountLabel(QString(), kChangeWidth, top, columns_[2]);
     delta_->setObjectName(QStringLiteral("categoryChange"));
     topLayout->addWidget(delta_);
     rowLayout->addWidget(top);
@@ -155,12 +156,17 @@ void CategoryComparisonRow::showMerchants() {
         count->setForegroundRole(QPalette::PlaceholderText);
         cells->addWidget(count);
         cells->addStretch(1);
-        auto* amount = amountLabel(context.money(merchant.amount), kAmountWidth, Theme::calloutFont(), merchantRow);
+        auto* amount =
+            amountLabel(context.money(merchant.amount), kAmountWidth, Theme::calloutFont(), merchantRow, columns_[0]);
         amount->setObjectName(QStringLiteral("merchantAmount"));
         cells->addWidget(amount);
-        // Where the category row has its "Before" and "Change" columns.
+        // Where the category row has its "Before" and "Change" columns, as wide as they are now.
         auto* gap = new QWidget(merchantRow);
-        gap->setFixedSize(kAmountWidth + kColumnGap + kChangeWidth, 1);
+        const auto fitGap = [gap, before = columns_[1], change = columns_[2]] {
+            gap->setFixedSize(before->width() + kColumnGap + change->width(), 1);
+        };
+        fitGap();
+        for (AmountColumn* column : {columns_[1], columns_[2]}) connect(column, &AmountColumn::widthChanged, gap, fitGap);
         cells->addWidget(gap);
         merchantLayout_->addWidget(merchantRow);
         QWidget::setTabOrder(before, merchantRow);
@@ -172,6 +178,8 @@ void CategoryComparisonRow::showMerchants() {
 CategoriesTabView::CategoriesTabView(const ReportContext& context, QWidget* parent)
     : ReportTabView(parent), rows_(nullptr) {
     setObjectName(QStringLiteral("categoriesTab"));
+    columns_ = {new AmountColumn(kAmountWidth, this), new AmountColumn(kAmountWidth, this),
+                new AmountColumn(kChangeWidth, this)};
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(20);
@@ -183,15 +191,15 @@ CategoriesTabView::CategoriesTabView(const ReportContext& context, QWidget* pare
     headerRow->setContentsMargins(0, 0, 0, 6);
     headerRow->setSpacing(kColumnGap);
     const QFont headerFont = Theme::withWeight(Theme::captionFont(), QFont::DemiBold);
-    const std::pair<QString, int> headings[] = {{QStringLiteral("Category"), 0},
-                                                {QStringLiteral("This period"), kAmountWidth},
-                                                {QStringLiteral("Before"), kAmountWidth},
-                                                {QStringLiteral("Change"), kChangeWidth}};
-    for (const auto& [text, width] : headings) {
-        QLabel* heading = width == 0 ? note(text, header) : amountLabel(text, width, header);
+    const std::pair<QString, AmountColumn*> headings[] = {{QStringLiteral("Category"), nullptr},
+                                                          {QStringLiteral("This period"), columns_[0]},
+                                                          {QStringLiteral("Before"), columns_[1]},
+                                                          {QStringLiteral("Change"), columns_[2]}};
+    for (const auto& [text, column] : headings) {
+        QLabel* heading = column == nullptr ? note(text, header) : amountLabel(text, column->least(), header, column);
         heading->setFont(headerFont);
         heading->setForegroundRole(QPalette::PlaceholderText);
-        headerRow->addWidget(heading, width == 0 ? 1 : 0);
+        headerRow->addWidget(heading, column == nullptr ? 1 : 0);
     }
     content->addWidget(header);
     rows_ = KeyedRows<CategoryComparisonRow>(content, 1);
@@ -234,7 +242,7 @@ void CategoriesTabView::update(const ReportContext& context) {
     std::unordered_map<std::string, const CategoryChange*> changes;
     for (const auto& change : bundle.comparison.categoryChanges) changes.emplace(change.id, &change);
     rows_.sync(
-        ids, [box](const QString&) { return new CategoryComparisonRow(box); },
+        ids, [this, box](const QString&) { return new CategoryComparisonRow(columns_, box); },
         [&](const QString& id, CategoryComparisonRow* row) {
             const std::string key = id.toStdString();
             const auto change = changes.find(key);

@@ -142,8 +142,10 @@ protected:
     }
 };
 
-// An amount column of the activity table: monospaced digits, 92 wide, on the right.
-QLabel* column(const QString& text, QWidget* parent) { return amountLabel(text, 92, parent); }
+// An amount column of the activity table: monospaced digits, at least 92 wide, on the right.
+AmountLabel* column(const QString& text, AmountColumn* amounts, QWidget* parent) {
+    return amountLabel(text, 92, parent, amounts);
+}
 
 // A row that scrolls sideways when the card is narrower than it.
 QScrollArea* sideways(QWidget* content, QWidget* parent) {
@@ -166,7 +168,8 @@ QScrollArea* sideways(QWidget* content, QWidget* parent) {
 // Net; the whole row opens the name's transactions.
 class PaymentServiceRow : public ClickableRow {
 public:
-    PaymentServiceRow(PaymentService service, QWidget* parent) : ClickableRow({}, parent) {
+    PaymentServiceRow(PaymentService service, const std::array<AmountColumn*, 3>& columns, QWidget* parent)
+        : ClickableRow({}, parent) {
         setObjectName(QStringLiteral("serviceRow"));
         auto* cells = content();
         cells->setContentsMargins(0, 0, 0, 0);
@@ -192,8 +195,8 @@ public:
         serviceLabel->setFont(Theme::captionFont());
         serviceRow->addWidget(serviceLabel, 1);
         cells->addWidget(cell);
-        for (int i = 0; i < 3; ++i) {
-            auto* amount = column(QString(), this);
+        for (AmountColumn* amounts : columns) {
+            auto* amount = column(QString(), amounts, this);
             amount->setObjectName(QStringLiteral("serviceAmount"));
             cells->addWidget(amount);
             amounts_.push_back(amount);
@@ -216,7 +219,7 @@ public:
 private:
     ShrinkingLabel* name_;
     Caption* howCounted_;
-    std::vector<QLabel*> amounts_;
+    std::vector<AmountLabel*> amounts_;
 };
 
 PaymentServicesCard::PaymentServicesCard(const ReportContext& context, QWidget* parent) : QGroupBox(parent) {
@@ -342,8 +345,10 @@ void PaymentServicesCard::update(const ReportContext& context) {
             auto* serviceHeading = heading(new QLabel(QStringLiteral("Service"), head));
             serviceHeading->setFixedWidth(110);
             headRow->addWidget(serviceHeading);
-            for (const auto& title : {QStringLiteral("Sent"), QStringLiteral("Received"), QStringLiteral("Net")})
-                headRow->addWidget(heading(column(title, head)));
+            for (AmountColumn*& amountColumn : columns_) amountColumn = new AmountColumn(92, table_);
+            const QString titles[] = {QStringLiteral("Sent"), QStringLiteral("Received"), QStringLiteral("Net")};
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                headRow->addWidget(heading(column(titles[i], columns_[i], head)));
             rows->addWidget(head);
             rows->addWidget(divider(table_));
             rows_.emplace(rows, 2);
@@ -354,11 +359,11 @@ void PaymentServicesCard::update(const ReportContext& context) {
         auto* table = table_;
         rows_->syncRecords(
             lines, [](const PaymentActivityLine& line) { return qs(line.id); },
-            [&lines, table](const QString& id) {
+            [&lines, table, columns = columns_](const QString& id) {
                 for (const auto& line : lines) {
-                    if (qs(line.id) == id) return new PaymentServiceRow(line.service, table);
+                    if (qs(line.id) == id) return new PaymentServiceRow(line.service, columns, table);
                 }
-                return new PaymentServiceRow(PaymentService::zelle, table);
+                return new PaymentServiceRow(PaymentService::zelle, columns, table);
             },
             [&context](PaymentServiceRow* row, const PaymentActivityLine& line) { row->setLine(context, line); });
         if (made) {

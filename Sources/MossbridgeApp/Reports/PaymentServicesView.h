@@ -12,6 +12,7 @@
 // is given the height its rows need as they read now (a caption that needs another line included), the height a card
 // made afresh for the same report gives it.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <set>
@@ -75,6 +76,8 @@ private:
     QLabel* empty_ = nullptr;
     QScrollArea* tableScroll_ = nullptr;
     QWidget* table_ = nullptr;
+    // Sent, Received and Net: the table's amount columns, its headings included.
+    std::array<AmountColumn*, 3> columns_{};
     std::optional<KeyedRows<PaymentServiceRow>> rows_;
     QLabel* footnote_ = nullptr;
     std::optional<std::tuple<PaymentActivity, std::string, std::string>> shown_;

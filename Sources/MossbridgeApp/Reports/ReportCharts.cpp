@@ -214,6 +214,7 @@ void MonthBarsView::setMonths(const std::vector<MonthLine>& months, const Report
         monthAxis_->setCategories(labels);
         fitMonthLabels();
     }
+    fitFigureRoom();
     viewport()->update();
 }
 
@@ -232,11 +233,13 @@ void MonthBarsView::setValueAxis(double low, double high, const ReportColors& co
 void MonthBarsView::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
     fitMonthLabels();
+    fitFigureRoom();
 }
 
 void MonthBarsView::showEvent(QShowEvent* event) {
     QChartView::showEvent(event);
     fitMonthLabels();
+    fitFigureRoom();
 }
 
 void MonthBarsView::fitMonthLabels() {
@@ -281,15 +284,71 @@ void MonthBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
     }
     painter->setFont(figureFont());
     painter->setPen(colors_->secondary);
-    for (std::size_t month = 0; month < months_.size(); ++month) {
-        const double v = static_cast<double>(months_[month].spending) / 100.0;
-        const double x = static_cast<double>(month);
-        const QPointF top = chart()->mapToPosition(QPointF(x, std::max(v, 0.0)), series_);
-        const QString text = whole(v, currency_);
-        const int w = painter->fontMetrics().horizontalAdvance(text);
-        painter->drawText(QPointF(top.x() - w / 2.0, top.y() - 4), text);
-    }
+    const QFontMetricsF metrics(figureFont());
+    for (const Figure& figure : figures())
+        painter->drawText(QPointF(figure.rect.left(), figure.rect.top() + metrics.ascent()), figure.text);
     painter->restore();
+}
+
+namespace {
+
+// The room the figures keep between them, side by side.
+constexpr qreal kFigureGap = 4;
+
+// How many figures of `widest` stand side by side over bars `room` apart without touching: one in every so many
+// months, the others lifted over them.
+int figureLevels(qreal widest, qreal room, std::size_t months) {
+    int levels = 1;
+    while (static_cast<std::size_t>(levels) < months && widest + kFigureGap > room * levels) ++levels;
+    return levels;
+}
+
+}  // namespace
+
+std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
+    std::vector<Figure> placed;
+    if (withIncome_ || months_.empty()) return placed;
+    const QFontMetricsF metrics(figureFont());
+    const QRectF view = mapToScene(viewport()->rect()).boundingRect();
+    // The last month first: its bar stands out in the accent colour, and its figure keeps its place.
+    std::vector<Figure> figures(months_.size());
+    for (std::size_t step = 0; step < months_.size(); ++step) {
+        const std::size_t month = months_.size() - 1 - step;
+        const double v = static_cast<double>(months_[month].spending) / 100.0;
+        const QPointF top = chart()->mapToPosition(QPointF(static_cast<double>(month), std::max(v, 0.0)), series_);
+        const QString text = whole(v, currency_);
+        const qreal w = metrics.horizontalAdvance(text);
+        // Whole within the chart: a figure at either end is moved inward rather than cut.
+        const qreal left = std::clamp(top.x() - w / 2.0, view.left(), std::max(view.left(), view.right() - w));
+        QRectF rect(left, top.y() - 4 - metrics.ascent(), w, metrics.height());
+        // Over any figure already placed that it would run into.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Figure& other : placed) {
+                const QRectF spaced = other.rect.adjusted(-kFigureGap, 0, kFigureGap, 0);
+                if (spaced.intersects(rect)) {
+                    rect.moveBottom(other.rect.top());
+                    moved = true;
+                }
+            }
+        }
+        figures[month] = {text, rect};
+        placed.push_back(figures[month]);
+    }
+    return figures;
+}
+
+void MonthBarsView::fitFigureRoom() {
+    if (withIncome_ || months_.empty()) return;
+    const QFontMetricsF metrics(figureFont());
+    qreal widest = 0;
+    for (const auto& month : months_)
+        widest = std::max(widest, metrics.horizontalAdvance(whole(static_cast<double>(month.spending) / 100.0, currency_)));
+    const QRectF plot = chart()->plotArea();
+    const double plotWidth = plot.width() > 1 ? plot.width() : std::max(0, width() - 70);
+    const int levels = figureLevels(widest, plotWidth / static_cast<double>(months_.size()), months_.size());
+    const int top = 14 + static_cast<int>(std::ceil(metrics.height())) * (levels - 1);
+    if (chart()->margins().top() != top) chart()->setMargins(QMargins(0, top, 0, 0));
 }
 
 MonthBarsView* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,
@@ -473,11 +532,13 @@ void BarRow::setFigures(const QString& name, Cents amount, Cents scale, const QS
     if (name == name_ && share == share_ && amountText == amountText_ && bar == bar_ && track == track_) return;
     name_ = name;
     share_ = share;
+    const bool wider = amountWidthFor({amountText}) != amountWidthFor({amountText_});
     amountText_ = amountText;
     bar_ = bar;
     track_ = track;
     setAccessibleName(name);
     setToolTip(name + QStringLiteral(": ") + amountText);
+    if (wider) updateGeometry();
     update();
 }
 
@@ -485,15 +546,36 @@ QFont BarRow::nameFont() { return Theme::bodyFont(); }
 
 QFont BarRow::amountFont() { return Theme::withMonospacedDigits(Theme::bodyFont()); }
 
-QSize BarRow::sizeHint() const { return {420, 24}; }
+int BarRow::amountWidthFor(const QStringList& texts) {
+    const QFontMetricsF metrics(amountFont());
+    qreal widest = 0;
+    for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+    return std::max(kLeastAmountWidth, static_cast<int>(std::ceil(widest)) + 1);
+}
 
-QSize BarRow::minimumSizeHint() const { return {240, 24}; }
+void BarRow::setAmountWidth(int width) {
+    width = std::max(width, kLeastAmountWidth);
+    if (width == amountWidth_) return;
+    amountWidth_ = width;
+    updateGeometry();
+    update();
+}
+
+QRect BarRow::amountRect() const {
+    const int width = std::max(amountWidth_, amountWidthFor({amountText_}));
+    return {this->width() - width, 0, width, height()};
+}
+
+// The name, the gaps and the amount column, with room for a short bar.
+QSize BarRow::sizeHint() const { return {420 - kLeastAmountWidth + amountRect().width(), 24}; }
+
+QSize BarRow::minimumSizeHint() const { return {240 - kLeastAmountWidth + amountRect().width(), 24}; }
 
 void BarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int nameWidth = 105;
-    const int amountWidth = 84;
+    const QRect amount = amountRect();
     const QRect nameRect(0, 0, nameWidth, height());
     const QFont nameFont = BarRow::nameFont();
     painter.setFont(nameFont);
@@ -501,7 +583,7 @@ void BarRow::paintEvent(QPaintEvent*) {
     painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(nameFont).elidedText(name_, Qt::ElideRight, nameWidth));
     const int barLeft = nameWidth + 12;
-    const int barWidth = std::max(0, width() - barLeft - 12 - amountWidth);
+    const int barWidth = std::max(0, width() - barLeft - 12 - amount.width());
     const QRectF track(barLeft, (height() - 14) / 2.0, barWidth, 14);
     painter.setPen(Qt::NoPen);
     painter.setBrush(track_);
@@ -512,8 +594,7 @@ void BarRow::paintEvent(QPaintEvent*) {
     }
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(BarRow::amountFont());
-    painter.drawText(QRect(width() - amountWidth, 0, amountWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
-                     amountText_);
+    painter.drawText(amount, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, amountText_);
     paintFocusFrame(painter);
 }
 

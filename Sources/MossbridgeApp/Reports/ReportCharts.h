@@ -8,9 +8,12 @@
 // order.
 //
 // The category chart writes each bar's whole amount at its end, in the report's currency, and keeps room for the
-// widest of them on the right so that no label is cut.
+// widest of them on the right so that no label is cut. The spending chart writes each month's figure over its bar,
+// whole: moved inward at either end of the chart, and lifted over a neighbour it would otherwise run into (the chart
+// keeps room above its bars for that).
 //
-// Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount.
+// Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount in
+// a column at least 84 wide and as wide as the amounts of the rows beside it need.
 
 #include <functional>
 #include <optional>
@@ -61,6 +64,14 @@ public:
     static constexpr qreal kBarCornerRadius = 4;
     // The figures over the spending bars.
     static QFont figureFont();
+    // The figure over each month's bar and where it is drawn, in the view's scene: centred over its bar, moved
+    // inward where it would run past the chart's edge, and lifted over a neighbour it would run into. Empty for the
+    // chart of income and spending.
+    struct Figure {
+        QString text;
+        QRectF rect;
+    };
+    std::vector<Figure> figures() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +80,8 @@ protected:
 
 private:
     void fitMonthLabels();
+    // Room above the bars for figures lifted over their neighbours.
+    void fitFigureRoom();
     void setValueAxis(double low, double high, const ReportColors& colors, const std::string& currency);
 
     bool withIncome_;
@@ -138,7 +151,9 @@ private:
     double fraction_;
 };
 
-// A clickable row of a name, a bar (amount / scale of the width) and an amount text.
+// A clickable row of a name, a bar (amount / scale of the width) and an amount text. The amount takes its column's
+// width: at least `kLeastAmountWidth`, more where a figure of the rows beside it needs more (`setAmountWidth`), and
+// never less than its own text needs; the bar takes what is left.
 class BarRow : public PlainButton {
     Q_OBJECT
 
@@ -152,6 +167,12 @@ public:
     // What the row draws its name and its amount in.
     static QFont nameFont();
     static QFont amountFont();
+    static constexpr int kLeastAmountWidth = 84;
+    // The width of the amount column of rows showing `texts`: the least, or what the widest of them needs.
+    static int amountWidthFor(const QStringList& texts);
+    void setAmountWidth(int width);
+    // Where the amount is drawn: as wide as the column, or as its own text when that needs more.
+    QRect amountRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -164,6 +185,7 @@ private:
     QString amountText_;
     QColor bar_;
     QColor track_;
+    int amountWidth_ = kLeastAmountWidth;
 };
 
 }  // namespace mossbridge

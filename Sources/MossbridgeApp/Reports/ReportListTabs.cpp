@@ -48,7 +48,7 @@ QString transactionCount(int count) {
 
 // --- Rows ---
 
-MerchantLineRow::MerchantLineRow(QWidget* parent)
+MerchantLineRow::MerchantLineRow(AmountColumn* amounts, QWidget* parent)
     : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
     setObjectName(QStringLiteral("merchantLine"));
     auto* layout = bareColumn(this, 8);
@@ -61,7 +61,7 @@ MerchantLineRow::MerchantLineRow(QWidget* parent)
     cells->addStretch(1);
     share_ = new ShareBar(0, row_);
     cells->addWidget(share_, 1);
-    amount_ = amountLabel(QString(), 110, row_);
+    amount_ = amountLabel(QString(), 110, row_, amounts);
     amount_->setObjectName(QStringLiteral("merchantAmount"));
     cells->addWidget(amount_);
     layout->addWidget(row_);
@@ -83,7 +83,7 @@ void MerchantLineRow::setLine(const ReportContext& context, const MerchantLine& 
     setText(amount_, context.money(line.amount));
 }
 
-IncomeSourceRow::IncomeSourceRow(QWidget* parent)
+IncomeSourceRow::IncomeSourceRow(AmountColumn* shares, AmountColumn* amounts, QWidget* parent)
     : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
     setObjectName(QStringLiteral("incomeLine"));
     auto* layout = bareColumn(this, 8);
@@ -95,11 +95,11 @@ IncomeSourceRow::IncomeSourceRow(QWidget* parent)
     name_->setTextFormat(Qt::RichText);
     name_->setWordWrap(true);
     cells->addWidget(name_, 1);
-    share_ = amountLabel(QString(), 64, row_);
+    share_ = amountLabel(QString(), 64, row_, shares);
     share_->setObjectName(QStringLiteral("incomeShare"));
     share_->setForegroundRole(QPalette::PlaceholderText);
     cells->addWidget(share_);
-    amount_ = amountLabel(QString(), 120, row_);
+    amount_ = amountLabel(QString(), 120, row_, amounts);
     amount_->setObjectName(QStringLiteral("incomeAmount"));
     cells->addWidget(amount_);
     layout->addWidget(row_);
@@ -124,7 +124,7 @@ void IncomeSourceRow::setLine(const ReportContext& context, const MerchantLine& 
     setText(amount_, context.money(line.amount));
 }
 
-ChargeRow::ChargeRow(bool withDivider, QWidget* parent)
+ChargeRow::ChargeRow(bool withDivider, AmountColumn* amounts, QWidget* parent)
     : QWidget(parent), row_(new ClickableRow({}, this)), icon_(row_->content(), 0, 24) {
     setObjectName(QStringLiteral("chargeLine"));
     auto* layout = bareColumn(this, 8);
@@ -142,17 +142,16 @@ ChargeRow::ChargeRow(bool withDivider, QWidget* parent)
     detail_->setObjectName(QStringLiteral("chargeDetail"));
     texts->addWidget(detail_);
     cells->addLayout(texts, 1);
-    auto* amounts = new QVBoxLayout;
-    amounts->setSpacing(2);
-    amount_ = amountLabel(QString(), 150, row_);
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(2);
+    amount_ = amountLabel(QString(), 150, row_, amounts);
     amount_->setObjectName(QStringLiteral("chargeAmount"));
-    amounts->addWidget(amount_);
-    second_ = amountLabel(QString(), 150, row_);
-    second_->setFont(Theme::withMonospacedDigits(Theme::captionFont()));
+    figures->addWidget(amount_);
+    second_ = amountLabel(QString(), 150, Theme::captionFont(), row_, amounts);
     second_->setForegroundRole(QPalette::PlaceholderText);
     second_->hide();
-    amounts->addWidget(second_);
-    cells->addLayout(amounts);
+    figures->addWidget(second_);
+    cells->addLayout(figures);
     layout->addWidget(row_);
     if (withDivider) layout->addWidget(divider(this));
 }
@@ -184,7 +183,7 @@ void ChargeRow::setFigures(const ReportContext& context, const Figures& figures)
     second_->setVisible(!figures.secondAmount.isEmpty());
 }
 
-MonthRow::MonthRow(QWidget* parent) : QWidget(parent) {
+MonthRow::MonthRow(const std::array<AmountColumn*, 3>& columns, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("monthRow"));
     auto* layout = bareColumn(this, 0);
     auto* row = new QWidget(this);
@@ -192,11 +191,11 @@ MonthRow::MonthRow(QWidget* parent) : QWidget(parent) {
     cells->setContentsMargins(0, 5, 0, 5);
     month_ = new QLabel(row);
     cells->addWidget(month_, 1);
-    income_ = amountLabel(QString(), 120, row);
+    income_ = amountLabel(QString(), 120, row, columns[0]);
     cells->addWidget(income_);
-    spending_ = amountLabel(QString(), 120, row);
+    spending_ = amountLabel(QString(), 120, row, columns[1]);
     cells->addWidget(spending_);
-    saved_ = amountLabel(QString(), 120, row);
+    saved_ = amountLabel(QString(), 120, row, columns[2]);
     saved_->setObjectName(QStringLiteral("monthSaved"));
     cells->addWidget(saved_);
     layout->addWidget(row);
@@ -220,7 +219,7 @@ void MonthRow::setMonth(const ReportContext& context, const MonthLine& month) {
 // --- Merchants ---
 
 MerchantsTabView::MerchantsTabView(const ReportContext& context, QWidget* parent)
-    : ReportTabView(parent), rows_(nullptr) {
+    : ReportTabView(parent), amounts_(new AmountColumn(110, this)), rows_(nullptr) {
     QVBoxLayout* content = nullptr;
     auto* box = listTab(QStringLiteral("merchantsTab"), QStringLiteral("Where the money went"), this, &content);
     empty_ = new Caption(QStringLiteral("No spending in this period."), box);
@@ -239,13 +238,14 @@ void MerchantsTabView::showPage(const ReportContext& context, const ReportPage&)
     auto* box = empty_->parentWidget();
     rows_.syncRecords(
         report.topMerchants, [](const auto& line) { return qs(line.id); },
-        [box](const QString&) { return new MerchantLineRow(box); },
+        [this, box](const QString&) { return new MerchantLineRow(amounts_, box); },
         [&](MerchantLineRow* row, const auto& line) { row->setLine(context, line, report.spending); });
 }
 
 // --- Income ---
 
-IncomeTabView::IncomeTabView(const ReportContext& context, QWidget* parent) : ReportTabView(parent), rows_(nullptr) {
+IncomeTabView::IncomeTabView(const ReportContext& context, QWidget* parent)
+    : ReportTabView(parent), shares_(new AmountColumn(64, this)), amounts_(new AmountColumn(120, this)), rows_(nullptr) {
     QVBoxLayout* content = nullptr;
     auto* box = listTab(QStringLiteral("incomeTab"), QStringLiteral("Income sources"), this, &content);
     empty_ = new Caption(QStringLiteral("No income in this period. Paychecks are recognized automatically; other "
@@ -260,9 +260,8 @@ IncomeTabView::IncomeTabView(const ReportContext& context, QWidget* parent) : Re
     const QFont semibold = Theme::withWeight(Theme::bodyFont(), QFont::DemiBold);
     totalTitle->setFont(semibold);
     totalRow->addWidget(totalTitle, 1);
-    total_ = amountLabel(QString(), 120, total);
+    total_ = amountLabel(QString(), 120, semibold, total, amounts_);
     total_->setObjectName(QStringLiteral("totalIncome"));
-    total_->setFont(Theme::withMonospacedDigits(semibold));
     totalRow->addWidget(total_);
     content->addWidget(total);
     showPage(context, ReportPage{});
@@ -274,7 +273,7 @@ void IncomeTabView::showPage(const ReportContext& context, const ReportPage&) {
     auto* box = empty_->parentWidget();
     rows_.syncRecords(
         report.incomeSources, [](const auto& line) { return qs(line.id); },
-        [box](const QString&) { return new IncomeSourceRow(box); },
+        [this, box](const QString&) { return new IncomeSourceRow(shares_, amounts_, box); },
         [&](IncomeSourceRow* row, const auto& line) { row->setLine(context, line, report.income); });
     setText(total_, context.money(report.income));
 }
@@ -284,6 +283,7 @@ void IncomeTabView::showPage(const ReportContext& context, const ReportPage&) {
 TrendsTabView::TrendsTabView(const ReportContext& context, const ReportPage& page, QWidget* parent)
     : ReportTabView(parent), rows_(nullptr) {
     setObjectName(QStringLiteral("trendsTab"));
+    for (auto& column : columns_) column = new AmountColumn(120, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
@@ -303,13 +303,15 @@ TrendsTabView::TrendsTabView(const ReportContext& context, const ReportPage& pag
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 6);
     const QFont font = Theme::withWeight(Theme::captionFont(), QFont::DemiBold);
-    for (const auto& [text, width] : {std::pair{QStringLiteral("Month"), 0}, std::pair{QStringLiteral("Income"), 120},
-                                      std::pair{QStringLiteral("Spending"), 120},
-                                      std::pair{QStringLiteral("Saved"), 120}}) {
-        QLabel* cell = width == 0 ? new QLabel(text, heading) : amountLabel(text, width, heading);
+    const std::pair<QString, AmountColumn*> headings[] = {{QStringLiteral("Month"), nullptr},
+                                                           {QStringLiteral("Income"), columns_[0]},
+                                                           {QStringLiteral("Spending"), columns_[1]},
+                                                           {QStringLiteral("Saved"), columns_[2]}};
+    for (const auto& [text, column] : headings) {
+        QLabel* cell = column == nullptr ? new QLabel(text, heading) : amountLabel(text, 120, heading, column);
         cell->setFont(font);
         cell->setForegroundRole(QPalette::PlaceholderText);
-        headingRow->addWidget(cell, width == 0 ? 1 : 0);
+        headingRow->addWidget(cell, column == nullptr ? 1 : 0);
     }
     table->addWidget(heading);
     rows_ = KeyedRows<MonthRow>(table, 1);
@@ -332,7 +334,7 @@ void TrendsTabView::showPage(const ReportContext& context, const ReportPage& pag
     auto* box = average_->parentWidget();
     rows_.syncRecords(
         std::views::reverse(trend.months), [](const auto& month) { return qs(month.monthKey); },
-        [box](const QString&) { return new MonthRow(box); },
+        [this, box](const QString&) { return new MonthRow(columns_, box); },
         [&](MonthRow* row, const auto& month) { row->setMonth(context, month); });
     const Cents average = trend.months.empty() ? 0 : trend.spending / static_cast<Cents>(trend.months.size());
     setText(average_, QStringLiteral("Average monthly spending over these 12 months: ") + context.money(average) +
@@ -342,7 +344,12 @@ void TrendsTabView::showPage(const ReportContext& context, const ReportPage& pag
 // --- Recurring ---
 
 RecurringTabView::RecurringTabView(const ReportContext& context, QWidget* parent)
-    : ReportTabView(parent), activeRows_(nullptr), stoppedRows_(nullptr), unusualRows_(nullptr) {
+    : ReportTabView(parent),
+      chargeAmounts_(new AmountColumn(150, this)),
+      unusualAmounts_(new AmountColumn(150, this)),
+      activeRows_(nullptr),
+      stoppedRows_(nullptr),
+      unusualRows_(nullptr) {
     setObjectName(QStringLiteral("recurringTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -425,7 +432,7 @@ void RecurringTabView::showPage(const ReportContext& context, const ReportPage&)
                                  QWidget* owner, bool withDivider) {
         rows.syncRecords(
             charges, [](const RecurringCharge* charge) { return qs(charge->id); },
-            [owner, withDivider](const QString&) { return new ChargeRow(withDivider, owner); },
+            [this, owner, withDivider](const QString&) { return new ChargeRow(withDivider, chargeAmounts_, owner); },
             [&](ChargeRow* row, const RecurringCharge* charge) { row->setFigures(context, figures(*charge)); });
     };
     showCharges(activeRows_, active, none_->parentWidget(), true);
@@ -440,7 +447,9 @@ void RecurringTabView::showPage(const ReportContext& context, const ReportPage&)
                                  context.whole(20000) + QStringLiteral("."));
     unusualRows_.syncRecords(
         bundle.unusual, [](const auto& charge) { return qs(charge.transactionID.text()); },
-        [owner = nothingUnusual_->parentWidget()](const QString&) { return new ChargeRow(false, owner); },
+        [this, owner = nothingUnusual_->parentWidget()](const QString&) {
+            return new ChargeRow(false, unusualAmounts_, owner);
+        },
         [&](ChargeRow* row, const auto& charge) {
             const QString title = qs(charge.merchantName) + kDot + qs(DateText::medium(charge.date));
             row->setFigures(context, ChargeRow::Figures{charge.merchantName, {charge.transactionID}, title,

@@ -270,7 +270,8 @@ void OverviewTabView::showTiles(const std::vector<TileFigures>& figures, const R
                                   tiles_);
             tile->setObjectName(QStringLiteral("metricTile"));
             tile->setAccessibleName(figure.title);
-            tile->setMinimumWidth(kTileWidth);
+            // At least the grid's column width, and as wide as the value needs whole (no fixed least width, which
+            // would stand in for that).
             moved = true;
         } else {
             setText(tile->valueLabel(), figure.value);
@@ -373,6 +374,14 @@ void OverviewTabView::showFigures(const ReportContext& context, const ReportPage
                 break;
             }
         });
+    // The amounts stand in one column, as wide as the widest of them needs.
+    QStringList amounts;
+    for (std::size_t i = 0; i < report.categories.size() && i < kWhereItWentRows; ++i)
+        amounts << context.money(report.categories[i].amount);
+    const int amountWidth = BarRow::amountWidthFor(amounts);
+    for (const QString& id : ids) {
+        if (BarRow* row = categoryRows_.row(id)) row->setAmountWidth(amountWidth);
+    }
 }
 
 void OverviewTabView::showCards(const ReportContext& context, const ReportPage& page) {

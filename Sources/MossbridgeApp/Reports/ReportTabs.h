@@ -16,6 +16,7 @@
 //     each page's activity in place.
 //  3. What the user holds in the tab (an open category, the stopped charges shown, the scroll position) stays.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -72,7 +73,8 @@ public:
 // the merchant's transactions.
 class MerchantLineRow : public QWidget {
 public:
-    explicit MerchantLineRow(QWidget* parent);
+    // The amount stands in `amounts`, the column of the whole list.
+    MerchantLineRow(AmountColumn* amounts, QWidget* parent);
     void setLine(const ReportContext& context, const MerchantLine& line, Cents spending);
     ClickableRow* clickable() const { return row_; }
     QLabel* amountCell() const { return amount_; }
@@ -83,14 +85,14 @@ private:
     QLabel* name_;
     QLabel* count_;
     ShareBar* share_;
-    QLabel* amount_;
+    AmountLabel* amount_;
     std::optional<std::tuple<MerchantLine, Cents, std::string>> shown_;
 };
 
 // An income source: icon, name with its count, share of income, amount, and a divider below.
 class IncomeSourceRow : public QWidget {
 public:
-    explicit IncomeSourceRow(QWidget* parent);
+    IncomeSourceRow(AmountColumn* shares, AmountColumn* amounts, QWidget* parent);
     void setLine(const ReportContext& context, const MerchantLine& line, Cents income);
     QLabel* amountCell() const { return amount_; }
 
@@ -98,8 +100,8 @@ private:
     ClickableRow* row_;
     LineIcon icon_;
     QLabel* name_;
-    QLabel* share_;
-    QLabel* amount_;
+    AmountLabel* share_;
+    AmountLabel* amount_;
     std::optional<std::tuple<MerchantLine, Cents, std::string, QColor>> shown_;
 };
 
@@ -117,7 +119,8 @@ public:
         QString secondAmount;
         friend bool operator==(const Figures&, const Figures&) = default;
     };
-    ChargeRow(bool withDivider, QWidget* parent);
+    // Both amounts stand in `amounts`, the column of the list.
+    ChargeRow(bool withDivider, AmountColumn* amounts, QWidget* parent);
     void setFigures(const ReportContext& context, const Figures& figures);
     QLabel* amountCell() const { return amount_; }
     QLabel* detailLabel() const { return detail_; }
@@ -129,23 +132,24 @@ private:
     QWidget* badge_ = nullptr;
     QHBoxLayout* titleRow_;
     QLabel* detail_;
-    QLabel* amount_;
-    QLabel* second_;
+    AmountLabel* amount_;
+    AmountLabel* second_;
     std::optional<Figures> shown_;
 };
 
 // A month of the Trends tab's table: the month, income, spending and what was saved, and a divider below.
 class MonthRow : public QWidget {
 public:
-    explicit MonthRow(QWidget* parent);
+    // The three amounts stand in the table's columns, under their headings.
+    MonthRow(const std::array<AmountColumn*, 3>& columns, QWidget* parent);
     void setMonth(const ReportContext& context, const MonthLine& month);
     QLabel* spendingCell() const { return spending_; }
 
 private:
     QLabel* month_;
-    QLabel* income_;
-    QLabel* spending_;
-    QLabel* saved_;
+    AmountLabel* income_;
+    AmountLabel* spending_;
+    AmountLabel* saved_;
     std::optional<std::pair<MonthLine, std::string>> shown_;
 };
 
@@ -154,7 +158,9 @@ private:
 // merchant list is made when the row opens.
 class CategoryComparisonRow : public QWidget {
 public:
-    explicit CategoryComparisonRow(QWidget* parent);
+    // This period's, the earlier and the change's column, under their headings; the merchants' amounts stand in the
+    // first.
+    CategoryComparisonRow(const std::array<AmountColumn*, 3>& columns, QWidget* parent);
     void showChange(const ReportContext& context, const CategoryChange& change, const CategoryLine* line);
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
@@ -170,9 +176,10 @@ private:
     ClickableRow* toggle_ = nullptr;
     CategoryDot* dot_ = nullptr;
     QLabel* name_ = nullptr;
-    QLabel* current_ = nullptr;
-    QLabel* before_ = nullptr;
-    QLabel* delta_ = nullptr;
+    std::array<AmountColumn*, 3> columns_;
+    AmountLabel* current_ = nullptr;
+    AmountLabel* before_ = nullptr;
+    AmountLabel* delta_ = nullptr;
     QWidget* merchants_ = nullptr;
     QVBoxLayout* merchantLayout_ = nullptr;
     std::optional<ReportContext> context_;
@@ -238,6 +245,7 @@ private:
     QGroupBox* bars_ = nullptr;
     CategoryBarsView* chart_ = nullptr;
     QGroupBox* comparison_ = nullptr;
+    std::array<AmountColumn*, 3> columns_{};
     KeyedRows<CategoryComparisonRow> rows_;
 };
 
@@ -250,6 +258,7 @@ public:
 
 private:
     QLabel* empty_;
+    AmountColumn* amounts_;
     KeyedRows<MerchantLineRow> rows_;
 };
 
@@ -262,8 +271,10 @@ public:
 
 private:
     QLabel* empty_;
+    AmountColumn* shares_;
+    AmountColumn* amounts_;
     KeyedRows<IncomeSourceRow> rows_;
-    QLabel* total_;
+    AmountLabel* total_;
 };
 
 // Twelve months of income and spending: the chart and the table by month, newest first.
@@ -277,6 +288,7 @@ public:
 private:
     QGroupBox* chartBox_;
     MonthBarsView* chart_;
+    std::array<AmountColumn*, 3> columns_{};
     KeyedRows<MonthRow> rows_;
     QLabel* average_;
 };
@@ -294,6 +306,9 @@ public:
 private:
     QLabel* none_;
     QLabel* headline_;
+    // The amounts of the running and stopped charges, and of the unusual ones.
+    AmountColumn* chargeAmounts_;
+    AmountColumn* unusualAmounts_;
     KeyedRows<ChargeRow> activeRows_;
     DisclosureButton* stoppedToggle_;
     QWidget* stoppedList_;

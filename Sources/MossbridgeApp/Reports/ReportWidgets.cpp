@@ -1,5 +1,8 @@
 #include "Reports/ReportWidgets.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QHBoxLayout>
 
 #include "Appearance/MerchantIconView.h"
@@ -23,16 +26,77 @@ QGroupBox* panel(const QString& title, QWidget* parent, QVBoxLayout** content) {
     return box;
 }
 
-QLabel* amountLabel(const QString& text, int width, QWidget* parent) {
-    return amountLabel(text, width, Theme::bodyFont(), parent);
+AmountColumn::AmountColumn(int least, QObject* parent) : QObject(parent), least_(least), width_(least) {}
+
+void AmountColumn::add(AmountLabel* label) {
+    labels_.push_back(label);
+    refit();
 }
 
-QLabel* amountLabel(const QString& text, int width, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(Theme::withMonospacedDigits(font));
-    label->setFixedWidth(width);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
+void AmountColumn::drop(AmountLabel* label) {
+    std::erase(labels_, label);
+    refit();
+}
+
+void AmountColumn::refit() {
+    int width = least_;
+    for (const AmountLabel* label : labels_) width = std::max(width, label->neededWidth());
+    if (width == width_) return;
+    width_ = width;
+    for (AmountLabel* label : labels_) label->updateGeometry();
+    emit widthChanged(width_);
+}
+
+AmountLabel::AmountLabel(const QString& text, int least, AmountColumn* column, const QFont& font, QWidget* parent)
+    : QLabel(text, parent), least_(least), column_(column) {
+    setFont(Theme::withMonospacedDigits(font));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    if (column_ == nullptr) return;
+    column_->add(this);
+    // A column that goes first forgets its labels.
+    connect(column_, &QObject::destroyed, this, [this] { column_ = nullptr; });
+}
+
+AmountLabel::~AmountLabel() {
+    if (column_ != nullptr) column_->drop(this);
+}
+
+void AmountLabel::setText(const QString& text) {
+    if (text == this->text()) return;
+    QLabel::setText(text);
+    refit();
+}
+
+int AmountLabel::neededWidth() const {
+    // The label's own measure of its text, margins included; a pixel more for the advance's fraction.
+    return QLabel::sizeHint().width() + 1;
+}
+
+int AmountLabel::fittedWidth() const {
+    return std::max({least_, column_ != nullptr ? column_->width() : 0, neededWidth()});
+}
+
+QSize AmountLabel::sizeHint() const { return {fittedWidth(), QLabel::sizeHint().height()}; }
+
+QSize AmountLabel::minimumSizeHint() const { return {fittedWidth(), QLabel::minimumSizeHint().height()}; }
+
+void AmountLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) refit();
+}
+
+void AmountLabel::refit() {
+    if (column_ != nullptr) column_->refit();
+    updateGeometry();
+}
+
+AmountLabel* amountLabel(const QString& text, int width, QWidget* parent, AmountColumn* column) {
+    return amountLabel(text, width, Theme::bodyFont(), parent, column);
+}
+
+AmountLabel* amountLabel(const QString& text, int width, const QFont& font, QWidget* parent, AmountColumn* column) {
+    return new AmountLabel(text, width, column, font, parent);
 }
 
 QFrame* divider(QWidget* parent) {
@@ -127,6 +191,8 @@ QLabel* oneLineName(const QString& text, QWidget* parent) { return oneLineName(t
 void setText(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
+
+void setText(AmountLabel* label, const QString& text) { label->setText(text); }
 
 }  // namespace tabparts
 

@@ -44,11 +44,67 @@ struct ReportContext {
     QString whole(Cents cents) const;
 };
 
+class AmountLabel;
+
+// The width of a column of amounts: its least width, or the width the widest text of its labels needs when that is
+// more, so that every figure is drawn whole and the figures of a table stay right-aligned under one another.
+class AmountColumn : public QObject {
+    Q_OBJECT
+
+public:
+    AmountColumn(int least, QObject* parent);
+    int least() const { return least_; }
+    int width() const { return width_; }
+    // Measures the labels again; each is laid out anew when the width changed.
+    void refit();
+
+signals:
+    void widthChanged(int width);
+
+private:
+    friend class AmountLabel;
+    void add(AmountLabel* label);
+    void drop(AmountLabel* label);
+
+    int least_;
+    int width_;
+    std::vector<AmountLabel*> labels_;
+};
+
+// A right-aligned amount in monospaced digits on one line, never cut: at least its least width, or its column's
+// width, and as wide as its text needs.
+class AmountLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    // In `column` when one is given, else in a column of its own `least` wide.
+    AmountLabel(const QString& text, int least, AmountColumn* column, const QFont& font, QWidget* parent);
+    ~AmountLabel() override;
+    // Sets the text, widening the label (and its column) when it needs more room.
+    void setText(const QString& text);
+    // The width its text needs on one line.
+    int neededWidth() const;
+    int fittedWidth() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refit();
+
+    int least_;
+    AmountColumn* column_;
+};
+
 // A titled panel whose content goes into the returned layout.
 QGroupBox* panel(const QString& title, QWidget* parent, QVBoxLayout** content);
-// A right-aligned amount in monospaced digits, `width` wide: in the body font, or in `font`.
-QLabel* amountLabel(const QString& text, int width, QWidget* parent);
-QLabel* amountLabel(const QString& text, int width, const QFont& font, QWidget* parent);
+// A right-aligned amount in monospaced digits, at least `width` wide (or as wide as `column` when one is given) and
+// as wide as its text needs: in the body font, or in `font`.
+AmountLabel* amountLabel(const QString& text, int width, QWidget* parent, AmountColumn* column = nullptr);
+AmountLabel* amountLabel(const QString& text, int width, const QFont& font, QWidget* parent,
+                         AmountColumn* column = nullptr);
 QFrame* divider(QWidget* parent);
 // "+$12.00 (+12.5%)": the signed change, then its percentage when the earlier amount is not zero.
 QString changeText(const ReportContext& context, Cents from, Cents to);
@@ -145,6 +201,7 @@ QLabel* oneLineName(const QString& text, QWidget* parent, const QFont& font);
 QLabel* oneLineName(const QString& text, QWidget* parent);
 // Sets a label's text, leaving a label that already shows it alone.
 void setText(QLabel* label, const QString& text);
+void setText(AmountLabel* label, const QString& text);
 
 }  // namespace tabparts
 

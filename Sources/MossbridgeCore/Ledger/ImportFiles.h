@@ -91,6 +91,8 @@ struct ImportFile {
     // Why the account suggestion chose `reasonChoice`; it speaks only of that choice (see `accountReason`).
     std::optional<std::string> suggestionReason;
     AccountChoice reasonChoice;
+    // The listed file whose new-account draft this one took (`shareDraft`), which its reason names.
+    std::optional<UUID> draftTakenFrom;
     std::optional<ImportPlan> plan;
     bool include = true;
     std::set<std::int64_t> forcedLines;
@@ -136,6 +138,11 @@ ImportFile received(std::string path, std::shared_ptr<const std::string> data, F
 // When the file goes to a new account like one already listed (same layout id, last four, type and currency
 // hint), it takes that file's draft, id included, so that both go to one account. Returns whether it did.
 bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed);
+// After files were removed from the list: a file whose reason names a file no longer listed names the first file
+// before it that still goes to the same new account, or, with none, is the new account's own file again.
+void reasonsAfterRemoval(std::vector<ImportFile>& listed);
+// The same for one file, listed in `listed` or about to take its place there.
+void reasonAfterRemoval(ImportFile& file, const std::vector<ImportFile>& listed);
 
 // Sets the choice, reason and draft from the account suggestion, and matches the sign setting to the suggested
 // account's (analysing again when it differs). Does not replan.

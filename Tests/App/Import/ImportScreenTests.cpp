@@ -155,6 +155,8 @@ private slots:
     void undoImportSaysSavingOnTheScreensThatShowItsRows();
     void importWithoutADataFileKeepsTheOpeningsSentence();
     void cardSwitchesDecideWhatIsReady();
+    void cardReasonsFollowTheFilesStillListed_data();
+    void cardReasonsFollowTheFilesStillListed();
     void heldBackRowIsBroughtInByItsSwitch();
     void largeFilesAreAnalysedTogetherAwayFromTheWindow();
     void folderAndOversizedFilesAreRefusedBeforeReading();
@@ -592,6 +594,58 @@ void ImportScreenTests::cardSwitchesDecideWhatIsReady() {
              QString("1 file needs a decision first (see above), or turn it off."));
     QTest::keyClick(screen.view.get(), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(screen.runtime->ledger().batches.empty());
+}
+
+void ImportScreenTests::cardReasonsFollowTheFilesStillListed_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("removed");
+    // The reason each card left shows afterwards, in list order.
+    QTest::addColumn<QStringList>("reasons");
+    const QString fresh = QString::fromUtf8(ImportFiles::kNewAccountReason.data(),
+                                            qsizetype(ImportFiles::kNewAccountReason.size()));
+    const QString sameAs = QStringLiteral("Goes to the same new account as %1.");
+    const QStringList two{"Chase1234_k3.csv", "Chase1234_k4.csv"};
+    const QStringList three{"Chase1234_k3.csv", "Chase1234_k4.csv", "Chase1234_k5.csv"};
+    QTest::newRow("two, the first removed") << two << two[0] << QStringList{fresh};
+    QTest::newRow("two, the second removed") << two << two[1] << QStringList{fresh};
+    QTest::newRow("three, the first removed") << three << three[0] << QStringList{fresh, sameAs.arg(three[1])};
+    QTest::newRow("three, the middle removed") << three << three[1] << QStringList{fresh, sameAs.arg(three[0])};
+    QTest::newRow("three, the last removed") << three << three[2] << QStringList{fresh, sameAs.arg(three[0])};
+}
+
+// Files of one card dropped together go to one new account, each later card naming the first; once a card is
+// removed, no card names it: the others say what holds for the files still listed.
+void ImportScreenTests::cardReasonsFollowTheFilesStillListed() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, reasons);
+    AppFixture fixture;
+    Screen screen(fixture.runtime());
+    for (int i = 0; i < dropped.size(); ++i) {
+        const QString path = fixture.folder() + "/" + dropped[i];
+        writeText(path, "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+                        "DEBIT,01/0" + QByteArray::number(i + 2) + "/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n");
+        QVERIFY(dropFiles(screen.view.get(), {path}));
+        QVERIFY(waitIdle(screen.model()));
+    }
+    QCOMPARE(screen.model().files().size(), std::size_t(dropped.size()));
+    for (int i = 1; i < dropped.size(); ++i) {
+        QCOMPARE(screen.card(dropped[i])->accountReasonText(),
+                 QStringLiteral("Goes to the same new account as %1.").arg(dropped[0]));
+    }
+    ImportFileCard* gone = screen.card(removed);
+    QVERIFY(gone);
+    QTest::mouseClick(gone->removeButton(), Qt::LeftButton);
+    QTRY_COMPARE(screen.view->cards().size(), std::size_t(dropped.size() - 1));
+    QStringList shown;
+    for (const ImportFile& file : screen.model().files()) {
+        ImportFileCard* card = screen.card(QString::fromStdString(file.analysis.fileName));
+        QVERIFY(card);
+        shown << card->accountReasonText();
+    }
+    QCOMPARE(shown, reasons);
+    // The files left still go to one account.
+    for (const ImportFile& file : screen.model().files()) QCOMPARE(file.draft.id, screen.model().files().front().draft.id);
 }
 
 void ImportScreenTests::heldBackRowIsBroughtInByItsSwitch() {

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPalette>
+#include <QTransform>
 
 #include "Appearance/SymbolNames.h"
 #include "Appearance/Theme.h"
@@ -26,6 +28,8 @@ public:
         QString text;
         QFont font;
         QColor color;
+        QRectF drawn;
+        bool clipCut = false;
     };
     QList<Kept> kept;
 
@@ -33,9 +37,18 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState& changed) override {
         if (changed.state() & QPaintEngine::DirtyPen) pen_ = changed.pen();
+        if (changed.state() & QPaintEngine::DirtyTransform) transform_ = changed.transform();
     }
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-        kept.append({item.text(), item.font(), pen_.color()});
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        // Where the text runs, in the painter's coordinates, and whether the painter's clip takes any of it away
+        // across its run.
+        const QRectF run(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        bool cut = false;
+        if (QPainter* drawing = painter(); drawing != nullptr && drawing->hasClipping()) {
+            const QRectF clip = drawing->clipBoundingRect();
+            cut = run.left() < clip.left() - 0.5 || run.right() > clip.right() + 0.5;
+        }
+        kept.append({item.text(), item.font(), pen_.color(), transform_.mapRect(run), cut});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -55,6 +68,7 @@ public:
 
 private:
     QPen pen_;
+    QTransform transform_;
 };
 
 // A large, plain device at 96 dots per inch behind the keeper.
@@ -192,7 +206,8 @@ QList<ShownText> shownTexts(QWidget& root) {
             // A shrinking label draws its role smaller when its place is narrow, as its place allows: its role is its
             // own font.
             const QFont font = widget->inherits("mossbridge::ShrinkingLabel") ? widget->font() : kept.font;
-            ShownText shown{kept.text, font, kept.color, widget, where(widget, &root), {}, {}, {}};
+            ShownText shown{kept.text, font, kept.color, widget, where(widget, &root), {}, {}, {}, kept.drawn,
+                            kept.clipCut};
             for (const QWidget* up = widget; up != nullptr; up = up->parentWidget()) {
                 if (!up->objectName().isEmpty()) shown.names << up->objectName();
                 for (const QMetaObject* type = up->metaObject(); type != nullptr; type = type->superClass())

@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +38,8 @@ struct ShownText {
     QStringList names;    // the object names of the widget and of every widget above it, as it was drawn
     QStringList classes;  // their class names
     QColor secondary;     // the widget's secondary colour (its palette's placeholder text) as it was drawn
+    QRectF drawn;         // where the text runs, in the widget's own pixels (its whole advance, whatever cuts it)
+    bool clipCut = false; // whether the clip the widget drew it under cuts its run short
 
     // Whether the widget that drew it, or one above it, was named so (or of that class).
     bool isIn(const QString& objectName) const { return names.contains(objectName); }
