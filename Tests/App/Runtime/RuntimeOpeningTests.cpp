@@ -31,7 +31,8 @@ using mossbridge::testing::backupCount;
 
 namespace {
 
-const QString kDamaged = "Mossbridge couldn't open its data file: The data file is damaged.";
+const QString kDamaged =
+    "Mossbridge found its data file damaged, so it saves nothing to it. Restore a backup from Settings, Data & Backups.";
 
 // Moves the transaction with the lowest id out of key order, in place: the file still passes the quick check.
 void moveARowOutOfKeyOrder(const AppFixture& fixture) {
