@@ -153,9 +153,13 @@ std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path
     } catch (const std::exception& error) {
         if (opened->store) opened->store->close();
         opened->store.reset();
-        opened->failure = describe(error);
-        opened->cause = backupTrouble(error).cause;
+        const BackupTrouble trouble = backupTrouble(error);
         const auto* storeError = dynamic_cast<const StoreError*>(&error);
+        opened->failure = storeError && storeError->kind() == StoreError::Kind::newerVersion
+                              ? QString::fromUtf8(error.what())
+                              : "Mossbridge couldn't open its data file: " + trouble.cause + ". " + trouble.advice +
+                                    (trouble.dataFileDamaged ? "." : ", then quit and reopen Mossbridge.");
+        opened->cause = trouble.cause;
         opened->diskRefused = dynamic_cast<const fs::filesystem_error*>(&error) != nullptr ||
                               (storeError && storeError->diskRefused());
         opened->damaged = storeError && storeError->message() == StoreError::kDamagedDataFile;
@@ -464,7 +468,10 @@ BackupTrouble backupTrouble(const std::exception& error) {
                         kCheckWritable};
             case ENOTDIR:
             case EEXIST:
-                return {"a file is in the place of its data folder", {}, "Move that file out of the way"};
+                return {file.filename() == LedgerStore::kBackupFolderName
+                            ? QStringLiteral("a file is in the place of its backups folder")
+                            : QStringLiteral("a file is in the place of its data folder"),
+                        {}, "Move that file out of the way"};
             default:
                 return {(read ? "the disk refused to let it read " : "the disk refused to let it write to ") + what,
                         {}, kCheckTheDisk};

@@ -712,7 +712,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     } else if (checked) {
         // The ledger's check of what was typed: the screen that asked says why; the bar shows it while that screen
         // is there, and counts no lost change.
-        const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
+        const QString sentence = failure.isEmpty() ? failureSentence(what, QString()) : failure;
         const QString notice = change.isEmpty() ? checkNoticeKey("#" + QString::number(++nextUniqueKey_)) : change;
         showNotice(notice, sentence);
         if (pending->hasContext && pending->context) {
@@ -728,7 +728,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
         // A failure without words still must not read as success. One that can't be told from another change stays
         // until the user dismisses it. Refused, but with its other ledger the ledger as saved (a filing writes its
         // undo step whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
-        const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
+        const QString sentence = failure.isEmpty() ? failureSentence(what, QString()) : failure;
         if (!refused || !refused->other || !refused->other->losesNothing()) {
             showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
                         pending->edit.sameTry, pending->retry, sureFailure);

@@ -56,7 +56,6 @@ public:
     // Whether SQLite said the file is no database of its pages: damaged, or not a database at all. Said only of a read
     // that got the bytes; the file is called damaged only once a check read it whole and found so.
     bool saysDamaged() const;
-    }
 
     friend bool operator==(const StoreError& a, const StoreError& b) {
         return a.kind_ == b.kind_ && a.message_ == b.message_ && a.version_ == b.version_;

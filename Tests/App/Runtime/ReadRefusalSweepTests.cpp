@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -87,8 +88,14 @@ std::optional<SeenLedger> startReads(const AppFixture& fixture) {
     }
 }
 
-// One household on a real data file, ready for one kind of work before the disk starts refusing reads.
+// One household on a real data file, ready for one kind of work before the disk starts refusing reads. A save is
+// asked for behind a restore, as the user may ask for one while it runs: the file just put in place is read afresh by
+// the save and by its full check, and the disk starts refusing reads the moment the restore is handed over.
 struct Round {
+    // Arms the disk; called when the work begins (for a save behind a restore, when the restore is handed over).
+    std::function<void()> arm;
+    // The revision once the work began (for a save behind a restore, the restored ledger's).
+    int revision = 0;
     AppFixture fixture;
     std::unique_ptr<LedgerRuntime> runtime;
     std::optional<BackupManager::Info> backup;
@@ -125,6 +132,14 @@ struct Round {
         runtime = large ? fixture.runtimeWithDemoLedger() : fixture.runtimeWith(mossbridge::testing::TestHousehold::make());
         if (!waitForWorker(*runtime)) return false;
         switch (work) {
+            case Work::smallSave:
+            case Work::largeSave:
+                runtime->backUpNow();
+                if (!waitForWorker(*runtime)) return false;
+                for (const auto& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+                    if (info.reason == "manual") backup = info;
+                }
+                return backup.has_value();
             case Work::import:
                 return addCardFile();
             case Work::undoImport:
@@ -152,11 +167,26 @@ struct Round {
     // Does the work; whether the window was told it was done.
     std::optional<bool> run(Work work) {
         if (runtime) runtime->setStatusMessage({});
+        if (work == Work::smallSave || work == Work::largeSave) {
+            const QMetaObject::Connection handedOver =
+                QObject::connect(runtime.get(), &LedgerRuntime::statusMessageChanged, [this](const QString& text) {
+                    if (!text.startsWith("Restored the backup from ")) return;
+                    // Said just before the restored ledger is taken, which raises the revision once.
+                    revision = runtime->revision() + 1;
+                    arm();
+                });
+            runtime->restore(*backup);
+            std::optional<bool> saved = edit(work == Work::smallSave ? noteOnTransaction(1, "a small save", fixture.now())
+                                                                     : largeRemoval(fixture.now()));
+            QObject::disconnect(handedOver);
+            return saved;
+        }
+        if (runtime) revision = runtime->revision();
+        arm();
         switch (work) {
             case Work::smallSave:
-                return edit(noteOnTransaction(1, "a small save", fixture.now()));
             case Work::largeSave:
-                return edit(largeRemoval(fixture.now()));
+                break;
             case Work::import:
                 return commitImport();
             case Work::undoImport: {
@@ -237,7 +267,7 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
     {
         Round dry;
         QVERIFY(dry.prepare(kind));
-        disk.failAt(std::int64_t{1} << 40);
+        dry.arm = [&disk] { disk.failAt(std::int64_t{1} << 40); };
         QCOMPARE(dry.run(kind), std::optional<bool>(true));
         count = disk.operations();
         disk.disarm();
@@ -248,9 +278,8 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
         const std::string at = "read " + std::to_string(n) + " of " + std::to_string(count) + ": ";
         Round round;
         QVERIFY2(round.prepare(kind), at.c_str());
-        const int revision = round.runtime ? round.runtime->revision() : 0;
         const int manual = mossbridge::testing::backupCount(round.fixture.backupsFolder(), "manual");
-        disk.failAt(n, sticky);
+        round.arm = [&disk, n, sticky] { disk.failAt(n, sticky); };
         const std::optional<bool> told = round.run(kind);
         disk.disarm();
         QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
@@ -268,7 +297,7 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
             case Work::smallSave:
             case Work::largeSave:
             case Work::import:
-                QVERIFY2((round.runtime->revision() > revision) == *told,
+                QVERIFY2((round.runtime->revision() > round.revision) == *told,
                          (said + ": the revision says otherwise").c_str());
                 break;
             case Work::backUpNow:
@@ -277,12 +306,17 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
                          (said + ": the backups say otherwise").c_str());
                 break;
             case Work::dailyBackup:
-                // Not made: said so, or the file did not open and that is said.
-                QVERIFY2(*told == !(bar.contains("daily backup") || !round.runtime->store()),
+                // Not made: said so, or the file was not checked, or did not open, and that is said.
+                QVERIFY2(*told == !(bar.contains("daily backup") || bar.contains("couldn't check its data file") ||
+                                    !round.runtime->store()),
                          (said + ": the bar says otherwise").c_str());
                 break;
             case Work::restore:
-                QVERIFY2((shown == round.backedUp) == *told, (said + ": the window says otherwise").c_str());
+                // Restored and nothing of it readable: the window shows no ledger, and says so.
+                QVERIFY2((shown == round.backedUp) == *told ||
+                             (*told && bar.contains("nothing can be shown") &&
+                              round.runtime->ledger().transactions.empty()),
+                         (said + ": the window says otherwise").c_str());
                 break;
             case Work::opening:
                 QVERIFY2(*told || bar.contains("couldn't open its data file"),

@@ -201,10 +201,9 @@ void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     runtime->setStatusMessage({});
     QVERIFY(backUpAndWait(*runtime));
     // The sentence says that the backup failed, why, what became of the data and what to do.
-    QCOMPARE(runtime->errorMessage(), "Mossbridge couldn't make the backup: a file is in the place of its folder " +
-                                          fixture.backupsFolder() +
-                                          " (Not a directory). Your data is saved and isn't affected. Move that file "
-                                          "out of the way, then try again.");
+    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't make the backup: a file is in the place of its backups "
+                                              "folder. Your data is saved and isn't affected. Move that file out of the "
+                                              "way, then try again."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(!runtime->isBackingUp());
     // The button works again once the folder does.
@@ -531,9 +530,9 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
     runtime->restore(chosen);
     QVERIFY(waitForWorker(*runtime));
     QCOMPARE(runtime->errorMessage(),
-             "Mossbridge couldn't restore the backup, and your data is as it was: it couldn't first back up your data "
-             "as it is now: a file is in the place of its folder " +
-                 fixture.backupsFolder() + " (Not a directory). Move that file out of the way, then try again.");
+             QString("Mossbridge couldn't restore the backup, and your data is as it was: it couldn't first back up "
+                     "your data as it is now: a file is in the place of its backups folder. Move that file out of the "
+                     "way, then try again."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);

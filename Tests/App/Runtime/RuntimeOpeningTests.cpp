@@ -189,10 +189,11 @@ void RuntimeOpeningTests::backgroundOpeningOfADamagedFileSaysSo() {
     QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
     Ledger copy = runtime->ledger();
     QVERIFY(!saveCopy(*runtime, mossbridge::testing::addNote(copy, "lost?", fixture.now()), copy));
-    // The failed change takes the bar's place, with the damage and the way out in its sentence.
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the change: the data file is damaged. "
-                                                "Restore a backup"),
+    // The failed change joins the line of the damage, which stays, with the damage and the way out in its sentence.
+    QVERIFY2(runtime->errorMessage().endsWith("\nMossbridge couldn't save the change: the data file is damaged. "
+                                              "Restore a backup from Settings, Data & Backups."),
              qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().startsWith(kDamaged), qPrintable(runtime->errorMessage()));
 }
 
 void RuntimeOpeningTests::failedBackgroundBackupShowsItsSentence() {

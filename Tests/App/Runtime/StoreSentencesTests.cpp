@@ -3,6 +3,8 @@
 // only for reading at start is opened for writing again before the next change, and said so while it can't be; and a
 // sentence names files as the user knows them, never by a path of the machine or a temporary name.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -69,6 +71,16 @@ void leaveLikeACrash(const AppFixture& fixture) {
         QVERIFY(waitForWorker(*runtime));
         QCOMPARE(editAndWait(*runtime, noteOnTransaction(0, "before the crash", fixture.now())),
                  std::optional<bool>(true));
+        // A backup of the moment: no daily backup falls due at the start that follows.
+        runtime->backUpNow();
+        QVERIFY(waitForWorker(*runtime));
+        // Dated by the fixture's clock, which the listing reads the backups' dates against.
+        for (const auto& entry : fs::directory_iterator(fixture.backupsFolder().toStdString())) {
+            const std::chrono::sys_seconds made{
+                std::chrono::seconds(static_cast<std::int64_t>(fixture.now().unixSeconds()) - 60)};
+            std::error_code error;
+            fs::last_write_time(entry.path(), std::chrono::file_clock::from_sys(made), error);
+        }
         fs::create_directories(kept);
         for (const char* name : {"Mossbridge.sqlite", "Mossbridge.sqlite-wal", "Mossbridge.sqlite-shm"}) {
             QVERIFY2(fs::exists(folder / name), name);
@@ -156,23 +168,38 @@ void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange() {
 
 void StoreSentencesTests::aReadTheDiskRefusesIsNeverDamage_data() {
     QTest::addColumn<bool>("import");
-    QTest::newRow("a note") << false;
+    QTest::newRow("a note asked for behind a restore") << false;
     QTest::newRow("an import's safety backup") << true;
 }
 
-// The disk answers every read with an I/O error from the moment the write starts: the file is whole, and nothing may
-// call it damaged or send the user to a backup.
+// The disk answers every read with an I/O error from the moment the write starts (for a note asked for behind a
+// restore, from the moment the restore is handed over: the file put in place is read afresh): the file is whole, and
+// nothing may call it damaged or send the user to a backup.
 void StoreSentencesTests::aReadTheDiskRefusesIsNeverDamage() {
     QFETCH(bool, import);
     AppFixture fixture;
     FaultyVFS disk;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(waitForWorker(*runtime));
+    runtime->backUpNow();
+    QVERIFY(waitForWorker(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
     const mossbridge::testing::SeenLedger before = mossbridge::testing::asSeen(runtime->ledger());
     mossbridge::testing::refuseOperations(mossbridge::testing::kReads | mossbridge::testing::kFileSteps);
-    disk.failAt(1, /*sticky=*/true);
-    const bool saved = import ? mossbridge::testing::backUpBeforeImport(*runtime)
-                              : editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now())) == true;
+    bool saved = false;
+    if (import) {
+        disk.failAt(1, /*sticky=*/true);
+        saved = mossbridge::testing::backUpBeforeImport(*runtime);
+    } else {
+        const QMetaObject::Connection handedOver =
+            QObject::connect(runtime.get(), &LedgerRuntime::statusMessageChanged, [&disk](const QString& text) {
+                if (text.startsWith("Restored the backup from ")) disk.failAt(1, /*sticky=*/true);
+            });
+        runtime->restore(chosen);
+        saved = editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now())) == true;
+        QObject::disconnect(handedOver);
+        QVERIFY(waitForWorker(*runtime));
+    }
     QVERIFY(disk.tripped());
     disk.disarm();
     mossbridge::testing::refuseOperations(mossbridge::testing::kWritesAndSyncs);
