@@ -14,6 +14,13 @@
 //     count that does not use the key). A damaged file is said so and takes no save and no backup from then on.
 //  6. A sound file that was not empty gets the "daily" backup when none was made in the last 20 hours. Its failure
 //     does not stop the launch, but the user is told once, so a disk that refuses backups does not go unseen.
+//
+// What the error bar says of the data file and its backups (the opening refused, records skipped, the check kept from
+// running, damage, the file open only for reading, a backup or restore refused) is each a line under a key of its
+// own: it stays beside the refusals of changes until what it tells is over (the file opened, checked, open for
+// writing again; the next backup made; another restore) or the user dismisses it. Each failure is told from what it
+// is (SQLite's result code, the system's error number), in words that name files as the user knows them, with what to
+// do; the file is called damaged only when a check read it whole and found so.
 
 #include "Runtime/LedgerRuntime.h"
 

@@ -184,13 +184,6 @@ struct LedgerRuntime::AwayState {
     Written written;
 };
 
-namespace {
-
-const QString kStoreOpening = QStringLiteral("Mossbridge couldn't save: ");
-const QString kOpenOpening = QStringLiteral("Mossbridge couldn't open its data file: ");
-
-}  // namespace
-
 // Why the store, a backup or the file system failed, for the end of a sentence: what happened and what the user can
 // do, read from what the failure is (SQLite's result code, the system's error number), never from its words.
 QString LedgerRuntime::reasonFor(const std::exception& error) {

@@ -32,6 +32,14 @@
 //     megabytes). In the layout before format 3 the tables were their own key trees,
 //     and a large row that became a key of an inner page was read whole by every
 //     search that passed it.
+//  8. A failure carries SQLite's extended result code (StoreError::code), so that what
+//     happened is told from it: the disk's refusal (a read, write, lock or opening refused,
+//     the disk full or read-only) is never taken for damage. The file is called damaged only
+//     by a check that read it whole (the quick check at opening, the full check of a load).
+//  9. A connection the disk let open only for reading (SQLite opens the log or its shared
+//     index so when the disk refuses them for writing) is replaced by one opened for writing
+//     before the next write, and once the opening's read ahead has let go of the file; while
+//     the disk still refuses, every write is refused as read-only and isReadOnly says so.
 //
 // Opening: make the folder (0700), finish a restore a crash cut short, open
 // read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,

@@ -21,9 +21,4 @@ bool StoreError::diskRefused() const {
     }
 }
 
-bool StoreError::saysDamaged() const {
-    const int primary = code_ & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 }  // namespace mossbridge

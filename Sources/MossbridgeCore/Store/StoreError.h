@@ -53,9 +53,6 @@ public:
     // Whether the disk refused: a read, write, sync, lock or opening of a file refused, the disk full or read-only,
     // the file in another's hands. Nothing is known of the file's contents then.
     bool diskRefused() const;
-    // Whether SQLite said the file is no database of its pages: damaged, or not a database at all. Said only of a read
-    // that got the bytes; the file is called damaged only once a check read it whole and found so.
-    bool saysDamaged() const;
 
     friend bool operator==(const StoreError& a, const StoreError& b) {
         return a.kind_ == b.kind_ && a.message_ == b.message_ && a.version_ == b.version_;
