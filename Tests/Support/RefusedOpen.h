@@ -29,14 +29,14 @@ public:
         state().refused = 0;
         state().armed = true;
         sqlite3_initialize();
-        state().unix = sqlite3_vfs_find("unix");
-        state().real = state().unix->xGetSystemCall(state().unix, "open");
-        state().unix->xSetSystemCall(state().unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(&RefusedOpen::open));
+        state().own = sqlite3_vfs_find("unix");
+        state().real = state().own->xGetSystemCall(state().own, "open");
+        state().own->xSetSystemCall(state().own, "open", reinterpret_cast<sqlite3_syscall_ptr>(&RefusedOpen::open));
     }
     ~RefusedOpen() {
         stop();
         // Back to SQLite's own.
-        state().unix->xSetSystemCall(state().unix, "open", nullptr);
+        state().own->xSetSystemCall(state().own, "open", nullptr);
     }
     RefusedOpen(const RefusedOpen&) = delete;
     RefusedOpen& operator=(const RefusedOpen&) = delete;
@@ -52,7 +52,7 @@ private:
         std::string suffix;
         std::atomic<bool> armed{false};
         std::atomic<int> refused{0};
-        sqlite3_vfs* unix = nullptr;
+        sqlite3_vfs* own = nullptr;  // SQLite's own file system, whose system calls these are
         sqlite3_syscall_ptr real = nullptr;
     };
     static State& state() {
