@@ -79,6 +79,7 @@ public:
             LedgerEdit change(QString::fromStdString(write.what),
                               changeKey(QString::fromStdString(write.kind), write.records, write.ids), std::move(body));
             change.sameTry = QString::fromStdString(write.answers);
+            change.plural = write.plural;
             // A suggestion for a group decided meanwhile, or filings with nothing left to file, write nothing.
             change.quietWhenUnchanged = true;
             c.runtime_.edit(std::move(change), nullptr, outcome.answer());

@@ -91,9 +91,11 @@ void DataNotesView::acknowledge(const std::vector<Acknowledgement>& acknowledgem
     LedgerRuntime* runtime = &runtime_;
     QPointer<DataNotesView> self = this;
     QPointer<SavingButton> button = pressed;
+    LedgerEdit edit("the report notes", reportNotesKey(acknowledgements),
+                    [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); });
+    edit.plural = true;
     runtime_.edit(
-        "the report notes", reportNotesKey(acknowledgements),
-        [acknowledgements](Ledger& ledger) { return ledger.acknowledge(acknowledgements); }, nullptr,
+        std::move(edit), nullptr,
         [runtime, self, button, key](bool saved) {
             if (button) button->setSaving(false);
             // The notes made again while it saved: the answer's counterpart saved with it, and is done too.

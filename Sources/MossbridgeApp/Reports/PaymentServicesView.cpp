@@ -69,7 +69,7 @@ void PaymentServicesPicker::store(const std::set<PaymentService>& services) {
 }
 
 void PaymentServicesPicker::change(const QString& key, std::function<void(std::set<PaymentService>&)> how) {
-    runtime_.edit(
+    LedgerEdit edit(
         "the payment services", key,
         [how](Ledger& ledger) {
             const auto& stored = ledger.settings->paymentServices;
@@ -80,8 +80,10 @@ void PaymentServicesPicker::change(const QString& key, std::function<void(std::s
                 if (chosen.count(service) != 0) ordered.push_back(service);
             }
             return ledger.updateSettings([&](LedgerSettings& settings) { settings.paymentServices = ordered; });
-        },
-        this,
+        });
+    edit.plural = true;
+    runtime_.edit(
+        std::move(edit), this,
         [this](bool saved) {
             // The menu showed the refused choice; it shows what is stored again.
             if (!saved) refresh();

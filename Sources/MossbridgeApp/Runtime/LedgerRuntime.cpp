@@ -14,6 +14,13 @@
 //     count that does not use the key). A damaged file is said so and takes no save and no backup from then on.
 //  6. A sound file that was not empty gets the "daily" backup when none was made in the last 20 hours. Its failure
 //     does not stop the launch, but the user is told once, so a disk that refuses backups does not go unseen.
+//
+// What the error bar says of the data file and its backups (the opening refused, records skipped, the check kept from
+// running, damage, the file open only for reading, a backup or restore refused) is each a line under a key of its
+// own: it stays beside the refusals of changes until what it tells is over (the file opened, checked, open for
+// writing again; the next backup made; another restore) or the user dismisses it. Each failure is told from what it
+// is (SQLite's result code, the system's error number), in words that name files as the user knows them, with what to
+// do; the file is called damaged only when a check read it whole and found so.
 
 #include "Runtime/LedgerRuntime.h"
 
@@ -28,6 +35,8 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include "Demo/DemoLedger.h"
 #include "Reports/TransactionRows.h"
 #include "Runtime/JsonSettings.h"
@@ -40,6 +49,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
+constexpr const char* kDamagedSentence =
+    "Mossbridge found its data file damaged, so it saves nothing to it. Restore a backup from Settings, Data & "
+    "Backups.";
+constexpr const char* kReadOnlySentence =
+    "Mossbridge can read its data file but the disk won't let it write to it, so changes can't be saved for now. "
+    "Check that the disk is connected and not read-only; Mossbridge tries again with each change.";
 constexpr const char* kCheckRefusedSentence =
     "Mossbridge couldn't check its data file, because the disk wouldn't let it read the file. Nothing in it was "
     "changed, and Mossbridge checks it again before it saves anything. Check that the disk is connected, then try "
@@ -77,6 +92,8 @@ LedgerRuntime::LedgerRuntime(const RuntimeOptions& options, QObject* parent)
     // Every save that goes through changes the ledger: the store then knows whether a save it refused may still be
     // in the file.
     connect(this, &LedgerRuntime::ledgerChanged, this, &LedgerRuntime::settleUnsureFailures);
+    // And whether the file is open for writing again, and its check answered.
+    connect(this, &LedgerRuntime::ledgerChanged, this, &LedgerRuntime::settleStoreNotices);
     if (background_) {
         openOnWorker();
         return;
@@ -143,7 +160,16 @@ std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path
     } catch (const std::exception& error) {
         if (opened->store) opened->store->close();
         opened->store.reset();
-        opened->failure = describe(error);
+        const BackupTrouble trouble = backupTrouble(error);
+        const auto* storeError = dynamic_cast<const StoreError*>(&error);
+        opened->failure = storeError && storeError->kind() == StoreError::Kind::newerVersion
+                              ? QString::fromUtf8(error.what())
+                              : "Mossbridge couldn't open its data file: " + trouble.cause + ". " + trouble.advice +
+                                    (trouble.dataFileDamaged ? "." : ", then quit and reopen Mossbridge.");
+        opened->cause = trouble.cause;
+        opened->diskRefused = dynamic_cast<const fs::filesystem_error*>(&error) != nullptr ||
+                              (storeError && storeError->diskRefused());
+        opened->damaged = storeError && storeError->message() == StoreError::kDamagedDataFile;
     }
     return opened;
 }
@@ -151,9 +177,11 @@ std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path
 bool LedgerRuntime::adoptOpened(Opened& opened) {
     const Busy working(*this);
     if (!opened.store) {
-        setErrorMessage(opened.failure);
+        showNotice(QString::fromUtf8(kOpenFailedKey), opened.failure);
         return false;
     }
+    // Whatever the file that no longer opened said is over.
+    clearNotice(QString::fromUtf8(kOpenFailedKey));
     store_ = std::move(opened.store);
     emit storeChanged();
     adoptLedger(std::move(opened.ledger));
@@ -177,9 +205,11 @@ LedgerRuntime::CheckReport LedgerRuntime::checkReport(LedgerStore& store, bool w
 
 void LedgerRuntime::afterCheck(const CheckReport& report) {
     if (report.unreadable > 0) {
-        addErrorSentence(QString::number(report.unreadable) +
-                         " saved records couldn't be read and were skipped. They're still in the data file.");
+        showNotice(QString::fromUtf8(kUnreadableKey),
+                   QString::number(report.unreadable) +
+                       " saved records couldn't be read and were skipped. They're still in the data file.");
     }
+    if (store_) tellReadOnly();
     // A file can pass the quick check at opening and still hide records from the load (a row out of key order).
     // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
     // is made of the file: the way out is restoring a backup.
@@ -187,12 +217,13 @@ void LedgerRuntime::afterCheck(const CheckReport& report) {
         // A check the disk kept from running found nothing: the file is not called damaged, and the check runs again
         // before anything is written.
         if (store_ && !store_->isDamaged() && !store_->checkAnswered()) {
-            addErrorSentence(QString::fromUtf8(kCheckRefusedSentence));
+            showNotice(QString::fromUtf8(kCheckRefusedKey), QString::fromUtf8(kCheckRefusedSentence));
             return;
         }
-        addErrorSentence(QString::fromUtf8(StoreError::open(StoreError::kDamagedDataFile).what()));
+        showNotice(QString::fromUtf8(kDamagedKey), QString::fromUtf8(kDamagedSentence));
         return;
     }
+    clearNotice(QString::fromUtf8(kCheckRefusedKey));
     if (!report.dailyBackupDue) return;
     if (background_) {
         dailyBackupOnWorker();
@@ -201,7 +232,7 @@ void LedgerRuntime::afterCheck(const CheckReport& report) {
     try {
         backups_.makeBackup(*store_, "daily", now());
     } catch (const std::exception& error) {
-        addErrorSentence(dailyBackupFailed(backupTrouble(error)));
+        showNotice(QString::fromUtf8(kDailyBackupKey), dailyBackupFailed(backupTrouble(error)));
     }
 }
 
@@ -256,7 +287,7 @@ void LedgerRuntime::dailyBackupOnWorker() {
         }
         whenBack([this, failure] {
             dailyBackupRunning_ = false;
-            if (!failure.isEmpty()) addErrorSentence(failure);
+            if (!failure.isEmpty()) showNotice(QString::fromUtf8(kDailyBackupKey), failure);
             setAfterLoadWork(false);
         });
     });
@@ -351,46 +382,106 @@ bool wasRead(const fs::filesystem_error& error) {
     return text.find("read: ") != std::string_view::npos && text.find("read: ") < 24;
 }
 
+// A file as the user knows it: never its path on this machine, nor the name of a copy the store makes for a moment.
+QString fileAsKnown(const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (name.empty()) return QStringLiteral("a file");
+    if (BackupManager::isBackupName(name)) return QStringLiteral("the backup file");
+    if (name.starts_with(".backup-in-progress-")) return QStringLiteral("the new backup");
+    if (name.starts_with(LedgerRuntime::kDataFileName)) {
+        const std::string rest = name.substr(std::string_view(LedgerRuntime::kDataFileName).size());
+        if (rest.starts_with(".restoring")) return QStringLiteral("the copy of the backup");
+        return QStringLiteral("the data file");
+    }
+    if (name == "Mossbridge.replaced.sqlite" || name.starts_with("Mossbridge.replaced.sqlite-"))
+        return QStringLiteral("the copy of the data file the restore replaces");
+    if (name == "Backups") return QStringLiteral("its backups folder");
+    return QStringLiteral("a file in its data folder");
+}
+
+const QString kCheckTheDisk = QStringLiteral("Check that the disk is connected and not full or read-only");
+const QString kCheckWritable = QStringLiteral("Check that the disk is connected and not read-only");
+const QString kCheckConnected = QStringLiteral("Check that the disk is connected");
+
+// What SQLite's extended result code says happened, for a failure that is the disk's or the file's.
+BackupTrouble troubleOfCode(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return {"the disk is full", {}, "Free some space on it"};
+        case SQLITE_READONLY:
+            return {"the disk won't let it write to its files", {}, kCheckWritable};
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_CANTOPEN:
+            return {"the disk wouldn't let it open its files", {}, kCheckWritable};
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return {"another program is using the data file", {}, "Close it"};
+        case SQLITE_PROTOCOL:
+            return {"the disk wouldn't let it lock its files", {}, kCheckConnected};
+        case SQLITE_IOERR:
+            switch (code) {
+                case SQLITE_IOERR_READ:
+                case SQLITE_IOERR_SHORT_READ:
+                    return {"the disk refused to let it read its files", {}, kCheckConnected};
+                case SQLITE_IOERR_LOCK:
+                case SQLITE_IOERR_RDLOCK:
+                case SQLITE_IOERR_SHMLOCK:
+                case SQLITE_IOERR_CHECKRESERVEDLOCK:
+                    return {"the disk refused to let it lock its files", {}, kCheckConnected};
+                case SQLITE_IOERR_SHMOPEN:
+                case SQLITE_IOERR_SHMMAP:
+                case SQLITE_IOERR_SHMSIZE:
+                    return {"the disk refused to let it open its files", {}, kCheckTheDisk};
+                default:
+                    return {"the disk refused to let it write its files", {}, kCheckTheDisk};
+            }
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            // Found where a statement looked, not in a check that read the whole file: the file is not called
+            // damaged; the opening checks it whole.
+            return {"part of its data file couldn't be read as expected", {}, "Quit and reopen Mossbridge, which checks the file"};
+        default:
+            return {"something went wrong with its files", {}, kCheckTheDisk};
+    }
+}
+
 }  // namespace
 
 QString LedgerRuntime::describe(const std::exception& error) {
-    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        const QString path = QString::fromStdString(fileError->path1().string());
-        QString sentence = wasRead(*fileError) ? "Mossbridge couldn't read " + (path.isEmpty() ? "a file" : path)
-                                               : "Mossbridge couldn't write to its folder" +
-                                                     (path.isEmpty() ? QString() : " " + path);
-        return sentence + ": " + QString::fromStdString(fileError->code().message()) + ".";
-    }
-    return QString::fromUtf8(error.what());
+    const auto* storeError = dynamic_cast<const StoreError*>(&error);
+    if (storeError && storeError->kind() == StoreError::Kind::newerVersion) return QString::fromUtf8(error.what());
+    if (!storeError && !dynamic_cast<const fs::filesystem_error*>(&error)) return QString::fromUtf8(error.what());
+    const BackupTrouble trouble = backupTrouble(error);
+    const bool opening = storeError && storeError->kind() == StoreError::Kind::open;
+    return QString(opening ? "Mossbridge couldn't open its data file: " : "Mossbridge couldn't save: ") +
+           trouble.cause + ". " + trouble.advice + (trouble.dataFileDamaged ? "." : ", then try again.");
 }
 
 BackupTrouble backupTrouble(const std::exception& error) {
-    static const QString kCheckTheDisk = QStringLiteral("Check that the disk is connected and not full or read-only");
-    static const QString kCheckWritable = QStringLiteral("Check that the disk is connected and not read-only");
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        const QString words = QString::fromStdString(fileError->code().message());
         const fs::path& file = fileError->path1();
         const bool read = wasRead(*fileError);
-        const QString name = file.empty() ? QStringLiteral("a file") : QString::fromStdString(file.string());
-        const QString what = read && BackupManager::isBackupName(file.filename().string())
-                                 ? QStringLiteral("the backup file")
-                                 : name;
+        const QString what = fileAsKnown(file);
         switch (fileError->code().value()) {
             case ENOSPC:
             case EDQUOT:
-                return {"the disk is full", words, "Free some space on it"};
+                return {"the disk is full", {}, "Free some space on it"};
             case EROFS:
-                return {"the disk is read-only", words, kCheckWritable};
+                return {"the disk is read-only", {}, kCheckWritable};
             case EACCES:
             case EPERM:
-                return {(read ? "it isn't allowed to read " : "it isn't allowed to write to ") + what, words,
+                return {(read ? "it isn't allowed to read " : "it isn't allowed to write to ") + what, {},
                         kCheckWritable};
             case ENOTDIR:
             case EEXIST:
-                return {"a file is in the place of its folder " + name, words, "Move that file out of the way"};
+                return {file.filename() == LedgerStore::kBackupFolderName
+                            ? QStringLiteral("a file is in the place of its backups folder")
+                            : QStringLiteral("a file is in the place of its data folder"),
+                        {}, "Move that file out of the way"};
             default:
                 return {(read ? "the disk refused to let it read " : "the disk refused to let it write to ") + what,
-                        words, kCheckTheDisk};
+                        {}, kCheckTheDisk};
         }
     }
     const auto* storeError = dynamic_cast<const StoreError*>(&error);
@@ -400,22 +491,16 @@ BackupTrouble backupTrouble(const std::exception& error) {
         sentence = sentence.left(sentence.indexOf(QLatin1String(". ")));
         return {sentence, {}, "Install the newer Mossbridge"};
     }
-    const QString words = storeError ? QString::fromStdString(storeError->message()) : QString::fromUtf8(error.what());
-    const auto says = [&words](const char* text) { return words.contains(QLatin1String(text), Qt::CaseInsensitive); };
-    if (words == QLatin1String(StoreError::kDamagedBackup)) {
-        QString sentence = words;
-        sentence.chop(1);  // its full stop: what to do follows
-        return {sentence, {}, "Choose another backup"};
-    }
-    if (words == QLatin1String(StoreError::kDamagedDataFile)) {
+    if (!storeError) return {QStringLiteral("something went wrong with its files"), {}, kCheckTheDisk};
+    const std::string& words = storeError->message();
+    // The store's own findings, each made only of a file read whole.
+    if (words == StoreError::kDamagedBackup) return {"the backup file is damaged or isn't a Mossbridge backup", {}, "Choose another backup"};
+    if (words == StoreError::kDamagedDataFile) {
         return {"the data file is damaged", {}, "Restore a backup from Settings, Data & Backups", true};
     }
-    if (says("full") || says("no space left")) return {"the disk is full", words, "Free some space on it"};
-    if (says("readonly") || says("read-only")) return {"the disk is read-only", words, kCheckWritable};
-    if (says("locked") || says("busy")) return {"another program is using the data file", words, "Close it"};
-    if (says("unable to open")) return {"the disk wouldn't let it open its files", words, kCheckWritable};
-    if (says("i/o error")) return {"the disk refused to read or write its files", words, kCheckTheDisk};
-    return {"something went wrong with its files", words, kCheckTheDisk};
+    if (storeError->code() != 0) return troubleOfCode(storeError->code());
+    if (words == StoreError::kDatabaseClosed) return {"its data file was closed", {}, "Quit and reopen Mossbridge"};
+    return {"something went wrong with its files", {}, kCheckTheDisk};
 }
 
 // --- Shared screen state ---
@@ -487,6 +572,20 @@ void LedgerRuntime::showNotice(const QString& key, const QString& sentence) {
 void LedgerRuntime::clearNotice(const QString& key) {
     std::erase_if(errors_, [&key](const ShownError& shown) { return !shown.change && shown.key == key; });
     showErrors();
+}
+
+void LedgerRuntime::tellReadOnly() {
+    if (store_ && store_->isReadOnly()) {
+        showNotice(QString::fromUtf8(kReadOnlyKey), QString::fromUtf8(kReadOnlySentence));
+    } else {
+        clearNotice(QString::fromUtf8(kReadOnlyKey));
+    }
+}
+
+void LedgerRuntime::settleStoreNotices() {
+    if (!store_) return;
+    tellReadOnly();
+    if (store_->checkAnswered() && !store_->isDamaged()) clearNotice(QString::fromUtf8(kCheckRefusedKey));
 }
 
 void LedgerRuntime::settleUnsureFailures() {

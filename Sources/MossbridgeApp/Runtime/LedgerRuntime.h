@@ -115,6 +115,9 @@ struct LedgerEdit {
     // Names the change in the sentence of a failure ("the note", "the new category") as its control names it;
     // empty: "the change".
     QString what;
+    // Whether `what` names several things ("the tidied merchant names") rather than one ("the note", "the removal of
+    // unused merchants"): its number, set where the name is made, for the verb that follows it.
+    bool plural = false;
     // Which change this is, for the error bar and for the screens that show it waiting. Build it with `changeKey` and
     // its kin (Runtime/ChangeKey.h) from the kind of change and its records. What the key does not decide is when a
     // refusal of the change leaves the bar: that is read from the body (see `replayable`). Nor does it decide what a
@@ -312,9 +315,9 @@ public:
     // backup is made, then the change is written. `what` names the entry in a failure's sentence ("the cash
     // transaction"); `key` names the sheet's entry, so that saving it on a retry takes the earlier failure away.
     // `done` learns whether it was saved. Returns true when it was saved at once (false when it failed or waits its
-    // turn).
+    // turn). `plural`: `what` names several things (the number of the name, as `LedgerEdit::plural`).
     bool commitEntry(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
-                     std::function<void(bool saved)> done = {});
+                     std::function<void(bool saved)> done = {}, bool plural = false);
     // Takes every edit queued with `context` that has not started out of the queue: it is never written, no backup is
     // made for it and its `done` is not called. True when one was taken out. An edit whose turn has started can't be
     // withdrawn; it gets its outcome as usual (see `isInFlight`).
@@ -417,6 +420,21 @@ private:
     static constexpr const char* kStillOpeningKey = "#still opening";
     // The notice of a backup or restore asked for while the file opens or a restore runs.
     static constexpr const char* kBusyKey = "#busy";
+    // The lines of the bar that tell of the data file and its backups, each under its own key: each stays, beside
+    // any change's refusal, until what it tells is over or the user dismisses it.
+    static constexpr const char* kOpenFailedKey = "#open failed";
+    static constexpr const char* kUnreadableKey = "#unreadable records";
+    static constexpr const char* kCheckRefusedKey = "#check refused";
+    static constexpr const char* kDamagedKey = "#damaged";
+    static constexpr const char* kReadOnlyKey = "#read-only";
+    static constexpr const char* kDailyBackupKey = "#daily backup";
+    static constexpr const char* kBackUpNowKey = "#back up now";
+    static constexpr const char* kRestoreKey = "#restore";
+    static constexpr const char* kRestoredFileKey = "#restored file";
+    // Says, under its key, that the data file is open only for reading while it is; takes it away once it is not.
+    void tellReadOnly();
+    // After a save: the lines the save shows over (the file open for writing again, its check answered) go.
+    void settleStoreNotices();
 
     bool openStore();
     // Opens, loads and (for a new file) writes the default ledger; never throws. Runs on any thread.
@@ -516,13 +534,16 @@ private:
                 const QString& sureFailure = {});
     // Emits `savingChanged` when `isSaving()` moved since it was last told.
     void tellSaving();
-    // The sentence of a write that failed: the change it names, what the user can do, then the store's own words.
+    // The sentence of a write that failed: the change it names, what happened and what the user can do.
+    static QString failureSentence(const QString& what, const std::exception& error);
+    // The same where the failure is already a sentence of its own (`why`, empty for none).
     static QString failureSentence(const QString& what, const QString& why);
-    // The sentence of a save the disk refused that may all the same be in the data file.
-    static QString unsureSentence(const QString& what);
-    // The failure of the change `what` the store's write refused with `error`: its sentence, and, where the store
-    // can't tell whether the save is in the file (`StoreError::Kind::unsure`), the sentence once it is known not to be.
-    static void storeRefused(const QString& what, const std::exception& error, Written& out);
+    // The sentence of a save the disk refused that may all the same be in the data file; `plural`: `what` names
+    // several things.
+    static QString unsureSentence(const QString& what, bool plural);
+    // The failure of `change` the store's write refused with `error`: its sentence, and, where the store can't tell
+    // whether the save is in the file (`StoreError::Kind::unsure`), the sentence once it is known not to be.
+    static void storeRefused(const LedgerEdit& change, const std::exception& error, Written& out);
     // Which change an edit is, for the error bar: its own key, else its name and the records its body changed.
     static QString changeKey(const LedgerEdit& edit, const LedgerDelta* delta);
     // What screens read of the whole ledger at each revision (`firstTransactionDate`, `reviewCount`), worked out by
@@ -548,8 +569,8 @@ private:
     void setBackupWork(bool backingUp, bool restoring);
     // The user's sentence for a failure of the store, the backups or the file system.
     static QString describe(const std::exception& error);
-    // The end of a failure's sentence: what the user can do, then the store's own words.
-    static QString reasonFor(const QString& why);
+    // The end of a failure's sentence: what happened and what the user can do.
+    static QString reasonFor(const std::exception& error);
     // Lets go of a replaced ledger on a pool thread: freeing a ten-year household would hold the window.
     static void letGoAway(Ledger replaced);
     // The same for other ledgers of refusals (each may hold a copy of thousands of records).

@@ -123,24 +123,6 @@ const QString kRestoredUnreadable =
     QStringLiteral("Mossbridge restored the backup, but can't read the restored data file (%1). Restore another backup "
                    "from Settings, Data & Backups.");
 
-// Whether an opening's failure is the disk's (a write or read refused, the folder read-only, the file in use) rather
-// than the file's own.
-bool keptByTheDisk(const QString& failure) {
-    const auto says = [&failure](const char* text) { return failure.contains(QLatin1String(text), Qt::CaseInsensitive); };
-    return says("i/o error") || says("disk") || says("full") || says("readonly") || says("read-only") ||
-           says("unable to open") || says("permission") || says("locked") || says("busy") ||
-           says("couldn't write to its folder") || says("couldn't read") || says("input/output error");
-}
-
-// The store's own words in an opening's failure, for the end of a sentence.
-QString storeWords(const QString& failure) {
-    for (const QString& opening : {QStringLiteral("Mossbridge couldn't open its data file: "),
-                                   QStringLiteral("Mossbridge couldn't save: ")}) {
-        if (failure.startsWith(opening)) return failure.mid(opening.size());
-    }
-    return failure;
-}
-
 // The other ledger of each refused change made again over `ledger`: the change made on it, or stuck where it can't
 // be made there.
 using RefusedChanges = std::vector<std::shared_ptr<const ReplayableChange>>;
@@ -249,9 +231,10 @@ void LedgerRuntime::startManualBackup() {
         whenBack([this, made, failure] {
             setBackupWork(false, false);
             if (failure.isEmpty()) {
+                clearNotice(QString::fromUtf8(kBackUpNowKey));
                 setStatusMessage("Backed up to " + QString::fromStdString(made.filename().string()) + ".");
             } else {
-                setErrorMessage(failure);
+                showNotice(QString::fromUtf8(kBackUpNowKey), failure);
             }
         });
     });
@@ -407,42 +390,48 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     restoreStarted_ = false;
     restoreWork_.reset();
     schedulePump();
+    // Each outcome is said under the restore's keys, in place of what the last restore said: it stays beside the
+    // refusals of changes until another restore, or the user, takes it away.
+    const QString outcomeKey = QString::fromUtf8(kRestoreKey);
+    const QString fileKey = QString::fromUtf8(kRestoredFileKey);
+    clearNotice(outcomeKey);
+    clearNotice(fileKey);
     if (work.storeKept) {
         store_ = std::move(work.store);
         emit storeChanged();
-        setErrorMessage(restoreFailedAsItWas(work.failure, true));
+        showNotice(outcomeKey, restoreFailedAsItWas(work.failure, true));
         return;
     }
     Opened& opened = *work.opened;
     if (!work.decided) {
         // Refused before it was decided: the file in place is the one the user had, as it was.
-        setErrorMessage(restoreFailedAsItWas(work.failure, false));
+        showNotice(outcomeKey, restoreFailedAsItWas(work.failure, false));
         if (!opened.store) {
             // Not opened again: what it holds is shown, read without writing, and every change is refused until it
             // opens.
-            addErrorSentence(kReopenFailed.arg(storeWords(opened.failure)));
+            showNotice(fileKey, kReopenFailed.arg(opened.cause));
             if (work.unopened) adoptLedger(std::move(*work.unopened));
             return;
         }
     } else {
-        // The backup is in place, or is put there by the next opening. The sentence about the file it replaced no longer
+        // The backup is in place, or is put there by the next opening. What was said of the file it replaced no longer
         // holds; the changes that failed before stay named: they were not saved either way.
+        for (const char* key : {kOpenFailedKey, kDamagedKey, kCheckRefusedKey, kUnreadableKey, kReadOnlyKey})
+            clearNotice(QString::fromUtf8(key));
         if (work.broken) clearOtherErrors();
         setStatusMessage("Restored the backup from " + DateTimeText::dateAndTime(work.backup.date, timeZoneID()) +
                          ".");
         if (!opened.store) {
             if (work.unopened) {
-                addErrorSentence(kRestoredUnopened.arg(storeWords(opened.failure)));
+                showNotice(fileKey, kRestoredUnopened.arg(opened.cause));
                 adoptLedger(std::move(*work.unopened));
-            } else if (!keptByTheDisk(opened.failure)) {
+            } else if (!opened.diskRefused) {
                 // A start can't open it either: the file itself is at fault.
-                addErrorSentence(opened.failure.contains(QString::fromUtf8(StoreError::kDamagedDataFile))
-                                     ? kRestoredDamaged
-                                     : kRestoredUnreadable.arg(storeWords(opened.failure)));
+                showNotice(fileKey, opened.damaged ? kRestoredDamaged : kRestoredUnreadable.arg(opened.cause));
                 adoptLedger(Ledger());
             } else {
                 // Nothing of it can be read: the window shows no ledger rather than the one the file no longer holds.
-                addErrorSentence(kRestoredUnread.arg(storeWords(opened.failure)));
+                showNotice(fileKey, kRestoredUnread.arg(opened.cause));
                 adoptLedger(Ledger());
             }
             return;

@@ -56,6 +56,7 @@
 #include "Ledger/UndoStep.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Runtime/LedgerRuntimeOpened.h"
 #include "Store/StoreError.h"
 
 namespace mossbridge {
@@ -126,48 +127,6 @@ struct LedgerRuntime::Pending {
 
 namespace {
 
-// What the user can do about a failure of the store, read from the store's (SQLite's or the system's) own words;
-// empty when they say nothing a household can act on.
-// Whether a change's name ("the note", "the tidied merchant names", "the removal of unused merchants") names more
-// than one thing, for the verb that follows it: the name's head word (before any " of ", quoted names left out) is
-// a plural, or two things are named with "and".
-bool namesMany(const QString& what) {
-    QString head = what;
-    // A quoted name is the user's own ("the rule “Costco Wholesale”"): its words are not the change's.
-    for (qsizetype open = head.indexOf(QChar(0x201C)); open >= 0; open = head.indexOf(QChar(0x201C))) {
-        const qsizetype close = head.indexOf(QChar(0x201D), open + 1);
-        head.remove(open, close < 0 ? head.size() - open : close - open + 1);
-    }
-    if (const qsizetype of = head.indexOf(QLatin1String(" of ")); of >= 0) head.truncate(of);
-    head = head.trimmed();
-    if (head.contains(QLatin1String(" and "))) return true;
-    const QString word = head.mid(head.lastIndexOf(QLatin1Char(' ')) + 1).toLower();
-    if (word.size() < 3 || !word.endsWith(QLatin1Char('s'))) return false;
-    // "glass", "status", "analysis", the possessive "'s": not plurals.
-    for (const char* ending : {"ss", "us", "is", "'s", "\u2019s"}) {
-        if (word.endsWith(QString::fromUtf8(ending))) return false;
-    }
-    return !word.endsWith(QString(QChar(0x2019)) + QLatin1Char('s'));
-}
-
-QString adviceFor(const QString& words) {
-    const auto says = [&words](const char* text) { return words.contains(QLatin1String(text), Qt::CaseInsensitive); };
-    if (says("disk is full") || says("no space left"))
-        return QStringLiteral("the disk is full. Free some space on it, then try again.");
-    if (says("readonly") || says("read-only") || says("permission denied") || says("unable to open"))
-        return QStringLiteral("its data folder can't be written to. Check that the disk is connected and not "
-                              "read-only, then try again.");
-    // A backup refused as damaged says so in its own words; the data file is not in question.
-    if ((says("malformed") || says("not a database") || says("damaged")) && !says("backup file"))
-        return QStringLiteral("the data file is damaged. Restore a backup from Settings, Data & Backups.");
-    if (says("disk i/o error"))
-        return QStringLiteral("the disk refused the write: it may be full, read-only or disconnected. Check the "
-                              "disk, then try again.");
-    if (says("locked") || says("busy"))
-        return QStringLiteral("another program is using the data file. Close it, then try again.");
-    return {};
-}
-
 }  // namespace
 
 // One `away` write on a thread of its own: `work` runs on it and returns the failure's sentence (empty when it went
@@ -225,53 +184,46 @@ struct LedgerRuntime::AwayState {
     Written written;
 };
 
-namespace {
-
-const QString kStoreOpening = QStringLiteral("Mossbridge couldn't save: ");
-const QString kOpenOpening = QStringLiteral("Mossbridge couldn't open its data file: ");
-
-}  // namespace
-
-// Why the store failed, for the end of a sentence: what the user can do, then the store's own words for a support
-// question; just those words when they call for nothing a household can do.
-QString LedgerRuntime::reasonFor(const QString& why) {
-    static const QString kOwnOpening = QStringLiteral("Mossbridge couldn't ");
-    QString words = why.startsWith(kStoreOpening) ? why.mid(kStoreOpening.size())
-                    : why.startsWith(kOpenOpening) ? why.mid(kOpenOpening.size())
-                                                   : why;
-    // Another of its sentences ("Mossbridge couldn't write to its folder …") goes on after the colon as "it couldn't".
-    if (words.startsWith(kOwnOpening)) words = "it couldn't " + words.mid(kOwnOpening.size());
-    const QString advice = adviceFor(words);
-    return advice.isEmpty() ? words : advice + " (" + words + ")";
+// Why the store, a backup or the file system failed, for the end of a sentence: what happened and what the user can
+// do, read from what the failure is (SQLite's result code, the system's error number), never from its words.
+QString LedgerRuntime::reasonFor(const std::exception& error) {
+    if (!dynamic_cast<const StoreError*>(&error) && !dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return QString::fromUtf8(error.what());
+    const BackupTrouble trouble = backupTrouble(error);
+    return trouble.cause + ". " + trouble.advice + (trouble.dataFileDamaged ? "." : ", then try again.");
 }
 
-QString LedgerRuntime::unsureSentence(const QString& what) {
+QString LedgerRuntime::unsureSentence(const QString& what, bool plural) {
     const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
-    const bool many = namesMany(change);
+    const bool many = plural && !what.isEmpty();
     return "Mossbridge couldn't tell whether " + change + (many ? " were" : " was") +
            " saved: the disk refused the write and then refused to take it back, so " + (many ? "they" : "it") +
            " may or may not be in the data file. Check that the disk is connected and not full or read-only, then "
            "make the change again.";
 }
 
-void LedgerRuntime::storeRefused(const QString& what, const std::exception& error, Written& out) {
+void LedgerRuntime::storeRefused(const LedgerEdit& change, const std::exception& error, Written& out) {
     const auto* storeError = dynamic_cast<const StoreError*>(&error);
     if (!storeError || storeError->kind() != StoreError::Kind::unsure) {
-        out.failure = failureSentence(what, describe(error));
+        out.failure = failureSentence(change.what, error);
         out.sureFailure.clear();
         return;
     }
     // Said as what it is until a later save tells: the save may be in the file after a crash or kill, or not. Once
-    // it is known not to be, it is the refused save of the store's own words.
-    out.failure = unsureSentence(what);
-    out.sureFailure = failureSentence(what, QString::fromUtf8(StoreError::sql(storeError->message()).what()));
+    // it is known not to be, it is the refused save of the store's own failure.
+    out.failure = unsureSentence(change.what, change.plural);
+    out.sureFailure = failureSentence(change.what, StoreError::sql(storeError->message(), storeError->code()));
+}
+
+QString LedgerRuntime::failureSentence(const QString& what, const std::exception& error) {
+    const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
+    if (dynamic_cast<const StoreError*>(&error) || dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return "Mossbridge couldn't save " + change + ": " + reasonFor(error);
+    return failureSentence(what, QString::fromUtf8(error.what()));
 }
 
 QString LedgerRuntime::failureSentence(const QString& what, const QString& why) {
     const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
-    // The store says "Mossbridge couldn't save: <its words>"; the change goes where the colon is.
-    if (why.startsWith(kStoreOpening) || !adviceFor(why).isEmpty())
-        return "Mossbridge couldn't save " + change + ": " + reasonFor(why);
     const QString sentence = "Mossbridge couldn't save " + change + ".";
     return why.isEmpty() ? sentence : sentence + " " + why;
 }
@@ -325,7 +277,7 @@ bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(b
 }
 
 bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
-                                QObject* context, std::function<void(bool saved)> done) {
+                                QObject* context, std::function<void(bool saved)> done, bool plural) {
     if (!store_ && !loading_ && !isSaving()) {
         // Without a data file the entry still reports its own reason first; a valid one can't be kept.
         Ledger copy = ledger_;
@@ -341,8 +293,9 @@ bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::fu
     }
     LedgerEdit entry(what, key, std::move(body));
     entry.backupFirst = "manual-entry";
+    entry.plural = plural;
     entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what +
-                          (namesMany(what) ? " weren't saved: " : " wasn't saved: ");
+                          (plural ? " weren't saved: " : " wasn't saved: ");
     return edit(std::move(entry), context, std::move(done));
 }
 
@@ -476,8 +429,8 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             backups_.makeBackup(store, change.backupFirst, at);
             return true;
         } catch (const std::exception& error) {
-            out.failure = change.backupFailure.isEmpty() ? failureSentence(change.what, describe(error))
-                                                         : change.backupFailure + reasonFor(describe(error));
+            out.failure = change.backupFailure.isEmpty() ? failureSentence(change.what, error)
+                                                         : change.backupFailure + reasonFor(error);
             return false;
         }
     };
@@ -506,7 +459,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             delta = change.body(edited);
             return true;
         } catch (const StoreError& error) {
-            storeRefused(change.what, error, out);
+            storeRefused(change, error, out);
             return false;
         } catch (const EntryError& error) {
             // What was typed does not make an entry: the sheet that asked says why; nothing was written.
@@ -571,7 +524,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
     try {
         store.save(delta, edited);
     } catch (const std::exception& error) {
-        storeRefused(change.what, error, out);
+        storeRefused(change, error, out);
         refuse();
         return out;
     }
@@ -616,7 +569,7 @@ void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const s
     }
     if (!written.unchanged)
         adoptSaved(std::move(edited), std::move(written.change), written.summariesInvalidated, written.derived);
-    if (!written.afterFailure.isEmpty()) addErrorSentence(written.afterFailure);
+    if (!written.afterFailure.isEmpty()) showNotice(QStringLiteral("#after ") + written.key, written.afterFailure);
     answer(pending, true, {}, written.key);
 }
 
@@ -752,7 +705,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
     } else if (checked) {
         // The ledger's check of what was typed: the screen that asked says why; the bar shows it while that screen
         // is there, and counts no lost change.
-        const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
+        const QString sentence = failure.isEmpty() ? failureSentence(what, QString()) : failure;
         const QString notice = change.isEmpty() ? checkNoticeKey("#" + QString::number(++nextUniqueKey_)) : change;
         showNotice(notice, sentence);
         if (pending->hasContext && pending->context) {
@@ -768,7 +721,7 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
         // A failure without words still must not read as success. One that can't be told from another change stays
         // until the user dismisses it. Refused, but with its other ledger the ledger as saved (a filing writes its
         // undo step whatever it changes), nothing of it is lost: the write is told as failed, but nothing is named.
-        const QString sentence = failure.isEmpty() ? failureSentence(what, {}) : failure;
+        const QString sentence = failure.isEmpty() ? failureSentence(what, QString()) : failure;
         if (!refused || !refused->other || !refused->other->losesNothing()) {
             showFailure(change.isEmpty() ? "#" + QString::number(++nextUniqueKey_) : change, sentence, std::move(refused),
                         pending->edit.sameTry, pending->retry, sureFailure);
@@ -776,6 +729,8 @@ void LedgerRuntime::answer(const std::shared_ptr<Pending>& pending, bool saved, 
             // Nothing of it is lost, but its other ledger may hold a copy of thousands of records.
             letGoAway({std::move(refused->other)});
         }
+        // A file the disk keeps open only for reading is said so beside the change, for as long as it is.
+        tellReadOnly();
         emit writeFailed(sentence);
     }
     tellSaving();

@@ -22,6 +22,11 @@ struct LedgerRuntime::Opened {
     Ledger ledger;
     bool wasEmpty = false;
     QString failure;
+    // Why it could not be opened, in plain words; whether the disk kept it from opening (nothing is known of the file
+    // then) and whether the file was read whole and found damaged.
+    QString cause;
+    bool diskRefused = false;
+    bool damaged = false;
 };
 
 // Why a backup's or a restore's file work failed, in plain words: what went wrong (the disk full, read-only or

@@ -473,6 +473,7 @@ void AccountRow::applyDefault(const std::optional<std::string>& card, SavingButt
                         if (!replayingChange()) *recorded = ledger.changes.size() > stepsBefore;
                         return delta;
                     });
+    edit.plural = true;
     // It re-files every past transaction of the account (or card): away from the window.
     edit.away = true;
     if (button) button->setSaving(true);

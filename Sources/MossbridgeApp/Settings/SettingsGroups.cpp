@@ -345,8 +345,10 @@ QWidget* SettingsGroups::reportNotesSection() {
     showAll->setObjectName("showAllNotes");
     showAll->setEnabled(count > 0);
     connect(showAll, &QPushButton::clicked, this, [this] {
-        runtime_.edit("the report notes", QStringLiteral("report notes shown again"),
-                      [](Ledger& ledger) { return ledger.showAllReportNotes(); });
+        LedgerEdit edit("the report notes", QStringLiteral("report notes shown again"),
+                        [](Ledger& ledger) { return ledger.showAllReportNotes(); });
+        edit.plural = true;
+        runtime_.edit(std::move(edit));
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
     return content;

@@ -211,7 +211,8 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
             return delta;
         };
         const TaskWrite write{std::string(kModelName) + "'s suggestion for " + group.displayName, "model suggestion",
-                              RecordKind::transaction, group.transactionIDs, suggestionText(*suggestion, evidence)};
+                              RecordKind::transaction, group.transactionIDs, suggestionText(*suggestion, evidence),
+                              false};
         const bool stored = host.edit(write, suggest);
         if (stored && *wrote) ++suggested;
     }
@@ -222,7 +223,7 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         // A write that would file nothing (every group was filed or decided meanwhile) changes nothing, so that
         // no undo step sits on the log that takes back nothing.
         auto filed = std::make_shared<std::size_t>(0);
-        TaskWrite write{std::string(kModelName) + "'s filings", "model filings", RecordKind::transaction, {}, {}};
+        TaskWrite write{std::string(kModelName) + "'s filings", "model filings", RecordKind::transaction, {}, {}, true};
         for (const Ledger::AIFilingRequest& request : requests) {
             write.ids.insert(write.ids.end(), request.ids.begin(), request.ids.end());
             write.answers += filingText(request);
@@ -305,7 +306,7 @@ bool IntelligenceTasks::tidyMerchantNames(IntelligenceHost& host, const ModelGat
     }
     if (!renames.empty()) {
         auto recorded = std::make_shared<bool>(false);
-        TaskWrite write{"the tidied merchant names", "merchant tidying", RecordKind::merchant, {}, {}};
+        TaskWrite write{"the tidied merchant names", "merchant tidying", RecordKind::merchant, {}, {}, true};
         for (const auto& [id, name] : renames) {
             write.ids.push_back(id);
             write.answers += id.text() + '=' + name + '\n';

@@ -85,6 +85,8 @@ struct TaskWrite {
     RecordKind records = RecordKind::transaction;
     std::vector<UUID> ids;
     std::string answers;
+    // Whether `what` names several things ("On-Device AI's filings"), for the verb that follows it.
+    bool plural = false;
 };
 
 // What the tasks need of the application. Called from the task's own thread; an implementation hands each

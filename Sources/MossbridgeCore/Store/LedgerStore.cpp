@@ -32,6 +32,14 @@
 //     megabytes). In the layout before format 3 the tables were their own key trees,
 //     and a large row that became a key of an inner page was read whole by every
 //     search that passed it.
+//  8. A failure carries SQLite's extended result code (StoreError::code), so that what
+//     happened is told from it: the disk's refusal (a read, write, lock or opening refused,
+//     the disk full or read-only) is never taken for damage. The file is called damaged only
+//     by a check that read it whole (the quick check at opening, the full check of a load).
+//  9. A connection the disk let open only for reading (SQLite opens the log or its shared
+//     index so when the disk refuses them for writing) is replaced by one opened for writing
+//     before the next write, and once the opening's read ahead has let go of the file; while
+//     the disk still refuses, every write is refused as read-only and isReadOnly says so.
 //
 // Opening: make the folder (0700), finish a restore a crash cut short, open
 // read-write/create/full-mutex, refuse a file that fails `quick_check`, WAL,
@@ -152,7 +160,7 @@ bool quickCheckAtOpening(sqlite3* db) {
     }
     if (answer) return *answer == "ok";
     if (saysDamaged(db)) return false;
-    throw StoreError::open(sqlite::errorMessage(db));
+    throw StoreError::open(sqlite::errorMessage(db), sqlite3_extended_errcode(db));
 }
 
 // Every row of the records table and those of kinds no load reads, counted by walking every page of the table
@@ -169,6 +177,7 @@ struct FullCheck {
     bool sound = false;
     std::int64_t otherRows = 0;
     std::string refused;
+    int code = 0;  // SQLite's extended result code of the refusal
 };
 
 // Whether a finding of the integrity check is a page the disk would not give up rather than damage ("unable to get
@@ -182,12 +191,12 @@ bool findsARefusedRead(const std::string& line) {
 // load reads. A check the disk keeps from running says so (`refused`); the file is not found damaged by it.
 FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loadedRows) {
     ReadOnlyConnection connection(file);
-    if (connection.get() == nullptr) return {false, 0, "unable to open database file"};
+    if (connection.get() == nullptr) return {false, 0, "unable to open database file", SQLITE_CANTOPEN};
     sqlite3* db = connection.get();
     // The failure of a statement: the file's own when SQLite says the file is bad, else the disk's.
     const auto failed = [db]() -> FullCheck {
         if (saysDamaged(db)) return {};
-        return {false, 0, sqlite::errorMessage(db)};
+        return {false, 0, sqlite::errorMessage(db), sqlite3_extended_errcode(db)};
     };
     try {
         sqlite::Statement check(db, "PRAGMA integrity_check");
@@ -195,7 +204,8 @@ FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loade
         if (rc != SQLITE_ROW) return failed();
         if (check.columnText(0) != std::optional<std::string>("ok")) {
             for (; rc == SQLITE_ROW; rc = check.step()) {
-                if (findsARefusedRead(check.columnText(0).value_or(std::string()))) return {false, 0, "disk I/O error"};
+                if (findsARefusedRead(check.columnText(0).value_or(std::string())))
+                    return {false, 0, "disk I/O error", SQLITE_IOERR_READ};
             }
             return {};
         }
@@ -207,7 +217,7 @@ FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loade
         if (count.step() != SQLITE_ROW) return failed();
         const std::int64_t all = count.columnInt64(0);
         const std::int64_t other = count.columnInt64(1);
-        return {all - other == loadedRows, other, {}};
+        return {all - other == loadedRows, other, {}, 0};
     } catch (const StoreError&) {
         return failed();
     }
@@ -215,6 +225,7 @@ FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loade
 
 // Why the last full check on this thread could not run; empty when it ran. Read by the write that asked for it.
 thread_local std::string tCheckRefused;
+thread_local int tCheckRefusedCode = 0;
 
 // Pages copied per step of a backup: a few milliseconds of work, so a backup asked to stop stops at once.
 constexpr int kBackupPagesPerStep = 256;
@@ -225,9 +236,10 @@ public:
     explicit WritableConnection(const std::filesystem::path& file) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             std::string message = db_ != nullptr ? sqlite::errorMessage(db_) : std::string(StoreError::kUnknownError);
+            const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            throw StoreError::sql(std::move(message));
+            throw StoreError::sql(std::move(message), code);
         }
     }
     ~WritableConnection() { sqlite3_close_v2(db_); }
@@ -244,7 +256,7 @@ class OnlineBackup {
 public:
     OnlineBackup(sqlite3* target, sqlite3* source) : target_(target) {
         backup_ = sqlite3_backup_init(target, "main", source, "main");
-        if (backup_ == nullptr) throw StoreError::sql(sqlite::errorMessage(target));
+        if (backup_ == nullptr) throw sqlite::failure(target);
     }
     ~OnlineBackup() { sqlite3_backup_finish(backup_); }
     OnlineBackup(const OnlineBackup&) = delete;
@@ -255,12 +267,12 @@ public:
         const int rc = sqlite3_backup_step(backup_, kBackupPagesPerStep);
         if (rc == SQLITE_DONE) return true;
         if (rc == SQLITE_OK) return false;
-        throw StoreError::sql(sqlite3_errstr(rc));
+        throw StoreError::sql(sqlite3_errstr(rc), rc);
     }
     void finish() {
         const int rc = sqlite3_backup_finish(backup_);
         backup_ = nullptr;
-        if (rc != SQLITE_OK) throw StoreError::sql(sqlite::errorMessage(target_));
+        if (rc != SQLITE_OK) throw StoreError::sql(sqlite::errorMessage(target_), rc);
     }
 
 private:
@@ -282,8 +294,9 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now, const std::functio
                              sqlite::logRollbackFileSystem());
     if (rc != SQLITE_OK || db == nullptr) {
         std::string message = db != nullptr ? sqlite::errorMessage(db) : std::string(StoreError::kUnknownError);
+        const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw StoreError::open(std::move(message));
+        throw StoreError::open(std::move(message), code);
     }
     db_ = db;
     try {
@@ -369,6 +382,9 @@ std::unique_ptr<LedgerStore> LedgerStore::openAndLoad(std::filesystem::path url,
         store = std::make_unique<LedgerStore>(file, now);
     }
     std::optional<ReadAhead> read = ahead.valid() ? ahead.get() : std::nullopt;
+    // Once the read ahead has let go of the file: a log or shared index the disk let open only for reading is
+    // opened again now, so that the first change finds the file open for writing.
+    store->openForWriting();
     if (!read) {
         ledger = store->load();
         return store;
@@ -471,7 +487,7 @@ namespace {
 bool isItsOwnKeyTree(sqlite3* db, const char* table) {
     sqlite::Statement query(db, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
     query.bindText(1, table);
-    if (query.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db));
+    if (query.step() != SQLITE_ROW) throw sqlite::failure(db);
     return query.columnInt64(0) != 0;
 }
 
@@ -531,6 +547,7 @@ bool LedgerStore::checkLoad() {
     // the check has answered, so it sees what the load read.
     const FullCheck found = checkAgainstLoad(url_, expected);
     tCheckRefused = found.refused;
+    tCheckRefusedCode = found.code;
     std::lock_guard guard(lock_);
     // A check the disk kept from running is still owed: the next write or backup runs it again first.
     if (!found.refused.empty()) return false;
@@ -562,7 +579,7 @@ void LedgerStore::requireSound() {
     }
     if (due && !checkLoad()) {
         // Not known damaged: the disk kept the check from running, and keeps the write from going ahead.
-        if (!tCheckRefused.empty()) throw StoreError::sql(tCheckRefused);
+        if (!tCheckRefused.empty()) throw StoreError::sql(tCheckRefused, tCheckRefusedCode);
         throw StoreError::open(StoreError::kDamagedDataFile);
     }
 }
@@ -594,7 +611,7 @@ std::optional<std::string> LedgerStore::sourceLine(std::string_view batchID, std
 void LedgerStore::deleteAllSourceLines() {
     requireSound();
     std::lock_guard guard(lock_);
-    sqlite::execute(db_, "DELETE FROM source_lines");
+    inTransaction([this] { sqlite::execute(db_, "DELETE FROM source_lines"); });
 }
 
 void LedgerStore::backup(const std::filesystem::path& target, const CancelCheck& cancelled) {
@@ -609,13 +626,13 @@ void LedgerStore::backup(const std::filesystem::path& target, const CancelCheck&
         throw StoreError::sql("output file already exists");
     }
     ReadOnlyConnection source(url_);
-    if (source.get() == nullptr) throw StoreError::sql(StoreError::kUnknownError);
+    if (source.get() == nullptr) throw StoreError::sql(StoreError::kUnknownError, SQLITE_CANTOPEN);
     // One read snapshot for the whole copy: a save made meanwhile (write-ahead log) neither waits for the copy
     // nor restarts it, and the copy holds the file as it was when the snapshot began.
     sqlite::execute(source.get(), "BEGIN");
     {
         sqlite::Statement snapshot(source.get(), "SELECT COUNT(*) FROM sqlite_master");
-        if (snapshot.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(source.get()));
+        if (snapshot.step() != SQLITE_ROW) throw sqlite::failure(source.get());
     }
     WritableConnection copy(target);
     {
@@ -663,7 +680,64 @@ void LedgerStore::saveRecords(std::span<const StoredRecordChanges> kinds, const 
     saveRecordsLocked(kinds, encode, deletedSourceBatches, sourceLines);
 }
 
+bool LedgerStore::connectionWrites() {
+    if (db_ == nullptr) return true;  // the closed store's own failure follows
+    if (sqlite3_db_readonly(db_, "main") == 1) return false;
+    // A log or shared index the disk let open only for reading refuses the write lock; a connection that can write
+    // takes it and gives it back without touching the file.
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite::rollBack(db_);
+        return true;
+    }
+    return (sqlite3_extended_errcode(db_) & 0xff) != SQLITE_READONLY;
+}
+
+void LedgerStore::reopenForWriting() {
+    sqlite3* db = nullptr;
+    // The new connection is opened before the old one goes: a file the disk refuses to open now keeps the one that
+    // reads. The log's shared index lives as long as any connection of this process holds it, so the old one closes
+    // before the new one first reads.
+    const int rc = sqlite3_open_v2(url_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                                   sqlite::logRollbackFileSystem());
+    if (rc != SQLITE_OK || db == nullptr || sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        return;
+    }
+    sqlite3_close_v2(db_);
+    db_ = db;
+    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+}
+
+bool LedgerStore::makeWritable() {
+    if (connectionWrites()) {
+        readOnly_ = false;
+        return true;
+    }
+    reopenForWriting();
+    readOnly_ = !connectionWrites();
+    return !readOnly_;
+}
+
+bool LedgerStore::openForWriting() {
+    std::lock_guard guard(lock_);
+    return makeWritable();
+}
+
 void LedgerStore::inTransaction(const std::function<void()>& work) {
+    // A file the disk let open only for reading (its log or shared index refused once at opening) is opened again
+    // before the write; while it still can't be, the write is refused as the disk's, and the store says so.
+    if (readOnly_ && !makeWritable()) throw StoreError::sql("attempt to write a readonly database", SQLITE_READONLY);
+    try {
+        inTransactionOnce(work);
+        return;
+    } catch (const StoreError& error) {
+        // Refused as read-only: nothing of the transaction was written. Opened for writing, it is made once more.
+        if ((error.code() & 0xff) != SQLITE_READONLY || !makeWritable()) throw;
+    }
+    inTransactionOnce(work);
+}
+
+void LedgerStore::inTransactionOnce(const std::function<void()>& work) {
     const sqlite::LogState before = sqlite::logState(db_);
     try {
         sqlite::inTransaction(db_, work);
@@ -672,7 +746,7 @@ void LedgerStore::inTransaction(const std::function<void()>& work) {
         mayHoldRefused_ = after.mayHoldRefused;
         // Left in the log by this commit: the log changed while it was made, and holds a refused commit since.
         if (error.kind() == StoreError::Kind::sql && after.mayHoldRefused && after.changes != before.changes) {
-            throw StoreError::unsure(error.message());
+            throw StoreError::unsure(error.message(), error.code());
         }
         throw;
     }
@@ -746,7 +820,7 @@ std::int64_t LedgerStore::readRows(sqlite3* db, std::string_view kind,
         if (!data.empty()) each(data);
     }
     // Stopping at an error would hand back part of the kind as if it were all of it.
-    if (rc != SQLITE_DONE) throw StoreError::sql(sqlite::errorMessage(db));
+    if (rc != SQLITE_DONE) throw sqlite::failure(db);
     return rows;
 }
 
@@ -763,7 +837,7 @@ bool LedgerStore::isEmpty() {
     sqlite::Statement any(db_, "SELECT EXISTS (SELECT 1 FROM records)");
     // An answer that cannot be read must not pass for an empty file: the caller
     // would write a fresh ledger over the household's data.
-    if (any.step() != SQLITE_ROW) throw StoreError::sql(sqlite::errorMessage(db_));
+    if (any.step() != SQLITE_ROW) throw sqlite::failure(db_);
     return any.columnInt64(0) == 0;
 }
 

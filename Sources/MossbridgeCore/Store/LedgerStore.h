@@ -84,6 +84,13 @@ public:
     // `StoreError::Kind::unsure`, not yet known gone from the log). Never waits for a write in progress.
     bool mayHoldRefusedSave() const { return mayHoldRefused_; }
 
+    // Whether the file is open only for reading: the disk refused, at opening, to let its log or shared index be
+    // opened for writing, and refused again each time since. Every write first opens the file again for writing;
+    // while that fails it is refused with SQLITE_READONLY's code. Never waits for a write in progress.
+    bool isReadOnly() const { return readOnly_; }
+    // Opens the file again for writing when its connection can only read; whether it can write now.
+    bool openForWriting();
+
     // Closes the connection for good; further statements fail with "database is closed".
     void close();
 
@@ -172,6 +179,12 @@ private:
     // Runs `work` in one transaction (sqlite::inTransaction) and keeps mayHoldRefusedSave() up to date: a failure
     // that leaves the refused commit in the log is thrown as `StoreError::Kind::unsure`.
     void inTransaction(const std::function<void()>& work);
+    void inTransactionOnce(const std::function<void()>& work);
+    // Under lock_: whether the connection takes writes; a new connection in its place where it doesn't; both
+    // keep isReadOnly() up to date.
+    bool connectionWrites();
+    void reopenForWriting();
+    bool makeWritable();
     void saveRecordsLocked(std::span<const StoredRecordChanges> kinds, const RecordEncoder& encode,
                            std::span<const std::string> deletedSourceBatches,
                            std::span<const StoredSourceLine> sourceLines);
@@ -188,6 +201,7 @@ private:
     // Set under lock_, read without it: asking them never waits for a write or a backup in progress.
     std::atomic<std::int64_t> unreadableRecords_ = 0;
     std::atomic<bool> mayHoldRefused_ = false;
+    std::atomic<bool> readOnly_ = false;
 
     // Where the check of the last load stands (see unreadableRecords_).
     enum class Check { none, due, sound, failed };

@@ -12,13 +12,18 @@ std::string errorMessage(sqlite3* db) {
     return message != nullptr ? std::string(message) : std::string(StoreError::kUnknownError);
 }
 
+StoreError failure(sqlite3* db) {
+    if (db == nullptr) return StoreError::sql(StoreError::kDatabaseClosed);
+    return StoreError::sql(errorMessage(db), sqlite3_extended_errcode(db));
+}
+
 void execute(sqlite3* db, const char* sql) {
     if (db == nullptr) throw StoreError::sql(StoreError::kDatabaseClosed);
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message != nullptr ? std::string(message) : errorMessage(db);
         sqlite3_free(message);
-        throw StoreError::sql(std::move(text));
+        throw StoreError::sql(std::move(text), sqlite3_extended_errcode(db));
     }
 }
 
@@ -29,15 +34,16 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK || stmt_ == nullptr) {
         std::string message = rc != SQLITE_OK ? errorMessage(db) : std::string("no statement in SQL text");
+        const int code = rc != SQLITE_OK ? sqlite3_extended_errcode(db) : 0;
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw StoreError::sql(std::move(message));
+        throw StoreError::sql(std::move(message), code);
     }
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-void Statement::fail() const { throw StoreError::sql(errorMessage(db_)); }
+void Statement::fail() const { throw failure(db_); }
 
 void Statement::bindText(int index, std::string_view text) {
     if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) fail();

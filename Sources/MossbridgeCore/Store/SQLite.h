@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Store/StoreError.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -12,6 +14,9 @@ namespace mossbridge::sqlite {
 
 // SQLite's current error text for a connection ("database is closed" without one).
 std::string errorMessage(sqlite3* db);
+
+// The connection's last failure as a StoreError::sql, with SQLite's extended result code.
+StoreError failure(sqlite3* db);
 
 // Runs SQL text without parameters or used rows; throws StoreError::sql on failure.
 void execute(sqlite3* db, const char* sql);

@@ -7,7 +7,9 @@
 namespace mossbridge {
 
 // The data file's errors. `what()` is the sentence the user reads; the kind and
-// payload say what happened, and two errors are equal when both match.
+// payload say what happened, and two errors are equal when both match. `code()` is SQLite's extended result code
+// of the failure where SQLite gave one (0 for the store's own texts): what happened is read from it, never from
+// the words.
 class StoreError : public std::runtime_error {
 public:
     // `unsure`: a save refused by the disk that may all the same be in the file after a crash or kill (the disk
@@ -22,23 +24,23 @@ public:
     // Ends the sentence of an `unsure` error, after SQLite's words.
     static constexpr const char* kMayStillBeInFile = ", and the refused write may still be in the data file";
 
-    static StoreError open(std::string message) {
+    static StoreError open(std::string message, int code = 0) {
         std::string sentence = "Mossbridge couldn't open its data file: " + message;
-        return StoreError(Kind::open, sentence, std::move(message), 0);
+        return StoreError(Kind::open, sentence, std::move(message), 0, code);
     }
-    static StoreError sql(std::string message) {
+    static StoreError sql(std::string message, int code = 0) {
         std::string sentence = "Mossbridge couldn't save: " + message;
-        return StoreError(Kind::sql, sentence, std::move(message), 0);
+        return StoreError(Kind::sql, sentence, std::move(message), 0, code);
     }
-    static StoreError unsure(std::string message) {
+    static StoreError unsure(std::string message, int code = 0) {
         std::string sentence = "Mossbridge couldn't save: " + message + kMayStillBeInFile;
-        return StoreError(Kind::unsure, sentence, std::move(message), 0);
+        return StoreError(Kind::unsure, sentence, std::move(message), 0, code);
     }
     static StoreError newerVersion(std::int64_t version) {
         return StoreError(Kind::newerVersion,
                           "This data was saved by a newer Mossbridge (format " + std::to_string(version) +
                               "). Install the newer app to open it.",
-                          std::string(), version);
+                          std::string(), version, 0);
     }
 
     Kind kind() const { return kind_; }
@@ -46,18 +48,24 @@ public:
     const std::string& message() const { return message_; }
     // The file's format version for `newerVersion`; 0 otherwise.
     std::int64_t version() const { return version_; }
+    // SQLite's extended result code, 0 when the failure is the store's own.
+    int code() const { return code_; }
+    // Whether the disk refused: a read, write, sync, lock or opening of a file refused, the disk full or read-only,
+    // the file in another's hands. Nothing is known of the file's contents then.
+    bool diskRefused() const;
 
     friend bool operator==(const StoreError& a, const StoreError& b) {
         return a.kind_ == b.kind_ && a.message_ == b.message_ && a.version_ == b.version_;
     }
 
 private:
-    StoreError(Kind kind, const std::string& sentence, std::string message, std::int64_t version)
-        : std::runtime_error(sentence), kind_(kind), message_(std::move(message)), version_(version) {}
+    StoreError(Kind kind, const std::string& sentence, std::string message, std::int64_t version, int code)
+        : std::runtime_error(sentence), kind_(kind), message_(std::move(message)), version_(version), code_(code) {}
 
     Kind kind_;
     std::string message_;
     std::int64_t version_;
+    int code_;
 };
 
 }  // namespace mossbridge

@@ -201,10 +201,9 @@ void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     runtime->setStatusMessage({});
     QVERIFY(backUpAndWait(*runtime));
     // The sentence says that the backup failed, why, what became of the data and what to do.
-    QCOMPARE(runtime->errorMessage(), "Mossbridge couldn't make the backup: a file is in the place of its folder " +
-                                          fixture.backupsFolder() +
-                                          " (Not a directory). Your data is saved and isn't affected. Move that file "
-                                          "out of the way, then try again.");
+    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't make the backup: a file is in the place of its backups "
+                                              "folder. Your data is saved and isn't affected. Move that file out of the "
+                                              "way, then try again."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(!runtime->isBackingUp());
     // The button works again once the folder does.
@@ -366,7 +365,7 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
 
     runtime->restore(info);
     QVERIFY(waitForWorker(*runtime));
-    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't restore the backup, and your data is as it was: The "
+    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't restore the backup, and your data is as it was: the "
                                               "backup file is damaged or isn't a Mossbridge backup. Choose another "
                                               "backup, then try again."));
     QVERIFY(runtime->statusMessage().isEmpty());
@@ -442,7 +441,7 @@ void RuntimeBackupTests::backupTheDiskWontLetBeReadIsNotCalledDamaged() {
     disk.disarm();
     const QString bar = runtime->errorMessage();
     QVERIFY2(bar.startsWith("Mossbridge couldn't restore the backup, and your data is as it was: the disk refused to "
-                            "let it read the backup file (Input/output error). Check that the disk is connected and "
+                            "let it read the backup file. Check that the disk is connected and "
                             "not full or read-only, then try again."),
              qPrintable(bar));
     QVERIFY2(!bar.contains("damaged"), qPrintable(bar));
@@ -463,15 +462,15 @@ void RuntimeBackupTests::backupFailuresSayPlainlyWhatBecameOfTheData() {
     QVERIFY(runtime->store());
     QVERIFY(disk.tripped());
     QCOMPARE(runtime->errorMessage(),
-             QString("Mossbridge couldn't make its daily backup: the disk refused to read or write its files (disk "
-                     "I/O error). Your data is saved and isn't affected. Check that the disk is connected and not full "
-                     "or read-only; Mossbridge tries the backup again the next time it opens."));
+             QString("Mossbridge couldn't make its daily backup: the disk refused to let it write its files. Your data "
+                     "is saved and isn't affected. Check that the disk is connected and not full or read-only; "
+                     "Mossbridge tries the backup again the next time it opens."));
     runtime->setErrorMessage({});
     QVERIFY(backUpAndWait(*runtime));
     QCOMPARE(runtime->errorMessage(),
-             QString("Mossbridge couldn't make the backup: the disk refused to read or write its files (disk I/O "
-                     "error). Your data is saved and isn't affected. Check that the disk is connected and not full or "
-                     "read-only, then try again."));
+             QString("Mossbridge couldn't make the backup: the disk refused to let it write its files. Your data is "
+                     "saved and isn't affected. Check that the disk is connected and not full or read-only, then try "
+                     "again."));
     disk.disarm();
     QCOMPARE(backupCount(fixture.backupsFolder()), 0);
     // As the sentences say, the data is as it was.
@@ -480,19 +479,22 @@ void RuntimeBackupTests::backupFailuresSayPlainlyWhatBecameOfTheData() {
 }
 
 void RuntimeBackupTests::safetyBackupFailureAgreesWithTheChangeItNames_data() {
+    // The verb follows the number the name was made with, never what its last words look like.
     QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("plural");
     QTest::addColumn<QString>("verb");
-    QTest::newRow("one thing") << QString("the cash transaction") << QString("wasn't");
-    QTest::newRow("a plural") << QString("the tidied merchant names") << QString("weren't");
-    QTest::newRow("a possessive and a plural") << QString("On-Device AI's filings") << QString("weren't");
-    QTest::newRow("a plural after of") << QString("the removal of unused merchants") << QString("wasn't");
-    QTest::newRow("two things") << QString("the account name and last 4") << QString("weren't");
-    QTest::newRow("a quoted name") << QString("the rule \u201CBus passes\u201D") << QString("wasn't");
-    QTest::newRow("a word ending in ss") << QString("the address") << QString("wasn't");
+    QTest::newRow("one thing") << QString("the cash transaction") << false << QString("wasn't");
+    QTest::newRow("a plural") << QString("the tidied merchant names") << true << QString("weren't");
+    QTest::newRow("one thing after a name that reads as a plural")
+        << QString("On-Device AI's suggestion for Walgreens") << false << QString("wasn't");
+    QTest::newRow("one thing after a name with and")
+        << QString("On-Device AI's suggestion for Barnes and Noble") << false << QString("wasn't");
+    QTest::newRow("two things") << QString("the account name and last 4") << true << QString("weren't");
 }
 
 void RuntimeBackupTests::safetyBackupFailureAgreesWithTheChangeItNames() {
     QFETCH(QString, what);
+    QFETCH(bool, plural);
     QFETCH(QString, verb);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
@@ -500,7 +502,7 @@ void RuntimeBackupTests::safetyBackupFailureAgreesWithTheChangeItNames() {
     mossbridge::testing::writeFile(fixture.backupsFolder().toStdString(), "not a folder");
     std::optional<bool> saved;
     runtime->commitEntry(what, "sheet", mossbridge::testing::cashEntry(fixture.now()), nullptr,
-                         [&saved](bool ok) { saved = ok; });
+                         [&saved](bool ok) { saved = ok; }, plural);
     QVERIFY(QTest::qWaitFor([&saved] { return saved.has_value(); }, 20000));
     QCOMPARE(*saved, false);
     const QString expected = "Mossbridge couldn't make its safety backup, so " + what + " " + verb + " saved: ";
@@ -528,9 +530,9 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
     runtime->restore(chosen);
     QVERIFY(waitForWorker(*runtime));
     QCOMPARE(runtime->errorMessage(),
-             "Mossbridge couldn't restore the backup, and your data is as it was: it couldn't first back up your data "
-             "as it is now: a file is in the place of its folder " +
-                 fixture.backupsFolder() + " (Not a directory). Move that file out of the way, then try again.");
+             QString("Mossbridge couldn't restore the backup, and your data is as it was: it couldn't first back up "
+                     "your data as it is now: a file is in the place of its backups folder. Move that file out of the "
+                     "way, then try again."));
     QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);

@@ -587,9 +587,10 @@ struct SaveRound {
     }
 
     // Makes the save; whether the window was told it was saved. `named`, when given, names the change.
-    std::optional<bool> save(SaveKind kind, const QString& named = {}) {
+    std::optional<bool> save(SaveKind kind, const QString& named = {}, bool plural = false) {
         if (std::optional<LedgerEdit> change = edit(kind)) {
             if (!named.isEmpty()) change->what = named;
+            change->plural = plural;
             return round.edit(std::move(*change));
         }
         switch (kind) {
@@ -727,25 +728,38 @@ void RuntimeFaultTests::aSaveTheDiskKeepsInTheLogIsSaidUnsureUntilALaterSave() {
 // turn into those of a refused save, the store's own words kept, once a later save tells it is not there.
 void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused_data() {
     QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("plural");
     QTest::addColumn<QString>("unsureNote");
-    QTest::newRow("one thing") << QString() << QStringLiteral(
+    QTest::newRow("one thing") << QString() << false << QStringLiteral(
         "Mossbridge couldn't tell whether the note was saved: the disk refused the write and then refused to take it "
         "back, so it may or may not be in the data file. Check that the disk is connected and not full or read-only, "
         "then make the change again.");
-    QTest::newRow("things named in the plural") << QStringLiteral("On-Device AI's filings") << QStringLiteral(
+    QTest::newRow("things named in the plural") << QStringLiteral("On-Device AI's filings") << true << QStringLiteral(
         "Mossbridge couldn't tell whether On-Device AI's filings were saved: the disk refused the write and then "
         "refused to take it back, so they may or may not be in the data file. Check that the disk is connected and "
         "not full or read-only, then make the change again.");
+    // The household's own names end the change's name; its number is the change's, whatever they look like.
+    QTest::newRow("one thing named after a name that reads as a plural")
+        << QStringLiteral("On-Device AI's suggestion for Walgreens") << false << QStringLiteral(
+        "Mossbridge couldn't tell whether On-Device AI's suggestion for Walgreens was saved: the disk refused the write "
+        "and then refused to take it back, so it may or may not be in the data file. Check that the disk is connected "
+        "and not full or read-only, then make the change again.");
+    QTest::newRow("one thing named after a name with \"and\"")
+        << QStringLiteral("On-Device AI's suggestion for Barnes and Noble") << false << QStringLiteral(
+        "Mossbridge couldn't tell whether On-Device AI's suggestion for Barnes and Noble was saved: the disk refused "
+        "the write and then refused to take it back, so it may or may not be in the data file. Check that the disk is "
+        "connected and not full or read-only, then make the change again.");
 }
 
 void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
     QFETCH(QString, named);
+    QFETCH(bool, plural);
     QFETCH(QString, unsureNote);
     FaultyVFS disk;
     DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
     const QString refusedNote = "Mossbridge couldn't save " + (named.isEmpty() ? QStringLiteral("the note") : named) +
-                                ": the disk refused the write: it may be full, read-only or disconnected. Check the "
-                                "disk, then try again. (disk I/O error)";
+                                ": the disk refused to let it write its files. Check that the disk is connected and "
+                                "not full or read-only, then try again.";
     bool seen = false;
     for (int k = 1; k <= 4 && !seen; ++k) {
         SaveRound round(dataDisk);
@@ -756,7 +770,7 @@ void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
         dataDisk.refuseTruncations(true);
         disk.disarm();
         dataDisk.refuseAtLogSync(k, [&disk] { disk.failAt(1, /*sticky=*/true); });
-        const std::optional<bool> saved = round.save(SaveKind::note, named);
+        const std::optional<bool> saved = round.save(SaveKind::note, named, plural);
         dataDisk.refuseAtLogSync(0, {});
         disk.disarm();
         dataDisk.refuseTruncations(false);

@@ -31,7 +31,8 @@ using mossbridge::testing::backupCount;
 
 namespace {
 
-const QString kDamaged = "Mossbridge couldn't open its data file: The data file is damaged.";
+const QString kDamaged =
+    "Mossbridge found its data file damaged, so it saves nothing to it. Restore a backup from Settings, Data & Backups.";
 
 // Moves the transaction with the lowest id out of key order, in place: the file still passes the quick check.
 void moveARowOutOfKeyOrder(const AppFixture& fixture) {
@@ -188,10 +189,11 @@ void RuntimeOpeningTests::backgroundOpeningOfADamagedFileSaysSo() {
     QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
     Ledger copy = runtime->ledger();
     QVERIFY(!saveCopy(*runtime, mossbridge::testing::addNote(copy, "lost?", fixture.now()), copy));
-    // The failed change takes the bar's place, with the damage and the way out in its sentence.
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the change: the data file is damaged. "
-                                                "Restore a backup"),
+    // The failed change joins the line of the damage, which stays, with the damage and the way out in its sentence.
+    QVERIFY2(runtime->errorMessage().endsWith("\nMossbridge couldn't save the change: the data file is damaged. "
+                                              "Restore a backup from Settings, Data & Backups."),
              qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().startsWith(kDamaged), qPrintable(runtime->errorMessage()));
 }
 
 void RuntimeOpeningTests::failedBackgroundBackupShowsItsSentence() {

@@ -326,7 +326,9 @@ void RuntimeSaveTests::fullDiskLosesNothing() {
     QVERIFY(disk.tripped());
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the change: "),
              qPrintable(runtime->errorMessage()));
-    QVERIFY2(runtime->errorMessage().contains("disk I/O error"), qPrintable(runtime->errorMessage()));
+    // The disk's refusal, told in plain words: never SQLite's.
+    QVERIFY2(runtime->errorMessage().contains("the disk refused to let it write"), qPrintable(runtime->errorMessage()));
+    QVERIFY2(!runtime->errorMessage().contains("I/O error"), qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
     QVERIFY(!runtime->ledger().undoLabel());
@@ -461,15 +463,18 @@ void RuntimeSaveTests::entryWithoutStoreStillReportsItsOwnReason() {
 
     QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
                                   mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
-    QCOMPARE(runtime->errorMessage(), QString::fromUtf8(EntryError::account().what()));
+    // Beside the opening's failure, which stays: the file still can't be opened.
+    const QString opening = runtime->errorMessage().section('\n', 0, 0);
+    QVERIFY2(opening.startsWith("Mossbridge couldn't open its data file: "), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->errorMessage(), opening + "\n" + QString::fromUtf8(EntryError::account().what()));
 
     // An entry that passes its own checks is refused for want of a data file.
     QVERIFY(!runtime->commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
                                   [](Ledger&) { return LedgerDelta(); }));
-    QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
+    QCOMPARE(runtime->errorMessage(), opening + "\nThis transaction can no longer be changed.");
     QVERIFY(!backUpBeforeImport(*runtime));
     runtime->backUpNow();
-    QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
+    QCOMPARE(runtime->errorMessage(), opening + "\nThis transaction can no longer be changed.");
 }
 
 void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -593,29 +595,38 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
 }
 
 void RuntimeWriteQueueTests::failureSentencesSayWhatToDo_data() {
+    // What happened is read from SQLite's result code, never from its words, which the sentence never shows.
     QTest::addColumn<QString>("storeWords");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("advice");
-    QTest::newRow("full") << "database or disk is full" << "the disk is full";
-    QTest::newRow("read-only") << "attempt to write a readonly database" << "can't be written to";
-    QTest::newRow("damaged") << "database disk image is malformed" << "Restore a backup";
-    QTest::newRow("refused") << "disk I/O error" << "Check the disk";
-    QTest::newRow("unknown") << "something new" << "";
+    QTest::newRow("full") << "database or disk is full" << SQLITE_FULL << "the disk is full";
+    QTest::newRow("read-only") << "attempt to write a readonly database" << SQLITE_READONLY << "not read-only";
+    QTest::newRow("found damaged by the check") << QString(StoreError::kDamagedDataFile) << 0 << "Restore a backup";
+    QTest::newRow("a read refused") << "disk I/O error" << SQLITE_IOERR_READ << "refused to let it read";
+    QTest::newRow("a write refused") << "disk I/O error" << SQLITE_IOERR_WRITE << "Check that the disk";
+    QTest::newRow("a bad page met by a statement") << "database disk image is malformed" << SQLITE_CORRUPT
+                                                    << "Quit and reopen";
+    QTest::newRow("a lock refused") << "locking protocol" << SQLITE_PROTOCOL << "lock";
+    QTest::newRow("unknown") << "something new" << 0 << "Check that the disk";
 }
 
 void RuntimeWriteQueueTests::failureSentencesSayWhatToDo() {
     QFETCH(QString, storeWords);
+    QFETCH(int, code);
     QFETCH(QString, advice);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     LedgerEdit change("the note", LedgerEdit::keyedByRecords(),
-                      [words = storeWords.toStdString()](Ledger&) -> LedgerDelta { throw StoreError::sql(words); });
+                      [words = storeWords.toStdString(), code](Ledger&) -> LedgerDelta {
+                          throw StoreError::sql(words, code);
+                      });
     runtime->edit(std::move(change));
     const QString sentence = runtime->errorMessage();
     QVERIFY2(sentence.startsWith("Mossbridge couldn't save the note: "), qPrintable(sentence));
-    // What the user can do first, the store's own words kept after it.
     QVERIFY2(sentence.contains(advice), qPrintable(sentence));
-    QVERIFY2(sentence.contains(storeWords), qPrintable(sentence));
-    if (!advice.isEmpty()) QVERIFY(sentence.indexOf(advice) < sentence.indexOf(storeWords));
+    QVERIFY2(!sentence.contains(storeWords), qPrintable(sentence));
+    // Only a file read whole and found damaged is called so.
+    QCOMPARE(sentence.contains("damaged"), storeWords == QString(StoreError::kDamagedDataFile));
 }
 
 void RuntimeWriteQueueTests::aWaitingEditCanBeWithdrawn() {

@@ -1,0 +1,347 @@
+// Every kind of store work the runtime does, with the disk answering a read with an I/O error at each of its reads in
+// turn (sampled where the work makes hundreds), once and from then on: a small save, a large save, an import with its
+// safety backup, Undo Import, "Back Up Now", the daily backup, a restore and the opening itself. The file is whole
+// throughout, so whatever the window was told agrees with what a start then reads: a change told saved is in the file
+// and one told refused is not, a backup told made is there, a restore told made put the backup in place; and no
+// sentence calls a file damaged, sends the user to a backup, or shows SQLite's words, a path or a temporary name.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "CardExport.h"
+#include "FaultyVFS.h"
+#include "LedgerAsSeen.h"
+#include "RefusedOperations.h"
+#include "TransactionsTestLedger.h"
+#include "../Import/ImportTestSupport.h"
+#include "Import/ImportModel.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Store/BackupManager.h"
+#include "Store/LedgerStore.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::asSeen;
+using mossbridge::testing::FaultyVFS;
+using mossbridge::testing::noteOnTransaction;
+using mossbridge::testing::SeenLedger;
+using mossbridge::testing::waitForWorker;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Work { smallSave, largeSave, import, undoImport, backUpNow, dailyBackup, restore, opening };
+
+constexpr unsigned kReadsRefused = mossbridge::testing::kReads | mossbridge::testing::kFileSteps;
+
+// A change of every active transaction but the first ten, written away from the window.
+LedgerEdit largeRemoval(Date now) {
+    LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
+        ids.resize(std::min<std::size_t>(ids.size(), 600));
+        return ledger.setVoided(true, ids, "Remove", now);
+    });
+    change.away = true;
+    change.large = true;
+    return change;
+}
+
+// What is wrong with a line of the bar as the user reads it; empty when nothing is.
+QString unplain(const QString& line) {
+    static const QRegularExpression capitalAfterColon(QStringLiteral(": [A-Z]"));
+    if (line.contains("damaged")) return "a whole file called damaged";
+    if (line.contains("Restore a backup") || line.contains("Restore another backup")) return "a restore advised";
+    if (line.contains('/') && !line.contains("I/O")) return "a path";
+    if (line.contains(".tmp") || line.contains("restoring") || line.contains("in-progress")) return "a temporary name";
+    for (const char* words : {"unknown error", "locking protocol", "I/O error", "disk image", "readonly database",
+                              "Input/output", "unable to open", "database is locked"}) {
+        if (line.contains(QLatin1String(words))) return QStringLiteral("SQLite's or the system's words");
+    }
+    if (capitalAfterColon.match(line).hasMatch()) return "a capital after a colon";
+    return {};
+}
+
+// The ledger a start reads from the data folder; nothing when it does not open.
+std::optional<SeenLedger> startReads(const AppFixture& fixture) {
+    try {
+        LedgerStore opened(fixture.dataFile().toStdString(), fixture.now());
+        return asSeen(opened.load());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// One household on a real data file, ready for one kind of work before the disk starts refusing reads. A save is
+// asked for behind a restore, as the user may ask for one while it runs: the file just put in place is read afresh by
+// the save and by its full check, and the disk starts refusing reads the moment the restore is handed over.
+struct Round {
+    // Arms the disk; called when the work begins (for a save behind a restore, when the restore is handed over).
+    std::function<void()> arm;
+    // The revision once the work began (for a save behind a restore, the restored ledger's).
+    int revision = 0;
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::optional<BackupManager::Info> backup;
+    SeenLedger backedUp;
+    std::optional<ImportBatch> imported;
+
+    std::optional<bool> edit(LedgerEdit change) {
+        std::optional<bool> saved;
+        runtime->edit(std::move(change), nullptr, [&saved](bool ok) { saved = ok; });
+        return QTest::qWaitFor([&saved] { return saved.has_value(); }, 30000) ? saved : std::nullopt;
+    }
+
+    bool addCardFile() {
+        const QString path = fixture.folder() + "/inbox/Card.csv";
+        mossbridge::testing::writeText(path, mossbridge::testing::cardRows(120));
+        ImportModel& model = ImportModel::of(*runtime);
+        model.add({path});
+        if (!mossbridge::testing::waitIdle(model) || model.files().empty()) return false;
+        model.setChoice(ImportFile::AccountChoice::existing(mossbridge::testing::firstCheckingAccount(runtime->ledger())),
+                        model.files().back().id);
+        return mossbridge::testing::waitIdle(model) && model.totalToImport() > 0;
+    }
+
+    std::optional<bool> commitImport() {
+        ImportModel& model = ImportModel::of(*runtime);
+        QSignalSpy finished(&model, &ImportModel::commitFinished);
+        model.commit({});
+        if (!finished.wait(30000)) return std::nullopt;
+        return finished.front().front().toBool();
+    }
+
+    bool prepare(Work work) {
+        const bool large = work == Work::largeSave || work == Work::import || work == Work::undoImport;
+        runtime = large ? fixture.runtimeWithDemoLedger() : fixture.runtimeWith(mossbridge::testing::TestHousehold::make());
+        if (!waitForWorker(*runtime)) return false;
+        switch (work) {
+            case Work::smallSave:
+            case Work::largeSave:
+                runtime->backUpNow();
+                if (!waitForWorker(*runtime)) return false;
+                for (const auto& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+                    if (info.reason == "manual") backup = info;
+                }
+                return backup.has_value();
+            case Work::import:
+                return addCardFile();
+            case Work::undoImport:
+                if (!addCardFile() || commitImport() != true) return false;
+                for (const ImportBatch& batch : runtime->ledger().batches) imported = batch;
+                return imported.has_value();
+            case Work::restore:
+                runtime->backUpNow();
+                if (!waitForWorker(*runtime)) return false;
+                for (const auto& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+                    if (info.reason == "manual") backup = info;
+                }
+                backedUp = asSeen(runtime->ledger());
+                return backup && edit(noteOnTransaction(0, "after the backup", fixture.now())) == true;
+            case Work::dailyBackup:
+            case Work::opening:
+                // Opened again below; the daily backup falls due when no backup is left.
+                runtime.reset();
+                return work == Work::opening || QDir(fixture.backupsFolder()).removeRecursively();
+            default:
+                return true;
+        }
+    }
+
+    // Does the work; whether the window was told it was done.
+    std::optional<bool> run(Work work) {
+        if (runtime) runtime->setStatusMessage({});
+        if (work == Work::smallSave || work == Work::largeSave) {
+            const QMetaObject::Connection handedOver =
+                QObject::connect(runtime.get(), &LedgerRuntime::statusMessageChanged, [this](const QString& text) {
+                    if (!text.startsWith("Restored the backup from ")) return;
+                    // Said just before the restored ledger is taken, which raises the revision once.
+                    revision = runtime->revision() + 1;
+                    arm();
+                });
+            runtime->restore(*backup);
+            std::optional<bool> saved = edit(work == Work::smallSave ? noteOnTransaction(1, "a small save", fixture.now())
+                                                                     : largeRemoval(fixture.now()));
+            QObject::disconnect(handedOver);
+            return saved;
+        }
+        if (runtime) revision = runtime->revision();
+        arm();
+        switch (work) {
+            case Work::smallSave:
+            case Work::largeSave:
+                break;
+            case Work::import:
+                return commitImport();
+            case Work::undoImport: {
+                ImportModel& model = ImportModel::of(*runtime);
+                model.undoImport(*imported);
+                if (!QTest::qWaitFor([&] { return !model.isUndoing(imported->id); }, 30000)) return std::nullopt;
+                return runtime->statusMessage().startsWith("Removed the import of ");
+            }
+            case Work::backUpNow:
+                runtime->backUpNow();
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return runtime->statusMessage().startsWith("Backed up to ");
+            case Work::restore:
+                runtime->restore(*backup);
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return runtime->statusMessage().startsWith("Restored the backup from ");
+            case Work::dailyBackup:
+            case Work::opening:
+                runtime = fixture.runtime();
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return work == Work::opening ? runtime->store() != nullptr
+                                             : mossbridge::testing::backupCount(fixture.backupsFolder(), "daily") > 0;
+        }
+        return std::nullopt;
+    }
+};
+
+// Operations to refuse out of `count`: all of a short piece of work, else the first and last few and some between.
+std::vector<std::int64_t> sampled(std::int64_t count) {
+    constexpr std::int64_t kEdge = 3;
+    constexpr std::int64_t kBetween = 4;
+    std::vector<std::int64_t> picked;
+    for (std::int64_t n = 1; n <= count; ++n) {
+        if (count <= 2 * kEdge + kBetween || n <= kEdge || n > count - kEdge ||
+            (n - kEdge) % std::max<std::int64_t>(1, (count - 2 * kEdge) / (kBetween + 1)) == 0) {
+            picked.push_back(n);
+        }
+    }
+    return picked;
+}
+
+}  // namespace
+
+class ReadRefusalSweepTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ImportModel::setAfterImport([](LedgerRuntime&) {}); }
+    void cleanupTestCase() { ImportModel::setAfterImport({}); }
+    void eachReadRefusedLeavesSentencesThatAgreeWithTheFile_data();
+    void eachReadRefusedLeavesSentencesThatAgreeWithTheFile();
+};
+
+void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile_data() {
+    QTest::addColumn<int>("work");
+    QTest::addColumn<bool>("sticky");
+    const std::pair<const char*, Work> works[] = {
+        {"a small save", Work::smallSave},   {"a large save", Work::largeSave},
+        {"an import", Work::import},         {"Undo Import", Work::undoImport},
+        {"Back Up Now", Work::backUpNow},    {"the daily backup", Work::dailyBackup},
+        {"a restore", Work::restore},        {"the opening", Work::opening}};
+    for (const auto& [name, work] : works) {
+        for (const bool sticky : {false, true}) {
+            QTest::addRow("%s, %s", name, sticky ? "every read refused from then on" : "one read refused")
+                << static_cast<int>(work) << sticky;
+        }
+    }
+}
+
+void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile() {
+    QFETCH(int, work);
+    QFETCH(bool, sticky);
+    const auto kind = static_cast<Work>(work);
+    FaultyVFS disk;
+    mossbridge::testing::refuseOperations(kReadsRefused);
+    // How many reads the work makes when the disk gives them all.
+    std::int64_t count = 0;
+    {
+        Round dry;
+        QVERIFY(dry.prepare(kind));
+        dry.arm = [&disk] { disk.failAt(std::int64_t{1} << 40); };
+        QCOMPARE(dry.run(kind), std::optional<bool>(true));
+        count = disk.operations();
+        disk.disarm();
+    }
+    QVERIFY(count > 0);
+    std::map<std::string, int> outcomes;
+    for (const std::int64_t n : sampled(count)) {
+        const std::string at = "read " + std::to_string(n) + " of " + std::to_string(count) + ": ";
+        Round round;
+        QVERIFY2(round.prepare(kind), at.c_str());
+        const int manual = mossbridge::testing::backupCount(round.fixture.backupsFolder(), "manual");
+        round.arm = [&disk, n, sticky] { disk.failAt(n, sticky); };
+        const std::optional<bool> told = round.run(kind);
+        disk.disarm();
+        QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
+        QVERIFY2(round.runtime && waitForWorker(*round.runtime), at.c_str());
+        const QString bar = round.runtime->errorMessage();
+        const std::string said = at + (*told ? "told done" : "told not done") + ", the bar says \"" +
+                                 bar.toStdString() + "\"";
+        for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
+            const QString wrong = unplain(line);
+            QVERIFY2(wrong.isEmpty(), (said + ": " + wrong.toStdString()).c_str());
+        }
+        if (!*told && kind != Work::opening) QVERIFY2(!bar.isEmpty(), (said + ": a refusal is not said").c_str());
+        const SeenLedger shown = asSeen(round.runtime->ledger());
+        switch (kind) {
+            case Work::smallSave:
+            case Work::largeSave:
+            case Work::import:
+                QVERIFY2((round.runtime->revision() > round.revision) == *told,
+                         (said + ": the revision says otherwise").c_str());
+                break;
+            case Work::backUpNow:
+                QVERIFY2(mossbridge::testing::backupCount(round.fixture.backupsFolder(), "manual") ==
+                             manual + (*told ? 1 : 0),
+                         (said + ": the backups say otherwise").c_str());
+                break;
+            case Work::dailyBackup:
+                // Not made: said so, or the file was not checked, or did not open, and that is said.
+                QVERIFY2(*told == !(bar.contains("daily backup") || bar.contains("couldn't check its data file") ||
+                                    !round.runtime->store()),
+                         (said + ": the bar says otherwise").c_str());
+                break;
+            case Work::restore:
+                // Restored and nothing of it readable: the window shows no ledger, and says so.
+                QVERIFY2((shown == round.backedUp) == *told ||
+                             (*told && bar.contains("nothing can be shown") &&
+                              round.runtime->ledger().transactions.empty()),
+                         (said + ": the window says otherwise").c_str());
+                break;
+            case Work::opening:
+                QVERIFY2(*told || bar.contains("couldn't open its data file"),
+                         (said + ": the bar says otherwise than the opening").c_str());
+                break;
+            default:
+                break;
+        }
+        // What a start reads, once the disk reads again and the runtime is gone, is the ledger the window showed
+        // (the window shows none of a file it could not open).
+        const bool windowShowsFile =
+            round.runtime->store() || (kind == Work::restore && *told && !bar.contains("nothing can be shown"));
+        round.runtime.reset();
+        const std::optional<SeenLedger> started = startReads(round.fixture);
+        QVERIFY2(started.has_value(), (said + ": a start does not open the file").c_str());
+        if (windowShowsFile) {
+            QVERIFY2(*started == shown, (said + ": a start reads another ledger than the window showed:\n" +
+                                         mossbridge::testing::seenDifferences(*started, shown, "file", "shown")
+                                             .substr(0, 1500))
+                                            .c_str());
+        }
+        ++outcomes[(*told ? "done" : "not done") + (bar.isEmpty() ? std::string() : ": " + bar.left(70).toStdString())];
+    }
+    for (const auto& [outcome, times] : outcomes) qInfo("%4d x %s", times, outcome.c_str());
+}
+
+QTEST_MAIN(ReadRefusalSweepTests)
+#include "ReadRefusalSweepTests.moc"

@@ -1,0 +1,312 @@
+// What the bar says of the data file and its backups, case by case: each line stays beside a change's refusal until
+// what it tells is over; a disk that refuses is told as the disk's refusal, never as damage; a file the disk lets open
+// only for reading at start is opened for writing again before the next change, and said so while it can't be; and a
+// sentence names files as the user knows them, never by a path of the machine or a temporary name.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "FaultyVFS.h"
+#include "LedgerAsSeen.h"
+#include "RefusedOpen.h"
+#include "RefusedOperations.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Store/BackupManager.h"
+#include "Store/LedgerStore.h"
+#include "StoreTestSupport.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::FaultyVFS;
+using mossbridge::testing::noteOnTransaction;
+using mossbridge::testing::waitForWorker;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+BackupManager::Info newest(const AppFixture& fixture, const std::string& reason) {
+    for (const BackupManager::Info& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+        if (info.reason == reason) return info;
+    }
+    return {};
+}
+
+// Waits for an edit's outcome; nothing when none came.
+std::optional<bool> editAndWait(LedgerRuntime& runtime, LedgerEdit change) {
+    std::optional<bool> saved;
+    runtime.edit(std::move(change), nullptr, [&saved](bool ok) { saved = ok; });
+    return QTest::qWaitFor([&saved] { return saved.has_value(); }, 30000) ? saved : std::nullopt;
+}
+
+// What is wrong with a line of the bar as the user reads it; empty when nothing is.
+QString unplain(const QString& line) {
+    static const QRegularExpression capitalAfterColon(QStringLiteral(": [A-Z]"));
+    if (line.contains('/') && !line.contains("I/O")) return "a path";
+    if (line.contains(".tmp") || line.contains("restoring") || line.contains("in-progress")) return "a temporary name";
+    for (const char* words : {"unknown error", "locking protocol", "I/O error", "disk image", "readonly database",
+                              "Input/output", "unable to open"}) {
+        if (line.contains(QLatin1String(words))) return QStringLiteral("SQLite's or the system's words");
+    }
+    if (capitalAfterColon.match(line).hasMatch()) return "a capital after a colon";
+    return {};
+}
+
+// The data folder as a crash leaves it while the runtime writes: the data file with its log and the log's index.
+void leaveLikeACrash(const AppFixture& fixture) {
+    const fs::path folder = fixture.dataFolder().toStdString();
+    const fs::path kept = (fixture.folder() + "/crash").toStdString();
+    {
+        auto runtime = fixture.runtimeWithDemoLedger();
+        QVERIFY(waitForWorker(*runtime));
+        QCOMPARE(editAndWait(*runtime, noteOnTransaction(0, "before the crash", fixture.now())),
+                 std::optional<bool>(true));
+        // A backup of the moment: no daily backup falls due at the start that follows.
+        runtime->backUpNow();
+        QVERIFY(waitForWorker(*runtime));
+        // Dated by the fixture's clock, which the listing reads the backups' dates against.
+        for (const auto& entry : fs::directory_iterator(fixture.backupsFolder().toStdString())) {
+            const std::chrono::sys_seconds made{
+                std::chrono::seconds(static_cast<std::int64_t>(fixture.now().unixSeconds()) - 60)};
+            std::error_code error;
+            fs::last_write_time(entry.path(), std::chrono::file_clock::from_sys(made), error);
+        }
+        fs::create_directories(kept);
+        for (const char* name : {"Mossbridge.sqlite", "Mossbridge.sqlite-wal", "Mossbridge.sqlite-shm"}) {
+            QVERIFY2(fs::exists(folder / name), name);
+            fs::copy_file(folder / name, kept / name, fs::copy_options::overwrite_existing);
+        }
+    }
+    for (const char* name : {"Mossbridge.sqlite", "Mossbridge.sqlite-wal", "Mossbridge.sqlite-shm"}) {
+        fs::copy_file(kept / name, folder / name, fs::copy_options::overwrite_existing);
+    }
+}
+
+enum class Line { restoreRefused, dailyBackup, backUpNow };
+
+}  // namespace
+
+class StoreSentencesTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aLineOfTheFileStaysBesideARefusedChange_data();
+    void aLineOfTheFileStaysBesideARefusedChange();
+    void aReadTheDiskRefusesIsNeverDamage_data();
+    void aReadTheDiskRefusesIsNeverDamage();
+    void aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWritingAgain_data();
+    void aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWritingAgain();
+    void sentencesNameFilesAsTheUserKnowsThem_data();
+    void sentencesNameFilesAsTheUserKnowsThem();
+};
+
+void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("a restore not made") << int(Line::restoreRefused)
+                                        << "Mossbridge couldn't restore the backup, and your data is as it was: ";
+    QTest::newRow("the daily backup refused") << int(Line::dailyBackup)
+                                              << "Mossbridge couldn't make its daily backup: ";
+    QTest::newRow("Back Up Now refused") << int(Line::backUpNow) << "Mossbridge couldn't make the backup: ";
+}
+
+void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange() {
+    QFETCH(int, line);
+    QFETCH(QString, opening);
+    AppFixture fixture;
+    { QVERIFY(waitForWorker(*fixture.runtimeWithDemoLedger())); }
+    FaultyVFS disk;
+    std::unique_ptr<LedgerRuntime> runtime;
+    switch (static_cast<Line>(line)) {
+        case Line::restoreRefused: {
+            runtime = fixture.runtime();
+            QVERIFY(waitForWorker(*runtime));
+            QDir().mkpath(fixture.backupsFolder());
+            const QString damaged = fixture.backupsFolder() + "/Mossbridge-2026-03-01-000000-manual.sqlite";
+            mossbridge::testing::writeFile(damaged.toStdString(), "this is not a database");
+            runtime->restore(newest(fixture, "manual"));
+            break;
+        }
+        case Line::dailyBackup:
+            QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());
+            disk.failAt(1, /*sticky=*/true);
+            runtime = fixture.runtime();
+            break;
+        case Line::backUpNow:
+            runtime = fixture.runtime();
+            QVERIFY(waitForWorker(*runtime));
+            disk.failAt(1, /*sticky=*/true);
+            runtime->backUpNow();
+            break;
+    }
+    QVERIFY(waitForWorker(*runtime));
+    disk.disarm();
+    const QString said = runtime->errorMessage();
+    QVERIFY2(said.startsWith(opening), qPrintable(said));
+
+    // A change the disk refuses: its sentence joins the line, which stays.
+    disk.failAt(1, /*sticky=*/true);
+    QCOMPARE(editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now())), std::optional<bool>(false));
+    disk.disarm();
+    const QString bar = runtime->errorMessage();
+    QVERIFY2(bar.contains("couldn't save the note"), qPrintable(bar));
+    QVERIFY2(bar.contains(said), qPrintable(bar));
+    // And a change saved leaves both: the refused note is still not in the file.
+    QCOMPARE(editAndWait(*runtime, noteOnTransaction(2, "saved", fixture.now())), std::optional<bool>(true));
+    QVERIFY2(runtime->errorMessage().contains(said), qPrintable(runtime->errorMessage()));
+}
+
+void StoreSentencesTests::aReadTheDiskRefusesIsNeverDamage_data() {
+    QTest::addColumn<bool>("import");
+    QTest::newRow("a note asked for behind a restore") << false;
+    QTest::newRow("an import's safety backup") << true;
+}
+
+// The disk answers every read with an I/O error from the moment the write starts (for a note asked for behind a
+// restore, from the moment the restore is handed over: the file put in place is read afresh): the file is whole, and
+// nothing may call it damaged or send the user to a backup.
+void StoreSentencesTests::aReadTheDiskRefusesIsNeverDamage() {
+    QFETCH(bool, import);
+    AppFixture fixture;
+    FaultyVFS disk;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(waitForWorker(*runtime));
+    runtime->backUpNow();
+    QVERIFY(waitForWorker(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    const mossbridge::testing::SeenLedger before = mossbridge::testing::asSeen(runtime->ledger());
+    mossbridge::testing::refuseOperations(mossbridge::testing::kReads | mossbridge::testing::kFileSteps);
+    bool saved = false;
+    if (import) {
+        disk.failAt(1, /*sticky=*/true);
+        saved = mossbridge::testing::backUpBeforeImport(*runtime);
+    } else {
+        const QMetaObject::Connection handedOver =
+            QObject::connect(runtime.get(), &LedgerRuntime::statusMessageChanged, [&disk](const QString& text) {
+                if (text.startsWith("Restored the backup from ")) disk.failAt(1, /*sticky=*/true);
+            });
+        runtime->restore(chosen);
+        saved = editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now())) == true;
+        QObject::disconnect(handedOver);
+        QVERIFY(waitForWorker(*runtime));
+    }
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    mossbridge::testing::refuseOperations(mossbridge::testing::kWritesAndSyncs);
+    QVERIFY(!saved);
+    const QString bar = runtime->errorMessage();
+    QVERIFY2(!bar.isEmpty(), "the refusal is not said");
+    QVERIFY2(!bar.contains("damaged") && !bar.contains("Restore a backup"), qPrintable(bar));
+    QVERIFY2(bar.contains("disk"), qPrintable(bar));
+    QVERIFY2(unplain(bar).isEmpty(), qPrintable(unplain(bar) + ": " + bar));
+    // The file is as it was, and the next change goes through.
+    QVERIFY(mossbridge::testing::asSeen(runtime->ledger()) == before);
+    QCOMPARE(editAndWait(*runtime, noteOnTransaction(2, "saved", fixture.now())), std::optional<bool>(true));
+}
+
+void StoreSentencesTests::aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWritingAgain_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fromThenOn");
+    for (const char* file : {"-wal", "-shm"}) {
+        QTest::addRow("%s refused while the file opens", file) << QString(file) << false;
+        QTest::addRow("%s refused from then on", file) << QString(file) << true;
+    }
+}
+
+// The data file left with its log and the log's index (a start after a crash), and the disk refusing to open one of
+// them for writing at start: SQLite opens it for reading only. The first change opens the file for writing again;
+// while the disk still refuses, the bar says so plainly beside the change's refusal, until a change goes through.
+void StoreSentencesTests::aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWritingAgain() {
+    QFETCH(QString, file);
+    QFETCH(bool, fromThenOn);
+    AppFixture fixture;
+    leaveLikeACrash(fixture);
+    if (QTest::currentTestFailed()) return;
+    std::optional<mossbridge::testing::RefusedOpen> refused(std::in_place, file.toStdString());
+    auto runtime = fixture.runtime();
+    QVERIFY(waitForWorker(*runtime));
+    QVERIFY2(refused->refused() > 0, "no opening was refused");
+    QVERIFY(runtime->store());
+    if (!fromThenOn) refused->stop();
+    const QString kReadOnly = "can read its data file but the disk won't let it write to it";
+
+    const std::optional<bool> first = editAndWait(*runtime, noteOnTransaction(1, "the first change", fixture.now()));
+    QVERIFY(first.has_value());
+    QCOMPARE(*first, !fromThenOn);
+    const QString bar = runtime->errorMessage();
+    if (!fromThenOn) {
+        QVERIFY2(bar.isEmpty(), qPrintable(bar));
+    } else {
+        QVERIFY2(bar.contains(kReadOnly), qPrintable(bar));
+        QVERIFY2(bar.contains("couldn't save the note"), qPrintable(bar));
+        for (const QString& line : bar.split('\n')) QVERIFY2(unplain(line).isEmpty(), qPrintable(line));
+        // Said again beside the next refusal.
+        QCOMPARE(editAndWait(*runtime, noteOnTransaction(2, "the second change", fixture.now())),
+                 std::optional<bool>(false));
+        QVERIFY2(runtime->errorMessage().contains(kReadOnly), qPrintable(runtime->errorMessage()));
+        refused->stop();
+        QCOMPARE(editAndWait(*runtime, noteOnTransaction(3, "once the disk takes writes", fixture.now())),
+                 std::optional<bool>(true));
+        QVERIFY2(!runtime->errorMessage().contains(kReadOnly), qPrintable(runtime->errorMessage()));
+    }
+    refused.reset();
+    // What the window shows is what the file holds.
+    const Ledger shown = runtime->ledger();
+    runtime.reset();
+    auto again = fixture.runtime();
+    QVERIFY(waitForWorker(*again));
+    QVERIFY(mossbridge::testing::asSeen(again->ledger()) == mossbridge::testing::asSeen(shown));
+}
+
+void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem_data() {
+    QTest::addColumn<unsigned>("refusing");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("Back Up Now refused at its rename")
+        << unsigned(mossbridge::testing::kRenames | mossbridge::testing::kFileSteps) << false;
+    QTest::newRow("a restore refused copying the backup")
+        << unsigned(mossbridge::testing::kWrites | mossbridge::testing::kFileSteps) << true;
+    QTest::newRow("a restore refused reading the backup")
+        << unsigned(mossbridge::testing::kReads | mossbridge::testing::kFileSteps) << true;
+}
+
+void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
+    QFETCH(unsigned, refusing);
+    QFETCH(bool, restore);
+    AppFixture fixture;
+    FaultyVFS disk;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(waitForWorker(*runtime));
+    runtime->backUpNow();
+    QVERIFY(waitForWorker(*runtime));
+    const BackupManager::Info chosen = newest(fixture, "manual");
+    mossbridge::testing::refuseOperations(refusing);
+    disk.failAt(1);
+    if (restore) {
+        runtime->restore(chosen);
+    } else {
+        runtime->backUpNow();
+    }
+    QVERIFY(waitForWorker(*runtime));
+    QVERIFY(disk.tripped());
+    disk.disarm();
+    const QString bar = runtime->errorMessage();
+    QVERIFY2(!bar.isEmpty(), "the refusal is not said");
+    for (const QString& line : bar.split('\n')) {
+        QVERIFY2(unplain(line).isEmpty(), qPrintable(unplain(line) + ": " + line));
+        QVERIFY2(!line.contains("damaged"), qPrintable(line));
+        QVERIFY2(line.contains(" then ") || line.contains("Check"), qPrintable("nothing to do: " + line));
+    }
+}
+
+QTEST_MAIN(StoreSentencesTests)
+#include "StoreSentencesTests.moc"
