@@ -62,6 +62,8 @@ public:
     State state() const { return state_; }
     // The detail while one transaction is shown.
     SingleTransactionDetail* detail() const { return detail_; }
+    // What is shown now (made anew as the ids or their records change), inside the pane's page, which stays.
+    QWidget* content() const { return content_; }
     // The lines of the "Total" row while several are shown, one per currency.
     QStringList totalLines() const { return totalLines_; }
     // The title line while several are shown ("3 selected", or "Saving…" while a change of them waits); empty else.
@@ -103,6 +105,8 @@ private:
     void syncTitle();
     // The "n transactions" title of a selection of several, made in `content` and kept as `title_`.
     QLabel* makeCountTitle(QWidget* content);
+    // `content` takes the place of what was shown, on the pane's page.
+    void putContent(QWidget* content);
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;
@@ -116,7 +120,12 @@ private:
     quint64 summed_ = 0;  // the count last shown
     State state_ = State::nothing;
     int shownCount_ = 0;
+    // The pane's page, which stays while what it shows is made anew: a focus whose part went waits on it.
+    QWidget* page_ = nullptr;
     QWidget* content_ = nullptr;
+    // The key of the ids shown, which the actions of several carry: new ids, new key.
+    QString idsKey_;
+    quint64 idsShown_ = 0;
     SingleTransactionDetail* detail_ = nullptr;
     QLabel* title_ = nullptr;
     QStringList totalLines_;
