@@ -59,6 +59,7 @@ namespace {
 void settle() {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 }
@@ -310,18 +311,19 @@ void FocusByRecordTests::theSplitSheetsPartsKeepTheFocus() {
         return rows;
     };
     QCOMPARE(parts().size(), 3);
-    const auto* top = parts()[0];
+    QPointer<QWidget> top = parts()[0];
     const int topAt = drawnAt(top).y();
 
     if (press == "otherRemove") {
-        auto* amount = parts()[1]->findChild<QLineEdit*>("partAmount");
+        // Kept while the part is: a field made anew would leave this one null.
+        QPointer<QLineEdit> amount = parts()[1]->findChild<QLineEdit*>("partAmount");
         QTest::mouseClick(amount, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(amount));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(amount.data()));
         QTest::keyClicks(amount, "1");
         QTest::mouseClick(parts()[2]->findChild<QToolButton*>("removePart"), Qt::LeftButton);
         settle();
         QCOMPARE(parts().size(), 2);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(amount));
+        QVERIFY2(amount && QApplication::focusWidget() == amount.data(), qPrintable(describe(QApplication::focusWidget())));
         QTest::keyClicks(QApplication::focusWidget(), "2");
         QCOMPARE(amount->text(), QString("12"));
         QCOMPARE(sheet->parts()[1].amount, QString("12"));
@@ -353,7 +355,7 @@ void FocusByRecordTests::theSplitSheetsPartsKeepTheFocus() {
         QCOMPARE(parts().size(), 4);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(add));
     }
-    QCOMPARE(parts()[0], top);
+    QVERIFY2(top && parts()[0] == top.data(), "the first part's row was made anew");
     QVERIFY(near(drawnAt(top).y(), topAt));
     sheet->close();
 }
