@@ -197,6 +197,9 @@ Handover::Handover(QWidget* part, QWidget* waitOn) {
         key_ = recordOf(keyed);
         role_ = roleOf(keyed);
         if (!held_) inside_ = pathTo(focus, keyed);
+        if (!held_ && focus != keyed && !focus->objectName().isEmpty() &&
+            keyed->findChildren<QWidget*>(focus->objectName()).size() == 1)
+            innerName_ = focus->objectName();
     }
     // A place inside the part would go with it.
     if (!waitOn || waitOn == part || part->isAncestorOf(waitOn)) waitOn = pageOf(part);
@@ -222,6 +225,16 @@ bool Handover::to(QWidget* made) {
         return true;
     }
     // The widget inside the record's control that had it, when the new one has it too; else the focus waits.
+    if (!innerName_.isEmpty()) {
+        QWidget* named = nullptr;
+        int found = 0;
+        for (QWidget* widget : counterpart->findChildren<QWidget*>(innerName_)) {
+            if (hiddenOnPurpose(widget)) continue;
+            named = widget;
+            ++found;
+        }
+        if (found == 1) return give(named, drawnAt_);
+    }
     if (!inside_.isEmpty()) return give(follow(counterpart, inside_), drawnAt_);
     return give(counterpart, drawnAt_);
 }

@@ -10,9 +10,10 @@
 //     moves it, as `FieldPlace` keeps it. A control that acts on a record carries the record's key and its role
 //     (`setRecord`): its counterpart is the widget of the new part that carries the same key and role, wherever it
 //     stands, and none when the record is not there any more; it is never found by its label or its place. Inside
-//     such a control, and in a part whose records carry no key (a tab's figures), the counterpart is the widget that
-//     stands where the focused one stood (found by the class, name and accessible name of each widget on the way
-//     down, the first of a kind counting as the first).
+//     such a control (a record's whole detail), the counterpart is the widget of the same name (its role there, set
+//     in code) when the name is its alone, else, as in a part whose records carry no key (a tab's figures), the
+//     widget that stands where the focused one stood (found by the class, name and accessible name of each widget on
+//     the way down, the first of a kind counting as the first).
 //  2. A part deleted for good hands the focus to the control the user chose to make it go (the tab bar whose tab was
 //     clicked) or else to the page it is on (the content of the outermost scroll area around it, the window when
 //     there is none), which keys pass over. Nothing scrolls for it. A place named that would pass the focus on by
@@ -74,6 +75,7 @@ private:
     QString key_;
     QString role_;
     QStringList inside_;
+    QString innerName_;  // the name of the widget inside it that had the focus, when no other there has it
     bool held_ = false;
     int drawnAt_ = 0;
     bool had_ = false;

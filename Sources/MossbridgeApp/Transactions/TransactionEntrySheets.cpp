@@ -97,8 +97,8 @@ TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID&
     // The rows scroll down only: each is as wide as the sheet gives it, its picker cutting a long name.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A click on a part's remove button (which takes no focus from a click) leaves the focus in the field typed in,
-    // rather than on the area around the rows, where keys typed go nowhere.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // rather than handing it to the area around the rows, where keys typed go nowhere; Tab still stops on it.
+    scroll->setFocusPolicy(Qt::TabFocus);
     rows_ = new QWidget;
     auto* rowColumn = new QVBoxLayout(rows_);
     rowColumn->addStretch(1);

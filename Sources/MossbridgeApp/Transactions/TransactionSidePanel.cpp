@@ -257,6 +257,8 @@ void TransactionSidePanel::putContent(QWidget* content) {
     if (!old) return;
     column->removeWidget(old);
     old->hide();
+    // Out of the pane at once, as a widget taken from the area is: what is shown is only the new content.
+    old->setParent(nullptr);
     old->deleteLater();
 }
 
