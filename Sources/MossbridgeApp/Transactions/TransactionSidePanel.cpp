@@ -247,19 +247,25 @@ void TransactionSidePanel::showCounting() {
     // A focus in the content that goes waits on the pane's page, not on the next control of the window.
     FocusHandover::release(content_, page_);
     putContent(content);
+    showContent();
     shownForIDs_ = true;
 }
 
 void TransactionSidePanel::putContent(QWidget* content) {
     auto* column = static_cast<QVBoxLayout*>(page_->layout());
-    QWidget* old = std::exchange(content_, content);
+    if (QWidget* old = std::exchange(content_, content)) {
+        column->removeWidget(old);
+        old->hide();
+        // Out of the pane at once, as a widget taken from the area is: what is shown is only the new content.
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     column->addWidget(content, 1);
-    if (!old) return;
-    column->removeWidget(old);
-    old->hide();
-    // Out of the pane at once, as a widget taken from the area is: what is shown is only the new content.
-    old->setParent(nullptr);
-    old->deleteLater();
+}
+
+void TransactionSidePanel::showContent() {
+    // Shown now, not a turn later as a layout shows what it is given: a press or a key lands on it at once.
+    if (content_ && !content_->isVisible()) content_->show();
 }
 
 void TransactionSidePanel::showSummary(const Held& held, const Summary& summary) {
@@ -397,6 +403,7 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
     }
     putContent(content);
     bool given = handover.to(content);
+    showContent();
     if (!sameDetail) return;
     // The same transaction again: the page stays where it was, and so does the focus, on the counterpart of the
     // widget that had it (what came or went above it, the suggestion approved, a line of the filing, moves it not).

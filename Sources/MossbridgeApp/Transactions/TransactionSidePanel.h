@@ -107,6 +107,7 @@ private:
     QLabel* makeCountTitle(QWidget* content);
     // `content` takes the place of what was shown, on the pane's page.
     void putContent(QWidget* content);
+    void showContent();
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;
