@@ -266,6 +266,9 @@ void TransactionSidePanel::putContent(QWidget* content) {
 void TransactionSidePanel::showContent() {
     // Shown now, not a turn later as a layout shows what it is given: a press or a key lands on it at once.
     if (content_ && !content_->isVisible()) content_->show();
+    // Laid out at once, as the area lays out the widget it is given: the page takes the content's height now.
+    page_->layout()->activate();
+    for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void TransactionSidePanel::showSummary(const Held& held, const Summary& summary) {
