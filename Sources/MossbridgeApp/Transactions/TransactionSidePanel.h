@@ -12,7 +12,10 @@
 //     replacement takes the typed values; the writes still waiting belong to the transaction, and every detail of
 //     it shows them): a change made elsewhere, an import landing, never clears typing. The focus (also one in a
 //     picker's open list, which closes) and scroll position stay; the field in use, made again, is drawn where it
-//     was on screen, whatever came or went above it (a suggestion approved takes its box away).
+//     was on screen, whatever came or went above it (a suggestion approved takes its box away). The detail carries
+//     its transaction's id, and the actions of several the key of the ids shown, as their records' keys: the focus
+//     goes to the same record's control of what is made anew, else waits on the pane's page (which stays while what
+//     it shows is made anew), never on the window, the pane not moving.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
 //     a category, a person, the settings), the detail is made again in the same way.
