@@ -108,6 +108,8 @@ private slots:
     void backupsOfOneMinuteKeepTheFocusOnTheBackupChosen();
     void theSplitSheetsPartsKeepTheFocus_data();
     void theSplitSheetsPartsKeepTheFocus();
+    void everyPartRemovedAroundTheFocus_data();
+    void everyPartRemovedAroundTheFocus();
     void theActionsOfSeveralKeepTheFocusAsTheyLand();
     void theDetailKeepsTheFocusAsItIsMadeAnew_data();
     void theDetailKeepsTheFocusAsItIsMadeAnew();
@@ -357,6 +359,56 @@ void FocusByRecordTests::theSplitSheetsPartsKeepTheFocus() {
     }
     QVERIFY2(top && parts()[0] == top.data(), "the first part's row was made anew");
     QVERIFY(near(drawnAt(top).y(), topAt));
+    sheet->close();
+}
+
+void FocusByRecordTests::everyPartRemovedAroundTheFocus_data() {
+    QTest::addColumn<QString>("control");  // the control of the middle part that has the focus
+    QTest::addColumn<int>("removed");      // the part removed: 0 above, 1 the focused one's, 2 below
+    for (const char* control : {"partCategory", "partAmount", "partNote", "removePart"}) {
+        for (const int removed : {0, 1, 2})
+            QTest::addRow("%s, the part %s", control, removed == 0 ? "above" : removed == 1 ? "itself" : "below")
+                << QString(control) << removed;
+    }
+}
+
+// Three parts, the focus on one of the middle part's controls, one part removed (by the sheet, as a press elsewhere
+// would): the focus stays on that very control while its part stays, else waits in the sheet on no control; never on
+// another part's control, and the rows that stay above it do not move.
+void FocusByRecordTests::everyPartRemovedAroundTheFocus() {
+    QFETCH(QString, control);
+    QFETCH(int, removed);
+    AppFixture fixture;
+    ShownWindow w(fixture.runtimeWith(T::make()), QSize(1000, 680));
+    auto* sheet = new TransactionSplitSheet(*w.runtime, fixedID(T::kGroceries), &w.window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->addPart();
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    settle();
+    QList<QPointer<QWidget>> rows;
+    for (QLineEdit* amount : sheet->findChildren<QLineEdit*>("partAmount")) rows << amount->parentWidget();
+    QCOMPARE(rows.size(), 3);
+    QPointer<QWidget> focused = rows[1]->findChild<QWidget*>(control);
+    QVERIFY(focused);
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focused.data());
+    const int firstAt = drawnAt(rows[0]).y();
+    const int focusedAt = drawnAt(focused).y();
+
+    sheet->removePart(std::size_t(removed));
+    settle();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus && focus != &w.window && sheet->isAncestorOf(focus), qPrintable(describe(focus)));
+    if (removed == 1) {
+        QVERIFY2(!isControl(focus) && !qobject_cast<QAbstractScrollArea*>(focus), qPrintable(describe(focus)));
+    } else {
+        QVERIFY2(focused && focus == focused.data(), qPrintable(describe(focus)));
+        if (removed == 2) QVERIFY(near(drawnAt(focus).y(), focusedAt));
+    }
+    if (removed != 0) QVERIFY2(rows[0] && near(drawnAt(rows[0]).y(), firstAt), "the first part moved");
     sheet->close();
 }
 
