@@ -18,6 +18,8 @@
 //  2. `update` runs for every kept row and for every new row right after `make`, so a row is never shown stale.
 //  3. A removed row is hidden at once and deleted later, so a slot of that very row may still be running.
 //  4. A removed row that holds the focus hands it to its page (`FocusHandover`): the page does not scroll for it.
+//  5. Each row carries its id as its record's key (`FocusHandover::setRecord`, its class as its role, unless it
+//     carries one of its own): a part made anew around the rows hands a focus in a row to the same record's row.
 
 #include <functional>
 #include <utility>
@@ -52,7 +54,11 @@ public:
         kept.reserve(static_cast<std::size_t>(ids.size()));
         for (const QString& id : ids) {
             Row* row = old.take(id);
-            if (!row) row = make(id);
+            if (!row) {
+                row = make(id);
+                if (FocusHandover::recordOf(row).isEmpty())
+                    FocusHandover::setRecord(row, id, QString::fromLatin1(row->metaObject()->className()));
+            }
             if (update) update(id, row);
             kept.emplace_back(id, row);
         }

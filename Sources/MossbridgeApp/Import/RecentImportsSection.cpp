@@ -63,7 +63,10 @@ void RecentImportEntry::setUndoing(bool undoing) {
 
 void RecentImportEntry::setBatch(const ImportBatch& batch, const QString& detail) {
     batch_ = batch;
-    setObjectName("batch:" + QString::fromStdString(batch.id.text()));
+    const QString id = QString::fromStdString(batch.id.text());
+    setObjectName("batch:" + id);
+    FocusHandover::setRecord(this, id, QStringLiteral("import"));
+    FocusHandover::setRecord(undo_, id, QStringLiteral("undo"));
     name_->setText(QString::fromStdString(batch.fileName));
     detail_->setText(detail);
 }
@@ -109,8 +112,8 @@ void RecentImportsSection::refresh() {
         ids << id;
         byID[id] = &batch;
     }
-    // A focus on an entry whose import is gone (undone) stays in the history, or beside it once the history is
-    // empty, rather than moving on to the next entry's button by itself.
+    // A focus on an entry whose import is gone (undone) stays on the page around the history (a group box would hand
+    // it to its first entry's button), rather than moving on to another import's button by itself.
     QWidget* holder = !batches.empty() ? static_cast<QWidget*>(this) : parentWidget();
     for (const QString& id : entries_.ids()) {
         if (!ids.contains(id)) FocusHandover::release(entries_.row(id), holder);

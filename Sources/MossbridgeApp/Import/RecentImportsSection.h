@@ -7,8 +7,9 @@
 // Entries are kept by batch id and updated in place after a save that touches imports or accounts, so focus on
 // an "Undo Import" button survives saves made elsewhere. While a batch's undo waits its turn or is being written
 // (the import model's `isUndoing`), its button reads "Saving…" at one width and can't be pressed; a focus on it
-// waits on its entry and comes back after the outcome, and one on an entry whose import went away stays in the
-// history.
+// waits on its entry and comes back after the outcome, and one on an entry whose import went away stays on the page
+// around the history, on no other import's button. Each entry and its button carry the import's id as their
+// record's key (`FocusHandover`).
 
 #include <QGroupBox>
 #include <QLabel>

@@ -710,7 +710,9 @@ void ReviewView::holdFocusDuringRun() {
         focusDuringRun_ = barStop_;
     } else {
         for (ReviewGroupCard* card : cards()) {
-            if (card->askButton() == focused) focusDuringRun_ = card->nameField();
+            // Ask waits beside itself on its card, not in a field the user never chose; it takes the focus back when
+            // the run ends, or the card keeps it when the model's suggestion took Ask's place.
+            if (card->askButton() == focused) focusDuringRun_ = FocusHold::placeBeside(focused);
         }
     }
     if (!focusDuringRun_) return;

@@ -483,7 +483,9 @@ void SettingsGroups::showBackups(QWidget* list) {
     list->setProperty("shownBackups", shown);
     list->setProperty("filled", true);
     QLayout* rows = list->layout();
-    // A focus on a row's "Restore…" waits on the page, and goes to the same backup's row made again, in its place.
+    // A focus on a row's "Restore…" (or waiting beside it while file work runs) waits on the page, and goes to the
+    // same backup's "Restore…" made again, found by the backup's file, in its place; a backup that went leaves it on
+    // the page. Rows of the same minute read alike: the file tells them apart.
     FocusHandover::Handover handover(list);
     while (QLayoutItem* item = rows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -499,7 +501,9 @@ void SettingsGroups::showBackups(QWidget* list) {
         auto* row = new QWidget(list);
         row->setObjectName("backupRow");
         row->setFont(Theme::calloutFont());  // the whole row, its button too
-        row->setProperty("backupPath", QString::fromStdString(backup.url.string()));
+        const QString file = QString::fromStdString(backup.url.string());
+        row->setProperty("backupPath", file);
+        FocusHandover::setRecord(row, file, QStringLiteral("backup"));
         const QString when = DateTimeText::dateAndTime(backup.date, zone);
         row->setAccessibleName(when);
         auto* layout = new QHBoxLayout(row);
@@ -510,6 +514,7 @@ void SettingsGroups::showBackups(QWidget* list) {
         layout->addWidget(secondary(locale.formattedDataSize(backup.bytes, 1, QLocale::DataSizeSIFormat)));
         auto* restore = new QPushButton("Restore…");
         restore->setObjectName("restoreBackup");
+        FocusHandover::setRecord(restore, file, QStringLiteral("restore"));
         restore->setEnabled(!runtime_.isBackingUp() && !runtime_.isRestoring());
         connect(restore, &QPushButton::clicked, this, [this, backup] { requestRestore(backup); });
         layout->addWidget(restore);

@@ -8,10 +8,16 @@
 #include <QWidget>
 
 #include "Shell/FieldPlace.h"
+#include "Shell/FocusHold.h"
 
 namespace mossbridge::FocusHandover {
 
 namespace {
+
+constexpr const char* kRecord = "focusRecord";
+constexpr const char* kRole = "focusRole";
+
+QString roleOf(const QWidget* widget) { return widget->property(kRole).toString(); }
 
 // The widget that has the focus in `part`'s window, when it is `part` or inside it.
 QWidget* focusIn(const QWidget* part) {
@@ -74,6 +80,28 @@ QWidget* follow(QWidget* made, const QStringList& path, int* deepest = nullptr) 
     return at;
 }
 
+// The nearest widget from `focus` up to `part` (both counted) that carries a record's key; null when none does.
+QWidget* keyedAround(QWidget* focus, const QWidget* part) {
+    for (QWidget* widget = focus; widget; widget = widget->parentWidget()) {
+        if (!recordOf(widget).isEmpty()) return widget;
+        if (widget == part) break;
+    }
+    return nullptr;
+}
+
+// A place where a focus waits: one that would hand it on by itself is passed over for the widget around it (a
+// group box without a focus of its own gives it to its first control, a scroll area takes the arrow keys, its
+// content keeps it).
+QWidget* keepingPlace(QWidget* place) {
+    while (place && !place->isWindow()) {
+        if (auto* area = qobject_cast<QScrollArea*>(place); area && area->widget()) return area->widget();
+        const bool passesOn = (qobject_cast<QGroupBox*>(place) && place->focusPolicy() == Qt::NoFocus) ||
+                              qobject_cast<QAbstractScrollArea*>(place) || place->focusProxy() || !place->isEnabled();
+        if (!passesOn) return place;
+        place = place->parentWidget();
+    }
+    return place;
+}
 
 // Shows the widgets from the window down to `widget` that are not shown only because their layout has not shown them
 // yet: focus given to a widget not shown would move only a turn later, and a key typed meanwhile would land elsewhere.
@@ -117,6 +145,30 @@ bool waitInMade(QWidget* old, QWidget* focus, QWidget* made) {
 
 }  // namespace
 
+void setRecord(QWidget* control, const QString& key, const QString& role) {
+    if (!control) return;
+    control->setProperty(kRecord, key);
+    control->setProperty(kRole, role);
+}
+
+QString recordOf(const QWidget* control) { return control ? control->property(kRecord).toString() : QString(); }
+
+QWidget* findRecord(QWidget* part, const QString& key, const QString& role) {
+    if (!part || key.isEmpty()) return nullptr;
+    const auto matches = [&](const QWidget* widget) {
+        return recordOf(widget) == key && roleOf(widget) == role && !hiddenOnPurpose(widget);
+    };
+    if (matches(part)) return part;
+    for (QWidget* widget : part->findChildren<QWidget*>()) {
+        if (widget->isWindow() || !matches(widget)) continue;
+        // Not inside a widget on its way out.
+        bool going = false;
+        for (QWidget* up = widget->parentWidget(); up && up != part; up = up->parentWidget()) going |= hiddenOnPurpose(up);
+        if (!going) return widget;
+    }
+    return nullptr;
+}
+
 QWidget* pageOf(const QWidget* part) {
     if (!part) return nullptr;
     QWidget* page = nullptr;
@@ -134,7 +186,24 @@ Handover::Handover(QWidget* part, QWidget* waitOn) {
     had_ = true;
     path_ = pathTo(focus, part);
     drawnAt_ = focus->mapTo(focus->window(), QPoint(0, 0)).y();
+    // The keyed control the focus waits beside, else the one around it.
+    QWidget* keyed = FocusHold::waitingOn(focus, part);
+    if (keyed && !recordOf(keyed).isEmpty()) {
+        held_ = true;
+    } else {
+        keyed = keyedAround(focus, part);
+    }
+    if (keyed) {
+        key_ = recordOf(keyed);
+        role_ = roleOf(keyed);
+        if (!held_) inside_ = pathTo(focus, keyed);
+        if (!held_ && focus != keyed && !focus->objectName().isEmpty() &&
+            keyed->findChildren<QWidget*>(focus->objectName()).size() == 1)
+            innerName_ = focus->objectName();
+    }
     // A place inside the part would go with it.
+    if (!waitOn || waitOn == part || part->isAncestorOf(waitOn)) waitOn = pageOf(part);
+    waitOn = keepingPlace(waitOn);
     if (!waitOn || waitOn == part || part->isAncestorOf(waitOn)) waitOn = pageOf(part);
     waitOn_ = waitOn;
     waitOn_->setFocus(Qt::OtherFocusReason);
@@ -144,7 +213,30 @@ bool Handover::waits() const { return had_ && waitOn_ && waitOn_->window()->focu
 
 bool Handover::to(QWidget* made) {
     if (!waits() || !made) return false;
-    return give(follow(made, path_), drawnAt_);
+    if (key_.isEmpty()) return give(follow(made, path_), drawnAt_);
+    // The same record's control, wherever it stands; none when the record went.
+    QWidget* counterpart = findRecord(made, key_, role_);
+    if (!counterpart) return false;
+    if (held_ && !counterpart->isEnabled()) {
+        // Still unavailable: the focus waits beside it, for it.
+        QWidget* beside = FocusHold::placeBeside(counterpart);
+        if (!beside || !give(beside, drawnAt_)) return false;
+        FocusHold::waitFor(counterpart, beside);
+        return true;
+    }
+    // The widget inside the record's control that had it, when the new one has it too; else the focus waits.
+    if (!innerName_.isEmpty()) {
+        QWidget* named = nullptr;
+        int found = 0;
+        for (QWidget* widget : counterpart->findChildren<QWidget*>(innerName_)) {
+            if (hiddenOnPurpose(widget)) continue;
+            named = widget;
+            ++found;
+        }
+        if (found == 1) return give(named, drawnAt_);
+    }
+    if (!inside_.isEmpty()) return give(follow(counterpart, inside_), drawnAt_);
+    return give(counterpart, drawnAt_);
 }
 
 bool Handover::toWidget(QWidget* counterpart) {
@@ -155,11 +247,17 @@ bool Handover::toWidget(QWidget* counterpart) {
 void replace(QWidget* old, QWidget* made, QWidget* waitOn) {
     if (!old) return;
     if (QWidget* focus = focusIn(old); focus && made) {
-        // Straight to the counterpart, which is there already: the focus never leaves the part's place.
-        const int y = focus->mapTo(focus->window(), QPoint(0, 0)).y();
-        // Without a counterpart, the focus waits where it was asked to, else in the new part, in its place.
-        if (!give(follow(made, pathTo(focus, old)), y) && (waitOn || !waitInMade(old, focus, made)))
-            release(old, waitOn);
+        if (keyedAround(focus, old) || FocusHold::waitingOn(focus, old)) {
+            // A record's control: its counterpart is found by its key alone, or the focus waits.
+            Handover handover(old, waitOn);
+            handover.to(made);
+        } else {
+            // Straight to the counterpart, which is there already: the focus never leaves the part's place.
+            const int y = focus->mapTo(focus->window(), QPoint(0, 0)).y();
+            // Without a counterpart, the focus waits where it was asked to, else in the new part, in its place.
+            if (!give(follow(made, pathTo(focus, old)), y) && (waitOn || !waitInMade(old, focus, made)))
+                release(old, waitOn);
+        }
     } else {
         release(old, waitOn);
     }

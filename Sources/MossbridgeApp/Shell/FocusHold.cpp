@@ -73,6 +73,19 @@ void setEnabled(QWidget* control, bool enabled, QWidget* beside) {
     target->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget* waitingOn(const QWidget* place, const QWidget* within) {
+    if (!place || !within) return nullptr;
+    for (Held* held : within->findChildren<Held*>(QStringLiteral("focusHold"))) {
+        if (held->place == place && stillWaits(*held)) return qobject_cast<QWidget*>(held->parent());
+    }
+    return nullptr;
+}
+
+void waitFor(QWidget* control, QWidget* place) {
+    if (!control || !place || heldOf(control) || place->window()->focusWidget() != place) return;
+    new Held(control, place, control);
+}
+
 bool isHeld(const QWidget* control) {
     const Held* held = heldOf(control);
     return held && stillWaits(*held);

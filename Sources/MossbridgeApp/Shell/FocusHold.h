@@ -24,6 +24,13 @@ bool isHeld(const QWidget* control);
 // "Add" without a name to add); nothing happens when the user moved the focus meanwhile.
 void handTo(QWidget* control, QWidget* other);
 
+// The control inside `within` whose focus waits on `place` now; null when none does.
+QWidget* waitingOn(const QWidget* place, const QWidget* within);
+
+// The focus, on `place` now, waits there for `control` (unavailable) as if it had been on the control when it was
+// made unavailable: a control made anew whose old one was held.
+void waitFor(QWidget* control, QWidget* place);
+
 // Where the focus waits beside `control` when no place is named: the nearest widget around it that keeps a focus
 // given to it (a group box passes it on to its first field, so it is passed over).
 QWidget* placeBeside(const QWidget* control);

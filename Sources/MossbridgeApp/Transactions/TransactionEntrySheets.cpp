@@ -15,6 +15,7 @@
 #include "Appearance/Theme.h"
 #include "Ledger/MoneyEntries.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionEdits.h"
 
@@ -95,8 +96,13 @@ TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID&
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The rows scroll down only: each is as wide as the sheet gives it, its picker cutting a long name.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a part's remove button (which takes no focus from a click) leaves the focus in the field typed in,
+    // rather than handing it to the area around the rows, where keys typed go nowhere; Tab still stops on it.
+    scroll->setFocusPolicy(Qt::TabFocus);
     rows_ = new QWidget;
-    new QVBoxLayout(rows_);
+    auto* rowColumn = new QVBoxLayout(rows_);
+    rowColumn->addStretch(1);
+    rowsKept_ = std::make_unique<KeyedRows<QWidget>>(rowColumn);
     scroll->setWidget(rows_);
     body()->addWidget(scroll, 1);
     addPart_ = new SymbolButton("plus", "Add Part", this);
@@ -125,76 +131,90 @@ TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID&
 }
 
 void TransactionSplitSheet::rebuildRows() {
-    auto* layout = static_cast<QVBoxLayout*>(rows_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-    for (std::size_t i = 0; i < parts_.size(); ++i) {
-        auto* row = new QWidget(rows_);
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 6, 0, 6);
-        column->setSpacing(8);
-        auto* line = new QHBoxLayout;
-        auto* category = new EntryPicker(row);
-        category->setObjectName("partCategory");
-        category->setAccessibleName("Category");
-        category->addChoice("Choose…", QString());
-        for (const LedgerCategory& c : runtime().ledger().categories) {
-            if (c.group == CategoryGroup::expense) category->addItem(qt(c.name), qt(c.id.text()));
-        }
-        if (parts_[i].categoryID) {
-            const int found = category->findData(qt(parts_[i].categoryID->text()));
-            category->setCurrentIndex(found >= 0 ? found : -1);
-        }
-        auto* amount = new QLineEdit(parts_[i].amount, row);
-        amount->setObjectName("partAmount");
-        amount->setPlaceholderText("Amount");
-        amount->setAccessibleName("Amount");
-        amount->setFixedWidth(100);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName("removePart");
-        const QString minus = Theme::symbolText("minus.circle");
-        remove->setText(minus.isEmpty() ? QString::fromUtf8("\u2296") : minus);
-        if (!minus.isEmpty()) remove->setFont(Theme::symbolFont(18));
-        remove->setToolTip("Remove");
-        remove->setAccessibleName("Remove");
-        line->addWidget(category, 1);
-        line->addWidget(amount);
-        line->addWidget(remove);
-        column->addLayout(line);
-        auto* note = new QLineEdit(parts_[i].note, row);
-        note->setObjectName("partNote");
-        note->setPlaceholderText("Note (optional)");
-        note->setAccessibleName("Note (optional)");
-        column->addWidget(note);
-        layout->addWidget(row);
-        const UUID id = parts_[i].id;
-        auto find = [this, id]() -> Part* {
-            for (Part& part : parts_) {
-                if (part.id == id) return &part;
+    // Each part keeps its row (with the focus, the cursor, an open list) while other parts come and go; a part that
+    // goes with the focus leaves it on the rows, nothing scrolling.
+    QStringList ids;
+    for (const Part& part : parts_) ids << qt(part.id.text());
+    rowsKept_->sync(
+        ids, [this](const QString& id) { return makePartRow(*UUID::parse(utf8(id))); },
+        [this](const QString& id, QWidget* row) {
+            for (const Part& part : parts_) {
+                if (qt(part.id.text()) == id) showPart(row, part);
             }
-            return nullptr;
-        };
-        connect(category, &QComboBox::activated, this, [this, find, category](int index) {
-            if (Part* part = find()) part->categoryID = UUID::parse(utf8(category->itemData(index).toString()));
-            refresh();
         });
-        connect(amount, &QLineEdit::textEdited, this, [this, find](const QString& text) {
-            if (Part* part = find()) part->amount = text;
-            refresh();
-        });
-        connect(note, &QLineEdit::textEdited, this, [find](const QString& text) {
-            if (Part* part = find()) part->note = text;
-        });
-        connect(remove, &QToolButton::clicked, this, [this, id] {
-            std::erase_if(parts_, [&](const Part& part) { return part.id == id; });
-            rebuildRows();
-        });
-    }
-    layout->addStretch(1);
     watchEdits(rows_);
     refresh();
+}
+
+QWidget* TransactionSplitSheet::makePartRow(const UUID& id) {
+    auto* row = new QWidget(rows_);
+    FocusHandover::setRecord(row, qt(id.text()), QStringLiteral("part"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(8);
+    auto* line = new QHBoxLayout;
+    auto* category = new EntryPicker(row);
+    category->setObjectName("partCategory");
+    category->setAccessibleName("Category");
+    category->addChoice("Choose…", QString());
+    for (const LedgerCategory& c : runtime().ledger().categories) {
+        if (c.group == CategoryGroup::expense) category->addItem(qt(c.name), qt(c.id.text()));
+    }
+    auto* amount = new QLineEdit(row);
+    amount->setObjectName("partAmount");
+    amount->setPlaceholderText("Amount");
+    amount->setAccessibleName("Amount");
+    amount->setFixedWidth(100);
+    auto* remove = new QToolButton(row);
+    remove->setObjectName("removePart");
+    FocusHandover::setRecord(remove, qt(id.text()), QStringLiteral("remove"));
+    const QString minus = Theme::symbolText("minus.circle");
+    remove->setText(minus.isEmpty() ? QString::fromUtf8("\u2296") : minus);
+    if (!minus.isEmpty()) remove->setFont(Theme::symbolFont(18));
+    remove->setToolTip("Remove");
+    remove->setAccessibleName("Remove");
+    line->addWidget(category, 1);
+    line->addWidget(amount);
+    line->addWidget(remove);
+    column->addLayout(line);
+    auto* note = new QLineEdit(row);
+    note->setObjectName("partNote");
+    note->setPlaceholderText("Note (optional)");
+    note->setAccessibleName("Note (optional)");
+    column->addWidget(note);
+    auto find = [this, id]() -> Part* {
+        for (Part& part : parts_) {
+            if (part.id == id) return &part;
+        }
+        return nullptr;
+    };
+    connect(category, &QComboBox::activated, this, [this, find, category](int index) {
+        if (Part* part = find()) part->categoryID = UUID::parse(utf8(category->itemData(index).toString()));
+        refresh();
+    });
+    connect(amount, &QLineEdit::textEdited, this, [this, find](const QString& text) {
+        if (Part* part = find()) part->amount = text;
+        refresh();
+    });
+    connect(note, &QLineEdit::textEdited, this, [find](const QString& text) {
+        if (Part* part = find()) part->note = text;
+    });
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+        std::erase_if(parts_, [&](const Part& part) { return part.id == id; });
+        rebuildRows();
+    });
+    return row;
+}
+
+void TransactionSplitSheet::showPart(QWidget* row, const Part& part) {
+    auto* category = row->findChild<QComboBox*>("partCategory");
+    const int found = part.categoryID ? category->findData(qt(part.categoryID->text())) : 0;
+    if (category->currentIndex() != (found >= 0 ? found : -1)) category->setCurrentIndex(found >= 0 ? found : -1);
+    // Set only when it differs: the cursor of the field in use stays where it is.
+    for (const auto& [name, text] : {std::pair{"partAmount", part.amount}, std::pair{"partNote", part.note}}) {
+        auto* field = row->findChild<QLineEdit*>(name);
+        if (field->text() != text) field->setText(text);
+    }
 }
 
 void TransactionSplitSheet::refresh() {

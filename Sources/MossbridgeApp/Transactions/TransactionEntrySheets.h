@@ -5,9 +5,11 @@
 // runtime's ledger when it opens and again when it saves, and saves through the runtime's entry path (a backup,
 // then the save); it closes only when that went through.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "Controls/KeyedRows.h"
 #include "Transactions/EntrySheet.h"
 #include "Values/UUID.h"
 
@@ -64,12 +66,16 @@ public:
 
 private:
     void rebuildRows();
+    QWidget* makePartRow(const UUID& id);
+    void showPart(QWidget* row, const Part& part);
     void refresh();
 
     UUID transactionID_;
     std::vector<Part> parts_;
     QLabel* totals_;
     QWidget* rows_;
+    // The parts' rows, kept by the part's id.
+    std::unique_ptr<KeyedRows<QWidget>> rowsKept_;
     QPushButton* addPart_;
     SavingButton* removeSplit_;
 };

@@ -30,6 +30,18 @@ namespace mossbridge {
 
 namespace {
 
+// What an action of several does, which its button carries: its title, but for the one that removes the rows or
+// restores them, which reads the other way once they are all removed.
+QString actionRole(const QAction& action) {
+    const QString text = action.text();
+    return text == QLatin1String("Restore") || text == QLatin1String("Remove from Records") ? QStringLiteral("removal")
+                                                                                            : text;
+}
+
+}  // namespace
+
+namespace {
+
 // Adds `amount` to `total`, stopping at the range's end rather than wrapping.
 Cents saturated(Cents total, Cents amount) {
     Cents sum = 0;
@@ -79,6 +91,12 @@ TransactionSidePanel::TransactionSidePanel(LedgerRuntime& runtime, QWidget* pare
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page_ = new QWidget;
+    page_->setObjectName("inspectorPage");
+    auto* pageColumn = new QVBoxLayout(page_);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    setWidget(page_);
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &TransactionSidePanel::ledgerChanged);
     // A change of the shown rows that waits, asked for here or anywhere else, shows in the title.
     DetailWrites& writes = DetailWrites::of(runtime_);
@@ -109,6 +127,7 @@ void TransactionSidePanel::setIDs(std::vector<UUID> ids) {
     if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
     sortedIDs_ = std::make_shared<const std::vector<UUID>>(std::move(sorted));
     rows_.reset();
+    idsKey_ = QStringLiteral("ids:") + QString::number(++idsShown_);
     shownForIDs_ = false;
     rebuild();
 }
@@ -225,13 +244,31 @@ void TransactionSidePanel::showCounting() {
     shownCount_ = static_cast<int>(ids_.size());
     column->addWidget(makeCountTitle(content));
     column->addStretch(1);
-    // A focus in the content that goes waits on the page, not on the next control of the window.
-    FocusHandover::release(content_);
-    QWidget* old = takeWidget();
-    setWidget(content);
-    content_ = content;
+    // A focus in the content that goes waits on the pane's page, not on the next control of the window.
+    FocusHandover::release(content_, page_);
+    putContent(content);
+    showContent();
     shownForIDs_ = true;
-    if (old) old->deleteLater();
+}
+
+void TransactionSidePanel::putContent(QWidget* content) {
+    auto* column = static_cast<QVBoxLayout*>(page_->layout());
+    if (QWidget* old = std::exchange(content_, content)) {
+        column->removeWidget(old);
+        old->hide();
+        // Out of the pane at once, as a widget taken from the area is: what is shown is only the new content.
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    column->addWidget(content, 1);
+}
+
+void TransactionSidePanel::showContent() {
+    // Shown now, not a turn later as a layout shows what it is given: a press or a key lands on it at once.
+    if (content_ && !content_->isVisible()) content_->show();
+    // Laid out at once, as the area lays out the widget it is given: the page takes the content's height now.
+    page_->layout()->activate();
+    for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void TransactionSidePanel::showSummary(const Held& held, const Summary& summary) {
@@ -254,9 +291,10 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
     const int scroll = verticalScrollBar()->value();
     const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
     const bool sameDetail = detail_ && only && shownBefore == only->id;
-    // A focus in the content that goes waits on the page, not on the next control of the window; the same detail
-    // again gives it to its counterpart, in its place.
-    FocusHandover::Handover handover(content_);
+    // A focus in the content that goes waits on the pane's page, not on the next control of the window, and goes to
+    // its counterpart in the new content, found by the record the control acts on (the same transaction's detail,
+    // the same ids' action), in its place.
+    FocusHandover::Handover handover(content_, page_);
     // The widget in use, when it was the picker whose list was open, is found again by its name.
     QWidget* namesake = detail_ && !held.focus.isEmpty() ? detail_->findChild<QWidget*>(held.focus) : nullptr;
     const int namesakePlace = namesake ? namesake->mapTo(window(), QPoint(0, 0)).y() : 0;
@@ -301,6 +339,7 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
             known = sourceLine_->line;
         }
         detail_ = new SingleTransactionDetail(runtime_, *only, content, known);
+        FocusHandover::setRecord(detail_, QString::fromStdString(only->id.text()), QStringLiteral("detail"));
         if (sameDetail && held.draft) detail_->applyDraft(*held.draft);
         connect(detail_, &SingleTransactionDetail::sourceLineRead, this,
                 [this, keeping](const UUID& id, const SingleTransactionDetail::SourceLine& line) {
@@ -350,6 +389,7 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
                 continue;
             }
             auto* button = new QPushButton(action->text(), content);
+            FocusHandover::setRecord(button, idsKey_, actionRole(*action));
             if (action->menu()) {
                 button->setMenu(action->menu());
             } else {
@@ -364,29 +404,28 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
         column->addLayout(actions);
         column->addStretch(1);
     }
-    QWidget* old = takeWidget();
-    setWidget(content);
-    content_ = content;
-    if (old) old->deleteLater();
+    putContent(content);
+    bool given = handover.to(content);
+    showContent();
     if (!sameDetail) return;
     // The same transaction again: the page stays where it was, and so does the focus, on the counterpart of the
     // widget that had it (what came or went above it, the suggestion approved, a line of the filing, moves it not).
-    content->layout()->activate();
-    verticalScrollBar()->setValue(scroll);
-    bool given = handover.to(content);
-    if (!given && namesake && detail_) {
-        if (QWidget* counterpart = detail_->findChild<QWidget*>(held.focus)) {
-            given = handover.waits() ? handover.toWidget(counterpart) : false;
-            const QWidget* now = QApplication::focusWidget();
-            if (!given && !handover.hadFocus() && (!now || now == window())) {
-                // The focus was in the picker's open list, closed above: it comes back to the picker.
-                counterpart->setFocus(Qt::OtherFocusReason);
-                FieldPlace::placeAt(counterpart, namesakePlace);
-                given = counterpart->hasFocus();
-            }
+    if (!given && namesake && detail_ && !handover.hadFocus()) {
+        // The focus was in the open list of a picker, closed above: it comes back to the same picker.
+        const QWidget* now = QApplication::focusWidget();
+        QWidget* counterpart = detail_->findChild<QWidget*>(held.focus);
+        if (counterpart && (!now || now == window())) {
+            counterpart->setFocus(Qt::OtherFocusReason);
+            FieldPlace::placeAt(counterpart, namesakePlace);
+            given = counterpart->hasFocus();
         }
     }
-    if (!given) QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
+    // A focus elsewhere: the pane stays scrolled where it was.
+    if (!handover.hadFocus() && !given) {
+        content->layout()->activate();
+        verticalScrollBar()->setValue(scroll);
+        QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
+    }
     QWidget* focus = given ? QApplication::focusWidget() : nullptr;
     if (focus) {
         if (auto* field = qobject_cast<QLineEdit*>(focus); field && held.cursor >= 0) field->setCursorPosition(held.cursor);

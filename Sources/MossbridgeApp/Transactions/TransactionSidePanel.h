@@ -12,7 +12,10 @@
 //     replacement takes the typed values; the writes still waiting belong to the transaction, and every detail of
 //     it shows them): a change made elsewhere, an import landing, never clears typing. The focus (also one in a
 //     picker's open list, which closes) and scroll position stay; the field in use, made again, is drawn where it
-//     was on screen, whatever came or went above it (a suggestion approved takes its box away).
+//     was on screen, whatever came or went above it (a suggestion approved takes its box away). The detail carries
+//     its transaction's id, and the actions of several the key of the ids shown, as their records' keys: the focus
+//     goes to the same record's control of what is made anew, else waits on the pane's page (which stays while what
+//     it shows is made anew), never on the window, the pane not moving.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
 //     a category, a person, the settings), the detail is made again in the same way.
@@ -62,6 +65,8 @@ public:
     State state() const { return state_; }
     // The detail while one transaction is shown.
     SingleTransactionDetail* detail() const { return detail_; }
+    // What is shown now (made anew as the ids or their records change), inside the pane's page, which stays.
+    QWidget* content() const { return content_; }
     // The lines of the "Total" row while several are shown, one per currency.
     QStringList totalLines() const { return totalLines_; }
     // The title line while several are shown ("3 selected", or "Saving…" while a change of them waits); empty else.
@@ -103,6 +108,9 @@ private:
     void syncTitle();
     // The "n transactions" title of a selection of several, made in `content` and kept as `title_`.
     QLabel* makeCountTitle(QWidget* content);
+    // `content` takes the place of what was shown, on the pane's page.
+    void putContent(QWidget* content);
+    void showContent();
 
     LedgerRuntime& runtime_;
     std::vector<UUID> ids_;
@@ -116,7 +124,12 @@ private:
     quint64 summed_ = 0;  // the count last shown
     State state_ = State::nothing;
     int shownCount_ = 0;
+    // The pane's page, which stays while what it shows is made anew: a focus whose part went waits on it.
+    QWidget* page_ = nullptr;
     QWidget* content_ = nullptr;
+    // The key of the ids shown, which the actions of several carry: new ids, new key.
+    QString idsKey_;
+    quint64 idsShown_ = 0;
     SingleTransactionDetail* detail_ = nullptr;
     QLabel* title_ = nullptr;
     QStringList totalLines_;

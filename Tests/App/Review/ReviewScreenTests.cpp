@@ -39,6 +39,7 @@
 #include "LightAndDark.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
+#include "Shell/FocusHold.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
 #include "Rules/RuleEditorSheet.h"
@@ -1029,7 +1030,8 @@ void ReviewScreenTests::aFailedModelRunSaysSoAndKeepsTheFocus() {
         }
         QVERIFY(card);
         button = card->askButton();
-        waits = card->nameField();
+        // On the card beside Ask, not in a field the user did not choose.
+        waits = FocusHold::placeBeside(button);
     }
     QVERIFY(button && button->isEnabled() && waits);
     button->setFocus(Qt::TabFocusReason);

@@ -88,6 +88,8 @@ private slots:
     void aFocusTheUserMovedStaysWhereTheyPutIt();
     void aPartGoingAtThePageEndLeavesThePageWhereItIs_data();
     void aPartGoingAtThePageEndLeavesThePageWhereItIs();
+    void aRecordsControlGoesToTheSameRecords_data();
+    void aRecordsControlGoesToTheSameRecords();
 };
 
 void FocusHandoverTests::aPartThatGoesHandsTheFocusOn_data() {
@@ -237,6 +239,83 @@ void FocusHandoverTests::aPartGoingAtThePageEndLeavesThePageWhereItIs() {
     layOut();
     QCOMPARE(page.content->height(), page.content->minimumSizeHint().height());
     QCOMPARE(bar->maximum(), end - partHeight);
+}
+
+void FocusHandoverTests::aRecordsControlGoesToTheSameRecords_data() {
+    QTest::addColumn<QStringList>("made");  // the records of the list made anew, in order
+    QTest::addColumn<bool>("replaced");     // the list replaced by another (else made anew in the same part)
+    // The focus is on "b"'s button; every row reads alike.
+    QTest::newRow("a record added above") << QStringList{"n", "a", "b", "c"} << false;
+    QTest::newRow("a record removed above") << QStringList{"b", "c"} << false;
+    QTest::newRow("a record removed below") << QStringList{"a", "b"} << false;
+    QTest::newRow("the records reordered") << QStringList{"c", "b", "a"} << false;
+    QTest::newRow("the record removed") << QStringList{"a", "c"} << false;
+    QTest::newRow("the list replaced, a record added above") << QStringList{"n", "a", "b", "c"} << true;
+    QTest::newRow("the list replaced, the record removed") << QStringList{"a", "c"} << true;
+}
+
+// A list of rows that read alike (the same label, the same accessible name), made anew with other records around
+// the one whose button has the focus: the focus goes to the same record's button, drawn where it was, or stays on
+// the page when the record went, never on another record's button.
+void FocusHandoverTests::aRecordsControlGoesToTheSameRecords() {
+    QFETCH(QStringList, made);
+    QFETCH(bool, replaced);
+    Page page;
+    const auto fill = [](QWidget* list, const QStringList& records) {
+        auto* column = list->layout() ? static_cast<QVBoxLayout*>(list->layout()) : new QVBoxLayout(list);
+        for (const QString& record : records) {
+            auto* row = new QWidget(list);
+            row->setAccessibleName(QStringLiteral("Backup of today"));
+            auto* rowLayout = new QHBoxLayout(row);
+            auto* button = new QPushButton(QStringLiteral("Restore…"), row);
+            button->setObjectName(QStringLiteral("restore"));
+            rowLayout->addWidget(button);
+            FocusHandover::setRecord(button, record, QStringLiteral("restore"));
+            column->addWidget(row);
+            row->show();
+        }
+    };
+    auto* list = new QWidget(page.part);
+    page.part->layout()->addWidget(list);
+    fill(list, {"a", "b", "c"});
+    layOut();
+    auto* chosen = qobject_cast<QPushButton*>(FocusHandover::findRecord(list, "b", "restore"));
+    QVERIFY(chosen);
+    chosen->setFocus(Qt::TabFocusReason);
+    layOut();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chosen));
+    const int placed = drawnAt(chosen).y();
+
+    QWidget* holder = list;
+    if (replaced) {
+        auto* other = new QWidget(page.part);
+        fill(other, made);
+        static_cast<QVBoxLayout*>(page.part->layout())->insertWidget(page.part->layout()->indexOf(list), other);
+        other->show();
+        page.part->layout()->removeWidget(list);
+        FocusHandover::replace(list, other);
+        holder = other;
+    } else {
+        FocusHandover::Handover handover(list);
+        while (QLayoutItem* item = list->layout()->takeAt(0)) {
+            if (QWidget* row = item->widget()) {
+                row->hide();
+                row->deleteLater();
+            }
+            delete item;
+        }
+        fill(list, made);
+        handover.to(list);
+    }
+    layOut();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != page.foot);
+    if (made.contains("b")) {
+        QCOMPARE(focus, FocusHandover::findRecord(holder, "b", "restore"));
+        QCOMPARE(drawnAt(focus).y(), placed);
+    } else {
+        QCOMPARE(focus, page.content);
+    }
 }
 
 QTEST_MAIN(FocusHandoverTests)

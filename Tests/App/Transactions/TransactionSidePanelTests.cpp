@@ -208,7 +208,7 @@ std::pair<Ledger, std::vector<UUID>> ledgerWithMany(int count, bool removed) {
 
 // The last button of the action list: "Restore" or "Remove from Records".
 QString lastAction(const TransactionSidePanel& panel) {
-    const QList<QPushButton*> buttons = panel.widget()->findChildren<QPushButton*>();
+    const QList<QPushButton*> buttons = panel.content()->findChildren<QPushButton*>();
     return buttons.isEmpty() ? QString() : buttons.last()->text();
 }
 
@@ -275,20 +275,20 @@ void TransactionSidePanelTests::thousandsFollowTheLedgerOnlyWhenOneOfThemChanged
     panel.setIDs(ids);
     QTRY_VERIFY(!panel.summing());
     QCOMPARE(lastAction(panel), QString("Remove from Records"));
-    QWidget* shown = panel.widget();
+    QWidget* shown = panel.content();
 
     // Another transaction saved: nothing is counted or made again.
     TransactionEdits::setVoided(*runtime, {fixedID(T::kCoffee)}, true);
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
     QVERIFY(!panel.summing());
-    QCOMPARE(panel.widget(), shown);
+    QCOMPARE(panel.content(), shown);
 
     // One of them saved: what is shown stays until the new count, then shows it.
     TransactionEdits::setVoided(*runtime, {ids[1]}, true);
     QTRY_VERIFY(!runtime->isSaving());
     QTRY_VERIFY(!panel.summing());
-    QVERIFY(panel.widget() != shown);
+    QVERIFY(panel.content() != shown);
     QCOMPARE(panel.title(), QString::number(size) + " selected");
     QCOMPARE(lastAction(panel), QString("Remove from Records"));
     // Every one of them removed, in two saves one after the other: the last count shows.
@@ -306,7 +306,7 @@ void TransactionSidePanelTests::thousandsFollowTheLedgerOnlyWhenOneOfThemChanged
     QCOMPARE(panel.totalLines(), lines);
 
     // A new category: the menus are made again with it.
-    shown = panel.widget();
+    shown = panel.content();
     Ledger renamed = runtime->ledger();
     LedgerCategory category = renamed.categories[0];
     category.name = "Groceries & More";
@@ -315,7 +315,7 @@ void TransactionSidePanelTests::thousandsFollowTheLedgerOnlyWhenOneOfThemChanged
     }));
     QTRY_VERIFY(!runtime->isSaving());
     QTRY_VERIFY(!panel.summing());
-    QVERIFY(panel.widget() != shown);
+    QVERIFY(panel.content() != shown);
 }
 
 void TransactionSidePanelTests::headerShowsTheTransactionsOwnCurrency() {
@@ -885,7 +885,7 @@ void TransactionSidePanelTests::symbolsAreDrawnFromTheSymbolFont() {
         QCOMPARE(ask->glyph(), glyph);
         return;
     }
-    auto* drawn = inspector.widget()->findChild<QLabel*>(label);
+    auto* drawn = inspector.content()->findChild<QLabel*>(label);
     QVERIFY(drawn);
     QCOMPARE(drawn->text(), glyph);
     QCOMPARE(drawn->font().family(), Theme::symbolFont(12).family());

@@ -649,7 +649,7 @@ namespace {
 // The action list of the panel for several, top to bottom: each button's title as shown, "—" for a divider.
 QStringList actionList(TransactionSidePanel& panel) {
     QStringList list;
-    for (QWidget* widget : panel.widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* widget : panel.content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (auto* button = qobject_cast<QPushButton*>(widget)) list << shown(button->text());
         if (widget->objectName() == "actionDivider") list << QString("—");
     }
