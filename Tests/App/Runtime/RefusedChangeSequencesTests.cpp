@@ -1377,8 +1377,8 @@ private:
     void drawControl() {
         DrawnControl drawn;
         const std::string keep = std::string("Keep ") + kModelName + " filing";
-        const int kind = below(5);
-        switch (kind) {
+        const int control = below(5);
+        switch (control) {
             case 0: {  // the list's category or transfer item for some rows
                 const std::vector<int> rows = someRows(0, kRows);
                 const bool transfer = chance(0.3);
@@ -1472,7 +1472,7 @@ private:
             }
             case 2:    // the detail's Approve of a row's suggestion
             case 4: {  // a Review card's Approve of its group's suggestion
-                const bool card = kind == 4;
+                const bool card = control == 4;
                 std::vector<UUID> rows;
                 const Suggestion* suggestion = nullptr;
                 ReviewGroup group;
@@ -1509,7 +1509,9 @@ private:
                     if (!made->approveButton()) return;
                     made->rememberBox()->setChecked(remember);
                     drawn.text = "a card's Approve of group " + group.id;
-                    drawn.key = "card approval " + group.id;
+                    // The group as the card shows it: its rows then (a card drawn after some were filed is another).
+                    drawn.key = keyOfRows(("card approval " + group.id).c_str(), {});
+                    for (const UUID& id : rows) drawn.key += " " + id.text();
                     drawn.control = made;
                     ReviewGroupCard* shown = made.get();
                     drawn.shows = [shown, press]() mutable {
@@ -1614,7 +1616,8 @@ private:
         Tracked expected = tracked(before);
         const bool typedRefusal = !makeOn(*change, number, expected, &drawn);
         const bool failed = !sentences_.empty();
-        const std::string outcome = typedRefusal ? "refused for what was typed: "
+        const std::string outcome = typedRefusal && change->press ? "refused as shown: "
+                                    : typedRefusal                ? "refused for what was typed: "
                                     : failed     ? "refused: "
                                                  : "saved: ";
         log_.push_back(outcome + change->text);
@@ -1684,8 +1687,10 @@ private:
                const std::vector<std::pair<std::string, std::string>>& recorded) {
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
-            // A save that can't be made there (a press of a record gone there) leaves what it would hold unknown.
-            if (!makeOn(change, number, refusal.other, &copy)) refusal.stuck = true;
+            // A save that can't be made there (a press of a record gone there) leaves what it would hold unknown;
+            // but for the try a retry stands for, which the save takes off the bar.
+            if (!makeOn(change, number, refusal.other, &copy) && !(retry && refusal.named == retry->named))
+                refusal.stuck = true;
             // A retry's step is its refused try's, under the id that try drew: where a try's step stands in this
             // ledger, an undo of the retry takes it back, even where the retry itself wrote nothing more here (the
             // try had made it all).
