@@ -259,8 +259,17 @@ struct ShownPress {
     bool labelNamesMerchant = false;
 };
 
-// The merchant `id` stands for in `tracked`: itself, else the one it was merged into, through every merge since.
-std::optional<UUID> merchantNow(const Tracked& tracked, UUID id) {
+// The merchant `id` (shown as `name`) stands for in `tracked`: itself, else the one it was merged into, through every
+// merge since. A merchant a change made bears other ids in other ledgers (each draws its own): it is told by its name
+// there, as the test tells every record; only the household's own merchants, which keep their ids everywhere, are
+// renamed or merged.
+std::optional<UUID> merchantNow(const Tracked& tracked, UUID id, const std::string& name) {
+    bool own = false;
+    for (int i = 0; i < kPlainRows; ++i) own = own || id == fixedID(kFirstMerchant + std::uint64_t(i));
+    if (!own) {
+        const Merchant* named = tracked.ledger.merchantNamed(name);
+        return named ? std::optional<UUID>(named->id) : std::nullopt;
+    }
     for (std::size_t step = 0; step <= tracked.merged.size(); ++step) {
         if (tracked.ledger.merchant(id)) return id;
         const auto into = tracked.merged.find(id);
@@ -279,7 +288,7 @@ void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     if (press.category && !ledger.category(press.category)) throw std::runtime_error("the category shown is gone");
     std::optional<UUID> merchant;
     if (press.merchant) {
-        merchant = merchantNow(tracked, *press.merchant);
+        merchant = merchantNow(tracked, *press.merchant, press.merchantName.value_or(std::string()));
         if (!merchant) throw std::runtime_error("the merchant shown is gone");
     }
     std::string label = press.label;
@@ -321,7 +330,8 @@ struct Change {
     // Asks for it through its control and waits for its outcome.
     std::function<void()> make;
     // A press of a control that files what it showed: where the test's model refuses it, the runtime refuses it with a
-    // sentence and names it until the bar is dismissed.
+    // sentence and names it until the bar is dismissed; saved, a refusal's other ledger where it can't be made is left
+    // unknown.
     bool press = false;
 };
 
@@ -849,7 +859,10 @@ private:
                 const UUID id = rowID(row);
                 std::optional<QString> typed;
                 if (chance(0.5)) typed = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
-                const QString shown = typed ? *typed : controls_.detailMerchantText(id);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction) return std::nullopt;
+                const QString loaded = controls_.detailMerchantText(id);
+                const QString shown = typed ? *typed : loaded;
                 const std::string merchant = shown.toStdString();
                 const bool transfer = chance(0.25);
                 const int category = below(2);
@@ -864,9 +877,18 @@ private:
                               (remember ? " remembered" : "");
                 change.key = keyOfRows("filing", {row});
                 change.sameTry = shown.trimmed().toCaseFolded().toStdString();
-                change.apply = on([id, merchant, kind, chosen, remember, now](Ledger& l) {
-                    l.classify({id}, merchant, kind, chosen, remember, "Edit " + merchant, now);
-                });
+                // The merchant the field was loaded with, while its name is kept, is that record.
+                ShownPress press;
+                press.rows = {id};
+                if (shown == loaded) press.merchant = loadedRecord(*transaction);
+                press.merchantName = merchant;
+                press.kind = kind;
+                press.category = chosen;
+                press.remember = remember;
+                press.label = "Edit ";
+                press.labelNamesMerchant = true;
+                change.press = true;
+                change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id, typed, kind, chosen, remember] {
                     controls_.detailFiling(id, typed, kind, chosen, remember);
                 };
@@ -885,10 +907,9 @@ private:
                 change.key = keyOfRows("approval", {row});
                 // What it approves is the suggestion the pane showed when it was pressed, whatever the row holds at
                 // its turn: the row filed as that suggestion said, on whichever ledger it is made.
-                const ShownFilings shown{{id, ShownFiling::ofSuggestion(*transaction->suggestion, ledger())}};
-                change.apply = on([shown, remember, now](Ledger& l) {
-                    approveAsShown(l, shown, remember, QStringLiteral("the approval"), now);
-                });
+                const ShownPress press = suggestionShown({id}, *transaction->suggestion, remember);
+                change.press = true;
+                change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id, remember] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
                     QVERIFY(t);
@@ -909,8 +930,9 @@ private:
                 change.text = "detail: Looks Right row 7";
                 change.key = keyOfRows("keep", {6});
                 // What it keeps is the filing the pane showed when it was pressed.
-                const ShownFilings shown{{id, ShownFiling::ofRow(*transaction, ledger())}};
-                change.apply = on([shown, now](Ledger& l) { keepAsShown(l, shown, QStringLiteral("the filing"), now); });
+                const ShownPress press = filingShown(*transaction);
+                change.press = true;
+                change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
                     QVERIFY(t);
@@ -1373,10 +1395,48 @@ private:
         return nullptr;
     }
 
+    // The merchant record the detail's merchant field is loaded with for `row`: the row's merchant, else the merchant
+    // its suggestion names.
+    std::optional<UUID> loadedRecord(const LedgerTransaction& row) const {
+        if (const Merchant* merchant = ledger().merchant(row.merchantID)) return merchant->id;
+        if (row.suggestion && row.suggestion->merchantName) {
+            if (const Merchant* named = ledger().merchantNamed(*row.suggestion->merchantName)) return named->id;
+        }
+        return std::nullopt;
+    }
+
+    // A suggestion as a detail or card shows it for `rows`: the merchant record of its name, if any, and its category.
+    ShownPress suggestionShown(std::vector<UUID> rows, const Suggestion& suggestion, bool remember) const {
+        ShownPress press;
+        press.rows = std::move(rows);
+        press.merchantName = suggestion.merchantName;
+        if (suggestion.merchantName) {
+            if (const Merchant* named = ledger().merchantNamed(*suggestion.merchantName)) press.merchant = named->id;
+        }
+        press.kind = suggestion.kind;
+        if (const LedgerCategory* category = ledger().category(suggestion.categoryID)) press.category = category->id;
+        press.remember = remember;
+        press.label = "Approve suggestion";
+        return press;
+    }
+    // The model's filing of a row as the detail shows it, for "Looks Right".
+    ShownPress filingShown(const LedgerTransaction& row) const {
+        ShownPress press;
+        press.rows = {row.id};
+        if (const Merchant* merchant = ledger().merchant(row.merchantID)) {
+            press.merchant = merchant->id;
+            press.merchantName = merchant->name;
+        }
+        press.kind = row.kind;
+        if (const LedgerCategory* category = ledger().category(row.categoryID)) press.category = category->id;
+        press.remember = true;
+        press.label = std::string("Keep ") + kModelName + " filing";
+        return press;
+    }
+
     // Draws a control that files, over the ledger as it is, and keeps it for a press steps later.
     void drawControl() {
         DrawnControl drawn;
-        const std::string keep = std::string("Keep ") + kModelName + " filing";
         const int control = below(5);
         switch (control) {
             case 0: {  // the list's category or transfer item for some rows
@@ -1424,13 +1484,7 @@ private:
                 // The field shows the row's merchant, else the merchant its suggestion names: that record, while the
                 // name is kept.
                 const QString loaded = detail->merchantField()->text();
-                std::optional<UUID> record;
-                if (const Merchant* merchant = ledger().merchant(transaction->merchantID)) {
-                    record = merchant->id;
-                } else if (transaction->suggestion && transaction->suggestion->merchantName) {
-                    if (const Merchant* named = ledger().merchantNamed(*transaction->suggestion->merchantName))
-                        record = named->id;
-                }
+                const std::optional<UUID> record = loadedRecord(*transaction);
                 std::string typed;
                 if (chance(0.5)) {
                     typed = kTypedNames[below(int(std::size(kTypedNames)))];
@@ -1491,19 +1545,8 @@ private:
                     rows = {transaction->id};
                     suggestion = &*transaction->suggestion;
                 }
-                // The suggestion as the banner shows it: the merchant record of its name, if any, and its category.
-                ShownPress press;
-                press.rows = rows;
-                press.merchantName = suggestion->merchantName;
-                if (suggestion->merchantName) {
-                    if (const Merchant* named = ledger().merchantNamed(*suggestion->merchantName))
-                        press.merchant = named->id;
-                }
-                press.kind = suggestion->kind;
-                if (const LedgerCategory* category = ledger().category(suggestion->categoryID))
-                    press.category = category->id;
-                press.label = "Approve suggestion";
                 const bool remember = chance(0.5);
+                ShownPress press = suggestionShown(rows, *suggestion, remember);
                 if (card) {
                     auto made = std::make_shared<ReviewGroupCard>(runtime_, group, true, std::function<void()>());
                     if (!made->approveButton()) return;
@@ -1550,17 +1593,7 @@ private:
                 if (!transaction || transaction->method != MatchMethod::ai ||
                     transaction->review != ReviewState::automatic)
                     return;
-                ShownPress press;
-                press.rows = {id};
-                if (const Merchant* merchant = ledger().merchant(transaction->merchantID)) {
-                    press.merchant = merchant->id;
-                    press.merchantName = merchant->name;
-                }
-                press.kind = transaction->kind;
-                if (const LedgerCategory* category = ledger().category(transaction->categoryID))
-                    press.category = category->id;
-                press.remember = true;
-                press.label = keep;
+                const ShownPress press = filingShown(*transaction);
                 auto detail = std::make_shared<SingleTransactionDetail>(runtime_, *transaction, nullptr,
                                                                         SingleTransactionDetail::SourceLine());
                 drawn.text = "the detail's Looks Right of row 7";
@@ -1687,9 +1720,10 @@ private:
                const std::vector<std::pair<std::string, std::string>>& recorded) {
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
-            // A save that can't be made there (a press of a record gone there) leaves what it would hold unknown;
-            // but for the try a retry stands for, which the save takes off the bar.
-            if (!makeOn(change, number, refusal.other, &copy) && !(retry && refusal.named == retry->named))
+            // A press saved that can't be made there (a record it showed gone there) leaves what it would hold
+            // unknown; but for the try a retry stands for, which the save takes off the bar.
+            if (!makeOn(change, number, refusal.other, &copy) && change.press &&
+                !(retry && refusal.named == retry->named))
                 refusal.stuck = true;
             // A retry's step is its refused try's, under the id that try drew: where a try's step stands in this
             // ledger, an undo of the retry takes it back, even where the retry itself wrote nothing more here (the
