@@ -56,7 +56,7 @@ QString whatIsGone(const Ledger& ledger, const std::vector<ShownRows>& shown, co
     }
     for (const ShownRows& part : shown) {
         const ShownFiling& filing = *part.filing;
-        if (filing.merchantID && !ledger.merchantNow(filing.merchantID)) {
+        if (filing.merchantID && !filing.nameIfGone && !ledger.merchantNow(filing.merchantID)) {
             return QStringLiteral("The merchant it showed, %1, is no longer in the ledger, so nothing was filed. "
                                   "Choose a merchant and file it again.")
                 .arg(QString::fromStdString(filing.merchantName.value_or(std::string())));

@@ -483,6 +483,7 @@ void SingleTransactionDetail::saveFiling() {
     ShownFiling shown;
     if (loadedMerchantID_ && merchantField_->text() == loadedMerchant_) shown.merchantID = loadedMerchantID_;
     shown.merchantName = name;
+    shown.nameIfGone = true;
     shown.kind = kind;
     if (category) {
         shown.categoryID = category;

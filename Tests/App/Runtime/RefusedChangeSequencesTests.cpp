@@ -257,6 +257,8 @@ struct ShownPress {
     std::string label;
     // The label is followed by the merchant's name at the press's turn.
     bool labelNamesMerchant = false;
+    // The name is an editor's field: a record gone (not merged) is filed by that name.
+    bool nameIfGone = false;
 };
 
 // The merchant `id` (shown as `name`) stands for in `tracked`: itself, else the one it was merged into, through every
@@ -289,7 +291,7 @@ void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     std::optional<UUID> merchant;
     if (press.merchant) {
         merchant = merchantNow(tracked, *press.merchant, press.merchantName.value_or(std::string()));
-        if (!merchant) throw std::runtime_error("the merchant shown is gone");
+        if (!merchant && !press.nameIfGone) throw std::runtime_error("the merchant shown is gone");
     }
     std::string label = press.label;
     if (press.labelNamesMerchant)
@@ -887,6 +889,7 @@ private:
                 press.remember = remember;
                 press.label = "Edit ";
                 press.labelNamesMerchant = true;
+                press.nameIfGone = true;
                 change.press = true;
                 change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id, typed, kind, chosen, remember] {
@@ -1515,6 +1518,7 @@ private:
                     press.remember = shown->rememberSwitch()->isChecked();
                     press.label = "Edit ";
                     press.labelNamesMerchant = true;
+                    press.nameIfGone = true;
                     return press;
                 };
                 drawn.sameTry = [shown] { return shown->merchantField()->text().trimmed().toCaseFolded().toStdString(); };
