@@ -259,6 +259,59 @@ TEST(MerchantMaintenanceTests, MergingKeepsTheTargetsOwnDefaultFilingWhenItHasOn
     }
 }
 
+TEST(MerchantMaintenanceTests, AMergedMerchantIsFoundInTheOneItWentIntoThroughEveryLaterMerge) {
+    Ledger ledger = Fixtures::basicLedger()
+                        .add(Fixtures::merchant(id(50), "Quill", {}))
+                        .add(Fixtures::merchant(id(51), "Quill Books", {}))
+                        .add(Fixtures::merchant(id(52), "Quill & Co", {}))
+                        .build();
+    const Ledger before = ledger;
+    ledger.mergeMerchants(id(50), id(51));
+    // Renaming to a name another bears merges too.
+    ledger.renameMerchant(id(51), "quill & co");
+    ASSERT_EQ(ledger.merchant(id(50)), nullptr);
+    ASSERT_EQ(ledger.merchant(id(51)), nullptr);
+    for (std::uint64_t n : {50, 51, 52}) {
+        SCOPED_TRACE(n);
+        ASSERT_NE(ledger.merchantNow(id(n)), nullptr);
+        EXPECT_EQ(ledger.merchantNow(id(n))->id, id(52));
+    }
+    EXPECT_EQ(ledger.merchantNow(id(99)), nullptr) << "a merchant never there";
+    EXPECT_EQ(ledger.merchantNow(std::nullopt), nullptr);
+    // The trace belongs to the copy that merged: the ledger before knows nothing of it.
+    EXPECT_EQ(before.merchantNow(id(50))->id, id(50));
+    // A merchant put back (an undo of a step that held it) is itself again.
+    Ledger restored = ledger;
+    restored.merchants.put(Fixtures::merchant(id(50), "Quill", {}));
+    EXPECT_EQ(restored.merchantNow(id(50))->id, id(50));
+    // Gone otherwise, it is found nowhere.
+    Ledger pruned = ledger;
+    pruned.merchants.erase(id(52));
+    EXPECT_EQ(pruned.merchantNow(id(50)), nullptr);
+}
+
+TEST(MerchantMaintenanceTests, FilingUnderAMerchantRecordTakesItWhateverItsNameAndNothingWhenItIsGone) {
+    LedgerTransaction row = open(101, "QUILL BOOKS #1");
+    Ledger ledger = Fixtures::basicLedger()
+                        .add(Fixtures::merchant(id(50), "Quill", {}))
+                        .add(Fixtures::merchant(id(51), "quill", {}))
+                        .add(row)
+                        .build();
+    Ledger under = ledger;
+    under.classifyUnder({id(101)}, id(51), TransactionKind::expense, kDining, true, "Edit", Fixtures::now(0));
+    const LedgerTransaction& filed = under.transactions.at(id(101));
+    EXPECT_EQ(filed.merchantID, id(51)) << "the record given, not the first of its name";
+    EXPECT_EQ(filed.categoryID, kDining);
+    EXPECT_EQ(filed.method, MatchMethod::manual);
+    EXPECT_EQ(under.merchant(id(51))->keys, (std::vector<std::string>{"QUILL BOOKS"}));
+    EXPECT_EQ(under.merchants.size(), ledger.merchants.size()) << "no merchant made";
+
+    Ledger gone = ledger;
+    gone.classifyUnder({id(101)}, id(99), TransactionKind::expense, kDining, true, "Edit", Fixtures::now(0));
+    EXPECT_EQ(gone.transactions.at(id(101)).merchantID, std::nullopt) << "no record, the merchant as it was";
+    EXPECT_EQ(gone.merchants.size(), ledger.merchants.size());
+}
+
 TEST(MerchantMaintenanceTests, UpdatingStoresAsGivenButNeverABlankName) {
     const Ledger original = Fixtures::basicLedger()
                                 .add(Fixtures::merchant(id(50), "Blue Falcon"))

@@ -87,7 +87,11 @@ void ReviewGroupCard::showGroup() {
     example_->setText(q(group_.example));
     detail_->setText(detailText(group_));
     total_->setAmount(group_.total, q(group_.currency));
-    if (headline_ && group_.suggestion) headline_->setText(bannerHeadline(*group_.suggestion, runtime_.ledger()));
+    if (headline_ && group_.suggestion) {
+        // What the banner draws is what its "Approve" carries.
+        headline_->setText(bannerHeadline(*group_.suggestion, runtime_.ledger()));
+        shownSuggestion_ = ShownFiling::ofSuggestion(*group_.suggestion, runtime_.ledger());
+    }
 }
 
 void ReviewGroupCard::setGroup(ReviewGroup group, bool categoriesChanged) {
@@ -507,11 +511,26 @@ LedgerDelta ReviewGroupCard::file(Ledger& ledger, const std::vector<UUID>& ids, 
 }
 
 LedgerEdit ReviewGroupCard::filingEdit() const {
-    LedgerEdit change("the filing of " + QString::fromStdString(state_.merchantName.empty() ? group_.displayName
-                                                                                            : state_.merchantName),
-                      QStringLiteral("review filing|group:") + QString::fromStdString(group_.id),
-                      [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(),
-                       now = runtime_.now()](Ledger& ledger) { return file(ledger, ids, state, paymentService, now); });
+    const QString what = "the filing of " + QString::fromStdString(state_.merchantName.empty() ? group_.displayName
+                                                                                             : state_.merchantName);
+    // The category chosen is the record the menu shows: deleted before the filing's turn, nothing is filed.
+    ShownFiling chosen;
+    const bool categorized = isPaymentServiceGroup() ? state_.zelleChoice && needsCategory(*state_.zelleChoice)
+                                                     : state_.kind != TransactionKind::transfer;
+    if (categorized && state_.categoryID) {
+        chosen.categoryID = state_.categoryID;
+        const bool shown = category_ && category_->currentData().toString() == q(state_.categoryID->text());
+        const LedgerCategory* known = runtime_.ledger().category(state_.categoryID);
+        chosen.categoryName = shown ? ScreenParts::s(category_->currentText()) : known ? known->name : std::string();
+    }
+    FilingPress press;
+    press.what = what;
+    LedgerEdit change(what, QStringLiteral("review filing|group:") + QString::fromStdString(group_.id),
+                      [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(), chosen,
+                       press, now = runtime_.now()](Ledger& ledger) {
+                          refuseWhatIsGone(ledger, chosen, press);
+                          return file(ledger, ids, state, paymentService, now);
+                      });
     // Named by the group, so that filing it again takes a failure away however many transactions it holds; filed
     // again with another merchant typed, it is another try, which makes a merchant of its own.
     change.sameTry = QString::fromStdString(state_.merchantName).trimmed().toCaseFolded();
@@ -569,9 +588,8 @@ bool ReviewGroupCard::approveSuggestion() {
     refresh();
     // The suggestion the banner shows is what is approved, whatever lands on the group's rows before its turn.
     ShownFilings shown;
-    if (group_.suggestion) {
-        const ShownFiling filing = ShownFiling::ofSuggestion(*group_.suggestion, runtime_.ledger());
-        for (const UUID& id : group_.transactionIDs) shown.emplace_back(id, filing);
+    if (shownSuggestion_ && group_.suggestion) {
+        for (const UUID& id : group_.transactionIDs) shown.emplace_back(id, *shownSuggestion_);
     }
     const QString what = "the approval of the suggestion for " + QString::fromStdString(group_.displayName);
     LedgerEdit change(what, QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),

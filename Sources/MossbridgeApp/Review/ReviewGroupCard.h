@@ -44,6 +44,7 @@
 #include "Controls/SavingButton.h"
 #include "Records/ZelleChoice.h"
 #include "Review/ReviewAndRules.h"
+#include "Runtime/FilingAsShown.h"
 
 namespace mossbridge {
 
@@ -184,6 +185,8 @@ private:
     bool held_ = false;
     // A new suggestion came while a filing of the card waited: it shows once the card is free again.
     bool suggestionDue_ = false;
+    // The suggestion as the banner last drew it, which its "Approve" carries (Runtime/FilingAsShown.h).
+    std::optional<ShownFiling> shownSuggestion_;
     // What `busyChanged` last told.
     bool toldBusy_ = false;
     bool pressedByKeyboard_ = false;

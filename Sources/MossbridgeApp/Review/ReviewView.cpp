@@ -259,6 +259,9 @@ ReviewView::Lists ReviewView::Lists::build(const Ledger& ledger, LocalDate today
     Lists lists;
     lists.groups = ReviewQueue::groups(ledger);
     lists.modelFilings = ReviewQueue::aiFiledGroups(ledger);
+    lists.modelFilingsShown.reserve(lists.modelFilings.size());
+    for (const ReviewGroup& group : lists.modelFilings)
+        lists.modelFilingsShown.push_back(shownFilingsOf(ledger, group.transactionIDs));
     lists.stale = ReviewQueue::stalePending(ledger, today);
     lists.suggestions = RuleSuggester::suggestions(ledger);
     return lists;
@@ -352,6 +355,7 @@ void ReviewView::listsBuilt() {
     const std::shared_ptr<Lists> lists = watcher_->result();
     groups_ = std::move(lists->groups);
     modelFilings_ = std::move(lists->modelFilings);
+    modelFilingsShown_ = std::move(lists->modelFilingsShown);
     stale_ = std::move(lists->stale);
     suggestions_ = std::move(lists->suggestions);
     listsShown_ = true;
@@ -752,12 +756,15 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
     allLookRight_ = all;
     connect(all, &QPushButton::clicked, this, [this] {
         if (confirmingAll_ || !confirming_.empty() || editorFiling_) return;
-        std::vector<UUID> ids;
-        for (const ReviewGroup& group : modelFilings_) {
-            ids.insert(ids.end(), group.transactionIDs.begin(), group.transactionIDs.end());
-        }
         // The filings the section shows are what is kept, whatever lands on their rows before its turn.
-        const ShownFilings shown = shownFilingsOf(runtime_.ledger(), ids);
+        std::vector<UUID> ids;
+        ShownFilings shown;
+        for (const auto& [group, filings] : drawnFilings_) {
+            for (const auto& row : filings) {
+                ids.push_back(row.first);
+                shown.push_back(row);
+            }
+        }
         // Named by what it confirms, so that confirming them again takes a failure away.
         const QString what = modelWords("the confirmation of %1's filings");
         LedgerEdit change(what, changeKey(QStringLiteral("model filings confirmation"), RecordKind::transaction, ids),
@@ -795,9 +802,15 @@ void ReviewView::showModelFilings() {
     }
     QStringList ids;
     std::map<QString, const ReviewGroup*> byID;
-    for (const ReviewGroup& group : modelFilings_) {
+    std::map<QString, const ShownFilings*> shownByID;
+    drawnFilings_.clear();
+    drawnFilings_.reserve(modelFilings_.size());
+    for (std::size_t i = 0; i < modelFilings_.size(); ++i) {
+        const ReviewGroup& group = modelFilings_[i];
         ids << q(group.id);
         byID[q(group.id)] = &group;
+        drawnFilings_.emplace_back(group.id, i < modelFilingsShown_.size() ? modelFilingsShown_[i] : ShownFilings());
+        shownByID[q(group.id)] = &drawnFilings_.back().second;
     }
     filingRows_->sync(
         ids, [box](const QString&) { return new ScreenParts::RefilledRow(box); },
@@ -850,12 +863,13 @@ void ReviewView::showModelFilings() {
             }
             QString filing;
             QString reason;
+            // The filing drawn is the one "Looks Right" carries: the group's first row's, as the lists read it.
+            const ShownFilings& shown = *shownByID.at(id);
+            if (!shown.empty() && shown.front().first == group.transactionIDs.front()) {
+                const ShownFiling& first = shown.front().second;
+                filing = first.categoryID ? q(first.categoryName) : q(label(first.kind));
+            }
             if (filed) {
-                if (const LedgerCategory* category = ledger.category(filed->categoryID)) {
-                    filing = q(category->name);
-                } else {
-                    filing = q(label(filed->kind));
-                }
                 if (auto key = ledger.aiFilingKey(MerchantText(filed->rawDescription).key)) {
                     if (const AIFiling* stored = ledger.aiFilings.find(*key)) reason = q(stored->reason);
                 }
@@ -894,11 +908,14 @@ void ReviewView::showModelFilings() {
                 const std::string groupID = group.id;
                 connect(keep, &QPushButton::clicked, this, [this, groupID] {
                     if (confirmingAll_ || confirming_.count(groupID) > 0) return;
-                    for (const ReviewGroup& shown : modelFilings_) {
-                        if (shown.id != groupID) continue;
-                        const QString what = modelWords("the confirmation of %1's filing of ") + q(shown.displayName);
+                    for (const auto& drawn : drawnFilings_) {
+                        if (drawn.first != groupID) continue;
+                        const ShownFilings& filings = drawn.second;
+                        const auto listed = std::find_if(modelFilings_.begin(), modelFilings_.end(),
+                                                         [&](const ReviewGroup& each) { return each.id == groupID; });
+                        const QString what = modelWords("the confirmation of %1's filing of ") +
+                                             (listed != modelFilings_.end() ? q(listed->displayName) : QString());
                         // The filing the row shows is what is kept, whatever lands on its rows before its turn.
-                        const ShownFilings filings = shownFilingsOf(runtime_.ledger(), shown.transactionIDs);
                         LedgerEdit confirmation(what, QStringLiteral("model filing confirmation|group:") + q(groupID),
                                                 [filings, what, now = runtime_.now()](Ledger& stored) {
                                                     return keepAsShown(stored, filings, what, now);

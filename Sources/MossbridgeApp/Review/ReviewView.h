@@ -65,6 +65,7 @@
 #include "Controls/ScreenParts.h"
 #include "Review/ReviewAndRules.h"
 #include "Review/ReviewGroupCard.h"
+#include "Runtime/FilingAsShown.h"
 
 class QGroupBox;
 class QLabel;
@@ -95,6 +96,9 @@ public:
     struct Lists {
         std::vector<ReviewGroup> groups;
         std::vector<ReviewGroup> modelFilings;
+        // The model's filing of each row of each of `modelFilings`, as the section shows it (read with the lists, from
+        // the same ledger).
+        std::vector<ShownFilings> modelFilingsShown;
         std::vector<LedgerTransaction> stale;
         std::vector<RuleSuggestion> suggestions;
 
@@ -194,6 +198,10 @@ private:
     // What is shown now.
     std::vector<ReviewGroup> groups_;
     std::vector<ReviewGroup> modelFilings_;
+    std::vector<ShownFilings> modelFilingsShown_;
+    // The model's filings as the section last drew them, group by group in its order: what "Looks Right" and "All
+    // Look Right" carry (Runtime/FilingAsShown.h), whatever the lists or the ledger hold by the press.
+    std::vector<std::pair<std::string, ShownFilings>> drawnFilings_;
     std::vector<LedgerTransaction> stale_;
     std::vector<RuleSuggestion> suggestions_;
     std::optional<std::string> editingModelGroup_;

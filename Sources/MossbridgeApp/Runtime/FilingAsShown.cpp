@@ -13,15 +13,11 @@ namespace {
 
 constexpr const char* kApproveLabel = "Approve suggestion";
 
-// Filings shown alike are made in one step: merchant name, kind and category id joined by "|", in that order.
-std::string filingKey(const ShownFiling& filing) {
-    std::string key = filing.merchantName.value_or(std::string());
-    key += '|';
-    key += rawValue(filing.kind);
-    key += '|';
-    if (filing.categoryID) key += filing.categoryID->text();
-    return key;
-}
+// The rows of one filing shown.
+struct ShownRows {
+    const ShownFiling* filing = nullptr;
+    const std::vector<UUID>* ids = nullptr;
+};
 
 [[noreturn]] void refuse(const QString& what, const QString& why) {
     const QString change = what.isEmpty() ? QStringLiteral("the change") : what;
@@ -29,54 +25,99 @@ std::string filingKey(const ShownFiling& filing) {
 }
 
 // What was shown that the ledger can no longer make, said as the end of a refusal's sentence; empty when all of it can.
-QString whatIsGone(const Ledger& ledger, const ShownFilings& shown) {
+QString whatIsGone(const Ledger& ledger, const std::vector<ShownRows>& shown, const FilingPress& press) {
     std::size_t rows = 0, gone = 0;
     std::unordered_set<UUID> counted;
-    for (const auto& [id, filing] : shown) {
-        if (!counted.insert(id).second) continue;
-        ++rows;
-        if (!ledger.transaction(id)) ++gone;
+    for (const ShownRows& part : shown) {
+        for (const UUID& id : *part.ids) {
+            if (!counted.insert(id).second) continue;
+            ++rows;
+            if (!ledger.transaction(id)) ++gone;
+        }
     }
     if (gone == rows && rows == 1)
         return QStringLiteral("Its transaction is no longer in the ledger, so nothing was filed.");
     if (gone == rows && rows > 1)
         return QStringLiteral("Its transactions are no longer in the ledger, so nothing was filed.");
     if (gone > 0) {
-        return QStringLiteral("%1 of its %2 transactions %3 no longer in the ledger, so none of them was filed. "
-                              "File the others again from Review.")
+        return QStringLiteral("%1 of its %2 transactions %3 no longer in the ledger, so none of them was filed. %4")
             .arg(gone)
             .arg(rows)
-            .arg(gone == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+            .arg(gone == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+            .arg(press.fileTheOthers);
     }
-    for (const auto& [id, filing] : shown) {
+    for (const ShownRows& part : shown) {
+        const ShownFiling& filing = *part.filing;
         if (filing.categoryID && !ledger.category(filing.categoryID)) {
             return QStringLiteral("The category it showed, %1, was deleted, so nothing was filed. Choose another "
                                   "category and file it again.")
                 .arg(QString::fromStdString(filing.categoryName));
         }
     }
+    for (const ShownRows& part : shown) {
+        const ShownFiling& filing = *part.filing;
+        if (filing.merchantID && !filing.nameIfGone && !ledger.merchantNow(filing.merchantID)) {
+            return QStringLiteral("The merchant it showed, %1, is no longer in the ledger, so nothing was filed. "
+                                  "Choose a merchant and file it again.")
+                .arg(QString::fromStdString(filing.merchantName.value_or(std::string())));
+        }
+    }
     return {};
 }
 
-LedgerDelta fileAsShown(Ledger& ledger, const ShownFilings& shown, bool remember, const std::string& label,
-                        const QString& what, Date now) {
-    if (const QString gone = whatIsGone(ledger, shown); !gone.isEmpty()) refuse(what, gone);
-    std::map<std::string, std::pair<ShownFiling, std::vector<UUID>>> filings;  // in the order of their keys
+// The filing made of one shown at the change's turn: its merchant record as it is now (renamed, or the one it was
+// merged into), else the name shown, else none.
+struct Made {
+    std::optional<UUID> merchantID;
+    std::optional<std::string> merchantName;
+    TransactionKind kind = TransactionKind::unknown;
+    std::optional<UUID> categoryID;
+    std::vector<UUID> ids;
+};
+
+// Filings made alike are made in one step, in the order of this key: the merchant (its record's id text, or its
+// name), kind and category id joined by "|".
+std::string madeKey(const Made& made) {
+    std::string key = made.merchantID ? "#" + made.merchantID->text() : made.merchantName.value_or(std::string());
+    key += '|';
+    key += rawValue(made.kind);
+    key += '|';
+    if (made.categoryID) key += made.categoryID->text();
+    return key;
+}
+
+LedgerDelta fileShown(Ledger& ledger, const std::vector<ShownRows>& shown, const FilingPress& press, Date now) {
+    if (const QString gone = whatIsGone(ledger, shown, press); !gone.isEmpty()) refuse(press.what, gone);
+    std::map<std::string, Made> filings;
     std::unordered_set<UUID> taken;
-    for (const auto& [id, filing] : shown) {
-        if (!taken.insert(id).second) continue;
-        ShownFiling made = filing;
-        // The merchant shown, renamed meanwhile, is still the one shown.
-        if (const Merchant* merchant = ledger.merchant(filing.merchantID)) made.merchantName = merchant->name;
-        made.merchantID.reset();
-        auto& [shownFiling, ids] = filings[filingKey(made)];
-        shownFiling = made;
-        ids.push_back(id);
+    for (const ShownRows& part : shown) {
+        const ShownFiling& filing = *part.filing;
+        Made made;
+        if (const Merchant* merchant = ledger.merchantNow(filing.merchantID)) {
+            made.merchantID = merchant->id;
+            made.merchantName = merchant->name;
+        } else {
+            made.merchantName = filing.merchantName;
+        }
+        made.kind = filing.kind;
+        made.categoryID = filing.categoryID;
+        Made& into = filings.try_emplace(madeKey(made), made).first->second;
+        for (const UUID& id : *part.ids) {
+            if (taken.insert(id).second) into.ids.push_back(id);
+        }
     }
     LedgerDelta delta;
-    for (const auto& [key, filing] : filings) {
-        const auto& [made, ids] = filing;
-        delta.merge(ledger.classify(ids, made.merchantName, made.kind, made.categoryID, remember, label, now));
+    for (const auto& [key, made] : filings) {
+        if (made.ids.empty()) continue;
+        std::string label = press.label;
+        if (press.namesMerchant) label += made.merchantName.value_or(std::string());
+        if (made.merchantID) {
+            delta.merge(ledger.classifyUnder(made.ids, *made.merchantID, made.kind, made.categoryID, press.remember,
+                                             std::move(label), now));
+        } else {
+            delta.merge(ledger.classify(made.ids, made.merchantName, made.kind, made.categoryID, press.remember,
+                                        std::move(label), now));
+        }
     }
     return delta;
 }
@@ -86,6 +127,9 @@ LedgerDelta fileAsShown(Ledger& ledger, const ShownFilings& shown, bool remember
 ShownFiling ShownFiling::ofSuggestion(const Suggestion& suggestion, const Ledger& ledger) {
     ShownFiling filing;
     filing.merchantName = suggestion.merchantName;
+    if (suggestion.merchantName) {
+        if (const Merchant* merchant = ledger.merchantNamed(*suggestion.merchantName)) filing.merchantID = merchant->id;
+    }
     filing.kind = suggestion.kind;
     if (const LedgerCategory* category = ledger.category(suggestion.categoryID)) {
         filing.categoryID = category->id;
@@ -108,6 +152,16 @@ ShownFiling ShownFiling::ofRow(const LedgerTransaction& row, const Ledger& ledge
     return filing;
 }
 
+ShownFiling ShownFiling::chosen(TransactionKind kind, const std::optional<UUID>& categoryID, std::string categoryName) {
+    ShownFiling filing;
+    filing.kind = kind;
+    if (kind != TransactionKind::transfer && categoryID) {
+        filing.categoryID = categoryID;
+        filing.categoryName = std::move(categoryName);
+    }
+    return filing;
+}
+
 ShownFilings shownFilingsOf(const Ledger& ledger, const std::vector<UUID>& ids) {
     ShownFilings shown;
     shown.reserve(ids.size());
@@ -118,12 +172,38 @@ ShownFilings shownFilingsOf(const Ledger& ledger, const std::vector<UUID>& ids) 
     return shown;
 }
 
+LedgerDelta fileAsShown(Ledger& ledger, const ShownFilings& shown, const FilingPress& press, Date now) {
+    std::vector<std::vector<UUID>> ids;
+    ids.reserve(shown.size());
+    std::vector<ShownRows> rows;
+    rows.reserve(shown.size());
+    for (const auto& [id, filing] : shown) ids.push_back({id});
+    for (std::size_t i = 0; i < shown.size(); ++i) rows.push_back({&shown[i].second, &ids[i]});
+    return fileShown(ledger, rows, press, now);
+}
+
+LedgerDelta fileAsShown(Ledger& ledger, const std::vector<UUID>& ids, const ShownFiling& shown,
+                        const FilingPress& press, Date now) {
+    return fileShown(ledger, {ShownRows{&shown, &ids}}, press, now);
+}
+
+void refuseWhatIsGone(const Ledger& ledger, const ShownFiling& shown, const FilingPress& press) {
+    const std::vector<UUID> none;
+    if (const QString gone = whatIsGone(ledger, {ShownRows{&shown, &none}}, press); !gone.isEmpty())
+        refuse(press.what, gone);
+}
+
 LedgerDelta approveAsShown(Ledger& ledger, const ShownFilings& shown, bool remember, const QString& what, Date now) {
-    return fileAsShown(ledger, shown, remember, kApproveLabel, what, now);
+    return fileAsShown(ledger, shown, FilingPress{what, kApproveLabel, false, remember,
+                                                  QStringLiteral("File the others again from Review.")},
+                       now);
 }
 
 LedgerDelta keepAsShown(Ledger& ledger, const ShownFilings& shown, const QString& what, Date now) {
-    return fileAsShown(ledger, shown, true, std::string("Keep ") + kModelName + " filing", what, now);
+    return fileAsShown(ledger, shown,
+                       FilingPress{what, std::string("Keep ") + kModelName + " filing", false, true,
+                                   QStringLiteral("File the others again from Review.")},
+                       now);
 }
 
 }  // namespace mossbridge

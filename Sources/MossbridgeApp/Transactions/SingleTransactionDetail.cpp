@@ -149,10 +149,14 @@ DetailWrites& SingleTransactionDetail::writes() const { return DetailWrites::of(
 
 void SingleTransactionDetail::load() {
     const Ledger& ledger = runtime_.ledger();
+    shownRow_ = ShownFiling::ofRow(transaction_, ledger);
+    if (transaction_.suggestion) shownSuggestion_ = ShownFiling::ofSuggestion(*transaction_.suggestion, ledger);
     if (const Merchant* merchant = ledger.merchant(transaction_.merchantID)) {
         loadedMerchant_ = qt(merchant->name);
+        loadedMerchantID_ = merchant->id;
     } else if (transaction_.suggestion && transaction_.suggestion->merchantName) {
         loadedMerchant_ = qt(*transaction_.suggestion->merchantName);
+        loadedMerchantID_ = shownSuggestion_->merchantID;
     } else {
         loadedMerchant_ = qt(MerchantText::titleCase(MerchantText::readKey(transaction_.rawDescription)));
     }
@@ -474,10 +478,23 @@ void SingleTransactionDetail::saveFiling() {
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
-    LedgerEdit filing("the filing", DetailWrites::key(id, DetailWrite::filing),
-                      [id, name, kind, category, remember, now](Ledger& ledger) {
-                          return ledger.classify({id}, name, kind, category, remember, "Edit " + name, now);
-                      });
+    // What the editor shows is what is filed: the merchant the field was loaded with, while its name is kept, is that
+    // record (renamed or merged meanwhile, still the one shown); the category is the one the picker shows.
+    ShownFiling shown;
+    if (loadedMerchantID_ && merchantField_->text() == loadedMerchant_) shown.merchantID = loadedMerchantID_;
+    shown.merchantName = name;
+    shown.nameIfGone = true;
+    shown.kind = kind;
+    if (category) {
+        shown.categoryID = category;
+        const bool picked = categoryPicker_->currentData().toString() == qt(category->text());
+        const LedgerCategory* known = runtime_.ledger().category(category);
+        shown.categoryName = picked ? utf8(categoryPicker_->currentText()) : known ? known->name : std::string();
+    }
+    const QString what = QStringLiteral("the filing");
+    LedgerEdit filing(what, DetailWrites::key(id, DetailWrite::filing), [id, shown, remember, what, now](Ledger& ledger) {
+        return fileAsShown(ledger, {id}, shown, FilingPress{what, "Edit ", true, remember}, now);
+    });
     // Retried with another merchant typed, the filing makes a merchant of its own.
     filing.sameTry = merchantField_->text().trimmed().toCaseFolded();
     // Remembered, the filing teaches the merchant and files its other transactions again: away from the window.
@@ -495,8 +512,7 @@ void SingleTransactionDetail::approve() {
     const Date now = runtime_.now();
     // The suggestion the pane shows is what is approved, whatever lands on the row before its turn.
     ShownFilings shown;
-    if (transaction_.suggestion)
-        shown.emplace_back(id, ShownFiling::ofSuggestion(*transaction_.suggestion, runtime_.ledger()));
+    if (shownSuggestion_) shown.emplace_back(id, *shownSuggestion_);
     LedgerEdit approval("the approval", DetailWrites::key(id, DetailWrite::approval),
                         [shown = std::move(shown), remember, now](Ledger& ledger) {
                             return approveAsShown(ledger, shown, remember, QStringLiteral("the approval"), now);
@@ -511,7 +527,7 @@ void SingleTransactionDetail::looksRight() {
     const UUID id = transaction_.id;
     const Date now = runtime_.now();
     // The filing the pane shows is what is kept, whatever lands on the row before its turn.
-    const ShownFilings shown{{id, ShownFiling::ofRow(transaction_, runtime_.ledger())}};
+    const ShownFilings shown{{id, shownRow_}};
     LedgerEdit keep("the filing", DetailWrites::key(id, DetailWrite::keep), [shown, now](Ledger& ledger) {
         return keepAsShown(ledger, shown, QStringLiteral("the filing"), now);
     });

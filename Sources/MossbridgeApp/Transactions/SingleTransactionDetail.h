@@ -33,6 +33,7 @@
 
 #include "Controls/SavingButton.h"
 #include "Records/Models.h"
+#include "Runtime/FilingAsShown.h"
 #include "Transactions/DetailWrites.h"
 #include "Transactions/SymbolButton.h"
 
@@ -155,6 +156,12 @@ private:
     QString loadedMerchant_;
     TransactionKind loadedKind_ = TransactionKind::expense;
     std::optional<UUID> loadedCategory_;
+    // What the detail drew, read when it loaded, for its presses (Runtime/FilingAsShown.h): the merchant record whose
+    // name the merchant field was loaded with (a Save with that name kept files under the record), the row's filing
+    // ("Looks Right") and its suggestion ("Approve").
+    std::optional<UUID> loadedMerchantID_;
+    ShownFiling shownRow_;
+    std::optional<ShownFiling> shownSuggestion_;
 
     TransactionKind kind_ = TransactionKind::expense;
     std::optional<UUID> categoryID_;

@@ -89,11 +89,13 @@ void fill(QMenu& menu, LedgerRuntime& runtime, std::shared_ptr<const Rows> rows,
                      [assign] { assign(std::nullopt); });
     if (rows->ids().empty()) return;
 
-    const auto file = [rt, rows](TransactionKind kind, const std::optional<UUID>& categoryID) {
+    // Each item carries the category it shows, by its key and under the name it shows.
+    const auto file = [rt, rows](TransactionKind kind, const std::optional<UUID>& categoryID, const std::string& name) {
         const QString group = kind == TransactionKind::income ? "income|" : "spending|";
         const QString action = kind == TransactionKind::transfer ? QString("transfer") : group + qt(categoryID->text());
         start(*rt, rows->shared(), DetailWrite::filing, action,
-              TransactionEdits::setKindEdit(*rt, rows->shared(), kind, categoryID, rows->key(DetailWrite::filing)));
+              TransactionEdits::setKindEdit(*rt, rows->shared(), kind, categoryID, name,
+                                            rows->key(DetailWrite::filing)));
     };
     QMenu* spending = menu.addMenu("Set Spending Category");
     QMenu* income = menu.addMenu("Set Income Category");
@@ -102,10 +104,11 @@ void fill(QMenu& menu, LedgerRuntime& runtime, std::shared_ptr<const Rows> rows,
         const TransactionKind kind = isIncome ? TransactionKind::income : TransactionKind::expense;
         const UUID categoryID = category.id;
         QObject::connect((isIncome ? income : spending)->addAction(literalText(qt(category.name))),
-                         &QAction::triggered, &menu, [file, kind, categoryID] { file(kind, categoryID); });
+                         &QAction::triggered, &menu,
+                         [file, kind, categoryID, name = category.name] { file(kind, categoryID, name); });
     }
     QObject::connect(menu.addAction("Mark as Transfer"), &QAction::triggered, &menu,
-                     [file] { file(TransactionKind::transfer, std::nullopt); });
+                     [file] { file(TransactionKind::transfer, std::nullopt, std::string()); });
     menu.addSeparator();
     QObject::connect(menu.addAction("Back to Automatic Matching"), &QAction::triggered, &menu, [rt, rows] {
         start(*rt, rows->shared(), DetailWrite::backToAutomatic, "automatic",

@@ -34,8 +34,10 @@ using Done = std::function<void(bool saved)>;
 // the same key, asked for from the detail or from the list. `key`, when given, is that key worked out already.
 LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment,
                       const std::vector<UUID>& ids, QString key = {});
+// A kind and category chosen from a menu that showed the category as `categoryName`: filed as shown
+// (Runtime/FilingAsShown.h), or refused with a sentence when the category or a row is gone at its turn.
 LedgerEdit setKindEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
-                       const std::optional<UUID>& categoryID, QString key = {});
+                       const std::optional<UUID>& categoryID, const std::string& categoryName, QString key = {});
 LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, QString key = {});
 LedgerEdit setVoidedEdit(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QString key = {});
 // The same over ids held elsewhere too (the list's thousands): the edit shares them rather than copying them on the
@@ -44,15 +46,17 @@ using SharedIDs = std::shared_ptr<const std::vector<UUID>>;
 LedgerEdit assignEdit(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, SharedIDs ids,
                       QString key = {});
 LedgerEdit setKindEdit(LedgerRuntime& runtime, SharedIDs ids, TransactionKind kind,
-                       const std::optional<UUID>& categoryID, QString key = {});
+                       const std::optional<UUID>& categoryID, const std::string& categoryName, QString key = {});
 LedgerEdit resetToAutomaticEdit(LedgerRuntime& runtime, SharedIDs ids, QString key = {});
 LedgerEdit setVoidedEdit(LedgerRuntime& runtime, SharedIDs ids, bool voided, QString key = {});
 
+// An assignment to a member of the household is refused with a sentence when the member is gone at its turn.
 void assign(LedgerRuntime& runtime, const std::optional<SpendingAssignment>& assignment, const std::vector<UUID>& ids,
             QObject* context = nullptr, Done done = {});
 // Files by hand with no merchant change and remember off ("Set category" or "Mark as transfer").
 void setKind(LedgerRuntime& runtime, const std::vector<UUID>& ids, TransactionKind kind,
-             const std::optional<UUID>& categoryID, QObject* context = nullptr, Done done = {});
+             const std::optional<UUID>& categoryID, const std::string& categoryName, QObject* context = nullptr,
+             Done done = {});
 void resetToAutomatic(LedgerRuntime& runtime, const std::vector<UUID>& ids, QObject* context = nullptr, Done done = {});
 void setVoided(LedgerRuntime& runtime, const std::vector<UUID>& ids, bool voided, QObject* context = nullptr,
                Done done = {});

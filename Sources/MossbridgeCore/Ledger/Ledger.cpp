@@ -50,6 +50,20 @@ const Merchant* Ledger::merchant(const std::optional<UUID>& id) const {
     return id ? merchants.find(*id) : nullptr;
 }
 
+const Merchant* Ledger::merchantNow(const std::optional<UUID>& id) const {
+    if (!id) return nullptr;
+    UUID at = *id;
+    // A merchant merged away and brought back by an undo is itself again; a chain of merges ends within the number of
+    // merges made.
+    for (std::size_t step = 0;; ++step) {
+        if (const Merchant* found = merchants.find(at)) return found;
+        if (!mergedMerchants || step >= mergedMerchants->size()) return nullptr;
+        const auto into = mergedMerchants->find(at);
+        if (into == mergedMerchants->end()) return nullptr;
+        at = into->second;
+    }
+}
+
 const LedgerTransaction* Ledger::transaction(const std::optional<UUID>& id) const {
     return id ? transactions.find(*id) : nullptr;
 }

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Import/FileAnalysis.h"
@@ -132,6 +133,10 @@ public:
     std::shared_ptr<const PairingScan> pairingScan;
     // Not stored: what the last `scanModelFiled` read, kept the same way.
     std::shared_ptr<const ModelFiledScan> modelFiledScan;
+    // Not stored: each merchant merged into another in this ledger's run of changes (since it was read), with the
+    // merchant it went into, so that a change asked for with the merchant a screen showed before the merge finds the
+    // one that holds its rows now (`merchantNow`). Shared by copies, never changed in place.
+    std::shared_ptr<const std::unordered_map<UUID, UUID>> mergedMerchants;
 
     // An empty ledger with the default settings and no categories.
     Ledger();
@@ -145,6 +150,9 @@ public:
     const Account* account(const std::optional<UUID>& id) const;
     const Person* person(const std::optional<UUID>& id) const;
     const Merchant* merchant(const std::optional<UUID>& id) const;
+    // The merchant `id` names now: its record while the ledger holds it, else the one it was merged into (through
+    // every merge since); null for an absent id and for a merchant gone otherwise.
+    const Merchant* merchantNow(const std::optional<UUID>& id) const;
     const LedgerTransaction* transaction(const std::optional<UUID>& id) const;
     // Whole names compared lower-cased (Unicode default mapping, no locale, no trimming or folding).
     // The first category in stored order.
@@ -233,6 +241,9 @@ public:
     LedgerDelta classify(const std::vector<UUID>& ids, const std::optional<std::string>& merchantName,
                          TransactionKind kind, const std::optional<UUID>& categoryID, bool remember,
                          std::string label, Date now);
+    // The same with the merchant given by its record, whatever its name: none when the ledger does not hold it.
+    LedgerDelta classifyUnder(const std::vector<UUID>& ids, const UUID& merchantID, TransactionKind kind,
+                              const std::optional<UUID>& categoryID, bool remember, std::string label, Date now);
 
     // --- Household spending assignment ---
 
@@ -354,6 +365,11 @@ public:
                               std::string label, Date now);
 
 private:
+    // `classify` once its merchant is chosen (`chosen`, made by the call when `createdChosen`); `delta` and
+    // `createdMerchantIDs` hold what choosing it made.
+    LedgerDelta fileChosen(const std::vector<UUID>& ids, const std::optional<UUID>& chosen, bool createdChosen,
+                           TransactionKind kind, const std::optional<UUID>& categoryID, bool remember,
+                           std::string label, Date now, LedgerDelta delta, std::vector<UUID> createdMerchantIDs);
     // The pairing pass's reading of the ledger, from what the last one read; keeps it in `pairingScan` and puts
     // in `linked` the links the pass must judge.
     std::shared_ptr<const PairingScan> readPairingScan(std::vector<UUID>& linked);

@@ -102,6 +102,44 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
                              TransactionKind kind, const std::optional<UUID>& categoryID, bool remember,
                              std::string label, Date now) {
     LedgerDelta delta;
+    std::vector<UUID> createdMerchantIDs;
+    // The merchant named, found without regard to case, else created under the name as typed.
+    const std::string name = TextUtil::trimSpaces(merchantName.value_or(std::string()));
+    std::optional<UUID> chosen;
+    bool createdChosen = false;
+    if (!name.empty()) {
+        if (const Merchant* existing = merchantNamed(name)) {
+            chosen = existing->id;
+        } else {
+            KeyReader keys;
+            Merchant merchant;
+            merchant.id = UUID::random();
+            merchant.name = name;
+            // A name that is just the bank text in display case was not chosen by the user: tidying may rename it.
+            merchant.nameLocked = std::none_of(ids.begin(), ids.end(), [&](const UUID& id) {
+                const LedgerTransaction* t = transactions.find(id);
+                return t && MerchantText::titleCase(keys.key(*t)) == name;
+            });
+            chosen = merchant.id;
+            createdChosen = true;
+            createdMerchantIDs.push_back(merchant.id);
+            delta.change(RecordKind::merchant, merchant.id);
+            merchants.put(std::move(merchant));
+        }
+    }
+    return fileChosen(ids, chosen, createdChosen, kind, categoryID, remember, std::move(label), now, std::move(delta),
+                      std::move(createdMerchantIDs));
+}
+
+LedgerDelta Ledger::classifyUnder(const std::vector<UUID>& ids, const UUID& merchantID, TransactionKind kind,
+                                  const std::optional<UUID>& categoryID, bool remember, std::string label, Date now) {
+    const std::optional<UUID> chosen = merchants.contains(merchantID) ? std::optional<UUID>(merchantID) : std::nullopt;
+    return fileChosen(ids, chosen, false, kind, categoryID, remember, std::move(label), now, LedgerDelta(), {});
+}
+
+LedgerDelta Ledger::fileChosen(const std::vector<UUID>& ids, const std::optional<UUID>& chosen, bool createdChosen,
+                               TransactionKind kind, const std::optional<UUID>& categoryID, bool remember,
+                               std::string label, Date now, LedgerDelta delta, std::vector<UUID> createdMerchantIDs) {
     // The ledger's transactions as they were, for the before-images and the keys (a filing never changes a
     // description). Copying the map shares it; the call's own writes clone only the shards they touch.
     const TransactionMap original = transactions;
@@ -121,31 +159,6 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
     auto enterMerchantBefore = [&](const Merchant& merchant) {
         if (inMerchantsBefore.insert(merchant.id).second) merchantsBefore.push_back(merchant);
     };
-    std::vector<UUID> createdMerchantIDs;
-
-    // The merchant named, found without regard to case, else created under the name as typed.
-    const std::string name = TextUtil::trimSpaces(merchantName.value_or(std::string()));
-    std::optional<UUID> chosen;
-    bool createdChosen = false;
-    if (!name.empty()) {
-        if (const Merchant* existing = merchantNamed(name)) {
-            chosen = existing->id;
-        } else {
-            Merchant merchant;
-            merchant.id = UUID::random();
-            merchant.name = name;
-            // A name that is just the bank text in display case was not chosen by the user: tidying may rename it.
-            merchant.nameLocked = std::none_of(ids.begin(), ids.end(), [&](const UUID& id) {
-                const LedgerTransaction* t = original.find(id);
-                return t && MerchantText::titleCase(keys.key(*t)) == name;
-            });
-            chosen = merchant.id;
-            createdChosen = true;
-            createdMerchantIDs.push_back(merchant.id);
-            delta.change(RecordKind::merchant, merchant.id);
-            merchants.put(std::move(merchant));
-        }
-    }
 
     const bool hasCategory = kind == TransactionKind::expense || kind == TransactionKind::income;
     // Only a category the ledger holds is stored: a stale choice (a suggestion made before its category was

@@ -14,7 +14,9 @@
 //  6. An account some transaction belongs to (removed and superseded ones included) is never deleted.
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -129,6 +131,11 @@ LedgerDelta Ledger::mergeMerchants(UUID source, UUID target) {
         }
     });
     merchants.erase(source);
+    // The merge is traced for the changes asked for before it (Ledger.h: `merchantNow`).
+    auto trace = mergedMerchants ? std::make_shared<std::unordered_map<UUID, UUID>>(*mergedMerchants)
+                                 : std::make_shared<std::unordered_map<UUID, UUID>>();
+    (*trace)[source] = target;
+    mergedMerchants = std::move(trace);
     delta.change(RecordKind::merchant, target);
     delta.remove(RecordKind::merchant, source);
 

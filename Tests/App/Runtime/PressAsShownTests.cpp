@@ -6,14 +6,22 @@
 // Once the writes are let go, the rows are filed exactly as shown, as the user's own, and "Remember" teaches the
 // merchant shown; or, where what was shown can no longer be made, the press is refused with a sentence that says so
 // and nothing of it is filed.
+//
+// The second table presses every control that files, the list's "Set Spending Category" and the detail editor's
+// "Save" among them, with the records it showed changed before its turn (a category deleted, its rows sent to
+// another or renamed; a merchant merged into another or renamed; a row taken out), or, for Review's, after a save
+// that the page has not drawn yet (its lists are being made again): a record renamed is the same record, a merchant
+// merged is the one it went into, and a record or row gone refuses the press with a sentence, nothing filed or taught.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include "AppTestSupport.h"
 #include "ChangeControls.h"
@@ -30,6 +38,7 @@
 #include "ReviewTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionActions.h"
 #include "Values/PlatformWords.h"
 #include "WriteGate.h"
 
@@ -45,10 +54,14 @@ namespace {
 // - BOOK NOOK rows 110 and 111, one Review group, suggested "Nook Books · Books" by the matcher;
 // - row 140, CORNER COFFEE 12, suggested "Corner Coffee · Groceries";
 // - row 131, HARBOR NEWS 12, filed by the model as Harbor News (200) under Books, not yet checked.
+// - row 150, LAKESIDE GRILL 9, suggested "Lakeside Grill · Dining", a merchant the ledger holds (204);
+// - the merchants Harbor Books (201) and Lakeside Bistro (205), which others are merged into.
 // Rows 111, 131 and 140 came in with one import (50), which an undo takes out again.
 constexpr int kDining = 20, kBooks = 21, kGroceries = 23;
-constexpr int kBookNook = 110, kBookNookToo = 111, kModelFiled = 131, kCornerCoffee = 140;
-constexpr int kHarborNews = 200, kImport = 50;
+constexpr int kBookNook = 110, kBookNookToo = 111, kModelFiled = 131, kCornerCoffee = 140, kLakeside = 150;
+constexpr int kHarborNews = 200, kHarborBooks = 201, kLakesideGrill = 204, kLakesideBistro = 205, kImport = 50;
+// Filed by the second table's model run, which makes its merchant, Maple News.
+constexpr int kMapleNews = 160;
 
 Suggestion suggested(const std::string& merchant, int category) {
     Suggestion suggestion;
@@ -101,6 +114,15 @@ Ledger household() {
     filed.method = MatchMethod::ai;
     filed.review = ReviewState::automatic;
     ledger.transactions.put(filed);
+
+    for (const auto& [n, name] : {std::pair{kHarborBooks, "Harbor Books"}, std::pair{kLakesideGrill, "Lakeside Grill"},
+                                  std::pair{kLakesideBistro, "Lakeside Bistro"}}) {
+        Merchant merchant;
+        merchant.id = numberedUUID(n);
+        merchant.name = name;
+        ledger.merchants.put(merchant);
+    }
+    ledger.transactions.put(waitingRow(kLakeside, 14, -3'200, "LAKESIDE GRILL 9", suggested("Lakeside Grill", kDining)));
     return ledger;
 }
 
@@ -184,12 +206,77 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The second table's controls, each drawn over the ledger before anything lands.
+enum class Control {
+    listSpending,      // the list's "Set Spending Category › Dining" for BOOK NOOK's rows 110 and 111
+    detailSave,        // the detail editor's "Save" on row 131, its merchant field as loaded (Harbor News), Dining chosen
+    detailApprove,     // the detail's "Approve" on row 150 ("Lakeside Grill · Dining")
+    cardApprove,       // the Review card's "Approve" of LAKESIDE GRILL
+    detailLooksRight,  // the detail's "Looks Right" on row 131 (Harbor News under Books)
+    reviewLooksRight,  // Review's "Looks Right" of the model's filing of the pressed row
+    allLookRight,      // Review's "All Look Right"
+};
+
+// What lands between the drawing and the press's turn.
+enum class Meanwhile {
+    diningDeleted,    // Dining deleted, its rows sent back to Review
+    diningMoved,      // Dining deleted, its rows sent to Groceries
+    diningRenamed,    // Dining renamed "Eating Out"
+    harborMerged,     // Harbor News merged into Harbor Books
+    harborRenamed,    // Harbor News renamed "Harbor Newsstand"
+    lakesideMerged,   // Lakeside Grill merged into Lakeside Bistro
+    lakesideRenamed,  // Lakeside Grill renamed "Lakeside Grill House"
+    importUndone,     // the import of rows 111, 131 and 140 undone
+    ruleFiles,        // a rule files HARBOR NEWS as Harbor Books under Dining
+    modelRunUndone,   // the model's run that filed row 160 as Maple News under Books undone (its merchant with it)
+};
+
+// When it lands: queued behind a write in flight before the press (which waits its turn behind it), or saved before
+// the press while Review makes its lists again (the page still shows what it drew before the save).
+enum class When { beforeItsTurn, beforeTheScreenDrewAgain };
+
+struct RecordCase {
+    Control control;
+    Meanwhile meanwhile;
+    When when = When::beforeItsTurn;
+    bool remember = false;
+    // Filed: the rows, the merchant they are filed under (empty: none), the category, the step's label, and whether
+    // the merchant learned the bank text. Else refused with a sentence ending in `refusal`, nothing filed.
+    std::vector<int> rows;
+    std::string merchant;
+    int category = 0;
+    std::string label;
+    bool teaches = false;
+    QString refusal;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(RecordCase)
+
+namespace {
+
+RecordCase recordsFiled(Control control, Meanwhile meanwhile, When when, bool remember, std::vector<int> rows,
+                        std::string merchant, int category, std::string label, bool teaches) {
+    return RecordCase{control, meanwhile, when, remember, std::move(rows), std::move(merchant), category,
+                      std::move(label), teaches, {}};
+}
+RecordCase recordsRefused(Control control, Meanwhile meanwhile, When when, std::vector<int> rows, QString refusal) {
+    return RecordCase{control, meanwhile, when, false, std::move(rows), {}, 0, {}, false, std::move(refusal)};
+}
+
+}  // namespace
+
 class PressAsShownTests : public QObject {
     Q_OBJECT
 
 private slots:
     void aPressMakesWhatItShowed_data();
     void aPressMakesWhatItShowed();
+    void aPressFilesTheRecordsItShowed_data();
+    void aPressFilesTheRecordsItShowed();
 };
 
 void PressAsShownTests::aPressMakesWhatItShowed_data() {
@@ -430,6 +517,330 @@ void PressAsShownTests::aPressMakesWhatItShowed() {
     for (const Merchant& merchant : ledger.merchants) {
         if (merchant.id != shownMerchant->id)
             QVERIFY2(!holds(merchant), qPrintable(QString::fromStdString(merchant.name) + " learned the bank text"));
+    }
+}
+
+void PressAsShownTests::aPressFilesTheRecordsItShowed_data() {
+    QTest::addColumn<RecordCase>("shown");
+    const std::string keep = std::string("Keep ") + kModelName + " filing";
+    const std::string approve = "Approve suggestion";
+    using C = Control;
+    using M = Meanwhile;
+    const When turn = When::beforeItsTurn;
+    const When redrawn = When::beforeTheScreenDrewAgain;
+    const QString categoryGone = QStringLiteral(
+        "The category it showed, Dining, was deleted, so nothing was filed. Choose another category and file it again.");
+
+    // The list's category item carries the category it shows: deleted before its turn, nothing is filed.
+    QTest::newRow("the list's Dining, Dining deleted before its turn")
+        << recordsRefused(C::listSpending, M::diningDeleted, turn, {kBookNook, kBookNookToo},
+                          "Mossbridge couldn't save the category. " + categoryGone);
+    QTest::newRow("the list's Dining, Dining's rows sent to Groceries before its turn")
+        << recordsRefused(C::listSpending, M::diningMoved, turn, {kBookNook, kBookNookToo},
+                          "Mossbridge couldn't save the category. " + categoryGone);
+    QTest::newRow("the list's Dining, Dining renamed before its turn")
+        << recordsFiled(C::listSpending, M::diningRenamed, turn, false, {kBookNook, kBookNookToo}, "", kDining,
+                        "Set category", false);
+    QTest::newRow("the list's Dining, one of its rows undone with its import before its turn")
+        << recordsRefused(C::listSpending, M::importUndone, turn, {kBookNook},
+                          "Mossbridge couldn't save the category. 1 of its 2 transactions is no longer in the ledger, "
+                          "so none of them was filed. Choose the others again and file them.");
+
+    // The detail editor's Save: the category chosen, and the merchant record the field was loaded with.
+    QTest::newRow("the detail's Save, Dining deleted before its turn")
+        << recordsRefused(C::detailSave, M::diningDeleted, turn, {kModelFiled},
+                          "Mossbridge couldn't save the filing. " + categoryGone);
+    QTest::newRow("the detail's Save, Dining's rows sent to Groceries before its turn")
+        << recordsRefused(C::detailSave, M::diningMoved, turn, {kModelFiled},
+                          "Mossbridge couldn't save the filing. " + categoryGone);
+    QTest::newRow("the detail's Save, its merchant merged before its turn")
+        << recordsFiled(C::detailSave, M::harborMerged, turn, false, {kModelFiled}, "Harbor Books", kDining,
+                        "Edit Harbor Books", false);
+    QTest::newRow("the detail's Save, its merchant renamed before its turn")
+        << recordsFiled(C::detailSave, M::harborRenamed, turn, false, {kModelFiled}, "Harbor Newsstand", kDining,
+                        "Edit Harbor Newsstand", false);
+
+    // Approve of a suggestion naming a merchant the ledger holds: that merchant, merged or renamed meanwhile.
+    for (const bool remember : {false, true}) {
+        const char* switched = remember ? "remembered" : "not remembered";
+        QTest::addRow("the detail's Approve, its merchant merged before its turn, %s", switched)
+            << recordsFiled(C::detailApprove, M::lakesideMerged, turn, remember, {kLakeside}, "Lakeside Bistro",
+                            kDining, approve, remember);
+        QTest::addRow("a card's Approve, its merchant merged before its turn, %s", switched)
+            << recordsFiled(C::cardApprove, M::lakesideMerged, turn, remember, {kLakeside}, "Lakeside Bistro", kDining,
+                            approve, remember);
+    }
+    QTest::newRow("the detail's Approve, its merchant renamed before its turn")
+        << recordsFiled(C::detailApprove, M::lakesideRenamed, turn, true, {kLakeside}, "Lakeside Grill House",
+                        kDining, approve, true);
+
+    // Looks Right keeps the model's filing with the merchant it showed, merged meanwhile.
+    QTest::newRow("the detail's Looks Right, its merchant merged before its turn")
+        << recordsFiled(C::detailLooksRight, M::harborMerged, turn, true, {kModelFiled}, "Harbor Books", kBooks, keep,
+                        true);
+    QTest::newRow("Review's Looks Right, its merchant merged before its turn")
+        << recordsFiled(C::reviewLooksRight, M::harborMerged, turn, true, {kModelFiled}, "Harbor Books", kBooks, keep,
+                        true);
+    QTest::newRow("Review's All Look Right, its merchant merged before its turn")
+        << recordsFiled(C::allLookRight, M::harborMerged, turn, true, {kModelFiled}, "Harbor Books", kBooks, keep,
+                        true);
+
+    // Review pressed after a save it has not drawn yet: what its row shows is what is kept, or refused.
+    QTest::newRow("Review's Looks Right while its lists are made again after a rule filed the row")
+        << recordsFiled(C::reviewLooksRight, M::ruleFiles, redrawn, true, {kModelFiled}, "Harbor News", kBooks, keep,
+                        true);
+    QTest::newRow("Review's All Look Right while its lists are made again after a rule filed the row")
+        << recordsFiled(C::allLookRight, M::ruleFiles, redrawn, true, {kModelFiled}, "Harbor News", kBooks, keep, true);
+    QTest::newRow("Review's Looks Right while its lists are made again after its merchant was merged")
+        << recordsFiled(C::reviewLooksRight, M::harborMerged, redrawn, true, {kModelFiled}, "Harbor Books", kBooks,
+                        keep, true);
+    const QString merchantGone = QStringLiteral(
+        "The merchant it showed, Maple News, is no longer in the ledger, so nothing was filed. Choose a merchant and "
+        "file it again.");
+    QTest::newRow("Review's Looks Right while its lists are made again after the model's run was undone")
+        << recordsRefused(C::reviewLooksRight, M::modelRunUndone, redrawn, {kMapleNews}, merchantGone);
+    QTest::newRow("Review's All Look Right while its lists are made again after the model's run was undone")
+        << recordsRefused(C::allLookRight, M::modelRunUndone, redrawn, {kMapleNews, kModelFiled}, merchantGone);
+}
+
+void PressAsShownTests::aPressFilesTheRecordsItShowed() {
+    QFETCH(RecordCase, shown);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(household());
+    const UUID pressedRow =
+        numberedUUID(shown.control == Control::listSpending                                          ? kBookNook
+                     : shown.control == Control::detailApprove || shown.control == Control::cardApprove ? kLakeside
+                     : shown.meanwhile == Meanwhile::modelRunUndone                                   ? kMapleNews
+                                                                                                       : kModelFiled);
+
+    if (shown.meanwhile == Meanwhile::modelRunUndone) {
+        // MAPLE NEWS 4 comes in waiting, and the model's run files it, making its merchant.
+        runtime->edit(mossbridge::testing::rowsImported({testing::cardCharge(kMapleNews, 15, -700, "MAPLE NEWS 4")}));
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        Ledger::AIFilingRequest request{{numberedUUID(kMapleNews)},
+                                        MerchantText("MAPLE NEWS 4").key,
+                                        "Maple News",
+                                        TransactionKind::expense,
+                                        numberedUUID(kBooks),
+                                        "Seen before."};
+        runtime->edit("the model's filings", LedgerEdit::keyedByRecords(),
+                      [request, now = fixture.now()](Ledger& ledger) { return ledger.fileByAI({request}, now); });
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        const LedgerTransaction* filed = runtime->ledger().transaction(pressedRow);
+        QVERIFY(filed && filed->method == MatchMethod::ai && runtime->ledger().merchantNamed("Maple News"));
+    }
+
+    // The control, drawn over the ledger as it is before anything lands.
+    std::unique_ptr<ReviewGroupCard> card;
+    std::unique_ptr<SingleTransactionDetail> detail;
+    std::unique_ptr<ReviewView> review;
+    QMenu menu;
+    QAction* item = nullptr;
+    QPushButton* button = nullptr;
+    const auto groupOf = [&](const std::vector<ReviewGroup>& groups) -> std::optional<ReviewGroup> {
+        for (const ReviewGroup& group : groups) {
+            if (std::find(group.transactionIDs.begin(), group.transactionIDs.end(), pressedRow) !=
+                group.transactionIDs.end())
+                return group;
+        }
+        return std::nullopt;
+    };
+    switch (shown.control) {
+        case Control::listSpending: {
+            TransactionActions::fill(menu, *runtime, {numberedUUID(kBookNook), numberedUUID(kBookNookToo)});
+            for (QAction* action : menu.actions()) {
+                if (!action->menu() || action->text() != "Set Spending Category") continue;
+                for (QAction* inner : action->menu()->actions()) {
+                    if (inner->text() == "Dining") item = inner;
+                }
+            }
+            QVERIFY(item);
+            break;
+        }
+        case Control::cardApprove: {
+            const std::optional<ReviewGroup> group = groupOf(ReviewQueue::groups(runtime->ledger()));
+            QVERIFY(group && group->suggestion);
+            card = std::make_unique<ReviewGroupCard>(*runtime, *group, true, std::function<void()>());
+            card->show();
+            card->rememberBox()->setChecked(shown.remember);
+            button = card->approveButton();
+            break;
+        }
+        case Control::detailSave:
+        case Control::detailApprove:
+        case Control::detailLooksRight:
+            detail = std::make_unique<SingleTransactionDetail>(*runtime, *runtime->ledger().transaction(pressedRow),
+                                                               nullptr, SingleTransactionDetail::SourceLine());
+            detail->show();
+            detail->rememberSwitch()->setChecked(shown.remember);
+            if (shown.control == Control::detailSave) {
+                QCOMPARE(detail->merchantField()->text(), QStringLiteral("Harbor News"));
+                detail->setCategoryID(numberedUUID(kDining));
+                button = detail->findChild<QPushButton*>("saveFiling");
+            } else if (shown.control == Control::detailApprove) {
+                button = detail->approveButton();
+            } else {
+                button = detail->findChild<QPushButton*>("looksRight");
+            }
+            break;
+        case Control::reviewLooksRight:
+        case Control::allLookRight:
+            review = std::make_unique<ReviewView>(*runtime);
+            review->resize(1000, 680);
+            review->show();
+            QVERIFY(mossbridge::testing::waitUntilUpToDate(*review));
+            if (shown.control == Control::allLookRight) {
+                button = review->findChild<QPushButton*>("allLookRight");
+            } else {
+                const std::optional<ReviewGroup> group = groupOf(ReviewQueue::aiFiledGroups(runtime->ledger()));
+                QVERIFY(group);
+                for (auto* keep : review->findChildren<QPushButton*>("looksRight")) {
+                    if (keep->property("groupID").toString() == QString::fromStdString(group->id)) button = keep;
+                }
+            }
+            break;
+    }
+    QVERIFY(item || (button && button->isVisible() && button->isEnabled()));
+
+    // What lands: queued behind a write in flight, or saved while Review's lists wait for a worker held busy.
+    Gate gate;
+    if (shown.when == When::beforeItsTurn) {
+        LedgerEdit held("the note", LedgerEdit::keyedByRecords(), [&gate, now = fixture.now()](Ledger& ledger) {
+            gate.pass();
+            return mossbridge::testing::addNote(ledger, "Checked with the receipt", now);
+        });
+        held.away = true;
+        runtime->edit(std::move(held));
+    } else {
+        QVERIFY(review);
+        ReviewView::listsPool()->start([&gate] { gate.pass(); });
+    }
+    const auto lands = [&runtime](const QString& what, std::function<LedgerDelta(Ledger&)> body) {
+        runtime->edit(what, LedgerEdit::keyedByRecords(), std::move(body));
+    };
+    switch (shown.meanwhile) {
+        case Meanwhile::diningDeleted:
+        case Meanwhile::diningMoved: {
+            const std::optional<UUID> into = shown.meanwhile == Meanwhile::diningMoved
+                                                 ? std::optional<UUID>(numberedUUID(kGroceries))
+                                                 : std::nullopt;
+            lands("the deletion of Dining",
+                  [into](Ledger& ledger) { return ledger.deleteCategory(numberedUUID(kDining), into); });
+            break;
+        }
+        case Meanwhile::diningRenamed:
+            lands("the category's name", [](Ledger& ledger) {
+                LedgerCategory renamed = *ledger.category(numberedUUID(kDining));
+                renamed.name = "Eating Out";
+                return ledger.upsertCategory(renamed);
+            });
+            break;
+        case Meanwhile::harborMerged:
+        case Meanwhile::lakesideMerged: {
+            const bool harbor = shown.meanwhile == Meanwhile::harborMerged;
+            const UUID from = numberedUUID(harbor ? kHarborNews : kLakesideGrill);
+            const UUID into = numberedUUID(harbor ? kHarborBooks : kLakesideBistro);
+            lands("the merge", [from, into](Ledger& ledger) { return ledger.mergeMerchants(from, into); });
+            break;
+        }
+        case Meanwhile::harborRenamed:
+        case Meanwhile::lakesideRenamed: {
+            const bool harbor = shown.meanwhile == Meanwhile::harborRenamed;
+            const UUID id = numberedUUID(harbor ? kHarborNews : kLakesideGrill);
+            const std::string name = harbor ? "Harbor Newsstand" : "Lakeside Grill House";
+            lands("the merchant's name", [id, name](Ledger& ledger) { return ledger.renameMerchant(id, name); });
+            break;
+        }
+        case Meanwhile::importUndone:
+            lands("the undo of the import", [](Ledger& ledger) { return ledger.undoImport(numberedUUID(kImport)); });
+            break;
+        case Meanwhile::ruleFiles: {
+            Rule rule;
+            rule.id = UUID::random();
+            rule.name = "Harbor";
+            rule.pattern = "HARBOR NEWS";
+            rule.merchantName = "Harbor Books";
+            rule.kind = TransactionKind::expense;
+            rule.categoryID = numberedUUID(kDining);
+            rule.createdAt = fixture.now();
+            lands("the new rule", [rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
+            break;
+        }
+        case Meanwhile::modelRunUndone:
+            runtime->undoLastChange();
+            break;
+    }
+    if (shown.when == When::beforeTheScreenDrewAgain) {
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        // Saved, and the page has not drawn it: its lists wait for the worker.
+        QVERIFY(!review->isUpToDate());
+    } else {
+        QVERIFY(runtime->isSaving());
+    }
+
+    QStringList told;
+    connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
+    if (item) {
+        item->trigger();
+    } else {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    gate.open = true;
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    if (review) QVERIFY(mossbridge::testing::waitUntilUpToDate(*review));
+    const Ledger& ledger = runtime->ledger();
+
+    if (!shown.refusal.isEmpty()) {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().startsWith("Mossbridge couldn't save ") && told.front().endsWith(shown.refusal),
+                 qPrintable(told.front()));
+        QVERIFY(runtime->errorMessage().contains(shown.refusal));
+        // Nothing of the press was filed or taught.
+        for (int n : shown.rows) {
+            const LedgerTransaction* row = ledger.transaction(numberedUUID(n));
+            if (!row) continue;
+            QVERIFY2(row->method != MatchMethod::manual, qPrintable(QString::number(n)));
+        }
+        if (shown.meanwhile == Meanwhile::modelRunUndone) {
+            QVERIFY(!ledger.merchantNamed("Maple News"));
+            const LedgerTransaction* row = ledger.transaction(numberedUUID(kMapleNews));
+            QVERIFY(row && row->needsReview());
+        }
+        return;
+    }
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    const Merchant* merchant = shown.merchant.empty() ? nullptr : ledger.merchantNamed(shown.merchant);
+    QVERIFY2(shown.merchant.empty() || merchant, shown.merchant.c_str());
+    const auto filing = [&ledger](const LedgerTransaction& row) {
+        const Merchant* m = ledger.merchant(row.merchantID);
+        const LedgerCategory* c = ledger.category(row.categoryID);
+        return QString::fromStdString((m ? m->name : std::string("no merchant")) + " \u00B7 " +
+                                      (c ? c->name : std::string("no category")));
+    };
+    for (int n : shown.rows) {
+        const LedgerTransaction* row = ledger.transaction(numberedUUID(n));
+        QVERIFY(row);
+        const bool asShown = (merchant ? row->merchantID == merchant->id : !row->merchantID) &&
+                             row->categoryID == numberedUUID(shown.category);
+        QVERIFY2(asShown, qPrintable(QString("row %1: filed as %2").arg(n).arg(filing(*row))));
+        QCOMPARE(row->kind, TransactionKind::expense);
+        QCOMPARE(row->method, MatchMethod::manual);
+        QCOMPARE(row->review, ReviewState::confirmed);
+    }
+    QCOMPARE(ledger.undoLabel().value_or(""), shown.label);
+    // No merchant of the name it had when shown was made again for a merchant renamed or merged meanwhile.
+    if (shown.meanwhile == Meanwhile::harborMerged || shown.meanwhile == Meanwhile::harborRenamed)
+        QVERIFY(!ledger.merchantNamed("Harbor News"));
+    if (shown.meanwhile == Meanwhile::lakesideMerged || shown.meanwhile == Meanwhile::lakesideRenamed)
+        QVERIFY(!ledger.merchantNamed("Lakeside Grill"));
+    // The merchant filed alone learned the bank text, when it was taught.
+    const std::string bankKey = MerchantText(ledger.transaction(pressedRow)->rawDescription).key;
+    for (const Merchant& each : ledger.merchants) {
+        const bool holds = std::find(each.keys.begin(), each.keys.end(), bankKey) != each.keys.end();
+        const bool wanted = shown.teaches && merchant && each.id == merchant->id;
+        QVERIFY2(holds == wanted, qPrintable(QString::fromStdString(each.name) +
+                                             (holds ? " learned the bank text" : " did not learn the bank text")));
     }
 }
 

@@ -26,6 +26,14 @@
 //
 // Every saved change is also made with the test's operation on the ledger the runtime saved it over: the two must read
 // alike, or the test's replay is not the screen's change (a fault of the test).
+//
+// Controls that file are also drawn and kept, and pressed steps later: the list's category and transfer items, the
+// detail editor's Save, the detail's Approve and Looks Right, a Review card's Approve. Between the drawing and the
+// press other changes land, among them a merchant merged into another or renamed and a category deleted (its rows
+// sent back to Review or to another category). The test's own model of a press files exactly what the control showed:
+// a merchant or category shown is the record it was, a merchant merged is the one it went into (the test keeps each
+// ledger's merges itself), and a row or a record gone refuses the press, nothing filed; the bar then names the press
+// (until it is dismissed, which the test then does).
 
 #include <algorithm>
 #include <array>
@@ -45,6 +53,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +61,7 @@
 
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
+#include "Appearance/LiteralText.h"
 #include "ChangeControls.h"
 #include "FaultyVFS.h"
 #include "Import/BankFileAnalysis.h"
@@ -77,9 +87,11 @@
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "TransactionsTestLedger.h"
 #include "Values/ChangeScript.h"
+#include "Values/PlatformWords.h"
 #include "Values/TextUtil.h"
 
 using namespace mossbridge;
@@ -228,7 +240,68 @@ struct Tracked {
     // The ids of the steps the replay's own changes recorded here (not those of the ledger it started as): an undo of
     // one takes back what that step changed here.
     std::set<std::string> made{};
+    // Each merchant merged into another here, with the one it went into.
+    std::map<UUID, UUID> merged{};
 };
+
+// A press as the test's model makes it: the rows, and the filing its control showed, its records by their keys.
+struct ShownPress {
+    std::vector<UUID> rows;
+    // A merchant record shown (filed under it, wherever merges took it), else a name shown, else neither (each row
+    // keeps its merchant).
+    std::optional<UUID> merchant;
+    std::optional<std::string> merchantName;
+    TransactionKind kind = TransactionKind::unknown;
+    std::optional<UUID> category;
+    bool remember = false;
+    std::string label;
+    // The label is followed by the merchant's name at the press's turn.
+    bool labelNamesMerchant = false;
+    // The name is an editor's field: a record gone (not merged) is filed by that name.
+    bool nameIfGone = false;
+};
+
+// The merchant `id` (shown as `name`) stands for in `tracked`: itself, else the one it was merged into, through every
+// merge since. A merchant a change made bears other ids in other ledgers (each draws its own): it is told by its name
+// there, as the test tells every record; only the household's own merchants, which keep their ids everywhere, are
+// renamed or merged.
+std::optional<UUID> merchantNow(const Tracked& tracked, UUID id, const std::string& name) {
+    bool own = false;
+    for (int i = 0; i < kPlainRows; ++i) own = own || id == fixedID(kFirstMerchant + std::uint64_t(i));
+    if (!own) {
+        const Merchant* named = tracked.ledger.merchantNamed(name);
+        return named ? std::optional<UUID>(named->id) : std::nullopt;
+    }
+    for (std::size_t step = 0; step <= tracked.merged.size(); ++step) {
+        if (tracked.ledger.merchant(id)) return id;
+        const auto into = tracked.merged.find(id);
+        if (into == tracked.merged.end()) return std::nullopt;
+        id = into->second;
+    }
+    return std::nullopt;
+}
+
+// The press made on `tracked`: refused (it throws) when a row, the category or the merchant shown is gone.
+void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
+    Ledger& ledger = tracked.ledger;
+    for (const UUID& id : press.rows) {
+        if (!ledger.transaction(id)) throw std::runtime_error("a row shown is gone");
+    }
+    if (press.category && !ledger.category(press.category)) throw std::runtime_error("the category shown is gone");
+    std::optional<UUID> merchant;
+    if (press.merchant) {
+        merchant = merchantNow(tracked, *press.merchant, press.merchantName.value_or(std::string()));
+        if (!merchant && !press.nameIfGone) throw std::runtime_error("the merchant shown is gone");
+    }
+    std::string label = press.label;
+    if (press.labelNamesMerchant)
+        label += merchant ? ledger.merchant(merchant)->name : press.merchantName.value_or(std::string());
+    if (merchant) {
+        ledger.classifyUnder(press.rows, *merchant, press.kind, press.category, press.remember, label, now);
+    } else {
+        ledger.classify(press.rows, press.merchantName, press.kind, press.category, press.remember, label, now);
+    }
+}
 
 // The steps `after` holds that `before` did not, by id, each with its owner: the change `owner` and its place among
 // that change's steps.
@@ -258,6 +331,10 @@ struct Change {
     std::function<void(Tracked&)> apply;
     // Asks for it through its control and waits for its outcome.
     std::function<void()> make;
+    // A press of a control that files what it showed: where the test's model refuses it, the runtime refuses it with a
+    // sentence and names it until the bar is dismissed; saved, a refusal's other ledger where it can't be made is left
+    // unknown.
+    bool press = false;
 };
 
 // One refusal the bar may name.
@@ -472,6 +549,21 @@ public:
 
 
 private:
+    // A control drawn and kept for a press steps later.
+    struct DrawnControl {
+        std::string text;
+        std::string key;
+        // Kept alive until pressed.
+        std::shared_ptr<QObject> control;
+        // What a press would carry now, read from what the control shows; none when it can't be pressed.
+        std::function<std::optional<ShownPress>()> shows;
+        std::function<std::string()> sameTry = [] { return std::string(); };
+        std::function<void()> press;
+    };
+
+    // A ledger of the replay made from `ledger`, with the runtime's steps and merges.
+    Tracked tracked(const Ledger& ledger) const { return Tracked{ledger, runtimeOwners_, false, {}, runtimeMerged_}; }
+
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
     const Ledger& ledger() const { return runtime_.ledger(); }
@@ -574,7 +666,7 @@ private:
     // The next change; none when its control asks for nothing now.
     std::optional<Change> nextChange() {
         Change change;
-        switch (below(31)) {
+        switch (below(37)) {
             case 0: case 1: {  // an answer on a report's notes, or "Mark All as Fine" over several
                 const int count = chance(0.3) ? 2 + below(2) : 1;
                 change.text = count > 1 ? "Mark All:" : "note:";
@@ -663,6 +755,7 @@ private:
                 change.text = "budget " + std::to_string(category) + " '" + typed.toStdString() + "'";
                 change.key = "budget " + std::to_string(category);
                 const UUID id = categories_[std::size_t(category)];
+                if (!ledger().category(id)) return std::nullopt;
                 change.apply = on([id, cents](Ledger& l) { l.setBudget(id, cents); });
                 change.make = [this, id, typed] { controls_.budget(id, typed); };
                 return change;
@@ -744,6 +837,7 @@ private:
                 const TransactionKind kind = transfer ? TransactionKind::transfer : TransactionKind::expense;
                 const std::optional<UUID> chosen =
                     transfer ? std::nullopt : std::optional<UUID>(categories_[std::size_t(category)]);
+                if (chosen && !ledger().category(chosen)) return std::nullopt;
                 const std::string label = transfer ? "Mark as transfer" : "Set category";
                 const Date now = runtime_.now();
                 change.text = "list: " + (transfer ? std::string("transfer mark") : "category " + std::to_string(category)) +
@@ -767,7 +861,10 @@ private:
                 const UUID id = rowID(row);
                 std::optional<QString> typed;
                 if (chance(0.5)) typed = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
-                const QString shown = typed ? *typed : controls_.detailMerchantText(id);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction) return std::nullopt;
+                const QString loaded = controls_.detailMerchantText(id);
+                const QString shown = typed ? *typed : loaded;
                 const std::string merchant = shown.toStdString();
                 const bool transfer = chance(0.25);
                 const int category = below(2);
@@ -775,15 +872,26 @@ private:
                 const TransactionKind kind = transfer ? TransactionKind::transfer : TransactionKind::expense;
                 const std::optional<UUID> chosen =
                     transfer ? std::nullopt : std::optional<UUID>(categories_[std::size_t(category)]);
+                if (chosen && !ledger().category(chosen)) return std::nullopt;
                 const Date now = runtime_.now();
                 change.text = "detail: row " + std::to_string(row + 1) + " merchant '" + merchant + "'" +
                               (typed ? " typed" : "") + (transfer ? " transfer" : " category " + std::to_string(category)) +
                               (remember ? " remembered" : "");
                 change.key = keyOfRows("filing", {row});
                 change.sameTry = shown.trimmed().toCaseFolded().toStdString();
-                change.apply = on([id, merchant, kind, chosen, remember, now](Ledger& l) {
-                    l.classify({id}, merchant, kind, chosen, remember, "Edit " + merchant, now);
-                });
+                // The merchant the field was loaded with, while its name is kept, is that record.
+                ShownPress press;
+                press.rows = {id};
+                if (shown == loaded) press.merchant = loadedRecord(*transaction);
+                press.merchantName = merchant;
+                press.kind = kind;
+                press.category = chosen;
+                press.remember = remember;
+                press.label = "Edit ";
+                press.labelNamesMerchant = true;
+                press.nameIfGone = true;
+                change.press = true;
+                change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id, typed, kind, chosen, remember] {
                     controls_.detailFiling(id, typed, kind, chosen, remember);
                 };
@@ -802,10 +910,9 @@ private:
                 change.key = keyOfRows("approval", {row});
                 // What it approves is the suggestion the pane showed when it was pressed, whatever the row holds at
                 // its turn: the row filed as that suggestion said, on whichever ledger it is made.
-                const ShownFilings shown{{id, ShownFiling::ofSuggestion(*transaction->suggestion, ledger())}};
-                change.apply = on([shown, remember, now](Ledger& l) {
-                    approveAsShown(l, shown, remember, QStringLiteral("the approval"), now);
-                });
+                const ShownPress press = suggestionShown({id}, *transaction->suggestion, remember);
+                change.press = true;
+                change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id, remember] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
                     QVERIFY(t);
@@ -826,8 +933,9 @@ private:
                 change.text = "detail: Looks Right row 7";
                 change.key = keyOfRows("keep", {6});
                 // What it keeps is the filing the pane showed when it was pressed.
-                const ShownFilings shown{{id, ShownFiling::ofRow(*transaction, ledger())}};
-                change.apply = on([shown, now](Ledger& l) { keepAsShown(l, shown, QStringLiteral("the filing"), now); });
+                const ShownPress press = filingShown(*transaction);
+                change.press = true;
+                change.apply = [press, now](Tracked& t) { pressOn(t, press, now); };
                 change.make = [this, id] {
                     const LedgerTransaction* t = runtime_.ledger().transaction(id);
                     QVERIFY(t);
@@ -848,6 +956,7 @@ private:
                 card->rememberBox()->setChecked(chance(0.5));
                 const ReviewCardState state = card->state();
                 if (!card->canSave() || state.merchantName != typed.toStdString()) return std::nullopt;
+                if (state.categoryID && !ledger().category(state.categoryID)) return std::nullopt;
                 const std::vector<UUID> ids = group.transactionIDs;
                 const std::optional<UUID> category =
                     state.kind == TransactionKind::transfer ? std::nullopt : state.categoryID;
@@ -1021,6 +1130,103 @@ private:
                 change.make = [this] { fileWithModel(); };
                 return change;
             }
+            case 31: {  // a merchant merged into another
+                std::vector<UUID> kept;
+                for (int i = 0; i < kPlainRows; ++i) {
+                    const UUID id = fixedID(kFirstMerchant + std::uint64_t(i));
+                    if (ledger().merchant(id)) kept.push_back(id);
+                }
+                if (kept.size() < 2) return std::nullopt;
+                const std::size_t from = std::size_t(below(int(kept.size())));
+                const std::size_t into = (from + 1 + std::size_t(below(int(kept.size()) - 1))) % kept.size();
+                const UUID source = kept[from], target = kept[into];
+                change.text = "merge of merchant " + ledger().merchant(source)->name + " into " +
+                              ledger().merchant(target)->name;
+                change.key = "merge " + source.text() + " " + target.text();
+                change.apply = [source, target](Tracked& t) {
+                    if (t.ledger.merchant(source) && t.ledger.merchant(target)) t.merged[source] = target;
+                    t.ledger.mergeMerchants(source, target);
+                };
+                change.make = [this, source, target] {
+                    runtime_.edit(LedgerEdit(QStringLiteral("the merge of the merchants"),
+                                             QStringLiteral("merchant merge|") + QString::fromStdString(source.text()) +
+                                                 "|" + QString::fromStdString(target.text()),
+                                             [source, target](Ledger& l) { return l.mergeMerchants(source, target); }));
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 32: {  // a merchant renamed, perhaps to a name another bears (which merges it into that one)
+                const UUID id = fixedID(kFirstMerchant + std::uint64_t(below(kPlainRows)));
+                if (!ledger().merchant(id)) return std::nullopt;
+                static const char* const kNewNames[] = {"Alder Coffee House", "Birch Books", "Corner Bakery",
+                                                        "Harbor Books", "Dunmore Fuel Stop"};
+                const std::string name = kNewNames[below(int(std::size(kNewNames)))];
+                change.text = "rename of merchant " + ledger().merchant(id)->name + " to '" + name + "'";
+                change.key = "rename " + id.text();
+                change.sameTry = name;
+                change.apply = [id, name](Tracked& t) {
+                    const Merchant* bearer = t.ledger.merchantNamed(name);
+                    if (t.ledger.merchant(id) && bearer && bearer->id != id) t.merged[id] = bearer->id;
+                    t.ledger.renameMerchant(id, name);
+                };
+                change.make = [this, id, name] {
+                    LedgerEdit rename(QStringLiteral("the merchant's name"),
+                                      QStringLiteral("merchant name|") + QString::fromStdString(id.text()),
+                                      [id, name](Ledger& l) { return l.renameMerchant(id, name); });
+                    rename.sameTry = QString::fromStdString(name);
+                    runtime_.edit(std::move(rename));
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 33: {  // a category deleted, its rows sent back to Review or to another category
+                std::vector<int> kept;
+                for (int i = 0; i < int(categories_.size()); ++i) {
+                    if (ledger().category(categories_[std::size_t(i)])) kept.push_back(i);
+                }
+                if (kept.size() < 2) return std::nullopt;
+                const int gone = kept[std::size_t(below(int(kept.size())))];
+                std::optional<UUID> into;
+                if (chance(0.5)) {
+                    const int other = kept[std::size_t(below(int(kept.size())))];
+                    if (other != gone) into = categories_[std::size_t(other)];
+                }
+                const UUID id = categories_[std::size_t(gone)];
+                change.text = std::string("deletion of category ") + kCategories[gone] +
+                              (into ? std::string(", its rows to ") + ledger().category(into)->name : "");
+                change.key = "delete category " + std::to_string(gone);
+                change.sameTry = into ? into->text() : "";
+                change.apply = on([id, into](Ledger& l) { l.deleteCategory(id, into); });
+                change.make = [this, id, into] {
+                    LedgerEdit deletion(QStringLiteral("the deletion of the category"),
+                                        QStringLiteral("category deletion|") + QString::fromStdString(id.text()),
+                                        [id, into](Ledger& l) { return l.deleteCategory(id, into); });
+                    deletion.sameTry = into ? QString::fromStdString(into->text()) : QString();
+                    runtime_.edit(std::move(deletion));
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                return change;
+            }
+            case 34: case 35: case 36: {  // a control drawn steps ago pressed
+                if (drawn_.empty()) return std::nullopt;
+                const std::size_t which = std::size_t(below(int(drawn_.size())));
+                DrawnControl drawn = std::move(drawn_[which]);
+                drawn_.erase(drawn_.begin() + std::ptrdiff_t(which));
+                const std::optional<ShownPress> shown = drawn.shows();
+                if (!shown) return std::nullopt;
+                const Date now = runtime_.now();
+                change.text = "press of " + drawn.text;
+                change.key = drawn.key;
+                change.sameTry = drawn.sameTry();
+                change.press = true;
+                change.apply = [shown = *shown, now](Tracked& t) { pressOn(t, shown, now); };
+                change.make = [control = drawn.control, press = drawn.press] {
+                    press();
+                    (void)control;  // kept until pressed
+                };
+                return change;
+            }
             default: {  // Edit › Undo of the newest step
                 if (ledger().changes.empty()) return std::nullopt;
                 const auto owner = runtimeOwners_.find(ledger().changes.back().id.text());
@@ -1180,8 +1386,8 @@ private:
     Refusal* retried(const Change& change, const Ledger& before) {
         for (auto it = refusals_.rbegin(); it != refusals_.rend(); ++it) {
             if (it->key != change.key || it->sameTry != change.sameTry || it->idsSpent) continue;
-            Tracked asked{before, runtimeOwners_};
-            Tracked tried{before, runtimeOwners_};
+            Tracked asked = tracked(before);
+            Tracked tried = tracked(before);
             ChangeScript one = *it->script;
             ChangeScript other = *it->script;
             Change refusedChange;
@@ -1192,6 +1398,224 @@ private:
         return nullptr;
     }
 
+    // The merchant record the detail's merchant field is loaded with for `row`: the row's merchant, else the merchant
+    // its suggestion names.
+    std::optional<UUID> loadedRecord(const LedgerTransaction& row) const {
+        if (const Merchant* merchant = ledger().merchant(row.merchantID)) return merchant->id;
+        if (row.suggestion && row.suggestion->merchantName) {
+            if (const Merchant* named = ledger().merchantNamed(*row.suggestion->merchantName)) return named->id;
+        }
+        return std::nullopt;
+    }
+
+    // A suggestion as a detail or card shows it for `rows`: the merchant record of its name, if any, and its category.
+    ShownPress suggestionShown(std::vector<UUID> rows, const Suggestion& suggestion, bool remember) const {
+        ShownPress press;
+        press.rows = std::move(rows);
+        press.merchantName = suggestion.merchantName;
+        if (suggestion.merchantName) {
+            if (const Merchant* named = ledger().merchantNamed(*suggestion.merchantName)) press.merchant = named->id;
+        }
+        press.kind = suggestion.kind;
+        if (const LedgerCategory* category = ledger().category(suggestion.categoryID)) press.category = category->id;
+        press.remember = remember;
+        press.label = "Approve suggestion";
+        return press;
+    }
+    // The model's filing of a row as the detail shows it, for "Looks Right".
+    ShownPress filingShown(const LedgerTransaction& row) const {
+        ShownPress press;
+        press.rows = {row.id};
+        if (const Merchant* merchant = ledger().merchant(row.merchantID)) {
+            press.merchant = merchant->id;
+            press.merchantName = merchant->name;
+        }
+        press.kind = row.kind;
+        if (const LedgerCategory* category = ledger().category(row.categoryID)) press.category = category->id;
+        press.remember = true;
+        press.label = std::string("Keep ") + kModelName + " filing";
+        return press;
+    }
+
+    // Draws a control that files, over the ledger as it is, and keeps it for a press steps later.
+    void drawControl() {
+        DrawnControl drawn;
+        const int control = below(5);
+        switch (control) {
+            case 0: {  // the list's category or transfer item for some rows
+                const std::vector<int> rows = someRows(0, kRows);
+                const bool transfer = chance(0.3);
+                const LedgerCategory* category = ledger().category(categories_[std::size_t(below(3))]);
+                if (!transfer && !category) return;
+                auto menu = std::make_shared<QMenu>();
+                TransactionActions::fill(*menu, runtime_, idsOf(rows));
+                QAction* item = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (transfer && action->text() == QStringLiteral("Mark as Transfer")) item = action;
+                    if (transfer || !action->menu() || action->text() != QStringLiteral("Set Spending Category")) continue;
+                    for (QAction* inner : action->menu()->actions()) {
+                        if (inner->text() == literalText(QString::fromStdString(category->name))) item = inner;
+                    }
+                }
+                if (!item) return;
+                ShownPress press;
+                press.rows = idsOf(rows);
+                press.kind = transfer ? TransactionKind::transfer : TransactionKind::expense;
+                if (!transfer) press.category = category->id;
+                press.label = transfer ? "Mark as transfer" : "Set category";
+                drawn.text = "the list's " + (transfer ? std::string("transfer mark") : category->name) + " of " +
+                             rowsText(rows);
+                drawn.key = keyOfRows("filing", rows);
+                drawn.control = menu;
+                drawn.shows = [press] { return std::optional<ShownPress>(press); };
+                drawn.press = [this, item] {
+                    item->trigger();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                break;
+            }
+            case 1: {  // the detail's filing editor of a row, Save
+                const int row = below(kRows);
+                const UUID id = rowID(row);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction) return;
+                const bool transfer = chance(0.25);
+                const LedgerCategory* category = ledger().category(categories_[std::size_t(below(3))]);
+                if (!transfer && !category) return;
+                auto detail = std::make_shared<SingleTransactionDetail>(runtime_, *transaction, nullptr,
+                                                                        SingleTransactionDetail::SourceLine());
+                // The field shows the row's merchant, else the merchant its suggestion names: that record, while the
+                // name is kept.
+                const QString loaded = detail->merchantField()->text();
+                const std::optional<UUID> record = loadedRecord(*transaction);
+                std::string typed;
+                if (chance(0.5)) {
+                    typed = kTypedNames[below(int(std::size(kTypedNames)))];
+                    detail->merchantField()->setText(QString::fromStdString(typed));
+                }
+                const TransactionKind kind = transfer ? TransactionKind::transfer : TransactionKind::expense;
+                detail->setKind(kind);
+                if (!transfer) detail->setCategoryID(category->id);
+                detail->rememberSwitch()->setChecked(chance(0.4));
+                drawn.text = "the detail's Save of row " + std::to_string(row + 1) +
+                             (typed.empty() ? "" : " merchant '" + typed + "' typed") +
+                             (transfer ? " transfer" : " " + category->name);
+                drawn.key = keyOfRows("filing", {row});
+                drawn.control = detail;
+                SingleTransactionDetail* shown = detail.get();
+                drawn.shows = [shown, id, loaded, record]() -> std::optional<ShownPress> {
+                    const TransactionKind now = shown->kind();
+                    const std::optional<UUID> chosen =
+                        now == TransactionKind::transfer ? std::nullopt : shown->categoryID();
+                    if (now != TransactionKind::transfer && !chosen) return std::nullopt;
+                    ShownPress press;
+                    press.rows = {id};
+                    const QString text = shown->merchantField()->text();
+                    if (record && text == loaded) press.merchant = record;
+                    press.merchantName = text.toStdString();
+                    press.kind = now;
+                    press.category = chosen;
+                    press.remember = shown->rememberSwitch()->isChecked();
+                    press.label = "Edit ";
+                    press.labelNamesMerchant = true;
+                    press.nameIfGone = true;
+                    return press;
+                };
+                drawn.sameTry = [shown] { return shown->merchantField()->text().trimmed().toCaseFolded().toStdString(); };
+                drawn.press = [this, shown] {
+                    shown->saveFiling();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                break;
+            }
+            case 2:    // the detail's Approve of a row's suggestion
+            case 4: {  // a Review card's Approve of its group's suggestion
+                const bool card = control == 4;
+                std::vector<UUID> rows;
+                const Suggestion* suggestion = nullptr;
+                ReviewGroup group;
+                if (card) {
+                    std::vector<ReviewGroup> groups;
+                    for (const ReviewGroup& each : ReviewQueue::groups(ledger())) {
+                        if (each.suggestion) groups.push_back(each);
+                    }
+                    if (groups.empty()) return;
+                    group = groups[std::size_t(below(int(groups.size())))];
+                    rows = group.transactionIDs;
+                    suggestion = &*group.suggestion;
+                } else {
+                    const LedgerTransaction* transaction = ledger().transaction(rowID(4 + below(2)));
+                    if (!transaction || !transaction->suggestion) return;
+                    rows = {transaction->id};
+                    suggestion = &*transaction->suggestion;
+                }
+                const bool remember = chance(0.5);
+                ShownPress press = suggestionShown(rows, *suggestion, remember);
+                if (card) {
+                    auto made = std::make_shared<ReviewGroupCard>(runtime_, group, true, std::function<void()>());
+                    if (!made->approveButton()) return;
+                    made->rememberBox()->setChecked(remember);
+                    drawn.text = "a card's Approve of group " + group.id;
+                    // The group as the card shows it: its rows then (a card drawn after some were filed is another).
+                    drawn.key = keyOfRows(("card approval " + group.id).c_str(), {});
+                    for (const UUID& id : rows) drawn.key += " " + id.text();
+                    drawn.control = made;
+                    ReviewGroupCard* shown = made.get();
+                    drawn.shows = [shown, press]() mutable {
+                        press.remember = shown->rememberBox()->isChecked();
+                        return std::optional<ShownPress>(press);
+                    };
+                    drawn.press = [this, shown] {
+                        shown->approveSuggestion();
+                        mossbridge::testing::waitForSaves(runtime_);
+                    };
+                } else {
+                    const UUID id = rows.front();
+                    auto detail = std::make_shared<SingleTransactionDetail>(
+                        runtime_, *ledger().transaction(id), nullptr, SingleTransactionDetail::SourceLine());
+                    if (!detail->approveButton()) return;
+                    detail->rememberSwitch()->setChecked(remember);
+                    const int row = id == rowID(4) ? 4 : 5;
+                    drawn.text = "the detail's Approve of row " + std::to_string(row + 1);
+                    drawn.key = keyOfRows("approval", {row});
+                    drawn.control = detail;
+                    SingleTransactionDetail* shown = detail.get();
+                    drawn.shows = [shown, press]() mutable {
+                        press.remember = shown->rememberSwitch()->isChecked();
+                        return std::optional<ShownPress>(press);
+                    };
+                    drawn.press = [this, shown] {
+                        shown->approve();
+                        mossbridge::testing::waitForSaves(runtime_);
+                    };
+                }
+                break;
+            }
+            case 3: {  // the detail's Looks Right of the model's filing
+                const UUID id = rowID(6);
+                const LedgerTransaction* transaction = ledger().transaction(id);
+                if (!transaction || transaction->method != MatchMethod::ai ||
+                    transaction->review != ReviewState::automatic)
+                    return;
+                const ShownPress press = filingShown(*transaction);
+                auto detail = std::make_shared<SingleTransactionDetail>(runtime_, *transaction, nullptr,
+                                                                        SingleTransactionDetail::SourceLine());
+                drawn.text = "the detail's Looks Right of row 7";
+                drawn.key = keyOfRows("keep", {6});
+                drawn.control = detail;
+                drawn.shows = [press] { return std::optional<ShownPress>(press); };
+                SingleTransactionDetail* shown = detail.get();
+                drawn.press = [this, shown] {
+                    shown->looksRight();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                break;
+            }
+        }
+        log_.push_back("drawn: " + drawn.text);
+        drawn_.push_back(std::move(drawn));
+    }
+
     bool takeStep(std::string& problem) {
         if (chance(0.05) && !refusals_.empty()) {
             log_.push_back("dismiss the bar");
@@ -1200,6 +1624,7 @@ private:
             typedNotices_.clear();
             return check(problem);
         }
+        if (drawn_.size() < 3 && chance(0.2)) drawControl();
         std::optional<Change> change;
         while (!change) {
             change = nextChange();
@@ -1225,10 +1650,11 @@ private:
         // The change as the test's operation makes it on the ledger it was asked over.
         Refusal* retry = retried(*change, before);
         ChangeScript drawn = retry ? *retry->script : ChangeScript();
-        Tracked expected{before, runtimeOwners_};
+        Tracked expected = tracked(before);
         const bool typedRefusal = !makeOn(*change, number, expected, &drawn);
         const bool failed = !sentences_.empty();
-        const std::string outcome = typedRefusal ? "refused for what was typed: "
+        const std::string outcome = typedRefusal && change->press ? "refused as shown: "
+                                    : typedRefusal                ? "refused for what was typed: "
                                     : failed     ? "refused: "
                                                  : "saved: ";
         log_.push_back(outcome + change->text);
@@ -1238,6 +1664,25 @@ private:
         }
         // Pressed again, a sheet's earlier check of what was typed no longer holds.
         typedNotices_.erase(change->key);
+        if (typedRefusal && change->press) {
+            // What the control showed can't be made: refused with a sentence, nothing written, and named on the bar,
+            // which the test then dismisses.
+            if (runtime_.revision() != revision) {
+                problem = "a press of what can no longer be made was saved";
+                return false;
+            }
+            if (sentences_.size() != 1 || !sentences_.front().contains(QStringLiteral(" was filed.")) ||
+                !runtime_.errorMessage().contains(sentences_.front()) || runtime_.unsavedChangeCount() < 1) {
+                problem = "a press of what can no longer be made was not refused with its sentence: " +
+                          sentences_.join(" / ").toStdString();
+                return false;
+            }
+            log_.push_back("dismiss the bar");
+            runtime_.setErrorMessage({});
+            refusals_.clear();
+            typedNotices_.clear();
+            return check(problem);
+        }
         if (typedRefusal) {
             if (runtime_.revision() != revision) {
                 problem = "a change the ledger refuses for what was typed was not refused";
@@ -1265,6 +1710,7 @@ private:
                 return false;
             }
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
+            runtimeMerged_ = expected.merged;
             saved(*change, number, retry, drawn, newSteps(before, expected.ledger, std::to_string(number)));
         } else {
             refused(*change, number, sentences_.front(), before, retry);
@@ -1278,7 +1724,11 @@ private:
                const std::vector<std::pair<std::string, std::string>>& recorded) {
         for (Refusal& refusal : refusals_) {
             ChangeScript copy = drawn;
-            makeOn(change, number, refusal.other, &copy);
+            // A press saved that can't be made there (a record it showed gone there) leaves what it would hold
+            // unknown; but for the try a retry stands for, which the save takes off the bar.
+            if (!makeOn(change, number, refusal.other, &copy) && change.press &&
+                !(retry && refusal.named == retry->named))
+                refusal.stuck = true;
             // A retry's step is its refused try's, under the id that try drew: where a try's step stands in this
             // ledger, an undo of the retry takes it back, even where the retry itself wrote nothing more here (the
             // try had made it all).
@@ -1308,7 +1758,7 @@ private:
     }
 
     void refused(const Change& change, int number, const QString& sentence, const Ledger& before, Refusal* retry) {
-        Refusal refusal{change.key, change.sameTry, change.text, sentence, Tracked{before, runtimeOwners_}, {}, false,
+        Refusal refusal{change.key, change.sameTry, change.text, sentence, tracked(before), {}, false,
                         change.apply, retry ? retry->named : ++namedChanges_, false};
         // An undo is named by the step it takes back, whatever it would set.
         if (!retry && change.key.starts_with("undo ")) {
@@ -1374,6 +1824,10 @@ private:
     // The check of what was typed that an open sheet was last refused for, by the sheet's key.
     std::map<std::string, QString> typedNotices_;
     StepOwners runtimeOwners_;
+    // The merges the runtime's ledger has seen, each merchant with the one it went into.
+    std::map<UUID, UUID> runtimeMerged_;
+    // Controls drawn and kept for a press, at most three.
+    std::vector<DrawnControl> drawn_;
     int changeNumber_ = 0;
     // Numbers the changes the bar names.
     int namedChanges_ = 0;
