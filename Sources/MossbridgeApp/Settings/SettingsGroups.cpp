@@ -24,6 +24,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
+#include "Controls/SavingButton.h"
 #include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
@@ -341,12 +342,16 @@ QWidget* SettingsGroups::reportNotesSection() {
         "Notes such as \"has nothing after Sep 24\" are hidden once you mark them as fine on a report. Accounts "
         "marked \"Rarely used\" below never get them."));
     row->addWidget(text, 1);
-    auto* showAll = new QPushButton("Show All Notes Again");
+    // It reads "Saving…" until its write has an outcome, which comes from the write's own thread.
+    auto* showAll = new SavingButton("Show All Notes Again");
     showAll->setObjectName("showAllNotes");
     showAll->setEnabled(count > 0);
-    connect(showAll, &QPushButton::clicked, this, [this] {
+    connect(showAll, &QPushButton::clicked, this, [this, showAll] {
+        if (showAll->isSaving()) return;
+        showAll->setSaving(true);
         runtime_.edit("the report notes", QStringLiteral("report notes shown again"),
-                      [](Ledger& ledger) { return ledger.showAllReportNotes(); });
+                      [](Ledger& ledger) { return ledger.showAllReportNotes(); }, showAll,
+                      [showAll](bool) { showAll->setSaving(false); });
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
     return content;

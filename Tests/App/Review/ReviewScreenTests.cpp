@@ -372,7 +372,7 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
         QCOMPARE(t->kind, TransactionKind::expense);
     }
     // Undo brings the group back to the queue.
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(cardFor(view, groupID));
 }
@@ -428,6 +428,7 @@ void ReviewScreenTests::paymentServiceCardNeedsATreatment() {
     QVERIFY(card->saveButton()->isEnabled());
     const std::string groupID = card->group().id;
     QVERIFY(card->saveFiling());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(!cardFor(view, groupID));
 }
 
@@ -496,7 +497,12 @@ void ReviewScreenTests::failedSaveKeepsTheCardAndSkipsOnSave() {
     QVERIFY(card.saveButton()->isEnabled());
 
     disk.failAt(1, true);
-    QVERIFY(!card.saveFiling());
+    QVERIFY(card.saveFiling());
+    // Its outcome comes from the event loop; meanwhile "Save" reads "Saving…".
+    QVERIFY(card.isBusy());
+    QCOMPARE(card.saveButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(!card.isBusy());
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(onSaveRuns, 0);
     QCOMPARE(card.state().merchantName, std::string("Club"));
@@ -504,6 +510,7 @@ void ReviewScreenTests::failedSaveKeepsTheCardAndSkipsOnSave() {
 
     disk.disarm();
     QVERIFY(card.saveFiling());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(onSaveRuns, 1);
 }
 
@@ -568,7 +575,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
     keeps.front()->click();
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Keep On-Device AI filing"));
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size() - 1);
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size());
 
     for (QPushButton* button : view.findChildren<QPushButton*>()) {
@@ -605,6 +612,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
     card->kindButton(TransactionKind::transfer)->click();
     const std::size_t rejectedBefore = runtime->ledger().rejectedAIKeys().size();
     QVERIFY(card->saveFiling());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!view.openModelFilingCard());
     QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore + 1);
@@ -626,7 +634,7 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "stalePending"));
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(!runtime->ledger().transaction(charges.front().id)->voided);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(shows(view, "stalePending"));

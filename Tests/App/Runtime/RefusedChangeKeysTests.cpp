@@ -311,13 +311,14 @@ void RefusedChangeKeysTests::editsAskedWhileTheFileOpensAreOneSentenceThatGoesWi
     QVERIFY(runtime->isLoading());
     int refused = 0;
     for (int i = 0; i < 5; ++i) {
-        const bool saved = runtime->edit(
+        runtime->edit(
             "the time zone", QStringLiteral("zone %1").arg(i),
             [](Ledger& ledger) {
                 return ledger.updateSettings([](LedgerSettings& settings) { settings.timeZoneID = "Europe/Berlin"; });
             },
             nullptr, [&refused](bool ok) { refused += ok ? 0 : 1; });
-        QVERIFY(!saved);
+        // Refused outright: answered before `edit` returned.
+        QCOMPARE(refused, i + 1);
     }
     QCOMPARE(refused, 5);
     QCOMPARE(runtime->errorMessage(), QString("Mossbridge is still opening its data file. Try again in a moment."));

@@ -390,7 +390,7 @@ void RuntimeSaveTests::lastChangeNamesWhatTheSaveWrote() {
     QVERIFY(!change.touchesAny({RecordKind::person, RecordKind::account, RecordKind::category}));
 
     // An undo and a reopen touch everything.
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(runtime->lastChange().isEverything());
     QVERIFY(change.touches(RecordKind::transaction, noted));  // a copy keeps the change it was given
     auto reopened = fixture.runtime();
@@ -403,7 +403,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
     auto runtime = fixture.runtimeWithDemoLedger();
 
     // An empty undo log: nothing saved, nothing shown.
-    QVERIFY(!runtime->undoLastChange());
+    QVERIFY(!mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(runtime->statusMessage().isEmpty());
 
     Ledger copy = runtime->ledger();
@@ -411,7 +411,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
     const int revision = runtime->revision();
 
     disk.failAt(1, /*sticky=*/true);
-    QVERIFY(!runtime->undoLastChange());
+    QVERIFY(!mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the undo: "),
              qPrintable(runtime->errorMessage()));
@@ -420,7 +420,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
 
     disk.disarm();
     runtime->setErrorMessage({});
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QCOMPARE(runtime->statusMessage(), QString("Undone."));
     QVERIFY(!runtime->ledger().undoLabel());
     QVERIFY(runtime->errorMessage().isEmpty());
@@ -459,13 +459,13 @@ void RuntimeSaveTests::entryWithoutStoreStillReportsItsOwnReason() {
     QVERIFY(!runtime->store());
     QVERIFY(!runtime->errorMessage().isEmpty());
 
-    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
-                                  mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
+    runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
+                         mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false));
     QCOMPARE(runtime->errorMessage(), QString::fromUtf8(EntryError::account().what()));
 
     // An entry that passes its own checks is refused for want of a data file.
-    QVERIFY(!runtime->commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
-                                  [](Ledger&) { return LedgerDelta(); }));
+    runtime->commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
+                         [](Ledger&) { return LedgerDelta(); });
     QCOMPARE(runtime->errorMessage(), QString("This transaction can no longer be changed."));
     QVERIFY(!backUpBeforeImport(*runtime));
     runtime->backUpNow();

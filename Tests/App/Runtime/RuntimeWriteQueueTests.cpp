@@ -157,11 +157,10 @@ void RuntimeWriteQueueTests::editsMadeMeanwhileWaitTheirTurnInOrder() {
     // Everything below is asked for while the first write is in flight: nothing is refused, nothing written yet.
     start(*runtime, noteEdit("second", fixture.now(), false), second, changed);
     bool entryAnswered = false;
-    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
-                                  mossbridge::testing::cashEntry(fixture.now()), nullptr,
-                                  [&](bool saved) { entryAnswered = true, entry.answers.push_back(saved); }));
+    runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(), mossbridge::testing::cashEntry(fixture.now()),
+                         nullptr, [&](bool saved) { entryAnswered = true, entry.answers.push_back(saved); });
     start(*runtime, noteEdit("third", fixture.now(), true), third, changed);
-    QVERIFY(!runtime->undoLastChange());  // waits: it will undo the newest change when its turn comes
+    runtime->undoLastChange();  // waits: it will undo the newest change when its turn comes
     runtime->backUpNow();                 // file work, not a write: it goes on beside the queue
 
     QVERIFY(runtime->isSaving());
@@ -561,8 +560,7 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
         std::optional<bool> outcome;
         if (fails) disk.failAt(1);
         if (undo) {
-            // Made on the window: its outcome is in when it returns.
-            outcome = runtime->undoLastChange();
+            outcome = mossbridge::testing::undoAndWait(*runtime);
         } else {
             runtime->edit(fileMany(std::size_t(records), "bulk", fixture.now()), nullptr,
                           [&outcome](bool saved) { outcome = saved; });
@@ -571,7 +569,7 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
         disk.disarm();
         return outcome;
     };
-    if (undo) QVERIFY(runtime->edit(fileMany(std::size_t(records), "to undo", fixture.now())));
+    if (undo) QCOMPARE(outcomeOf(*runtime, fileMany(std::size_t(records), "to undo", fixture.now())), true);
     const std::size_t steps = runtime->ledger().changes.size();
 
     QCOMPARE(attempt(true), std::optional<bool>(false));
@@ -579,11 +577,13 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
     QCOMPARE(attempt(true), std::optional<bool>(false));
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     // Another change saved meanwhile (a note on a row the change does not touch) leaves the failure named.
-    QVERIFY(runtime->edit(mossbridge::testing::noteOnTransaction(std::size_t(records) + 5, "other", fixture.now())));
+    QCOMPARE(outcomeOf(*runtime, mossbridge::testing::noteOnTransaction(std::size_t(records) + 5, "other",
+                                                                         fixture.now())),
+             true);
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     if (undo) {
         // The note is the newest step now; undoing it is another change than the refused undo.
-        QVERIFY(runtime->undoLastChange());
+        QVERIFY(mossbridge::testing::undoAndWait(*runtime));
         QCOMPARE(runtime->unsavedChangeCount(), 1);
     }
     QCOMPARE(attempt(false), std::optional<bool>(true));
@@ -661,13 +661,19 @@ void RuntimeWriteQueueTests::anEditAskedForInsideTheRuntimesWorkWaitsItsTurn() {
     const int revision = runtime->revision();
     // What happened, in order; each slot notes the revision it was told.
     QStringList events;
-    std::optional<bool> innerSavedAtOnce;
+    // Whether the inner edit was asked for, and whether it was answered before `edit` returned.
+    std::optional<bool> innerAnsweredAtOnce;
+    bool asking = false;
     const auto askInner = [&] {
-        if (innerSavedAtOnce) return;
+        if (innerAnsweredAtOnce) return;
+        innerAnsweredAtOnce = false;
         LedgerEdit inner = mossbridge::testing::noteOnTransaction(1, "inner", fixture.now());
-        innerSavedAtOnce = runtime->edit(std::move(inner), nullptr, [&events](bool saved) {
+        asking = true;
+        runtime->edit(std::move(inner), nullptr, [&events, &asking, &innerAnsweredAtOnce](bool saved) {
+            if (asking) innerAnsweredAtOnce = true;
             events << QStringLiteral("inner answered %1").arg(saved);
         });
+        asking = false;
     };
     connect(runtime.get(), &LedgerRuntime::ledgerChanged, this, [&] {
         events << QStringLiteral("first slot told %1").arg(runtime->revision());
@@ -690,7 +696,7 @@ void RuntimeWriteQueueTests::anEditAskedForInsideTheRuntimesWorkWaitsItsTurn() {
     QCoreApplication::processEvents();
 
     // Asked for inside the runtime's work, the inner edit waited for its own turn.
-    QCOMPARE(innerSavedAtOnce, std::optional<bool>(false));
+    QCOMPARE(innerAnsweredAtOnce, std::optional<bool>(false));
     // Each revision is told once to every slot, in order, and each edit is answered after its own.
     const QString first = QString::number(revision + 1);
     const QString second = QString::number(revision + 2);
