@@ -276,11 +276,14 @@ void RefusedChangeKeysTests::aChangeThatSetsSeveralThingsGoesOnceEachWasSetAgain
 
     disk.failAt(1, /*sticky=*/true);
     notes.acknowledge({Acknowledgement::upToDate(a, day), Acknowledgement::historyStart(b, day)});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     notes.acknowledge({Acknowledgement::upToDate(a, LocalDate{2026, 3, 1})});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     notes.acknowledge({Acknowledgement::historyStart(b, day)});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->unsavedChangeCount(), 0);
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
 }

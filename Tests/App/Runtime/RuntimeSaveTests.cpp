@@ -481,6 +481,7 @@ void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
 
     disk.failAt(1, /*sticky=*/true);
     runtime->setKeepSourceText(false);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QVERIFY2(runtime->errorMessage().startsWith(QString::fromUtf8(
                  "Mossbridge couldn't save the \u201CKeep the original bank text of each row\u201D setting: ")),
@@ -490,6 +491,7 @@ void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
 
     runtime->setErrorMessage({});
     runtime->setKeepSourceText(false);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->errorMessage().isEmpty());
     QVERIFY(!runtime->ledger().settings->keepSourceText);
     QCOMPARE(mossbridge::testing::rowCount(file, "source_lines"), std::int64_t{0});

@@ -135,9 +135,12 @@ void RuntimeWriteQueueTests::writeLandsThenTheLedgerChangesOnce() {
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(before.undoLabel().has_value(), false);  // the caller's earlier copy is untouched
 
-    // An edit made on the window with nothing queued answers before `edit` returns.
+    // An edit with nothing queued is written away from the window too: it never answers before `edit` returns.
     Outcome next;
     start(*runtime, noteEdit("and cake", fixture.now(), false), next, changed);
+    QVERIFY(next.answers.empty());
+    QVERIFY(runtime->isSaving());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(next.answers, std::vector<bool>{true});
     runtime.reset();
     auto again = fixture.runtime();
@@ -280,6 +283,7 @@ void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
     disk.failAt(1);
     std::optional<bool> failed;
     runtime->edit(account, nullptr, [&](bool saved) { failed = saved; });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QCOMPARE(failed, std::optional<bool>(false));
     QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save the account type"));
@@ -288,9 +292,11 @@ void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
     Outcome other;
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
     start(*runtime, noteEdit("other", fixture.now(), false), other, changed);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save the account type"));
     std::optional<bool> again;
     runtime->edit(account, nullptr, [&](bool saved) { again = saved; });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(again, std::optional<bool>(true));
     QVERIFY(runtime->errorMessage().isEmpty());
 }
@@ -477,6 +483,7 @@ void RuntimeWriteQueueTests::eachFailedChangeStaysNamedUntilItIsSaved() {
         std::optional<bool> outcome;
         if (fails) disk.failAt(1);
         runtime->edit(mossbridge::testing::noteOnTransaction(index, note, fixture.now()), nullptr, [&outcome](bool saved) { outcome = saved; });
+        mossbridge::testing::waitForSaves(*runtime);
         disk.disarm();
         return outcome;
     };
@@ -610,6 +617,7 @@ void RuntimeWriteQueueTests::failureSentencesSayWhatToDo() {
     LedgerEdit change("the note", LedgerEdit::keyedByRecords(),
                       [words = storeWords.toStdString()](Ledger&) -> LedgerDelta { throw StoreError::sql(words); });
     runtime->edit(std::move(change));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     const QString sentence = runtime->errorMessage();
     QVERIFY2(sentence.startsWith("Mossbridge couldn't save the note: "), qPrintable(sentence));
     // What the user can do first, the store's own words kept after it.
