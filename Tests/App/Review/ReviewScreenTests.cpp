@@ -111,7 +111,7 @@ LedgerEdit filingElsewhere(const ReviewGroup& group, Date now, bool away = false
 bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
     bool saved = false;
     runtime.edit(filingElsewhere(group, runtime.now()), nullptr, [&saved](bool ok) { saved = ok; });
-    return saved;
+    return mossbridge::testing::waitForSaves(runtime) && saved;
 }
 
 // The demo household with `extra` more groups waiting, each of its own bank text, so that the queue is longer
@@ -397,6 +397,9 @@ void ReviewScreenTests::approvingASuggestionFilesTheGroup() {
     QCOMPARE(labelText(card, "suggestionHeadline"), QString("Suggested: Taylor \u00B7 Transfer"));
     card->rememberBox()->setChecked(false);
     QTest::mouseClick(card->approveButton(), Qt::LeftButton);
+    // Written away from the window: meanwhile the pressed "Approve" reads "Saving…".
+    QCOMPARE(card->approveButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Approve suggestion"));
     QVERIFY(!cardFor(view, group.id));
     QCOMPARE(runtime->ledger().transaction(group.transactionIDs.front())->kind, TransactionKind::transfer);
@@ -573,6 +576,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
     auto keeps = section->findChildren<QPushButton*>("looksRight");
     QCOMPARE(keeps.size(), static_cast<qsizetype>(filings.size()));
     keeps.front()->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Keep On-Device AI filing"));
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size() - 1);
     QVERIFY(mossbridge::testing::undoAndWait(*runtime));
@@ -584,6 +588,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
             break;
         }
     }
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "modelFilings"));
@@ -630,6 +635,7 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     const auto charges = ReviewQueue::stalePending(runtime->ledger(), runtime->today());
     QCOMPARE(charges.size(), std::size_t{1});
     section->findChild<QPushButton*>("removePending")->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Remove pending charge"));
     QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
