@@ -351,7 +351,11 @@ QWidget* SettingsGroups::reportNotesSection() {
         showAll->setSaving(true);
         runtime_.edit("the report notes", QStringLiteral("report notes shown again"),
                       [](Ledger& ledger) { return ledger.showAllReportNotes(); }, showAll,
-                      [showAll](bool) { showAll->setSaving(false); });
+                      [this, showAll](bool) {
+                          showAll->setSaving(false);
+                          // Saved, nothing is left to show again.
+                          FocusHold::setEnabled(showAll, runtime_.ledger().acknowledgedNoteCount() > 0);
+                      });
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
     return content;
@@ -526,7 +530,8 @@ void SettingsGroups::refreshData(QWidget* content) {
         // The count reads the accounts' marks as well as the settings: read it after every change.
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
         if (auto* line = content->findChild<QLabel*>("noteCount")) line->setText(noteCountLine(count));
-        if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) FocusHold::setEnabled(showAll, count > 0);
+        if (auto* showAll = content->findChild<SavingButton*>("showAllNotes"); showAll && !showAll->isSaving())
+            FocusHold::setEnabled(showAll, count > 0);
         auto* keep = content->findChild<QCheckBox*>("keepSourceText");
         if (keep && !keep->property("waiting").toBool()) keep->setChecked(runtime_.ledger().settings->keepSourceText);
     }
