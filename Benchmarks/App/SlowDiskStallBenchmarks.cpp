@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -81,12 +82,12 @@ constexpr int kTimeoutMs = 120'000;
 // How long a case goes on after its outcome, so that a turn held up by what follows it is counted.
 constexpr int kAfterMs = 300;
 constexpr int kSlowSyncMs = 800;
-// 2026-01-06 12:00 in Los Angeles.
-constexpr Date kNow = Date::fromUnixSeconds(1767729600);
+// 2026-03-15 12:00 in Los Angeles, the moment the application's tests run at.
+constexpr Date kNow = Date::fromUnixSeconds(1773601200);
 // The zones chosen in turn, each run the one the ledger does not hold.
 constexpr const char* kZones[] = {"America/New_York", "America/Chicago"};
 // How many Review groups get a suggestion to approve: one for each run of the cases that approve.
-constexpr std::size_t kSuggested = 8;
+constexpr std::size_t kSuggested = 10;
 
 int slowSyncMs() {
     bool ok = false;
@@ -94,10 +95,22 @@ int slowSyncMs() {
     return ok ? set : kSlowSyncMs;
 }
 
-// The demo household, its first Review groups each given a suggestion to approve.
+// The demo household with a charge of each of eight more shops waiting in Review, each Review group given a
+// suggestion to approve.
 const Ledger& household() {
     static const Ledger ledger = [] {
-        Ledger made = DemoLedger::make(LocalDate::today("America/Los_Angeles", kNow));
+        const LocalDate today = LocalDate::today("America/Los_Angeles", kNow);
+        Ledger made = DemoLedger::make(today);
+        const char* shops[] = {"ALDER", "BIRCH", "CEDAR", "DOGWOOD", "ELDER", "FIRWOOD", "HAZEL", "JUNIPER"};
+        for (std::size_t i = 0; i < std::size(shops); ++i) {
+            const LocalDate date = today.addingDays(-3 - static_cast<int>(i));
+            const Cents amount = -1500 - static_cast<Cents>(i);
+            const std::string text = std::string(shops[i]) + " GARDEN SUPPLY";
+            made.transactions.put(LedgerTransaction(UUID::random(), made.accounts[0].id, std::nullopt, 0, date,
+                                                    std::nullopt, amount, "USD", text, std::nullopt, std::nullopt,
+                                                    std::nullopt, TransactionStatus::posted,
+                                                    date.iso() + "|" + std::to_string(amount) + "|" + text, 1));
+        }
         const std::vector<ReviewGroup> groups = ReviewQueue::groups(made);
         for (std::size_t i = 0; i < groups.size() && i < kSuggested; ++i) {
             Suggestion suggestion;
