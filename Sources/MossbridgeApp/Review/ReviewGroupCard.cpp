@@ -558,11 +558,12 @@ bool ReviewGroupCard::saveFiling() {
     if (!canSave() || isBusy() || held_) return false;
     filing_ = true;
     refresh();
-    return runtime_.edit(filingEdit(), this, [this](bool saved) {
+    runtime_.edit(filingEdit(), this, [this](bool saved) {
         filing_ = false;
         if (saved && onSave_) onSave_();
         refresh();
     });
+    return true;
 }
 
 void ReviewGroupCard::saveFilingInBackground() {
@@ -595,10 +596,11 @@ bool ReviewGroupCard::approveSuggestion() {
     LedgerEdit change(what, QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
                       [shown = std::move(shown), remember = state_.remember, what, now = runtime_.now()](
                           Ledger& ledger) { return approveAsShown(ledger, shown, remember, what, now); });
-    return runtime_.edit(std::move(change), this, [this](bool) {
+    runtime_.edit(std::move(change), this, [this](bool) {
         approving_ = false;
         refresh();
     });
+    return true;
 }
 
 }  // namespace mossbridge

@@ -97,16 +97,16 @@ public:
     QComboBox* treatmentMenu() const { return treatment_; }
     QPushButton* kindButton(TransactionKind kind) const;
 
-    // Files the group as the editor says. True when the save went through at once (false also when it waits its
-    // turn behind another write, and when a filing of the card already waits: then nothing is queued).
+    // Files the group as the editor says. True when the filing was queued (its outcome comes later, the card busy
+    // meanwhile); false when nothing was queued (nothing to save, the card busy or held).
     bool saveFiling();
     // The same, with the engine's work and the write on the runtime's write thread ("Save" does this); `filed`
     // tells how it ended. A filing made while another write is in flight waits its turn and is then done over the
     // ledger that write left: no save is lost or refused.
     void saveFilingInBackground();
     bool isFiling() const { return filing_; }
-    // Files the group as its suggestion says. True when the save went through at once; false also when it waits
-    // its turn, and when a filing of the card already waits (then nothing is queued).
+    // Files the group as its suggestion says. True when the approval was queued (its outcome comes later, "Approve"
+    // reading "Saving…" meanwhile); false when nothing was queued (the card busy or held).
     bool approveSuggestion();
     // A filing of the card ("Save" or "Approve") waits its turn or is being written.
     bool isBusy() const { return filing_ || approving_; }

@@ -59,9 +59,6 @@ constexpr const char* kCheckRefusedSentence =
     "Mossbridge couldn't check its data file, because the disk wouldn't let it read the file. Nothing in it was "
     "changed, and Mossbridge checks it again before it saves anything. Check that the disk is connected, then try "
     "again.";
-// A refusal whose other ledger differs from the saved one in this many records costs a save more than the window can
-// give to carry it along: that save is made away from the window.
-constexpr std::size_t kLargeRefusalRecords = 2'000;
 
 // The daily backup is only a copy: the data file it was made from is as the last save left it, and the next opening
 // tries the backup again.
@@ -245,7 +242,7 @@ void LedgerRuntime::openOnWorker() {
     const Date at = now();
     startWorker([this, file, at] {
         std::shared_ptr<Opened> opened = openAndLoad(file, at);
-        // The full check answers before the ledger is handed over, so no save made on the window ever waits for
+        // The full check answers before the ledger is handed over, so no save ever waits for
         // it (its verdict is then taken like a check made after the hand-over).
         if (opened->store) opened->store->checkLoad();
         whenBack([this, opened] {
@@ -658,17 +655,13 @@ void LedgerRuntime::forgetFailure(const QString& key, const ReplayableChange* re
     showErrors();
 }
 
-std::vector<Refusal> LedgerRuntime::refusalsToDecide(bool* large) const {
+std::vector<Refusal> LedgerRuntime::refusalsToDecide() const {
     std::vector<Refusal> refusals;
-    if (large) *large = false;
     for (const ShownError& shown : errors_) {
         for (const ShownError::Try& tried : shown.tries) {
             const Refusal& refusal = tried.refusal;
             if (!refusal.other || refusal.other->stuck) continue;
             refusals.push_back(refusal);
-            if (large && ((refusal.change && refusal.change->large) ||
-                          refusal.other->differing.size() >= kLargeRefusalRecords))
-                *large = true;
         }
     }
     return refusals;

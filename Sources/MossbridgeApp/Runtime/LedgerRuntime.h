@@ -28,16 +28,17 @@
 //     still queued when the runtime goes away are written before it closes the store.
 //  6. A demo workspace has its own data folder and its own settings file and never opens the user's.
 //  7. No edit is refused because another write is in flight; each gets exactly one outcome, in its turn.
-//  8. The window never waits for the store's lock or for a write: what a full check found reaches the window with
-//     its report, a replaced ledger, what a finished write held (the ledger a refused write made, the other
-//     ledgers it carried) and a write's thread are let go off the window, and no edit runs inside another's signals.
+//  8. The window never waits for the store's lock, a read of the data file or a write: every write, the smallest
+//     included, runs on a thread of its own and its outcome reaches the window through the event loop; what a full
+//     check found reaches the window with its report; a replaced ledger, what a finished write held (the ledger a
+//     refused write made, the other ledgers it carried) and a write's thread are let go off the window; and no edit
+//     runs inside another's signals.
 //
 // Everything here runs on the GUI thread, except the background opening, full check, daily backup, "Back Up Now" and
 // the work of a restore, which run on one worker thread (one piece at a time) and report back to the GUI thread,
-// and the writes made away from the window (an import and its undo, a Review filing, a hand-made entry with its
-// backup, any edit while the full check of a file just opened or restored runs or while the store is slow to write:
-// see `edit`), whose body and write run on a thread of their own (the store's lock keeps one thread at a time on its
-// connection; the backup folder's lock one backup at a time).
+// and every write: its body, its backup and its save run on a thread of their own, one write at a time (see `edit`;
+// the store's lock keeps one thread at a time on its connection, the backup folder's lock one backup at a time).
+// Only while the runtime goes away are the writes still queued made on the GUI thread.
 //
 // For screens built later:
 //  - Settings ("user defaults") are `defaults()`; read Booleans with `boolSetting`. The demo workspace's settings
@@ -137,12 +138,14 @@ struct LedgerEdit {
     std::function<QString(const LedgerDelta&)> keyOf;
     // Runs one engine operation on a copy of the ledger as every earlier write left it and returns what it changed.
     // It may throw: the exception's text is the failure, and nothing is written. It reads only what it captured
-    // (by value) and the ledger it is handed: an `away` body runs on another thread.
+    // (by value) and the ledger it is handed: it runs on the write's own thread.
     std::function<LedgerDelta(Ledger&)> body;
-    // The body and the write run on a thread of their own, for a change too large to make the window wait.
+    // A change whose body is long (an import, a filing remembered over every bank text): its backup is made before
+    // its body runs, so that its progress line can say so meanwhile, and a refusal of it is decided as a large one.
+    // (Every write runs away from the window, this one as any other.)
     bool away = false;
     // A change of many records (an import, the undo of one): while it waits or is written, the screens that show
-    // records say "Saving…" (`isSavingLargeChange`). Written away from the window.
+    // records say "Saving…" (`isSavingLargeChange`).
     bool large = false;
     // A backup with this label ("before-import", "manual-entry") is made just before the body runs; without it
     // nothing is written, and `backupFailure` followed by the reason is the failure's sentence. The body still runs
@@ -154,8 +157,8 @@ struct LedgerEdit {
     std::function<void(LedgerStore&)> afterWrite;
     // The screens read the whole ledger again afterwards (an undo can put back any record).
     bool everything = false;
-    // Told on the GUI thread as the write reaches each step (an import's progress line). An away write makes its
-    // backup first, then runs the body, then writes; one made on the window runs the body first.
+    // Told on the GUI thread as the write reaches each step (an import's progress line). An `away` write makes its
+    // backup first, then runs the body, then writes; any other runs the body first.
     enum class Step { backingUp, applying, writing };
     std::function<void(Step)> onStep;
     // A body that changed nothing writes nothing and raises no revision (an undo with nothing left to undo); the
@@ -283,29 +286,22 @@ public:
 
     // --- Edits ---
 
-    // Queues `edit` and writes it in its turn, after every write asked for before it.
-    // Where it is written:
-    //  - away from the window, on a thread of its own (body, backup and write; the outcome is taken in on the GUI
-    //    thread): an `away` or `large` edit, one with `backupFirst`, any edit while the full check of a file just
-    //    opened or restored still runs, and any edit while the store is slow to write (right after a write of
-    //    thousands of records, whose log it folds in, or while the undo log holds a step of thousands of records);
-    //  - else on the GUI thread, inside this call when its turn is now, or on a later turn of the event loop.
+    // Queues `edit` and writes it in its turn, after every write asked for before it, on a thread of its own (body,
+    // backup and save); the window never waits for it, and takes its outcome in on a later turn of its event loop.
     // When `done` is called: exactly once and last, on the GUI thread, after the ledger, the revision and
-    // `savingChanged` are in place. Before `edit` returns only when the edit is written on the GUI thread and nothing
-    // was in flight or waiting, the runtime not busy with its own work; in every other case later, from the event
-    // loop (a caller never counts on either: it reads the outcome in `done`). An edit asked for from inside the
-    // runtime's own work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of the event
-    // loop: it runs after the write that was being taken in has been adopted, answered and told to every slot, so
-    // each revision is told once, in order. `done` is skipped only when `context` was given and is gone by then (the
-    // write still happens). While the runtime is being destroyed, the writes still queued are made on the GUI thread
-    // and a living context's `done` is still called: its signals are blocked then, it may read the runtime and queue
-    // more edits (written before the store closes), and must not delete it. Refused only while the data file is
-    // still being opened, and without a data file ("Mossbridge can't save changes because its data file couldn't be
-    // opened."). Returns true when it was saved before `edit` returned; false when it failed or was not answered yet
-    // (then only `done` tells).
-    bool edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
+    // `savingChanged` are in place; always from the event loop once the write ran, never before `edit` returns,
+    // except for an edit refused outright (while the data file is still being opened, or without a data file:
+    // "Mossbridge can't save changes because its data file couldn't be opened."). A caller reads the outcome only in
+    // `done`: meanwhile the control pressed reads "Saving…" and the fields it saves stay held. An edit asked for from
+    // inside the runtime's own work (a `done`, a `ledgerChanged` slot, an `onStep`) always waits for the next turn of
+    // the event loop: it runs after the write that was being taken in has been adopted, answered and told to every
+    // slot, so each revision is told once, in order. `done` is skipped only when `context` was given and is gone by
+    // then (the write still happens). While the runtime is being destroyed, the writes still queued are made on the
+    // GUI thread and a living context's `done` is still called: its signals are blocked then, it may read the runtime
+    // and queue more edits (written before the store closes), and must not delete it.
+    void edit(LedgerEdit edit, QObject* context = nullptr, std::function<void(bool saved)> done = {});
     // The same, for a change that needs nothing but its name, its key and its body.
-    bool edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
+    void edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
               std::function<void(bool saved)> done = {});
     // True while a write is in flight or waiting its turn.
     bool isSaving() const { return backgroundWrite_ != nullptr || !queue_.empty() || restoreStarted_; }
@@ -314,9 +310,9 @@ public:
     // A hand-made entry: `body` edits the ledger (throwing EntryError when the entry is invalid), a "manual-entry"
     // backup is made, then the change is written. `what` names the entry in a failure's sentence ("the cash
     // transaction"); `key` names the sheet's entry, so that saving it on a retry takes the earlier failure away.
-    // `done` learns whether it was saved. Returns true when it was saved at once (false when it failed or waits its
-    // turn). `plural`: `what` names several things (the number of the name, as `LedgerEdit::plural`).
-    bool commitEntry(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
+    // `done` learns whether it was saved. `plural`: `what` names several things (the number of the name, as
+    // `LedgerEdit::plural`).
+    void commitEntry(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context = nullptr,
                      std::function<void(bool saved)> done = {}, bool plural = false);
     // Takes every edit queued with `context` that has not started out of the queue: it is never written, no backup is
     // made for it and its `done` is not called. True when one was taken out. An edit whose turn has started can't be
@@ -327,9 +323,8 @@ public:
     // An edit queued with `context` waits or is being written.
     bool hasPendingEdit(QObject* context) const;
     // Reverts the newest change set (the newest when its turn comes) and saves; its key names that step. Once something
-    // was undone and saved the status reads "Undone."; an empty undo log does nothing and shows nothing. Returns true
-    // when something was undone and saved at once.
-    bool undoLastChange();
+    // was undone and saved the status reads "Undone."; an empty undo log does nothing and shows nothing.
+    void undoLastChange();
     // Waits, without returning to the event loop, until every queued write has been written (quitting).
     void finishWrites();
 
@@ -362,8 +357,6 @@ public:
     // Keeps or stops keeping the bank file lines of imported rows; switching off deletes the kept lines once the
     // setting is saved.
     void setKeepSourceText(bool on);
-    // The kept bank file line of an imported transaction; absent for hand-made ones or when not kept.
-    std::optional<std::string> sourceLine(const LedgerTransaction& transaction) const;
 
     // What holds back an update install now.
     UpdateActivity updateActivity() const;
@@ -476,17 +469,13 @@ private:
     // Takes the next queued write when none is in flight; one write per turn of the event loop.
     void pump();
     void schedulePump();
-    // Writes one edit now: on this thread, or (`away`, a backup first, the check still running) on a thread of its
-    // own unless `onThisThread` (quitting, where nothing may be left running).
+    // Starts one edit's write now on a thread of its own, or makes it on this thread when `onThisThread` (quitting,
+    // where nothing may be left running).
     void run(const std::shared_ptr<Pending>& pending, bool onThisThread = false);
     void runAway(const std::shared_ptr<Pending>& pending, std::vector<Refusal> refusals);
-    // A write would cost the store more than the window can give: a large write before it left the file's log to
-    // fold in, or the undo log holds a step so large that the store's searches read it back (LedgerRuntimeEdits.cpp).
-    bool storeIsSlowToWrite() const;
     // What one write did, and the steps that make it wherever it runs: the backup it asks for, its body and the
-    // write, each told to `step` as it starts. For an away write they touch only the store, `edited` and the
-    // backups, so they run on its own thread (one on the window may also stop a daily backup still copying);
-    // `takeWritten` takes the outcome in on the GUI thread and answers.
+    // write, each told to `step` as it starts. They touch only the store, `edited` and the backups, so they run on
+    // the write's own thread; `takeWritten` takes the outcome in on the GUI thread and answers.
     struct Written;
     struct AwayState;
     // `before` is the ledger the write starts from (`edited` starts as a copy of it), `ids` the ids its body draws
@@ -498,9 +487,8 @@ private:
                        ChangeScript& ids, const std::vector<Refusal>& refusals, Date at,
                        const std::function<void(LedgerEdit::Step)>& step,
                        const std::vector<std::shared_ptr<const ReplayableChange>>& retryOf = {});
-    // The refused changes still named, whose other ledgers the next save carries along; `large`: one of them costs
-    // more than the window can give (a large change, or thousands of records that differ).
-    std::vector<Refusal> refusalsToDecide(bool* large = nullptr) const;
+    // The refused changes still named, whose other ledgers the next save carries along.
+    std::vector<Refusal> refusalsToDecide() const;
     // The refused tries under `key` (with `sameTry`) a change may retry, newest first: their ids not yet drawn by a
     // retry that was saved. `named`: some change is named under `key`.
     std::vector<std::shared_ptr<const ReplayableChange>> triesOfRefused(const QString& key, const QString& sameTry,
@@ -519,7 +507,7 @@ private:
     // Takes off the bar each try of which nothing is lost (a failure goes with its last try) and lets go of the other
     // ledgers `replaced` and those tries held, away from the window.
     void dropTriesThatLoseNothing(std::vector<std::shared_ptr<const OtherLedger>> replaced);
-    // Takes in the away write's outcome; `reported`: its thread has handed it over and is joined off the window,
+    // Takes in the write's outcome; `reported`: its thread has handed it over and is joined off the window,
     // else (quitting) it is waited for here.
     void finishBackgroundWrite(bool reported);
     // Ends a write: tells its caller, after the outcome is in place and `savingChanged` said whether more wait. `key`
@@ -666,15 +654,11 @@ private:
     // The restore on the worker, for quitting, which takes its outcome without the event loop.
     std::shared_ptr<RestoreWork> restoreWork_;
 
-    // The `away` write in flight; null when none. Declared after the store it writes to.
+    // The write in flight; null when none. Declared after the store it writes to.
     std::shared_ptr<BackgroundWrite> backgroundWrite_;
     // Writes waiting their turn, oldest first.
     std::deque<std::shared_ptr<Pending>> queue_;
     bool pumpScheduled_ = false;
-    // See `storeIsSlowToWrite`: the last write was a large one; whether the undo log held a heavy step at a revision.
-    bool logToFold_ = false;
-    mutable int heavyStepRevision_ = -1;
-    mutable bool heavyStep_ = false;
     // Above zero while the runtime takes in a write or a hand-over and tells the screens: an edit asked for then
     // waits for the next turn of the event loop instead of running inside it.
     int busy_ = 0;

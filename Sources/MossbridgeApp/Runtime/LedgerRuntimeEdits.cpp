@@ -5,8 +5,7 @@
 //  1. The ledger in memory changes only after the data file accepted the change (see LedgerRuntime.h).
 //  2. One write at a time, in the order asked for: an edit that arrives while another is in flight or waiting goes
 //     to the back of the queue, and its body runs only when its turn comes, over the ledger the writes before it
-//     left. Nothing is refused for being busy, and nothing waits on the window for the store's lock: a write the
-//     window makes runs only when no other write is in flight.
+//     left. Nothing is refused for being busy, and nothing waits on the window for the store's lock.
 //  3. Each edit gets exactly one outcome, after the ledger, the revision and `savingChanged` are in place: saved,
 //     or a failure whose sentence names the change. A failed write leaves the ledger as it was, so the edits
 //     queued behind it build on what is stored and go on.
@@ -18,10 +17,10 @@
 //     exists.
 //  8. While the data file is still loading, every edit is refused, all of them under one sentence that goes when the
 //     opening ends.
-//  9. The window never waits for the store: an `away` or `large` change, a change with a backup first, any change
-//     while the full check of a file just opened or restored runs, the change right after a large one (it folds the
-//     file's log in), and any change while the undo log holds a step of thousands of records (the store reads that
-//     step back whole in its searches) is written on a thread of its own, in its turn like any other.
+//  9. The window never waits for the store: every change, the smallest included, is written on a thread of its own
+//     (its body, its backup and its save, each of which may wait for the disk to sync), in its turn like any other,
+//     and its outcome is taken in on the GUI thread from the event loop. Only quitting makes the writes still queued
+//     on the GUI thread.
 // 10. A failure stays named in the error text exactly while something of the change is lost, or until the user
 //     dismisses it; each failed change is named, however many failed, and a change refused twice is named once.
 //     Whether anything is lost is read from the change's other ledger (Runtime/RefusedChange.h): the change made on
@@ -79,27 +78,8 @@ std::size_t recordCount(const LedgerDelta& delta) {
     return count;
 }
 
-// A write of this many records leaves the data file's log long; the write after it folds that log into the file.
+// A write of this many records works out, where it runs, what the screens read of the whole ledger.
 constexpr std::size_t kLargeWriteRecords = 2'000;
-
-// The data file keeps each undo step as one record, keyed by its kind and id beside the others. SQLite reads a
-// record that does not fit its page whole each time a search of the table compares a key with it, so once a step
-// of many transactions (a category put on thirty thousand of them is a record of 13 MB) is in the undo log, any
-// write may spend several milliseconds reading it back, and it stays there for the next fifty undo steps. Roughly
-// what a step takes in the file, from what it holds.
-std::size_t storedBytes(const ChangeSet& step) {
-    constexpr std::size_t kTransaction = 450;
-    constexpr std::size_t kMerchant = 200;
-    constexpr std::size_t kFiling = 200;
-    constexpr std::size_t kID = 40;
-    return step.before.size() * kTransaction + step.merchantsBefore.size() * kMerchant +
-           step.aiFilingsBefore.size() * kFiling +
-           (step.createdMerchantIDs.size() + step.createdRuleIDs.size() + step.createdTransactionIDs.size() +
-            step.createdAIFilingKeys.size()) * kID;
-}
-
-// A step this large costs a write on the window more than a frame's share of time when a search passes it.
-constexpr std::size_t kHeavyStepBytes = std::size_t{1} << 20;
 
 // The notice under which the ledger's check of what a change typed is shown while its screen is there.
 QString checkNoticeKey(const QString& change) { return QStringLiteral("check ") + change; }
@@ -129,7 +109,7 @@ namespace {
 
 }  // namespace
 
-// One `away` write on a thread of its own: `work` runs on it and returns the failure's sentence (empty when it went
+// One write on a thread of its own: `work` runs on it and returns the failure's sentence (empty when it went
 // through); `land` takes the outcome in on the GUI thread and answers the edit.
 struct LedgerRuntime::BackgroundWrite {
     std::shared_ptr<Pending> pending;
@@ -174,7 +154,7 @@ struct LedgerRuntime::Written {
     std::shared_ptr<const ReplayableChange> retried;
 };
 
-// What an away write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
+// What a write hands from its thread to the GUI thread. The thread runs the body on `edited`, writes it,
 // works out the change to report and lets go of the delta (and, after a failure, of the edited ledger), so that an
 // import's hundred thousand records are never freed on the GUI thread.
 struct LedgerRuntime::AwayState {
@@ -251,32 +231,26 @@ void LedgerRuntime::adoptSaved(Ledger&& edited, LedgerChange change, bool summar
     emit ledgerChanged();
 }
 
-bool LedgerRuntime::edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context,
+void LedgerRuntime::edit(const QString& what, const QString& key, LedgerEdit::Body body, QObject* context,
                          std::function<void(bool saved)> done) {
-    return edit(LedgerEdit(what, key, std::move(body)), context, std::move(done));
+    edit(LedgerEdit(what, key, std::move(body)), context, std::move(done));
 }
 
-bool LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
-    // Set when the outcome comes before `edit` returns; a later one no longer matters to the return value.
-    auto savedNow = std::make_shared<bool>(false);
+void LedgerRuntime::edit(LedgerEdit edit, QObject* context, std::function<void(bool saved)> done) {
     auto pending = std::make_shared<Pending>(std::move(edit));
     pending->hasContext = context != nullptr;
     pending->context = context;
-    pending->done = [savedNow, done = std::move(done)](bool saved) {
-        *savedNow = saved;
-        if (done) done(saved);
-    };
+    pending->done = std::move(done);
     // While the data file is still being opened the edit is refused: every edit refused then is named by one
     // sentence, counted as one unsaved change, and it goes once the opening ends.
     if (loading_) {
         answer(pending, false, QString::fromUtf8(kStillOpeningSentence), QString::fromUtf8(kStillOpeningKey));
-        return false;
+        return;
     }
     enqueue(std::move(pending));
-    return *savedNow;
 }
 
-bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
+void LedgerRuntime::commitEntry(const QString& what, const QString& key, std::function<LedgerDelta(Ledger&)> body,
                                 QObject* context, std::function<void(bool saved)> done, bool plural) {
     if (!store_ && !loading_ && !isSaving()) {
         // Without a data file the entry still reports its own reason first; a valid one can't be kept.
@@ -289,14 +263,14 @@ bool LedgerRuntime::commitEntry(const QString& what, const QString& key, std::fu
         }
         setErrorMessage(reason);
         if (done && (!context || QPointer<QObject>(context))) done(false);
-        return false;
+        return;
     }
     LedgerEdit entry(what, key, std::move(body));
     entry.backupFirst = "manual-entry";
     entry.plural = plural;
     entry.backupFailure = "Mossbridge couldn't make its safety backup, so " + what +
                           (plural ? " weren't saved: " : " wasn't saved: ");
-    return edit(std::move(entry), context, std::move(done));
+    edit(std::move(entry), context, std::move(done));
 }
 
 bool LedgerRuntime::withdraw(QObject* context) {
@@ -324,7 +298,7 @@ bool LedgerRuntime::hasPendingEdit(QObject* context) const {
     return isWaiting(context);
 }
 
-bool LedgerRuntime::undoLastChange() {
+void LedgerRuntime::undoLastChange() {
     auto undone = std::make_shared<bool>(false);
     // The step it takes back is the newest when its turn comes; made again over another ledger, it takes back that
     // same step wherever it lies there (a refused change's step may lie above it), and of each record only the fields
@@ -358,17 +332,16 @@ bool LedgerRuntime::undoLastChange() {
     };
     undo.everything = true;
     undo.quietWhenUnchanged = true;
-    const bool savedNow = edit(std::move(undo), this, [this, undone](bool saved) {
+    edit(std::move(undo), this, [this, undone](bool saved) {
         if (saved && *undone) setStatusMessage("Undone.");
     });
-    return savedNow && *undone;
 }
 
 void LedgerRuntime::enqueue(std::shared_ptr<Pending> pending) {
     queue_.push_back(std::move(pending));
-    // With nothing before it, the write runs now and the caller has its outcome when `edit` returns; but never
-    // inside the runtime's own work: an edit asked for from a `done`, a `ledgerChanged` slot or an `onStep` waits
-    // for the next turn of the event loop, once the write before it is in place, answered and told to every slot.
+    // With nothing before it, the write starts now on its own thread; but never inside the runtime's own work: an
+    // edit asked for from a `done`, a `ledgerChanged` slot or an `onStep` waits for the next turn of the event loop,
+    // once the write before it is in place, answered and told to every slot.
     if (queue_.size() == 1 && !backgroundWrite_ && !restoreStarted_ && busy_ == 0) {
         pump();
         return;
@@ -471,7 +444,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
             return false;
         }
     };
-    // An away write (an import) backs up before its body, so that its progress line can say so while a long body
+    // An `away` write (an import) backs up before its body, so that its progress line can say so while a long body
     // waits; any other runs the body first, so that a body that fails or changes nothing leaves no backup behind.
     // A backup refused before an away body ran wrote nothing, yet the change was asked for: its body runs over the
     // ledger all the same (told to no one), so that it is named by its records and kept with its other ledger like any
@@ -551,15 +524,6 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
 
 void LedgerRuntime::takeWritten(const std::shared_ptr<Pending>& pending, const std::vector<Refusal>& refusals,
                                 Ledger&& edited, Written&& written) {
-    // A large write leaves the file's log for the next write to fold in: that one is made away from the window too. So
-    // may a large write the disk refused, whose pages can be left in the log.
-    if (!written.unchanged) {
-        if (written.failure.isEmpty()) {
-            logToFold_ = written.records >= kLargeWriteRecords;
-        } else if (written.records >= kLargeWriteRecords) {
-            logToFold_ = true;
-        }
-    }
     takeDecisions(refusals, std::move(written.decided));
     pending->retry.tried = std::move(written.retried);
     if (!written.failure.isEmpty()) {
@@ -583,20 +547,15 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     }
     // The new backup stands in for a daily one still copying; the write's thread does not touch the worker.
     if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
-    // A whole-file backup (which may also wait for "Back Up Now" to finish its copy), a write that must wait for
-    // the full check of a file just opened or restored, and one that costs the store more than the window can give
-    // (see `storeIsSlowToWrite`) are made away from the window.
     // A retry makes the records its refused try would have made; a change under the key of a refused one that makes
     // none of its tries' is another change.
     bool named = false;
     pending->retryOf = triesOfRefused(change.key, change.sameTry, &named);
     pending->retry.other = named;
-    // Refused changes still named are decided by this write, made again over copies of the ledger: one that is large
-    // to make again is decided away from the window.
-    bool largeRefusal = false;
-    std::vector<Refusal> refusals = refusalsToDecide(&largeRefusal);
-    if (!onThisThread && (change.away || change.large || !change.backupFirst.empty() || !store_->checkAnswered() ||
-                          storeIsSlowToWrite() || largeRefusal)) {
+    // Refused changes still named are decided by this write, made again over copies of the ledger.
+    std::vector<Refusal> refusals = refusalsToDecide();
+    // Every write, the smallest included, is made away from the window: each one waits for the disk to sync.
+    if (!onThisThread) {
         runAway(pending, std::move(refusals));
         return;
     }
@@ -615,16 +574,6 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
     std::vector<std::shared_ptr<const OtherLedger>> carried;
     for (Refusal& refusal : refusals) carried.push_back(std::move(refusal.other));
     if (!carried.empty()) letGoAway(std::move(carried));
-}
-
-bool LedgerRuntime::storeIsSlowToWrite() const {
-    if (logToFold_) return true;
-    if (heavyStepRevision_ != revision_) {
-        heavyStepRevision_ = revision_;
-        heavyStep_ = std::any_of(ledger_.changes.begin(), ledger_.changes.end(),
-                                 [](const ChangeSet& step) { return storedBytes(step) >= kHeavyStepBytes; });
-    }
-    return heavyStep_;
 }
 
 void LedgerRuntime::runAway(const std::shared_ptr<Pending>& pending, std::vector<Refusal> refusals) {
@@ -799,11 +748,6 @@ void LedgerRuntime::setKeepSourceText(bool on) {
         });
     if (!on) change.afterWrite = [](LedgerStore& store) { store.deleteAllSourceLines(); };
     edit(std::move(change));
-}
-
-std::optional<std::string> LedgerRuntime::sourceLine(const LedgerTransaction& transaction) const {
-    if (!transaction.batchID || !store_) return std::nullopt;
-    return store_->sourceLine(*transaction.batchID, transaction.sourceLine);
 }
 
 UpdateActivity LedgerRuntime::updateActivity() const {

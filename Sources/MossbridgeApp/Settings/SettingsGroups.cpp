@@ -24,6 +24,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
+#include "Controls/SavingButton.h"
 #include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
@@ -341,14 +342,21 @@ QWidget* SettingsGroups::reportNotesSection() {
         "Notes such as \"has nothing after Sep 24\" are hidden once you mark them as fine on a report. Accounts "
         "marked \"Rarely used\" below never get them."));
     row->addWidget(text, 1);
-    auto* showAll = new QPushButton("Show All Notes Again");
+    // It reads "Saving…" until its write has an outcome, which comes from the write's own thread.
+    auto* showAll = new SavingButton("Show All Notes Again");
     showAll->setObjectName("showAllNotes");
     showAll->setEnabled(count > 0);
-    connect(showAll, &QPushButton::clicked, this, [this] {
+    connect(showAll, &QPushButton::clicked, this, [this, showAll] {
+        if (showAll->isSaving()) return;
+        showAll->setSaving(true);
         LedgerEdit edit("the report notes", QStringLiteral("report notes shown again"),
                         [](Ledger& ledger) { return ledger.showAllReportNotes(); });
         edit.plural = true;
-        runtime_.edit(std::move(edit));
+        runtime_.edit(std::move(edit), showAll, [this, showAll](bool) {
+            showAll->setSaving(false);
+            // Saved, nothing is left to show again.
+            FocusHold::setEnabled(showAll, runtime_.ledger().acknowledgedNoteCount() > 0);
+        });
     });
     row->addWidget(showAll, 0, Qt::AlignTop);
     return content;
@@ -528,7 +536,8 @@ void SettingsGroups::refreshData(QWidget* content) {
         // The count reads the accounts' marks as well as the settings: read it after every change.
         const std::size_t count = runtime_.ledger().acknowledgedNoteCount();
         if (auto* line = content->findChild<QLabel*>("noteCount")) line->setText(noteCountLine(count));
-        if (auto* showAll = content->findChild<QPushButton*>("showAllNotes")) FocusHold::setEnabled(showAll, count > 0);
+        if (auto* showAll = content->findChild<SavingButton*>("showAllNotes"); showAll && !showAll->isSaving())
+            FocusHold::setEnabled(showAll, count > 0);
         auto* keep = content->findChild<QCheckBox*>("keepSourceText");
         if (keep && !keep->property("waiting").toBool()) keep->setChecked(runtime_.ledger().settings->keepSourceText);
     }

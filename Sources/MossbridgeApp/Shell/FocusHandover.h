@@ -21,9 +21,9 @@
 //     without a counterpart of the focused widget hands it to the control named, else, where no record key stood
 //     around the focused widget, to the widget of the new part that stands where the nearest widget around the
 //     focused one stood, in its place, when keys pass over it, else to the page.
+//  3. The focus moves only while it is inside the part: a focus the user put elsewhere stays where it is.
 //  4. A focus that waits beside a keyed control unavailable meanwhile (`FocusHold`) goes to that control's
 //     counterpart: to it when it is available, else beside it, to come back to it once it is.
-//  3. The focus moves only while it is inside the part: a focus the user put elsewhere stays where it is.
 //
 //     FocusHandover::Handover handover(oldCard);       // the focus, if in the old card, waits on the page
 //     … oldCard->hide(); oldCard->deleteLater(); newCard made and shown …

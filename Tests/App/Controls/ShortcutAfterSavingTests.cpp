@@ -114,7 +114,7 @@ void ShortcutAfterSavingTests::importKeyAfterSavingAndAfterARefusal() {
     if (before == Before::savingBehindAnotherWrite) {
         // Pressed by its key while another write is in flight: it waits its turn, reading "Saving…".
         WriteGate gate;
-        QVERIFY(!w.runtime->edit(gate.held()));
+        w.runtime->edit(gate.held());
         QVERIFY(w.runtime->isSaving());
         QSignalSpy finished(&model, &ImportModel::commitFinished);
         pressCtrl(w.window, Qt::Key_Return);
@@ -219,11 +219,11 @@ void ShortcutAfterSavingTests::menuKeysAfterSavingAndAfterARefusal() {
     ShownWindow w(fixture.runtimeWith(fixture.demoLedger()), QSize(1000, 680));
     settle();
     // One change to undo.
-    QVERIFY(w.runtime->edit(noteOnTransaction(0, "Checked with the bank", fixture.now())));
+    QCOMPARE(waitForOutcome(*w.runtime, noteOnTransaction(0, "Checked with the bank", fixture.now())), true);
     QCOMPARE(firstNote(w.runtime->ledger()), std::string("Checked with the bank"));
     if (before == Before::savingBehindAnotherWrite) {
         WriteGate gate;
-        QVERIFY(!w.runtime->edit(gate.held()));
+        w.runtime->edit(gate.held());
         settle();
         bool undoSaving = false;
         for (QAction* action : w.window.menuBar()->findChildren<QAction*>())

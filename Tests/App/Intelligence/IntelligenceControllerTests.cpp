@@ -223,7 +223,7 @@ void IntelligenceControllerTests::afterImportSuggestsThenTidies() {
     QVERIFY(reopened->ledger().transaction(numberedUUID(110))->suggestion.has_value());
 
     // Undo takes the renames back in one step.
-    QVERIFY(s.runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*s.runtime));
     QCOMPARE(s.runtime->ledger().merchant(numberedUUID(30))->name, std::string("SQ *HARBOR COFFEE 88812"));
 }
 
@@ -243,7 +243,7 @@ void IntelligenceControllerTests::autoFilingIsOneUndoableStep() {
              QStringLiteral("On-Device AI filed 4 transactions. They're marked so you can check them in Review, and "
                             "Undo reverses the whole run."));
     QCOMPARE(s.model->requests().size(), std::size_t(2));  // no tidying: its switch is off
-    QVERIFY(s.runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*s.runtime));
     QVERIFY(s.runtime->ledger().aiFiledUnchecked().empty());
 }
 

@@ -85,6 +85,7 @@ void DataNotesViewTests::markAllAcknowledgesEveryNoteInOneCall() {
              QStringLiteral("Each file note is marked as fine and stops showing. Settings brings them back."));
     QCOMPARE(panel.acknowledgeable().size(), std::size_t(2));
     QTest::mouseClick(panel.markAllButton(), Qt::LeftButton);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->revision(), revision + 1);  // one save
     const auto& dismissed = runtime->ledger().settings->dismissedNotes;
     QVERIFY(std::find(dismissed.begin(), dismissed.end(), "same-key") != dismissed.end());
@@ -125,6 +126,7 @@ void DataNotesViewTests::upToDateOffersItsDateAndRarelyUsed() {
     QCOMPARE(actions[0]->text(), QStringLiteral("The file is complete through Mar 5, 2025"));
     QCOMPARE(actions[1]->text(), QStringLiteral("This account is rarely used; don't warn about it again"));
     actions[1]->trigger();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->ledger().account(accountID)->rarelyUsed);
 }
 

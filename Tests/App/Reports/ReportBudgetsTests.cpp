@@ -37,11 +37,11 @@ std::optional<Cents> budgetOf(const Ledger& ledger, const UUID& categoryID) {
     return std::nullopt;
 }
 
-// Saves the savings goal with no other write in flight, where the outcome comes at once.
+// Saves the savings goal and waits for its outcome.
 bool savedGoal(LedgerRuntime& runtime, const QString& typed) {
     bool saved = false;
     saveSavingsGoal(runtime, typed, nullptr, [&saved](bool ok) { saved = ok; });
-    return saved;
+    return mossbridge::testing::waitForSaves(runtime) && saved;
 }
 
 Report wholeMonths(Cents income, Cents spending) {
@@ -101,6 +101,7 @@ void ReportBudgetsTests::budgetEntries() {
     QCOMPARE(row.field()->text(), QStringLiteral("123.00"));  // filled from the ledger
     row.field()->setText(typed);
     QTest::keyClick(row.field(), Qt::Key_Return);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(row.field()->text(), shown);
     const auto budget = budgetOf(runtime->ledger(), category);
     QCOMPARE(budget ? qint64(*budget) : qint64(-1), stored);
@@ -125,6 +126,7 @@ void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
     disk.failAt(1, /*sticky=*/true);
     row.field()->setText(QStringLiteral("  99.5 "));
     row.save();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(row.field()->text(), QStringLiteral("  99.5 "));
@@ -136,6 +138,7 @@ void ReportBudgetsTests::failedSaveKeepsWhatWasTyped() {
     disk.failAt(1, /*sticky=*/true);
     goal.field()->setText(QStringLiteral("400"));
     goal.save();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(goal.field()->text(), QStringLiteral("400"));
@@ -201,6 +204,7 @@ void ReportBudgetsTests::savingsGoalEntries() {
     QCOMPARE(goal.field()->text(), QStringLiteral("200.00"));
     goal.field()->setText(typed);
     goal.save();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     const auto& settings = *runtime->ledger().settings;
     QCOMPARE(settings.monthlySavingsGoal ? qint64(*settings.monthlySavingsGoal) : qint64(-1), stored);
     QCOMPARE(settings.monthlySavingsGoalCurrency, std::optional<std::string>(settings.reportCurrency));

@@ -625,6 +625,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     // The typed budget itself, saved with Return: the field shows it as saved and its line appears.
     shown.clear();
     QTest::keyClick(typedRow->field(), Qt::Key_Return);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(typedRow->field()->text(), QStringLiteral("321.00"));
     QVERIFY(nextPage(shown));
     QCOMPARE(typedRow->field()->text(), QStringLiteral("321.00"));
@@ -633,6 +634,7 @@ void ReportsViewTests::typedBudgetsAndGoalSurviveOtherSaves() {
     // The goal, saved from its button: stored, and the field is not rewritten.
     shown.clear();
     QTest::mouseClick(tab->goalSettings()->findChild<QPushButton*>(QStringLiteral("saveGoal")), Qt::LeftButton);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().settings->monthlySavingsGoal, std::optional<Cents>(77'700));
     QVERIFY(nextPage(shown));
     QCOMPARE(goal->text(), QStringLiteral("777"));
@@ -916,6 +918,7 @@ void ReportsViewTests::currencyPickerShowsTheSavedCurrencyAfterARefusal() {
     disk.failAt(1, /*sticky=*/true);
     picker->picker()->setCurrentText(QStringLiteral("EUR"));
     emit picker->picker()->activated(picker->picker()->currentIndex());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("USD"));

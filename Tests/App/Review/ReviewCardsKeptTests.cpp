@@ -215,6 +215,7 @@ void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt() {
         QAction* undo = w.window.menus()->undoAction();
         QVERIFY(undo->isEnabled());
         undo->trigger();
+        QVERIFY(testing::waitForSaves(runtime));
     } else if (change == "import") {
         // A file whose CORNER CAFE charges outnumber any group's, and a HILLTOP charge larger than the last card's.
         ImportModel& imports = ImportModel::of(runtime);

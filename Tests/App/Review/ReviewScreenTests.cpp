@@ -112,7 +112,7 @@ LedgerEdit filingElsewhere(const ReviewGroup& group, Date now, bool away = false
 bool fileElsewhere(LedgerRuntime& runtime, const ReviewGroup& group) {
     bool saved = false;
     runtime.edit(filingElsewhere(group, runtime.now()), nullptr, [&saved](bool ok) { saved = ok; });
-    return saved;
+    return mossbridge::testing::waitForSaves(runtime) && saved;
 }
 
 // The demo household with `extra` more groups waiting, each of its own bank text, so that the queue is longer
@@ -373,7 +373,7 @@ void ReviewScreenTests::demoQueueIsFiledCardByCardAndUndone() {
         QCOMPARE(t->kind, TransactionKind::expense);
     }
     // Undo brings the group back to the queue.
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(cardFor(view, groupID));
 }
@@ -398,6 +398,9 @@ void ReviewScreenTests::approvingASuggestionFilesTheGroup() {
     QCOMPARE(labelText(card, "suggestionHeadline"), QString("Suggested: Taylor \u00B7 Transfer"));
     card->rememberBox()->setChecked(false);
     QTest::mouseClick(card->approveButton(), Qt::LeftButton);
+    // Written away from the window: meanwhile the pressed "Approve" reads "Saving…".
+    QCOMPARE(card->approveButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Approve suggestion"));
     QVERIFY(!cardFor(view, group.id));
     QCOMPARE(runtime->ledger().transaction(group.transactionIDs.front())->kind, TransactionKind::transfer);
@@ -429,6 +432,7 @@ void ReviewScreenTests::paymentServiceCardNeedsATreatment() {
     QVERIFY(card->saveButton()->isEnabled());
     const std::string groupID = card->group().id;
     QVERIFY(card->saveFiling());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(!cardFor(view, groupID));
 }
 
@@ -497,7 +501,12 @@ void ReviewScreenTests::failedSaveKeepsTheCardAndSkipsOnSave() {
     QVERIFY(card.saveButton()->isEnabled());
 
     disk.failAt(1, true);
-    QVERIFY(!card.saveFiling());
+    QVERIFY(card.saveFiling());
+    // Its outcome comes from the event loop; meanwhile "Save" reads "Saving…".
+    QVERIFY(card.isBusy());
+    QCOMPARE(card.saveButton()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(!card.isBusy());
     QVERIFY(!runtime->errorMessage().isEmpty());
     QCOMPARE(onSaveRuns, 0);
     QCOMPARE(card.state().merchantName, std::string("Club"));
@@ -505,6 +514,7 @@ void ReviewScreenTests::failedSaveKeepsTheCardAndSkipsOnSave() {
 
     disk.disarm();
     QVERIFY(card.saveFiling());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(onSaveRuns, 1);
 }
 
@@ -567,9 +577,10 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
     auto keeps = section->findChildren<QPushButton*>("looksRight");
     QCOMPARE(keeps.size(), static_cast<qsizetype>(filings.size()));
     keeps.front()->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Keep On-Device AI filing"));
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size() - 1);
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size());
 
     for (QPushButton* button : view.findChildren<QPushButton*>()) {
@@ -578,6 +589,7 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
             break;
         }
     }
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(ReviewQueue::aiFiledGroups(runtime->ledger()).empty());
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "modelFilings"));
@@ -606,6 +618,7 @@ void ReviewScreenTests::changingAModelFilingOpensItsCard() {
     card->kindButton(TransactionKind::transfer)->click();
     const std::size_t rejectedBefore = runtime->ledger().rejectedAIKeys().size();
     QVERIFY(card->saveFiling());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!view.openModelFilingCard());
     QCOMPARE(runtime->ledger().rejectedAIKeys().size(), rejectedBefore + 1);
@@ -623,11 +636,12 @@ void ReviewScreenTests::stalePendingChargeIsRemovedAndUndone() {
     const auto charges = ReviewQueue::stalePending(runtime->ledger(), runtime->today());
     QCOMPARE(charges.size(), std::size_t{1});
     section->findChild<QPushButton*>("removePending")->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().undoLabel().value_or(""), std::string("Remove pending charge"));
     QVERIFY(runtime->ledger().transaction(charges.front().id)->voided);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(!shows(view, "stalePending"));
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(!runtime->ledger().transaction(charges.front().id)->voided);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
     QVERIFY(shows(view, "stalePending"));

@@ -203,21 +203,27 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     // What the rows need ready before the write starts: another export on the Import screen, Review cards.
     if (meanwhile == kCurrencyPickedBack) {
         // A second currency, for the report currency picker to offer.
-        QVERIFY(runtime.edit("the account", LedgerEdit::keyedByRecords(), [](Ledger& ledger) {
-            Account euro;
-            euro.id = UUID::random();
-            euro.name = "Euro Savings";
-            euro.currency = "EUR";
-            return ledger.upsertAccount(euro);
-        }));
+        QCOMPARE(mossbridge::testing::waitForOutcome(
+                     runtime, LedgerEdit("the account", LedgerEdit::keyedByRecords(), [](Ledger& ledger) {
+                         Account euro;
+                         euro.id = UUID::random();
+                         euro.name = "Euro Savings";
+                         euro.currency = "EUR";
+                         return ledger.upsertAccount(euro);
+                     })),
+                 true);
     }
     if (inFlight == "import" || meanwhile == "import") QVERIFY(home.drop("Card 2024.csv", kLaterImportRows, 2024));
     // A merchant for the merchant sheet to edit: the last row filed by hand.
     if (meanwhile == "cancelled merchant sheet" && runtime.ledger().merchants.empty()) {
         const UUID last = runtime.ledger().activeTransactions().back()->id;
-        QVERIFY(runtime.edit("the filing", LedgerEdit::keyedByRecords(), [last, now = runtime.now()](Ledger& ledger) {
-            return ledger.classify({last}, "Corner Shop", TransactionKind::expense, std::nullopt, false, "File", now);
-        }));
+        QCOMPARE(mossbridge::testing::waitForOutcome(
+                     runtime, LedgerEdit("the filing", LedgerEdit::keyedByRecords(),
+                                         [last, now = runtime.now()](Ledger& ledger) {
+                                             return ledger.classify({last}, "Corner Shop", TransactionKind::expense,
+                                                                    std::nullopt, false, "File", now);
+                                         })),
+                 true);
         QVERIFY(waitUntilUpToDate(*home.reviewView));
     }
     std::vector<ReviewGroupCard*> cards = home.transferCards(3);

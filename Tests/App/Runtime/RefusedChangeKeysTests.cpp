@@ -276,11 +276,14 @@ void RefusedChangeKeysTests::aChangeThatSetsSeveralThingsGoesOnceEachWasSetAgain
 
     disk.failAt(1, /*sticky=*/true);
     notes.acknowledge({Acknowledgement::upToDate(a, day), Acknowledgement::historyStart(b, day)});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     notes.acknowledge({Acknowledgement::upToDate(a, LocalDate{2026, 3, 1})});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     notes.acknowledge({Acknowledgement::historyStart(b, day)});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->unsavedChangeCount(), 0);
     QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
 }
@@ -311,13 +314,14 @@ void RefusedChangeKeysTests::editsAskedWhileTheFileOpensAreOneSentenceThatGoesWi
     QVERIFY(runtime->isLoading());
     int refused = 0;
     for (int i = 0; i < 5; ++i) {
-        const bool saved = runtime->edit(
+        runtime->edit(
             "the time zone", QStringLiteral("zone %1").arg(i),
             [](Ledger& ledger) {
                 return ledger.updateSettings([](LedgerSettings& settings) { settings.timeZoneID = "Europe/Berlin"; });
             },
             nullptr, [&refused](bool ok) { refused += ok ? 0 : 1; });
-        QVERIFY(!saved);
+        // Refused outright: answered before `edit` returned.
+        QCOMPARE(refused, i + 1);
     }
     QCOMPARE(refused, 5);
     QCOMPARE(runtime->errorMessage(), QString("Mossbridge is still opening its data file. Try again in a moment."));

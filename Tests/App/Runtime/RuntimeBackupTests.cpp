@@ -256,9 +256,8 @@ void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {
     QCOMPARE(changed.count(), 0);
     // An entry made meanwhile waits for the restore and is written over the restored ledger.
     std::optional<bool> entrySaved;
-    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
-                                  mossbridge::testing::cashEntry(fixture.now()), nullptr,
-                                  [&entrySaved](bool saved) { entrySaved = saved; }));
+    runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(), mossbridge::testing::cashEntry(fixture.now()),
+                         nullptr, [&entrySaved](bool saved) { entrySaved = saved; });
     QVERIFY(!entrySaved);
     QVERIFY(runtime->errorMessage().isEmpty());
     int everythingChanges = 0;
@@ -730,7 +729,9 @@ void RuntimeBackupTests::quittingDuringARestoreAnswersTheEditsBehindIt() {
     QVERIFY(backUpAndWait(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
     const std::size_t before = runtime->ledger().transactions.size();
-    QVERIFY(runtime->edit(noteOnTransaction(0, "taken away by the restore", fixture.now())));
+    QCOMPARE(mossbridge::testing::waitForOutcome(*runtime, noteOnTransaction(0, "taken away by the restore",
+                                                                              fixture.now())),
+             true);
     fixture.advance(10);
 
     std::vector<bool> answers;

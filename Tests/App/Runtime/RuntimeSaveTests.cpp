@@ -392,7 +392,7 @@ void RuntimeSaveTests::lastChangeNamesWhatTheSaveWrote() {
     QVERIFY(!change.touchesAny({RecordKind::person, RecordKind::account, RecordKind::category}));
 
     // An undo and a reopen touch everything.
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(runtime->lastChange().isEverything());
     QVERIFY(change.touches(RecordKind::transaction, noted));  // a copy keeps the change it was given
     auto reopened = fixture.runtime();
@@ -405,7 +405,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
     auto runtime = fixture.runtimeWithDemoLedger();
 
     // An empty undo log: nothing saved, nothing shown.
-    QVERIFY(!runtime->undoLastChange());
+    QVERIFY(!mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(runtime->statusMessage().isEmpty());
 
     Ledger copy = runtime->ledger();
@@ -413,7 +413,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
     const int revision = runtime->revision();
 
     disk.failAt(1, /*sticky=*/true);
-    QVERIFY(!runtime->undoLastChange());
+    QVERIFY(!mossbridge::testing::undoAndWait(*runtime));
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the undo: "),
              qPrintable(runtime->errorMessage()));
@@ -422,7 +422,7 @@ void RuntimeSaveTests::undoShowsUndoneOnlyWhenSaved() {
 
     disk.disarm();
     runtime->setErrorMessage({});
-    QVERIFY(runtime->undoLastChange());
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QCOMPARE(runtime->statusMessage(), QString("Undone."));
     QVERIFY(!runtime->ledger().undoLabel());
     QVERIFY(runtime->errorMessage().isEmpty());
@@ -461,16 +461,16 @@ void RuntimeSaveTests::entryWithoutStoreStillReportsItsOwnReason() {
     QVERIFY(!runtime->store());
     QVERIFY(!runtime->errorMessage().isEmpty());
 
-    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
-                                  mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false)));
+    runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
+                         mossbridge::testing::cashEntry(fixture.now(), /*valid=*/false));
     // Beside the opening's failure, which stays: the file still can't be opened.
     const QString opening = runtime->errorMessage().section('\n', 0, 0);
     QVERIFY2(opening.startsWith("Mossbridge couldn't open its data file: "), qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->errorMessage(), opening + "\n" + QString::fromUtf8(EntryError::account().what()));
 
     // An entry that passes its own checks is refused for want of a data file.
-    QVERIFY(!runtime->commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
-                                  [](Ledger&) { return LedgerDelta(); }));
+    runtime->commitEntry(QStringLiteral("the entry"), LedgerEdit::keyedByRecords(),
+                         [](Ledger&) { return LedgerDelta(); });
     QCOMPARE(runtime->errorMessage(), opening + "\nThis transaction can no longer be changed.");
     QVERIFY(!backUpBeforeImport(*runtime));
     runtime->backUpNow();
@@ -486,6 +486,7 @@ void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
 
     disk.failAt(1, /*sticky=*/true);
     runtime->setKeepSourceText(false);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QVERIFY2(runtime->errorMessage().startsWith(QString::fromUtf8(
                  "Mossbridge couldn't save the \u201CKeep the original bank text of each row\u201D setting: ")),
@@ -495,6 +496,7 @@ void RuntimeSaveTests::keepingBankLinesOffDeletesThemOnlyAfterTheSave() {
 
     runtime->setErrorMessage({});
     runtime->setKeepSourceText(false);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->errorMessage().isEmpty());
     QVERIFY(!runtime->ledger().settings->keepSourceText);
     QCOMPARE(mossbridge::testing::rowCount(file, "source_lines"), std::int64_t{0});

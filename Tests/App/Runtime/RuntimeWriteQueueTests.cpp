@@ -137,9 +137,12 @@ void RuntimeWriteQueueTests::writeLandsThenTheLedgerChangesOnce() {
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(before.undoLabel().has_value(), false);  // the caller's earlier copy is untouched
 
-    // An edit made on the window with nothing queued answers before `edit` returns.
+    // An edit with nothing queued is written away from the window too: it never answers before `edit` returns.
     Outcome next;
     start(*runtime, noteEdit("and cake", fixture.now(), false), next, changed);
+    QVERIFY(next.answers.empty());
+    QVERIFY(runtime->isSaving());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(next.answers, std::vector<bool>{true});
     runtime.reset();
     auto again = fixture.runtime();
@@ -159,11 +162,10 @@ void RuntimeWriteQueueTests::editsMadeMeanwhileWaitTheirTurnInOrder() {
     // Everything below is asked for while the first write is in flight: nothing is refused, nothing written yet.
     start(*runtime, noteEdit("second", fixture.now(), false), second, changed);
     bool entryAnswered = false;
-    QVERIFY(!runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(),
-                                  mossbridge::testing::cashEntry(fixture.now()), nullptr,
-                                  [&](bool saved) { entryAnswered = true, entry.answers.push_back(saved); }));
+    runtime->commitEntry("the entry", LedgerEdit::keyedByRecords(), mossbridge::testing::cashEntry(fixture.now()),
+                         nullptr, [&](bool saved) { entryAnswered = true, entry.answers.push_back(saved); });
     start(*runtime, noteEdit("third", fixture.now(), true), third, changed);
-    QVERIFY(!runtime->undoLastChange());  // waits: it will undo the newest change when its turn comes
+    runtime->undoLastChange();  // waits: it will undo the newest change when its turn comes
     runtime->backUpNow();                 // file work, not a write: it goes on beside the queue
 
     QVERIFY(runtime->isSaving());
@@ -283,6 +285,7 @@ void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
     disk.failAt(1);
     std::optional<bool> failed;
     runtime->edit(account, nullptr, [&](bool saved) { failed = saved; });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QCOMPARE(failed, std::optional<bool>(false));
     QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save the account type"));
@@ -291,9 +294,11 @@ void RuntimeWriteQueueTests::aLaterSaveOfTheSameChangeTakesTheBarAway() {
     Outcome other;
     QSignalSpy changed(runtime.get(), &LedgerRuntime::ledgerChanged);
     start(*runtime, noteEdit("other", fixture.now(), false), other, changed);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->errorMessage().startsWith("Mossbridge couldn't save the account type"));
     std::optional<bool> again;
     runtime->edit(account, nullptr, [&](bool saved) { again = saved; });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(again, std::optional<bool>(true));
     QVERIFY(runtime->errorMessage().isEmpty());
 }
@@ -480,6 +485,7 @@ void RuntimeWriteQueueTests::eachFailedChangeStaysNamedUntilItIsSaved() {
         std::optional<bool> outcome;
         if (fails) disk.failAt(1);
         runtime->edit(mossbridge::testing::noteOnTransaction(index, note, fixture.now()), nullptr, [&outcome](bool saved) { outcome = saved; });
+        mossbridge::testing::waitForSaves(*runtime);
         disk.disarm();
         return outcome;
     };
@@ -563,8 +569,7 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
         std::optional<bool> outcome;
         if (fails) disk.failAt(1);
         if (undo) {
-            // Made on the window: its outcome is in when it returns.
-            outcome = runtime->undoLastChange();
+            outcome = mossbridge::testing::undoAndWait(*runtime);
         } else {
             runtime->edit(fileMany(std::size_t(records), "bulk", fixture.now()), nullptr,
                           [&outcome](bool saved) { outcome = saved; });
@@ -573,7 +578,7 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
         disk.disarm();
         return outcome;
     };
-    if (undo) QVERIFY(runtime->edit(fileMany(std::size_t(records), "to undo", fixture.now())));
+    if (undo) QCOMPARE(outcomeOf(*runtime, fileMany(std::size_t(records), "to undo", fixture.now())), true);
     const std::size_t steps = runtime->ledger().changes.size();
 
     QCOMPARE(attempt(true), std::optional<bool>(false));
@@ -581,11 +586,13 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
     QCOMPARE(attempt(true), std::optional<bool>(false));
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     // Another change saved meanwhile (a note on a row the change does not touch) leaves the failure named.
-    QVERIFY(runtime->edit(mossbridge::testing::noteOnTransaction(std::size_t(records) + 5, "other", fixture.now())));
+    QCOMPARE(outcomeOf(*runtime, mossbridge::testing::noteOnTransaction(std::size_t(records) + 5, "other",
+                                                                         fixture.now())),
+             true);
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     if (undo) {
         // The note is the newest step now; undoing it is another change than the refused undo.
-        QVERIFY(runtime->undoLastChange());
+        QVERIFY(mossbridge::testing::undoAndWait(*runtime));
         QCOMPARE(runtime->unsavedChangeCount(), 1);
     }
     QCOMPARE(attempt(false), std::optional<bool>(true));
@@ -621,6 +628,7 @@ void RuntimeWriteQueueTests::failureSentencesSayWhatToDo() {
                           throw StoreError::sql(words, code);
                       });
     runtime->edit(std::move(change));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     const QString sentence = runtime->errorMessage();
     QVERIFY2(sentence.startsWith("Mossbridge couldn't save the note: "), qPrintable(sentence));
     QVERIFY2(sentence.contains(advice), qPrintable(sentence));
@@ -672,13 +680,19 @@ void RuntimeWriteQueueTests::anEditAskedForInsideTheRuntimesWorkWaitsItsTurn() {
     const int revision = runtime->revision();
     // What happened, in order; each slot notes the revision it was told.
     QStringList events;
-    std::optional<bool> innerSavedAtOnce;
+    // Whether the inner edit was asked for, and whether it was answered before `edit` returned.
+    std::optional<bool> innerAnsweredAtOnce;
+    bool asking = false;
     const auto askInner = [&] {
-        if (innerSavedAtOnce) return;
+        if (innerAnsweredAtOnce) return;
+        innerAnsweredAtOnce = false;
         LedgerEdit inner = mossbridge::testing::noteOnTransaction(1, "inner", fixture.now());
-        innerSavedAtOnce = runtime->edit(std::move(inner), nullptr, [&events](bool saved) {
+        asking = true;
+        runtime->edit(std::move(inner), nullptr, [&events, &asking, &innerAnsweredAtOnce](bool saved) {
+            if (asking) innerAnsweredAtOnce = true;
             events << QStringLiteral("inner answered %1").arg(saved);
         });
+        asking = false;
     };
     connect(runtime.get(), &LedgerRuntime::ledgerChanged, this, [&] {
         events << QStringLiteral("first slot told %1").arg(runtime->revision());
@@ -701,7 +715,7 @@ void RuntimeWriteQueueTests::anEditAskedForInsideTheRuntimesWorkWaitsItsTurn() {
     QCoreApplication::processEvents();
 
     // Asked for inside the runtime's work, the inner edit waited for its own turn.
-    QCOMPARE(innerSavedAtOnce, std::optional<bool>(false));
+    QCOMPARE(innerAnsweredAtOnce, std::optional<bool>(false));
     // Each revision is told once to every slot, in order, and each edit is answered after its own.
     const QString first = QString::number(revision + 1);
     const QString second = QString::number(revision + 2);

@@ -441,6 +441,7 @@ void HouseholdEditorsTests::accountRowSavesNameAndRefusesDelete() {
     row.nameField()->setText("   ");
     row.lastFourField()->setText("9876");
     row.saveName();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().account(used.id)->name, used.name);
     QCOMPARE(runtime->ledger().account(used.id)->last4, std::optional<std::string>("9876"));
 
@@ -480,7 +481,7 @@ void HouseholdEditorsTests::applyDefaultStatusFollowsTheOutcome() {
     QTRY_VERIFY(!runtime->isSaving());
     if (runtime->ledger().changes.size() > steps) {
         QCOMPARE(runtime->statusMessage(), QString(AccountsSection::kAppliedStatus));
-        runtime->undoLastChange();
+        QVERIFY(mossbridge::testing::undoAndWait(*runtime));
         QCOMPARE(runtime->ledger().changes.size(), steps);
         QCOMPARE(runtime->statusMessage(), QString("Undone."));
     } else {
@@ -584,6 +585,7 @@ void HouseholdEditorsTests::addCategoryRefusesDuplicatesAndColours() {
     const std::string existing = runtime->ledger().categories[0].name;
     section.nameField()->setText("  " + QString::fromStdString(existing).toUpper() + " ");
     section.add();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().categories.size(), before);
     QVERIFY(!section.nameField()->text().isEmpty());  // the typed text stays
 
@@ -593,6 +595,7 @@ void HouseholdEditorsTests::addCategoryRefusesDuplicatesAndColours() {
     for (const LedgerCategory& category : runtime->ledger().categories) spending += category.group == CategoryGroup::expense;
     section.nameField()->setText("  Hobbies ");
     section.add();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().categories.size(), before + 1);
     const LedgerCategory& added = runtime->ledger().categories[before];
     QCOMPARE(added.name, std::string("Hobbies"));

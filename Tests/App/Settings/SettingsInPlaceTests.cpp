@@ -174,6 +174,7 @@ void SettingsInPlaceTests::accountRowShowsTheSavedRecord() {
 
     // The row's own buttons save what was typed, from the stored record.
     row->details()->findChild<QPushButton*>("saveName")->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*s.runtime));
     QCOMPARE(s.runtime->ledger().account(first.id)->name, first.name + " (ours)");
     QVERIFY(s.runtime->ledger().account(first.id)->isArchived);
 
@@ -275,6 +276,7 @@ void SettingsInPlaceTests::categoriesKeepAnOpenRenameField() {
     QVERIFY(chip->isEditing());
     // Done saves the typed name onto the stored record, colour included.
     chip->renameButton()->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*s.runtime));
     QCoreApplication::processEvents();
     const LedgerCategory* saved = s.runtime->ledger().category(target.id);
     QVERIFY(saved);

@@ -192,6 +192,7 @@ void SettingsViewTests::timeZoneIsStoredAndFallsBack() {
         const int berlin = picker->findData("Europe/Berlin");
         QVERIFY(berlin >= 0);
         picker->activated(berlin);
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
         QCOMPARE(runtime->ledger().settings->timeZoneID, std::string("Europe/Berlin"));
     }
     runtime.reset();
@@ -269,6 +270,9 @@ void SettingsViewTests::reportNotesCountAndShowAll() {
     QCOMPARE(content(view)->findChild<QLabel*>("noteCount")->text(),
              QString::number(count) + " report notes are marked as fine.");
     content(view)->findChild<QPushButton*>("showAllNotes")->click();
+    // Its write runs away from the window: meanwhile the button reads "Saving…".
+    QCOMPARE(content(view)->findChild<QPushButton*>("showAllNotes")->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().acknowledgedNoteCount(), std::size_t(0));
     QTRY_COMPARE(content(view)->findChild<QLabel*>("noteCount")->text(), QString("Every report note is showing."));
     QVERIFY(!content(view)->findChild<QPushButton*>("showAllNotes")->isEnabled());

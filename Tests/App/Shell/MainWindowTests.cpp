@@ -138,6 +138,7 @@ void MainWindowTests::undoItemFollowsTheLogAndUndoes() {
     QCOMPARE(undo->text(), "Undo " + QString::fromStdString(*w.runtime->ledger().undoLabel()));
 
     QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(mossbridge::testing::waitForSaves(*w.runtime));
     QVERIFY(!w.runtime->ledger().undoLabel());
     QCOMPARE(w.runtime->statusMessage(), QString("Undone."));
     QVERIFY(w.window.messageBars()->statusBar()->isVisible());

@@ -678,6 +678,7 @@ void WindowMessagesTests::quitRuleDecidesByTheCountOnceTheWritesAnswered() {
         w.runtime->edit(noteWrite(disk, write, now));
         if (write.refused) ++beforeRefused;
     }
+    QVERIFY(mossbridge::testing::waitForSaves(*w.runtime));
     QCOMPARE(w.runtime->unsavedChangeCount(), beforeRefused);
     int answered = 0;
     if (!during.empty()) {

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "Demo/DemoLedger.h"
 #include "Store/LedgerStore.h"
@@ -135,7 +139,36 @@ bool saveCopy(LedgerRuntime& runtime, const LedgerDelta& delta, const Ledger& ed
         ledger = edited;
         return delta;
     });
-    return runtime.edit(std::move(change));
+    return waitForOutcome(runtime, std::move(change)) == true;
+}
+
+bool waitForSaves(LedgerRuntime& runtime) {
+    if (runtime.isSaving()) {
+        QEventLoop loop;
+        QObject::connect(&runtime, &LedgerRuntime::savingChanged, &loop, [&loop](bool saving) {
+            if (!saving) loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // The edit's `done` comes after `savingChanged`, from the same turn of the event loop or a posted one.
+    QCoreApplication::processEvents();
+    return !runtime.isSaving();
+}
+
+bool undoAndWait(LedgerRuntime& runtime) {
+    const int revision = runtime.revision();
+    runtime.undoLastChange();
+    return waitForSaves(runtime) && runtime.revision() > revision;
+}
+
+std::optional<bool> waitForOutcome(LedgerRuntime& runtime, LedgerEdit change, QObject* context) {
+    std::optional<bool> saved;
+    // A context gone before the answer leaves `saved` unset: the wait ends with the context.
+    QPointer<QObject> alive(context);
+    runtime.edit(std::move(change), context, [&saved](bool ok) { saved = ok; });
+    if (!QTest::qWaitFor([&] { return saved.has_value() || (context && !alive); }, 20000)) return std::nullopt;
+    return saved;
 }
 
 bool backUpBeforeImport(LedgerRuntime& runtime) {

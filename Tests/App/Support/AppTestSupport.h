@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QString>
@@ -85,10 +86,22 @@ LedgerEdit noteOnTransaction(std::size_t index, const std::string& note, Date no
 bool waitForWorker(const LedgerRuntime& runtime);
 
 // Writes `edited` (a copy of the runtime's ledger taken now, changed by one engine operation that returned `delta`)
-// through the runtime's queue as one edit, the way every screen saves. True when it was saved before this returned
-// (an edit made on the window with nothing else in flight); the error text says why not. Refused (false) while
-// another write is in flight or waiting, since the copy would undo it.
+// through the runtime's queue as one edit, the way every screen saves, and waits for its outcome (20 seconds at
+// most). True when it was saved; the error text says why not. Refused (false) while another write is in flight or
+// waiting, since the copy would undo it.
 bool saveCopy(LedgerRuntime& runtime, const LedgerDelta& delta, const Ledger& edited);
+
+// Waits (20 seconds at most) until no write is queued or in flight, and the last one's answer was told: a control
+// pressed or an edit asked for has its outcome in place after it. False when a write was still in flight then.
+bool waitForSaves(LedgerRuntime& runtime);
+
+// Undoes the newest change as Edit > Undo does and waits for its outcome: true when something was undone and saved.
+bool undoAndWait(LedgerRuntime& runtime);
+
+// Queues `change` (with `context`, when given) and waits, running the event loop, for its outcome: every write runs
+// away from the window and is answered on a later turn. Nothing when no outcome came within 20 seconds (or the context
+// went first).
+std::optional<bool> waitForOutcome(LedgerRuntime& runtime, LedgerEdit change, QObject* context = nullptr);
 
 // The import's "before-import" safety backup alone, made through the queue as an import's first step, with nothing
 // written after it; waits for its outcome (20 seconds at most). False when it was not made, or without a data file

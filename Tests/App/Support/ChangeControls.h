@@ -47,21 +47,6 @@
 
 namespace mossbridge::testing {
 
-// Waits (20 seconds at most) until no write is queued or in flight, and the last one's answer was told.
-inline bool waitForSaves(LedgerRuntime& runtime) {
-    if (runtime.isSaving()) {
-        QEventLoop loop;
-        QObject::connect(&runtime, &LedgerRuntime::savingChanged, &loop, [&loop](bool saving) {
-            if (!saving) loop.quit();
-        });
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    // The edit's `done` comes after `savingChanged`, from the same turn of the event loop or a posted one.
-    QCoreApplication::processEvents();
-    return !runtime.isSaving();
-}
-
 // Runs `change` on a disk that refuses every write, then gives the disk back once its outcome is in.
 inline void refusing(FaultyVFS& disk, LedgerRuntime& runtime, const std::function<void()>& change) {
     disk.failAt(1, /*sticky=*/true);

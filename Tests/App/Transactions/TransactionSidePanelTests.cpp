@@ -404,6 +404,7 @@ void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
     auto count = [&](bool ok) { saved += ok ? 1 : 0; };
     TransactionEdits::assign(*held.runtime, SpendingAssignment::shared(), {fixedID(T::kZelle)}, nullptr, count);
     TransactionEdits::setVoided(*held.runtime, {fixedID(T::kGroceries)}, true, nullptr, count);
+    QVERIFY(mossbridge::testing::waitForSaves(*held.runtime));
     QCOMPARE(saved, 2);
     QCOMPARE(held.detail(), before);
     QTRY_VERIFY(held.holds(scroll));
@@ -473,6 +474,7 @@ void TransactionSidePanelTests::aSaveWhileAPickerIsOpenLeavesTheFocusInIt() {
         combo->showPopup();
         QTRY_VERIFY(combo->view()->isVisible());
         TransactionEdits::setVoided(*runtime, {fixedID(T::kCoffee)}, !runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
         auto* again = inspector.detail()->findChild<QComboBox*>(picker);
         QVERIFY(again && again != combo);
         QTRY_VERIFY(!again->view()->isVisible());
@@ -901,6 +903,7 @@ void TransactionSidePanelTests::failedNoteStaysTyped() {
     QTest::keyClicks(note, "split with Ana");
     disk.failAt(1, true);
     QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     disk.disarm();
     QVERIFY2(runtime->errorMessage().startsWith("Mossbridge couldn't save the note: "),
              qPrintable(runtime->errorMessage()));
@@ -909,6 +912,7 @@ void TransactionSidePanelTests::failedNoteStaysTyped() {
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string());
     // Saved again, it goes through and the sentence goes away.
     inspector.detail()->saveNoteButton()->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana"));
 }
@@ -961,9 +965,10 @@ void TransactionSidePanelTests::categoryPickerChangesOnlyOnPurpose() {
     picker->setCurrentIndex(groceries);
     emit picker->activated(groceries);
     inspector.detail()->saveFiling();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID, T::categoryNamed(runtime->ledger(), "Groceries"));
     QCOMPARE(inspector.detail()->categoryPicker()->currentText(), QString("Groceries"));
-    runtime->undoLastChange();
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID, T::categoryNamed(runtime->ledger(), "Dining"));
     QCOMPARE(inspector.detail()->categoryPicker()->currentText(), QString("Dining"));
 }
@@ -986,6 +991,7 @@ void TransactionSidePanelTests::noteTakesLinesAndReturnSaves() {
     QCOMPARE(note->shownLines(), 3);
     QVERIFY(note->height() > oneLine);
     QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note,
              std::string("split with Ana\nshe paid cash\nsettle in May"));
     note = inspector.detail()->noteField();
@@ -1013,6 +1019,7 @@ void TransactionSidePanelTests::returnKeepsTheFocusInTheNote() {
     note->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(note, "split with Ana");
     QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("split with Ana"));
     QTRY_VERIFY(inspector.detail()->noteField()->hasFocus());
     note = inspector.detail()->noteField();
@@ -1090,10 +1097,12 @@ void TransactionSidePanelTests::householdBoxAssigns() {
                                  "Shared household", "Unassigned"}));
     // Picking the shown value still gives the transaction an assignment of its own.
     emit inspector.detail()->assignmentPicker()->assignmentPicked(SpendingAssignment::person(fixedID(T::kAna)));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Assign household spending"));
     auto* imported = inspector.detail()->findChild<QPushButton*>("useImportedAssignment");
     QVERIFY(imported);
     imported->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(!runtime->ledger().transaction(fixedID(T::kCoffee))->spendingAssignment);
 }
 
@@ -1237,6 +1246,7 @@ void TransactionSidePanelTests::detailsWhyExplainAndNote() {
     coffee.noteField()->setText("  ");
     QVERIFY(coffee.saveNoteButton()->isEnabled());
     QTest::keyClick(coffee.noteField(), Qt::Key_Return);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().transaction(fixedID(T::kCoffee))->note, std::string("  "));
 }
 
@@ -1249,12 +1259,15 @@ void TransactionSidePanelTests::removeRestoreAndAutomatic() {
     auto* remove = inspector.detail()->findChild<QPushButton*>("removeOrRestore");
     QCOMPARE(remove->text(), QString("Remove from Records"));
     remove->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Remove"));
     auto* restore = inspector.detail()->findChild<QPushButton*>("removeOrRestore");
     QCOMPARE(restore->text(), QString("Restore"));
     restore->click();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Restore"));
     inspector.detail()->backToAutomatic();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(qt(*runtime->ledger().undoLabel()), QString("Reset to automatic"));
     inspector.setIDs({fixedID(T::kCoffee)});
     QVERIFY(!inspector.detail()->findChild<QPushButton*>("backToAutomatic"));  // a built-in rule's filing
@@ -1328,6 +1341,7 @@ void TransactionSidePanelTests::demoLedgerDetailReadsItsSource() {
         return UUID{};
     }();
     TransactionEdits::assign(*runtime, SpendingAssignment::shared(), {other});
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->ledger().transaction(other)->spendingAssignment);
     QVERIFY(inspector.detail()->sourceLineLoaded());
 }

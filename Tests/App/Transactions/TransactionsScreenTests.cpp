@@ -490,6 +490,7 @@ void TransactionsScreenTests::currencyPickerSavesTheReportCurrency() {
     const int revision = runtime->revision();
     codes->setCurrentIndex(0);
     emit codes->activated(0);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->revision(), revision + 1);
     QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("EUR"));
     // The table lists the report currency's rows only, and the footer counts in it.
@@ -602,7 +603,7 @@ void TransactionsScreenTests::contextActionsAndUndo() {
                  before.transaction(fixedID(T::kSalary))->merchantID);
     }
     // One undo reverts the command for every transaction it touched.
-    runtime->undoLastChange();
+    QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     for (const UUID& id : chosen) {
         const LedgerTransaction* now = runtime->ledger().transaction(id);
         const LedgerTransaction* was = before.transaction(id);
@@ -961,6 +962,7 @@ void TransactionsScreenTests::typingInTheDetailSurvivesARebuild() {
     view.inspector()->detail()->noteField()->setText("half was Ana's");
     // A save elsewhere: the table's rows are built again and the detail is replaced.
     TransactionEdits::setVoided(*runtime, {fixedID(T::kZelle)}, true);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->ledger().transaction(fixedID(T::kZelle))->voided);
     QVERIFY(waitForRows(view));
     QCOMPARE(view.selection(), ids({T::kCoffee}));
