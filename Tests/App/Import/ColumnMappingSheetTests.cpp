@@ -115,6 +115,7 @@ void ColumnMappingSheetTests::unknownBankFileIsMappedSavedAndRecognisedAgain() {
     QTRY_VERIFY(!view.mappingSheet());
     QVERIFY(!model.mappingFileID().has_value());
     QVERIFY(waitIdle(model));
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().profiles.size(), std::size_t(1));
     const ImportProfile saved = runtime->ledger().profiles.front();
     QCOMPARE(saved.name, std::string("N26 with conversions"));

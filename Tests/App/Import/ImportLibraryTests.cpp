@@ -91,6 +91,7 @@ void ImportLibraryTests::layoutIsExportedUnderASafeNameAndImportedAsANewLayout()
 
     sheet.setOpenChooser([&](QWidget*, const QString&) { return target; });
     sheet.importLayout();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QVERIFY(runtime->errorMessage().isEmpty());
     QCOMPARE(runtime->ledger().profiles.size(), std::size_t(2));
     const ImportProfile imported = runtime->ledger().profiles.front();
@@ -147,6 +148,7 @@ void ImportLibraryTests::freshnessPanelConfirmsAnAccount() {
     QVERIFY(status);
     QCOMPARE(status->text(), QString("No imports yet"));
     status->menu()->actions().front()->trigger();
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     row = panel->findChild<QWidget*>(rowName);
     QVERIFY(row);
     auto* label = row->findChild<QLabel*>("status");
@@ -167,6 +169,7 @@ void ImportLibraryTests::currencyPickerShowsOnlyWithAChoice() {
     QCOMPARE(picker.picker()->currentText(), QString("USD"));
     picker.picker()->setCurrentIndex(0);
     emit picker.picker()->activated(0);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     QCOMPARE(runtime->ledger().settings->reportCurrency, std::string("EUR"));
     QVERIFY(!picker.isVisible());
 }

@@ -425,6 +425,7 @@ void ImportPreviewTests::datesReadTheSameInEveryLocale() {
     AccountFreshnessRow* row = screen.view->freshness()->row(QString::fromStdString(batch.accountID.text()));
     QVERIFY(row);
     screen.view->freshness()->confirmCurrent(QString::fromStdString(batch.accountID.text()));
+    QVERIFY(mossbridge::testing::waitForSaves(*screen.runtime));
     // The same file again names the earlier import.
     writeText(fixture.folder() + "/b/Chase1234.csv", kChaseHeader +
                                                          "DEBIT,01/05/2025,CORNER CAFE,-4.50,DEBIT_CARD,100.00,,\n"
@@ -467,6 +468,7 @@ void ImportPreviewTests::freshnessStatusesAreCaptionsThatFollowTheAppearance() {
     SkinStore::shared().update({Skin::forest, AppearanceMode::light, false});
     QTest::qWait(50);
     screen.view->freshness()->confirmCurrent(QString::fromStdString(quiet.id.text()));
+    QVERIFY(mossbridge::testing::waitForSaves(*screen.runtime));
     screen.model().setLastResult(QString("Imported 3 transactions from 1 file."));
     AccountFreshnessRow* recent = screen.view->freshness()->row(QString::fromStdString(quiet.id.text()));
     AccountFreshnessRow* manual = screen.view->freshness()->row(QString::fromStdString(wallet.id.text()));
@@ -543,6 +545,7 @@ void ImportPreviewTests::panelsUpdateInPlace() {
 
     // A confirmation of this very account changes it in place.
     panel->confirmCurrent(QString::fromStdString(first.id.text()));
+    QVERIFY(mossbridge::testing::waitForSaves(*screen.runtime));
     QCOMPARE(panel->row(QString::fromStdString(first.id.text())), firstRow);
     QCOMPARE(firstRow->statusText(), QString("Recent activity"));
 
