@@ -127,6 +127,8 @@ LedgerDelta fileShown(Ledger& ledger, const std::vector<ShownRows>& shown, const
 ShownFiling ShownFiling::ofSuggestion(const Suggestion& suggestion, const Ledger& ledger) {
     ShownFiling filing;
     filing.merchantName = suggestion.merchantName;
+    // A suggestion names its merchant: the record bearing the name, renamed or merged meanwhile, else (gone) the name.
+    filing.nameIfGone = true;
     if (suggestion.merchantName) {
         if (const Merchant* merchant = ledger.merchantNamed(*suggestion.merchantName)) filing.merchantID = merchant->id;
     }

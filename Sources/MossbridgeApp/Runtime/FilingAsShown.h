@@ -19,8 +19,8 @@
 //     filed.
 //  3. What was shown that can no longer be made refuses the whole press with a sentence that says so, and nothing
 //     is filed or taught: a row gone from the ledger, the category shown deleted (also where its rows went to
-//     another), the merchant shown gone otherwise than by a merge (but for an editor's merchant field, whose name is
-//     the user's own: that name is filed).
+//     another), the merchant of a row's filing shown gone otherwise than by a merge (a suggestion's merchant and an
+//     editor's merchant field are names: that name is filed).
 //  4. The change reads only what it carries and the ledger, so made again over another copy of the ledger (a refusal
 //     decided) it makes the same filing there.
 
@@ -42,8 +42,9 @@ struct ShownFiling {
     // With a record: its name as shown. Without: the name shown, found or made by name at the change's turn; neither
     // leaves each row's merchant as it is.
     std::optional<std::string> merchantName;
-    // The name is the user's own (an editor's field that held the record's name): a record gone otherwise than by a
-    // merge is found or made again by that name rather than refusing the press.
+    // The name is what was shown rather than the record (a suggestion's, an editor's field that held the record's
+    // name): a record gone otherwise than by a merge is found or made again by that name rather than refusing the
+    // press.
     bool nameIfGone = false;
     TransactionKind kind = TransactionKind::unknown;
     // Only a category the ledger held when it was shown.

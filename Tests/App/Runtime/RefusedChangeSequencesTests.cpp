@@ -843,7 +843,10 @@ private:
                 change.text = "list: " + (transfer ? std::string("transfer mark") : "category " + std::to_string(category)) +
                               " of " + rowsText(rows);
                 change.key = keyOfRows("filing", rows);
+                // The item carries the category it shows: where it is gone, nothing is filed.
+                change.press = true;
                 change.apply = on([ids, kind, chosen, label, now](Ledger& l) {
+                    if (chosen && !l.category(chosen)) throw std::runtime_error("the category shown is gone");
                     l.classify(ids, std::nullopt, kind, chosen, false, label, now);
                 });
                 const QString categoryName = QString::fromUtf8(kCategories[category]);
@@ -965,7 +968,10 @@ private:
                               (state.remember ? " remembered" : "");
                 change.key = "review filing " + group.id;
                 change.sameTry = typed.trimmed().toCaseFolded().toStdString();
+                // The category chosen is the record the card's menu shows: where it is gone, nothing is filed.
+                change.press = true;
                 change.apply = on([ids, state, category, now](Ledger& l) {
+                    if (category && !l.category(category)) throw std::runtime_error("the category shown is gone");
                     l.classify(ids, state.merchantName, state.kind, category, state.remember,
                                "Review " + state.merchantName, now);
                 });
@@ -1416,6 +1422,7 @@ private:
         if (suggestion.merchantName) {
             if (const Merchant* named = ledger().merchantNamed(*suggestion.merchantName)) press.merchant = named->id;
         }
+        press.nameIfGone = true;
         press.kind = suggestion.kind;
         if (const LedgerCategory* category = ledger().category(suggestion.categoryID)) press.category = category->id;
         press.remember = remember;
