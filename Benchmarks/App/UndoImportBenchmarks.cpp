@@ -148,9 +148,9 @@ void UndoImportAfterBulkChanges(benchmark::State& state) {
         newest.resize(std::min(newest.size(), kNewest));
         std::vector<UUID> ids;
         for (const LedgerTransaction* transaction : newest) ids.push_back(transaction->id);
-        std::vector<UUID> categories;
+        std::vector<std::pair<UUID, std::string>> categories;
         for (const LedgerCategory& category : runtime.ledger().categories) {
-            if (category.group == CategoryGroup::expense) categories.push_back(category.id);
+            if (category.group == CategoryGroup::expense) categories.emplace_back(category.id, category.name);
         }
         if (categories.size() < 2) {
             state.SkipWithError("no spending categories");
@@ -160,9 +160,9 @@ void UndoImportAfterBulkChanges(benchmark::State& state) {
         bool saved = true;
         bool allSaved = true;
         QObject context;
-        for (const UUID& category : {categories[0], categories[1]}) {
+        for (const auto& [category, name] : {categories[0], categories[1]}) {
             timedWrite(gaps, [&](auto done) {
-                TransactionEdits::setKind(runtime, ids, TransactionKind::expense, category, &context, done);
+                TransactionEdits::setKind(runtime, ids, TransactionKind::expense, category, name, &context, done);
             }, saved);
             allSaved = allSaved && saved;
         }
@@ -184,7 +184,7 @@ void UndoImportAfterBulkChanges(benchmark::State& state) {
         allSaved = allSaved && saved;
         std::optional<UUID> account;
         for (const Account& candidate : runtime.ledger().accounts) account = candidate.id;
-        const std::optional<UUID> category = categories[0];
+        const std::optional<UUID> category = categories[0].first;
         timedWrite(gaps, [&](auto done) {
             runtime.commitEntry(
                 QStringLiteral("the entry"), QStringLiteral("entry-1"),

@@ -80,6 +80,7 @@
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
+#include "RoundShare.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
@@ -1853,38 +1854,25 @@ class RefusedChangeSequencesTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void theBarNamesWhatTheReplaySaysIsLost_data();
     void theBarNamesWhatTheReplaySaysIsLost();
 };
 
-// The seeds run here: all of them, or the share that MOSSBRIDGE_SEED_SHARE names ("k/n": the k-th of n runs of equal
-// length), so that the runs can go side by side where each seed is slow (under the sanitizers). MOSSBRIDGE_SEEDS
-// ("first-last", or one seed) runs other seeds than those kept in CI, split the same way.
+// The seeds run here: those kept in CI, or the ones MOSSBRIDGE_SEEDS names ("first-last", or one seed). The runs
+// side by side that CTest makes of this program (Support/RoundShare.h) each take their share of them.
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     QTest::addColumn<unsigned>("seed");
-    unsigned lowest = 1;
-    unsigned highest = kSeeds;
+    unsigned first = 1;
+    unsigned last = kSeeds;
     if (const QString seeds = qEnvironmentVariable("MOSSBRIDGE_SEEDS"); !seeds.isEmpty()) {
         const QStringList ends = seeds.split('-');
         bool readFirst = false;
         bool readLast = ends.size() == 1;
-        lowest = ends.front().toUInt(&readFirst);
-        highest = ends.size() == 2 ? ends.back().toUInt(&readLast) : lowest;
-        QVERIFY2(readFirst && readLast && ends.size() <= 2 && lowest >= 1 && lowest <= highest,
+        first = ends.front().toUInt(&readFirst);
+        last = ends.size() == 2 ? ends.back().toUInt(&readLast) : first;
+        QVERIFY2(readFirst && readLast && ends.size() <= 2 && first >= 1 && first <= last,
                  "MOSSBRIDGE_SEEDS reads first-last, 1 <= first <= last");
-    }
-    const unsigned count = highest - lowest + 1;
-    unsigned first = lowest;
-    unsigned last = highest;
-    const QStringList share = qEnvironmentVariable("MOSSBRIDGE_SEED_SHARE").split('/');
-    if (share.size() == 2) {
-        bool readK = false;
-        bool readN = false;
-        const unsigned k = share[0].toUInt(&readK);
-        const unsigned n = share[1].toUInt(&readN);
-        QVERIFY2(readK && readN && n > 0 && k >= 1 && k <= n, "MOSSBRIDGE_SEED_SHARE reads k/n, 1 <= k <= n");
-        first = lowest + (k - 1) * count / n;
-        last = lowest + k * count / n - 1;
     }
     for (unsigned seed = first; seed <= last; ++seed) QTest::addRow("seed %u", seed) << seed;
 }
