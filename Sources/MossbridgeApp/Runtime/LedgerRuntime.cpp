@@ -278,7 +278,7 @@ void LedgerRuntime::dailyBackupOnWorker() {
         try {
             backups_.makeBackup(*store, "daily", at, std::nullopt, [this] { return stopping_.load(); });
         } catch (const BackupCancelled&) {
-            return;
+            // Told to stop for other work (`whenDailyBackupStopped`): that work goes on once this is taken in.
         } catch (const std::exception& error) {
             failure = dailyBackupFailed(backupTrouble(error));
         }
@@ -286,6 +286,7 @@ void LedgerRuntime::dailyBackupOnWorker() {
             dailyBackupRunning_ = false;
             if (!failure.isEmpty()) showNotice(QString::fromUtf8(kDailyBackupKey), failure);
             setAfterLoadWork(false);
+            for (std::function<void()>& then : std::exchange(afterDailyStop_, {})) then();
         });
     });
 }
@@ -309,6 +310,13 @@ void LedgerRuntime::whenBack(std::function<void()> step) {
         Qt::QueuedConnection);
 }
 
+bool LedgerRuntime::whenDailyBackupStopped(std::function<void()> then) {
+    if (!dailyBackupRunning_) return false;
+    stopping_ = true;
+    afterDailyStop_.push_back(std::move(then));
+    return true;
+}
+
 void LedgerRuntime::stopWorker() {
     if (!worker_.joinable()) return;
     stopping_ = true;
@@ -316,6 +324,9 @@ void LedgerRuntime::stopWorker() {
     stopping_ = false;
     ++workGeneration_;
     dailyBackupRunning_ = false;
+    // The daily backup's report is dropped: the work that waited for it to stop is taken up from the event loop.
+    for (std::function<void()>& then : std::exchange(afterDailyStop_, {}))
+        QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
     if (loading_) {
         loading_ = false;
         forgetFailure(QString::fromUtf8(kStillOpeningKey));

@@ -454,6 +454,9 @@ private:
     // Stops the worker's work (a backup stops between two steps of its copy, and leaves no partial file) and waits
     // for it; what it would have reported is dropped.
     void stopWorker();
+    // A daily backup still copying is told to stop (leaving no partial file) and `then` runs once it has, from the
+    // event loop: the window never waits for its copy. False, and nothing runs, when none is copying.
+    bool whenDailyBackupStopped(std::function<void()> then);
     void setAfterLoadWork(bool running);
     // A backup or restore asked for while the file is still loading or a restore runs: that work's sentence, as a
     // notice that goes once neither runs, and true.
@@ -641,6 +644,10 @@ private:
     bool loading_ = false;
     bool afterLoadWork_ = false;
     bool dailyBackupRunning_ = false;
+    // Work waiting for a daily backup told to stop (see `whenDailyBackupStopped`).
+    std::vector<std::function<void()>> afterDailyStop_;
+    // The write at the head of the queue waits for that stop.
+    bool waitingForDailyStop_ = false;
     std::thread worker_;
     std::atomic<bool> stopping_{false};
     // Raised by every new piece of worker work and by every stop; a report of older work is dropped.

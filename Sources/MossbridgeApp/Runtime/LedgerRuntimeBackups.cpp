@@ -180,8 +180,8 @@ void LedgerRuntime::whenWorkerFree(std::function<void()> start) {
         this,
         [this, start] {
             // A daily backup still copying stops (leaving no partial file): the new work stands in for it, or
-            // replaces the file it copies.
-            if (dailyBackupRunning_) stopWorker();
+            // replaces the file it copies. It is not waited for here: the work starts once it has stopped.
+            if (whenDailyBackupStopped([this, start] { whenWorkerFree(start); })) return;
             if (!afterLoadWork_) {
                 start();
                 return;

@@ -369,7 +369,7 @@ void LedgerRuntime::pump() {
         pumpDeferred_ = true;
         return;
     }
-    if (backgroundWrite_ || restoreStarted_ || queue_.empty()) {
+    if (backgroundWrite_ || restoreStarted_ || waitingForDailyStop_ || queue_.empty()) {
         tellSaving();
         return;
     }
@@ -384,7 +384,7 @@ void LedgerRuntime::pump() {
         return;
     }
     run(pending);
-    if (!backgroundWrite_ && !restoreStarted_ && !queue_.empty()) schedulePump();
+    if (!backgroundWrite_ && !restoreStarted_ && !waitingForDailyStop_ && !queue_.empty()) schedulePump();
 }
 
 LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, LedgerStore& store, const Ledger& before,
@@ -545,8 +545,23 @@ void LedgerRuntime::run(const std::shared_ptr<Pending>& pending, bool onThisThre
         answer(pending, false, QString::fromUtf8(kNoStoreSentence));
         return;
     }
-    // The new backup stands in for a daily one still copying; the write's thread does not touch the worker.
-    if (!change.backupFirst.empty() && dailyBackupRunning_) stopWorker();
+    // The new backup stands in for a daily one still copying; the write's thread does not touch the worker. The copy
+    // is told to stop, and the write waits at the head of the queue until it has, never on the window (at quit, with
+    // no event loop, it is waited for).
+    if (!change.backupFirst.empty() && dailyBackupRunning_) {
+        if (onThisThread) {
+            stopWorker();
+        } else {
+            queue_.push_front(pending);
+            waitingForDailyStop_ = true;
+            whenDailyBackupStopped([this] {
+                waitingForDailyStop_ = false;
+                schedulePump();
+            });
+            tellSaving();
+            return;
+        }
+    }
     // A retry makes the records its refused try would have made; a change under the key of a refused one that makes
     // none of its tries' is another change.
     bool named = false;
