@@ -172,8 +172,8 @@ void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange() {
     // leaves the file's; then the file's goes too.
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     const auto lineWith = [&runtime](const QString& words) -> std::optional<LedgerRuntime::ErrorLine> {
-        for (const LedgerRuntime::ErrorLine& line : runtime->errorLines()) {
-            if (line.text.contains(words)) return line;
+        for (const LedgerRuntime::ErrorLine& shownLine : runtime->errorLines()) {
+            if (shownLine.text.contains(words)) return shownLine;
         }
         return std::nullopt;
     };
@@ -212,7 +212,8 @@ void StoreSentencesTests::aDismissedLineTakesExactlyTheFailuresItShowed() {
     // Dismissed again, it takes nothing more.
     runtime->dismissErrorLine(shown);
     QCOMPARE(runtime->errorLines().size(), std::size_t(2));
-    for (const LedgerRuntime::ErrorLine line : runtime->errorLines()) runtime->dismissErrorLine(line);
+    const std::vector<LedgerRuntime::ErrorLine> remaining = runtime->errorLines();
+    for (const LedgerRuntime::ErrorLine& line : remaining) runtime->dismissErrorLine(line);
     QVERIFY(runtime->errorMessage().isEmpty());
     QVERIFY(runtime->errorLines().empty());
 }

@@ -1107,6 +1107,7 @@ void WindowMessagesTests::eachLineIsDismissedOnItsOwn_data() {
 // back to the field; the field stays where it is drawn throughout.
 void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
     QFETCH(bool, keyboard);
+    mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     Window w(fixture.runtimeWithDemoLedger(), kSmallest);
     QVERIFY(mossbridge::testing::waitForWorker(*w.runtime));
@@ -1128,12 +1129,12 @@ void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
     const QString restoreLine = w.runtime->errorLines().front().text;
     QVERIFY2(restoreLine.startsWith("Mossbridge couldn't restore the backup"), qPrintable(restoreLine));
     {
-        mossbridge::testing::FaultyVFS disk;
         disk.failAt(1, /*sticky=*/true);
         std::optional<bool> saved;
         w.runtime->edit(mossbridge::testing::noteOnTransaction(1, "refused", fixture.now()), nullptr,
                         [&saved](bool ok) { saved = ok; });
         QTRY_VERIFY(saved.has_value());
+        disk.disarm();
         QVERIFY(!*saved);
     }
     QCOMPARE(w.runtime->unsavedChangeCount(), 1);
