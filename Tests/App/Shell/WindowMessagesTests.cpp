@@ -1269,7 +1269,14 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
             QTRY_VERIFY2(centreInSight(buttons[std::size_t(i)], &w.window),
                          qPrintable(where + QString(": line %1").arg(i + 1)));
         }
-        if (count == 3) mossbridge::testing::saveLightAndDark(w.window, "error-bar-three-lines-" + where.section(' ', -1));
+        if (count == 3) {
+            mossbridge::testing::saveLightAndDark(w.window, "error-bar-three-lines-" + where.section(' ', -1));
+            // The last line, its "Dismiss" in use, goes by itself: the focus goes to the line before, not elsewhere.
+            w.runtime->clearNotice("line 2");
+            settle();
+            QCOMPARE(bar->lineDismissButtons().size(), std::size_t(2));
+            QTRY_VERIFY2(bar->lineDismissButtons().back()->hasFocus(), qPrintable(where));
+        }
         w.window.currentScreen()->setFocus();
         for (int i = 0; i < count; ++i) w.runtime->clearNotice("line " + QString::number(i));
         settle();
