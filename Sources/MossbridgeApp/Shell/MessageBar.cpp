@@ -238,17 +238,10 @@ void MessageBar::press(QPushButton* button) {
     std::size_t at = 0;
     while (at < shown_.size() && buttonAt(at) != button) ++at;
     if (at == shown_.size()) return;
-    const QString key = shown_[at].key;
-    // Pressed from the keyboard: the focus goes on to the line that follows (the one before for the last), or back
-    // to where it came from with the last line.
-    if (button->hasFocus()) {
-        if (shown_.size() > 1) {
-            buttonAt(at + 1 < shown_.size() ? at + 1 : at - 1)->setFocus(Qt::OtherFocusReason);
-        } else {
-            giveFocusBack();
-        }
-    }
-    emit lineDismissed(key);
+    // Pressed from the keyboard on the last line: the focus goes back to where it came from before the bar goes. With
+    // other lines, it goes on to the one in its line's place as the line goes (see `setLines`).
+    if (button->hasFocus() && shown_.size() == 1) giveFocusBack();
+    emit lineDismissed(shown_[at].key);
 }
 
 MessageBar::Row MessageBar::makeRow(const Line& line) {
