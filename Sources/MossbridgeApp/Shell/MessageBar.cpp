@@ -296,6 +296,8 @@ void MessageBar::setLines(const std::vector<Line>& lines) {
         for (const Row& row : rows_) {
             if (row.row) gone.push_back(row.row);
         }
+        // Tab reaches the rows where it reaches the one line's "Dismiss", in the lines' order.
+        QWidget::setTabOrder(dismiss_, kept.front().dismiss);
         for (std::size_t at = 1; at < kept.size(); ++at) QWidget::setTabOrder(kept[at - 1].dismiss, kept[at].dismiss);
     }
     rows_ = std::move(kept);
