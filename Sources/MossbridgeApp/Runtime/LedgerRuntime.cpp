@@ -727,26 +727,42 @@ void LedgerRuntime::dropTriesThatLoseNothing(std::vector<std::shared_ptr<const O
     showErrors();
 }
 
+void LedgerRuntime::dismissErrorLine(const ErrorLine& line) {
+    dropErrors([&line](const ShownError& shown) {
+        return std::find(line.failures.begin(), line.failures.end(), shown.number) != line.failures.end();
+    });
+    showErrors();
+}
+
 void LedgerRuntime::showErrors() {
     // A sentence is shown once; failed changes that read alike (two notes on a disk that refuses) say how many.
-    QStringList sentences;
+    std::vector<ErrorLine> lines;
     std::vector<int> changes;
-    for (const ShownError& shown : errors_) {
-        const auto at = sentences.indexOf(shown.sentence);
-        if (at < 0) {
-            sentences.push_back(shown.sentence);
+    for (ShownError& shown : errors_) {
+        if (shown.number == 0) shown.number = ++lastErrorNumber_;
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&shown](const ErrorLine& line) { return line.key == shown.sentence; });
+        if (at == lines.end()) {
+            lines.push_back(ErrorLine{shown.sentence, shown.sentence, {shown.number}});
             changes.push_back(shown.change ? 1 : 0);
-        } else if (shown.change) {
-            ++changes[std::size_t(at)];
+        } else {
+            at->failures.push_back(shown.number);
+            if (shown.change) ++changes[std::size_t(at - lines.begin())];
         }
     }
-    for (qsizetype i = 0; i < sentences.size(); ++i) {
-        if (changes[std::size_t(i)] > 1) sentences[i] += QStringLiteral(" (%1 changes)").arg(changes[std::size_t(i)]);
+    QStringList sentences;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (changes[i] > 1) lines[i].text += QStringLiteral(" (%1 changes)").arg(changes[i]);
+        sentences.push_back(lines[i].text);
     }
     const QString text = sentences.join('\n');
-    if (text == errorMessage_) return;
-    errorMessage_ = text;
-    emit errorMessageChanged(text);
+    const bool linesChanged = lines != errorLines_;
+    errorLines_ = std::move(lines);
+    if (text != errorMessage_) {
+        errorMessage_ = text;
+        emit errorMessageChanged(text);
+    }
+    if (linesChanged) emit errorLinesChanged();
 }
 
 void LedgerRuntime::setStatusMessage(const QString& text) {

@@ -17,8 +17,9 @@
 //  2. A write that fails changes nothing in memory: the store rolled it back, and the ledger and the revision
 //     stay as they were. The failure's sentence becomes the error text; it goes once nothing of the change is lost
 //     (the ledger as saved is what it would be had the change been saved and every save since been made after it:
-//     Runtime/RefusedChange.h), or the user dismissed the bar.
-//  3. No operation throws to its caller: failures become the error text (shown until dismissed), confirmations
+//     Runtime/RefusedChange.h), or the user dismissed its line of the bar.
+//  3. No operation throws to its caller: failures become the error text, a line of it each (the failures that read
+//     alike share one), each line shown until dismissed on its own (`dismissErrorLine`) or over; confirmations
 //     the status text (cleared by the window five seconds after it was set); work that waits its turn says so
 //     with a waiting notice, which stays in the status strip until that work starts.
 //  4. Assigning a property the value it already holds emits nothing; a confirmation is not a property but an event:
@@ -240,10 +241,27 @@ public:
     // Each sentence is a line of its own.
     const QString& errorMessage() const { return errorMessage_; }
     // Sets the error text not tied to a change (replacing the one set before, and shown after the failures of
-    // changes, which stay named). Empty: the user dismissed the bar, and everything in it goes.
+    // changes, which stay named). Empty: everything in the error text goes.
     void setErrorMessage(const QString& text);
     // Adds a sentence after the error text already shown, keeping it all.
     void addErrorSentence(const QString& sentence);
+    // One line of the error text: the failures shown under one sentence (those that read alike share it).
+    struct ErrorLine {
+        // The sentence its failures share: what tells the line from the others while it shows.
+        QString key;
+        // The line as shown, with how many changes it names when more than one.
+        QString text;
+        // Which failures it shows, each by a number no other failure had.
+        std::vector<std::uint64_t> failures;
+        bool operator==(const ErrorLine&) const = default;
+    };
+    // The lines of the error text, in its order; told by `errorLinesChanged` whenever a line comes, goes or changes
+    // its text or its failures.
+    const std::vector<ErrorLine>& errorLines() const { return errorLines_; }
+    // The user dismissed `line`: exactly the failures it showed go (a failed change is no longer counted, and its
+    // try is no longer decided), whichever line they are under now; the others stay. A failure that came since is not
+    // among them.
+    void dismissErrorLine(const ErrorLine& line);
     // The failed changes named in the error text now, each counted once: what quitting asks about.
     int unsavedChangeCount() const;
     // A failure of a piece of work that is not a change of the ledger (a model run): shown in the error text under
@@ -377,6 +395,7 @@ signals:
     void ledgerChanged();
     void sectionChanged(mossbridge::AppSection section);
     void errorMessageChanged(const QString& text);
+    void errorLinesChanged();
     void statusMessageChanged(const QString& text);
     // A confirmation was set (`setStatusMessage` with a text), the same text again included.
     void confirmationSet();
@@ -715,9 +734,14 @@ private:
         // names it refused once that is known not to be so (a later save went through). Empty for any other.
         QString sureSentence = QString();
 
+        // Tells this failure from every other for the bar's lines; given when it is first shown.
+        std::uint64_t number = 0;
+
         bool decidedByBody() const { return byBody; }
     };
     std::vector<ShownError> errors_;
+    std::vector<ErrorLine> errorLines_;
+    std::uint64_t lastErrorNumber_ = 0;
     // Numbers the changes that have no key of their own.
     std::uint64_t nextUniqueKey_ = 0;
 };

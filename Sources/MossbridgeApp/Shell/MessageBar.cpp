@@ -1,6 +1,8 @@
 #include "Shell/MessageBar.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <QApplication>
@@ -31,45 +33,47 @@ QColor barTint(bool isError, const QPalette& palette) {
 // Its height follows its width through the layouts above it, so a longer text makes the bar, not the page, taller.
 class MessageTextArea : public QScrollArea {
 public:
-    MessageTextArea(QLabel* label, QWidget* parent) : QScrollArea(parent), label_(label) {
+    // `wanted`: the height the text asks for at a width.
+    MessageTextArea(QWidget* content, QLabel* ruler, std::function<int(int)> wanted, QWidget* parent)
+        : QScrollArea(parent), ruler_(ruler), wanted_(std::move(wanted)) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        // The bar's own surface shows through; the Dismiss button stays the one stop of the keyboard.
+        // The bar's own surface shows through; the Dismiss buttons are the keyboard's only stops.
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         setFocusPolicy(Qt::NoFocus);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        setWidget(label_);
+        setWidget(content);
         // setWidget gives the text a background of its own.
-        label_->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
     }
 
     bool hasHeightForWidth() const override { return true; }
-    // The height of the text's lines at `width`, wrapped, each of its sentences starting a line; none for no text
-    // (the label answers -1 until it was given one). The layouts ask for it several times as the bar comes, each
-    // time laying the whole text out again: the last answer is kept for its text, font and width.
+    // The height of the text's lines at `width`, wrapped, each of its sentences starting a line; none for no text.
+    // The layouts ask for it several times as the bar comes, each time laying the whole text out again: the last
+    // answer is kept for its text, font and width.
     int heightForWidth(int width) const override {
-        if (label_->text().isEmpty()) return 0;
         width = std::max(1, width);
-        if (width == askedWidth_ && label_->text() == askedText_ && label_->font() == askedFont_) return answered_;
-        const int most = label_->fontMetrics().lineSpacing() * MessageBar::kMostLines;
-        answered_ = std::clamp(label_->heightForWidth(width), 0, most);
+        if (width == askedWidth_ && asked_ && ruler_->font() == askedFont_) return answered_;
+        answered_ = wanted_(width);
         askedWidth_ = width;
-        askedText_ = label_->text();
-        askedFont_ = label_->font();
+        asked_ = true;
+        askedFont_ = ruler_->font();
         return answered_;
     }
     QSize sizeHint() const override {
-        const QSize text = label_->sizeHint();
-        return {text.width(), heightForWidth(text.width())};
+        const int width = widget()->sizeHint().width();
+        return {width, heightForWidth(width)};
     }
     // Any width will do: the text wraps.
-    QSize minimumSizeHint() const override { return {label_->fontMetrics().averageCharWidth() * 12, 0}; }
+    QSize minimumSizeHint() const override { return {ruler_->fontMetrics().averageCharWidth() * 12, 0}; }
 
+    // The text changed: the height is asked again.
+    void forget() { asked_ = false; }
     // The window's splitter does not pass a height for the width down, so the area asks for the height its text
     // needs at the width it was given, whenever that width, the text or the font changes.
     void fitHeight() {
@@ -84,16 +88,38 @@ protected:
     }
     void changeEvent(QEvent* event) override {
         QScrollArea::changeEvent(event);
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitHeight();
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            forget();
+            fitHeight();
+        }
     }
 
 private:
-    QLabel* label_;
+    QLabel* ruler_;
+    std::function<int(int)> wanted_;
+    mutable bool asked_ = false;
     mutable int askedWidth_ = -1;
-    mutable QString askedText_;
     mutable QFont askedFont_;
     mutable int answered_ = 0;
 };
+
+QLabel* makeLineLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName("messageText");
+    return label;
+}
+
+QPushButton* makeDismiss(QWidget* parent) {
+    auto* dismiss = new QPushButton("Dismiss", parent);
+    dismiss->setFlat(true);
+    dismiss->setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus in the field in use (see 3 in the header); Tab still reaches the button.
+    dismiss->setFocusPolicy(Qt::TabFocus);
+    return dismiss;
+}
 
 // The foot of the detail pane, as tall as the status bar whether or not it shows, so that a confirmation that comes
 // or goes moves nothing.
@@ -142,31 +168,36 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
 
     if (isError) {
-        label_ = new QLabel;
-        label_->setWordWrap(true);
-        label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label_->setTextFormat(Qt::PlainText);
-        textArea_ = new MessageTextArea(label_, this);
+        lines_ = new QWidget;
+        auto* lines = new QVBoxLayout(lines_);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(6);
+        label_ = makeLineLabel(lines_);
+        lines->addWidget(label_);
+        auto* area = new MessageTextArea(lines_, label_, [this](int width) { return wantedTextHeight(width); }, this);
+        textArea_ = area;
         row->addWidget(textArea_, 1, Qt::AlignVCenter);
     } else {
         // One line in a strip whose height never changes; a longer text is cut, and its tooltip is the whole text.
         label_ = new ElidedLabel({}, 1, this);
         label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label_->setObjectName("messageText");
         row->addWidget(label_, 1, Qt::AlignVCenter);
     }
-    label_->setObjectName("messageText");
 
-    dismiss_ = new QPushButton("Dismiss", this);
-    dismiss_->setFlat(true);
-    dismiss_->setCursor(Qt::PointingHandCursor);
-    // A click leaves the focus in the field in use (see 2 in the header); Tab still reaches the button.
-    dismiss_->setFocusPolicy(Qt::TabFocus);
+    dismiss_ = makeDismiss(this);
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (now != dismiss_) return;
+        if (!now || !isAncestorOf(now)) return;
+        // From one line's "Dismiss" to another's, the widget to hand the focus back to stays.
+        if (old && isAncestorOf(old) && qobject_cast<QPushButton*>(old)) return;
         focusBefore_ = old && old->window() == window() && !isAncestorOf(old) ? old : nullptr;
     });
     connect(dismiss_, &QPushButton::clicked, this, [this] {
+        if (isError_ && !shown_.empty()) {
+            press(dismiss_);
+            return;
+        }
         giveFocusBack();
         emit dismissed();
     });
@@ -177,9 +208,154 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
 
 void MessageBar::giveFocusBack() {
     const QPointer<QWidget> before = std::exchange(focusBefore_, nullptr);
-    if (!dismiss_->hasFocus() || !before || !before->isVisible() || !before->isEnabled()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus) || !before || !before->isVisible() || !before->isEnabled()) return;
     if (before->focusPolicy() == Qt::NoFocus && !before->focusProxy()) return;
     before->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* MessageBar::buttonAt(std::size_t at) const {
+    if (rows_.empty()) return at == 0 ? dismiss_ : nullptr;
+    return at < rows_.size() ? rows_[at].dismiss : nullptr;
+}
+
+QPushButton* MessageBar::dismissButton() const { return rows_.empty() ? dismiss_ : rows_.front().dismiss; }
+
+std::vector<QPushButton*> MessageBar::lineDismissButtons() const {
+    std::vector<QPushButton*> buttons;
+    for (std::size_t at = 0; at < shown_.size(); ++at) buttons.push_back(buttonAt(at));
+    return buttons;
+}
+
+std::vector<QLabel*> MessageBar::lineLabels() const {
+    std::vector<QLabel*> labels;
+    if (rows_.empty() && !shown_.empty()) labels.push_back(label_);
+    for (const Row& row : rows_) labels.push_back(row.label);
+    return labels;
+}
+
+void MessageBar::press(QPushButton* button) {
+    std::size_t at = 0;
+    while (at < shown_.size() && buttonAt(at) != button) ++at;
+    if (at == shown_.size()) return;
+    // Pressed from the keyboard on the last line: the focus goes back to where it came from before the bar goes. With
+    // other lines, it goes on to the one in its line's place as the line goes (see `setLines`).
+    if (button->hasFocus() && shown_.size() == 1) giveFocusBack();
+    emit lineDismissed(shown_[at].key);
+}
+
+MessageBar::Row MessageBar::makeRow(const Line& line) {
+    Row made{line.key, new QWidget(lines_), nullptr, nullptr};
+    made.row->setObjectName("errorLine");
+    auto* row = new QHBoxLayout(made.row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    made.label = makeLineLabel(made.row);
+    row->addWidget(made.label, 1, Qt::AlignVCenter);
+    made.dismiss = makeDismiss(made.row);
+    row->addWidget(made.dismiss, 0, Qt::AlignVCenter);
+    QPushButton* dismiss = made.dismiss;
+    connect(dismiss, &QPushButton::clicked, this, [this, dismiss] { press(dismiss); });
+    return made;
+}
+
+void MessageBar::setLines(const std::vector<Line>& lines) {
+    if (lines == shown_) return;
+    // The line whose "Dismiss" has the focus, if any.
+    std::optional<std::size_t> focused;
+    for (std::size_t at = 0; at < shown_.size(); ++at) {
+        if (buttonAt(at)->hasFocus()) focused = at;
+    }
+    const QString focusedKey = focused ? shown_[*focused].key : QString();
+    std::vector<QWidget*> gone;
+    std::vector<Row> kept;
+    shown_ = lines;
+
+    auto* column = static_cast<QVBoxLayout*>(lines_->layout());
+    if (lines.size() <= 1) {
+        label_->setText(lines.empty() ? QString() : lines.front().text);
+        dismiss_->setAccessibleDescription(label_->text());
+        label_->show();
+        dismiss_->show();
+        for (const Row& row : rows_) gone.push_back(row.row);
+    } else {
+        // Rows of lines that stay are kept (with their focus), in the lines' new order.
+        for (const Line& line : lines) {
+            const auto same = std::find_if(rows_.begin(), rows_.end(), [&line](const Row& row) {
+                return row.key == line.key && row.row;
+            });
+            Row row = same != rows_.end() ? std::exchange(*same, Row{}) : makeRow(line);
+            row.label->setText(line.text);
+            row.dismiss->setAccessibleName("Dismiss");
+            row.dismiss->setAccessibleDescription(line.text);
+            column->removeWidget(row.row);
+            column->addWidget(row.row);
+            row.row->show();
+            kept.push_back(row);
+        }
+        for (const Row& row : rows_) {
+            if (row.row) gone.push_back(row.row);
+        }
+        // Tab reaches the rows where it reaches the one line's "Dismiss", in the lines' order.
+        QWidget::setTabOrder(dismiss_, kept.front().dismiss);
+        for (std::size_t at = 1; at < kept.size(); ++at) QWidget::setTabOrder(kept[at - 1].dismiss, kept[at].dismiss);
+    }
+    rows_ = std::move(kept);
+
+    // The focus on a "Dismiss" stays with its line, or goes as a press would send it when its line went by itself.
+    if (focused) {
+        std::optional<std::size_t> to;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            if (lines[at].key == focusedKey) to = at;
+        }
+        if (!to && !lines.empty()) to = std::min(*focused, lines.size() - 1);
+        if (to) {
+            if (!buttonAt(*to)->hasFocus()) buttonAt(*to)->setFocus(Qt::OtherFocusReason);
+        } else {
+            giveFocusBack();
+        }
+    }
+    if (!rows_.empty()) {
+        label_->hide();
+        dismiss_->hide();
+        label_->clear();
+    }
+    for (QWidget* row : gone) {
+        row->hide();
+        column->removeWidget(row);
+        row->deleteLater();
+    }
+    textChanged();
+}
+
+int MessageBar::wantedTextHeight(int width) const {
+    if (shown_.empty()) return 0;
+    const int line = label_->fontMetrics().lineSpacing();
+    const int most = line * kMostLines;
+    if (rows_.empty()) return std::clamp(label_->heightForWidth(width), 0, most);
+    // Whole rows, as many as hold at most `kMostLines` lines of text; a first line longer than that is cut at them.
+    const int spacing = lines_->layout()->spacing();
+    int height = 0;
+    int lines = 0;
+    for (std::size_t at = 0; at < rows_.size(); ++at) {
+        const Row& row = rows_[at];
+        const int rowHeight = row.row->layout()->totalHeightForWidth(width);
+        const int labelWidth = std::max(1, width - row.dismiss->sizeHint().width() - row.row->layout()->spacing());
+        const int rowLines = std::max(1, (row.label->heightForWidth(labelWidth) + line / 2) / line);
+        if (at == 0 && rowLines > kMostLines) return most;
+        if (lines + rowLines > kMostLines) break;
+        height += (at > 0 ? spacing : 0) + rowHeight;
+        lines += rowLines;
+    }
+    return height;
+}
+
+void MessageBar::textChanged() {
+    auto* area = static_cast<MessageTextArea*>(textArea_);
+    area->forget();
+    lines_->layout()->invalidate();
+    area->fitHeight();
+    textArea_->updateGeometry();
 }
 
 void MessageBar::refreshSymbolColor() {
@@ -198,12 +374,15 @@ void MessageBar::setText(const QString& text) {
         line->setText(text);
         return;
     }
-    label_->setText(text);
-    static_cast<MessageTextArea*>(textArea_)->fitHeight();
-    textArea_->updateGeometry();
+    setLines(text.isEmpty() ? std::vector<Line>{} : std::vector<Line>{Line{text, text}});
 }
 
-QString MessageBar::text() const { return label_->text(); }
+QString MessageBar::text() const {
+    if (!isError_) return label_->text();
+    QStringList texts;
+    for (const Line& line : shown_) texts << line.text;
+    return texts.join('\n');
+}
 
 void MessageBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -232,9 +411,16 @@ MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent)
     statusBar_->dismissButton()->setSizePolicy(keepRoom);
     statusStrip_ = new StatusStrip(statusBar_, parent);
 
-    connect(errorBar_, &MessageBar::dismissed, this, [this] { runtime_.setErrorMessage({}); });
+    connect(errorBar_, &MessageBar::lineDismissed, this, [this](const QString& key) {
+        for (const LedgerRuntime::ErrorLine& line : shownLines_) {
+            if (line.key == key) {
+                runtime_.dismissErrorLine(line);
+                return;
+            }
+        }
+    });
     connect(statusBar_, &MessageBar::dismissed, this, [this] { runtime_.setStatusMessage({}); });
-    connect(&runtime_, &LedgerRuntime::errorMessageChanged, this, &MessageBarColumn::refresh);
+    connect(&runtime_, &LedgerRuntime::errorLinesChanged, this, &MessageBarColumn::refresh);
     connect(&runtime_, &LedgerRuntime::statusMessageChanged, this, &MessageBarColumn::refresh);
     refresh();
 }
@@ -251,7 +437,10 @@ void MessageBarColumn::refresh() {
         FieldPlace::holdFocus(window());
         FieldPlace::holdLists(window());
     }
-    errorBar_->setText(runtime_.errorMessage());
+    shownLines_ = runtime_.errorLines();
+    std::vector<MessageBar::Line> lines;
+    for (const LedgerRuntime::ErrorLine& line : shownLines_) lines.push_back({line.key, line.text});
+    errorBar_->setLines(lines);
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());
     // A focus on "Dismiss" when its button goes (a waiting notice takes the strip, or the confirmation faded) waits

@@ -4,9 +4,9 @@
 // pane, and its status text (a confirmation) in an accent bar with a tick in the status strip at the foot of the
 // detail pane, each with a "Dismiss" button.
 //
-// The bars only show the runtime's two texts and clear them when dismissed; any part of the application sets
-// them. Whatever the error text holds is shown in the error bar, never as a status. The error stays until
-// dismissed or replaced; the status text is cleared by the window five seconds after it was set (see MainWindow),
+// The bars only show the runtime's two texts and clear them when dismissed (the error text line by line); any part
+// of the application sets them. Whatever the error text holds is shown in the error bar, never as a status. Each
+// line of the error stays until dismissed or over; the status text is cleared by the window five seconds after it was set (see MainWindow),
 // which never touches the error text.
 //
 // Where each takes its room:
@@ -17,15 +17,25 @@
 //     the focus keeps its place on screen: the screen's scroll area makes up for the room taken or given back
 //     (`FieldPlace::holdFocus`), as far as its range allows; the rows of a list of the screen stay where they are
 //     drawn the same way, the list scrolling by as much (`FieldPlace::holdLists`), where it can scroll.
-//  2. "Dismiss" takes the focus from the keyboard only: clicked, it leaves the focus where it is, so the field in use
+//  2. Each line of the error text (the runtime's `errorLines`: the failures that read alike share one) is dismissed
+//     on its own, and dismissing it takes away exactly the failures it showed. One line shows as one text beside one
+//     "Dismiss"; two or more each make a row of their own, the line's text beside its own "Dismiss" (whose accessible
+//     description is the line), the rows in the bar's one scrolling text, which shows whole rows up to `kMostLines`
+//     lines of text. `dismissButton()` is the first line's.
+//  3. "Dismiss" takes the focus from the keyboard only: clicked, it leaves the focus where it is, so the field in use
 //     stays in use and goes back to its place as the bar goes. Reached with Tab and pressed, it hands the focus back
 //     to the widget that had it before, where it is drawn then, before the bar goes: the field stays where the bar
 //     put it, rather than the focus going on to whatever the Tab chain holds next and the page being left to move
-//     with the view's top.
-//  3. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
+//     with the view's top. Of a line dismissed while others stay, the focus goes to the next line's "Dismiss" (the
+//     one before when it was the last), and it hands the focus back as above once the last line goes. A line that
+//     goes by itself while its "Dismiss" has the focus does the same; a line that stays keeps the focus on its
+//     "Dismiss" as the bar changes between one line and rows.
+//  4. The status strip is always there and always as tall: a confirmation comes and goes inside it, so nothing of
 //     the screen moves when one shows or fades. Its text is one line, cut with "…" when the strip is too narrow
 //     (the whole text is then its tooltip). A waiting notice ("Saving…" while the window waits to close) shows
 //     there without "Dismiss": it goes by itself when the work it announces starts.
+
+#include <vector>
 
 #include <QLabel>
 #include <QPointer>
@@ -33,10 +43,10 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "Runtime/LedgerRuntime.h"
+
 
 namespace mossbridge {
-
-class LedgerRuntime;
 
 // One bar: a symbol, the text and "Dismiss".
 class MessageBar : public QWidget {
@@ -45,11 +55,28 @@ class MessageBar : public QWidget {
 public:
     static constexpr int kMostLines = 6;
 
+    // A line of the error bar: what tells it from the others, and its text.
+    struct Line {
+        QString key;
+        QString text;
+        bool operator==(const Line&) const = default;
+    };
+
     MessageBar(bool isError, QWidget* parent = nullptr);
+    // The status bar's text, or the error bar's as one line.
     void setText(const QString& text);
+    // The error bar's lines, in order (see 2 in the header).
+    void setLines(const std::vector<Line>& lines);
+    // The whole text, its lines joined by line breaks.
     QString text() const;
     bool isError() const { return isError_; }
-    QPushButton* dismissButton() const { return dismiss_; }
+    // The first line's "Dismiss".
+    QPushButton* dismissButton() const;
+    // Each line's "Dismiss", in the lines' order; none while nothing shows.
+    std::vector<QPushButton*> lineDismissButtons() const;
+    // Each line's text, in the lines' order.
+    std::vector<QLabel*> lineLabels() const;
+    // The text of one line; hidden while the error bar shows rows.
     QLabel* textLabel() const { return label_; }
     // The symbol before the text: the warning sign of an error, the tick of a status.
     QLabel* symbol() const { return symbol_; }
@@ -58,22 +85,44 @@ public:
     QScrollArea* textArea() const { return textArea_; }
 
 signals:
+    // The status bar's "Dismiss" was pressed.
     void dismissed();
+    // The "Dismiss" of the error bar's line `key` was pressed.
+    void lineDismissed(const QString& key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // A line of its own, shown while the error bar has two or more.
+    struct Row {
+        QString key;
+        QWidget* row;
+        QLabel* label;
+        QPushButton* dismiss;
+    };
+
     void refreshSymbolColor();
-    // Before the bar goes: the focus on "Dismiss" goes back to the widget it came from.
+    // Before the bar goes: the focus on a "Dismiss" goes back to the widget it came from.
     void giveFocusBack();
+    // The "Dismiss" of the line shown `at`.
+    QPushButton* buttonAt(std::size_t at) const;
+    void press(QPushButton* button);
+    Row makeRow(const Line& line);
+    // The height the error bar's text asks for at `width`: every line, or whole rows up to `kMostLines` lines of text.
+    int wantedTextHeight(int width) const;
+    void textChanged();
 
     bool isError_;
     QLabel* symbol_;
     QScrollArea* textArea_ = nullptr;
+    // In the text area: the one line's text, or the rows.
+    QWidget* lines_ = nullptr;
     QLabel* label_;
     QPushButton* dismiss_;
+    std::vector<Line> shown_;
+    std::vector<Row> rows_;
     // The widget that had the focus before "Dismiss" took it.
     QPointer<QWidget> focusBefore_;
 };
@@ -97,6 +146,8 @@ private:
     void refresh();
 
     LedgerRuntime& runtime_;
+    // The error lines as the bar shows them: what a line's "Dismiss" takes away.
+    std::vector<LedgerRuntime::ErrorLine> shownLines_;
     MessageBar* errorBar_;
     MessageBar* statusBar_;
     QWidget* statusStrip_;

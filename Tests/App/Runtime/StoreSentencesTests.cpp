@@ -1,7 +1,8 @@
 // What the bar says of the data file and its backups, case by case: each line stays beside a change's refusal until
-// what it tells is over; a disk that refuses is told as the disk's refusal, never as damage; a file the disk lets open
-// only for reading at start is opened for writing again before the next change, and said so while it can't be; and a
-// sentence names files as the user knows them, never by a path of the machine or a temporary name.
+// what it tells is over or it is dismissed on its own (taking exactly the failures it showed); a disk that refuses is
+// told as the disk's refusal, never as damage; a file the disk lets open only for reading at start is opened for
+// writing again before the next change, and said so while it can't be; and a sentence names files as the user knows
+// them, never by a path of the machine or a temporary name.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -108,6 +110,7 @@ private slots:
     void aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWritingAgain();
     void sentencesNameFilesAsTheUserKnowsThem_data();
     void sentencesNameFilesAsTheUserKnowsThem();
+    void aDismissedLineTakesExactlyTheFailuresItShowed();
 };
 
 void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange_data() {
@@ -164,6 +167,55 @@ void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange() {
     // And a change saved leaves both: the refused note is still not in the file.
     QCOMPARE(editAndWait(*runtime, noteOnTransaction(2, "saved", fixture.now())), std::optional<bool>(true));
     QVERIFY2(runtime->errorMessage().contains(said), qPrintable(runtime->errorMessage()));
+
+    // Each line is dismissed on its own: the change's takes the change away (quitting no longer asks about it) and
+    // leaves the file's; then the file's goes too.
+    QCOMPARE(runtime->unsavedChangeCount(), 1);
+    const auto lineWith = [&runtime](const QString& words) -> std::optional<LedgerRuntime::ErrorLine> {
+        for (const LedgerRuntime::ErrorLine& shownLine : runtime->errorLines()) {
+            if (shownLine.text.contains(words)) return shownLine;
+        }
+        return std::nullopt;
+    };
+    const auto changeLine = lineWith("couldn't save the note");
+    QVERIFY(changeLine);
+    runtime->dismissErrorLine(*changeLine);
+    QCOMPARE(runtime->unsavedChangeCount(), 0);
+    QVERIFY2(!runtime->errorMessage().contains("couldn't save the note"), qPrintable(runtime->errorMessage()));
+    QVERIFY2(runtime->errorMessage().contains(said), qPrintable(runtime->errorMessage()));
+    const auto fileLine = lineWith(said);
+    QVERIFY(fileLine);
+    runtime->dismissErrorLine(*fileLine);
+    QVERIFY2(!runtime->errorMessage().contains(said), qPrintable(runtime->errorMessage()));
+}
+
+void StoreSentencesTests::aDismissedLineTakesExactlyTheFailuresItShowed() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(waitForWorker(*runtime));
+    QSignalSpy told(runtime.get(), &LedgerRuntime::errorLinesChanged);
+    // Two failures that read alike share a line; a third reads otherwise.
+    runtime->showNotice("first", "The same sentence.");
+    runtime->showNotice("second", "The same sentence.");
+    runtime->showNotice("other", "Another sentence.");
+    QCOMPARE(runtime->errorLines().size(), std::size_t(2));
+    QCOMPARE(runtime->errorLines().front().failures.size(), std::size_t(2));
+    const LedgerRuntime::ErrorLine shown = runtime->errorLines().front();
+    // One of them told anew under its key, reading as before: the line reads the same but shows another failure.
+    const int before = int(told.count());
+    runtime->showNotice("second", "The same sentence.");
+    QVERIFY(int(told.count()) > before);
+    QCOMPARE(runtime->errorMessage(), QString("The same sentence.\nAnother sentence."));
+    // Dismissing the line as it was shown takes the failures it showed, not the one that came since.
+    runtime->dismissErrorLine(shown);
+    QCOMPARE(runtime->errorMessage(), QString("Another sentence.\nThe same sentence."));
+    // Dismissed again, it takes nothing more.
+    runtime->dismissErrorLine(shown);
+    QCOMPARE(runtime->errorLines().size(), std::size_t(2));
+    const std::vector<LedgerRuntime::ErrorLine> remaining = runtime->errorLines();
+    for (const LedgerRuntime::ErrorLine& line : remaining) runtime->dismissErrorLine(line);
+    QVERIFY(runtime->errorMessage().isEmpty());
+    QVERIFY(runtime->errorLines().empty());
 }
 
 void StoreSentencesTests::aReadTheDiskRefusesIsNeverDamage_data() {

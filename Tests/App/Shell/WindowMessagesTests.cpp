@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -39,6 +41,7 @@
 #include "Reports/PeriodPicker.h"
 #include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Store/BackupManager.h"
 #include "Shell/AppMenus.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
@@ -290,6 +293,10 @@ private slots:
     void fieldInUseKeepsItsPlaceAsTheBarComesAndGoes();
     void listRowsStayUnderThePointerAsTheBarComesAndGoes_data();
     void listRowsStayUnderThePointerAsTheBarComesAndGoes();
+    void eachLineIsDismissedOnItsOwn_data();
+    void eachLineIsDismissedOnItsOwn();
+    void everyLineReadsWholeAndEveryDismissIsReached_data();
+    void everyLineReadsWholeAndEveryDismissIsReached();
 };
 
 void WindowMessagesTests::init() {
@@ -1086,6 +1093,195 @@ void WindowMessagesTests::listRowsStayUnderThePointerAsTheBarComesAndGoes() {
         const int moved = mossbridge::testing::drawnAt(table->viewport()).y() - viewportTop;
         QVERIFY(comes ? moved > 0 : moved < 0);
         QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
+    }
+}
+
+void WindowMessagesTests::eachLineIsDismissedOnItsOwn_data() {
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("clicked") << false;
+    QTest::newRow("from the keyboard") << true;
+}
+
+// A restore that was not made and a note the disk refused each have their line. Dismissing the note's line takes the
+// note's failure away (quitting no longer asks about it) and leaves the restore's line; dismissing that takes the bar
+// away. A click leaves the focus in the field in use; from the keyboard the focus goes to the line that stays, then
+// back to the field; the field stays where it is drawn throughout.
+void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
+    QFETCH(bool, keyboard);
+    mossbridge::testing::FaultyVFS disk;
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), kSmallest);
+    QVERIFY(mossbridge::testing::waitForWorker(*w.runtime));
+    // A backup that is not a data file: restoring it is refused, and the data stays as it was.
+    QDir().mkpath(fixture.backupsFolder());
+    {
+        QFile notData(fixture.backupsFolder() + "/Mossbridge-2026-03-01-000000-manual.sqlite");
+        QVERIFY(notData.open(QIODevice::WriteOnly));
+        notData.write("this is not a database");
+    }
+    std::optional<BackupManager::Info> damaged;
+    for (const BackupManager::Info& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+        if (info.reason == "manual") damaged = info;
+    }
+    QVERIFY(damaged);
+    w.runtime->restore(*damaged);
+    QVERIFY(mossbridge::testing::waitForWorker(*w.runtime));
+    QCOMPARE(w.runtime->errorLines().size(), std::size_t(1));
+    const QString restoreLine = w.runtime->errorLines().front().text;
+    QVERIFY2(restoreLine.startsWith("Mossbridge couldn't restore the backup"), qPrintable(restoreLine));
+    {
+        disk.failAt(1, /*sticky=*/true);
+        std::optional<bool> saved;
+        w.runtime->edit(mossbridge::testing::noteOnTransaction(1, "refused", fixture.now()), nullptr,
+                        [&saved](bool ok) { saved = ok; });
+        QTRY_VERIFY(saved.has_value());
+        disk.disarm();
+        QVERIFY(!*saved);
+    }
+    QCOMPARE(w.runtime->unsavedChangeCount(), 1);
+    QCOMPARE(w.runtime->errorLines().size(), std::size_t(2));
+
+    w.runtime->setSection(AppSection::settings);
+    QTest::qWait(200);
+    settle();
+    QScrollArea* area = pageArea(w.window.currentScreen());
+    QVERIFY(area);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    QWidget* field = lowestControlInView(area, 100);
+    QVERIFY(field);
+    field->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    const QPoint place = mossbridge::testing::drawnAt(field);
+
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    QTRY_VERIFY(bar->isVisible());
+    std::vector<QPushButton*> buttons = bar->lineDismissButtons();
+    QCOMPARE(buttons.size(), std::size_t(2));
+    QCOMPARE(bar->dismissButton(), buttons.front());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(buttons[i]->accessibleName(), QString("Dismiss"));
+        QCOMPARE(buttons[i]->accessibleDescription(), w.runtime->errorLines()[i].text);
+    }
+    QVERIFY2(w.runtime->errorLines()[1].text.contains("couldn't save the note"),
+             qPrintable(w.runtime->errorLines()[1].text));
+
+    // Dismisses the line of `button`, as the user does.
+    auto dismiss = [&](QPushButton* button) {
+        if (keyboard) {
+            // Reached with Tab from the field in use.
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            clickCentre(button, &w.window);
+        }
+        QTest::qWait(50);
+        settle();
+    };
+    {
+        mossbridge::testing::DrawnPlaces frames(field);
+        dismiss(buttons[1]);
+        QCOMPARE(w.runtime->errorLines().size(), std::size_t(1));
+        QCOMPARE(w.runtime->errorLines().front().text, restoreLine);
+        QCOMPARE(w.runtime->unsavedChangeCount(), 0);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->text(), restoreLine);
+        QCOMPARE(bar->lineDismissButtons().size(), std::size_t(1));
+        if (keyboard) {
+            QTRY_VERIFY(bar->dismissButton()->hasFocus());
+        } else {
+            QTRY_VERIFY(field->hasFocus());
+        }
+        QCOMPARE(mossbridge::testing::drawnAt(field), place);
+        QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
+    }
+    {
+        mossbridge::testing::DrawnPlaces frames(field);
+        if (keyboard) {
+            // Already on the line that stays.
+            QTest::keyClick(bar->dismissButton(), Qt::Key_Space);
+            QTest::qWait(50);
+            settle();
+        } else {
+            dismiss(bar->dismissButton());
+        }
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(w.runtime->errorMessage().isEmpty());
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(mossbridge::testing::drawnAt(field), place);
+        QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
+    }
+}
+
+void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1000x680") << kSmallest;
+    QTest::newRow("1600x1200") << QSize(1600, 1200);
+}
+
+// Two lines up to one more than the bar shows without scrolling, at the smallest window and a tall one: each line is
+// whole and no wider than the bar, the bar shows whole rows up to its most lines, and Tab walks every line's
+// "Dismiss" in the lines' order, each in sight when it has the focus.
+void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
+    QFETCH(QSize, size);
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::transactions);
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    QScrollArea* area = bar->textArea();
+    for (int count = 2; count <= MessageBar::kMostLines + 1; ++count) {
+        for (int i = 0; i < count; ++i) {
+            w.runtime->showNotice("line " + QString::number(i), failure("change " + QString::number(i + 1)));
+        }
+        settle();
+        const QString where = QString("%1 lines at %2x%3").arg(count).arg(size.width()).arg(size.height());
+        QVERIFY2(bar->isVisible(), qPrintable(where));
+        QCOMPARE(w.window.size(), size);
+        const std::vector<QLabel*> labels = bar->lineLabels();
+        const std::vector<QPushButton*> buttons = bar->lineDismissButtons();
+        QCOMPARE(labels.size(), std::size_t(count));
+        QCOMPARE(buttons.size(), std::size_t(count));
+        const int lineHeight = labels.front()->fontMetrics().lineSpacing();
+        int lines = 0;
+        for (int i = 0; i < count; ++i) {
+            QLabel* label = labels[std::size_t(i)];
+            QCOMPARE(label->text(), failure("change " + QString::number(i + 1)));
+            // Whole: every wrapped line of it is in the label, and the label is no wider than the bar's text.
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+            QVERIFY2(label->mapTo(area->viewport(), QPoint(label->width(), 0)).x() <= area->viewport()->width(),
+                     qPrintable(where));
+            lines += label->heightForWidth(label->width()) / lineHeight;
+        }
+        // Without scrolling up to the most lines; beyond, the bar scrolls and the page keeps its room.
+        const bool scrolls = lines > MessageBar::kMostLines;
+        QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+        QVERIFY2(area->viewport()->height() <= lineHeight * MessageBar::kMostLines + buttons.front()->height() * count,
+                 qPrintable(where));
+        QVERIFY2(w.window.currentScreen()->height() > w.window.height() / 3, qPrintable(where));
+        if (!scrolls) QVERIFY2(area->viewport()->height() >= area->widget()->height(), qPrintable(where));
+
+        // Tab walks the lines' Dismiss buttons in order, each scrolled into sight.
+        buttons.front()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY2(buttons.front()->hasFocus(), qPrintable(where));
+        for (int i = 1; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY2(buttons[std::size_t(i)]->hasFocus(), qPrintable(where + QString(": line %1").arg(i + 1)));
+            QTRY_VERIFY2(centreInSight(buttons[std::size_t(i)], &w.window),
+                         qPrintable(where + QString(": line %1").arg(i + 1)));
+        }
+        if (count == 3) {
+            mossbridge::testing::saveLightAndDark(w.window, "error-bar-three-lines-" + where.section(' ', -1));
+            // The last line, its "Dismiss" in use, goes by itself: the focus goes to the line before, not elsewhere.
+            w.runtime->clearNotice("line 2");
+            settle();
+            QCOMPARE(bar->lineDismissButtons().size(), std::size_t(2));
+            QTRY_VERIFY2(bar->lineDismissButtons().back()->hasFocus(), qPrintable(where));
+        }
+        w.window.currentScreen()->setFocus();
+        for (int i = 0; i < count; ++i) w.runtime->clearNotice("line " + QString::number(i));
+        settle();
+        QVERIFY(!bar->isVisible());
     }
 }
 
