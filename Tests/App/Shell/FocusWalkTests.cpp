@@ -750,9 +750,10 @@ QList<QWidget*> partRows(QDialog* sheet) {
     QList<QWidget*> rows;
     for (QAbstractButton* remove : sheet->findChildren<QAbstractButton*>("removePart")) {
         if (!remove->isVisible()) continue;
+        // The widget around it that carries the part's key, else the line it stands in.
         QWidget* row = remove->parentWidget();
         while (row && row != sheet && FocusHandover::recordOf(row).isEmpty()) row = row->parentWidget();
-        if (row && row != sheet) rows << row;
+        rows << (row && row != sheet ? row : remove->parentWidget());
     }
     std::ranges::sort(rows, {}, [](const QWidget* row) { return yOf(row); });
     return rows;
