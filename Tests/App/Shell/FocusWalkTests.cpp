@@ -1282,6 +1282,13 @@ void FocusWalkTests::settings(Walk& walk) {
     QWidget* screen = w.window.currentScreen();
     const QStringList tabs = settingsTabs(w);
     QVERIFY(!tabs.isEmpty());
+    // An account with no transactions, which can be deleted while a control of its row holds the focus.
+    QVERIFY(!w.runtime->ledger().accounts.empty());
+    Account spare = w.runtime->ledger().accounts.front();
+    spare.id = UUID::random();
+    spare.name = "Spare Savings";
+    QVERIFY(write(*w.runtime, "the account", [spare](Ledger& ledger) { return ledger.upsertAccount(spare); }));
+    const QString spareKey = QString::fromStdString(spare.id.text());
     const auto tabButton = [&w](const QString& name) -> QAbstractButton* {
         for (QAbstractButton* tab : w.window.currentScreen()->findChildren<QAbstractButton*>())
             if (tab->property("tabTitle").toString() == name) return tab;
@@ -1356,6 +1363,27 @@ void FocusWalkTests::settings(Walk& walk) {
                              }});
         }
         walk.run(where, std::move(moves));
+        // Last, the spare account's row goes with the focus on a control of it (the account deleted by a write): the
+        // focus goes to the page, never to another account's control, and nothing above the row moves.
+        QWidget* control = nullptr;
+        if (area && content()) {
+            for (QWidget* widget : content()->findChildren<QWidget*>())
+                if (!control && usable(widget) && isControl(widget) && keyOf(widget) == spareKey) control = widget;
+        }
+        if (control && walk.focusOn(area, control)) {
+            QWidget* row = control;
+            while (row->parentWidget() && FocusHandover::recordOf(row) != spareKey) row = row->parentWidget();
+            qInfo("%s: the spare account's %s has the focus", qPrintable(where), qPrintable(nameOf(control)));
+            StillAbove still(walk.window(), area, row);
+            Step step(walk.window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
+            if (!write(*w.runtime, "the deletion", [id = spare.id](Ledger& l) {
+                    return l.deleteAccount(id).value_or(LedgerDelta{});
+                }))
+                walk.found << where + ": the deletion of the account was not saved";
+            settle();
+            walk.note(where, "the account with the focus deleted", step.judge([]() -> QWidget* { return nullptr; }));
+            walk.note(where, "the account with the focus deleted", still.judge());
+        }
         if (area) walk.hiddenAndShown(where, area, screen, own);
     }
 }
