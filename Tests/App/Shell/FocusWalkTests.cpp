@@ -12,6 +12,13 @@
 // focus enters only the control the user chose, the counterpart of the one made anew, or, when the part that held
 // it goes, the page around it (never a control elsewhere). Last, the page hidden and shown again keeps no blank room:
 // its content ends at its end.
+//
+// A keyed part goes on each page while a control of it holds the focus (a Review card, an import card, a rule, an
+// account, the transaction shown), by a write rather than the user's press: the focus goes to the page, and nothing
+// in view above the part moves. Each sheet the pages open (the split, the hand-made entries, the rule and merchant
+// editors, the column layout, the PDF style, the drill-down) has its parts made anew and removed while a control in
+// them holds the focus. Everywhere, the focus never goes to the main window, never out of the window walked, and
+// never to a control of another record, known by the record key the control carries, not by its label.
 
 #include <algorithm>
 #include <functional>
