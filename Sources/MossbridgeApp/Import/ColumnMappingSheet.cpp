@@ -18,6 +18,7 @@
 #include "Import/ImportStyle.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Values/LocalDate.h"
 #include "Values/TextUtil.h"
 
@@ -282,6 +283,9 @@ ImportProfile ColumnMappingSheet::draftProfile() const {
 
 void ColumnMappingSheet::fieldsChanged() {
     const bool two = twoColumns_->isChecked();
+    // A picker going with the focus on it hands it to the sheet's page, not to the next picker of the chain.
+    for (QWidget* going : two ? QList<QWidget*>{amount_, sign_} : QList<QWidget*>{debit_, credit_})
+        FocusHandover::release(going);
     form_->setRowVisible(debit_, two);
     form_->setRowVisible(credit_, two);
     form_->setRowVisible(amount_, !two);

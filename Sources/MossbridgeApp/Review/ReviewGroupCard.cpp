@@ -557,9 +557,11 @@ void ReviewGroupCard::setHeld(bool held) {
 bool ReviewGroupCard::saveFiling() {
     if (!canSave() || isBusy() || held_) return false;
     filing_ = true;
+    filedByPress_ = true;
     refresh();
     runtime_.edit(filingEdit(), this, [this](bool saved) {
         filing_ = false;
+        filedByPress_ = saved;
         if (saved && onSave_) onSave_();
         refresh();
     });
@@ -569,6 +571,7 @@ bool ReviewGroupCard::saveFiling() {
 void ReviewGroupCard::saveFilingInBackground() {
     if (!canSave() || isBusy() || held_) return;
     filing_ = true;
+    filedByPress_ = true;
     refresh();
     // Remembering a filing reads every transaction's bank text: on a large ledger that is the write thread's part.
     // The filing belongs to the runtime's queue, not to the card, so that leaving the screen meanwhile still saves
@@ -577,6 +580,7 @@ void ReviewGroupCard::saveFilingInBackground() {
     change.away = true;
     runtime_.edit(std::move(change), this, [this](bool saved) {
         filing_ = false;
+        filedByPress_ = saved;
         if (saved && onSave_) onSave_();
         refresh();
         emit filed(saved);
@@ -586,6 +590,7 @@ void ReviewGroupCard::saveFilingInBackground() {
 bool ReviewGroupCard::approveSuggestion() {
     if (isBusy() || held_) return false;
     approving_ = true;
+    filedByPress_ = true;
     refresh();
     // The suggestion the banner shows is what is approved, whatever lands on the group's rows before its turn.
     ShownFilings shown;
@@ -596,8 +601,9 @@ bool ReviewGroupCard::approveSuggestion() {
     LedgerEdit change(what, QStringLiteral("review approval|group:") + QString::fromStdString(group_.id),
                       [shown = std::move(shown), remember = state_.remember, what, now = runtime_.now()](
                           Ledger& ledger) { return approveAsShown(ledger, shown, remember, what, now); });
-    runtime_.edit(std::move(change), this, [this](bool) {
+    runtime_.edit(std::move(change), this, [this](bool saved) {
         approving_ = false;
+        filedByPress_ = saved;
         refresh();
     });
     return true;

@@ -115,6 +115,9 @@ public:
     bool isHeld() const { return held_; }
     // The last press of "Save" or "Approve" came from the keyboard (a click, or a call from code, did not).
     bool pressedByKeyboard() const { return pressedByKeyboard_; }
+    // The card's group was filed by its own "Save" or "Approve" (waiting, being written or saved): a card that goes
+    // for that hands its focus on to the next card; one that goes for a change made elsewhere, to the page.
+    bool filedByItsPress() const { return filedByPress_; }
 
 signals:
     // A filing started by `saveFilingInBackground` ended; `saved` when the save went through.
@@ -190,6 +193,7 @@ private:
     // What `busyChanged` last told.
     bool toldBusy_ = false;
     bool pressedByKeyboard_ = false;
+    bool filedByPress_ = false;
 };
 
 }  // namespace mossbridge

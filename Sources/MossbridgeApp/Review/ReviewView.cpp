@@ -458,7 +458,7 @@ void ReviewView::showCards(std::size_t count) {
         keys << key;
         byKey[key] = &group;
     }
-    // A card with the focus that goes hands it to the card below.
+    // A card filed by its own press that goes with the focus hands it to the card below.
     const bool handedOver = passFocusFromLeavingCard(keys);
     const bool running = ModelHooks::isSuggesting(runtime_);
     std::set<const QWidget*> made;
@@ -512,6 +512,9 @@ bool ReviewView::passFocusFromLeavingCard(const QStringList& keys) {
         if (card && !keys.contains(shown[i]) && card->isAncestorOf(focused)) leaving = i;
     }
     if (leaving < 0) return false;
+    // A card that goes for a change made elsewhere (its transactions deleted, an undo, a filing by the model) hands
+    // its focus to the page, as every part that goes does: only the card's own press moves it on to the next card.
+    if (!cards_->row(shown[leaving])->filedByItsPress()) return false;
     // The card below takes the focus, or else the one above: a card that stays.
     ReviewGroupCard* next = nullptr;
     for (qsizetype i = leaving + 1; i < shown.size() && !next; ++i) {

@@ -15,8 +15,9 @@
 //     typed text, focus, open "Change…" editor and scroll position alone. Groups that come above a card (an Undo,
 //     an import, a model's filings undone) add cards above it: the cards shown grow to reach every group that has
 //     a card, which stays the same card, with what was typed and its focus. A save that settles every member of a
-//     group takes its card away at once, before the new lists arrive. A card that goes with the focus hands it to
-//     the next card without moving the page: only a keyboard save brings the next card into view. A card that goes
+//     group takes its card away at once, before the new lists arrive. A card filed by its own Save or Approve that
+//     goes with the focus hands it to the next card without moving the page: only a keyboard save brings the next
+//     card into view; one that goes for a change made elsewhere hands it to the page. A card that goes
 //     above the widget that has the focus (the field in use in a card below it, or a section below the cards) moves
 //     nothing in view: the page keeps the field in use, and the room that stays blank where it can't scroll, as every
 //     scrolling page does (Shell/FieldPlace.h); the page keeps no room of its own.
@@ -165,7 +166,7 @@ private:
     // Shows cards for the first `count` groups (all of them when there are fewer), and for as many more as reach
     // the last group that has a card now: a card shown is never dropped because groups came above it.
     void showCards(std::size_t count);
-    // Before a card that holds the focus goes (its group filed): the focus moves to the card below it that stays
+    // Before a card that holds the focus goes (its group filed by its own press): the focus moves to the card below it that stays
     // (or above, or the bar's button) without scrolling the page; a keyboard press of Save or Approve also brings
     // it into view. True when the focus moved.
     bool passFocusFromLeavingCard(const QStringList& keys);

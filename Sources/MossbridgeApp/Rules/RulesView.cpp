@@ -222,6 +222,8 @@ QWidget* RulesView::rulesBox(QWidget* parent) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
     rules_ = std::make_unique<KeyedRows<RuleRow>>(rows);
+    // Room the list keeps for a turn after a row went lies under the rows, not in them: the rows above stay put.
+    rows->addStretch(1);
     column->addWidget(ruleList_);
     auto* row = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("New Rule\u2026"), box);

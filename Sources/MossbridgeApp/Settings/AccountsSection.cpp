@@ -118,6 +118,8 @@ AccountsSection::AccountsSection(LedgerRuntime& runtime, QWidget* parent)
     rowColumn_->setContentsMargins(0, 0, 0, 0);
     rowColumn_->setSpacing(10);
     rows_ = std::make_unique<KeyedRows<AccountRow>>(rowColumn_);
+    // Room the list keeps for a turn after a row went lies under the rows, not in them: the rows above stay put.
+    rowColumn_->addStretch(1);
     column->addWidget(list);
     showAccounts(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "Records/ZelleChoice.h"
 #include "Values/TextUtil.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
 
@@ -240,6 +241,8 @@ void ManualTransactionSheet::refresh() {
         for (KindRow& row : kindRows_) {
             row.inForm = shown.at(row.field);
             if (row.label) row.label->setVisible(row.inForm);
+            // A row going with the focus in it hands it to the sheet's page, not to the next control of the chain.
+            if (!row.inForm) FocusHandover::release(row.field);
             row.field->setVisible(row.inForm);
             if (!row.inForm) continue;
             if (row.label) {

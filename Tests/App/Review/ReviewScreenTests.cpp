@@ -582,6 +582,8 @@ void ReviewScreenTests::modelFilingsLookRightOneByOneOrAllAtOnce() {
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size() - 1);
     QVERIFY(mossbridge::testing::undoAndWait(*runtime));
     QCOMPARE(ReviewQueue::aiFiledGroups(runtime->ledger()).size(), filings.size());
+    // "All Look Right" keeps the filings the list shows: once it shows the one the undo put back.
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(view));
 
     for (QPushButton* button : view.findChildren<QPushButton*>()) {
         if (button->text() == "All Look Right") {

@@ -12,6 +12,13 @@
 // focus enters only the control the user chose, the counterpart of the one made anew, or, when the part that held
 // it goes, the page around it (never a control elsewhere). Last, the page hidden and shown again keeps no blank room:
 // its content ends at its end.
+//
+// A keyed part goes on each page while a control of it holds the focus (a Review card, an import card, a rule, an
+// account, the transaction shown), by a write rather than the user's press: the focus goes to the page, and nothing
+// in view above the part moves. Each sheet the pages open (the split, the hand-made entries, the rule and merchant
+// editors, the column layout, the PDF style, the drill-down) has its parts made anew and removed while a control in
+// them holds the focus. Everywhere, the focus never goes to the main window, never out of the window walked, and
+// never to a control of another record, known by the record key the control carries, not by its label.
 
 #include <algorithm>
 #include <functional>
@@ -24,11 +31,13 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -43,23 +52,33 @@
 #include "DrawnPlace.h"
 #include "EveryScreen.h"
 #include "ReviewTestSupport.h"
+#include "RoundShare.h"
 #include "ShownWindow.h"
+#include "StillPage.h"
 #include "Appearance/SkinStore.h"
+#include "Import/ColumnMappingSheet.h"
 #include "Import/ImportFileCard.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportPlanSummary.h"
 #include "Import/ImportStyle.h"
 #include "Import/ImportView.h"
+#include "Reports/DrillDownSheet.h"
+#include "Reports/PDFExportSheet.h"
 #include "Reports/PaymentServicesView.h"
 #include "Reports/ReportsView.h"
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
+#include "Rules/MerchantEditorSheet.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
+#include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
+#include "Transactions/TransactionEntrySheets.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
 
@@ -165,20 +184,29 @@ QWidget* fieldIn(QScrollArea* area, QWidget* within, const std::function<bool(QW
     return text ? text : control;
 }
 
-// What a widget is, to find its counterpart among widgets made anew: its class, name and text.
+// The record a widget acts on: the key its own control, or the nearest one around it, carries; empty when none does.
+QString keyOf(const QWidget* widget) {
+    for (const QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget())
+        if (const QString key = FocusHandover::recordOf(up); !key.isEmpty()) return key;
+    return {};
+}
+
+// What a widget is, to find its counterpart among widgets made anew: the record it acts on, its class, name and
+// text. A control of a record is only ever the counterpart of a control of the same record.
 struct Likeness {
     QByteArray kind;
     QString name;
     QString text;
+    QString key;
     explicit Likeness(const QWidget* widget)
-        : kind(widget->metaObject()->className()), name(widget->objectName()) {
+        : kind(widget->metaObject()->className()), name(widget->objectName()), key(keyOf(widget)) {
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
         if (const auto* line = qobject_cast<const QLineEdit*>(widget)) text = line->placeholderText();
     }
     bool matches(const QWidget* widget) const {
         // A named widget is found by its name (its text may tell the new figures).
         const Likeness other(widget);
-        return other.kind == kind && other.name == name && (!name.isEmpty() || other.text == text);
+        return other.key == key && other.kind == kind && other.name == name && (!name.isEmpty() || other.text == text);
     }
 };
 QWidget* likeIn(QWidget* root, const Likeness& like) {
@@ -236,10 +264,11 @@ public:
     // the part that held it (a part gone). `chosen`: the controls the user chose, which the focus may enter.
     Step(QWidget* window, QScrollArea* area, std::function<QWidget*()> held, bool scrollStays)
         : window_(window), area_(area), held_(std::move(held)), scrollStays_(scrollStays) {
-        scroll_ = area->verticalScrollBar()->value();
+        scroll_ = area ? area->verticalScrollBar()->value() : 0;
         if (QWidget* widget = held_()) place_ = drawnAt(widget);
         before_ = QApplication::focusWidget();
         beforeRaw_ = before_.data();
+        beforeKey_ = keyOf(before_);
         for (QWidget* up = before_ ? before_->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget())
             if (!isControl(up)) around_ << up;
         QCoreApplication::instance()->installEventFilter(this);
@@ -262,6 +291,24 @@ public:
         QStringList found;
         QWidget* now = QApplication::focusWidget();
         QWidget* want = wanted ? wanted() : nullptr;
+        // Never the main window, never a window other than the one walked (a sheet's focus stays in the sheet; a
+        // picker's list is the picker's own), never a control of another record than the one the focus was on,
+        // known by the key it carries, unless the user chose it.
+        for (const Entered& entered : std::as_const(entered_)) {
+            if (entered.mainWindow) {
+                found << QStringLiteral("the focus went to the main window");
+                break;
+            }
+            if (entered.outside) {
+                found << QStringLiteral("the focus left the window walked for %1").arg(entered.name);
+                break;
+            }
+            if (!entered.key.isEmpty() && entered.key != beforeKey_ && !(entered.widget && chosenHas(entered.widget))) {
+                found << QStringLiteral("the focus went to %1, a control of another record (%2, it was on %3)")
+                             .arg(entered.name, entered.key, beforeKey_.isEmpty() ? QStringLiteral("none") : beforeKey_);
+                break;
+            }
+        }
         for (const Entered& entered : std::as_const(entered_)) {
             if (allowed(entered, want)) continue;
             found << QStringLiteral("the focus went to %1%2").arg(entered.name, entered.widget ? QString() : " (gone since)");
@@ -269,7 +316,7 @@ public:
         }
         if (want && now != want && !(want->focusProxy() && now == want->focusProxy()))
             found << QStringLiteral("the focus ended on %1, not on %2").arg(nameOf(now), nameOf(want));
-        if (!want && wanted && !(now && (around_.contains(now) || chosenHas(now))))
+        if (!want && wanted && !(now && (around_.contains(now) || chosenHas(now) || besideHeld(now))))
             found << QStringLiteral("the part that held the focus went and the focus ended on %1, not on its page")
                          .arg(nameOf(now));
         for (const Frame& frame : std::as_const(frames_)) {
@@ -302,9 +349,13 @@ protected:
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::FocusIn) {
-            entered_ << Entered{widget, widget, nameOf(widget), isControl(widget)};
-        } else if (event->type() == QEvent::Paint && window_ && widget->window() == window_ && area_) {
-            Frame frame{area_->verticalScrollBar()->value(), std::nullopt, {}};
+            const QWidget* top = widget->window();
+            const bool outside = window_ && top != window_ && top->windowType() != Qt::Popup &&
+                                 !qobject_cast<QComboBox*>(top->parentWidget());
+            entered_ << Entered{widget, widget, nameOf(widget), isControl(widget), keyOf(widget),
+                                qobject_cast<MainWindow*>(widget) != nullptr, outside};
+        } else if (event->type() == QEvent::Paint && window_ && widget->window() == window_) {
+            Frame frame{area_ ? area_->verticalScrollBar()->value() : 0, std::nullopt, {}};
             if (QWidget* held = held_(); held && held->isVisible()) {
                 frame.at = drawnAt(held);
                 frame.what = nameOf(held);
@@ -326,7 +377,18 @@ private:
         const void* raw;
         QString name;
         bool control;
+        QString key;
+        bool mainWindow;
+        bool outside;
     };
+
+    // A widget that is no control, inside the part that held the focus (a place the focus waits beside a line gone).
+    bool besideHeld(const QWidget* widget) const {
+        if (!widget || isControl(widget) || widget->isWindow()) return false;
+        for (const QPointer<QWidget>& up : around_)
+            if (up && up->isVisible() && inside(up, widget)) return true;
+        return false;
+    }
 
     bool chosenHas(const QWidget* widget) const {
         for (const QPointer<QWidget>& chosen : chosen_)
@@ -343,7 +405,7 @@ private:
         if (widget == before_ || chosenHas(widget)) return true;
         if (want && (widget == want || want->isAncestorOf(widget) || want->focusProxy() == widget)) return true;
         if (isControl(widget)) return false;
-        if (around_.contains(widget)) return true;
+        if (around_.contains(widget) || besideHeld(widget)) return true;
         if (want && widget->isAncestorOf(want)) return true;
         if (before_ && widget->isAncestorOf(before_)) return true;
         for (const QPointer<QWidget>& chosen : chosen_)
@@ -359,10 +421,29 @@ private:
     std::optional<QPoint> place_;
     QPointer<QWidget> before_;
     const void* beforeRaw_ = nullptr;
+    QString beforeKey_;
     QList<QPointer<QWidget>> around_;
     QList<QPointer<QWidget>> chosen_;
     QList<Frame> frames_;
     QList<Entered> entered_;
+};
+
+// While a part goes: whether anything in view above it (not in it) is drawn more than the slack from where it was,
+// and the focus with it.
+class StillAbove {
+public:
+    StillAbove(QWidget* window, QScrollArea* area, QWidget* part)
+        : page_(window, area, [part, top = part ? yOf(part) : std::numeric_limits<int>::max()](const QWidget* widget) {
+              return !inside(part, widget) && yOf(widget) + widget->height() <= top;
+          }) {}
+    QStringList judge() {
+        page_.check();
+        if (page_.largestMove() <= kSlack) return {};
+        return {QStringLiteral("in view, a widget moved %1 px, the first: %2").arg(page_.largestMove()).arg(page_.firstMove())};
+    }
+
+private:
+    StillPage page_;
 };
 
 // The control Shift+Tab goes to from `widget`: the one before it in the Tab chain that takes the focus by the key.
@@ -599,6 +680,104 @@ bool write(LedgerRuntime& runtime, const QString& what, LedgerEdit::Body body) {
     return saved;
 }
 
+// The ids of the ledger's first `count` active transactions.
+std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
+    std::vector<UUID> ids;
+    for (const LedgerTransaction& transaction : ledger.transactions)
+        if (ids.size() < count && transaction.isActive()) ids.push_back(transaction.id);
+    return ids;
+}
+
+// A sheet the pages open, made over the window, and the walk of its parts made anew.
+struct SheetWalk {
+    Walk& walk;
+    QDialog* sheet;
+    QString where;
+
+    bool focusOn(QWidget* control) {
+        if (!control || !control->isVisible() || !control->isEnabled()) return false;
+        if (QScrollArea* area = outerArea(control); area && !wholeInView(area, control)) {
+            area->ensureWidgetVisible(control, 0, 60);
+            settle();
+        }
+        control->setFocus(Qt::MouseFocusReason);
+        settle();
+        return QApplication::focusWidget() == control ||
+               (control->focusProxy() && QApplication::focusWidget() == control->focusProxy());
+    }
+
+    // `change` makes the parts around `control` anew while it holds the focus: the focus stays on it, or goes to its
+    // counterpart (a control of the same record, kind and name) drawn where it was; when neither is there, the part
+    // that held it keeps it, within the sheet, and nothing in view above `part` (the part that goes) moves.
+    void remake(const QString& what, QWidget* control, const std::function<void()>& change, QWidget* part = nullptr) {
+        if (!focusOn(control)) {
+            qInfo("%s: %s (nothing of the kind here)", qPrintable(where), qPrintable(what));
+            return;
+        }
+        QScrollArea* area = outerArea(control);
+        const Likeness like(control);
+        QPointer<QWidget> old = control;
+        QPointer<QDialog> in = sheet;
+        // A control hidden is gone; one deleted may have a counterpart made anew.
+        const auto counterpart = [old, like, in]() -> QWidget* {
+            if (old) return old->isVisible() ? old.data() : nullptr;
+            return in ? likeIn(in, like) : nullptr;
+        };
+        std::optional<StillAbove> still;
+        if (area && part) still.emplace(sheet, area, part);
+        const QString held = nameOf(control);
+        Step step(sheet, area, counterpart, false);
+        change();
+        settle();
+        QStringList findings = step.judge(counterpart);
+        if (still) findings << still->judge();
+        qInfo("%s: %s, from %s the focus on %s", qPrintable(where), qPrintable(what), qPrintable(held),
+              qPrintable(nameOf(QApplication::focusWidget())));
+        walk.note(where, what, findings);
+    }
+
+    // The lowest text field of the sheet in view (else its lowest control), as `fieldIn` finds one on a page.
+    QWidget* lowestField() {
+        QWidget* text = nullptr;
+        QWidget* control = nullptr;
+        for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+            if (!usable(widget) || widget->window() != sheet) continue;
+            if (QScrollArea* area = outerArea(widget); area && !wholeInView(area, widget)) continue;
+            if (isTextField(widget)) {
+                if (!text || yOf(widget) > yOf(text)) text = widget;
+            } else if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)) {
+                if (!control || yOf(widget) > yOf(control)) control = widget;
+            }
+        }
+        return text ? text : control;
+    }
+};
+
+// The split sheet's part rows, top to bottom: the widget around each "⊖" that carries its part's key.
+QList<QWidget*> partRows(QDialog* sheet) {
+    QList<QWidget*> rows;
+    for (QAbstractButton* remove : sheet->findChildren<QAbstractButton*>("removePart")) {
+        if (!remove->isVisible()) continue;
+        // The widget around it that carries the part's key, else the line it stands in.
+        QWidget* row = remove->parentWidget();
+        while (row && row != sheet && FocusHandover::recordOf(row).isEmpty()) row = row->parentWidget();
+        rows << (row && row != sheet ? row : remove->parentWidget());
+    }
+    std::ranges::sort(rows, {}, [](const QWidget* row) { return yOf(row); });
+    return rows;
+}
+// A part's text field (its amount or note), else its first control.
+QWidget* fieldOfPart(QWidget* row) {
+    if (!row) return nullptr;
+    QWidget* control = nullptr;
+    for (QWidget* widget : row->findChildren<QWidget*>()) {
+        if (!usable(widget)) continue;
+        if (isTextField(widget)) return widget;
+        if (!control && isControl(widget)) control = widget;
+    }
+    return control;
+}
+
 }  // namespace
 
 class FocusWalkTests : public QObject {
@@ -606,10 +785,14 @@ class FocusWalkTests : public QObject {
 
 private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void theFocusGoesOnlyWhereTheUserPutsIt_data();
     void theFocusGoesOnlyWhereTheUserPutsIt();
+    void theFocusStaysInEverySheet_data();
+    void theFocusStaysInEverySheet();
 
 private:
+    void walkSheet(SheetWalk& walk, const QString& name, AppFixture& fixture);
     void reports(Walk& walk);
     void review(Walk& walk);
     void transactions(Walk& walk);
@@ -618,15 +801,12 @@ private:
     void settings(Walk& walk);
 };
 
-// Both sizes, or the one MOSSBRIDGE_WALK_SIZE names ("1" the small window, "2" the tall one), so that the two can run
-// side by side where the walk is slow (under the sanitizers).
+// Both sizes, each seed a round of its own, so that the runs side by side that CTest makes of this program
+// (Support/RoundShare.h) each take one.
 void FocusWalkTests::theFocusGoesOnlyWhereTheUserPutsIt_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<unsigned>("seed");
-    QList<QSize> sizes{QSize(1000, 680), QSize(1240, 1100)};
-    const QString only = qEnvironmentVariable("MOSSBRIDGE_WALK_SIZE");
-    if (only == QStringLiteral("1")) sizes = {sizes.front()};
-    if (only == QStringLiteral("2")) sizes = {sizes.back()};
+    const QList<QSize> sizes{QSize(1000, 680), QSize(1240, 1100)};
     for (const QSize size : std::as_const(sizes)) {
         for (const unsigned seed : {11u, 29u}) {
             QTest::newRow(qPrintable(QStringLiteral("%1x%2 seed %3").arg(size.width()).arg(size.height()).arg(seed)))
@@ -868,6 +1048,22 @@ void FocusWalkTests::review(Walk& walk) {
                          return true;
                      }});
     walk.run(where, std::move(moves));
+    // Last, the card with the focus in its name goes (its transactions deleted by a write): the focus goes to the
+    // page, never to another card's control, and nothing above it moves.
+    if (card() && walk.focusOn(area, field())) {
+        const std::vector<UUID> ids = card()->group().transactionIDs;
+        StillAbove still(walk.window(), area, card());
+        Step step(walk.window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
+        const Date now = w.runtime->now();
+        if (!write(*w.runtime, "the deletion",
+                   [ids, now](Ledger& ledger) { return ledger.setVoided(true, ids, "Delete", now); }))
+            walk.found << where + ": the deletion of the card with the focus was not saved";
+        (void)waitUntilUpToDate(*view);
+        settle();
+        qInfo("review: the card with the focus %s", card() ? "stayed" : "went");
+        walk.note(where, "the card with the focus goes", step.judge([]() -> QWidget* { return nullptr; }));
+        walk.note(where, "the card with the focus goes", still.judge());
+    }
     if (area) walk.hiddenAndShown(where, area, view, own);
 }
 
@@ -995,11 +1191,13 @@ void FocusWalkTests::importFiles(Walk& walk, AppFixture& fixture) {
         walk.note(where, "the card above goes", step.judge([held] { return held.data(); }));
     }
     if (walk.focusOn(area, field())) {
+        StillAbove still(walk.window(), area, card());
         Step step(walk.window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
         model.remove(lower);
         (void)waitIdle(model);
         settle();
         walk.note(where, "the card with the focus goes", step.judge([]() -> QWidget* { return nullptr; }));
+        walk.note(where, "the card with the focus goes", still.judge());
     }
     if (area) walk.hiddenAndShown(where, area, view, own);
     model.clear();
@@ -1065,12 +1263,16 @@ void FocusWalkTests::rules(Walk& walk) {
                          // page, which does not scroll.
                          QPointer<QWidget> kept = control;
                          const auto still = [kept]() -> QWidget* { return kept && kept->isVisible() ? kept.data() : nullptr; };
+                         QWidget* row = control;
+                         while (row && !qobject_cast<RuleRow*>(row)) row = row->parentWidget();
+                         StillAbove above(area->window(), area, row);
                          Step step(area->window(), area, still, true);
                          if (!write(*w.runtime, "the deletion",
                                     [id = *gone](Ledger& ledger) { return ledger.deleteRule(id, false); }))
                              findings << "the deletion was not saved";
                          qInfo("rules: the row with the focus %s", still() ? "was kept for another rule" : "went");
                          findings << step.judge(still);
+                         findings << above.judge();
                          return true;
                      }});
     walk.run(where, std::move(moves));
@@ -1086,6 +1288,13 @@ void FocusWalkTests::settings(Walk& walk) {
     QWidget* screen = w.window.currentScreen();
     const QStringList tabs = settingsTabs(w);
     QVERIFY(!tabs.isEmpty());
+    // An account with no transactions, which can be deleted while a control of its row holds the focus.
+    QVERIFY(!w.runtime->ledger().accounts.empty());
+    Account spare = w.runtime->ledger().accounts.front();
+    spare.id = UUID::random();
+    spare.name = "Spare Savings";
+    QVERIFY(write(*w.runtime, "the account", [spare](Ledger& ledger) { return ledger.upsertAccount(spare); }));
+    const QString spareKey = QString::fromStdString(spare.id.text());
     const auto tabButton = [&w](const QString& name) -> QAbstractButton* {
         for (QAbstractButton* tab : w.window.currentScreen()->findChildren<QAbstractButton*>())
             if (tab->property("tabTitle").toString() == name) return tab;
@@ -1160,8 +1369,263 @@ void FocusWalkTests::settings(Walk& walk) {
                              }});
         }
         walk.run(where, std::move(moves));
+        // Last, the spare account's row goes with the focus on a control of it (the account deleted by a write): the
+        // focus goes to the page, never to another account's control, and nothing above the row moves.
+        QWidget* control = nullptr;
+        if (area && content()) {
+            for (QWidget* widget : content()->findChildren<QWidget*>())
+                if (!control && usable(widget) && isControl(widget) && keyOf(widget) == spareKey) control = widget;
+        }
+        if (control && walk.focusOn(area, control)) {
+            QWidget* row = control;
+            while (row->parentWidget() && FocusHandover::recordOf(row) != spareKey) row = row->parentWidget();
+            qInfo("%s: the spare account's %s has the focus", qPrintable(where), qPrintable(nameOf(control)));
+            StillAbove still(walk.window(), area, row);
+            Step step(walk.window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
+            if (!write(*w.runtime, "the deletion", [id = spare.id](Ledger& l) {
+                    return l.deleteAccount(id).value_or(LedgerDelta{});
+                }))
+                walk.found << where + ": the deletion of the account was not saved";
+            settle();
+            walk.note(where, "the account with the focus deleted", step.judge([]() -> QWidget* { return nullptr; }));
+            walk.note(where, "the account with the focus deleted", still.judge());
+        }
         if (area) walk.hiddenAndShown(where, area, screen, own);
     }
+}
+
+// The sheets the pages open, each at the size it opens at and at its smallest, each a round of its own.
+void FocusWalkTests::theFocusStaysInEverySheet_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("smallest");
+    const QList<bool> sizes{false, true};
+    for (const bool smallest : std::as_const(sizes)) {
+        for (const char* sheet : {"split", "manual transaction", "cash transaction", "rule", "merchant",
+                                  "column mapping", "PDF style", "drill-down"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(sheet, smallest ? "smallest" : "as opened")))
+                << QString::fromLatin1(sheet) << smallest;
+        }
+    }
+}
+
+// Each sheet made over the window: its parts made anew, and parts removed, while a control in them holds the focus.
+// The focus never goes to the main window or out of the sheet, never to a control of another record, and what the
+// user works with stays where it is drawn.
+void FocusWalkTests::theFocusStaysInEverySheet() {
+    QFETCH(QString, sheet);
+    QFETCH(bool, smallest);
+    AppFixture fixture;
+    Ledger ledger = everyScreenLedger(fixture);
+    // A merchant with bank texts to forget.
+    QVERIFY(!ledger.merchants.empty());
+    ledger.merchants.update(ledger.merchants.begin()->id, [](Merchant& merchant) {
+        merchant.keys = {"CORNER CAFE 0142", "CORNER CAFE ONLINE", "CORNER CAFE KIOSK", "CORNERCAFE*APP"};
+    });
+    LoadedWindow w(fixture.runtimeWith(std::move(ledger)), QSize(1240, 820));
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Walk walk{w, std::mt19937(11), {}};
+    QDialog* dialog = nullptr;
+    if (sheet == QLatin1String("split")) {
+        auto* made = new TransactionSplitSheet(*w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+        for (int i = 0; i < 4; ++i) made->addPart();
+        dialog = made;
+    } else if (sheet == QLatin1String("manual transaction") || sheet == QLatin1String("cash transaction")) {
+        dialog = new ManualTransactionSheet(*w.runtime, sheet.startsWith(QLatin1String("cash")), &w.window);
+    } else if (sheet == QLatin1String("rule")) {
+        dialog = new RuleEditorSheet(*w.runtime, RuleDraft{UUID::random(), Rule{}, true}, &w.window);
+    } else if (sheet == QLatin1String("merchant")) {
+        // The merchant with the most bank texts.
+        const Merchant* most = nullptr;
+        for (const Merchant& merchant : w.runtime->ledger().merchants)
+            if (!most || merchant.keys.size() > most->keys.size()) most = &merchant;
+        QVERIFY(most && most->keys.size() >= 2);
+        dialog = new MerchantEditorSheet(*w.runtime, most->id, &w.window);
+    } else if (sheet == QLatin1String("column mapping")) {
+        ImportModel& model = ImportModel::of(*w.runtime);
+        const QString path = fixture.folder() + "/checking.2024-05.csv";
+        writeText(path, "Date,Description,Amount,Debit,Credit\n2024-05-01,Corner cafe,-4.50,4.50,\n"
+                        "2024-05-02,Harbor hardware,-12.00,12.00,\n");
+        model.add({path});
+        QVERIFY(waitIdle(model));
+        dialog = new ColumnMappingSheet(*w.runtime, model, model.files().back().id, &w.window);
+    } else if (sheet == QLatin1String("PDF style")) {
+        dialog = new PDFExportSheet(*w.runtime, [](PDFReportStyle) {}, &w.window);
+    } else if (sheet == QLatin1String("drill-down")) {
+        dialog = new DrillDownSheet(*w.runtime,
+                                    DrillDown::make(QStringLiteral("Groceries"), someTransactions(w.runtime->ledger(), 6)),
+                                    "USD", &w.window);
+    }
+    QVERIFY(dialog);
+    std::unique_ptr<QDialog> owned(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    if (smallest) {
+        dialog->resize(dialog->minimumSize().expandedTo(QSize(1, 1)));
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+    }
+    settle();
+    SheetWalk each{walk, dialog,
+                   QStringLiteral("%1 %2x%3").arg(sheet).arg(dialog->width()).arg(dialog->height())};
+    walkSheet(each, sheet, fixture);
+    if (QTest::currentTestFailed()) return;
+    for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
+    QVERIFY2(walk.found.isEmpty(), qPrintable(QStringLiteral("%1 findings, the first: %2")
+                                                  .arg(walk.found.size())
+                                                  .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
+}
+
+void FocusWalkTests::walkSheet(SheetWalk& walk, const QString& name, AppFixture&) {
+    QDialog* dialog = walk.sheet;
+    if (auto* split = qobject_cast<TransactionSplitSheet*>(dialog)) {
+        QVERIFY(partRows(split).size() >= 4);
+        walk.remake("Add Part pressed", split->addPartButton(), [split] { split->addPartButton()->click(); });
+        walk.remake("a part added below the part with the focus", fieldOfPart(partRows(split).value(1)),
+                    [split] { split->addPart(); });
+        walk.remake("the part above removed", fieldOfPart(partRows(split).value(2)), [split] { split->removePart(1); });
+        walk.remake("the part below removed", fieldOfPart(partRows(split).value(1)), [split] { split->removePart(2); });
+        {
+            QWidget* row = partRows(split).value(1);
+            walk.remake("the part with the focus removed", fieldOfPart(row), [split] { split->removePart(1); }, row);
+        }
+        {
+            QWidget* row = partRows(split).value(0);
+            QWidget* remove = row ? row->findChild<QWidget*>("removePart") : nullptr;
+            walk.remake("\u2296 pressed on the part with the focus", remove,
+                        [remove] { static_cast<QAbstractButton*>(remove)->click(); }, row);
+        }
+        return;
+    }
+    if (auto* entry = qobject_cast<ManualTransactionSheet*>(dialog)) {
+        // Every kind after every other, with the focus first in the date (which stays), then in the lowest field
+        // (which may go with the kind).
+        const std::vector<ManualEntryKind> kinds{ManualEntryKind::spending,   ManualEntryKind::income,
+                                                 ManualEntryKind::gift,       ManualEntryKind::refund,
+                                                 ManualEntryKind::withdrawal, ManualEntryKind::deposit};
+        for (const ManualEntryKind from : kinds) {
+            for (const ManualEntryKind to : kinds) {
+                if (from == to) continue;
+                entry->setEntryKind(from);
+                settle();
+                const QString what = QStringLiteral("the kind changed from %1 to %2")
+                                         .arg(static_cast<int>(from))
+                                         .arg(static_cast<int>(to));
+                walk.remake(what + ", the focus in the date", entry->dateField(), [entry, to] { entry->setEntryKind(to); });
+                entry->setEntryKind(from);
+                settle();
+                walk.remake(what + ", the focus in the lowest field", walk.lowestField(),
+                            [entry, to] { entry->setEntryKind(to); });
+            }
+        }
+        return;
+    }
+    if (auto* rule = qobject_cast<RuleEditorSheet*>(dialog)) {
+        const auto preview = [rule](const QString& pattern) {
+            rule->patternField()->setText(pattern);
+            (void)QTest::qWaitFor([rule] { return !rule->previewPending(); }, 5000);
+            settle();
+        };
+        preview(QStringLiteral("MARKET"));
+        walk.remake("the preview made anew with the focus in the pattern", rule->patternField(), [rule] {
+            QTest::keyClicks(rule->patternField(), QStringLiteral(" A"));
+            (void)QTest::qWaitFor([rule] { return !rule->previewPending(); }, 5000);
+        });
+        preview(QStringLiteral("CAFE"));
+        walk.remake("the preview made anew with the focus in the name", rule->nameField(),
+                    [&preview] { preview(QStringLiteral("HARDWARE")); });
+        QWidget* inPreview = nullptr;
+        for (QWidget* widget : rule->previewBox()->findChildren<QWidget*>())
+            if (!inPreview && usable(widget) && isControl(widget)) inPreview = widget;
+        walk.remake("the preview made anew with the focus in it", inPreview, [&preview] { preview(QStringLiteral("MARKET")); },
+                    rule->previewBox());
+        for (int index = 0; index < rule->outcomeMenu()->count(); ++index) {
+            const int next = (index + 1) % rule->outcomeMenu()->count();
+            rule->outcomeMenu()->setCurrentIndex(index);
+            settle();
+            walk.remake(QStringLiteral("the outcome changed from %1 to %2, the focus in the lowest field").arg(index).arg(next),
+                        walk.lowestField(), [rule, next] { rule->outcomeMenu()->setCurrentIndex(next); });
+        }
+        return;
+    }
+    if (auto* merchant = qobject_cast<MerchantEditorSheet*>(dialog)) {
+        QTRY_VERIFY(merchant->isLoaded());
+        settle();
+        const auto rows = [merchant] {
+            QList<QWidget*> shown;
+            for (QWidget* row : merchant->findChildren<QWidget*>(QStringLiteral("bankText")))
+                if (row->isVisible()) shown << row;
+            std::ranges::sort(shown, {}, [](const QWidget* row) { return yOf(row); });
+            return shown;
+        };
+        const auto forget = [merchant](QWidget* row) {
+            if (row) merchant->forgetKey(row->property("bankText").toString().toStdString());
+        };
+        qInfo("%s: %d bank texts", qPrintable(walk.where), int(rows().size()));
+        if (rows().size() >= 2) {
+            QWidget* above = rows().front();
+            walk.remake("a bank text above forgotten", rows().back()->findChild<QWidget*>("forget"),
+                        [forget, above] { forget(above); });
+        }
+        if (!rows().isEmpty()) {
+            QWidget* row = rows().front();
+            walk.remake("the bank text with the focus forgotten", row->findChild<QWidget*>("forget"),
+                        [forget, row] { forget(row); }, row);
+        }
+        return;
+    }
+    if (auto* mapping = qobject_cast<ColumnMappingSheet*>(dialog)) {
+        const auto waitPreview = [mapping] {
+            (void)QTest::qWaitFor([mapping] { return !mapping->previewPending(); }, 5000);
+            settle();
+        };
+        waitPreview();
+        mapping->twoColumnsSwitch()->setChecked(false);
+        waitPreview();
+        walk.remake("the preview made anew with the focus on a picker", mapping->amountPicker(), [&] {
+            QComboBox* picker = mapping->descriptionPicker();
+            picker->setCurrentIndex((picker->currentIndex() + 1) % picker->count());
+            waitPreview();
+        });
+        walk.remake("two columns chosen with the focus on the amount's picker", mapping->amountPicker(), [&] {
+            mapping->twoColumnsSwitch()->setChecked(true);
+            waitPreview();
+        });
+        walk.remake("one column chosen with the focus on the debit's picker", mapping->debitPicker(), [&] {
+            mapping->twoColumnsSwitch()->setChecked(false);
+            waitPreview();
+        });
+        return;
+    }
+    if (auto* pdf = qobject_cast<PDFExportSheet*>(dialog)) {
+        for (const PDFReportStyle style : kAllPDFReportStyles) {
+            for (const PDFReportStyle other : kAllPDFReportStyles) {
+                if (style == other) continue;
+                walk.remake(QStringLiteral("style %1 chosen with the focus on style %2").arg(int(other)).arg(int(style)),
+                            pdf->row(style), [pdf, other] { pdf->select(other); });
+            }
+        }
+        return;
+    }
+    if (qobject_cast<DrillDownSheet*>(dialog)) {
+        auto* list = dialog->findChild<QListWidget*>();
+        QVERIFY(list);
+        LoadedWindow& w = walk.walk.w;
+        for (int round = 0; round < 2 && list->count() > 2; ++round) {
+            list->setCurrentRow(round == 0 ? list->count() - 1 : 0);
+            const QString id = list->item(1)->data(DrillDownSheet::kIDRole).toString();
+            const std::optional<UUID> gone = UUID::parse(id.toStdString());
+            if (!gone) break;
+            walk.remake(round == 0 ? "a transaction above the row chosen deleted" : "the transaction below the row chosen deleted",
+                        list, [&w, gone = *gone] {
+                            const Date now = w.runtime->now();
+                            (void)write(*w.runtime, "the deletion", [gone, now](Ledger& ledger) {
+                                return ledger.setVoided(true, {gone}, "Delete", now);
+                            });
+                        });
+        }
+        return;
+    }
+    QFAIL(qPrintable("no walk for " + name));
 }
 
 QTEST_MAIN(FocusWalkTests)
