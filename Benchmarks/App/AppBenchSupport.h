@@ -170,4 +170,25 @@ private:
     qint64 worst_ = 0;
 };
 
+// Nothing is opening, checking, backing up, restoring or saving.
+inline bool runtimeIdle(const LedgerRuntime& runtime) {
+    return !runtime.isLoading() && !runtime.isCheckingOrBackingUp() && !runtime.isBackingUp() && !runtime.isRestoring() &&
+           !runtime.isSaving();
+}
+
+// Runs the GUI thread's event loop for `milliseconds`, so that what an earlier step left to do is done before a
+// measurement starts.
+inline void runFor(int milliseconds) {
+    LoopGaps idle;
+    idle.waitFor([] { return false; }, milliseconds);
+}
+
+// Runs the event loop until `runtime` is idle (at most `timeoutMs`), then `afterMs` more; answers whether it became idle.
+inline bool settle(const LedgerRuntime& runtime, int timeoutMs, int afterMs = 0) {
+    LoopGaps waiting;
+    const bool settled = waiting.waitFor([&runtime] { return runtimeIdle(runtime); }, timeoutMs);
+    if (afterMs > 0) runFor(afterMs);
+    return settled;
+}
+
 }  // namespace mossbridge::bench

@@ -89,15 +89,8 @@ struct Household {
         runtime = std::make_unique<LedgerRuntime>(options);
         settle();
     }
-    // Nothing is opening, checking, backing up, restoring or saving.
-    bool idle() const {
-        return !runtime->isLoading() && !runtime->isCheckingOrBackingUp() && !runtime->isBackingUp() &&
-               !runtime->isRestoring() && !runtime->isSaving();
-    }
-    bool settle() const {
-        LoopGaps waiting;
-        return waiting.waitFor([this] { return idle(); }, kTimeoutMs);
-    }
+    bool idle() const { return runtimeIdle(*runtime); }
+    bool settle() const { return bench::settle(*runtime, kTimeoutMs); }
 };
 
 // A cash purchase as the Cash sheet saves it: a hand-made spending entry in the wallet, filed under a category.

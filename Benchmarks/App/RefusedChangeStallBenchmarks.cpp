@@ -89,13 +89,6 @@ const Ledger& household() {
     return ledger;
 }
 
-// Runs the GUI thread's event loop for `milliseconds`, so that what an earlier step left to do is done before a
-// measurement starts.
-void runFor(int milliseconds) {
-    LoopGaps idle;
-    idle.waitFor([] { return false; }, milliseconds);
-}
-
 // The application as it starts over the household: the data file opened in the background, checked and backed up,
 // then the main window shown. The faulty disk is installed before the runtime opens its connection, and disarmed.
 struct Home {
@@ -116,16 +109,8 @@ struct Home {
         window->resize(1240, 820);
         window->show();
     }
-    bool idle() const {
-        return !runtime->isLoading() && !runtime->isCheckingOrBackingUp() && !runtime->isBackingUp() &&
-               !runtime->isRestoring() && !runtime->isSaving();
-    }
-    bool settle() const {
-        LoopGaps waiting;
-        const bool settled = waiting.waitFor([this] { return idle(); }, kTimeoutMs);
-        runFor(kAfterMs);
-        return settled;
-    }
+    bool idle() const { return runtimeIdle(*runtime); }
+    bool settle() const { return bench::settle(*runtime, kTimeoutMs, kAfterMs); }
     template <typename Screen>
     Screen* screen() const {
         QWidget* shown = window->currentScreen();

@@ -125,13 +125,6 @@ const Ledger& household() {
     return ledger;
 }
 
-// Runs the GUI thread's event loop for `milliseconds`, so that what an earlier step left to do is done before a
-// measurement starts.
-void runFor(int milliseconds) {
-    LoopGaps idle;
-    idle.waitFor([] { return false; }, milliseconds);
-}
-
 // The application as it starts over `ledger`: the data file opened in the background, checked and backed up, then
 // the main window shown; `beforeWindow` runs between the runtime and the window (the model's controller).
 struct Home {
@@ -156,15 +149,10 @@ struct Home {
     Home(const Home&) = delete;
     Home& operator=(const Home&) = delete;
 
-    bool idle() const {
-        return !runtime->isLoading() && !runtime->isCheckingOrBackingUp() && !runtime->isBackingUp() &&
-               !runtime->isRestoring() && !runtime->isSaving();
-    }
+    bool idle() const { return runtimeIdle(*runtime); }
     // Waits until the opening's work is over, then slows every sync of the data folder.
     bool settleThenSlowDown() const {
-        LoopGaps waiting;
-        const bool settled = waiting.waitFor([this] { return idle(); }, kTimeoutMs);
-        runFor(kAfterMs);
+        const bool settled = settle(*runtime, kTimeoutMs, kAfterMs);
         mossbridgeSlowSyncs(runtime->dataFolder().toUtf8().constData(), slowSyncMs());
         return settled;
     }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "Demo/DemoLedger.h"
 #include "LedgerFixtures.h"
+#include "MillionsLedger.h"
 #include "MossbridgePDF/PDFText.h"
 #include "MossbridgePDF/ReportPDF.h"
 #include "PDFTestSupport.h"
@@ -33,23 +33,7 @@ const Date kNow = Date::fromUnixSeconds(1'797'096'600);
 // service chosen and a savings goal of the same size.
 Ledger millionsLedger() {
     Ledger ledger = DemoLedger::make(kToday);
-    std::map<std::string, Cents> spentByMonth;
-    std::vector<UUID> ids;
-    for (const LedgerTransaction& t : ledger.transactions) {
-        ids.push_back(t.id);
-        if (t.isActive() && t.amount < 0) spentByMonth[t.date.monthKey()] -= t.amount;
-    }
-    Cents busiest = 1;
-    for (const auto& [month, spent] : spentByMonth) busiest = std::max(busiest, spent);
-    const Cents factor = std::max<Cents>(1, 2'000'000'000 / busiest);
-    for (const UUID& id : ids) {
-        ledger.transactions.update(id, [factor](LedgerTransaction& t) {
-            t.amount *= factor;
-            if (t.splits) {
-                for (TransactionSplit& split : *t.splits) split.amount *= factor;
-            }
-        });
-    }
+    mossbridge::testing::scaleToMillions(ledger);
     ledger.updateSettings([](LedgerSettings& settings) {
         settings.monthlySavingsGoal = 2'500'000'00;
         settings.paymentServices = {PaymentService::zelle, PaymentService::venmo, PaymentService::cashApp,

@@ -5,7 +5,6 @@
 // it is drawn in.
 
 #include <algorithm>
-#include <map>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "DrawnWhole.h"
+#include "MillionsLedger.h"
 #include "ReportsTestSupport.h"
 #include "ShownWindow.h"
 #include "Appearance/SkinStore.h"
@@ -35,23 +35,7 @@ namespace {
 // savings goal, an allowance and all five payment services of the same size come with it.
 Ledger millionsLedger(const AppFixture& fixture) {
     Ledger ledger = fixture.demoLedger();
-    std::map<std::string, Cents> spentByMonth;
-    std::vector<UUID> ids;
-    for (const LedgerTransaction& t : ledger.transactions) {
-        ids.push_back(t.id);
-        if (t.isActive() && t.amount < 0) spentByMonth[t.date.monthKey()] -= t.amount;
-    }
-    Cents busiest = 1;
-    for (const auto& [month, spent] : spentByMonth) busiest = std::max(busiest, spent);
-    const Cents factor = std::max<Cents>(1, 2'000'000'000 / busiest);
-    for (const UUID& id : ids) {
-        ledger.transactions.update(id, [factor](LedgerTransaction& t) {
-            t.amount *= factor;
-            if (t.splits) {
-                for (TransactionSplit& split : *t.splits) split.amount *= factor;
-            }
-        });
-    }
+    mossbridge::testing::scaleToMillions(ledger);
     // This month spends the figure in one charge, so the spending chart's last bar, at its right edge,
     // carries an eight-digit figure.
     const LedgerTransaction* largest = nullptr;

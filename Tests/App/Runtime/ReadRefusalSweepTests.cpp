@@ -216,16 +216,7 @@ struct Round {
 
 // Operations to refuse out of `count`: all of a short piece of work, else the first and last few and some between.
 std::vector<std::int64_t> sampled(std::int64_t count) {
-    constexpr std::int64_t kEdge = 3;
-    constexpr std::int64_t kBetween = 4;
-    std::vector<std::int64_t> picked;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        if (count <= 2 * kEdge + kBetween || n <= kEdge || n > count - kEdge ||
-            (n - kEdge) % std::max<std::int64_t>(1, (count - 2 * kEdge) / (kBetween + 1)) == 0) {
-            picked.push_back(n);
-        }
-    }
-    return picked;
+    return mossbridge::testing::sampledOperations(count, 3, 4);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "AppTestSupport.h"
 #include "FaultyVFS.h"
@@ -132,6 +133,8 @@ private slots:
     void backUpNowRunsWhileSavesGoOn();
     void safetyBackupAndBackUpNowFailuresShowTheirSentences();
     void backUpNowWaitsForTheFullCheckWithoutDroppingIt();
+    void workAskedWhileTheDailyBackupCopiesStopsItAndGoesOn_data();
+    void workAskedWhileTheDailyBackupCopiesStopsItAndGoesOn();
     void restoreHandsTheBackupOverOnceAndEditsMeanwhileWait();
     void restoreSparesTheChosenBackupFromPruning_data();
     void restoreSparesTheChosenBackupFromPruning();
@@ -232,6 +235,65 @@ void RuntimeBackupTests::backUpNowWaitsForTheFullCheckWithoutDroppingIt() {
     // The check's report arrived, and with it the daily backup it was due.
     QCOMPARE(afterLoad.count(), 1);
     QCOMPARE(backupCount(fixture.backupsFolder(), "daily"), 1);
+}
+
+void RuntimeBackupTests::workAskedWhileTheDailyBackupCopiesStopsItAndGoesOn_data() {
+    QTest::addColumn<bool>("entry");
+    QTest::newRow("a hand-made entry") << true;
+    QTest::newRow("Back Up Now") << false;
+}
+
+// The daily backup copies after the opening's full check; work that makes a backup of its own, asked meanwhile, tells
+// that copy to stop and starts once it has. Each turn of the event loop meanwhile asks nothing of the copy, and the
+// work is answered once, with its backup made, the data file and every backup whole and no partial file left.
+void RuntimeBackupTests::workAskedWhileTheDailyBackupCopiesStopsItAndGoesOn() {
+    QFETCH(bool, entry);
+    AppFixture fixture;
+    { fixture.runtimeWithDemoLedger(); }
+    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // the daily backup is due
+    RuntimeOptions options = fixture.options();
+    options.openInBackground = true;
+    LedgerRuntime runtime(options);
+    const std::size_t before = fixture.demoLedger().transactions.size();
+    std::optional<bool> entrySaved;
+    bool asked = false;
+    // Asked on the first turn that finds the check answered and the daily backup still under way.
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, &runtime, [&] {
+        if (asked || runtime.isLoading() || !runtime.store() || !runtime.store()->checkAnswered() ||
+            !runtime.isCheckingOrBackingUp())
+            return;
+        asked = true;
+        if (entry) {
+            runtime.commitEntry("the cash transaction", "sheet", mossbridge::testing::cashEntry(fixture.now()),
+                                nullptr, [&entrySaved](bool saved) { entrySaved = saved; });
+        } else {
+            runtime.backUpNow();
+        }
+    });
+    poll.start();
+    QVERIFY(waitForWorker(runtime));
+    if (!asked) QSKIP("the daily backup was over before the work could be asked for meanwhile");
+    poll.stop();
+    if (entry) {
+        QVERIFY(QTest::qWaitFor([&] { return entrySaved.has_value(); }, 20000));
+        QCOMPARE(*entrySaved, true);
+        QCOMPARE(runtime.ledger().transactions.size(), before + 1);
+        QCOMPARE(backupCount(fixture.backupsFolder(), "manual-entry"), 1);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return !runtime.isBackingUp(); }, 20000));
+        QVERIFY2(runtime.statusMessage().startsWith("Backed up to "), qPrintable(runtime.errorMessage()));
+        QCOMPARE(backupCount(fixture.backupsFolder(), "manual"), 1);
+    }
+    QVERIFY(waitForWorker(runtime));
+    QVERIFY(mossbridge::testing::waitForSaves(runtime));
+    QVERIFY2(runtime.errorMessage().isEmpty(), qPrintable(runtime.errorMessage()));
+    QVERIFY2(leftovers(fixture).isEmpty(), qPrintable(leftovers(fixture).join(", ")));
+    QVERIFY(backupCount(fixture.backupsFolder(), "daily") <= 1);
+    for (const BackupManager::Info& backup : runtime.backups().list()) {
+        QVERIFY2(LedgerStore::verify(backup.url), backup.url.c_str());
+    }
 }
 
 void RuntimeBackupTests::restoreHandsTheBackupOverOnceAndEditsMeanwhileWait() {

@@ -251,16 +251,7 @@ bool unsavedChangeShown(const QString& bar) { return bar.contains("couldn't"); }
 
 // Operations to refuse out of `count`: all of a short write, else the first and last few and some between.
 std::vector<std::int64_t> refusedOperations(std::int64_t count) {
-    constexpr std::int64_t kEdge = 4;
-    constexpr std::int64_t kBetween = 3;
-    std::vector<std::int64_t> picked;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        if (count <= 2 * kEdge + kBetween || n <= kEdge || n > count - kEdge ||
-            (n - kEdge) % std::max<std::int64_t>(1, (count - 2 * kEdge) / (kBetween + 1)) == 0) {
-            picked.push_back(n);
-        }
-    }
-    return picked;
+    return mossbridge::testing::sampledOperations(count, 4, 3);
 }
 
 }  // namespace
