@@ -11,6 +11,7 @@
 
 #include "Appearance/ElidedLabel.h"
 #include "Appearance/Theme.h"
+#include "Controls/SheetSave.h"
 #include "Import/ImportLibraryView.h"
 #include "Import/ImportStyle.h"
 #include "Reports/AccountFreshness.h"
@@ -18,6 +19,7 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerChange.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHold.h"
 
 namespace mossbridge {
 
@@ -104,7 +106,15 @@ void AccountFreshnessRow::setEntry(const AccountFreshness& entry, std::string_vi
     status_->setText(text);
     if (ink) ImportStyle::setInk(status_, *ink);
     menuButton_->setVisible(!menuTitle.isEmpty());
-    menuButton_->setText(menuTitle);
+    menuTitle_ = menuTitle;
+    menuButton_->setText(saving_ ? QString::fromUtf8(SheetSave::kSavingTitle) : menuTitle);
+}
+
+void AccountFreshnessRow::setSaving(bool saving) {
+    if (saving == saving_) return;
+    saving_ = saving;
+    menuButton_->setText(saving ? QString::fromUtf8(SheetSave::kSavingTitle) : menuTitle_);
+    FocusHold::setEnabled(menuButton_, !saving);
 }
 
 QString AccountFreshnessRow::name() const { return name_->text(); }
@@ -178,13 +188,24 @@ void AccountFreshnessView::refresh() {
 
 AccountFreshnessRow* AccountFreshnessView::row(const QString& accountID) const { return rows_.row(accountID); }
 
+void AccountFreshnessView::answerFor(const QString& accountID, const QString& what,
+                                     const DataNote::Acknowledgement& answer) {
+    AccountFreshnessRow* pressed = row(accountID);
+    if (pressed && pressed->isSaving()) return;
+    if (pressed) pressed->setSaving(true);
+    runtime_.edit(LedgerEdit(what, reportNotesKey({answer}),
+                             [answer](Ledger& ledger) { return ledger.acknowledge({answer}); }),
+                  pressed, [pressed](bool) {
+                      if (pressed) pressed->setSaving(false);
+                  });
+}
+
 void AccountFreshnessView::confirmCurrent(const QString& accountID) {
     const auto id = UUID::parse(accountID.toStdString());
     if (!id) return;
     const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kCurrentChoice);
     const auto answer = DataNote::Acknowledgement::upToDate(*id, runtime_.today());
-    runtime_.edit(what, reportNotesKey({answer}),
-                  [answer](Ledger& ledger) { return ledger.acknowledge({answer}); });
+    answerFor(accountID, what, answer);
 }
 
 void AccountFreshnessView::confirmRarelyUsed(const QString& accountID) {
@@ -192,8 +213,7 @@ void AccountFreshnessView::confirmRarelyUsed(const QString& accountID) {
     if (!id) return;
     const QString what = AccountFreshnessRow::choiceWhat(AccountFreshnessRow::kOccasionalChoice);
     const auto answer = DataNote::Acknowledgement::rarelyUsed(*id);
-    runtime_.edit(what, reportNotesKey({answer}),
-                  [answer](Ledger& ledger) { return ledger.acknowledge({answer}); });
+    answerFor(accountID, what, answer);
 }
 
 }  // namespace mossbridge

@@ -21,6 +21,7 @@
 
 #include "Controls/KeyedRows.h"
 #include "Import/ImportProfile.h"
+#include "Records/DataNote.h"
 #include "Reports/AccountFreshness.h"
 
 class QLabel;
@@ -95,6 +96,10 @@ public:
     QString statusText() const;
     // The status menu's button, null while the status is plain text.
     QToolButton* statusMenu() const;
+    // While a confirmation chosen from the status menu waits for its write, the menu's button reads "Saving…" and
+    // takes no press, the focus waiting beside it.
+    void setSaving(bool saving);
+    bool isSaving() const { return saving_; }
 
 signals:
     void confirmCurrent(const QString& accountID);
@@ -108,6 +113,8 @@ private:
     QLabel* confirmation_;
     QLabel* status_;
     QToolButton* menuButton_;
+    QString menuTitle_;
+    bool saving_ = false;
 };
 
 class AccountFreshnessView : public QGroupBox {
@@ -127,6 +134,9 @@ public:
     void confirmRarelyUsed(const QString& accountID);
 
 private:
+    // Saves `answer` as the row of `accountID` asked, its menu reading "Saving…" until the write has its outcome.
+    void answerFor(const QString& accountID, const QString& what, const DataNote::Acknowledgement& answer);
+
     LedgerRuntime& runtime_;
     KeyedRows<AccountFreshnessRow> rows_;
     // Kept between saves, so an edit reads only the transactions it wrote.

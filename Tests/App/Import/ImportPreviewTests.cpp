@@ -114,6 +114,8 @@ private slots:
     void freshnessStatusesAreCaptionsThatFollowTheAppearance();
     void panelsUpdateInPlace();
     void freshnessChoicesAreNamedAsTheMenuReadsThem();
+    void aFreshnessChoiceReadsSavingUntilItsOutcome_data();
+    void aFreshnessChoiceReadsSavingUntilItsOutcome();
     void layoutsSheetUpdatesInPlaceAndExportsJSON();
     void mappingSheetTitleIsAPageHeader();
     void archiveFailureEndsWithTheSystemsWords();
@@ -587,6 +589,53 @@ void ImportPreviewTests::freshnessChoicesAreNamedAsTheMenuReadsThem() {
         const QString named = QString::fromUtf8("Mossbridge couldn't save the \u201C") + QString::fromUtf8(choice) +
                               QString::fromUtf8("\u201D choice");
         QVERIFY2(screen.runtime->errorMessage().startsWith(named), qPrintable(screen.runtime->errorMessage()));
+    }
+}
+
+void ImportPreviewTests::aFreshnessChoiceReadsSavingUntilItsOutcome_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("refused");
+    for (const char* choice : {AccountFreshnessRow::kCurrentChoice, AccountFreshnessRow::kOccasionalChoice}) {
+        QTest::addRow("%s, saved", choice) << QString::fromUtf8(choice) << false;
+        QTest::addRow("%s, refused", choice) << QString::fromUtf8(choice) << true;
+    }
+}
+
+// The write of a freshness choice runs away from the window: until its outcome the menu's button reads "Saving…" and
+// takes no second press; then it reads the row's status again.
+void ImportPreviewTests::aFreshnessChoiceReadsSavingUntilItsOutcome() {
+    QFETCH(QString, choice);
+    QFETCH(bool, refused);
+    FaultyVFS disk;
+    AppFixture fixture;
+    Ledger ledger = Ledger::starter();
+    const Account quiet = account("Quiet checking");
+    ledger.accounts.push_back(quiet);
+    Screen screen(fixture.runtimeWith(ledger));
+    AccountFreshnessRow* row = screen.view->freshness()->row(QString::fromStdString(quiet.id.text()));
+    QVERIFY(row && row->statusMenu());
+    const QString title = row->statusMenu()->text();
+    QAction* entry = nullptr;
+    for (QAction* action : row->statusMenu()->menu()->actions()) {
+        if (action->text() == choice) entry = action;
+    }
+    QVERIFY(entry);
+    if (refused) disk.failAt(1, /*sticky=*/true);
+    const int before = screen.runtime->revision();
+    entry->trigger();
+    QCOMPARE(row->statusMenu()->text(), QString::fromUtf8("Saving\u2026"));
+    QVERIFY(!row->statusMenu()->isEnabled());
+    entry->trigger();  // pressed again while it saves: nothing more is asked
+    QVERIFY(mossbridge::testing::waitForSaves(*screen.runtime));
+    disk.disarm();
+    QVERIFY(!row->isSaving());
+    QCOMPARE(screen.runtime->revision(), before + (refused ? 0 : 1));
+    QCOMPARE(screen.runtime->errorMessage().isEmpty(), !refused);
+    if (refused) {
+        QCOMPARE(row->statusMenu()->text(), title);
+        QVERIFY(row->statusMenu()->isEnabled());
+    } else {
+        QVERIFY(row->statusText() != QString::fromUtf8("Saving\u2026"));
     }
 }
 
