@@ -96,6 +96,32 @@ Account account(const std::string& name, AccountType type = AccountType::checkin
                    std::nullopt, std::nullopt, true, {});
 }
 
+// The Import screen over a household of one account with no imports, whose freshness row offers its status menu.
+struct QuietAccount {
+    explicit QuietAccount(const AppFixture& fixture) : screen(opened(fixture, quiet)) {
+        row = screen.view->freshness()->row(QString::fromStdString(quiet.id.text()));
+    }
+    // The status menu's entry that reads `choice`; null when there is none.
+    QAction* entry(const QString& choice) const {
+        if (!row || !row->statusMenu()) return nullptr;
+        for (QAction* action : row->statusMenu()->menu()->actions()) {
+            if (action->text() == choice) return action;
+        }
+        return nullptr;
+    }
+
+    Account quiet = account("Quiet checking");
+    Screen screen;
+    AccountFreshnessRow* row = nullptr;
+
+private:
+    static std::unique_ptr<LedgerRuntime> opened(const AppFixture& fixture, const Account& quiet) {
+        Ledger ledger = Ledger::starter();
+        ledger.accounts.push_back(quiet);
+        return fixture.runtimeWith(ledger);
+    }
+};
+
 }  // namespace
 
 class ImportPreviewTests : public QObject {
@@ -569,17 +595,11 @@ void ImportPreviewTests::panelsUpdateInPlace() {
 void ImportPreviewTests::freshnessChoicesAreNamedAsTheMenuReadsThem() {
     FaultyVFS disk;
     AppFixture fixture;
-    Ledger ledger = Ledger::starter();
-    const Account quiet = account("Quiet checking");
-    ledger.accounts.push_back(quiet);
-    Screen screen(fixture.runtimeWith(ledger));
-    AccountFreshnessRow* row = screen.view->freshness()->row(QString::fromStdString(quiet.id.text()));
-    QVERIFY(row && row->statusMenu());
+    QuietAccount household(fixture);
+    Screen& screen = household.screen;
+    QVERIFY(household.row && household.row->statusMenu());
     for (const char* choice : {AccountFreshnessRow::kCurrentChoice, AccountFreshnessRow::kOccasionalChoice}) {
-        QAction* entry = nullptr;
-        for (QAction* action : row->statusMenu()->menu()->actions()) {
-            if (action->text() == QString::fromUtf8(choice)) entry = action;
-        }
+        QAction* entry = household.entry(QString::fromUtf8(choice));
         QVERIFY2(entry, choice);
         screen.runtime->setErrorMessage({});
         disk.failAt(1, /*sticky=*/true);
@@ -608,17 +628,12 @@ void ImportPreviewTests::aFreshnessChoiceReadsSavingUntilItsOutcome() {
     QFETCH(bool, refused);
     FaultyVFS disk;
     AppFixture fixture;
-    Ledger ledger = Ledger::starter();
-    const Account quiet = account("Quiet checking");
-    ledger.accounts.push_back(quiet);
-    Screen screen(fixture.runtimeWith(ledger));
-    AccountFreshnessRow* row = screen.view->freshness()->row(QString::fromStdString(quiet.id.text()));
+    QuietAccount household(fixture);
+    Screen& screen = household.screen;
+    AccountFreshnessRow* row = household.row;
     QVERIFY(row && row->statusMenu());
     const QString title = row->statusMenu()->text();
-    QAction* entry = nullptr;
-    for (QAction* action : row->statusMenu()->menu()->actions()) {
-        if (action->text() == choice) entry = action;
-    }
+    QAction* entry = household.entry(choice);
     QVERIFY(entry);
     if (refused) disk.failAt(1, /*sticky=*/true);
     const int before = screen.runtime->revision();
