@@ -215,13 +215,23 @@ void RuntimeBackupTests::safetyBackupAndBackUpNowFailuresShowTheirSentences() {
     QVERIFY2(runtime->statusMessage().startsWith("Backed up to "), qPrintable(runtime->errorMessage()));
 }
 
-void RuntimeBackupTests::backUpNowWaitsForTheFullCheckWithoutDroppingIt() {
-    AppFixture fixture;
+namespace {
+
+// The demo household saved with no backup yet, opened as the application opens it: in the background, its full check
+// then the daily backup it is due on the worker.
+RuntimeOptions dailyBackupDue(const AppFixture& fixture) {
     { fixture.runtimeWithDemoLedger(); }
-    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // the daily backup is due
+    [&fixture] { QVERIFY(QDir(fixture.backupsFolder()).removeRecursively()); }();
     RuntimeOptions options = fixture.options();
     options.openInBackground = true;
-    LedgerRuntime runtime(options);
+    return options;
+}
+
+}  // namespace
+
+void RuntimeBackupTests::backUpNowWaitsForTheFullCheckWithoutDroppingIt() {
+    AppFixture fixture;
+    LedgerRuntime runtime(dailyBackupDue(fixture));
     QSignalSpy afterLoad(&runtime, &LedgerRuntime::afterLoadWorkFinished);
     // Asked for in the step that hands the ledger over, before the full check has even started.
     connect(&runtime, &LedgerRuntime::loadingChanged, &runtime, [&runtime](bool loading) {
@@ -244,16 +254,12 @@ void RuntimeBackupTests::workAskedWhileTheDailyBackupCopiesStopsItAndGoesOn_data
 }
 
 // The daily backup copies after the opening's full check; work that makes a backup of its own, asked meanwhile, tells
-// that copy to stop and starts once it has. Each turn of the event loop meanwhile asks nothing of the copy, and the
-// work is answered once, with its backup made, the data file and every backup whole and no partial file left.
+// that copy to stop and starts once it has: it is answered once, with its backup made, the data file and every backup
+// whole and no partial file left.
 void RuntimeBackupTests::workAskedWhileTheDailyBackupCopiesStopsItAndGoesOn() {
     QFETCH(bool, entry);
     AppFixture fixture;
-    { fixture.runtimeWithDemoLedger(); }
-    QVERIFY(QDir(fixture.backupsFolder()).removeRecursively());  // the daily backup is due
-    RuntimeOptions options = fixture.options();
-    options.openInBackground = true;
-    LedgerRuntime runtime(options);
+    LedgerRuntime runtime(dailyBackupDue(fixture));
     const std::size_t before = fixture.demoLedger().transactions.size();
     std::optional<bool> entrySaved;
     bool asked = false;
