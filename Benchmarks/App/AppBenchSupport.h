@@ -18,6 +18,7 @@
 
 #include "Ledger/Ledger.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/MainWindow.h"
 #include "Store/LedgerStore.h"
 
 namespace mossbridge::bench {
@@ -189,6 +190,15 @@ inline bool settle(const LedgerRuntime& runtime, int timeoutMs, int afterMs = 0)
     const bool settled = waiting.waitFor([&runtime] { return runtimeIdle(runtime); }, timeoutMs);
     if (afterMs > 0) runFor(afterMs);
     return settled;
+}
+
+// The screen of type `Screen` the window shows now (itself or inside it); null when it shows another.
+template <typename Screen>
+Screen* shownScreen(const MainWindow& window) {
+    QWidget* shown = window.currentScreen();
+    if (!shown) return nullptr;
+    if (auto* own = qobject_cast<Screen*>(shown)) return own;
+    return shown->findChild<Screen*>();
 }
 
 }  // namespace mossbridge::bench

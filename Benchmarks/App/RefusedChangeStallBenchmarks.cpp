@@ -113,10 +113,7 @@ struct Home {
     bool settle() const { return bench::settle(*runtime, kTimeoutMs, kAfterMs); }
     template <typename Screen>
     Screen* screen() const {
-        QWidget* shown = window->currentScreen();
-        if (!shown) return nullptr;
-        if (auto* own = qobject_cast<Screen*>(shown)) return own;
-        return shown->findChild<Screen*>();
+        return shownScreen<Screen>(*window);
     }
     MessageBar& errorBar() const { return *window->messageBars()->errorBar(); }
 };

@@ -158,10 +158,7 @@ struct Home {
     }
     template <typename Screen>
     Screen* screen() const {
-        QWidget* shown = window->currentScreen();
-        if (!shown) return nullptr;
-        if (auto* own = qobject_cast<Screen*>(shown)) return own;
-        return shown->findChild<Screen*>();
+        return shownScreen<Screen>(*window);
     }
 };
 
