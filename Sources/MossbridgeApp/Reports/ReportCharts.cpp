@@ -310,6 +310,7 @@ std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
     if (withIncome_ || months_.empty()) return placed;
     const QFontMetricsF metrics(figureFont());
     const QRectF view = mapToScene(viewport()->rect()).boundingRect();
+    const qreal plotLeft = std::max(view.left(), chart()->mapToScene(chart()->plotArea()).boundingRect().left());
     // The last month first: its bar stands out in the accent colour, and its figure keeps its place.
     std::vector<Figure> figures(months_.size());
     for (std::size_t step = 0; step < months_.size(); ++step) {
@@ -318,8 +319,9 @@ std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
         const QPointF top = chart()->mapToPosition(QPointF(static_cast<double>(month), std::max(v, 0.0)), series_);
         const QString text = whole(v, currency_);
         const qreal w = metrics.horizontalAdvance(text);
-        // Whole within the chart: a figure at either end is moved inward rather than cut.
-        const qreal left = std::clamp(top.x() - w / 2.0, view.left(), std::max(view.left(), view.right() - w));
+        // Whole within the chart: a figure at either end is moved inward rather than cut, and never over the amounts
+        // of the axis at the plot's left.
+        const qreal left = std::clamp(top.x() - w / 2.0, plotLeft, std::max(plotLeft, view.right() - w));
         QRectF rect(left, top.y() - 4 - metrics.ascent(), w, metrics.height());
         // Over any figure already placed that it would run into.
         for (bool moved = true; moved;) {

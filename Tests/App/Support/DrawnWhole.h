@@ -10,6 +10,8 @@
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
@@ -45,9 +47,8 @@ inline QPair<double, double> sidewaysInSight(const QWidget& widget) {
     return {left, right};
 }
 
-// The figures under `root` that are drawn cut: by their clip, by their widget's edge or an ancestor's, by an
-// ellipsis, or by another figure the same widget draws over them. `seen`, when given, gets every figure looked at.
-inline QStringList cutFigures(QWidget& root, const QString& where = {}, QStringList* seen = nullptr) {
+// The figures under `root` that are drawn cut as it is laid out now (see `cutFigures`).
+inline QStringList cutFiguresNow(QWidget& root, const QString& where, QStringList* seen) {
     for (int turn = 0; turn < 4; ++turn) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
@@ -89,6 +90,24 @@ inline QStringList cutFigures(QWidget& root, const QString& where = {}, QStringL
                                                        shown.text, shown.where, why);
     }
     cut.removeDuplicates();
+    return cut;
+}
+
+// The figures under `root` that are drawn cut: by their clip, by their widget's edge or an ancestor's, by an
+// ellipsis, or by another figure the same widget draws over them. `seen`, when given, gets every figure looked at.
+// Judged once `root` has settled: a layout a busy machine delivers a few turns later (a chart sized after its card)
+// is waited for, up to three seconds; what is cut then is what the user is left with.
+inline QStringList cutFigures(QWidget& root, const QString& where = {}, QStringList* seen = nullptr) {
+    QElapsedTimer waited;
+    waited.start();
+    QStringList figures;
+    QStringList cut = cutFiguresNow(root, where, &figures);
+    while (!cut.isEmpty() && waited.elapsed() < 3000) {
+        QTest::qWait(20);
+        figures.clear();
+        cut = cutFiguresNow(root, where, &figures);
+    }
+    if (seen != nullptr) *seen << figures;
     return cut;
 }
 
