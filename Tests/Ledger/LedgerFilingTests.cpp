@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Ledger/Ledger.h"
+#include "Values/ChangeScript.h"
 #include "LedgerFixtures.h"
 #include "LedgerSnapshot.h"
 
@@ -132,6 +133,39 @@ TEST(ClassifyTests, TheNamedMerchantIsFoundWithoutRegardToCaseOrCreatedAsTyped) 
             EXPECT_TRUE(step.merchantsBefore.empty()) << "a created merchant has no before";
         }
     }
+}
+
+// A change made again over another ledger gives each merchant it makes by name the id it had the first time, even
+// where a merchant it made before that one is there already and is made no more: a later change that names the
+// merchant by its id then finds the same merchant in both ledgers, never another one under that id.
+TEST(ClassifyTests, MadeAgainElsewhereAMerchantMadeByNameKeepsItsId) {
+    const auto fileBoth = [](Ledger& ledger) {
+        ledger.classify({kCoffee}, "Elm Tavern", TransactionKind::expense, kDining, false, "File", Fixtures::now());
+        ledger.classify({kGroceries}, "Grove Market", TransactionKind::expense, kGroceriesCategory, false, "File",
+                        Fixtures::now());
+    };
+    ChangeScript script;
+    Ledger first = settledLedger();
+    {
+        const ChangeScript::Use use(script);
+        fileBoth(first);
+    }
+    Ledger other = settledLedger();
+    other.classify({kCoffee}, "Elm Tavern", TransactionKind::expense, kDining, false, "File", Fixtures::now());
+    {
+        ChangeScript again = script;
+        again.replay = true;
+        const ChangeScript::Use use(again);
+        fileBoth(other);
+    }
+    const Merchant* grove = first.merchantNamed("Grove Market");
+    ASSERT_NE(grove, nullptr);
+    const Merchant* groveThere = other.merchant(grove->id);
+    ASSERT_NE(groveThere, nullptr);
+    EXPECT_EQ(groveThere->name, "Grove Market");
+    const Merchant* elm = first.merchantNamed("Elm Tavern");
+    ASSERT_NE(elm, nullptr);
+    EXPECT_EQ(other.merchant(elm->id), nullptr) << "the Elm Tavern made there first is another record";
 }
 
 TEST(ClassifyTests, KindDecidesCategoryReviewAndWhatHappensToATransferPair) {

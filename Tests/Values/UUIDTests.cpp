@@ -101,6 +101,38 @@ TEST(UUIDScript, HandsARunTheIdsTheFirstRunDrew) {
     EXPECT_EQ(again[3].bytes[6] >> 4, 4);
 }
 
+// An id drawn for a purpose is the one the script keeps under it, however many ids are drawn before it in the run;
+// the same purpose asked for again in one run draws another, kept as its second.
+TEST(UUIDScript, KeepsAnIdDrawnForAPurposeWhateverIsDrawnBeforeIt) {
+    UUIDScript script;
+    UUID elm;
+    UUID grove;
+    UUID secondGrove;
+    {
+        const UUIDScript::Use use(script);
+        elm = UUID::randomFor("elm");
+        (void)UUID::random();
+        grove = UUID::randomFor("grove");
+        secondGrove = UUID::randomFor("grove");
+    }
+    EXPECT_NE(elm, grove);
+    EXPECT_NE(grove, secondGrove);
+    EXPECT_EQ(script.ids.size(), 1U) << "a purpose's id is not one of the ids drawn in order";
+    {
+        // Made again where the first record is there already: it draws none for it, and the next keeps its id.
+        const UUIDScript::Use use(script);
+        EXPECT_EQ(UUID::randomFor("grove"), grove);
+        EXPECT_EQ(UUID::randomFor("grove"), secondGrove);
+        const UUID fresh = UUID::randomFor("fir");
+        EXPECT_NE(fresh, elm);
+        EXPECT_NE(fresh, grove);
+    }
+    EXPECT_EQ(script.named.size(), 4U);
+    // Without a script, every draw is fresh.
+    EXPECT_NE(UUID::randomFor("grove"), grove);
+    EXPECT_NE(UUID::randomFor("grove"), UUID::randomFor("grove"));
+}
+
 // Identifiers are drawn from a block of random bytes kept per thread; a forked child must not hand out the
 // identifiers its parent is about to.
 TEST(UUIDRandom, ForkedChildDrawsOtherIdentifiers) {

@@ -421,7 +421,7 @@ LedgerRuntime::Written LedgerRuntime::writeSteps(const LedgerEdit& change, Ledge
                     const ChangeScript::Use drawing(drawn);
                     madeDelta = change.body(made);
                 }
-                if (!setsAlike(*tried, before, made, madeDelta)) continue;
+                if (!setsAlike(*tried, before, made, madeDelta, drawn)) continue;
                 edited = std::move(made);
                 delta = std::move(madeDelta);
                 ids = std::move(drawn);

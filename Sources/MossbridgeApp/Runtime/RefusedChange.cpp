@@ -725,25 +725,36 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
     return next;
 }
 
-bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta) {
+bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta,
+               const ChangeScript& drawn) {
     Ledger other = before;
     LedgerDelta otherDelta;
     try {
-        otherDelta = tried.makeOn(other);
+        // With the ids `made` drew: the try's, and those drawn beyond them for records the try did not make the first
+        // time (a merchant merged away since, made again by name), which the try made again here draws alike.
+        ChangeScript script = drawn;
+        script.replay = true;
+        const ChangeScript::Use use(script);
+        otherDelta = tried.body(other);
     } catch (...) {
         return false;
     }
-    if (otherDelta.changed != delta.changed || otherDelta.deleted != delta.deleted ||
-        otherDelta.sourceLines != delta.sourceLines || otherDelta.deletedSourceBatches != delta.deletedSourceBatches)
+    if (otherDelta.deleted != delta.deleted || otherDelta.sourceLines != delta.sourceLines ||
+        otherDelta.deletedSourceBatches != delta.deletedSourceBatches)
         return false;
-    for (const auto& [kind, ids] : delta.changed) {
-        // The undo log is not what the user sees: a retry pressed later dates its step later.
-        if (kind == RecordKind::change) continue;
-        for (const RecordID& id : ids) {
-            if (storedRecordText(made, kind, id) != storedRecordText(other, kind, id)) return false;
+    // Each record either wrote reads the same after both: one that wrote a record as it already stood (a bank text
+    // "Remember" would teach, taught meanwhile by another change) sets nothing more than one that left it alone.
+    const auto writesAlike = [&made, &other](const LedgerDelta& writes) {
+        for (const auto& [kind, ids] : writes.changed) {
+            // The undo log is not what the user sees: a retry pressed later dates its step later.
+            if (kind == RecordKind::change) continue;
+            for (const RecordID& id : ids) {
+                if (storedRecordText(made, kind, id) != storedRecordText(other, kind, id)) return false;
+            }
         }
-    }
-    return true;
+        return true;
+    };
+    return writesAlike(delta) && writesAlike(otherDelta);
 }
 
 }  // namespace mossbridge

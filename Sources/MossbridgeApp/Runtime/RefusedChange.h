@@ -110,10 +110,13 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
                                              const Ledger& after, const LedgerDelta& delta,
                                              const ReplayableChange* saved);
 
-// Whether `made`, which a change made of `before` with `delta`, is what the refused change `tried` makes of `before`
-// (made again there with its ids and times): the same records marked, each written the same. A change that sets what
-// a refused one would set is its retry; one that sets anything else (another input: "Remember" off where it was on,
-// another merchant typed) is another change, whatever screen or key it shares. False when `tried` can't be made there.
-bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta);
+// Whether `made`, which a change made of `before` with `delta` drawing the ids and times `drawn` (the try's, and any
+// drawn beyond them), is what the refused change `tried` makes of `before` made again there with `drawn`: the same
+// records deleted, and every record either wrote written the same (a record one wrote as it already stood is no
+// difference). A change that sets what a refused one would set is its retry; one that sets anything else (another
+// input: "Remember" off where it teaches something, another merchant typed) is another change, whatever screen or key
+// it shares. False when `tried` can't be made there.
+bool setsAlike(const ReplayableChange& tried, const Ledger& before, const Ledger& made, const LedgerDelta& delta,
+               const ChangeScript& drawn);
 
 }  // namespace mossbridge

@@ -85,6 +85,10 @@ const Merchant* Ledger::merchantNamed(std::string_view name) const {
     return best;
 }
 
+UUID Ledger::newMerchantID(std::string_view name) {
+    return UUID::randomFor("merchant\x1f" + TextUtil::caselessKey(name));
+}
+
 std::vector<Rule> Ledger::orderedRules() const {
     std::unordered_map<UUID, std::size_t> position;
     const auto& order = settings->ruleOrder;

@@ -159,6 +159,9 @@ public:
     const LedgerCategory* categoryNamed(std::string_view name) const;
     // Among merchants of that name, the one whose id text sorts first, whatever the map's order.
     const Merchant* merchantNamed(std::string_view name) const;
+    // The id of a merchant a change makes under `name`: drawn for that name (`UUID::randomFor`), so that the change
+    // made again over another ledger gives the merchant the same id whatever else it makes there first.
+    static UUID newMerchantID(std::string_view name);
 
     // --- Derived views (computed on every read) ---
 

@@ -113,7 +113,7 @@ LedgerDelta Ledger::classify(const std::vector<UUID>& ids, const std::optional<s
         } else {
             KeyReader keys;
             Merchant merchant;
-            merchant.id = UUID::random();
+            merchant.id = newMerchantID(name);
             merchant.name = name;
             // A name that is just the bank text in display case was not chosen by the user: tidying may rename it.
             merchant.nameLocked = std::none_of(ids.begin(), ids.end(), [&](const UUID& id) {

@@ -66,7 +66,7 @@ std::optional<UUID> Refiler::resolveMerchant(const MatchResult& result) {
     if (!existingByName_) existingByName_ = merchantsByLowerName(ledger_.merchants);
     if (auto existing = existingByName_->find(lower); existing != existingByName_->end()) return existing->second;
     Merchant merchant;
-    merchant.id = UUID::random();
+    merchant.id = Ledger::newMerchantID(name);
     merchant.name = name;
     const UUID id = merchant.id;
     ledger_.merchants.put(std::move(merchant));

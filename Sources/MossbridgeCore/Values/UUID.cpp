@@ -77,19 +77,22 @@ namespace {
 // The script in use on this thread, and the next of its ids to hand out.
 thread_local UUIDScript* scriptInUse = nullptr;
 thread_local std::size_t scriptNext = 0;
+thread_local std::map<std::string, int>* askedInUse = nullptr;
 
 UUID drawnUUID();
 
 }  // namespace
 
-UUIDScript::Use::Use(UUIDScript& script) : outer_(scriptInUse), outerNext_(scriptNext) {
+UUIDScript::Use::Use(UUIDScript& script) : outer_(scriptInUse), outerNext_(scriptNext), outerAsked_(askedInUse) {
     scriptInUse = &script;
     scriptNext = 0;
+    askedInUse = &asked_;
 }
 
 UUIDScript::Use::~Use() {
     scriptInUse = outer_;
     scriptNext = outerNext_;
+    askedInUse = outerAsked_;
 }
 
 UUID UUID::random() {
@@ -99,6 +102,17 @@ UUID UUID::random() {
     script->ids.push_back(drawnUUID());
     scriptNext = script->ids.size();
     return script->ids.back();
+}
+
+UUID UUID::randomFor(std::string_view purpose) {
+    UUIDScript* script = scriptInUse;
+    if (!script) return drawnUUID();
+    std::string key(purpose);
+    key += '\x1f';
+    key += std::to_string((*askedInUse)[std::string(purpose)]++);
+    const auto [kept, drawn] = script->named.try_emplace(std::move(key));
+    if (drawn) kept->second = drawnUUID();
+    return kept->second;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct UUID {
 
     // A random (version 4) identifier.
     static UUID random();
+    // A random identifier for the record `purpose` names (a merchant by its folded name). While a script is in use it
+    // is the one the script keeps under that name, so that a change made again over another ledger, where it makes
+    // other records before this one or none, still gives this record the id it had (see UUIDScript).
+    static UUID randomFor(std::string_view purpose);
     // Exactly 36 characters, hex digits of either case in groups 8-4-4-4-12; absent otherwise.
     static std::optional<UUID> parse(std::string_view text);
 
@@ -37,10 +42,14 @@ struct UUID {
 // would set there.
 //
 // What a script keeps true:
-//  1. It holds every identifier handed out while it was in use, in the order they were handed out.
-//  2. Only the thread that put it in use is affected, and only until that use ends; uses nest, the innermost wins.
+//  1. It holds every identifier `UUID::random` handed out while it was in use, in the order they were handed out.
+//  2. It holds every identifier `UUID::randomFor` handed out under the purpose it was asked for (the n-th ask for one
+//     purpose in a use under that purpose and n): made again, a change gives a record it makes by name the id that
+//     record had, whatever else it makes first there.
+//  3. Only the thread that put it in use is affected, and only until that use ends; uses nest, the innermost wins.
 struct UUIDScript {
     std::vector<UUID> ids;
+    std::map<std::string, UUID> named;
 
     // Puts `script` in use on this thread for the lifetime of the object, handing out its ids from the first.
     class Use {
@@ -53,6 +62,9 @@ struct UUIDScript {
     private:
         UUIDScript* outer_;
         std::size_t outerNext_;
+        std::map<std::string, int>* outerAsked_;
+        // How often each purpose was asked for in this use.
+        std::map<std::string, int> asked_;
     };
 };
 

@@ -1563,10 +1563,11 @@ private:
                     auto made = std::make_shared<ReviewGroupCard>(runtime_, group, true, std::function<void()>());
                     if (!made->approveButton()) return;
                     made->rememberBox()->setChecked(remember);
-                    drawn.text = "a card's Approve of group " + group.id;
-                    // The group as the card shows it: its rows then (a card drawn after some were filed is another).
-                    drawn.key = keyOfRows(("card approval " + group.id).c_str(), {});
-                    for (const UUID& id : rows) drawn.key += " " + id.text();
+                    drawn.text = "a card's Approve of group " + group.id + (remember ? " remembered" : "");
+                    // A card is its group's, whichever of its rows it showed: a card drawn after some were filed,
+                    // pressed after a refused press of one drawn before, retries that press exactly when it sets what
+                    // that press would set over the ledger as it is (the rows filed since as it would file them).
+                    drawn.key = "card approval " + group.id;
                     drawn.control = made;
                     ReviewGroupCard* shown = made.get();
                     drawn.shows = [shown, press]() mutable {
@@ -1584,7 +1585,7 @@ private:
                     if (!detail->approveButton()) return;
                     detail->rememberSwitch()->setChecked(remember);
                     const int row = id == rowID(4) ? 4 : 5;
-                    drawn.text = "the detail's Approve of row " + std::to_string(row + 1);
+                    drawn.text = "the detail's Approve of row " + std::to_string(row + 1) + (remember ? " remembered" : "");
                     drawn.key = keyOfRows("approval", {row});
                     drawn.control = detail;
                     SingleTransactionDetail* shown = detail.get();
@@ -1846,6 +1847,11 @@ private:
 };
 
 constexpr unsigned kSeeds = 300;
+// Seeds of wider runs that once found the bar and the replay apart, kept with the seeds run in CI: a press made over
+// another ledger that gave a merchant made by name another's id there (923884, 926166); a change that set nothing
+// more than its refused try named as another change (920687, 1010358); the model's run retried after a merge, which
+// makes a merchant the try did not, named as another change (1011767).
+constexpr std::array<unsigned, 5> kSeedsThatFoundFaults = {920687, 923884, 926166, 1010358, 1011767};
 constexpr int kSteps = 16;
 
 }  // namespace
@@ -1875,6 +1881,9 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
                  "MOSSBRIDGE_SEEDS reads first-last, 1 <= first <= last");
     }
     for (unsigned seed = first; seed <= last; ++seed) QTest::addRow("seed %u", seed) << seed;
+    if (qEnvironmentVariableIsEmpty("MOSSBRIDGE_SEEDS")) {
+        for (const unsigned seed : kSeedsThatFoundFaults) QTest::addRow("seed %u", seed) << seed;
+    }
 }
 
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
