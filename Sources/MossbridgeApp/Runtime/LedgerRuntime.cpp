@@ -39,6 +39,7 @@
 
 #include "Demo/DemoLedger.h"
 #include "Reports/TransactionRows.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/JsonSettings.h"
 #include "Runtime/LedgerRuntimeOpened.h"
 
@@ -391,10 +392,11 @@ bool wasRead(const fs::filesystem_error& error) {
 }
 
 // A file as the user knows it: never its path on this machine, nor the name of a copy the store makes for a moment.
-QString fileAsKnown(const fs::path& file) {
+// `backup` names the backup the work was asked of, as the user chose it; any other backup is one the folder keeps.
+QString fileAsKnown(const fs::path& file, const QString& backup) {
     const std::string name = file.filename().string();
     if (name.empty()) return QStringLiteral("a file");
-    if (BackupManager::isBackupName(name)) return QStringLiteral("the backup file");
+    if (BackupManager::isBackupName(name)) return backup.isEmpty() ? QStringLiteral("an older backup") : backup;
     if (name.starts_with(".backup-in-progress-")) return QStringLiteral("the new backup");
     if (name.starts_with(LedgerRuntime::kDataFileName)) {
         const std::string rest = name.substr(std::string_view(LedgerRuntime::kDataFileName).size());
@@ -466,11 +468,15 @@ QString LedgerRuntime::describe(const std::exception& error) {
            trouble.cause + ". " + trouble.advice + (trouble.dataFileDamaged ? "." : ", then try again.");
 }
 
-BackupTrouble backupTrouble(const std::exception& error) {
+QString backupAsKnown(const BackupManager::Info& backup, std::string_view zoneID) {
+    return "the backup of " + DateTimeText::dateAndTime(backup.date, zoneID);
+}
+
+BackupTrouble backupTrouble(const std::exception& error, const QString& backup) {
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         const fs::path& file = fileError->path1();
         const bool read = wasRead(*fileError);
-        const QString what = fileAsKnown(file);
+        const QString what = fileAsKnown(file, backup);
         switch (fileError->code().value()) {
             case ENOSPC:
             case EDQUOT:
@@ -502,7 +508,10 @@ BackupTrouble backupTrouble(const std::exception& error) {
     if (!storeError) return {QStringLiteral("something went wrong with its files"), {}, kCheckTheDisk};
     const std::string& words = storeError->message();
     // The store's own findings, each made only of a file read whole.
-    if (words == StoreError::kDamagedBackup) return {"the backup file is damaged or isn't a Mossbridge backup", {}, "Choose another backup"};
+    if (words == StoreError::kDamagedBackup) {
+        return {(backup.isEmpty() ? QStringLiteral("the backup") : backup) + " is damaged or isn't a Mossbridge backup",
+                {}, "Choose another backup"};
+    }
     if (words == StoreError::kDamagedDataFile) {
         return {"the data file is damaged", {}, "Restore a backup from Settings, Data & Backups", true};
     }

@@ -313,7 +313,9 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
     }
     const fs::path file = dataFile().toStdString();
     const Date at = now();
-    startWorker([this, work, file, at] {
+    // The backup as the list the user chose it from shows it.
+    const QString chosen = backupAsKnown(backup, timeZoneID());
+    startWorker([this, work, file, at, chosen] {
         const auto stopped = [this] { return stopping_.load(); };
         if (work->store && !work->broken) {
             try {
@@ -344,7 +346,7 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
         } catch (const BackupCancelled&) {
             return;
         } catch (const std::exception& error) {
-            work->failure = backupTrouble(error);
+            work->failure = backupTrouble(error, chosen);
             // Decided by what the files hold: the copy of the backup waits beside the data file (the opening carries
             // it through), or already is the data file (the disk refused a step after the rename that put it there).
             work->decided = copyInPlace(file, work->copy);

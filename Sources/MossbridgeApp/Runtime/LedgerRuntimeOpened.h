@@ -8,6 +8,7 @@
 //  2. `ledger` is what the store loaded (the default ledger, written, for a file that was empty: `wasEmpty`).
 
 #include <memory>
+#include <string_view>
 
 #include <QString>
 
@@ -41,6 +42,10 @@ struct BackupTrouble {
     // The cause with the system's words: "the disk is full (No space left on device)".
     QString said() const { return words.isEmpty() ? cause : cause + " (" + words + ")"; }
 };
-BackupTrouble backupTrouble(const std::exception& error);
+// What went wrong, in the user's words. `backup` names the backup a restore was asked of (backupAsKnown), so that
+// the sentence calls it as the backups list shows it.
+BackupTrouble backupTrouble(const std::exception& error, const QString& backup = {});
+// A backup as the backups list shows it: "the backup of" its date and time.
+QString backupAsKnown(const BackupManager::Info& backup, std::string_view zoneID);
 
 }  // namespace mossbridge

@@ -21,6 +21,7 @@
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
 #include "RefusedOperations.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
 #include "Store/DurableFiles.h"
@@ -432,9 +433,11 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
 
     runtime->restore(info);
     QVERIFY(waitForWorker(*runtime));
-    QCOMPARE(runtime->errorMessage(), QString("Mossbridge couldn't restore the backup, and your data is as it was: the "
-                                              "backup file is damaged or isn't a Mossbridge backup. Choose another "
-                                              "backup, then try again."));
+    // The backup is named as the backups list shows it.
+    QCOMPARE(runtime->errorMessage(), "Mossbridge couldn't restore the backup, and your data is as it was: the backup of " +
+                                          DateTimeText::dateAndTime(info.date, runtime->timeZoneID()) +
+                                          " is damaged or isn't a Mossbridge backup. Choose another backup, then try "
+                                          "again.");
     QVERIFY(runtime->statusMessage().isEmpty());
     QVERIFY(runtime->store());
     QCOMPARE(runtime->revision(), revision + 1);
@@ -508,8 +511,9 @@ void RuntimeBackupTests::backupTheDiskWontLetBeReadIsNotCalledDamaged() {
     disk.disarm();
     const QString bar = runtime->errorMessage();
     QVERIFY2(bar.startsWith("Mossbridge couldn't restore the backup, and your data is as it was: the disk refused to "
-                            "let it read the backup file. Check that the disk is connected and "
-                            "not full or read-only, then try again."),
+                            "let it read the backup of " +
+                            DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID()) +
+                            ". Check that the disk is connected and not full or read-only, then try again."),
              qPrintable(bar));
     QVERIFY2(!bar.contains("damaged"), qPrintable(bar));
     QVERIFY(runtime->statusMessage().isEmpty());

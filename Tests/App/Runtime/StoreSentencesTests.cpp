@@ -357,6 +357,7 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
         QVERIFY2(unplain(line).isEmpty(), qPrintable(unplain(line) + ": " + line));
         QVERIFY2(!line.contains("damaged"), qPrintable(line));
         QVERIFY2(line.contains(" then ") || line.contains("Check"), qPrintable("nothing to do: " + line));
+        QVERIFY2(!line.contains("backup file"), qPrintable(line));
     }
 }
 
