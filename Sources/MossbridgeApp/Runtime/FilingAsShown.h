@@ -22,7 +22,8 @@
 //     another), the merchant of a row's filing shown gone otherwise than by a merge (a suggestion's merchant and an
 //     editor's merchant field are names: that name is filed).
 //  4. The change reads only what it carries and the ledger, so made again over another copy of the ledger (a refusal
-//     decided) it makes the same filing there.
+//     decided) it makes the same filing there. A merchant a change made by name bears there the id that change drew
+//     there: a merchant record shown that the copy does not hold is the record of the name shown.
 
 #include <optional>
 #include <string>

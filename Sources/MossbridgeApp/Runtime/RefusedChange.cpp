@@ -581,6 +581,15 @@ bool namesAny(const LedgerTransaction& row, const std::set<UUID>& ids) {
     return row.inheritedAssignment && named(row.inheritedAssignment->personID());
 }
 
+// Adds the rows of `ledger` that name one of `ids`: a record's name written (a merchant renamed, merged, or made under a
+// name another record bears in the other ledger) changes how every row under it reads, though no row was written.
+void addRowsNaming(RecordViews& views, const Ledger& ledger, const std::set<UUID>& ids) {
+    if (ids.empty()) return;
+    for (const LedgerTransaction& row : ledger.transactions) {
+        if (namesAny(row, ids)) views.insert(RecordView{RecordKind::transaction, row.id});
+    }
+}
+
 // The undo steps a change recorded.
 std::vector<UUID> recordedSteps(const LedgerDelta& delta) {
     std::vector<UUID> steps;
@@ -630,7 +639,11 @@ std::shared_ptr<const OtherLedger> otherLedgerOf(const Ledger& before, const Led
     other->ledger = after;
     LedgerAsSeen saved(before);
     LedgerAsSeen refused(after);
-    for (const RecordView& view : touchedViews(before, after, delta)) {
+    RecordViews touched = touchedViews(before, after, delta);
+    const std::set<UUID> names = touchedNameIDs(delta);
+    addRowsNaming(touched, before, names);
+    addRowsNaming(touched, after, names);
+    for (const RecordView& view : touched) {
         if (!sameView(saved, refused, view)) other->differing.insert(view);
     }
     other->rowsAlike = rowsAlike(saved, refused, other->differing);
@@ -668,8 +681,14 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             if (id.isUUID()) next->steps.erase(id.uuid());
         }
     }
+    // A row is told by the names of the merchant, category, account and person it names: where one of those was
+    // written, in either ledger, the rows under it in either are read again.
+    std::set<UUID> names = touchedNameIDs(delta);
+    names.merge(touchedNameIDs(otherDelta));
     RecordViews checked = touchedViews(before, after, delta);
     checked.merge(touchedViews(other->ledger, next->ledger, otherDelta));
+    addRowsNaming(checked, after, names);
+    addRowsNaming(checked, next->ledger, names);
     next->differing = other->differing;
     LedgerAsSeen savedView(after);
     LedgerAsSeen otherView(next->ledger);
@@ -680,10 +699,8 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             next->differing.insert(view);
         }
     }
-    // A row is told by the names of the merchant, category, account and person it names, and by the row it is paired
-    // with: where one of those was written, the rows that still differ under it are read again.
-    std::set<UUID> names = touchedNameIDs(delta);
-    names.merge(touchedNameIDs(otherDelta));
+    // A row is told as well by the row it is paired with: where that one, or what it names, was written, the rows
+    // that still differ are read again.
     // A row, or the row it is paired with, names a record written, or it is paired with a row written.
     const auto underTouched = [&checked, &names](const Ledger& ledger, const LedgerTransaction* row) {
         if (!row) return false;

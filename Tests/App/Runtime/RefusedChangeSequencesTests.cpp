@@ -1851,7 +1851,8 @@ constexpr unsigned kSeeds = 300;
 // another ledger that gave a merchant made by name another's id there (923884, 926166); a change that set nothing
 // more than its refused try named as another change (920687, 1010358); the model's run retried after a merge, which
 // makes a merchant the try did not, named as another change (1011767).
-constexpr std::array<unsigned, 5> kSeedsThatFoundFaults = {920687, 923884, 926166, 1010358, 1011767};
+constexpr std::array<unsigned, 7> kSeedsThatFoundFaults = {920687, 923884, 926166, 1010358, 1011767, 1202039,
+                                                          1209996};
 constexpr int kSteps = 16;
 
 }  // namespace

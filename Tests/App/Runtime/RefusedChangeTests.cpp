@@ -106,6 +106,7 @@ private slots:
     void anUndoTakesBackOnlyTheFieldsItsStepSet();
     void aCorrectionIsToldByWhatItSaysNotItsID();
     void aMerchantTypedAgainOnAnotherRowIsThere();
+    void aRenameStaysNamedWhileTheRowsUnderItReadOtherwise();
     void recordsAreToldByWhatTheScreensShow();
 };
 
@@ -233,6 +234,29 @@ void RefusedChangeTests::aMerchantTypedAgainOnAnotherRowIsThere() {
                             {{detailFiling(first, category, "Harbor Books")},
                              {detailFiling(second, category, "Corner Bakery")}}),
              std::vector<bool>({true, false}));
+}
+
+// A merchant's rename refused; then another merchant renamed to the first one's old name (merged into it as saved,
+// a plain rename in the other ledger) and the refused name typed on a third row (a merchant made under it as saved):
+// every merchant reads alike in both ledgers, but the row under the merchant renamed reads its old name as saved, so
+// the rename stays named.
+void RefusedChangeTests::aRenameStaysNamedWhileTheRowsUnderItReadOtherwise() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID alder = addRow(ledger, account, "ALDER CAFE 0042");
+    const UUID birch = addRow(ledger, account, "BIRCH BOOKS 17");
+    const UUID third = addRow(ledger, account, "CORNER BAKERY 9");
+    detailFiling(alder, category, "Alder Cafe")(ledger);
+    detailFiling(birch, category, "Birch Books")(ledger);
+    const UUID alderMerchant = ledger.transaction(alder)->merchantID.value();
+    const UUID birchMerchant = ledger.transaction(birch)->merchantID.value();
+    const auto rename = [](const UUID& merchant, const std::string& name) -> Body {
+        return [merchant, name](Ledger& l) { return l.renameMerchant(merchant, name); };
+    };
+    QCOMPARE(namedAfterEach(ledger, rename(birchMerchant, "Corner Bakery"),
+                            {{rename(alderMerchant, "Birch Books")}, {detailFiling(third, category, "Corner Bakery")}}),
+             std::vector<bool>({true, true}));
 }
 
 namespace {
