@@ -20,6 +20,9 @@
 //  4. A removed row that holds the focus hands it to its page (`FocusHandover`): the page does not scroll for it.
 //  5. Each row carries its id as its record's key (`FocusHandover::setRecord`, its class as its role, unless it
 //     carries one of its own): a part made anew around the rows hands a focus in a row to the same record's row.
+//  6. A row that comes or goes (or moves) is laid out, with every widget around the list, before the window next
+//     paints: no frame draws the list at its old height with the new rows in it (the rows squeezed or spread out,
+//     those above the one that came or went moved for a frame), whether or not the list ends in a stretch.
 
 #include <functional>
 #include <utility>
@@ -37,6 +40,15 @@
 
 namespace mossbridge {
 
+namespace KeyedRowsLayout {
+
+// The layouts that wait when `list`'s window next paints run first, each one up to the window's (a list that changed
+// asks its parent for its new height only once it is laid out itself, a turn of posted events later, which may come
+// after the window painted). Nothing while the window is not shown.
+void layOutBeforePaint(QWidget* list);
+
+}  // namespace KeyedRowsLayout
+
 template <class Row, class Layout = QBoxLayout>
 class KeyedRows {
 public:
@@ -52,9 +64,11 @@ public:
         }
         std::vector<std::pair<QString, QPointer<Row>>> kept;
         kept.reserve(static_cast<std::size_t>(ids.size()));
+        bool changed = false;
         for (const QString& id : ids) {
             Row* row = old.take(id);
             if (!row) {
+                changed = true;
                 row = make(id);
                 if (FocusHandover::recordOf(row).isEmpty())
                     FocusHandover::setRecord(row, id, QString::fromLatin1(row->metaObject()->className()));
@@ -62,16 +76,18 @@ public:
             if (update) update(id, row);
             kept.emplace_back(id, row);
         }
-        for (QPointer<Row>& row : old) discard(row);
+        for (QPointer<Row>& row : old) changed |= discard(row);
         rows_ = std::move(kept);
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             Row* row = rows_[i].second;
             const int wanted = first_ + static_cast<int>(i);
             if (layout_->indexOf(row) == wanted) continue;
+            changed = true;
             if (layout_->indexOf(row) >= 0) layout_->removeWidget(row);
             layout_->insertWidget(wanted, row);
             row->show();
         }
+        if (changed) KeyedRowsLayout::layOutBeforePaint(layout_->parentWidget());
     }
 
     // `sync` over a list of records: one row per record, in the list's order, keyed by `idOf(record)` and
@@ -90,8 +106,10 @@ public:
 
     // Removes every row.
     void clear() {
-        for (auto& [id, row] : rows_) discard(row);
+        bool changed = false;
+        for (auto& [id, row] : rows_) changed |= discard(row);
         rows_.clear();
+        if (changed) KeyedRowsLayout::layOutBeforePaint(layout_->parentWidget());
     }
 
     Row* row(const QString& id) const {
@@ -108,10 +126,11 @@ public:
     int count() const { return static_cast<int>(rows_.size()); }
 
 private:
-    void discard(QPointer<Row>& row) {
-        if (!row) return;
+    bool discard(QPointer<Row>& row) {
+        if (!row) return false;
         layout_->removeWidget(row);
         FocusHandover::remove(row);
+        return true;
     }
 
     Layout* layout_;

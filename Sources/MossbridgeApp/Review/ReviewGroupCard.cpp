@@ -294,7 +294,8 @@ QPushButton* ReviewGroupCard::makeAskButton(QWidget* row) {
 void ReviewGroupCard::showSuggestion() {
     suggestionDue_ = false;
     // The banner, made again in its place above the editor. The focus on the old one's Approve goes to the new one's,
-    // drawn where the old one was (to the name field when the group has no suggestion any more).
+    // drawn where the old one was; with no banner any more, it waits on the page, nothing scrolling (never in the
+    // merchant field, which the user did not choose).
     if (showsSuggestion_) {
         QWidget* old = banner_;
         banner_ = nullptr;
@@ -310,15 +311,17 @@ void ReviewGroupCard::showSuggestion() {
         }
         if (old) {
             column->removeWidget(old);
-            FocusHandover::replace(old, banner_, name_);
+            FocusHandover::replace(old, banner_);
         }
     }
-    // Ask goes once the model suggested for the group, and comes back when its suggestion is another's again.
+    // Ask goes once the model suggested for the group, and comes back when its suggestion is another's again. A focus
+    // on Ask (given back as its run ended) waits on the action row that held it, where a focus waits beside Ask while
+    // the run goes: the card keeps it, and the next key lands on no control the user did not choose.
     const bool wantsAsk = wantsAskButton();
     if (!wantsAsk && ask_) {
         QPushButton* old = std::exchange(ask_, nullptr);
         actionRow_->layout()->removeWidget(old);
-        FocusHandover::remove(old, name_);
+        FocusHandover::remove(old, actionRow_);
     } else if (wantsAsk && !ask_) {
         ask_ = makeAskButton(actionRow_);
         auto* actions = static_cast<QHBoxLayout*>(actionRow_->layout());

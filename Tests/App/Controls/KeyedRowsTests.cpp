@@ -1,14 +1,24 @@
-// Keyed rows keep their widgets, and so what the user holds in them, through every sync.
+// Keyed rows keep their widgets, and so what the user holds in them, through every sync; a row that comes or goes
+// moves nothing drawn above it, in any frame the window paints.
+
+#include <memory>
 
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "Controls/KeyedRows.h"
+#include "DrawnPlace.h"
+#include "StillPage.h"
 
 using namespace mossbridge;
+using namespace mossbridge::testing;
 
 namespace {
 
@@ -43,6 +53,63 @@ struct Column {
     }
 };
 
+// A line of a list as the screens draw theirs: a text and a button, its height free to grow.
+struct Line : QWidget {
+    explicit Line(const QString& id) {
+        setObjectName(id);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->addWidget(new QLabel(id, this), 1);
+        row->addWidget(new QPushButton(QStringLiteral("Edit"), this));
+    }
+};
+
+// A shown page that scrolls, whose column ends in a stretch, holding a list of lines with nothing after them in its
+// own layout: a widget of its own (`nested` false) or a layout inside a part's column, a divider under it.
+struct ListPage {
+    QWidget window;
+    QScrollArea* area = new QScrollArea(&window);
+    QVBoxLayout* lines = nullptr;
+    std::unique_ptr<KeyedRows<Line>> rows;
+
+    explicit ListPage(bool nested) {
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(area);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("Heading"), content));
+        auto* part = new QWidget(content);
+        auto* partColumn = new QVBoxLayout(part);
+        partColumn->addWidget(new QLabel(QStringLiteral("Part"), part));
+        if (nested) {
+            lines = new QVBoxLayout;
+            partColumn->addLayout(lines);
+            auto* divider = new QFrame(part);
+            divider->setFrameShape(QFrame::HLine);
+            partColumn->addWidget(divider);
+        } else {
+            auto* list = new QWidget(part);
+            lines = new QVBoxLayout(list);
+            lines->setContentsMargins(0, 0, 0, 0);
+            partColumn->addWidget(list);
+        }
+        column->addWidget(part);
+        column->addStretch(1);
+        area->setWidget(content);
+        rows = std::make_unique<KeyedRows<Line>>(lines);
+        window.resize(420, 700);
+        window.show();
+    }
+
+    void sync(const QStringList& ids) {
+        rows->sync(ids, [](const QString& id) { return new Line(id); }, nullptr);
+    }
+};
+
+int yOf(const QWidget* widget) { return drawnAt(widget).y(); }
+
 }  // namespace
 
 class KeyedRowsTests : public QObject {
@@ -51,6 +118,8 @@ class KeyedRowsTests : public QObject {
 private slots:
     void keptRowsKeepTheirStateAndAreUpdated();
     void rowsFollowTheOrderAndGoneRowsLeave();
+    void nothingAboveARowThatComesOrGoesMovesInAnyFrame_data();
+    void nothingAboveARowThatComesOrGoesMovesInAnyFrame();
 };
 
 void KeyedRowsTests::keptRowsKeepTheirStateAndAreUpdated() {
@@ -85,6 +154,63 @@ void KeyedRowsTests::rowsFollowTheOrderAndGoneRowsLeave() {
     QCOMPARE(column.layout->count(), 4);  // heading, two rows, stretch
     QVERIFY(qobject_cast<QLabel*>(column.layout->itemAt(0)->widget()));
     QVERIFY(column.layout->itemAt(3)->spacerItem());
+}
+
+void KeyedRowsTests::nothingAboveARowThatComesOrGoesMovesInAnyFrame_data() {
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<QStringList>("after");
+    const QList<std::pair<const char*, QStringList>> changes = {
+        {"a middle row goes", {"a", "b", "d", "e"}},
+        {"the last row goes", {"a", "b", "c", "d"}},
+        {"two rows go", {"a", "c", "e"}},
+        {"a row comes in the middle", {"a", "b", "x", "c", "d", "e"}},
+        {"a row comes at the end", {"a", "b", "c", "d", "e", "x"}},
+    };
+    for (const bool nested : {false, true}) {
+        for (const auto& [name, after] : changes) {
+            QTest::addRow("%s, %s", nested ? "lines in a part's column" : "a list of its own", name) << nested << after;
+        }
+    }
+}
+
+// In every frame the window paints while a row comes or goes, what is drawn above it (the page's heading, the part's,
+// the rows before it) stays where it was: the list is never drawn at its old height with its new rows.
+void KeyedRowsTests::nothingAboveARowThatComesOrGoesMovesInAnyFrame() {
+    QFETCH(bool, nested);
+    QFETCH(QStringList, after);
+    ListPage page(nested);
+    const QStringList before = {"a", "b", "c", "d", "e"};
+    page.sync(before);
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    layOut();
+    QTest::qWait(20);
+    layOut();
+
+    // Where the change starts: the first row whose place it takes, else the end of the last row.
+    qsizetype first = 0;
+    while (first < before.size() && first < after.size() && before[first] == after[first]) ++first;
+    const QWidget* last = page.rows->row(before.back());
+    const int top = first < before.size() ? yOf(page.rows->row(before[first])) : yOf(last) + last->height();
+    QList<const QWidget*> changed;
+    for (const QString& id : before) {
+        if (!after.contains(id)) changed << page.rows->row(id);
+    }
+    StillPage still(&page.window, page.area, [&](const QWidget* widget) {
+        for (const QWidget* row : changed) {
+            if (row == widget || row->isAncestorOf(widget)) return false;
+        }
+        return yOf(widget) + widget->height() <= top;
+    });
+    QVERIFY(still.watchedCount() >= 4);
+
+    page.sync(after);
+    layOut();
+    QTest::qWait(20);
+    layOut();
+    still.check();
+    QVERIFY(still.frames() > 1);
+    QVERIFY2(still.largestMove() <= 2, qPrintable(QString("%1 px, the first: %2").arg(still.largestMove()).arg(still.firstMove())));
+    QCOMPARE(page.rows->ids(), after);
 }
 
 QTEST_MAIN(KeyedRowsTests)

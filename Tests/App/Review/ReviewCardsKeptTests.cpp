@@ -1,7 +1,8 @@
 // The Review page in the window as its queue changes under the user: a card typed into stays the very same card,
 // with its text and its focus, when groups come above it (a saved card brought back by Edit › Undo, an import, a
-// model's filing undone, the model's suggestions for the cards above), and the next keys go on into it. And the page
-// ends at its last box, whatever the number of cards and the window's size.
+// model's filing undone, the model's suggestions for the cards above), and the next keys go on into it. A row of the
+// model's filings that goes moves nothing above it in any frame. And the page ends at its last box, whatever the
+// number of cards and the window's size.
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,7 @@
 #include "Shell/AppMenus.h"
 #include "Shell/MainWindow.h"
 #include "ShownWindow.h"
+#include "StillPage.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -140,6 +142,7 @@ private slots:
     void thePageEndsAtItsLastBox();
     void aLargeImportAboveTheCardInUseComesInSlices_data();
     void aLargeImportAboveTheCardInUseComesInSlices();
+    void aModelFilingThatGoesMovesNothingAboveIt();
 };
 
 void ReviewCardsKeptTests::aCardTypedIntoStaysWhenGroupsComeAboveIt_data() {
@@ -527,6 +530,83 @@ void ReviewCardsKeptTests::aLargeImportAboveTheCardInUseComesInSlices() {
     // Never all of them in one turn of the window.
     QVERIFY2(mostAtOnce <= imported / 4,
              qPrintable(QString("%1 of the %2 cards were made in one turn").arg(mostAtOnce).arg(imported)));
+}
+
+// Three groups waiting and sixteen the model filed, one charge each: the section of the model's filings lists sixteen
+// rows. The page scrolled to show its fifth row near the view's top, that filing is confirmed by a write (as another
+// window's Looks Right): in every frame the window paints meanwhile, what is drawn above the row (the rows before it, the section's heading, the
+// cards) stays where it was, never drawn with the section's rows spread over its old height.
+void ReviewCardsKeptTests::aModelFilingThatGoesMovesNothingAboveIt() {
+    AppFixture fixture;
+    Ledger ledger = queueOf(3);
+    int next = 500;
+    for (int i = 0; i < 16; ++i) {
+        const std::string text = std::string(kMerchants[i % 8]) + " FILED " + kMerchants[i / 8];
+        LedgerTransaction filed = cardCharge(next++, 4 + i % 8, -700 - 11 * i, text);
+        filed.method = MatchMethod::ai;
+        filed.review = ReviewState::automatic;
+        filed.kind = TransactionKind::expense;
+        for (const LedgerCategory& category : ledger.categories)
+            if (category.group == CategoryGroup::expense && !filed.categoryID) filed.categoryID = category.id;
+        ledger.transactions.put(filed);
+    }
+    testing::ShownWindow w(fixture.runtimeWith(ledger), QSize(1000, 680));
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(everyCardMade(*view));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            settle();
+            return view->findChildren<QPushButton*>("looksRight").size() == 16;
+        },
+        10'000));
+    settle();
+    auto* area = view->findChild<QScrollArea*>();
+    QList<QPushButton*> keeps = view->findChildren<QPushButton*>("looksRight");
+    std::sort(keeps.begin(), keeps.end(), [](const QWidget* a, const QWidget* b) {
+        return a->mapTo(a->window(), QPoint(0, 0)).y() < b->mapTo(b->window(), QPoint(0, 0)).y();
+    });
+    QPointer<QWidget> row = keeps[4]->parentWidget();
+    QVERIFY(qobject_cast<ScreenParts::RefilledRow*>(row.data()));
+    const std::string groupID = keeps[4]->property("groupID").toString().toStdString();
+    // Rows enough under the view that the page need not scroll back for the one that goes.
+    QScrollBar* scroll = area->verticalScrollBar();
+    scroll->setValue(scroll->value() + row->mapTo(area->viewport(), QPoint(0, 0)).y() - 120);
+    QVERIFY(scroll->value() + 200 < scroll->maximum());
+    settle();
+    QTest::qWait(20);
+    settle();
+    const auto yOf = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).y(); };
+    const int top = yOf(row);
+    testing::StillPage still(&w.window, area, [&](const QWidget* widget) {
+        return !(row && (row == widget || row->isAncestorOf(widget))) && yOf(widget) + widget->height() <= top;
+    });
+    QVERIFY(still.watchedCount() > 4);
+
+    std::vector<UUID> ids;
+    for (const ReviewGroup& group : ReviewQueue::aiFiledGroups(w.runtime->ledger()))
+        if (group.id == groupID) ids = group.transactionIDs;
+    QVERIFY(!ids.empty());
+    bool done = false;
+    w.runtime->edit("the confirmation", LedgerEdit::keyedByRecords(), [ids](Ledger& stored) {
+        LedgerDelta delta;
+        for (const UUID& id : ids) {
+            stored.transactions.update(id, [](LedgerTransaction& kept) { kept.review = ReviewState::confirmed; });
+            delta.change(RecordKind::transaction, id);
+        }
+        return delta;
+    }, nullptr, [&done](bool) { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
+    QVERIFY(testing::waitUntilUpToDate(*view));
+    settle();
+    QTest::qWait(20);
+    settle();
+    still.check();
+    QVERIFY(still.frames() > 1);
+    QCOMPARE(view->findChildren<QPushButton*>("looksRight").size(), 15);
+    QVERIFY2(still.largestMove() <= 2,
+             qPrintable(QString("%1 px, the first: %2").arg(still.largestMove()).arg(still.firstMove())));
 }
 
 QTEST_MAIN(ReviewCardsKeptTests)

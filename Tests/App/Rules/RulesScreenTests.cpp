@@ -42,6 +42,7 @@
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
+#include "StillPage.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -172,6 +173,8 @@ private slots:
     void theSearchStaysPutWhileItNarrowsTheList_data();
     void theSearchStaysPutWhileItNarrowsTheList();
     void forgettingABankTextMovesNothingUnderThePointer();
+    void aMerchantThatComesOrGoesMovesNothingAboveIt_data();
+    void aMerchantThatComesOrGoesMovesNothingAboveIt();
 };
 
 void RulesScreenTests::screenListsRulesBuiltInsAndMerchants() {
@@ -1439,6 +1442,90 @@ void RulesScreenTests::forgettingABankTextMovesNothingUnderThePointer() {
     QCOMPARE(none->text(), QStringLiteral("None yet. Choose \u201CRemember\u201D when you file one of its transactions."));
     QVERIFY(none->height() >= none->heightForWidth(none->width()));
     sheet->reject();
+}
+
+void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt_data() {
+    QTest::addColumn<bool>("comes");
+    QTest::newRow("a merchant merged into another goes") << false;
+    QTest::newRow("a merchant made by another window comes") << true;
+}
+
+// The page scrolled to the merchants, a merchant in the middle of the view goes (merged into another) or one comes
+// just after it, by a write: in every frame the window paints meanwhile, what is drawn above the change (the rows
+// before it, the search) stays where it was; the list is never drawn with its rows spread over its old height.
+void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt() {
+    QFETCH(bool, comes);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow shown(fixture.runtimeWithDemoLedger(), QSize(1000, 700));
+    if (QTest::currentTestFailed()) return;
+    shown.runtime->setSection(AppSection::rules);
+    QCoreApplication::processEvents();
+    auto* view = shown.window.findChild<RulesView*>();
+    QVERIFY(view);
+    QScrollArea* page = view->findChild<QScrollArea*>();
+    auto layOut = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    layOut();
+    QList<MerchantRow*> rows = view->merchantRows();
+    QVERIFY(rows.size() > 8);
+    // The middle row of the list in the middle of the view: many rows above it.
+    MerchantRow* middle = rows[rows.size() / 2];
+    const QWidget* viewport = page->viewport();
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + middle->mapTo(viewport, QPoint(0, 0)).y() -
+                                        viewport->height() / 2);
+    layOut();
+    QTest::qWait(20);
+    layOut();
+    const auto yOf = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).y(); };
+    const int top = comes ? yOf(middle) + middle->height() : yOf(middle);
+    QPointer<MerchantRow> going = middle;
+    mossbridge::testing::StillPage still(&shown.window, page, [&](const QWidget* widget) {
+        if (going && (going == widget || going->isAncestorOf(widget))) return false;
+        return yOf(widget) + widget->height() <= top;
+    });
+    QVERIFY(still.watchedCount() > 4);
+
+    const QString name = middle->name();
+    const auto idOf = [&](const QString& named) {
+        std::optional<UUID> id;
+        for (const Merchant& merchant : shown.runtime->ledger().merchants) {
+            if (QString::fromStdString(merchant.name) == named) id = merchant.id;
+        }
+        return id;
+    };
+    const std::optional<UUID> id = idOf(name);
+    const std::optional<UUID> first = idOf(rows.front()->name());
+    QVERIFY(id && first && *id != *first);
+    bool done = false;
+    if (comes) {
+        Merchant made;
+        made.id = UUID::random();
+        made.name = name.toStdString() + " Annex";
+        shown.runtime->edit("the merchant", LedgerEdit::keyedByRecords(), [made](Ledger& ledger) {
+            LedgerDelta delta;
+            ledger.merchants.put(made);
+            delta.change(RecordKind::merchant, made.id);
+            return delta;
+        }, nullptr, [&done](bool) { done = true; });
+    } else {
+        shown.runtime->edit("the merge", LedgerEdit::keyedByRecords(),
+                            [from = *id, into = *first](Ledger& ledger) { return ledger.mergeMerchants(from, into); },
+                            nullptr, [&done](bool) { done = true; });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
+    QVERIFY(shown.runtime->errorMessage().isEmpty());
+    layOut();
+    QTest::qWait(20);
+    layOut();
+    still.check();
+    QVERIFY(still.frames() > 1);
+    QVERIFY2(still.largestMove() <= 2, qPrintable(QString("%1 px, the first: %2").arg(still.largestMove()).arg(still.firstMove())));
+    QCOMPARE(view->listedMerchants().contains(name), comes);
+    if (comes) QVERIFY(view->listedMerchants().contains(name + " Annex"));
 }
 
 QTEST_MAIN(RulesScreenTests)
