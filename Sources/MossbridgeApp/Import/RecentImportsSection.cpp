@@ -22,6 +22,19 @@ namespace {
 
 constexpr const char* kUndo = "Undo Import";
 
+// Lays out the page at once, from its content down to `part`: each widget on the way takes its new height before
+// the layout inside it spreads its rows over it. Laid out from the inside first, as the queued layouts would, an
+// entry gone would leave its room to the entries above it for a frame (they grow, and what stands under them moves).
+void layOutDown(QWidget* part) {
+    QList<QWidget*> chain;
+    for (QWidget* up = part; up && !up->isWindow(); up = up->parentWidget()) {
+        chain.prepend(up);
+        if (up == FocusHandover::pageOf(part)) break;
+    }
+    for (QWidget* widget : std::as_const(chain))
+        if (QLayout* layout = widget->layout()) layout->activate();
+}
+
 QVBoxLayout* historyLayout(QGroupBox* box) {
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(10);
@@ -132,6 +145,7 @@ void RecentImportsSection::refresh() {
             entry->setBatch(batch, batchDetail(batch));
             entry->setUndoing(model.isUndoing(batch.id));
         });
+    layOutDown(this);
 }
 
 }  // namespace mossbridge
