@@ -18,6 +18,7 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
+#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
@@ -33,6 +34,17 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toStdString()); }
+
+// Lays out `widget` and what it holds at once, from the outside in: each widget takes its new height before the
+// layout inside it places its chips in it. Left to the queued layouts, which run from the inside out, a chip gone
+// would let the chips above it be drawn elsewhere for a frame.
+void layOutFromTop(QWidget* widget) {
+    if (QLayout* layout = widget->layout()) layout->activate();
+    for (QObject* child : widget->children()) {
+        auto* inner = qobject_cast<QWidget*>(child);
+        if (inner && !inner->isWindow() && inner->isVisible()) layOutFromTop(inner);
+    }
+}
 
 }  // namespace
 
@@ -250,6 +262,7 @@ void CategoriesSection::showCategories(const LedgerChange* change) {
                 }
             });
     }
+    layOutFromTop(FocusHandover::pageOf(this));
 }
 
 CategoryChip* CategoriesSection::chip(const UUID& categoryID) const {

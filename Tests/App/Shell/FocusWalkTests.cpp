@@ -1824,8 +1824,7 @@ void FocusWalkTests::aKeyedPartGoesWithTheFocusOnIt() {
     // Where a row above the part still moves for a frame as it goes (a heading or a grid laid out again around it),
     // that alone is told, not failed, until those layouts hold still; the focus is judged in full everywhere.
     static const QStringList kStillMoving{"reports Categories: a category", "reports Income: a source",
-                                          "reports Recurring: a charge",
-                                          "settings Categories: a category"};
+                                          "reports Recurring: a charge"};
     if (kStillMoving.contains(part) && !walk.found.isEmpty() &&
         std::ranges::all_of(walk.found, [](const QString& f) { return f.contains(QLatin1String("in view, a widget moved")); }))
         QSKIP(qPrintable("a row above still moves for a frame: " + walk.found.front()));
