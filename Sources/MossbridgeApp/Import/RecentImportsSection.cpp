@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -22,17 +24,11 @@ namespace {
 
 constexpr const char* kUndo = "Undo Import";
 
-// Lays out the page at once, from its content down to `part`: each widget on the way takes its new height before
-// the layout inside it spreads its rows over it. Laid out from the inside first, as the queued layouts would, an
-// entry gone would leave its room to the entries above it for a frame (they grow, and what stands under them moves).
-void layOutDown(QWidget* part) {
-    QList<QWidget*> chain;
-    for (QWidget* up = part; up && !up->isWindow(); up = up->parentWidget()) {
-        chain.prepend(up);
-        if (up == FocusHandover::pageOf(part)) break;
-    }
-    for (QWidget* widget : std::as_const(chain))
-        if (QLayout* layout = widget->layout()) layout->activate();
+// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
+// around it to lay out again in a later turn: drawn between those turns, an entry gone would leave its room to the
+// entries above it for a frame (they grow, and what stands under them moves).
+void layOutNow() {
+    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QVBoxLayout* historyLayout(QGroupBox* box) {
@@ -145,7 +141,7 @@ void RecentImportsSection::refresh() {
             entry->setBatch(batch, batchDetail(batch));
             entry->setUndoing(model.isUndoing(batch.id));
         });
-    layOutDown(this);
+    layOutNow();
 }
 
 }  // namespace mossbridge

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabBar>
@@ -47,15 +47,11 @@ constexpr int kBusyNoteDelayMs = 400;
 // How long after the top of a new page the rest of it is shown: time for the window to lay out and draw the top.
 constexpr int kFinishDelayMs = 8;
 
-// Lays out `widget` and what it holds at once, from the outside in: each widget takes its new height before the
-// layout inside it spreads its rows over it. Left to the queued layouts, which run from the inside out, a row gone
-// would leave its room to the rows above it for a frame (they grow, and what stands under them moves).
-void layOutFromTop(QWidget* widget) {
-    if (QLayout* layout = widget->layout()) layout->activate();
-    for (QObject* child : widget->children()) {
-        auto* inner = qobject_cast<QWidget*>(child);
-        if (inner && !inner->isWindow() && inner->isVisible()) layOutFromTop(inner);
-    }
+// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
+// around it to lay out again in a later turn: drawn between those turns, a row gone would leave its room to the rows
+// above it for a frame (they grow, and what stands under them moves).
+void layOutNow() {
+    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 }  // namespace
@@ -366,17 +362,17 @@ void ReportsView::updateContent() {
         // While a page is being shown in two steps, the Overview's cards wait for the second.
         if (auto* overview = dynamic_cast<OverviewTabView*>(content_); overview != nullptr && finishing_) {
             overview->showFigures(context(), *shown_);
-            layOutFromTop(FocusHandover::pageOf(content_));
+            layOutNow();
             return;
         }
         if (auto* tab = dynamic_cast<ReportTabView*>(content_)) {
             tab->showPage(context(), *shown_);
-            layOutFromTop(FocusHandover::pageOf(content_));
+            layOutNow();
             return;
         }
         if (auto* budgets = dynamic_cast<BudgetsTabView*>(content_)) {
             budgets->update(context());
-            layOutFromTop(FocusHandover::pageOf(content_));
+            layOutNow();
             return;
         }
         if (contentKind_ == ContentKind::householdBudgets) return;  // a notice that holds no figures

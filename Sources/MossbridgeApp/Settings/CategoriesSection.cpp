@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +20,6 @@
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
-#include "Shell/FocusHandover.h"
 #include "Shell/FocusHold.h"
 #include "Controls/SheetKeys.h"
 #include "Controls/SheetSave.h"
@@ -35,15 +36,11 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toStdString()); }
 
-// Lays out `widget` and what it holds at once, from the outside in: each widget takes its new height before the
-// layout inside it places its chips in it. Left to the queued layouts, which run from the inside out, a chip gone
-// would let the chips above it be drawn elsewhere for a frame.
-void layOutFromTop(QWidget* widget) {
-    if (QLayout* layout = widget->layout()) layout->activate();
-    for (QObject* child : widget->children()) {
-        auto* inner = qobject_cast<QWidget*>(child);
-        if (inner && !inner->isWindow() && inner->isVisible()) layOutFromTop(inner);
-    }
+// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
+// around it to lay out again in a later turn: drawn between those turns, a chip gone would let the chips above it be
+// drawn elsewhere for a frame.
+void layOutNow() {
+    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 }  // namespace
@@ -262,7 +259,7 @@ void CategoriesSection::showCategories(const LedgerChange* change) {
                 }
             });
     }
-    layOutFromTop(FocusHandover::pageOf(this));
+    layOutNow();
 }
 
 CategoryChip* CategoriesSection::chip(const UUID& categoryID) const {

@@ -1821,13 +1821,6 @@ void FocusWalkTests::aKeyedPartGoesWithTheFocusOnIt() {
     else if (part.startsWith(QLatin1String("settings "))) settingsPartGoes(walk, part.mid(9));
     if (QTest::currentTestFailed()) return;
     for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
-    // Where a row above the part still moves for a frame as it goes (a heading or a grid laid out again around it),
-    // that alone is told, not failed, until those layouts hold still; the focus is judged in full everywhere.
-    static const QStringList kStillMoving{"reports Categories: a category", "reports Income: a source",
-                                          "reports Recurring: a charge"};
-    if (kStillMoving.contains(part) && !walk.found.isEmpty() &&
-        std::ranges::all_of(walk.found, [](const QString& f) { return f.contains(QLatin1String("in view, a widget moved")); }))
-        QSKIP(qPrintable("a row above still moves for a frame: " + walk.found.front()));
     QVERIFY2(walk.found.isEmpty(), qPrintable(QStringLiteral("%1 findings, the first: %2")
                                                   .arg(walk.found.size())
                                                   .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
