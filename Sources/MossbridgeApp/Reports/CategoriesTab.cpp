@@ -126,7 +126,8 @@ void CategoryComparisonRow::showMerchants() {
     const std::string currency = context.report().filter.currency;
     if (merchantsShown_ && merchantsShown_->first == line_ && merchantsShown_->second == currency) return;
     merchantsShown_.emplace(line_, currency);
-    // A focus on a merchant waits on the expander and goes to the merchant in its place once the list is made again.
+    // A focus on a merchant waits on the expander and goes to the same merchant's row in its place once the list is
+    // made again; a merchant gone leaves it on the expander.
     FocusHandover::Handover handover(merchants_, toggle_);
     while (auto* item = merchantLayout_->takeAt(0)) {
         if (auto* widget = item->widget()) {
@@ -143,6 +144,8 @@ void CategoryComparisonRow::showMerchants() {
         auto* merchantRow = new ClickableRow(
             opener(context, qs(merchant.name) + kDot + qs(line.name), merchant.transactionIDs), merchants_);
         merchantRow->setAccessibleName(qs(merchant.name));
+        // Known by the merchant it opens, not by its name: two merchants of one name are two rows.
+        FocusHandover::setRecord(merchantRow, qs(merchant.id), QStringLiteral("merchant"));
         auto* cells = merchantRow->content();
         cells->setContentsMargins(34, 2, 0, 2);
         cells->setSpacing(kColumnGap);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,13 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toStdString()); }
+
+// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
+// around it to lay out again in a later turn: drawn between those turns, a chip gone would let the chips above it be
+// drawn elsewhere for a frame.
+void layOutNow() {
+    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 }  // namespace
 
@@ -250,6 +259,7 @@ void CategoriesSection::showCategories(const LedgerChange* change) {
                 }
             });
     }
+    layOutNow();
 }
 
 CategoryChip* CategoriesSection::chip(const UUID& categoryID) const {

@@ -15,16 +15,25 @@
 //
 // A keyed part goes on each page while a control of it holds the focus (a Review card, an import card, a rule, an
 // account, the transaction shown), by a write rather than the user's press: the focus goes to the page, and nothing
-// in view above the part moves. Each sheet the pages open (the split, the hand-made entries, the rule and merchant
+// in view above the part moves. Each other keyed part goes so in a round of its own, where its label can read like
+// another's with that other left standing: a report tab's row, a merchant of an opened category, a note "About these
+// numbers" (answered by a write or from the keyboard), an import of the history (its "Undo Import" pressed from the
+// keyboard or clicked, the confirmation answered, or the import undone by a write), a backup (removed, or another
+// made while the focus is on one's "Restore…", which keeps it), a member and a category of Settings; a Space on
+// where the focus is then acts on nothing. Each sheet the pages open (the split, the hand-made entries, the rule and merchant
 // editors, the column layout, the PDF style, the drill-down) has its parts made anew and removed while a control in
 // them holds the focus. Everywhere, the focus never goes to the main window, never out of the window walked, and
 // never to a control of another record, known by the record key the control carries, not by its label.
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include <QAbstractButton>
@@ -33,6 +42,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QMessageBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,6 +56,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTime>
 
 #include "../Import/ImportTestSupport.h"
 #include "../Reports/ReportsTestSupport.h"
@@ -62,9 +74,15 @@
 #include "Import/ImportPlanSummary.h"
 #include "Import/ImportStyle.h"
 #include "Import/ImportView.h"
+#include "Import/RecentImportsSection.h"
+#include "Intelligence/ReportBundle.h"
+#include "Matching/MerchantText.h"
+#include "Reports/BudgetsTab.h"
+#include "Reports/DataNotesView.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PDFExportSheet.h"
 #include "Reports/PaymentServicesView.h"
+#include "Reports/ReportTabs.h"
 #include "Reports/ReportsView.h"
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
@@ -72,9 +90,11 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/SettingsView.h"
 #include "Shell/FocusHandover.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Sidebar.h"
+#include "Store/BackupManager.h"
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
@@ -276,6 +296,8 @@ public:
     ~Step() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     void choose(QWidget* control) { chosen_ << control; }
+    // The user's press opens a sheet of the window walked (a confirmation): the focus may go into it and back.
+    void allowSheets() { sheets_ = true; }
     // The first scroll of the page a frame drew other than where it was, if any, or where it is now.
     std::optional<int> scrolled() const {
         for (const Frame& frame : frames_)
@@ -350,6 +372,9 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::FocusIn) {
             const QWidget* top = widget->window();
+            if (sheets_ && window_ && top != window_ && qobject_cast<const QDialog*>(top) && top->parentWidget() &&
+                top->parentWidget()->window() == window_)
+                return false;
             const bool outside = window_ && top != window_ && top->windowType() != Qt::Popup &&
                                  !qobject_cast<QComboBox*>(top->parentWidget());
             entered_ << Entered{widget, widget, nameOf(widget), isControl(widget), keyOf(widget),
@@ -417,6 +442,7 @@ private:
     QPointer<QScrollArea> area_;
     std::function<QWidget*()> held_;
     bool scrollStays_;
+    bool sheets_ = false;
     int scroll_ = 0;
     std::optional<QPoint> place_;
     QPointer<QWidget> before_;
@@ -778,6 +804,78 @@ QWidget* fieldOfPart(QWidget* row) {
     return control;
 }
 
+// The visible dialogs of the application, to tell one a key opened.
+QList<QDialog*> shownDialogs() {
+    QList<QDialog*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) shown << dialog;
+    return shown;
+}
+
+// A keyed part goes while `control`, a control of it, holds the focus: `remove` makes it go, by a write or by the
+// user's own press of the control (the confirmation it opens answered). The focus goes to the part that held it (the
+// page around it, or `waitOn`, the place the part hands it to), never to the main window nor to a control of another
+// record; the page does not scroll and nothing in view above the part moves. A Space then acts on nothing: no sheet
+// opens and nothing is written.
+void partGoes(Walk& walk, const QString& where, const QString& what, QScrollArea* area, QWidget* control,
+              QWidget* part, const std::function<void(QStringList&)>& remove, QWidget* waitOn = nullptr) {
+    if (!control || !area || !walk.focusOn(area, control)) {
+        walk.found << QStringLiteral("%1: %2: no control of the part takes the focus").arg(where, what);
+        return;
+    }
+    qInfo("%s: %s, from %s of %s", qPrintable(where), qPrintable(what), qPrintable(nameOf(control)),
+          qPrintable(keyOf(control)));
+    QStringList findings;
+    {
+        StillAbove still(walk.window(), area, part);
+        Step step(walk.window(), area, [] { return static_cast<QWidget*>(nullptr); }, true);
+        step.allowSheets();
+        if (waitOn) step.choose(waitOn);
+        remove(findings);
+        settle();
+        findings << step.judge([]() -> QWidget* { return nullptr; });
+        findings << still.judge();
+    }
+    QWidget* now = QApplication::focusWidget();
+    qInfo("%s: %s, the focus on %s", qPrintable(where), qPrintable(what), qPrintable(nameOf(now)));
+    if (now && now->window() == walk.window() && now != waitOn) {
+        const QList<QDialog*> before = shownDialogs();
+        const int revision = walk.w.runtime->revision();
+        QTest::keyClick(now, Qt::Key_Space);
+        settle();
+        for (QDialog* dialog : shownDialogs()) {
+            if (before.contains(dialog)) continue;
+            findings << QStringLiteral("a Space on %1 opened %2").arg(nameOf(now), nameOf(dialog));
+            dialog->reject();
+            settle();
+        }
+        (void)waitForWorker(*walk.w.runtime);
+        settle();
+        if (walk.w.runtime->revision() != revision)
+            findings << QStringLiteral("a Space on %1 wrote a change").arg(nameOf(now));
+    }
+    walk.note(where, what, findings);
+}
+
+// The first control of `root` shown, reached by Tab, that acts on the record `key`.
+QWidget* controlOf(QWidget* root, const QString& key) {
+    if (!root) return nullptr;
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (usable(widget) && isControl(widget) && (widget->focusPolicy() & Qt::TabFocus) && keyOf(widget) == key)
+            return widget;
+    return nullptr;
+}
+
+// The widget around `control` that carries its record's key.
+QWidget* keyedPartOf(QWidget* control) {
+    const QString key = keyOf(control);
+    QWidget* part = control;
+    while (part && part->parentWidget() && FocusHandover::recordOf(part) != key) part = part->parentWidget();
+    // The outermost widget that carries the key (a row around its keyed button).
+    while (part && part->parentWidget() && FocusHandover::recordOf(part->parentWidget()) == key) part = part->parentWidget();
+    return part;
+}
+
 }  // namespace
 
 class FocusWalkTests : public QObject {
@@ -790,6 +888,8 @@ private slots:
     void theFocusGoesOnlyWhereTheUserPutsIt();
     void theFocusStaysInEverySheet_data();
     void theFocusStaysInEverySheet();
+    void aKeyedPartGoesWithTheFocusOnIt_data();
+    void aKeyedPartGoesWithTheFocusOnIt();
 
 private:
     void walkSheet(SheetWalk& walk, const QString& name, AppFixture& fixture);
@@ -799,6 +899,10 @@ private:
     void importFiles(Walk& walk, AppFixture& fixture);
     void rules(Walk& walk);
     void settings(Walk& walk);
+    void reportPartGoes(Walk& walk, const QString& part);
+    void importEntryGoes(Walk& walk, const QString& how);
+    void backupGoes(Walk& walk, const QString& how);
+    void settingsPartGoes(Walk& walk, const QString& part);
 };
 
 // Both sizes, each seed a round of its own, so that the runs side by side that CTest makes of this program
@@ -1626,6 +1730,489 @@ void FocusWalkTests::walkSheet(SheetWalk& walk, const QString& name, AppFixture&
         return;
     }
     QFAIL(qPrintable("no walk for " + name));
+}
+
+// Each keyed part of a page goes while a control of it holds the focus, a round each: a report tab's row and a
+// note "About these numbers", an import of the history (its "Undo Import" pressed from the keyboard, clicked, or the
+// import undone by a write), a backup (one made with the focus on another's "Restore…", one removed), a member and a
+// category of Settings. Where labels can read alike, another part of the same label stays beside the one that goes.
+void FocusWalkTests::aKeyedPartGoesWithTheFocusOnIt_data() {
+    QTest::addColumn<QString>("part");
+    for (const char* part :
+         {"reports Overview: a category's line", "reports Categories: a category",
+          "reports Categories: a merchant of an opened category", "reports Merchants: a merchant",
+          "reports Income: a source", "reports Recurring: a charge", "reports Budgets: a category's budget field",
+          "reports notes: a note answered by a write", "reports notes: a note answered from the keyboard",
+          "import history: Undo Import pressed from the keyboard", "import history: Undo Import clicked",
+          "import history: an import undone by a write", "backups: a backup made",
+          "backups: a backup removed", "settings Household: a member", "settings Categories: a category"})
+        QTest::newRow(part) << QString::fromLatin1(part);
+}
+
+void FocusWalkTests::aKeyedPartGoesWithTheFocusOnIt() {
+    QFETCH(QString, part);
+    AppFixture fixture;
+    Ledger ledger = everyScreenLedger(fixture);
+    if (part.contains(QLatin1String("notes"))) {
+        // Two accounts with nothing in the period, each with its note answered by "It's Fine".
+        const Account* bank = nullptr;
+        for (const Account& account : ledger.accounts)
+            if (!bank && account.type != AccountType::cash && !account.isArchived) bank = &account;
+        QVERIFY(bank);
+        const LocalDate today = LocalDate::today("America/Los_Angeles", fixture.now());
+        std::optional<UUID> spendingCategory;
+        for (const LedgerCategory& category : ledger.categories)
+            if (category.group == CategoryGroup::expense && !spendingCategory) spendingCategory = category.id;
+        for (const char* name : {"Old Savings", "Old Checking"}) {
+            Account account = *bank;
+            account.id = UUID::random();
+            account.name = name;
+            account.last4.reset();
+            account.rarelyUsed = false;
+            try {
+                (void)ledger.upsertAccount(account);
+                (void)ledger.addManualTransaction(account.id, today.addingMonths(-30), -1250, "Corner Cafe",
+                                                  TransactionKind::expense, spendingCategory, "", false, fixture.now());
+            } catch (const std::exception& error) {
+                QFAIL(error.what());
+            }
+        }
+    }
+    if (part.startsWith(QLatin1String("import"))) {
+        // Three imports of one file at one time: their entries read alike.
+        QVERIFY(!ledger.accounts.empty());
+        for (char n = 0; n < 3; ++n) {
+            ImportBatch batch;
+            batch.id = UUID::random();
+            batch.fileName = "statement.csv";
+            batch.fileHash = std::string(63, 'a') + char('1' + n);
+            batch.accountID = ledger.accounts.front().id;
+            batch.profileID = "generic";
+            batch.importedAt = fixture.now();
+            ledger.batches.push_back(batch);
+        }
+    }
+    if (part.contains(QLatin1String("merchant of"))) {
+        // Of each merchant's spending in a category in a month, one transaction taken from the merchant and reading
+        // as its name: the category lists two merchants of the same name, whatever the period shown.
+        std::map<std::tuple<UUID, UUID, std::string>, std::vector<UUID>> groups;
+        for (const LedgerTransaction& t : ledger.transactions) {
+            if (!t.isActive() || !t.merchantID || !t.categoryID || t.amount >= 0) continue;
+            const Merchant* merchant = ledger.merchant(t.merchantID);
+            if (!merchant || MerchantText::titleCase(MerchantText::readKey(merchant->name)) != merchant->name) continue;
+            groups[{*t.merchantID, *t.categoryID, t.date.monthKey()}].push_back(t.id);
+        }
+        for (const auto& [group, ids] : groups) {
+            if (ids.size() < 2) continue;
+            const std::string name = ledger.merchant(std::get<0>(group))->name;
+            ledger.transactions.update(ids.front(), [name](LedgerTransaction& t) {
+                t.merchantID.reset();
+                t.rawDescription = name;
+            });
+        }
+    }
+    LoadedWindow w(fixture.runtimeWith(std::move(ledger)), QSize(1000, 680));
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Walk walk{w, std::mt19937(11), {}};
+    if (part.startsWith(QLatin1String("reports "))) reportPartGoes(walk, part.mid(8));
+    else if (part.startsWith(QLatin1String("import history: "))) importEntryGoes(walk, part.mid(16));
+    else if (part.startsWith(QLatin1String("backups: "))) backupGoes(walk, part.mid(9));
+    else if (part.startsWith(QLatin1String("settings "))) settingsPartGoes(walk, part.mid(9));
+    if (QTest::currentTestFailed()) return;
+    for (const QString& finding : std::as_const(walk.found)) qInfo("%s", qPrintable(finding));
+    QVERIFY2(walk.found.isEmpty(), qPrintable(QStringLiteral("%1 findings, the first: %2")
+                                                  .arg(walk.found.size())
+                                                  .arg(walk.found.isEmpty() ? QString() : walk.found.front())));
+}
+
+// A row of a report tab goes (the transactions of its line deleted by a write, or its category deleted), or a note
+// goes (answered by a write, or by the user from the keyboard).
+void FocusWalkTests::reportPartGoes(Walk& walk, const QString& part) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::reports);
+    settle();
+    auto* view = w.screen<ReportsView>();
+    QVERIFY(view);
+    QVERIFY(settle(*view));
+    const auto settled = [view] {
+        (void)settle(*view);
+        (void)QTest::qWaitFor([view] { return !view->isBuilding(); }, 10'000);
+        settle();
+    };
+    const QString tab = part.section(QStringLiteral(": "), 0, 0);
+    const QString what = part.section(QStringLiteral(": "), 1);
+    const QString where = "reports " + tab;
+    if (tab != QLatin1String("notes")) {
+        auto* strip = view->findChild<QTabBar*>("reportTabs");
+        QVERIFY(strip);
+        int index = -1;
+        for (int i = 0; i < strip->count(); ++i)
+            if (strip->tabText(i) == tab) index = i;
+        QVERIFY2(index >= 0, qPrintable(tab));
+        clickOn(strip, strip->tabRect(index).center());
+        settled();
+    }
+    QPointer<QScrollArea> area = pageOf(view);
+    QVERIFY(area);
+    const auto page = [view] { return view->page(); };
+    const auto remove = [&w, settled](std::vector<UUID> ids, QStringList& findings) {
+        ids = distinctInOrder(ids);
+        const Date now = w.runtime->now();
+        if (ids.empty() || !write(*w.runtime, "the deletion",
+                                  [ids, now](Ledger& ledger) { return ledger.setVoided(true, ids, "Delete", now); }))
+            findings << "the deletion was not saved";
+        settled();
+    };
+    // The lowest control in view of the tab that acts on a record, of those `wanted`.
+    const auto lowestKeyed = [view, area](const std::function<bool(QWidget*)>& wanted = {}) -> QWidget* {
+        QWidget* found = nullptr;
+        for (QWidget* widget : view->tabContent()->findChildren<QWidget*>()) {
+            if (!usable(widget) || !isControl(widget) || !(widget->focusPolicy() & Qt::TabFocus) ||
+                keyOf(widget).isEmpty() || !wholeInView(area, widget) || (wanted && !wanted(widget)))
+                continue;
+            if (!found || yOf(widget) > yOf(found)) found = widget;
+        }
+        return found;
+    };
+    const auto categoryIDs = [page](const QString& key) {
+        std::vector<UUID> ids;
+        const ReportComparison& comparison = page()->bundle->comparison;
+        for (const Report* report : {&comparison.current, &comparison.previous})
+            for (const CategoryLine& line : report->categories)
+                if (QString::fromStdString(line.id) == key)
+                    ids.insert(ids.end(), line.transactionIDs.begin(), line.transactionIDs.end());
+        return ids;
+    };
+    if (what == QLatin1String("a category's line") || what == QLatin1String("a category")) {
+        // The category's line goes: its transactions, in this period and the one before, deleted.
+        // The second line from the top, one standing above it; the page scrolled to show it.
+        QList<QWidget*> shown;
+        for (QWidget* widget : view->tabContent()->findChildren<QWidget*>())
+            if (usable(widget) && isControl(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+                !categoryIDs(keyOf(widget)).empty() && keyOf(widget) != QLatin1String(CategoryLine::kUncategorizedID))
+                shown << widget;
+        std::ranges::sort(shown, {}, [](const QWidget* widget) { return yOf(widget); });
+        QWidget* control = shown.value(1, shown.value(0));
+        if (!control) {
+            walk.found << where + ": no category's line with a control in view";
+            return;
+        }
+        const QString key = keyOf(control);
+        partGoes(walk, where, what, area, control, keyedPartOf(control),
+                 [&](QStringList& findings) { remove(categoryIDs(key), findings); });
+        return;
+    }
+    if (what == QLatin1String("a merchant of an opened category")) {
+        // The category whose merchants read alike, opened; the upper of the two goes.
+        auto* categories = dynamic_cast<CategoriesTabView*>(view->tabContent());
+        QVERIFY(categories);
+        for (const CategoryLine& line : page()->bundle->comparison.current.categories) {
+            for (std::size_t a = 0; a < line.merchants.size(); ++a) {
+                for (std::size_t b = a + 1; b < line.merchants.size(); ++b) {
+                    if (line.merchants[a].name != line.merchants[b].name) continue;
+                    CategoryComparisonRow* row = categories->row(line.id);
+                    QVERIFY(row);
+                    if (!row->isExpanded()) {
+                        clickOn(row->toggle());
+                        settled();
+                    }
+                    const QString name = QString::fromStdString(line.merchants[a].name);
+                    QList<QWidget*> alike;
+                    for (auto* merchant : row->findChildren<ClickableRow*>())
+                        if (merchant != row->toggle() && merchant->isVisible() && merchant->accessibleName() == name)
+                            alike << merchant;
+                    std::ranges::sort(alike, {}, [](const QWidget* widget) { return yOf(widget); });
+                    if (alike.size() != 2) {
+                        walk.found << QStringLiteral("%1: %2 merchants named %3 shown").arg(where).arg(alike.size()).arg(name);
+                        return;
+                    }
+                    qInfo("%s: the category %s lists two merchants named %s", qPrintable(where), line.name.c_str(),
+                          qPrintable(name));
+                    const std::vector<UUID> ids = line.merchants[a].transactionIDs;
+                    partGoes(walk, where, what, area, alike.front(), alike.front(),
+                             [&](QStringList& findings) { remove(ids, findings); }, row->toggle());
+                    return;
+                }
+            }
+        }
+        walk.found << where + ": no category lists two merchants of the same name";
+        return;
+    }
+    if (what == QLatin1String("a merchant") || what == QLatin1String("a source") || what == QLatin1String("a charge")) {
+        const ReportBundle& bundle = *page()->bundle;
+        std::map<QString, std::vector<UUID>> lines;
+        if (tab == QLatin1String("Merchants"))
+            for (const MerchantLine& line : bundle.comparison.current.topMerchants)
+                lines[QString::fromStdString(line.id)] = line.transactionIDs;
+        if (tab == QLatin1String("Income"))
+            for (const MerchantLine& line : bundle.comparison.current.incomeSources)
+                lines[QString::fromStdString(line.id)] = line.transactionIDs;
+        if (tab == QLatin1String("Recurring")) {
+            for (const RecurringCharge& charge : bundle.recurring) lines[QString::fromStdString(charge.id)] = charge.transactionIDs;
+            for (const UnusualCharge& charge : bundle.unusual)
+                lines[QString::fromStdString(charge.transactionID.text())] = {charge.transactionID};
+        }
+        // Not the lowest line of the tab, so that the page keeps its height to stay where it is.
+        QWidget* lowest = lowestKeyed([&](QWidget* widget) { return lines.contains(keyOf(widget)); });
+        QWidget* control = lowestKeyed([&](QWidget* widget) {
+            return lines.contains(keyOf(widget)) && (!lowest || yOf(widget) < yOf(lowest));
+        });
+        if (!control) control = lowest;
+        if (!control) {
+            walk.found << where + ": no line with a control in view";
+            return;
+        }
+        const std::vector<UUID> ids = lines[keyOf(control)];
+        partGoes(walk, where, what, area, control, keyedPartOf(control),
+                 [&](QStringList& findings) { remove(ids, findings); });
+        return;
+    }
+    if (what == QLatin1String("a category's budget field")) {
+        // A spending category without a budget, another category renamed to its name, and it deleted.
+        auto* budgets = dynamic_cast<BudgetsTabView*>(view->tabContent());
+        QVERIFY(budgets);
+        const Ledger& ledger = w.runtime->ledger();
+        std::vector<LedgerCategory> spending;
+        for (const LedgerCategory& category : ledger.categories) {
+            if (category.group != CategoryGroup::expense) continue;
+            const bool budgeted = std::ranges::any_of(ledger.budgets, [&](const Budget& b) { return b.categoryID == category.id; });
+            if (!budgeted) spending.push_back(category);
+        }
+        QVERIFY(spending.size() >= 3);
+        const LedgerCategory gone = spending[1];
+        LedgerCategory alike = spending[0];
+        alike.name = gone.name;
+        QVERIFY(write(*w.runtime, "the name", [alike](Ledger& l) { return l.upsertCategory(alike); }));
+        settled();
+        BudgetEditorRow* row = budgets->editor(gone.id);
+        QVERIFY(row && budgets->editor(alike.id));
+        partGoes(walk, where, what, area, row->field(), row, [&](QStringList& findings) {
+            if (!write(*w.runtime, "the deletion", [id = gone.id](Ledger& l) { return l.deleteCategory(id, std::nullopt); }))
+                findings << "the deletion was not saved";
+            settled();
+        });
+        return;
+    }
+    // A note "About these numbers" whose answer reads like another's.
+    DataNotesView* notes = view->notesView();
+    QVERIFY(notes);
+    if (!notes->isVisible()) {
+        walk.found << where + ": no notes shown";
+        return;
+    }
+    QList<QAbstractButton*> answers;
+    for (QAbstractButton* button : notes->findChildren<QAbstractButton*>())
+        if (usable(button) && button->parentWidget()->objectName().startsWith(QLatin1String("note:"))) answers << button;
+    std::ranges::sort(answers, {}, [](const QWidget* widget) { return yOf(widget); });
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* a : answers)
+        for (QAbstractButton* b : answers)
+            if (!chosen && a != b && a->text() == b->text() && yOf(a) < yOf(b)) chosen = a;
+    qInfo("%s: %d answers", qPrintable(where), int(answers.size()));
+    if (!chosen) {
+        walk.found << where + ": no two notes answered alike";
+        return;
+    }
+    const QString noteID = chosen->parentWidget()->objectName().mid(5).section('#', 0, 0);
+    std::optional<DataNote::Acknowledgement> answer;
+    for (const DataNote& note : notes->notes())
+        if (QString::fromStdString(note.id) == noteID && note.acknowledgement && !answer) answer = note.acknowledgement;
+    QVERIFY(answer);
+    QWidget* row = chosen->parentWidget();
+    partGoes(walk, where, what, area, chosen, row, [&](QStringList& findings) {
+        if (what.contains(QLatin1String("keyboard"))) {
+            QTest::keyClick(chosen, Qt::Key_Space);
+            settle();
+            // Its menu's first answer, from the keyboard.
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        } else if (!write(*w.runtime, "the answer", [a = *answer](Ledger& l) { return l.acknowledge({a}); })) {
+            findings << "the answer was not saved";
+        }
+        (void)waitForWorker(*w.runtime);
+        settled();
+        (void)QTest::qWaitFor([view] { return !view->isBuilding(); }, 10'000);
+        settle();
+    });
+}
+
+// Three imports of one file at one time, the middle one's "Undo Import" with the focus: it goes by the user's press
+// from the keyboard or by a click (the confirmation answered), or by an undo written elsewhere.
+void FocusWalkTests::importEntryGoes(Walk& walk, const QString& how) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::importFiles);
+    settle();
+    auto* view = w.screen<ImportView>();
+    QVERIFY(view);
+    ImportModel& model = ImportModel::of(*w.runtime);
+    QList<RecentImportEntry*> alike;
+    for (auto* entry : view->history()->findChildren<RecentImportEntry*>())
+        if (entry->isVisible() && entry->batch().fileName == "statement.csv") alike << entry;
+    std::ranges::sort(alike, {}, [](const QWidget* widget) { return yOf(widget); });
+    QCOMPARE(alike.size(), 3);
+    QCOMPARE(alike[0]->detail(), alike[1]->detail());
+    RecentImportEntry* entry = alike[1];
+    const ImportBatch batch = entry->batch();
+    QPointer<QScrollArea> area = view;
+    partGoes(walk, "import history", how, area, entry->undoButton(), entry, [&](QStringList& findings) {
+        if (how.contains(QLatin1String("write"))) {
+            if (!write(*w.runtime, "the undo", [id = batch.id](Ledger& l) { return l.undoImport(id); }))
+                findings << "the undo was not saved";
+        } else {
+            QPushButton* undo = entry->undoButton();
+            if (how.contains(QLatin1String("keyboard"))) QTest::keyClick(undo, Qt::Key_Space);
+            else clickOn(undo);
+            if (!QTest::qWaitFor([view] { return view->undoDialog() && view->undoDialog()->isVisible(); }, 5000)) {
+                findings << "no confirmation opened";
+                return;
+            }
+            if (!view->batchToUndo() || view->batchToUndo()->id != batch.id) findings << "another import was asked for";
+            view->confirmUndo();
+            // The window active again as the confirmation closes, as the platform makes it.
+            w.window.activateWindow();
+            (void)QTest::qWaitForWindowActive(&w.window);
+        }
+        (void)QTest::qWaitFor([&] { return !model.isUndoing(batch.id) && !w.runtime->isSaving(); }, 20'000);
+        (void)waitForWorker(*w.runtime);
+        settle();
+        const auto left = std::ranges::count_if(w.runtime->ledger().batches,
+                                                [](const ImportBatch& b) { return b.fileName == "statement.csv"; });
+        if (left != 2) findings << "the import was not undone";
+    });
+    // The Space on what has the focus asked to undo nothing.
+    if (view->undoDialog() && view->undoDialog()->isVisible()) {
+        walk.found << "import history: " + how + ": a Space asked to undo an import";
+        view->cancelUndo();
+    }
+}
+
+// Backups of one minute, their dates reading alike: a backup made with the focus on one's "Restore…" keeps it on
+// that backup's "Restore…", found by its file, drawn where it was; a backup removed hands it to the list.
+void FocusWalkTests::backupGoes(Walk& walk, const QString& how) {
+    LoadedWindow& w = walk.w;
+    // The backups made here share the minute of those listed: not in the minute's last seconds.
+    const auto secondOfMinute = [] { return QTime::currentTime().second(); };
+    if (secondOfMinute() > 40 || secondOfMinute() < 5)
+        QTRY_VERIFY_WITH_TIMEOUT(secondOfMinute() >= 5 && secondOfMinute() <= 40, 30'000);
+    for (int i = 0; i < 4; ++i) {
+        w.runtime->backUpNow();
+        QVERIFY(waitForWorker(*w.runtime));
+        QTRY_VERIFY(!w.runtime->isBackingUp());
+    }
+    {
+        namespace fs = std::filesystem;
+        const auto listed = w.runtime->backups().list();
+        QVERIFY(listed.size() >= 4);
+        const auto start = fs::file_time_type::clock::now() - std::chrono::seconds(secondOfMinute());
+        int step = 0;
+        for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+            fs::last_write_time(it->url, start + std::chrono::milliseconds(200 * ++step));
+    }
+    w.runtime->setSection(AppSection::settings);
+    settle();
+    auto* view = w.window.findChild<SettingsView*>();
+    QVERIFY(view);
+    view->setSettingsTab("Data & Backups");
+    settle();
+    QPointer<QScrollArea> area = pageOf(view);
+    QVERIFY(area);
+    const auto rows = [view] {
+        QList<QWidget*> shown;
+        for (QWidget* row : view->content()->findChildren<QWidget*>("backupRow"))
+            if (!row->isHidden()) shown << row;
+        std::ranges::sort(shown, {}, [](const QWidget* widget) { return yOf(widget); });
+        return shown;
+    };
+    QVERIFY(rows().size() >= 4);
+    QCOMPARE(rows()[1]->accessibleName(), rows()[2]->accessibleName());
+    const QString file = rows()[2]->property("backupPath").toString();
+    const auto restore = [view, file]() -> QWidget* {
+        return FocusHandover::findRecord(view->content(), file, QStringLiteral("restore"));
+    };
+    const QString where = "backups";
+    if (how == QLatin1String("a backup made")) {
+        // Made anew, the rows hand the focus to the same backup's "Restore…", drawn where it was.
+        QWidget* control = restore();
+        QVERIFY(control);
+        QVERIFY(walk.focusOn(area, control));
+        Step step(walk.window(), area, restore, false);
+        w.runtime->backUpNow();
+        QVERIFY(waitForWorker(*w.runtime));
+        QTRY_VERIFY(!w.runtime->isBackingUp());
+        settle();
+        walk.note(where, how, step.judge(restore));
+        qInfo("backups: a backup made, the focus on %s of %s", qPrintable(nameOf(QApplication::focusWidget())),
+              qPrintable(keyOf(QApplication::focusWidget())));
+        return;
+    }
+    // Its file removed, the list is read again at the next write.
+    QWidget* control = restore();
+    QVERIFY(control);
+    partGoes(walk, where, how, area, control, control->parentWidget(), [&](QStringList& findings) {
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(file.toStdString()), error);
+        if (error) findings << "the backup's file was not removed";
+        const auto toggled = [](LedgerSettings& settings) {
+            auto& list = settings.paymentServices;
+            if (std::erase(list, PaymentService::venmo) == 0) list.push_back(PaymentService::venmo);
+        };
+        if (!write(*w.runtime, "the services shown", [toggled](Ledger& l) { return l.updateSettings(toggled); }))
+            findings << "the services shown were not saved";
+        settle();
+        if (restore()) findings << "the backup removed is still listed";
+    });
+}
+
+// A member, and a category, deleted by a write while a control of theirs holds the focus, another of the same name
+// left standing.
+void FocusWalkTests::settingsPartGoes(Walk& walk, const QString& part) {
+    LoadedWindow& w = walk.w;
+    w.runtime->setSection(AppSection::settings);
+    settle();
+    auto* view = w.window.findChild<SettingsView*>();
+    QVERIFY(view);
+    const QString tab = part.section(QStringLiteral(": "), 0, 0);
+    const QString what = part.section(QStringLiteral(": "), 1);
+    QString key;
+    std::function<LedgerDelta(Ledger&)> deletion;
+    if (tab == QLatin1String("Household")) {
+        QVERIFY(!w.runtime->ledger().people.empty());
+        Person alike = w.runtime->ledger().people.front();
+        Person gone = alike;
+        gone.id = UUID::random();
+        gone.bankNames.clear();
+        QVERIFY(write(*w.runtime, "the member", [gone](Ledger& l) { return l.upsertPerson(gone); }));
+        key = QString::fromStdString(gone.id.text());
+        deletion = [id = gone.id](Ledger& l) { return l.deletePerson(id); };
+    } else {
+        const Ledger& ledger = w.runtime->ledger();
+        std::vector<LedgerCategory> spending;
+        for (const LedgerCategory& category : ledger.categories)
+            if (category.group == CategoryGroup::expense) spending.push_back(category);
+        QVERIFY(spending.size() >= 4);
+        const LedgerCategory gone = spending[2];
+        LedgerCategory alike = spending[1];
+        alike.name = gone.name;
+        QVERIFY(write(*w.runtime, "the name", [alike](Ledger& l) { return l.upsertCategory(alike); }));
+        key = QString::fromStdString(gone.id.text());
+        deletion = [id = gone.id](Ledger& l) { return l.deleteCategory(id, std::nullopt); };
+    }
+    view->setSettingsTab(tab == QLatin1String("Household") ? QStringLiteral("Household & Accounts") : tab);
+    settle();
+    QPointer<QScrollArea> area = pageOf(view);
+    QVERIFY(area);
+    QWidget* control = controlOf(view->content(), key);
+    if (!control) {
+        walk.found << "settings " + tab + ": no control of the record " + key;
+        return;
+    }
+    partGoes(walk, "settings " + tab, what, area, control, keyedPartOf(control), [&](QStringList& findings) {
+        if (!write(*w.runtime, "the deletion", deletion)) findings << "the deletion was not saved";
+        settle();
+    });
 }
 
 QTEST_MAIN(FocusWalkTests)
