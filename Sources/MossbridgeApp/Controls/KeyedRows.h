@@ -36,18 +36,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "Controls/LayOutBeforePaint.h"
 #include "Shell/FocusHandover.h"
 
 namespace mossbridge {
-
-namespace KeyedRowsLayout {
-
-// The layouts that wait when `list`'s window next paints run first, each one up to the window's (a list that changed
-// asks its parent for its new height only once it is laid out itself, a turn of posted events later, which may come
-// after the window painted). Nothing while the window is not shown.
-void layOutBeforePaint(QWidget* list);
-
-}  // namespace KeyedRowsLayout
 
 template <class Row, class Layout = QBoxLayout>
 class KeyedRows {
@@ -87,7 +79,7 @@ public:
             layout_->insertWidget(wanted, row);
             row->show();
         }
-        if (changed) KeyedRowsLayout::layOutBeforePaint(layout_->parentWidget());
+        if (changed) layOutBeforePaint(layout_->parentWidget());
     }
 
     // `sync` over a list of records: one row per record, in the list's order, keyed by `idOf(record)` and
@@ -109,7 +101,7 @@ public:
         bool changed = false;
         for (auto& [id, row] : rows_) changed |= discard(row);
         rows_.clear();
-        if (changed) KeyedRowsLayout::layOutBeforePaint(layout_->parentWidget());
+        if (changed) layOutBeforePaint(layout_->parentWidget());
     }
 
     Row* row(const QString& id) const {

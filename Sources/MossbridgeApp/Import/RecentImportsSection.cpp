@@ -24,13 +24,6 @@ namespace {
 
 constexpr const char* kUndo = "Undo Import";
 
-// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
-// around it to lay out again in a later turn: drawn between those turns, an entry gone would leave its room to the
-// entries above it for a frame (they grow, and what stands under them moves).
-void layOutNow() {
-    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 QVBoxLayout* historyLayout(QGroupBox* box) {
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(10);
@@ -141,7 +134,6 @@ void RecentImportsSection::refresh() {
             entry->setBatch(batch, batchDetail(batch));
             entry->setUndoing(model.isUndoing(batch.id));
         });
-    layOutNow();
 }
 
 }  // namespace mossbridge

@@ -19,6 +19,7 @@
 #include "Appearance/Theme.h"
 #include "Appearance/WrappingLabel.h"
 #include "Controls/HouseholdControls.h"
+#include "Controls/LayOutBeforePaint.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "Controls/TabOrder.h"
 #include "Controls/WrappingFilterLayout.h"
@@ -46,13 +47,6 @@ constexpr std::size_t kCachedPages = 8;
 constexpr int kBusyNoteDelayMs = 400;
 // How long after the top of a new page the rest of it is shown: time for the window to lay out and draw the top.
 constexpr int kFinishDelayMs = 8;
-
-// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
-// around it to lay out again in a later turn: drawn between those turns, a row gone would leave its room to the rows
-// above it for a frame (they grow, and what stands under them moves).
-void layOutNow() {
-    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
 
 }  // namespace
 
@@ -362,17 +356,17 @@ void ReportsView::updateContent() {
         // While a page is being shown in two steps, the Overview's cards wait for the second.
         if (auto* overview = dynamic_cast<OverviewTabView*>(content_); overview != nullptr && finishing_) {
             overview->showFigures(context(), *shown_);
-            layOutNow();
+            layOutBeforePaint(this);
             return;
         }
         if (auto* tab = dynamic_cast<ReportTabView*>(content_)) {
             tab->showPage(context(), *shown_);
-            layOutNow();
+            layOutBeforePaint(this);
             return;
         }
         if (auto* budgets = dynamic_cast<BudgetsTabView*>(content_)) {
             budgets->update(context());
-            layOutNow();
+            layOutBeforePaint(this);
             return;
         }
         if (contentKind_ == ContentKind::householdBudgets) return;  // a notice that holds no figures

@@ -36,13 +36,6 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return TextUtil::trimSpaces(text.toStdString()); }
 
-// Lays out now what a change left to lay out, before the window draws again. Each layout laid out asks the one
-// around it to lay out again in a later turn: drawn between those turns, a chip gone would let the chips above it be
-// drawn elsewhere for a frame.
-void layOutNow() {
-    for (int depth = 0; depth < 24; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 }  // namespace
 
 // --- A chip ------------------------------------------------------------------------------------------------
@@ -259,7 +252,6 @@ void CategoriesSection::showCategories(const LedgerChange* change) {
                 }
             });
     }
-    layOutNow();
 }
 
 CategoryChip* CategoriesSection::chip(const UUID& categoryID) const {

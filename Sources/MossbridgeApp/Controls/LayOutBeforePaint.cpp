@@ -1,15 +1,16 @@
-#include "Controls/KeyedRows.h"
+#include "Controls/LayOutBeforePaint.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 
-namespace mossbridge::KeyedRowsLayout {
+namespace mossbridge {
 
 namespace {
 
-constexpr const char* kName = "keyedRowsLayOutBeforePaint";
+constexpr const char* kName = "layOutBeforePaint";
 // Each pass runs the layouts one level further up (a layout asks its parent's only once it ran).
-constexpr int kPasses = 12;
+constexpr int kPasses = 24;
 
 // Runs the layouts that wait as the window is about to paint, once, then goes.
 class BeforePaint : public QObject {
@@ -36,12 +37,12 @@ private:
 
 }  // namespace
 
-void layOutBeforePaint(QWidget* list) {
-    // A list hidden now may show in the same turn (its first row came): its window is what counts.
-    QWidget* window = list ? list->window() : nullptr;
+void layOutBeforePaint(QWidget* part) {
+    // A part hidden now may show in the same turn (its first row came): its window is what counts.
+    QWidget* window = part ? part->window() : nullptr;
     if (!window || !window->isVisible()) return;
     if (window->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly)) return;
     new BeforePaint(window);
 }
 
-}  // namespace mossbridge::KeyedRowsLayout
+}  // namespace mossbridge
