@@ -207,27 +207,10 @@ void FocusByRecordTests::anUndoneImportLeavesTheFocusWithTheUsersChoice() {
 // The backups listed share one minute; a backup made heads the list with the same minute, and a restore makes its
 // "before-restore" backup, again the same minute. The focus on the middle one's "Restore…" stays with that backup.
 void FocusByRecordTests::backupsOfOneMinuteKeepTheFocusOnTheBackupChosen() {
-    // The backups made here must share the minute of those listed: not in the minute's last seconds.
-    const auto secondOfMinute = [] { return QTime::currentTime().second(); };
-    if (secondOfMinute() > 40 || secondOfMinute() < 5) {
-        QTRY_VERIFY_WITH_TIMEOUT(secondOfMinute() >= 5 && secondOfMinute() <= 40, 30000);
-    }
     AppFixture fixture;
     ShownWindow w(fixture.runtimeWith(T::make()), QSize(1000, 680));
-    for (int i = 0; i < 3; ++i) {
-        w.runtime->backUpNow();
-        QVERIFY(waitForWorker(*w.runtime));
-    }
     // Every backup in this very minute, a moment apart in the order made, before the next one made.
-    {
-        namespace fs = std::filesystem;
-        auto listed = w.runtime->backups().list();
-        QVERIFY(listed.size() >= 3);
-        const auto start = fs::file_time_type::clock::now() - std::chrono::seconds(secondOfMinute());
-        int second = 0;
-        for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-            fs::last_write_time(it->url, start + std::chrono::milliseconds(200 * ++second));
-    }
+    QVERIFY(backUpWithinOneMinute(*w.runtime, 3));
     w.runtime->setSection(AppSection::settings);
     settle();
     auto* view = w.window.findChild<SettingsView*>();

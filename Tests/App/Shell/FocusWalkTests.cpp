@@ -2093,24 +2093,9 @@ void FocusWalkTests::importEntryGoes(Walk& walk, const QString& how) {
 // that backup's "Restore…", found by its file, drawn where it was; a backup removed hands it to the list.
 void FocusWalkTests::backupGoes(Walk& walk, const QString& how) {
     LoadedWindow& w = walk.w;
-    // The backups made here share the minute of those listed: not in the minute's last seconds.
-    const auto secondOfMinute = [] { return QTime::currentTime().second(); };
-    if (secondOfMinute() > 40 || secondOfMinute() < 5)
-        QTRY_VERIFY_WITH_TIMEOUT(secondOfMinute() >= 5 && secondOfMinute() <= 40, 30'000);
-    for (int i = 0; i < 4; ++i) {
-        w.runtime->backUpNow();
-        QVERIFY(waitForWorker(*w.runtime));
-        QTRY_VERIFY(!w.runtime->isBackingUp());
-    }
-    {
-        namespace fs = std::filesystem;
-        const auto listed = w.runtime->backups().list();
-        QVERIFY(listed.size() >= 4);
-        const auto start = fs::file_time_type::clock::now() - std::chrono::seconds(secondOfMinute());
-        int step = 0;
-        for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-            fs::last_write_time(it->url, start + std::chrono::milliseconds(200 * ++step));
-    }
+    // Backups of this very minute, a moment apart in the order made.
+    QVERIFY(backUpWithinOneMinute(*w.runtime, 4));
+    QTRY_VERIFY(!w.runtime->isBackingUp());
     w.runtime->setSection(AppSection::settings);
     settle();
     auto* view = w.window.findChild<SettingsView*>();

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include "Demo/DemoLedger.h"
@@ -131,6 +133,23 @@ bool waitForWorker(const LedgerRuntime& runtime) {
                    !runtime.isRestoring();
         },
         20000);
+}
+
+bool backUpWithinOneMinute(LedgerRuntime& runtime, int count) {
+    const auto secondOfMinute = [] { return QTime::currentTime().second(); };
+    if (!QTest::qWaitFor([&] { return secondOfMinute() >= 5 && secondOfMinute() <= 40; }, 30'000)) return false;
+    for (int i = 0; i < count; ++i) {
+        runtime.backUpNow();
+        if (!waitForWorker(runtime)) return false;
+    }
+    namespace fs = std::filesystem;
+    const auto listed = runtime.backups().list();
+    if (listed.size() < std::size_t(count)) return false;
+    const auto start = fs::file_time_type::clock::now() - std::chrono::seconds(secondOfMinute());
+    int step = 0;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+        fs::last_write_time(it->url, start + std::chrono::milliseconds(200 * ++step));
+    return true;
 }
 
 bool saveCopy(LedgerRuntime& runtime, const LedgerDelta& delta, const Ledger& edited) {

@@ -84,6 +84,10 @@ LedgerEdit noteOnTransaction(std::size_t index, const std::string& note, Date no
 // Waits (with a bound of 20 seconds) until the runtime's worker has nothing left to do or to report: the opening,
 // the full check and daily backup, "Back Up Now" and a restore. False when it is still busy then.
 bool waitForWorker(const LedgerRuntime& runtime);
+// Makes `count` backups and dates each one within the current minute, a moment apart in the order made, so that the
+// backups list shows them all at the same date and time; when too little of the minute is left for that and for what
+// the test makes next, waits for a moment early in the next one first. False when a backup was not made.
+bool backUpWithinOneMinute(LedgerRuntime& runtime, int count);
 
 // Writes `edited` (a copy of the runtime's ledger taken now, changed by one engine operation that returned `delta`)
 // through the runtime's queue as one edit, the way every screen saves, and waits for its outcome (20 seconds at
