@@ -2001,15 +2001,22 @@ void FocusWalkTests::reportPartGoes(Walk& walk, const QString& part) {
         walk.found << where + ": no notes shown";
         return;
     }
-    QList<QAbstractButton*> answers;
-    for (QAbstractButton* button : notes->findChildren<QAbstractButton*>())
-        if (usable(button) && button->parentWidget()->objectName().startsWith(QLatin1String("note:"))) answers << button;
-    std::ranges::sort(answers, {}, [](const QWidget* widget) { return yOf(widget); });
+    // The upper of two answers that read alike, once the notes are laid out (they come with the page's last part,
+    // which a slow build lays out later).
+    const auto upperOfAlike = [notes]() -> QAbstractButton* {
+        QList<QAbstractButton*> answers;
+        for (QAbstractButton* button : notes->findChildren<QAbstractButton*>())
+            if (usable(button) && button->parentWidget()->objectName().startsWith(QLatin1String("note:"))) answers << button;
+        std::ranges::sort(answers, {}, [](const QWidget* widget) { return yOf(widget); });
+        for (QAbstractButton* a : answers)
+            for (QAbstractButton* b : answers)
+                if (a != b && a->text() == b->text() && yOf(a) < yOf(b)) return a;
+        return nullptr;
+    };
     QAbstractButton* chosen = nullptr;
-    for (QAbstractButton* a : answers)
-        for (QAbstractButton* b : answers)
-            if (!chosen && a != b && a->text() == b->text() && yOf(a) < yOf(b)) chosen = a;
-    qInfo("%s: %d answers", qPrintable(where), int(answers.size()));
+    (void)QTest::qWaitFor([&] { return (chosen = upperOfAlike()) != nullptr; }, 10'000);
+    settle();
+    chosen = upperOfAlike();
     if (!chosen) {
         walk.found << where + ": no two notes answered alike";
         return;
