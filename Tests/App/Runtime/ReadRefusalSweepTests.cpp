@@ -25,6 +25,7 @@
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
 #include "RefusedOperations.h"
+#include "RoundShare.h"
 #include "TransactionsTestLedger.h"
 #include "../Import/ImportTestSupport.h"
 #include "Import/ImportModel.h"
@@ -227,6 +228,7 @@ class ReadRefusalSweepTests : public QObject {
 private slots:
     void initTestCase() { ImportModel::setAfterImport([](LedgerRuntime&) {}); }
     void cleanupTestCase() { ImportModel::setAfterImport({}); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void eachReadRefusedLeavesSentencesThatAgreeWithTheFile_data();
     void eachReadRefusedLeavesSentencesThatAgreeWithTheFile();
 };
