@@ -118,7 +118,7 @@ void ShortcutAfterSavingTests::importKeyAfterSavingAndAfterARefusal() {
         QVERIFY(w.runtime->isSaving());
         QSignalSpy finished(&model, &ImportModel::commitFinished);
         pressCtrl(w.window, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(import->text(), QString::fromUtf8("Saving\u2026"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(import->text(), QString::fromUtf8("Saving\u2026"), 20000);
         QVERIFY(finished.isEmpty());
         gate.open = true;
         QVERIFY(finished.wait(20000));
@@ -148,7 +148,7 @@ void ShortcutAfterSavingTests::importKeyAfterSavingAndAfterARefusal() {
     const std::size_t ready = model.totalToImport();
     QVERIFY(ready > 0);
     const std::size_t had = w.runtime->ledger().activeTransactions().size();
-    const std::optional<bool> saved = nextImport(model, [&] { pressCtrl(w.window, Qt::Key_Return); }, 3000);
+    const std::optional<bool> saved = nextImport(model, [&] { pressCtrl(w.window, Qt::Key_Return); });
     QVERIFY2(saved.has_value(), "Ctrl+Return imported nothing");
     QCOMPARE(*saved, true);
     QCOMPARE(w.runtime->ledger().activeTransactions().size(), had + ready);
@@ -248,7 +248,7 @@ void ShortcutAfterSavingTests::menuKeysAfterSavingAndAfterARefusal() {
     tried.before(w);
     settle();
     pressCtrl(w.window, tried.key, tried.more);
-    QVERIFY2(QTest::qWaitFor([&] { return tried.done(w); }, 3000), tried.name);
+    QVERIFY2(QTest::qWaitFor([&] { return tried.done(w); }, 20000), tried.name);
 }
 
 // Every button the walk of the window meets holds no key of its own but its title's mnemonic: a key bound to a

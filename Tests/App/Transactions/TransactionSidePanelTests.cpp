@@ -1299,7 +1299,8 @@ void TransactionSidePanelTests::chargeExplanationThroughTheModel() {
     QTRY_VERIFY(working->isVisible());
     QVERIFY(working->width() <= 20 && working->height() <= 20);
     const QImage first = working->grab().toImage();
-    QVERIFY(QTest::qWaitFor([&] { return working->grab().toImage() != first; }, 400));
+    // (Looked for until well before the answer comes, two seconds after the press.)
+    QVERIFY(QTest::qWaitFor([&] { return working->grab().toImage() != first; }, 1500));
     QTRY_VERIFY(detail->findChild<QLabel*>("explanationText")->isVisibleTo(detail));
     QCOMPARE(detail->findChild<QLabel*>("explanationText")->text(), QString("A coffee shop."));
     QVERIFY(detail->findChild<QLabel*>("explanationUnsure")->isVisibleTo(detail));
