@@ -6,6 +6,10 @@
 //
 //  - `RefusedCategoryThenTimeZone/barShown`: with the refusal still named on the error bar;
 //  - `RefusedCategoryThenTimeZone/barDismissed`: after the bar's "Dismiss";
+//  - `RefusedCategoryThenRename/barShown` and `/barDismissed`: in place of the time zone, the category the refused
+//    change filed every row under is renamed on its chip in Settings › Categories. A save that writes a name reads
+//    again every row under that name in both ledgers, the stored one and the one the refusal would have left (here
+//    all 100,000), to tell whether the refusal still loses something; this is what that reading costs;
 //  - `CategoryOverEveryRowSaved`: the same category change over every row, the disk taking it;
 //  - `CategoryOverEveryRowRefused`: the same category change over every row refused, from the choice in the action
 //    list until the refusal is on the error bar and the list shows the rows as stored: "ask_gap_ms" the longest
@@ -19,8 +23,8 @@
 // refused category answers in at most 0.6 of the time the same category saved takes (compare the two in one run:
 // the machine's load moves both).
 //
-//  - "answered_ms": the slowest run, from the choice in the picker until its save has answered (nothing is being
-//    saved any more and the zone is stored); for the saved category, from the choice in the action list until it
+//  - "answered_ms": the slowest run, from the choice in the picker (or the Return in the rename field) until its
+//    save has answered (nothing is being saved any more and the zone or the name is stored); for the saved category, from the choice in the action list until it
 //    is saved and the list shows the rebuilt rows;
 //  - "worst_gap_ms": the longest stall over the same span and 300 ms after it;
 //  - "refused_ms" and "refused_gap_ms": from the category's choice until the refusal is on the error bar, and the
@@ -41,6 +45,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -60,6 +65,7 @@
 #include "Runtime/AppSection.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "Settings/CategoriesSection.h"
 #include "Settings/SettingsView.h"
 #include "Shell/MessageBar.h"
 #include "Transactions/TransactionSidePanel.h"
@@ -169,6 +175,20 @@ QComboBox* timeZonePicker(Home& home) {
     return settings->findChild<QComboBox*>(QStringLiteral("timeZonePicker"));
 }
 
+// Settings' Categories tab, as the sidebar and the tab strip open it, settled; the chip of `category`, or null.
+CategoryChip* categoryChip(Home& home, const UUID& category) {
+    const QString tab = SettingsView::tabTitles().at(2);
+    home.runtime->setSection(AppSection::settings);
+    auto* settings = home.screen<SettingsView>();
+    if (!settings) return nullptr;
+    for (auto* button : settings->findChildren<QAbstractButton*>()) {
+        if (button->property("tabTitle").toString() == tab) QTest::mouseClick(button, Qt::LeftButton);
+    }
+    runFor(kAfterMs);
+    auto* section = settings->findChild<CategoriesSection*>();
+    return section ? section->chip(category) : nullptr;
+}
+
 // The zone of `kZones` the ledger does not hold.
 QString otherZone(const LedgerRuntime& runtime) {
     return runtime.ledger().settings->timeZoneID == kZones[0] ? QString(kZones[1]) : QString(kZones[0]);
@@ -209,7 +229,10 @@ QAction* categoryOverEveryRow(Home& home, benchmark::State& state, double& rows,
     return item;
 }
 
-void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
+// What follows the refusal: a time zone chosen in Settings › General, or the refused category renamed.
+enum class Then { timeZone, rename };
+
+void RefusedCategoryThen(benchmark::State& state, bool dismissed, Then then) {
     Home home;
     if (!home.settle()) {
         state.SkipWithError("the data file took more than ten minutes to open");
@@ -255,27 +278,55 @@ void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
             dismissGap = std::max(dismissGap, gaps.takeWorstMilliseconds());
         }
 
-        // A time zone chosen in Settings › General.
-        QComboBox* picker = timeZonePicker(home);
-        const QString zone = otherZone(runtime);
-        const int chosen = picker ? picker->findData(zone) : -1;
-        if (chosen < 0) {
-            state.SkipWithError("Settings shows no time zone picker with the zone");
-            break;
+        bool back = false;
+        if (then == Then::timeZone) {
+            // A time zone chosen in Settings › General.
+            QComboBox* picker = timeZonePicker(home);
+            const QString zone = otherZone(runtime);
+            const int chosen = picker ? picker->findData(zone) : -1;
+            if (chosen < 0) {
+                state.SkipWithError("Settings shows no time zone picker with the zone");
+                break;
+            }
+            gaps.takeWorstMilliseconds();
+            foldBenchmarkGarbage();
+            back = gaps.run(
+                [picker, chosen] {
+                    picker->setCurrentIndex(chosen);
+                    emit picker->activated(chosen);
+                },
+                [&runtime] { return !runtime.isSaving(); }, kTimeoutMs, kAfterMs);
+            if (back && runtime.ledger().settings->timeZoneID != zone.toStdString()) {
+                state.SkipWithError("the time zone was not saved");
+                break;
+            }
+        } else {
+            // The category the refused change filed every row under, renamed on its chip.
+            const std::optional<UUID> category = categoryOfItem(runtime.ledger(), 0);
+            CategoryChip* chip = category ? categoryChip(home, *category) : nullptr;
+            if (!chip) {
+                state.SkipWithError("Settings shows no chip for the category");
+                break;
+            }
+            QTest::mouseClick(chip->renameButton(), Qt::LeftButton);
+            runFor(kAfterMs);
+            const std::string name = chip->category().name == "Renamed A" ? "Renamed B" : "Renamed A";
+            chip->renameField()->setText(QString::fromStdString(name));
+            gaps.takeWorstMilliseconds();
+            foldBenchmarkGarbage();
+            back = gaps.run([chip] { QTest::keyClick(chip->renameField(), Qt::Key_Return); },
+                            [&runtime] { return !runtime.isSaving(); }, kTimeoutMs, kAfterMs);
+            const LedgerCategory* renamed = runtime.ledger().category(*category);
+            if (back && (!renamed || renamed->name != name)) {
+                state.SkipWithError("the name was not saved");
+                break;
+            }
         }
-        gaps.takeWorstMilliseconds();
-        foldBenchmarkGarbage();
-        const bool back = gaps.run(
-            [picker, chosen] {
-                picker->setCurrentIndex(chosen);
-                emit picker->activated(chosen);
-            },
-            [&runtime] { return !runtime.isSaving(); }, kTimeoutMs, kAfterMs);
         state.SetIterationTime(gaps.reachedSeconds());
         answered = std::max(answered, gaps.reachedSeconds() * 1e3);
         worstGap = std::max(worstGap, gaps.takeWorstMilliseconds());
-        if (!back || runtime.ledger().settings->timeZoneID != zone.toStdString()) {
-            state.SkipWithError("the time zone was not saved");
+        if (!back) {
+            state.SkipWithError("the save did not answer");
             break;
         }
         // The category is not stored: its refusal stays named until dismissed.
@@ -399,6 +450,13 @@ void CategoryOverEveryRowRefused(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+void RefusedCategoryThenTimeZone(benchmark::State& state, bool dismissed) {
+    RefusedCategoryThen(state, dismissed, Then::timeZone);
+}
+void RefusedCategoryThenRename(benchmark::State& state, bool dismissed) {
+    RefusedCategoryThen(state, dismissed, Then::rename);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(RefusedCategoryThenTimeZone, barShown, false)
@@ -406,6 +464,14 @@ BENCHMARK_CAPTURE(RefusedCategoryThenTimeZone, barShown, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RefusedCategoryThenTimeZone, barDismissed, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RefusedCategoryThenRename, barShown, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RefusedCategoryThenRename, barDismissed, true)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
