@@ -391,12 +391,13 @@ TEST(RefilerReadAhead, AWholeListEndsAsRowByRow) {
 }
 
 TEST(RefilerReadAhead, MoreDistinctTextsThanTheImportRemembers) {
-    // Past some tens of thousands of distinct texts (32 MB of readings) the import's filing forgets what it has
-    // read; the list filed at once must come out the same across each such point.
+    // Past some tens of thousands of distinct texts (16 MB of readings, as the import holds) the import's filing
+    // forgets what it has read; the list filed at once must come out the same across each such point. These rows
+    // cross three of them.
     const Household household;
     std::vector<LedgerTransaction> transactions;
     Texts texts(31);
-    constexpr std::size_t kDistinct = 104'000;
+    constexpr std::size_t kDistinct = 52'000;
     transactions.reserve(kDistinct + kDistinct / 8);
     for (std::size_t i = 0; i < kDistinct; ++i) {
         std::string raw = texts.next(1'000'000) + " REF" + std::to_string(i);
@@ -411,7 +412,7 @@ TEST(RefilerReadAhead, MoreDistinctTextsThanTheImportRemembers) {
     }
     std::vector<std::string> plainNames;
     std::vector<std::string> aheadNames;
-    constexpr std::size_t kImportLimit = std::size_t{32} << 20;
+    constexpr std::size_t kImportLimit = std::size_t{16} << 20;
     const Fixtures::LedgerSnapshot plain = refiledLedger(household, transactions, false, kImportLimit, plainNames);
     const Fixtures::LedgerSnapshot ahead = refiledLedger(household, transactions, true, kImportLimit, aheadNames);
     EXPECT_TRUE(plain == ahead) << Fixtures::differences(plain, ahead).substr(0, 4000);
