@@ -267,9 +267,11 @@ void EditsMadeMeanwhileTests::eachEditWaitsItsTurnAndKeepsTheEarlierWrite() {
     } else {
         // The disk refuses the write's first sync; everything after it goes through.
         disk.failAt(1);
-        // On the row the note is asked for, as the screens ask: a row imported meanwhile is not it.
+        // On the row the note is asked for, as the screens ask: a row imported meanwhile is not it. Nor is a row
+        // the edit made meanwhile writes a note on: that note, saved, leaves nothing of this one to lose.
         std::optional<UUID> noted;
         for (const auto& transaction : runtime.ledger().activeTransactions()) {
+            if (std::find(cardFirsts.begin(), cardFirsts.end(), transaction->id) != cardFirsts.end()) continue;
             if (!noted || transaction->id < *noted) noted = transaction->id;
         }
         QVERIFY(noted);
