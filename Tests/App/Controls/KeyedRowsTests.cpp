@@ -204,12 +204,9 @@ void KeyedRowsTests::nothingAboveARowThatComesOrGoesMovesInAnyFrame() {
     QVERIFY(still.watchedCount() >= 4);
 
     page.sync(after);
-    layOut();
-    QTest::qWait(20);
-    layOut();
-    still.check();
+    still.checkOnceLaidOut(layOut);
     QVERIFY(still.frames() > 1);
-    QVERIFY2(still.largestMove() <= 2, qPrintable(QString("%1 px, the first: %2").arg(still.largestMove()).arg(still.firstMove())));
+    QVERIFY2(still.largestMove() <= 2, qPrintable(still.moves()));
     QCOMPARE(page.rows->ids(), after);
 }
 

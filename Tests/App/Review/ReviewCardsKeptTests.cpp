@@ -599,14 +599,10 @@ void ReviewCardsKeptTests::aModelFilingThatGoesMovesNothingAboveIt() {
     }, nullptr, [&done](bool) { done = true; });
     QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
     QVERIFY(testing::waitUntilUpToDate(*view));
-    settle();
-    QTest::qWait(20);
-    settle();
-    still.check();
+    still.checkOnceLaidOut([] { settle(); });
     QVERIFY(still.frames() > 1);
     QCOMPARE(view->findChildren<QPushButton*>("looksRight").size(), 15);
-    QVERIFY2(still.largestMove() <= 2,
-             qPrintable(QString("%1 px, the first: %2").arg(still.largestMove()).arg(still.firstMove())));
+    QVERIFY2(still.largestMove() <= 2, qPrintable(still.moves()));
 }
 
 QTEST_MAIN(ReviewCardsKeptTests)

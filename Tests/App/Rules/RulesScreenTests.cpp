@@ -1518,12 +1518,9 @@ void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
     QVERIFY(shown.runtime->errorMessage().isEmpty());
-    layOut();
-    QTest::qWait(20);
-    layOut();
-    still.check();
+    still.checkOnceLaidOut(layOut);
     QVERIFY(still.frames() > 1);
-    QVERIFY2(still.largestMove() <= 2, qPrintable(QString("%1 px, the first: %2").arg(still.largestMove()).arg(still.firstMove())));
+    QVERIFY2(still.largestMove() <= 2, qPrintable(still.moves()));
     QCOMPARE(view->listedMerchants().contains(name), comes);
     if (comes) QVERIFY(view->listedMerchants().contains(name + " Annex"));
 }

@@ -22,6 +22,7 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include "DrawnPlace.h"
@@ -54,11 +55,21 @@ public:
 
     // Checks what is drawn now as a frame would.
     void check() { frame(); }
+    // Lets the window finish what a change asked of it (`finish`, a moment for the frames it paints, `finish`
+    // again), then checks what is drawn as a frame would.
+    void checkOnceLaidOut(const std::function<void()>& finish) {
+        finish();
+        QTest::qWait(20);
+        finish();
+        check();
+    }
     int frames() const { return frames_; }
     int watchedCount() const { return static_cast<int>(inView_.size()); }
     int largestMove() const { return largest_; }
     // The first widget drawn elsewhere, where and in which frame; empty when none was.
     const QString& firstMove() const { return first_; }
+    // The largest move and the first, as a failure names them.
+    QString moves() const { return QString("%1 px, the first: %2").arg(largest_).arg(first_); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
