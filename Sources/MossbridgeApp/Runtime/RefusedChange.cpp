@@ -687,8 +687,6 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
     names.merge(touchedNameIDs(otherDelta));
     RecordViews checked = touchedViews(before, after, delta);
     checked.merge(touchedViews(other->ledger, next->ledger, otherDelta));
-    addRowsNaming(checked, after, names);
-    addRowsNaming(checked, next->ledger, names);
     next->differing = other->differing;
     LedgerAsSeen savedView(after);
     LedgerAsSeen otherView(next->ledger);
@@ -697,6 +695,19 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             next->differing.erase(view);
         } else {
             next->differing.insert(view);
+        }
+    }
+    // The rows under a written name that read alike until now are read again here; those that still differ are read
+    // again below, with the rows paired with them.
+    RecordViews nowDiffering;
+    if (!names.empty()) {
+        for (const Ledger* ledger : std::initializer_list<const Ledger*>{&after, &next->ledger}) {
+            for (const LedgerTransaction& row : ledger->transactions) {
+                if (!namesAny(row, names)) continue;
+                const RecordView view{RecordKind::transaction, row.id};
+                if (other->differing.contains(view) || checked.contains(view) || nowDiffering.contains(view)) continue;
+                if (!sameView(savedView, otherView, view)) nowDiffering.insert(view);
+            }
         }
     }
     // A row is told as well by the row it is paired with: where that one, or what it names, was written, the rows
@@ -728,6 +739,7 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             ++it;
         }
     }
+    next->differing.merge(nowDiffering);
     // The rows that differ are read again only where this save touched a row or what rows name: else they are the
     // rows they were, told alike or not as before.
     const auto onlyRows = [](const RecordViews& views) {
