@@ -23,6 +23,7 @@
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/TabOrder.h"
+#include "Ledger/ZelleFiling.h"
 #include "Matching/PaymentServices.h"
 #include "Review/ModelHooks.h"
 #include "Runtime/FilingAsShown.h"
@@ -120,17 +121,15 @@ void ReviewGroupCard::load() {
     if (state_.loaded) return;
     state_.loaded = true;
     const std::optional<Suggestion>& suggestion = group_.suggestion;
-    if (isPaymentServiceGroup()) {
-        state_.merchantName = suggestion && suggestion->merchantName ? *suggestion->merchantName : group_.displayName;
-        return;
-    }
+    const bool suggestedName = suggestion && suggestion->merchantName;
+    state_.merchantName = suggestedName ? *suggestion->merchantName : group_.displayName;
+    state_.merchantID = merchantShowing(state_.merchantName, suggestedName ? &*suggestion : nullptr);
+    if (isPaymentServiceGroup()) return;
     if (!suggestion) {
-        state_.merchantName = group_.displayName;
         state_.kind = group_.isMoneyIn ? TransactionKind::income : TransactionKind::expense;
         state_.categoryID.reset();
         return;
     }
-    state_.merchantName = suggestion->merchantName ? *suggestion->merchantName : group_.displayName;
     state_.categoryID = suggestion->categoryID;
     TransactionKind kind = suggestion->kind;
     if (kind == TransactionKind::unknown) kind = group_.isMoneyIn ? TransactionKind::income : TransactionKind::expense;
@@ -139,6 +138,17 @@ void ReviewGroupCard::load() {
     if (const LedgerCategory* category = runtime_.ledger().category(state_.categoryID)) {
         if (category->group != groupFor(kind)) state_.categoryID.reset();
     }
+}
+
+std::optional<UUID> ReviewGroupCard::merchantShowing(const std::string& name, const Suggestion* suggestion) const {
+    if (name.empty()) return std::nullopt;
+    const Ledger& ledger = runtime_.ledger();
+    // The group's own merchant where it bears the name (the "Change…" editor shows the model's filing's merchant).
+    if (const Merchant* own = ledger.merchant(group_.merchantID); own && own->name == name) return own->id;
+    // A suggestion's as its "Approve" carries it; else the record that bears the name, if any.
+    if (suggestion) return ShownFiling::ofSuggestion(*suggestion, ledger).merchantID;
+    if (const Merchant* named = ledger.merchantNamed(name)) return named->id;
+    return std::nullopt;
 }
 
 QPushButton* ReviewGroupCard::kindButton(TransactionKind kind) const {
@@ -359,6 +369,8 @@ void ReviewGroupCard::buildEditorRow(QWidget* editor, const QString& placeholder
     name_->setMaximumWidth(nameMaximum);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         state_.merchantName = ScreenParts::s(text);
+        // A name the user typed is the user's own, whatever record bore the name the field was filled with.
+        state_.merchantID.reset();
         markEdited();
     });
     row->addWidget(name_);
@@ -502,14 +514,20 @@ void ReviewGroupCard::markEdited() {
 }
 
 LedgerDelta ReviewGroupCard::file(Ledger& ledger, const std::vector<UUID>& ids, const ReviewCardState& state,
-                                  bool paymentService, Date now) {
-    const std::string label = "Review " + state.merchantName;
+                                  const ShownFiling& shown, bool paymentService, Date now) {
+    // The merchant record the field showed, as it is now (renamed, or the one it was merged into), named in the label;
+    // else the name as typed, found or made by the engine.
+    const Merchant* merchant = merchantAsShown(ledger, shown);
+    const std::string label = "Review " + (merchant ? merchant->name : state.merchantName);
     if (paymentService) {
         const ZelleChoice choice = *state.zelleChoice;
         const std::optional<UUID> category = needsCategory(choice) ? state.categoryID : std::nullopt;
+        if (merchant)
+            return classifyZelleUnder(ledger, ids, merchant->id, choice, category, state.remember, label, now);
         return ledger.classifyZelle(ids, state.merchantName, choice, category, state.remember, label, now);
     }
     const std::optional<UUID> category = state.kind == TransactionKind::transfer ? std::nullopt : state.categoryID;
+    if (merchant) return ledger.classifyUnder(ids, merchant->id, state.kind, category, state.remember, label, now);
     return ledger.classify(ids, state.merchantName, state.kind, category, state.remember, label, now);
 }
 
@@ -526,13 +544,18 @@ LedgerEdit ReviewGroupCard::filingEdit() const {
         const LedgerCategory* known = runtime_.ledger().category(state_.categoryID);
         chosen.categoryName = shown ? ScreenParts::s(category_->currentText()) : known ? known->name : std::string();
     }
+    // The merchant the field was filled with is that record until the user edits the name; gone otherwise than by a
+    // merge, the name shown is filed.
+    chosen.merchantID = state_.merchantID;
+    chosen.merchantName = state_.merchantName;
+    chosen.nameIfGone = true;
     FilingPress press;
     press.what = what;
     LedgerEdit change(what, QStringLiteral("review filing|group:") + QString::fromStdString(group_.id),
                       [ids = group_.transactionIDs, state = state_, paymentService = isPaymentServiceGroup(), chosen,
                        press, now = runtime_.now()](Ledger& ledger) {
                           refuseWhatIsGone(ledger, chosen, press);
-                          return file(ledger, ids, state, paymentService, now);
+                          return file(ledger, ids, state, chosen, paymentService, now);
                       });
     // Named by the group, so that filing it again takes a failure away however many transactions it holds; filed
     // again with another merchant typed, it is another try, which makes a merchant of its own.

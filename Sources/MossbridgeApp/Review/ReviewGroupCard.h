@@ -19,10 +19,12 @@
 //  6. One press, one change: while a filing of the card ("Save" or "Approve") waits its turn or is written, both
 //     buttons are disabled and the pressed one reads "Saving…"; a second press queues nothing. The focus such a
 //     button held waits beside it inside the card, never passed down the Tab chain (which would scroll the page).
-//  7. What is written is what the card showed when it was pressed: from the press until the outcome the editor
-//     (name, kind, category, treatment) and the switch are held, so nothing typed or chosen meanwhile is shown
-//     without being saved. A field that had the focus leaves it beside the editor, inside the card, where keys
-//     change nothing; a failed filing gives the editor back as it was, the focus in the field that had it.
+//  7. What is written is what the card showed when it was pressed (Runtime/FilingAsShown.h): the merchant the name
+//     field was filled with is that record, renamed or merged meanwhile, until the user edits the name. From the
+//     press until the outcome the editor (name, kind, category, treatment) and the switch are held, so nothing typed
+//     or chosen meanwhile is shown without being saved. A field that had the focus leaves it beside the editor,
+//     inside the card, where keys change nothing; a failed filing gives the editor back as it was, the focus in the
+//     field that had it.
 //  8. While another change of the group's records waits (`setHeld`: the screen's confirmation of the model's
 //     filings), "Save" and "Approve" are held as in 6, without reading "Saving…", and given back after its outcome.
 
@@ -55,6 +57,9 @@ class MoneyText;
 // What the user has entered on a card.
 struct ReviewCardState {
     std::string merchantName;
+    // The merchant record the name field was filled with (the suggestion's, the group's own): "Save" files that record,
+    // renamed or merged meanwhile, until the user edits the name, which is then the user's own.
+    std::optional<UUID> merchantID;
     TransactionKind kind = TransactionKind::expense;
     std::optional<UUID> categoryID;
     std::optional<ZelleChoice> zelleChoice;
@@ -131,10 +136,13 @@ protected:
 private:
     // The edit "Save" writes: the group filed as the editor says now.
     LedgerEdit filingEdit() const;
-    // Files `ids` in `ledger` as `state` says (the engine call of "Save").
+    // Files `ids` in `ledger` as `state` says, its merchant the record `shown` carries where it has one (the engine
+    // call of "Save").
     static LedgerDelta file(Ledger& ledger, const std::vector<UUID>& ids, const ReviewCardState& state,
-                            bool paymentService, Date now);
+                            const ShownFiling& shown, bool paymentService, Date now);
     void load();
+    // The merchant record the field shows when filled with `name` (from `suggestion`, when given).
+    std::optional<UUID> merchantShowing(const std::string& name, const Suggestion* suggestion) const;
     void build();
     // The suggestion banner of the group's suggestion, and whether the card offers Ask, and that button.
     QWidget* makeBanner();

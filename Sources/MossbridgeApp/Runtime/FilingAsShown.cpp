@@ -10,16 +10,15 @@
 
 namespace mossbridge {
 
-namespace {
-
-// The merchant record a filing shown stands for in `ledger`: the record itself as it is now (renamed, or the one it
-// was merged into). Made again over another copy of the ledger (a refusal decided), a merchant a change made by name
-// bears there the id that change drew there, not the one the screen showed: it is the record of the name shown.
-const Merchant* merchantShown(const Ledger& ledger, const ShownFiling& filing) {
+// Made again over another copy of the ledger (a refusal decided), a merchant a change made by name bears there the id
+// that change drew there, not the one the screen showed: it is the record of the name shown.
+const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& filing) {
     if (const Merchant* merchant = ledger.merchantNow(filing.merchantID)) return merchant;
     if (replayingChange() && filing.merchantID && filing.merchantName) return ledger.merchantNamed(*filing.merchantName);
     return nullptr;
 }
+
+namespace {
 
 constexpr const char* kApproveLabel = "Approve suggestion";
 
@@ -66,7 +65,7 @@ QString whatIsGone(const Ledger& ledger, const std::vector<ShownRows>& shown, co
     }
     for (const ShownRows& part : shown) {
         const ShownFiling& filing = *part.filing;
-        if (filing.merchantID && !filing.nameIfGone && !merchantShown(ledger, filing)) {
+        if (filing.merchantID && !filing.nameIfGone && !merchantAsShown(ledger, filing)) {
             return QStringLiteral("The merchant it showed, %1, is no longer in the ledger, so nothing was filed. "
                                   "Choose a merchant and file it again.")
                 .arg(QString::fromStdString(filing.merchantName.value_or(std::string())));
@@ -103,7 +102,7 @@ LedgerDelta fileShown(Ledger& ledger, const std::vector<ShownRows>& shown, const
     for (const ShownRows& part : shown) {
         const ShownFiling& filing = *part.filing;
         Made made;
-        if (const Merchant* merchant = merchantShown(ledger, filing)) {
+        if (const Merchant* merchant = merchantAsShown(ledger, filing)) {
             made.merchantID = merchant->id;
             made.merchantName = merchant->name;
         } else {

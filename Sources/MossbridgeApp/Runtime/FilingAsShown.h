@@ -6,13 +6,14 @@
 // before it, which may replace what it showed (the model's answer stored over a suggestion, a model run filing the
 // rows or its undo, a rule filing them again, a category deleted, a merchant renamed or merged into another), or land
 // before the screen drew again. The list's "Set Spending Category", "Set Income Category" and "Mark as Transfer", the
-// detail's "Save", "Approve" and "Looks Right", a Review card's "Approve" and "Save", and Review's "Looks Right" and
-// "All Look Right" all take this one way:
+// detail's "Save", "Approve" and "Looks Right", a Review card's "Approve" and "Save" (the "Change…" editor of a model's
+// filing is such a card), and Review's "Looks Right" and "All Look Right" all take this one way:
 //  1. The press carries what its control showed, read from what the screen drew, never from the ledger at the press:
 //     for each row, the merchant, the kind and the category. A merchant and a category shown are carried as records
 //     (their keys, with their names as shown for a refusal's sentence); a merchant name that no record bore when it
-//     was shown (a suggestion's, one typed) is carried as a name. A category the ledger did not hold when it was drawn
-//     was shown as the kind, and is carried so.
+//     was shown (a suggestion's, one typed) is carried as a name. An editor's merchant field filled with a record's
+//     name carries that record until the user edits the name; a name typed is the user's own. A category the ledger
+//     did not hold when it was drawn was shown as the kind, and is carried so.
 //  2. Its change files each row exactly as carried, as the user's own filing, whatever the row holds at its turn
 //     (another suggestion, none, a filing of the model's or of a rule): a record renamed meanwhile is the same record,
 //     a merchant merged into another is the one it went into (Ledger::merchantNow); "Remember" teaches the merchant
@@ -90,6 +91,10 @@ LedgerDelta fileAsShown(Ledger& ledger, const std::vector<UUID>& ids, const Show
 // Throws the refusal's sentence when a record shown (the category, the merchant) is gone (3 above), for a press that
 // files its rows otherwise (a Review card's "Save", which files the group's members as they are at its turn).
 void refuseWhatIsGone(const Ledger& ledger, const ShownFiling& shown, const FilingPress& press);
+
+// The merchant record `shown` stands for in `ledger` at the change's turn: the record itself as it is now (renamed, or
+// the one it was merged into, see 2 and 4 above); null when it shows no record or that record is gone otherwise.
+const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& shown);
 
 // "Approve": each row filed as its suggestion was shown, with "Remember" as the switch was; one step "Approve
 // suggestion" for each filing shown.

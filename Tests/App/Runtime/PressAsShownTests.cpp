@@ -7,18 +7,23 @@
 // merchant shown; or, where what was shown can no longer be made, the press is refused with a sentence that says so
 // and nothing of it is filed.
 //
-// The second table presses every control that files, the list's "Set Spending Category" and the detail editor's
-// "Save" among them, with the records it showed changed before its turn (a category deleted, its rows sent to
-// another or renamed; a merchant merged into another or renamed; a row taken out), or, for Review's, after a save
-// that the page has not drawn yet (its lists are being made again): a record renamed is the same record, a merchant
-// merged is the one it went into, and a record or row gone refuses the press with a sentence, nothing filed or taught.
+// The second table presses every control that files, the list's "Set Spending Category", the detail editor's "Save"
+// and the Review card's "Save" (also on a Zelle payment, and in the "Change…" editor of a model's filing) among them,
+// with the records it showed changed before its turn (a category deleted, its rows sent to another or renamed; a
+// merchant merged into another or renamed; a row taken out), or before the press, the control still showing what it
+// drew (for the cards, on the Review screen that drew the save), or, for Review's, after a save that the page has not
+// drawn yet (its lists are being made again): a record renamed is the same record, a merchant merged is the one it
+// went into, and a record or row gone refuses the press with a sentence, nothing filed or taught. An editor's merchant
+// field filled with a record's name is that record; a name the user typed there is the user's own.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -55,11 +60,13 @@ namespace {
 // - row 140, CORNER COFFEE 12, suggested "Corner Coffee · Groceries";
 // - row 131, HARBOR NEWS 12, filed by the model as Harbor News (200) under Books, not yet checked.
 // - row 150, LAKESIDE GRILL 9, suggested "Lakeside Grill · Dining", a merchant the ledger holds (204);
-// - the merchants Harbor Books (201) and Lakeside Bistro (205), which others are merged into.
+// - the merchants Harbor Books (201) and Lakeside Bistro (205), which others are merged into;
+// - row 170, ZELLE TO LAKESIDE CATERING, a payment suggested "Lakeside Grill · Dining".
 // Rows 111, 131 and 140 came in with one import (50), which an undo takes out again.
 constexpr int kDining = 20, kBooks = 21, kGroceries = 23;
 constexpr int kBookNook = 110, kBookNookToo = 111, kModelFiled = 131, kCornerCoffee = 140, kLakeside = 150;
 constexpr int kHarborNews = 200, kHarborBooks = 201, kLakesideGrill = 204, kLakesideBistro = 205, kImport = 50;
+constexpr int kLakesideZelle = 170;
 // Filed by the second table's model run, which makes its merchant, Maple News.
 constexpr int kMapleNews = 160;
 
@@ -123,6 +130,8 @@ Ledger household() {
         ledger.merchants.put(merchant);
     }
     ledger.transactions.put(waitingRow(kLakeside, 14, -3'200, "LAKESIDE GRILL 9", suggested("Lakeside Grill", kDining)));
+    ledger.transactions.put(
+        waitingRow(kLakesideZelle, 15, -4'000, "ZELLE TO LAKESIDE CATERING", suggested("Lakeside Grill", kDining)));
     return ledger;
 }
 
@@ -214,6 +223,9 @@ enum class Control {
     detailSave,        // the detail editor's "Save" on row 131, its merchant field as loaded (Harbor News), Dining chosen
     detailApprove,     // the detail's "Approve" on row 150 ("Lakeside Grill · Dining")
     cardApprove,       // the Review card's "Approve" of LAKESIDE GRILL
+    cardSave,          // the Review card's "Save" of LAKESIDE GRILL, its merchant field as loaded (Lakeside Grill)
+    zelleSave,         // the same of ZELLE TO LAKESIDE CATERING, "Bought something or paid someone back", Dining chosen
+    changeSave,        // Review's "Change…" editor of HARBOR NEWS's filing, its field as loaded (Harbor News), Dining
     detailLooksRight,  // the detail's "Looks Right" on row 131 (Harbor News under Books)
     reviewLooksRight,  // Review's "Looks Right" of the model's filing of the pressed row
     allLookRight,      // Review's "All Look Right"
@@ -233,9 +245,10 @@ enum class Meanwhile {
     modelRunUndone,   // the model's run that filed row 160 as Maple News under Books undone (its merchant with it)
 };
 
-// When it lands: queued behind a write in flight before the press (which waits its turn behind it), or saved before
-// the press while Review makes its lists again (the page still shows what it drew before the save).
-enum class When { beforeItsTurn, beforeTheScreenDrewAgain };
+// When it lands: queued behind a write in flight before the press (which waits its turn behind it), saved before the
+// press while Review makes its lists again (the page still shows what it drew before the save), or saved and drawn
+// before the press (what the user typed or chose stays on the control that shows it).
+enum class When { beforeItsTurn, beforeTheScreenDrewAgain, beforeThePress };
 
 struct RecordCase {
     Control control;
@@ -250,6 +263,8 @@ struct RecordCase {
     std::string label;
     bool teaches = false;
     QString refusal;
+    // Typed into the control's merchant field before anything lands (empty: the field as loaded).
+    QString typed;
 };
 
 }  // namespace
@@ -261,10 +276,10 @@ namespace {
 RecordCase recordsFiled(Control control, Meanwhile meanwhile, When when, bool remember, std::vector<int> rows,
                         std::string merchant, int category, std::string label, bool teaches) {
     return RecordCase{control, meanwhile, when, remember, std::move(rows), std::move(merchant), category,
-                      std::move(label), teaches, {}};
+                      std::move(label), teaches, {}, {}};
 }
 RecordCase recordsRefused(Control control, Meanwhile meanwhile, When when, std::vector<int> rows, QString refusal) {
-    return RecordCase{control, meanwhile, when, false, std::move(rows), {}, 0, {}, false, std::move(refusal)};
+    return RecordCase{control, meanwhile, when, false, std::move(rows), {}, 0, {}, false, std::move(refusal), {}};
 }
 
 }  // namespace
@@ -559,6 +574,52 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed_data() {
     QTest::newRow("the detail's Save, its merchant renamed before its turn")
         << recordsFiled(C::detailSave, M::harborRenamed, turn, false, {kModelFiled}, "Harbor Newsstand", kDining,
                         "Edit Harbor Newsstand", false);
+    QTest::newRow("the detail's Save, its merchant merged before the press")
+        << recordsFiled(C::detailSave, M::harborMerged, When::beforeThePress, true, {kModelFiled}, "Harbor Books",
+                        kDining, "Edit Harbor Books", true);
+    QTest::newRow("the detail's Save, its merchant renamed before the press")
+        << recordsFiled(C::detailSave, M::harborRenamed, When::beforeThePress, true, {kModelFiled}, "Harbor Newsstand",
+                        kDining, "Edit Harbor Newsstand", true);
+
+    // A Review card's Save, and the Save of the "Change…" editor of a model's filing: the merchant record the field
+    // was filled with (a suggestion's, the model's filing's), merged or renamed before its turn or before the press.
+    struct MerchantChange {
+        Control control;
+        Meanwhile meanwhile;
+        int row;
+        const char* merchant;
+    };
+    const MerchantChange saves[] = {{C::cardSave, M::lakesideMerged, kLakeside, "Lakeside Bistro"},
+                                    {C::cardSave, M::lakesideRenamed, kLakeside, "Lakeside Grill House"},
+                                    {C::zelleSave, M::lakesideMerged, kLakesideZelle, "Lakeside Bistro"},
+                                    {C::zelleSave, M::lakesideRenamed, kLakesideZelle, "Lakeside Grill House"},
+                                    {C::changeSave, M::harborMerged, kModelFiled, "Harbor Books"},
+                                    {C::changeSave, M::harborRenamed, kModelFiled, "Harbor Newsstand"}};
+    for (const MerchantChange& save : saves) {
+        const char* control = save.control == C::cardSave    ? "a card's Save"
+                              : save.control == C::zelleSave ? "a Zelle card's Save"
+                                                             : "the Change editor's Save";
+        const bool merged = save.meanwhile == M::lakesideMerged || save.meanwhile == M::harborMerged;
+        for (const When when : {turn, When::beforeThePress}) {
+            for (const bool remember : {false, true}) {
+                QTest::addRow("%s, its merchant %s before %s, %s", control, merged ? "merged" : "renamed",
+                              when == turn ? "its turn" : "the press", remember ? "remembered" : "not remembered")
+                    << recordsFiled(save.control, save.meanwhile, when, remember, {save.row}, save.merchant, kDining,
+                                    std::string("Review ") + save.merchant, remember);
+            }
+        }
+    }
+    // A name typed is the user's own: the merchant of that name, made, whatever became of the one it replaced.
+    for (const Control control : {C::cardSave, C::changeSave}) {
+        const bool card = control == C::cardSave;
+        RecordCase typed = recordsFiled(control, card ? M::lakesideMerged : M::harborRenamed, turn, true,
+                                        {card ? kLakeside : kModelFiled}, "Corner Stand", kDining, "Review Corner Stand",
+                                        true);
+        typed.typed = QStringLiteral("Corner Stand");
+        QTest::addRow("%s, a name typed over its merchant's, that merchant %s before its turn",
+                      card ? "a card's Save" : "the Change editor's Save", card ? "merged" : "renamed")
+            << typed;
+    }
 
     // Approve of a suggestion naming a merchant the ledger holds: that merchant, merged or renamed meanwhile.
     for (const bool remember : {false, true}) {
@@ -607,11 +668,14 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed() {
     QFETCH(RecordCase, shown);
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());
-    const UUID pressedRow =
-        numberedUUID(shown.control == Control::listSpending                                          ? kBookNook
-                     : shown.control == Control::detailApprove || shown.control == Control::cardApprove ? kLakeside
-                     : shown.meanwhile == Meanwhile::modelRunUndone                                   ? kMapleNews
-                                                                                                       : kModelFiled);
+    const UUID pressedRow = numberedUUID(
+        shown.control == Control::listSpending ? kBookNook
+        : shown.control == Control::detailApprove || shown.control == Control::cardApprove ||
+                shown.control == Control::cardSave
+            ? kLakeside
+        : shown.control == Control::zelleSave          ? kLakesideZelle
+        : shown.meanwhile == Meanwhile::modelRunUndone ? kMapleNews
+                                                       : kModelFiled);
 
     if (shown.meanwhile == Meanwhile::modelRunUndone) {
         // MAPLE NEWS 4 comes in waiting, and the model's run files it, making its merchant.
@@ -634,6 +698,8 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed() {
     std::unique_ptr<ReviewGroupCard> card;
     std::unique_ptr<SingleTransactionDetail> detail;
     std::unique_ptr<ReviewView> review;
+    // A card of the Review screen pressed.
+    QPointer<ReviewGroupCard> openCard;
     QMenu menu;
     QAction* item = nullptr;
     QPushButton* button = nullptr;
@@ -664,6 +730,51 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed() {
             card->show();
             card->rememberBox()->setChecked(shown.remember);
             button = card->approveButton();
+            break;
+        }
+        case Control::cardSave:
+        case Control::zelleSave:
+        case Control::changeSave: {
+            // The cards as the Review screen makes them, kept while their groups are listed.
+            review = std::make_unique<ReviewView>(*runtime);
+            review->resize(1000, 680);
+            review->show();
+            QVERIFY(mossbridge::testing::waitUntilUpToDate(*review));
+            ReviewGroupCard* shownCard = nullptr;
+            if (shown.control == Control::changeSave) {
+                const std::optional<ReviewGroup> group = groupOf(ReviewQueue::aiFiledGroups(runtime->ledger()));
+                QVERIFY(group);
+                for (auto* change : review->findChildren<QPushButton*>("changeFiling")) {
+                    if (change->property("groupID").toString() == QString::fromStdString(group->id)) change->click();
+                }
+                shownCard = review->openModelFilingCard();
+            } else {
+                QTRY_VERIFY(groupOf(review->groups()) && review->cards().size() == qsizetype(review->groups().size()));
+                for (ReviewGroupCard* each : review->cards()) {
+                    if (groupOf({each->group()})) shownCard = each;
+                }
+            }
+            QVERIFY(shownCard);
+            QTRY_VERIFY(shownCard->saveButton()->isVisible());
+            openCard = shownCard;
+            const QString loaded = shown.control == Control::changeSave ? "Harbor News" : "Lakeside Grill";
+            QCOMPARE(shownCard->nameField()->text(), loaded);
+            if (!shown.typed.isEmpty()) {
+                shownCard->nameField()->setText(shown.typed);
+                emit shownCard->nameField()->textEdited(shown.typed);
+            }
+            const auto choose = [](QComboBox* picker, const QVariant& data) {
+                const int index = picker->findData(data);
+                QVERIFY(index >= 0);
+                picker->setCurrentIndex(index);
+                emit picker->activated(index);
+            };
+            if (shown.control == Control::zelleSave)
+                choose(shownCard->treatmentMenu(), static_cast<int>(ZelleChoice::spending));
+            if (shown.control != Control::cardSave)
+                choose(shownCard->categoryMenu(), QString::fromStdString(numberedUUID(kDining).text()));
+            shownCard->rememberBox()->setChecked(shown.remember);
+            button = shownCard->saveButton();
             break;
         }
         case Control::detailSave:
@@ -702,7 +813,8 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed() {
     }
     QVERIFY(item || (button && button->isVisible() && button->isEnabled()));
 
-    // What lands: queued behind a write in flight, or saved while Review's lists wait for a worker held busy.
+    // What lands: queued behind a write in flight, saved while Review's lists wait for a worker held busy, or saved
+    // and drawn.
     Gate gate;
     if (shown.when == When::beforeItsTurn) {
         LedgerEdit held("the note", LedgerEdit::keyedByRecords(), [&gate, now = fixture.now()](Ledger& ledger) {
@@ -711,7 +823,7 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed() {
         });
         held.away = true;
         runtime->edit(std::move(held));
-    } else {
+    } else if (shown.when == When::beforeTheScreenDrewAgain) {
         QVERIFY(review);
         ReviewView::listsPool()->start([&gate] { gate.pass(); });
     }
@@ -774,6 +886,13 @@ void PressAsShownTests::aPressFilesTheRecordsItShowed() {
         QVERIFY(mossbridge::testing::waitForSaves(*runtime));
         // Saved, and the page has not drawn it: its lists wait for the worker.
         QVERIFY(!review->isUpToDate());
+    } else if (shown.when == When::beforeThePress) {
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        if (review) QVERIFY(mossbridge::testing::waitUntilUpToDate(*review));
+        // The page drew the save, and the card is still the one that shows what was chosen.
+        if (button == nullptr || (review && !openCard)) QFAIL("the control went with the save");
+        if (openCard) button = openCard->saveButton();
+        QVERIFY(button->isEnabled());
     } else {
         QVERIFY(runtime->isSaving());
     }

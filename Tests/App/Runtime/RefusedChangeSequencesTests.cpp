@@ -28,12 +28,14 @@
 // alike, or the test's replay is not the screen's change (a fault of the test).
 //
 // Controls that file are also drawn and kept, and pressed steps later: the list's category and transfer items, the
-// detail editor's Save, the detail's Approve and Looks Right, a Review card's Approve. Between the drawing and the
+// detail editor's Save, the detail's Approve and Looks Right, a Review card's Approve and Save, and the Save of the
+// Review screen's "Change…" editor of a model's filing. Between the drawing and the
 // press other changes land, among them a merchant merged into another or renamed and a category deleted (its rows
 // sent back to Review or to another category). The test's own model of a press files exactly what the control showed:
 // a merchant or category shown is the record it was, a merchant merged is the one it went into (the test keeps each
 // ledger's merges itself), and a row or a record gone refuses the press, nothing filed; the bar then names the press
-// (until it is dismissed, which the test then does).
+// (until it is dismissed, which the test then does). An editor's merchant field filled with a record's name shows that
+// record until a name is typed there; a card's Save files the members of its group still in the ledger.
 
 #include <algorithm>
 #include <array>
@@ -49,12 +51,14 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -260,6 +264,8 @@ struct ShownPress {
     bool labelNamesMerchant = false;
     // The name is an editor's field: a record gone (not merged) is filed by that name.
     bool nameIfGone = false;
+    // The rows are a Review card's group: those gone are left out, refusing nothing.
+    bool rowsAsTheyAre = false;
 };
 
 // The merchant `id` (shown as `name`) stands for in `tracked`: itself, else the one it was merged into, through every
@@ -286,7 +292,7 @@ std::optional<UUID> merchantNow(const Tracked& tracked, UUID id, const std::stri
 void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     Ledger& ledger = tracked.ledger;
     for (const UUID& id : press.rows) {
-        if (!ledger.transaction(id)) throw std::runtime_error("a row shown is gone");
+        if (!ledger.transaction(id) && !press.rowsAsTheyAre) throw std::runtime_error("a row shown is gone");
     }
     if (press.category && !ledger.category(press.category)) throw std::runtime_error("the category shown is gone");
     std::optional<UUID> merchant;
@@ -1415,6 +1421,61 @@ private:
         return std::nullopt;
     }
 
+    // The merchant record a Review card's name field shows when filled with `loaded` for `group`: the group's own
+    // merchant where it bears the name (the "Change…" editor shows the model's filing's), else the one of that name.
+    std::optional<UUID> cardRecord(const ReviewGroup& group, const std::string& loaded) const {
+        if (loaded.empty()) return std::nullopt;
+        if (const Merchant* own = ledger().merchant(group.merchantID); own && own->name == loaded) return own->id;
+        if (const Merchant* named = ledger().merchantNamed(loaded)) return named->id;
+        return std::nullopt;
+    }
+
+    // A Review card's editor set for a Save drawn now: a name typed over the one loaded, or not; Transfer or a category
+    // chosen (always, so the card is the user's and keeps what it shows); the switch. False when it can't be saved.
+    bool fillCard(ReviewGroupCard& card, std::string& text, bool& typed) {
+        typed = chance(0.5);
+        if (typed) {
+            const QString name = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
+            card.nameField()->setText(name);
+            emit card.nameField()->textEdited(name);
+            text += " merchant '" + name.toStdString() + "' typed";
+        }
+        if (chance(0.25) && card.kindButton(TransactionKind::transfer)) {
+            card.kindButton(TransactionKind::transfer)->click();
+            text += " transfer";
+        } else {
+            if (QPushButton* spending = card.kindButton(TransactionKind::expense)) spending->click();
+            const LedgerCategory* category = ledger().category(categories_[std::size_t(below(3))]);
+            QComboBox* menu = card.categoryMenu();
+            const int index = category ? menu->findData(QString::fromStdString(category->id.text())) : -1;
+            if (index < 0) return false;
+            menu->setCurrentIndex(index);
+            emit menu->activated(index);
+            text += " " + category->name;
+        }
+        card.rememberBox()->setChecked(chance(0.4));
+        return card.canSave();
+    }
+    // What a card's Save carries now, read from what the card shows: the rows of its group, the record its field was
+    // filled with while no name was typed, the name, kind, category and switch.
+    static std::optional<ShownPress> cardShows(const ReviewGroupCard* card, const std::optional<UUID>& record,
+                                               bool typed) {
+        if (!card || !card->canSave() || card->isBusy() || card->isHeld()) return std::nullopt;
+        const ReviewCardState& state = card->state();
+        ShownPress press;
+        press.rows = card->group().transactionIDs;
+        press.rowsAsTheyAre = true;
+        if (!typed) press.merchant = record;
+        press.merchantName = card->nameField()->text().toStdString();
+        press.kind = state.kind;
+        if (state.kind != TransactionKind::transfer) press.category = state.categoryID;
+        press.remember = card->rememberBox()->isChecked();
+        press.label = "Review ";
+        press.labelNamesMerchant = true;
+        press.nameIfGone = true;
+        return press;
+    }
+
     // A suggestion as a detail or card shows it for `rows`: the merchant record of its name, if any, and its category.
     ShownPress suggestionShown(std::vector<UUID> rows, const Suggestion& suggestion, bool remember) const {
         ShownPress press;
@@ -1448,7 +1509,7 @@ private:
     // Draws a control that files, over the ledger as it is, and keeps it for a press steps later.
     void drawControl() {
         DrawnControl drawn;
-        const int control = below(5);
+        const int control = below(7);
         switch (control) {
             case 0: {  // the list's category or transfer item for some rows
                 const std::vector<int> rows = someRows(0, kRows);
@@ -1598,6 +1659,65 @@ private:
                         mossbridge::testing::waitForSaves(runtime_);
                     };
                 }
+                break;
+            }
+            case 5: {  // a Review card's Save of its group
+                const std::vector<ReviewGroup> groups = ReviewQueue::groups(ledger());
+                if (groups.empty()) return;
+                const ReviewGroup group = groups[std::size_t(below(int(groups.size())))];
+                auto made = std::make_shared<ReviewGroupCard>(runtime_, group, true, std::function<void()>());
+                const std::optional<UUID> record = cardRecord(group, made->nameField()->text().toStdString());
+                drawn.text = "a card's Save of group " + group.id;
+                bool typed = false;
+                if (!fillCard(*made, drawn.text, typed)) return;
+                drawn.key = "review filing " + group.id;
+                drawn.control = made;
+                QPointer<ReviewGroupCard> shown = made.get();
+                drawn.shows = [shown, record, typed] { return cardShows(shown.data(), record, typed); };
+                drawn.sameTry = [shown] { return shown->nameField()->text().trimmed().toCaseFolded().toStdString(); };
+                drawn.press = [this, shown] {
+                    QVERIFY(shown);
+                    shown->saveButton()->click();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
+                break;
+            }
+            case 6: {  // the Save of Review's "Change…" editor of a model's filing
+                const std::vector<ReviewGroup> filings = ReviewQueue::aiFiledGroups(ledger());
+                if (filings.empty()) return;
+                const ReviewGroup group = filings[std::size_t(below(int(filings.size())))];
+                auto view = std::make_shared<ReviewView>(runtime_);
+                view->resize(1000, 680);
+                view->show();
+                if (!mossbridge::testing::waitUntilUpToDate(*view)) return;
+                const QString groupID = QString::fromStdString(group.id);
+                QPushButton* change = nullptr;
+                const bool listed = QTest::qWaitFor([&] {
+                    for (auto* each : view->findChildren<QPushButton*>("changeFiling")) {
+                        if (each->property("groupID").toString() == groupID) change = each;
+                    }
+                    return change != nullptr;
+                }, 2000);
+                if (!listed) return;
+                change->click();
+                QPointer<ReviewGroupCard> shown = view->openModelFilingCard();
+                if (!shown) return;
+                const std::optional<UUID> record = cardRecord(group, shown->nameField()->text().toStdString());
+                drawn.text = "the Change editor's Save of group " + group.id;
+                bool typed = false;
+                if (!fillCard(*shown, drawn.text, typed)) return;
+                drawn.key = "review filing " + group.id;
+                drawn.control = view;
+                drawn.shows = [shown, record, typed] { return cardShows(shown.data(), record, typed); };
+                drawn.sameTry = [shown] {
+                    return shown ? shown->nameField()->text().trimmed().toCaseFolded().toStdString() : std::string();
+                };
+                drawn.press = [this, shown] {
+                    QVERIFY(shown);
+                    QTRY_VERIFY(shown->saveButton()->isEnabled());
+                    shown->saveButton()->click();
+                    mossbridge::testing::waitForSaves(runtime_);
+                };
                 break;
             }
             case 3: {  // the detail's Looks Right of the model's filing
