@@ -23,6 +23,7 @@
 #include "Review/ReviewAndRules.h"
 #include "Review/ReviewGroupCard.h"
 #include "Review/ReviewView.h"
+#include "Rules/RuleEditorSheet.h"
 #include "ReviewHousehold.h"
 #include "ReviewTestSupport.h"
 #include "Runtime/LedgerRuntime.h"
@@ -180,9 +181,13 @@ void SuggestedMerchantTests::anApprovalFilesTheMerchantTheSuggestionNamesNow() {
         }
         return nullptr;
     };
+    // The headline shown: a banner made again leaves the one it replaced hidden until it goes.
     const auto headline = [](const QWidget& control) {
-        const auto* label = control.findChild<QLabel*>(QStringLiteral("suggestionHeadline"));
-        return label ? label->text() : QString();
+        QStringList visible;
+        for (const QLabel* label : control.findChildren<QLabel*>(QStringLiteral("suggestionHeadline"))) {
+            if (label->isVisible()) visible << label->text();
+        }
+        return visible.join(QStringLiteral(" | "));
     };
     // The page open before the change keeps its card, which shows the suggestion as it was.
     const bool keptPage = shown.control == Control::reviewPage && !shown.relaunched;
