@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ledger/Ledger.h"
@@ -212,6 +213,87 @@ void BM_UndoImportOfWholeHistory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoImportOfWholeHistory)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+
+// --- Merchant maintenance: the merchant editor's rename and merge over the filed household, each of which also
+//     brings the stored suggestions that name the merchant along ---
+
+// The merchant that files the most transactions of the household, and the merchant of the smallest other id.
+std::pair<UUID, UUID> busiestAndAnother(const Ledger& ledger) {
+    std::map<UUID, std::size_t> uses;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (t.merchantID) ++uses[*t.merchantID];
+    }
+    UUID busiest{};
+    std::size_t most = 0;
+    for (const auto& [id, count] : uses) {
+        if (count > most) {
+            busiest = id;
+            most = count;
+        }
+    }
+    UUID another{};
+    for (const Merchant& merchant : ledger.merchants) {
+        if (merchant.id != busiest && (another.isNil() || merchant.id < another)) another = merchant.id;
+    }
+    return {busiest, another};
+}
+
+// The filed 100,000-transaction household, with `suggested` of its transactions (in id order) given a suggestion
+// that names the busiest merchant, besides those the matcher proposed.
+const Ledger& suggestingHousehold(std::size_t suggested) {
+    static std::map<std::size_t, Ledger> cache;
+    auto hit = cache.find(suggested);
+    if (hit == cache.end()) {
+        Ledger ledger = filedHousehold(100'000);
+        const Suggestion suggestion{ledger.merchant(busiestAndAnother(ledger).first)->name, std::nullopt,
+                                    TransactionKind::expense, MatchMethod::similar, "Looks alike."};
+        std::set<UUID> ids;
+        for (const LedgerTransaction& t : ledger.transactions) ids.insert(t.id);
+        std::size_t given = 0;
+        for (const UUID& id : ids) {
+            if (given++ == suggested) break;
+            ledger.transactions.update(id, [&](LedgerTransaction& t) { t.suggestion = suggestion; });
+        }
+        hit = cache.emplace(suggested, std::move(ledger)).first;
+    }
+    return hit->second;
+}
+
+void suggestionCounters(benchmark::State& state, const Ledger& ledger, const LedgerDelta& delta) {
+    std::size_t stored = 0;
+    for (const LedgerTransaction& t : ledger.transactions) stored += t.suggestion ? 1 : 0;
+    state.counters["suggestions"] = static_cast<double>(stored);
+    state.counters["rowsWritten"] = static_cast<double>(delta.changedCount(RecordKind::transaction));
+}
+
+// Renaming the busiest merchant: a copy, the rename, and the suggestions that named it given its new name.
+void BM_RenameMerchant(benchmark::State& state) {
+    const Ledger& source = suggestingHousehold(static_cast<std::size_t>(state.range(0)));
+    const UUID merchant = busiestAndAnother(source).first;
+    LedgerDelta last;
+    for (auto _ : state) {
+        Ledger copy = source;
+        last = copy.renameMerchant(merchant, "Renamed Merchant");
+        benchmark::DoNotOptimize(last);
+    }
+    suggestionCounters(state, source, last);
+}
+BENCHMARK(BM_RenameMerchant)->Arg(0)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// Merging the busiest merchant into another: its rows move, and the suggestions that named it name the other.
+void BM_MergeMerchants(benchmark::State& state) {
+    const Ledger& source = suggestingHousehold(static_cast<std::size_t>(state.range(0)));
+    const auto [merchant, into] = busiestAndAnother(source);
+    LedgerDelta last;
+    for (auto _ : state) {
+        Ledger copy = source;
+        last = copy.mergeMerchants(merchant, into);
+        benchmark::DoNotOptimize(last);
+    }
+    suggestionCounters(state, source, last);
+}
+BENCHMARK(BM_MergeMerchants)->Arg(0)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mossbridge

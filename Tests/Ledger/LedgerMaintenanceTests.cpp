@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -332,6 +333,88 @@ TEST(MerchantMaintenanceTests, UpdatingStoresAsGivenButNeverABlankName) {
     EXPECT_TRUE(delta.isChanged(RecordKind::merchant, id(50).text()));
     EXPECT_EQ(ledger.transactions.at(id(101)).merchantID, id(50)) << "applyNow files by the new key";
     EXPECT_EQ(ledger.transactions.at(id(101)).categoryID, kDining);
+}
+
+// A row waiting in Review with a suggestion naming `merchant`, or no merchant.
+LedgerTransaction suggestedRow(std::uint64_t n, std::string description, std::optional<std::string> merchant) {
+    LedgerTransaction row = open(n, std::move(description));
+    row.suggestion = Suggestion{std::move(merchant), kGroceries, TransactionKind::expense, MatchMethod::similar,
+                                "Looks like one you filed."};
+    row.method = MatchMethod::similar;
+    row.review = ReviewState::suggested;
+    return row;
+}
+
+TEST(MerchantMaintenanceTests, ASuggestionNamingAMerchantFollowsItsRenameOrMerge) {
+    // Corner Coffee (50) is the merchant the suggestions of rows 101 to 103 find: 102 spells it in other letter case
+    // with a blank after, 103 is removed. 104 names Bean Bar (51), 105 a name no merchant bears, 106 no merchant.
+    // 53 bears 50's name in other letter case but sorts after it, so no suggestion finds it.
+    LedgerTransaction removed = suggestedRow(103, "CORNER COFFEE 14", "Corner Coffee");
+    removed.voided = true;
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Corner Coffee", {"SQ CORNER COFFEE"}))
+                                .add(Fixtures::merchant(id(51), "Bean Bar"))
+                                .add(Fixtures::merchant(id(52), "Quill Books"))
+                                .add(Fixtures::merchant(id(53), "corner coffee"))
+                                .add(suggestedRow(101, "CORNER COFFEE 12", "Corner Coffee"))
+                                .add(suggestedRow(102, "CORNER COFFEE 13", "CORNER coffee "))
+                                .add(removed)
+                                .add(suggestedRow(104, "BEAN BAR 7", "Bean Bar"))
+                                .add(suggestedRow(105, "CORNER CAFE", "Corner Cafe"))
+                                .add(suggestedRow(106, "CORNER MARKET", std::nullopt))
+                                .build();
+    const auto renaming = [](std::uint64_t merchant, std::string name) {
+        return [=](Ledger& ledger) { return ledger.renameMerchant(id(merchant), name); };
+    };
+    const auto merging = [](std::uint64_t from, std::uint64_t into) {
+        return [=](Ledger& ledger) { return ledger.mergeMerchants(id(from), id(into)); };
+    };
+    const auto corner = [](const std::string& name) {
+        return std::map<std::uint64_t, std::string>{{101, name}, {102, name}, {103, name}};
+    };
+    const struct {
+        const char* name;
+        std::function<LedgerDelta(Ledger&)> change;
+        std::map<std::uint64_t, std::string> follows;  // the rows whose suggestion takes another name, with it
+        std::uint64_t approvedUnder;                   // the merchant rows 101 and 102 are then approved under
+    } kCases[] = {
+        {"renamed", renaming(50, "Corner Cafe Roasters"), corner("Corner Cafe Roasters"), 50},
+        {"renamed in letter case only", renaming(50, "CORNER COFFEE"), corner("CORNER COFFEE"), 50},
+        {"renamed to its own name", renaming(50, "Corner Coffee"), {}, 50},
+        {"merged into another", merging(50, 51), corner("Bean Bar"), 51},
+        {"renamed to another's name, so merged into it", renaming(50, "bean BAR"), corner("Bean Bar"), 51},
+        {"given another name with its record",
+         [](Ledger& ledger) {
+             Merchant renamed = *ledger.merchant(id(50));
+             renamed.name = "Corner Cafe Roasters";
+             return ledger.updateMerchant(renamed, false);
+         },
+         corner("Corner Cafe Roasters"), 50},
+        {"another merged into it", merging(51, 50), {{104, "Corner Coffee"}}, 50},
+        {"its namesake that no suggestion finds renamed", renaming(53, "Corner Coffee Two"), {}, 50},
+        {"a merchant no suggestion names merged", merging(52, 51), {}, 50},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        const LedgerDelta delta = c.change(ledger);
+        for (std::uint64_t n = 101; n <= 106; ++n) {
+            SCOPED_TRACE(n);
+            LedgerTransaction expected = original.transactions.at(id(n));
+            const auto follows = c.follows.find(n);
+            if (follows != c.follows.end()) expected.suggestion->merchantName = follows->second;
+            EXPECT_EQ(ledger.transactions.at(id(n)), expected) << "only the suggestion's merchant name changes";
+            EXPECT_EQ(delta.isChanged(RecordKind::transaction, id(n).text()), follows != c.follows.end());
+        }
+
+        // Approving files the merchant the suggestion now names: no merchant is made, none loses its bank text.
+        const std::size_t merchants = ledger.merchants.size();
+        ledger.approveSuggestions({id(101), id(102)}, true, Fixtures::now());
+        for (std::uint64_t n : {101, 102}) EXPECT_EQ(ledger.transactions.at(id(n)).merchantID, id(c.approvedUnder));
+        EXPECT_EQ(ledger.merchants.size(), merchants);
+        const Merchant& approved = *ledger.merchant(id(c.approvedUnder));
+        EXPECT_NE(std::find(approved.keys.begin(), approved.keys.end(), "SQ CORNER COFFEE"), approved.keys.end());
+    }
 }
 
 TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines) {

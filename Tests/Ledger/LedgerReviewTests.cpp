@@ -108,6 +108,43 @@ TEST(TidyMerchantNamesTests, RenamingOneMerchantTwiceUndoesToItsFirstName) {
     expectRestored(original, ledger);
 }
 
+TEST(TidyMerchantNamesTests, SuggestionsFollowATidiedMerchantAndUndoTakesThemBackWithIt) {
+    // 101 and 102 name the merchant tidied (102 in other letter case), 103 another one.
+    const Ledger original = baseLedger()
+                                .add(unlocked(50, "CORNER COFFEE"))
+                                .add(unlocked(51, "BEAN BAR"))
+                                .add(suggested(101, "CORNER COFFEE 12", suggestion("CORNER COFFEE", kGroceries)))
+                                .add(suggested(102, "CORNER COFFEE 13", suggestion("Corner coffee", kGroceries)))
+                                .add(suggested(103, "BEAN BAR 7", suggestion("BEAN BAR", kGroceries)))
+                                .build();
+    Ledger ledger = original;
+    const LedgerDelta delta = ledger.tidyMerchantNames({{id(50), "Corner Coffee Co"}}, Fixtures::now());
+    for (std::uint64_t n : {101, 102, 103}) {
+        SCOPED_TRACE(n);
+        LedgerTransaction expected = original.transactions.at(id(n));
+        if (n != 103) expected.suggestion->merchantName = "Corner Coffee Co";
+        EXPECT_EQ(ledger.transactions.at(id(n)), expected);
+        EXPECT_EQ(delta.isChanged(RecordKind::transaction, id(n).text()), n != 103);
+    }
+
+    // Undone, the merchant has its name back and the suggestions that name it follow it back, spelled as it is (a
+    // spelling of their own in other letter case is not kept); so does one stored after the tidying, which named
+    // the merchant by its tidy name.
+    ledger.setSuggestion(suggestion("corner coffee co", kDining), "Looks alike", {id(103)});
+    const LedgerDelta undone = *ledger.undoLastChange();
+    EXPECT_EQ(*ledger.merchant(id(50)), *original.merchant(id(50)));
+    for (std::uint64_t n : {101, 102, 103}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ledger.transactions.at(id(n)).suggestion->merchantName, "CORNER COFFEE");
+        EXPECT_TRUE(undone.isChanged(RecordKind::transaction, id(n).text()));
+    }
+    EXPECT_EQ(ledger.transactions.at(id(101)), original.transactions.at(id(101)));
+    // Approving then files the merchant, not a new one of the tidy name.
+    ledger.approveSuggestions({id(103)}, false, Fixtures::now());
+    EXPECT_EQ(ledger.transactions.at(id(103)).merchantID, id(50));
+    EXPECT_EQ(ledger.merchantNamed("Corner Coffee Co"), nullptr);
+}
+
 // --- Approving and setting suggestions ---
 
 TEST(ApproveSuggestionsTests, OneFilingStepPerDistinctSuggestionInKeyOrder) {

@@ -7,6 +7,8 @@
 //     change of people always re-file, since the matcher reads them; renaming, merging and pruning merchants and
 //     account edits never do.
 //  3. A merchant never has a blank name, and no transaction is left naming a merchant that merging removed.
+//  3a. A stored suggestion that named a merchant renamed or merged away names it as it is now, or the merchant it
+//      went into (SuggestedMerchants.h), so that approving it never makes the old name again.
 //  4. Deleting a person leaves nothing assigned to them: their accounts, cards and transactions become
 //     unassigned (not shared), and an account's other users stay.
 //  5. Changing an account's defaults never changes what its existing transactions resolve to: those without an
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "Ledger/Ledger.h"
+#include "Ledger/SuggestedMerchants.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -106,11 +109,14 @@ LedgerDelta Ledger::renameMerchant(UUID id, std::string_view name) {
     if (const Merchant* bearer = merchantNamed(trimmed); bearer && bearer->id != id) {
         return mergeMerchants(id, bearer->id);
     }
+    SuggestedMerchants suggested;
+    if (merchants.find(id)->name != trimmed) suggested.note(*this, id);
     merchants.update(id, [&](Merchant& m) {
         m.name = trimmed;
         m.nameLocked = true;
     });
     delta.change(RecordKind::merchant, id);
+    suggested.follow(*this, delta);
     return delta;
 }
 
@@ -120,6 +126,8 @@ LedgerDelta Ledger::mergeMerchants(UUID source, UUID target) {
     const Merchant* from = merchants.find(source);
     if (!from || !merchants.contains(target)) return delta;
     const Merchant merged = *from;
+    SuggestedMerchants suggested;
+    suggested.note(*this, source);
 
     merchants.update(target, [&](Merchant& joined) {
         for (const std::string& key : merged.keys) {
@@ -147,6 +155,7 @@ LedgerDelta Ledger::mergeMerchants(UUID source, UUID target) {
         transactions.update(id, [&](LedgerTransaction& t) { t.merchantID = target; });
         delta.change(RecordKind::transaction, id);
     }
+    suggested.follow(*this, delta);
     return delta;
 }
 
@@ -154,7 +163,11 @@ LedgerDelta Ledger::updateMerchant(Merchant merchant, bool applyNow) {
     LedgerDelta delta;
     if (isBlank(merchant.name)) return delta;
     delta.change(RecordKind::merchant, merchant.id);
+    SuggestedMerchants suggested;
+    if (const Merchant* stored = merchants.find(merchant.id); stored && stored->name != merchant.name)
+        suggested.note(*this, merchant.id);
     merchants.put(std::move(merchant));
+    suggested.follow(*this, delta);
     if (applyNow) delta.merge(rematchAll());
     return delta;
 }

@@ -8,6 +8,8 @@
 //     chose.
 //  3. Undoing a reset takes back the merchants its re-filing created, as undoing any filing step does.
 //  4. `setSuggestion` is not undoable and touches only transactions that wait in Review.
+//  5. A suggestion that named a merchant tidied names it by its tidy name (SuggestedMerchants.h); undoing the step
+//     gives the merchant its name back, and the suggestions naming it follow it back.
 //
 // Steps of each undoable operation: make every change, run the re-filing or pairing it needs, collect the
 // before-images of everything that changed, record one step.
@@ -20,6 +22,7 @@
 
 #include "Ledger/BeforeImages.h"
 #include "Ledger/Ledger.h"
+#include "Ledger/SuggestedMerchants.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -55,6 +58,7 @@ LedgerDelta Ledger::tidyMerchantNames(const std::vector<std::pair<UUID, std::str
     std::vector<Merchant> merchantsBefore;
     std::unordered_set<UUID> inBefore;
     std::size_t renamed = 0;
+    SuggestedMerchants suggested;
 
     for (const auto& rename : renames) {
         const UUID& id = rename.first;
@@ -66,11 +70,13 @@ LedgerDelta Ledger::tidyMerchantNames(const std::vector<std::pair<UUID, std::str
         if (bearer && bearer->id != id) continue;
 
         if (inBefore.insert(id).second) merchantsBefore.push_back(*current);
+        suggested.note(*this, id);
         merchants.update(id, [&](Merchant& m) { m.name = name; });
         delta.change(RecordKind::merchant, id);
         ++renamed;
     }
     if (renamed == 0) return delta;
+    suggested.follow(*this, delta);
 
     ChangeSet step = makeStep("Tidy merchant names (" + std::to_string(renamed) + ")", now);
     step.merchantsBefore = std::move(merchantsBefore);

@@ -4,7 +4,8 @@
 // dropped step describes stay as they are. Undoing takes the newest step off and reverts it in a fixed order:
 // created transactions, transactions before, merchants before, created merchants no transaction uses any more,
 // created model filings, model filings before, created rules; then one transfer-pairing pass settles the pairs.
-// Nothing is re-filed, so every transaction put back keeps exactly the filing it had before the step. Taken back from
+// Nothing is re-filed, so every transaction put back keeps exactly the filing it had before the step; a merchant put
+// back under another name than it bears takes along the suggestions that name it, as renaming it would. Taken back from
 // another ledger (UndoStep.h), a record gets back only the fields the step changed where that ledger made it.
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "Ledger/Ledger.h"
+#include "Ledger/SuggestedMerchants.h"
 #include "Ledger/UndoStep.h"
 
 namespace mossbridge {
@@ -205,11 +207,18 @@ std::optional<LedgerDelta> takeBack(Ledger& ledger, const UUID& stepID, const St
         delta.change(RecordKind::transaction, id);
     }
 
+    // A merchant that gets another name back takes along the suggestions that name it (SuggestedMerchants.h).
+    SuggestedMerchants suggested;
+    for (const Merchant& saved : merchantsBack) {
+        if (const Merchant* current = merchants.find(saved.id); current && current->name != saved.name)
+            suggested.note(ledger, saved.id);
+    }
     for (Merchant& saved : merchantsBack) {
         const UUID id = saved.id;
         merchants.put(std::move(saved));
         delta.change(RecordKind::merchant, id);
     }
+    suggested.follow(ledger, delta);
 
     if (!step->createdMerchantIDs.empty()) {
         std::unordered_set<UUID> inUse;
