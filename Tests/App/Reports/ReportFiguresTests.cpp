@@ -286,7 +286,8 @@ void ReportFiguresTests::nineDigitOverviewIsDrawnApart_data() {
 
 // The Overview of a household whose figures run to nine digits, in the main window: every figure of the tab is drawn
 // whole, and every paint of the spending chart, from the first period chosen through the window's new size and
-// appearance, keeps its figures apart from one another and off the other months' bars.
+// appearance, keeps its figures apart from one another and off the other months' bars. The Trends tab's month bars,
+// on the same axes, are looked at too.
 void ReportFiguresTests::nineDigitOverviewIsDrawnApart() {
     QFETCH(QSize, size);
     QFETCH(bool, dark);
@@ -339,6 +340,10 @@ void ReportFiguresTests::nineDigitOverviewIsDrawnApart() {
                             .arg(size.height())
                             .arg(dark ? "dark" : "light", onePerson ? "-one-person" : ""));
     chart->setPaintWatcher({});
+    // The month bars of the Trends tab share the chart's axes: their amounts are whole too.
+    view->setTab(ReportTab::trends);
+    QVERIFY(settle(*view));
+    cut << cutFigures(*view, QStringLiteral("trends"));
     QVERIFY2(frames > 0, "the spending chart painted nothing");
     faults.removeDuplicates();
     for (const QString& line : faults + cut) qWarning().noquote() << line;
