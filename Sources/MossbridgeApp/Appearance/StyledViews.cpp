@@ -203,7 +203,9 @@ int ShrinkingLabel::fittedPixelSize() const {
     auto fits = [this](int size) {
         QFont trial = base_;
         trial.setPixelSize(size);
-        return QFontMetrics(trial).horizontalAdvance(text()) <= width();
+        // The advance as drawn, not rounded to a whole pixel: a text half a pixel wider than its label would be
+        // drawn shortened at the size chosen for it.
+        return QFontMetricsF(trial).horizontalAdvance(text()) <= width();
     };
     // The largest size that fits, found by halving: a text grows with its size.
     int smallest = int(std::ceil(full * minimumScale_));
@@ -247,7 +249,10 @@ void ShrinkingLabel::paintEvent(QPaintEvent*) {
     fitted.setPixelSize(fittedPixelSize());
     painter.setFont(fitted);
     painter.setPen(palette().color(foregroundRole()));
-    const QString shown = QFontMetrics(fitted).elidedText(text(), Qt::ElideRight, width());
+    // Shortened only where even the smallest size does not fit, by the same measure the size was chosen by.
+    const QFontMetricsF metrics(fitted);
+    const QString shown =
+        metrics.horizontalAdvance(text()) <= width() ? text() : metrics.elidedText(text(), Qt::ElideRight, width());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

@@ -252,14 +252,19 @@ void MonthBarsView::fitMonthLabels() {
     if (labels != monthAxis_->categories()) monthAxis_->setCategories(labels);
 }
 
-QPainterPath MonthBarsView::barPath(int month) const {
-    if (withIncome_ || month < 0 || static_cast<std::size_t>(month) >= months_.size()) return {};
-    const double v = static_cast<double>(months_[std::size_t(month)].spending) / 100.0;
+QRectF MonthBarsView::barRect(std::size_t month) const {
+    if (withIncome_ || month >= months_.size()) return {};
+    const double v = static_cast<double>(months_[month].spending) / 100.0;
     const double x = static_cast<double>(month);
     const double half = series_->barWidth() / 2;
     const QPointF a = chart()->mapToPosition(QPointF(x - half, 0), series_);
     const QPointF b = chart()->mapToPosition(QPointF(x + half, v), series_);
-    const QRectF bar = QRectF(a, b).normalized();
+    return QRectF(a, b).normalized();
+}
+
+QPainterPath MonthBarsView::barPath(int month) const {
+    if (month < 0) return {};
+    const QRectF bar = barRect(static_cast<std::size_t>(month));
     QPainterPath path;
     if (bar.width() <= 0 || bar.height() <= 0) return path;
     const qreal radius = std::min({kBarCornerRadius, bar.width() / 2, bar.height() / 2});
@@ -269,11 +274,19 @@ QPainterPath MonthBarsView::barPath(int month) const {
 
 QFont MonthBarsView::figureFont() { return Theme::caption2Font(); }
 
+// Before each paint the figures get the room they need above the bars, so no paint shows one cut at the top: the
+// chart lays itself out again at once when a new size or new months left it short.
+bool MonthBarsView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint) fitFigureRoom(true);
+    return QChartView::viewportEvent(event);
+}
+
 // Only the spending chart writes its figures over the bars: side by side, a month's two figures would collide on
 // a narrow screen.
 void MonthBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
     QChartView::drawForeground(painter, rect);
     if (withIncome_ || !colors_) return;
+    Painted painted;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -281,41 +294,46 @@ void MonthBarsView::drawForeground(QPainter* painter, const QRectF& rect) {
         painter->setBrush(spending_->isBarSelected(static_cast<int>(month)) ? spending_->selectedColor()
                                                                                   : spending_->color());
         painter->drawPath(barPath(static_cast<int>(month)));
+        painted.bars.push_back(barRect(month));
     }
     painter->setFont(figureFont());
     painter->setPen(colors_->secondary);
     const QFontMetricsF metrics(figureFont());
-    for (const Figure& figure : figures())
+    painted.figures = figures();
+    for (const Figure& figure : painted.figures)
         painter->drawText(QPointF(figure.rect.left(), figure.rect.top() + metrics.ascent()), figure.text);
     painter->restore();
+    if (paintWatcher_) paintWatcher_(painted);
 }
 
 namespace {
 
-// The room the figures keep between them, side by side.
+// The room a figure keeps from the figures beside it, and from another month's bar.
 constexpr qreal kFigureGap = 4;
+constexpr qreal kBarGap = 2;
 
-// How many figures of `widest` stand side by side over bars `room` apart without touching: one in every so many
-// months, the others lifted over them.
-int figureLevels(qreal widest, qreal room, std::size_t months) {
-    int levels = 1;
-    while (static_cast<std::size_t>(levels) < months && widest + kFigureGap > room * levels) ++levels;
-    return levels;
-}
+// The least room above the bars: the figure of the tallest bar, over it.
+constexpr int kFigureRoom = 14;
 
 }  // namespace
 
 std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
     std::vector<Figure> placed;
     if (withIncome_ || months_.empty()) return placed;
+    // Before the chart's first layout there is no plot to place them over.
+    const QRectF plot = chart()->plotArea();
+    if (!(plot.width() >= 1 && plot.height() >= 1)) return placed;
     const QFontMetricsF metrics(figureFont());
     const QRectF view = mapToScene(viewport()->rect()).boundingRect();
-    const qreal plotLeft = std::max(view.left(), chart()->mapToScene(chart()->plotArea()).boundingRect().left());
+    const qreal plotLeft = std::max(view.left(), chart()->mapToScene(plot).boundingRect().left());
+    std::vector<QRectF> bars(months_.size());
+    for (std::size_t month = 0; month < months_.size(); ++month) bars[month] = barRect(month);
     // The last month first: its bar stands out in the accent colour, and its figure keeps its place.
     std::vector<Figure> figures(months_.size());
     for (std::size_t step = 0; step < months_.size(); ++step) {
         const std::size_t month = months_.size() - 1 - step;
         const double v = static_cast<double>(months_[month].spending) / 100.0;
+        // Over the bar's top, or over the zero line for a month that spent less than nothing.
         const QPointF top = chart()->mapToPosition(QPointF(static_cast<double>(month), std::max(v, 0.0)), series_);
         const QString text = whole(v, currency_);
         const qreal w = metrics.horizontalAdvance(text);
@@ -323,13 +341,24 @@ std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
         // of the axis at the plot's left.
         const qreal left = std::clamp(top.x() - w / 2.0, plotLeft, std::max(plotLeft, view.right() - w));
         QRectF rect(left, top.y() - 4 - metrics.ascent(), w, metrics.height());
-        // Over any figure already placed that it would run into.
-        for (bool moved = true; moved;) {
+        if (rect.bottom() > top.y() - 1) rect.moveBottom(top.y() - 1);
+        // Wider than its bar, it reaches over the months beside it: clear of their bars. Its run across stays, so
+        // one pass finds the highest of them.
+        for (std::size_t other = 0; other < bars.size(); ++other) {
+            const QRectF& bar = bars[other];
+            if (other == month || bar.width() <= 0) continue;
+            const bool across = rect.left() < bar.right() + kBarGap && rect.right() > bar.left() - kBarGap;
+            if (across && rect.bottom() > bar.top() - kBarGap) rect.moveBottom(bar.top() - kBarGap);
+        }
+        // Over any figure already placed that it would run into: each move only lifts it, so it stays clear of the
+        // bars, and lifts it over one more of them, so as many rounds as there are figures settle it.
+        bool moved = true;
+        for (std::size_t round = 0; moved && round <= placed.size(); ++round) {
             moved = false;
-            for (const Figure& other : placed) {
-                const QRectF spaced = other.rect.adjusted(-kFigureGap, 0, kFigureGap, 0);
+            for (const Figure& placedFigure : placed) {
+                const QRectF spaced = placedFigure.rect.adjusted(-kFigureGap, 0, kFigureGap, 0);
                 if (spaced.intersects(rect)) {
-                    rect.moveBottom(other.rect.top());
+                    rect.moveBottom(placedFigure.rect.top());
                     moved = true;
                 }
             }
@@ -340,17 +369,28 @@ std::vector<MonthBarsView::Figure> MonthBarsView::figures() const {
     return figures;
 }
 
-void MonthBarsView::fitFigureRoom() {
-    if (withIncome_ || months_.empty()) return;
-    const QFontMetricsF metrics(figureFont());
-    qreal widest = 0;
-    for (const auto& month : months_)
-        widest = std::max(widest, metrics.horizontalAdvance(whole(static_cast<double>(month.spending) / 100.0, currency_)));
-    const QRectF plot = chart()->plotArea();
-    const double plotWidth = plot.width() > 1 ? plot.width() : std::max(0, width() - 70);
-    const int levels = figureLevels(widest, plotWidth / static_cast<double>(months_.size()), months_.size());
-    const int top = 14 + static_cast<int>(std::ceil(metrics.height())) * (levels - 1);
-    if (chart()->margins().top() != top) chart()->setMargins(QMargins(0, top, 0, 0));
+void MonthBarsView::fitFigureRoom(bool onlyMore) {
+    if (withIncome_ || months_.empty() || fitting_) return;
+    fitting_ = true;
+    const auto setTop = [this](int top) {
+        if (chart()->margins().top() != top) chart()->setMargins(QMargins(0, top, 0, 0));
+        // Laid out now, not at the next turn of the event loop: the figures are placed from the plot as it stands.
+        chart()->layout()->activate();
+    };
+    int top = onlyMore ? chart()->margins().top() : kFigureRoom;
+    setTop(top);
+    // More room shrinks the bars and brings their figures down with them, so a few rounds settle it; the room is
+    // never more than half the view, whatever the figures ask.
+    for (int round = 0; round < 8; ++round) {
+        const QRectF view = mapToScene(viewport()->rect()).boundingRect();
+        qreal highest = view.top() + 1;
+        for (const Figure& figure : figures()) highest = std::min(highest, figure.rect.top());
+        const int missing = static_cast<int>(std::ceil(view.top() + 1 - highest));
+        if (missing <= 0 || top >= height() / 2) break;
+        top = std::min(top + missing, std::max(kFigureRoom, height() / 2));
+        setTop(top);
+    }
+    fitting_ = false;
 }
 
 MonthBarsView* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,

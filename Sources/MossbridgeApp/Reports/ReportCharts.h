@@ -9,8 +9,9 @@
 //
 // The category chart writes each bar's whole amount at its end, in the report's currency, and keeps room for the
 // widest of them on the right so that no label is cut. The spending chart writes each month's figure over its bar,
-// whole: moved inward at either end of the chart, and lifted over a neighbour it would otherwise run into (the chart
-// keeps room above its bars for that).
+// whole and in its one font: moved inward at either end of the chart, lifted over any other month's bar it reaches
+// sideways and over a figure it would run into, so that no two figures meet and no figure lies on another month's
+// bar. The chart keeps as much room above its bars as the highest figure needs, whatever its size.
 //
 // Bar rows are one clickable line: a name, a capsule bar scaled against the largest amount given, and the amount in
 // a column at least 84 wide and as wide as the amounts of the rows beside it need.
@@ -65,23 +66,35 @@ public:
     // The figures over the spending bars.
     static QFont figureFont();
     // The figure over each month's bar and where it is drawn, in the view's scene: centred over its bar, moved
-    // inward where it would run past the chart's edge, and lifted over a neighbour it would run into. Empty for the
-    // chart of income and spending.
+    // inward where it would run past the chart's edge, lifted clear of every other month's bar it reaches sideways
+    // and over any figure it would run into. Empty for the chart of income and spending.
     struct Figure {
         QString text;
         QRectF rect;
     };
     std::vector<Figure> figures() const;
+    // What one paint of the spending chart drew, in the view's scene: each month's figure and the rectangle of its
+    // bar (of no height on the zero line for a month that spent nothing), in the months' order.
+    struct Painted {
+        std::vector<Figure> figures;
+        std::vector<QRectF> bars;
+    };
+    // Called with what each paint drew, after it drew it (a picture taken of the view included).
+    void setPaintWatcher(std::function<void(const Painted&)> watcher) { paintWatcher_ = std::move(watcher); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
     void fitMonthLabels();
-    // Room above the bars for figures lifted over their neighbours.
-    void fitFigureRoom();
+    // Room above the bars for the highest figure: worked out anew from the least room, or, with `onlyMore`, more
+    // room only where the figures as they stand now would run past the top.
+    void fitFigureRoom(bool onlyMore = false);
+    // Where the bar of a month stands in the scene, its height zero for no spending.
+    QRectF barRect(std::size_t month) const;
     void setValueAxis(double low, double high, const ReportColors& colors, const std::string& currency);
 
     bool withIncome_;
@@ -96,6 +109,8 @@ private:
     std::string currency_;
     double low_ = 0;
     double high_ = 0;
+    bool fitting_ = false;
+    std::function<void(const Painted&)> paintWatcher_;
 };
 
 MonthBarsView* makeSpendingBars(const std::vector<MonthLine>& months, const ReportColors& colors,

@@ -14,6 +14,7 @@
 #include "AppTestSupport.h"
 #include "DrawnWhole.h"
 #include "MillionsLedger.h"
+#include "Pictures.h"
 #include "ReportsTestSupport.h"
 #include "ShownWindow.h"
 #include "Appearance/SkinStore.h"
@@ -66,6 +67,32 @@ Ledger millionsLedger(const AppFixture& fixture) {
     return ledger;
 }
 
+// The demo household grown until its busiest month spends about two hundred million dollars, so that its totals,
+// its tiles and its months read in nine digits; a month two before this one takes back more than it spends (a
+// refund larger than the rest of the month), so the spending chart holds a bar below the zero line.
+Ledger nineDigitLedger(const AppFixture& fixture) {
+    Ledger ledger = fixture.demoLedger();
+    mossbridge::testing::scaleToMillions(ledger, 20'000'000'000);
+    const std::string month =
+        LocalDate::today("America/Los_Angeles", fixture.now()).firstOfMonth().addingMonths(-2).monthKey();
+    Cents spent = 0;
+    const LedgerTransaction* refunded = nullptr;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (!t.isActive() || t.kind != TransactionKind::expense || t.date.monthKey() != month) continue;
+        spent -= t.amount;
+        if (t.amount < 0 && t.categoryID && !t.splits && !t.transferPairID &&
+            (refunded == nullptr || t.amount < refunded->amount)) {
+            refunded = &t;
+        }
+    }
+    if (refunded != nullptr) {
+        // The month then spends −$34,567,891.23 in all.
+        const Cents amount = spent + refunded->amount + 3'456'789'123;
+        ledger.transactions.update(refunded->id, [amount](LedgerTransaction& t) { t.amount = amount; });
+    }
+    return ledger;
+}
+
 bool isEightDigits(const QString& text) {
     static const QRegularExpression eight(QStringLiteral("\\d\\d,\\d{3},\\d{3}"));
     return text.contains(eight);
@@ -93,6 +120,10 @@ private slots:
     void everyFigureIsDrawnWhole_data();
     void everyFigureIsDrawnWhole();
     void whereItWentAmountsShareOneColumn();
+    void nineDigitOverviewIsDrawnApart_data();
+    void nineDigitOverviewIsDrawnApart();
+    void tileFiguresAreWholeAtEveryWidth();
+    void cleanup() { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); }
 };
 
 void ReportFiguresTests::everyFigureIsDrawnWhole_data() {
@@ -190,6 +221,166 @@ void ReportFiguresTests::whereItWentAmountsShareOneColumn() {
             QCOMPARE(widths.front(), BarRow::kLeastAmountWidth);
         }
     }
+}
+
+namespace {
+
+// What is wrong with one paint of the spending chart, judged on its own: each month's figure is its whole amount,
+// lies whole in the chart, over its own bar's column and not lower than its bar's top (the zero line for a month
+// below it), meets no other figure and no other month's bar.
+QStringList paintFaults(const MonthBarsView::Painted& painted, const std::vector<MonthLine>& months,
+                        const std::string& currency, const QRectF& chart) {
+    QStringList faults;
+    if (painted.figures.size() != months.size() || painted.bars.size() != months.size()) {
+        faults << QStringLiteral("%1 figures and %2 bars painted for %3 months")
+                      .arg(painted.figures.size())
+                      .arg(painted.bars.size())
+                      .arg(months.size());
+        return faults;
+    }
+    const auto inner = [](const QRectF& r) { return r.adjusted(0.5, 0.5, -0.5, -0.5); };
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        const auto& figure = painted.figures[i];
+        const QRectF& own = painted.bars[i];
+        const QString expected = QString::fromStdString(Money::formatWhole(months[i].spending, currency));
+        const QString name = QStringLiteral("\"%1\" (%2)").arg(figure.text, QString::fromStdString(months[i].monthKey));
+        if (figure.text != expected) faults << name + QStringLiteral(" should read \"%1\"").arg(expected);
+        if (!chart.adjusted(-0.5, -0.5, 0.5, 0.5).contains(figure.rect))
+            faults << name + QStringLiteral(" runs out of the chart");
+        if (figure.rect.right() <= own.left() || figure.rect.left() >= own.right())
+            faults << name + QStringLiteral(" is not over its own bar");
+        if (figure.rect.bottom() > own.top() + 0.5) faults << name + QStringLiteral(" is drawn down its own bar");
+        for (std::size_t j = 0; j < months.size(); ++j) {
+            if (j == i) continue;
+            const QString other = QString::fromStdString(months[j].monthKey);
+            if (painted.bars[j].height() > 0 && inner(figure.rect).intersects(painted.bars[j]))
+                faults << name + QStringLiteral(" is drawn over the bar of %1").arg(other);
+            if (j > i && inner(figure.rect).intersects(painted.figures[j].rect))
+                faults << name + QStringLiteral(" and \"%1\" are drawn over each other").arg(painted.figures[j].text);
+        }
+    }
+    return faults;
+}
+
+bool isNineDigits(const QString& text) {
+    static const QRegularExpression nine(QStringLiteral("\\d{3},\\d{3},\\d{3}"));
+    return text.contains(nine);
+}
+
+}  // namespace
+
+void ReportFiguresTests::nineDigitOverviewIsDrawnApart_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("onePerson");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 820), QSize(1400, 1400)}) {
+        for (const bool dark : {false, true}) {
+            for (const bool onePerson : {false, true}) {
+                QTest::addRow("%dx%d %s %s", size.width(), size.height(), dark ? "dark" : "light",
+                              onePerson ? "one person" : "whole household")
+                    << size << dark << onePerson;
+            }
+        }
+    }
+}
+
+// The Overview of a household whose figures run to nine digits, in the main window: every figure of the tab is drawn
+// whole, and every paint of the spending chart, from the first period chosen through the window's new size and
+// appearance, keeps its figures apart from one another and off the other months' bars. The Trends tab's month bars,
+// on the same axes, are looked at too.
+void ReportFiguresTests::nineDigitOverviewIsDrawnApart() {
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    QFETCH(bool, onePerson);
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(nineDigitLedger(fixture)), {1000, 680});
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = w.screen<ReportsView>();
+    QVERIFY(view && settle(*view));
+    auto* overview = dynamic_cast<OverviewTabView*>(view->tabContent());
+    QVERIFY(overview != nullptr);
+    MonthBarsView* chart = overview->spendingChart();
+
+    QStringList faults;
+    int frames = 0;
+    chart->setPaintWatcher([&](const MonthBarsView::Painted& painted) {
+        ++frames;
+        const QRectF inView = chart->mapToScene(chart->viewport()->rect()).boundingRect();
+        for (const QString& fault : paintFaults(painted, chart->months(), "USD", inView))
+            faults << QStringLiteral("paint %1 at %2x%3: %4").arg(frames).arg(chart->width()).arg(chart->height()).arg(fault);
+    });
+    QVERIFY(settleOn(*view, PeriodChoice::allTime));
+    if (onePerson) {
+        PeopleSelection people;
+        people.wholeHousehold = false;
+        people.people = {w.runtime->ledger().people[0].id};
+        view->setPeople(people);
+        QVERIFY(settle(*view));
+    }
+    w.window.resize(size);
+    if (dark) SkinStore::shared().update({Skin::forest, AppearanceMode::dark, false});
+    QVERIFY(QTest::qWaitFor([&] { return w.window.size() == size; }, 5000));
+    QTest::qWait(50);
+    QCOMPARE(overview, dynamic_cast<OverviewTabView*>(view->tabContent()));
+    chart->repaint();
+
+    const auto& months = chart->months();
+    // The month that took back more than it spent is the household's (one person's chart may not hold it).
+    QVERIFY2(onePerson || std::any_of(months.begin(), months.end(), [](const MonthLine& m) { return m.spending < 0; }),
+             "no month of the chart spends less than nothing");
+    QStringList seen;
+    QStringList cut = cutFigures(*view, QStringLiteral("overview"), &seen);
+    savePicture(w.window, QStringLiteral("nine-digit-overview-%1x%2-%3%4")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(dark ? "dark" : "light", onePerson ? "-one-person" : ""));
+    savePicture(*chart, QStringLiteral("nine-digit-spending-chart-%1x%2-%3%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dark ? "dark" : "light", onePerson ? "-one-person" : ""));
+    chart->setPaintWatcher({});
+    // The month bars of the Trends tab share the chart's axes: their amounts are whole too.
+    view->setTab(ReportTab::trends);
+    QVERIFY(settle(*view));
+    cut << cutFigures(*view, QStringLiteral("trends"));
+    QVERIFY2(frames > 0, "the spending chart painted nothing");
+    faults.removeDuplicates();
+    for (const QString& line : faults + cut) qWarning().noquote() << line;
+    QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + " faults in the chart's paints (above)"));
+    QVERIFY2(cut.isEmpty(), qPrintable(QString::number(cut.size()) + " figures are cut (above)"));
+    QVERIFY2(std::any_of(seen.begin(), seen.end(), isNineDigits), "no nine-digit figure on the Overview");
+}
+
+// The tiles' figures of a nine-digit household, one person chosen so the allowance tiles come too, are drawn whole at
+// every width of the window from its least to the widest, as the tiles go from one column count to the next.
+void ReportFiguresTests::tileFiguresAreWholeAtEveryWidth() {
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(nineDigitLedger(fixture)), {1000, 820});
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = w.screen<ReportsView>();
+    QVERIFY(view && settle(*view));
+    QVERIFY(settleOn(*view, PeriodChoice::allTime));
+    PeopleSelection people;
+    people.wholeHousehold = false;
+    people.people = {w.runtime->ledger().people[0].id};
+    view->setPeople(people);
+    QVERIFY(settle(*view));
+    auto* overview = dynamic_cast<OverviewTabView*>(view->tabContent());
+    QVERIFY(overview != nullptr);
+    QWidget* tiles = overview->findChild<QWidget*>(QStringLiteral("overviewTiles"));
+    QVERIFY(tiles != nullptr);
+    QStringList cut;
+    QStringList seen;
+    for (int width = 1000; width <= 2560; width += 10) {
+        w.window.resize(width, 820);
+        QVERIFY(QTest::qWaitFor([&] { return w.window.width() == width; }, 5000));
+        cut << cutFiguresNow(*tiles, QStringLiteral("at %1").arg(width), &seen);
+    }
+    for (const QString& line : cut) qWarning().noquote() << line;
+    QVERIFY2(cut.isEmpty(), qPrintable(QString::number(cut.size()) + " tile figures are cut (above)"));
+    QVERIFY2(std::any_of(seen.begin(), seen.end(), isNineDigits), "no nine-digit figure in the tiles");
 }
 
 QTEST_MAIN(ReportFiguresTests)
