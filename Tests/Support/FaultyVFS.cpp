@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "RefusedOperations.h"
 #include "Store/DurableFiles.h"
@@ -20,17 +22,33 @@ std::atomic<std::int64_t> gFailAt{0};
 std::atomic<bool> gSticky{false};
 std::atomic<bool> gTripped{false};
 std::atomic<unsigned> gKinds{kWritesAndSyncs};
+// The one file whose operations count (onlyOn); empty for every file.
+std::mutex gOnlyLock;
+std::string gOnly;
 
 struct FaultyFile {
     sqlite3_file base;
     sqlite3_file* real;  // lives right after this struct
+    sqlite3_filename name;  // null for a temporary file
 };
 
 sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<FaultyFile*>(file)->real; }
 
-// Counts one operation of `kind` when that kind is counted, and answers whether it is refused.
-bool shouldFail(unsigned kind) {
-    if ((gKinds.load() & kind) == 0) return false;
+// Whether operations on `path` count (onlyOn).
+bool counts(const std::string& path) {
+    std::lock_guard lock(gOnlyLock);
+    if (gOnly.empty() || path == gOnly) return true;
+    // Another spelling of the same file (SQLite's full path name): only worth asking when the names agree.
+    const std::filesystem::path asked(path);
+    if (asked.filename() != std::filesystem::path(gOnly).filename()) return false;
+    std::error_code error;
+    return std::filesystem::weakly_canonical(asked, error).string() == gOnly;
+}
+
+// Counts one operation of `kind` on `path` when that kind and that file are counted, and answers whether it is
+// refused.
+bool shouldFail(unsigned kind, const std::string& path) {
+    if ((gKinds.load() & kind) == 0 || !counts(path)) return false;
     std::int64_t n = ++gCount;
     std::int64_t at = gFailAt.load();
     if (at <= 0) return false;
@@ -41,27 +59,35 @@ bool shouldFail(unsigned kind) {
     return false;
 }
 
+// The database file an operation on `f` belongs to ("" for a temporary file).
+std::string databaseOf(sqlite3_file* f) {
+    const sqlite3_filename name = reinterpret_cast<FaultyFile*>(f)->name;
+    const char* database = name != nullptr ? sqlite3_filename_database(name) : nullptr;
+    return database != nullptr ? database : "";
+}
+bool shouldFail(unsigned kind, sqlite3_file* f) { return shouldFail(kind, databaseOf(f)); }
+
 int xClose(sqlite3_file* f) {
     int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
-    if (rc == SQLITE_OK && shouldFail(kCloses)) return SQLITE_IOERR_CLOSE;
+    if (rc == SQLITE_OK && shouldFail(kCloses, f)) return SQLITE_IOERR_CLOSE;
     return rc;
 }
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    if (shouldFail(kReads)) return SQLITE_IOERR_READ;
+    if (shouldFail(kReads, f)) return SQLITE_IOERR_READ;
     return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-    if (shouldFail(kWrites)) return SQLITE_IOERR_WRITE;
+    if (shouldFail(kWrites, f)) return SQLITE_IOERR_WRITE;
     return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
 int xSync(sqlite3_file* f, int flags) {
-    if (shouldFail(kSyncs)) return SQLITE_IOERR_FSYNC;
+    if (shouldFail(kSyncs, f)) return SQLITE_IOERR_FSYNC;
     return real(f)->pMethods->xSync(real(f), flags);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
 int xLock(sqlite3_file* f, int level) {
-    if (shouldFail(kLocks)) return SQLITE_IOERR_LOCK;
+    if (shouldFail(kLocks, f)) return SQLITE_IOERR_LOCK;
     return real(f)->pMethods->xLock(real(f), level);
 }
 int xUnlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
@@ -73,7 +99,7 @@ int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out
     return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
-    if ((flags & SQLITE_SHM_LOCK) != 0 && shouldFail(kLocks)) return SQLITE_IOERR_SHMLOCK;
+    if ((flags & SQLITE_SHM_LOCK) != 0 && shouldFail(kLocks, f)) return SQLITE_IOERR_SHMLOCK;
     return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
 }
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
@@ -91,6 +117,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
     faulty->real = reinterpret_cast<sqlite3_file*>(faulty + 1);
     std::memset(faulty->real, 0, static_cast<size_t>(gReal->szOsFile));
     faulty->base.pMethods = nullptr;
+    faulty->name = name;
     int rc = gReal->xOpen(gReal, name, faulty->real, flags, outFlags);
     if (faulty->real->pMethods != nullptr) faulty->base.pMethods = &kMethods;
     return rc;
@@ -111,7 +138,7 @@ int xGetLastError(sqlite3_vfs*, int size, char* out) { return gReal->xGetLastErr
 int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }
 
 // The file steps outside SQLite, counted in the same sequence under their kinds.
-int fileStep(durable::FileStep step, const std::filesystem::path&) {
+int fileStep(durable::FileStep step, const std::filesystem::path& file) {
     if ((gKinds.load() & kFileSteps) == 0) return 0;
     unsigned kind = 0;
     switch (step) {
@@ -123,12 +150,19 @@ int fileStep(durable::FileStep step, const std::filesystem::path&) {
         case durable::FileStep::remove: kind = kRemovals; break;
         case durable::FileStep::close: kind = kCloses; break;
     }
-    return shouldFail(kind) ? EIO : 0;
+    return shouldFail(kind, file.string()) ? EIO : 0;
 }
 
 }  // namespace
 
 void refuseOperations(unsigned kinds) { gKinds = kinds; }
+
+void FaultyVFS::onlyOn(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path canonical = file.empty() ? file : std::filesystem::weakly_canonical(file, error);
+    std::lock_guard lock(gOnlyLock);
+    gOnly = error ? file.string() : canonical.string();
+}
 
 FaultyVFS::FaultyVFS() {
     sqlite3_initialize();
@@ -153,12 +187,14 @@ FaultyVFS::FaultyVFS() {
     gFaulty.xCurrentTimeInt64 = xCurrentTimeInt64;
     failAt(0);
     gKinds = kWritesAndSyncs;
+    onlyOn({});
     sqlite3_vfs_register(&gFaulty, 1);
     durable::setFileStepCheck(fileStep);
 }
 
 FaultyVFS::~FaultyVFS() {
     durable::setFileStepCheck(nullptr);
+    onlyOn({});
     gKinds = kWritesAndSyncs;
     sqlite3_vfs_unregister(&gFaulty);
     sqlite3_vfs_register(gReal, 1);

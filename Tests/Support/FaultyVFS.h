@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 // A SQLite file system layered over the default one that can fail the Nth write
 // or sync, so that tests can prove a write lands whole or not at all whichever
@@ -23,6 +24,10 @@ public:
     // Operations counted since the last failAt (writes and syncs, unless widened).
     std::int64_t operations() const;
     bool tripped() const;
+
+    // Counts and refuses only the operations on `file` (SQLite's on it, its log, journal and log index, and the file
+    // steps on it), as a disk that fails under one file alone; an empty path lets it count every file again.
+    void onlyOn(const std::filesystem::path& file);
 };
 
 }  // namespace mossbridge::testing

@@ -148,7 +148,8 @@ LedgerRuntime::Derived LedgerRuntime::Derived::of(const Ledger& ledger) {
 }
 
 
-std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path& file, Date now) {
+std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path& file, Date now,
+                                                                  const QString& restoring) {
     auto opened = std::make_shared<Opened>();
     try {
         // The ledger is read while the file is checked and opened: the opening costs no time of its own.
@@ -158,7 +159,7 @@ std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path
     } catch (const std::exception& error) {
         if (opened->store) opened->store->close();
         opened->store.reset();
-        const BackupTrouble trouble = backupTrouble(error);
+        const BackupTrouble trouble = backupTrouble(error, restoring);
         const auto* storeError = dynamic_cast<const StoreError*>(&error);
         opened->failure = storeError && storeError->kind() == StoreError::Kind::newerVersion
                               ? QString::fromUtf8(error.what())
@@ -398,61 +399,74 @@ QString fileAsKnown(const fs::path& file, const QString& backup) {
     if (name.empty()) return QStringLiteral("a file");
     if (BackupManager::isBackupName(name)) return backup.isEmpty() ? QStringLiteral("an older backup") : backup;
     if (name.starts_with(".backup-in-progress-")) return QStringLiteral("the new backup");
-    if (name.starts_with(LedgerRuntime::kDataFileName)) {
-        const std::string rest = name.substr(std::string_view(LedgerRuntime::kDataFileName).size());
-        if (rest.starts_with(".restoring")) return QStringLiteral("the copy of the backup");
-        return QStringLiteral("the data file");
-    }
+    if (name.starts_with(LedgerRuntime::kDataFileName)) return QStringLiteral("the data file");
     if (name == "Mossbridge.replaced.sqlite" || name.starts_with("Mossbridge.replaced.sqlite-"))
         return QStringLiteral("the copy of the data file the restore replaces");
     if (name == "Backups") return QStringLiteral("its backups folder");
     return QStringLiteral("a file in its data folder");
 }
 
+// What the disk kept it from doing to `file`, as in "the disk refused to let it " + this: reading or writing the file,
+// or, for the copy a restore puts in place of the data file, putting the backup in place, the backup named as the user
+// chose it (or as the backup it was restoring, when a restore cut short is carried through at an opening).
+QString stepOn(const fs::path& file, bool read, const QString& backup) {
+    const std::string name = file.filename().string();
+    if (name.starts_with(LedgerRuntime::kDataFileName) &&
+        name.substr(std::string_view(LedgerRuntime::kDataFileName).size()).starts_with(".restoring")) {
+        return "put " + (backup.isEmpty() ? QStringLiteral("the backup it was restoring") : backup) + " in place";
+    }
+    return (read ? "read " : "write to ") + fileAsKnown(file, backup);
+}
+
 const QString kCheckTheDisk = QStringLiteral("Check that the disk is connected and not full or read-only");
 const QString kCheckWritable = QStringLiteral("Check that the disk is connected and not read-only");
 const QString kCheckConnected = QStringLiteral("Check that the disk is connected");
 
-// What SQLite's extended result code says happened, for a failure that is the disk's or the file's.
-BackupTrouble troubleOfCode(int code) {
+// What SQLite's extended result code says happened to `file` (as the user knows it), for a failure that is the disk's
+// or the file's. A lock not to be had is another program's only when another program held one (`heldElsewhere`);
+// else the disk refused it.
+BackupTrouble troubleOfCode(int code, const QString& file, bool heldElsewhere) {
     switch (code & 0xff) {
         case SQLITE_FULL:
             return {"the disk is full", {}, "Free some space on it"};
         case SQLITE_READONLY:
-            return {"the disk won't let it write to its files", {}, kCheckWritable};
+            return {"the disk won't let it write to " + file, {}, kCheckWritable};
         case SQLITE_PERM:
         case SQLITE_AUTH:
         case SQLITE_CANTOPEN:
-            return {"the disk wouldn't let it open its files", {}, kCheckWritable};
+            return {"the disk wouldn't let it open " + file, {}, kCheckWritable};
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return {"another program is using the data file", {}, "Close it"};
+            if (heldElsewhere) return {"another program is using " + file, {}, "Close it"};
+            return {"the disk wouldn't let it lock " + file, {}, kCheckConnected};
         case SQLITE_PROTOCOL:
-            return {"the disk wouldn't let it lock its files", {}, kCheckConnected};
+            return {"the disk wouldn't let it lock " + file, {}, kCheckConnected};
         case SQLITE_IOERR:
             switch (code) {
                 case SQLITE_IOERR_READ:
                 case SQLITE_IOERR_SHORT_READ:
-                    return {"the disk refused to let it read its files", {}, kCheckConnected};
+                case SQLITE_IOERR_FSTAT:
+                case SQLITE_IOERR_ACCESS:
+                    return {"the disk refused to let it read " + file, {}, kCheckConnected};
                 case SQLITE_IOERR_LOCK:
                 case SQLITE_IOERR_RDLOCK:
                 case SQLITE_IOERR_SHMLOCK:
                 case SQLITE_IOERR_CHECKRESERVEDLOCK:
-                    return {"the disk refused to let it lock its files", {}, kCheckConnected};
+                    return {"the disk refused to let it lock " + file, {}, kCheckConnected};
                 case SQLITE_IOERR_SHMOPEN:
                 case SQLITE_IOERR_SHMMAP:
                 case SQLITE_IOERR_SHMSIZE:
-                    return {"the disk refused to let it open its files", {}, kCheckTheDisk};
+                    return {"the disk refused to let it open " + file, {}, kCheckTheDisk};
                 default:
-                    return {"the disk refused to let it write its files", {}, kCheckTheDisk};
+                    return {"the disk refused to let it write to " + file, {}, kCheckTheDisk};
             }
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             // Found where a statement looked, not in a check that read the whole file: the file is not called
             // damaged; the opening checks it whole.
-            return {"part of its data file couldn't be read as expected", {}, "Quit and reopen Mossbridge, which checks the file"};
+            return {"part of " + file + " couldn't be read as expected", {}, "Quit and reopen Mossbridge, which checks the file"};
         default:
-            return {"something went wrong with its files", {}, kCheckTheDisk};
+            return {"something went wrong with " + file, {}, kCheckTheDisk};
     }
 }
 
@@ -476,7 +490,7 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         const fs::path& file = fileError->path1();
         const bool read = wasRead(*fileError);
-        const QString what = fileAsKnown(file, backup);
+        const QString step = stepOn(file, read, backup);
         switch (fileError->code().value()) {
             case ENOSPC:
             case EDQUOT:
@@ -485,8 +499,7 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
                 return {"the disk is read-only", {}, kCheckWritable};
             case EACCES:
             case EPERM:
-                return {(read ? "it isn't allowed to read " : "it isn't allowed to write to ") + what, {},
-                        kCheckWritable};
+                return {"it isn't allowed to " + step, {}, kCheckWritable};
             case ENOTDIR:
             case EEXIST:
                 return {file.filename() == LedgerStore::kBackupFolderName
@@ -494,8 +507,7 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
                             : QStringLiteral("a file is in the place of its data folder"),
                         {}, "Move that file out of the way"};
             default:
-                return {(read ? "the disk refused to let it read " : "the disk refused to let it write to ") + what,
-                        {}, kCheckTheDisk};
+                return {"the disk refused to let it " + step, {}, kCheckTheDisk};
         }
     }
     const auto* storeError = dynamic_cast<const StoreError*>(&error);
@@ -515,7 +527,12 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
     if (words == StoreError::kDamagedDataFile) {
         return {"the data file is damaged", {}, "Restore a backup from Settings, Data & Backups", true};
     }
-    if (storeError->code() != 0) return troubleOfCode(storeError->code());
+    if (storeError->code() != 0) {
+        // Nearly every failure is the data file's (with its log and the log's index); the store names any other.
+        const QString file = storeError->file().empty() ? QStringLiteral("the data file")
+                                                        : fileAsKnown(storeError->file(), backup);
+        return troubleOfCode(storeError->code(), file, storeError->lockHeldElsewhere());
+    }
     if (words == StoreError::kDatabaseClosed) return {"its data file was closed", {}, "Quit and reopen Mossbridge"};
     return {"something went wrong with its files", {}, kCheckTheDisk};
 }

@@ -450,7 +450,9 @@ private:
 
     bool openStore();
     // Opens, loads and (for a new file) writes the default ledger; never throws. Runs on any thread.
-    static std::shared_ptr<Opened> openAndLoad(const std::filesystem::path& file, Date now);
+    // `restoring` names the backup a restore puts in place (backupAsKnown), for the opening that carries it through.
+    static std::shared_ptr<Opened> openAndLoad(const std::filesystem::path& file, Date now,
+                                               const QString& restoring = {});
     // Takes an opened store and its ledger in one step, or shows why there is none. False without a store.
     bool adoptOpened(Opened& opened);
     // What the full check found, with what follows from it, gathered where the check ran (on the worker, so the

@@ -352,10 +352,10 @@ void LedgerRuntime::startRestore(const BackupManager::Info& backup) {
             work->decided = copyInPlace(file, work->copy);
         }
         if (stopped()) return;
-        work->opened = openAndLoad(file, at);
+        work->opened = openAndLoad(file, at, chosen);
         // An opening the disk refused once (its first write) is tried again, so that the window does not go on showing
         // a ledger the file no longer holds.
-        if (!work->opened->store && !stopped()) work->opened = openAndLoad(file, at);
+        if (!work->opened->store && !stopped()) work->opened = openAndLoad(file, at, chosen);
         if (work->opened->store) {
             work->judged = judgedOver(work->opened->ledger, work->refused);
         } else if (!stopped()) {

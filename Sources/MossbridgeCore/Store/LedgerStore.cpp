@@ -160,7 +160,7 @@ bool quickCheckAtOpening(sqlite3* db) {
     }
     if (answer) return *answer == "ok";
     if (saysDamaged(db)) return false;
-    throw StoreError::open(sqlite::errorMessage(db), sqlite3_extended_errcode(db));
+    throw sqlite::seenOn(db, StoreError::open(sqlite::errorMessage(db), sqlite3_extended_errcode(db)));
 }
 
 // Every row of the records table and those of kinds no load reads, counted by walking every page of the table
@@ -234,12 +234,13 @@ constexpr int kBackupPagesPerStep = 256;
 class WritableConnection {
 public:
     explicit WritableConnection(const std::filesystem::path& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            sqlite::logRollbackFileSystem()) != SQLITE_OK) {
             std::string message = db_ != nullptr ? sqlite::errorMessage(db_) : std::string(StoreError::kUnknownError);
             const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            throw StoreError::sql(std::move(message), code);
+            throw StoreError::sql(std::move(message), code).onFile(file);
         }
     }
     ~WritableConnection() { sqlite3_close_v2(db_); }
@@ -296,7 +297,7 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now, const std::functio
         std::string message = db != nullptr ? sqlite::errorMessage(db) : std::string(StoreError::kUnknownError);
         const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw StoreError::open(std::move(message), code);
+        throw StoreError::open(std::move(message), code).lockLookedAt(url_);
     }
     db_ = db;
     try {
@@ -579,7 +580,7 @@ void LedgerStore::requireSound() {
     }
     if (due && !checkLoad()) {
         // Not known damaged: the disk kept the check from running, and keeps the write from going ahead.
-        if (!tCheckRefused.empty()) throw StoreError::sql(tCheckRefused, tCheckRefusedCode);
+        if (!tCheckRefused.empty()) throw StoreError::sql(tCheckRefused, tCheckRefusedCode).lockLookedAt(url_);
         throw StoreError::open(StoreError::kDamagedDataFile);
     }
 }
@@ -634,16 +635,27 @@ void LedgerStore::backup(const std::filesystem::path& target, const CancelCheck&
         sqlite::Statement snapshot(source.get(), "SELECT COUNT(*) FROM sqlite_master");
         if (snapshot.step() != SQLITE_ROW) throw sqlite::failure(source.get());
     }
-    WritableConnection copy(target);
-    {
-        OnlineBackup online(copy.get(), source.get());
-        while (!online.step()) {
-            if (cancelled && cancelled()) throw BackupCancelled();
+    // The copy reads the data file and writes the new one: a failure the disk made on the new one is said as its.
+    const std::uint64_t refusedBefore = sqlite::lastRefusal().count;
+    try {
+        WritableConnection copy(target);
+        {
+            OnlineBackup online(copy.get(), source.get());
+            while (!online.step()) {
+                if (cancelled && cancelled()) throw BackupCancelled();
+            }
+            online.finish();
         }
-        online.finish();
+        // The copied first page says write-ahead log; a backup is a single file that is read, not written.
+        sqlite::execute(copy.get(), "PRAGMA journal_mode = DELETE");
+    } catch (const StoreError& error) {
+        const sqlite::Refusal refused = sqlite::lastRefusal();
+        std::error_code notSame;
+        if (refused.count != refusedBefore && std::filesystem::equivalent(refused.database, target, notSame)) {
+            throw error.onFile(target);
+        }
+        throw;
     }
-    // The copied first page says write-ahead log; a backup is a single file that is read, not written.
-    sqlite::execute(copy.get(), "PRAGMA journal_mode = DELETE");
     sqlite::rollBack(source.get());
 }
 
@@ -746,7 +758,7 @@ void LedgerStore::inTransactionOnce(const std::function<void()>& work) {
         mayHoldRefused_ = after.mayHoldRefused;
         // Left in the log by this commit: the log changed while it was made, and holds a refused commit since.
         if (error.kind() == StoreError::Kind::sql && after.mayHoldRefused && after.changes != before.changes) {
-            throw StoreError::unsure(error.message(), error.code());
+            throw StoreError::unsure(error);
         }
         throw;
     }

@@ -32,6 +32,8 @@ sqlite3_vfs* below() {
 struct GuardedFile {
     sqlite3_file base;
     sqlite3_file* real;  // the file as the file system below opened it, held apart (its size is that system's)
+    // The name SQLite opened it by (valid until it closes); null for a temporary file.
+    sqlite3_filename name;
     bool isLog;          // opened as a write-ahead log
     // The lowest offset written since the last sync that succeeded; kNothingUnsynced when none.
     sqlite3_int64 unsynced;
@@ -48,6 +50,18 @@ struct GuardedFile {
 
 GuardedFile* guarded(sqlite3_file* file) { return reinterpret_cast<GuardedFile*>(file); }
 sqlite3_file* real(sqlite3_file* file) { return guarded(file)->real; }
+
+thread_local Refusal tLastRefusal;
+
+// Notes a refusal of the disk on `f` (5 in the header) and passes its code on.
+int noted(sqlite3_file* f, int rc) {
+    if (rc == SQLITE_OK) return rc;
+    const sqlite3_filename name = guarded(f)->name;
+    const char* database = name != nullptr ? sqlite3_filename_database(name) : nullptr;
+    tLastRefusal.database = database != nullptr ? database : "";
+    ++tLastRefusal.count;
+    return rc;
+}
 
 void forgetUncut(GuardedFile* file) {
     if (file->uncutFrom == kNothingUnsynced) return;
@@ -121,11 +135,13 @@ int xClose(sqlite3_file* f) {
     return rc;
 }
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
+    const int rc = real(f)->pMethods->xRead(real(f), buffer, amount, offset);
+    // A read past the end of a file is no refusal: SQLite reads zeros there.
+    return rc == SQLITE_IOERR_SHORT_READ ? rc : noted(f, rc);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     GuardedFile* file = guarded(f);
-    if (!file->isLog) return file->real->pMethods->xWrite(file->real, buffer, amount, offset);
+    if (!file->isLog) return noted(f, file->real->pMethods->xWrite(file->real, buffer, amount, offset));
     retryUncut(file);
     const bool breaks = breaksUncut(file, buffer, amount, offset);
     // Counted before the write: a write that fails may still have put some of its bytes down.
@@ -137,14 +153,14 @@ int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset
     } else if (breaks) {
         forgetUncut(file);
     }
-    return rc;
+    return noted(f, rc);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     GuardedFile* file = guarded(f);
     const int rc = file->real->pMethods->xTruncate(file->real, size);
     // A commit cut short loses its commit frame.
     if (rc == SQLITE_OK && file->isLog && size < file->uncutEnd) forgetUncut(file);
-    return rc;
+    return noted(f, rc);
 }
 int xSync(sqlite3_file* f, int flags) {
     GuardedFile* file = guarded(f);
@@ -158,20 +174,20 @@ int xSync(sqlite3_file* f, int flags) {
             cutBack(file, true);
         }
     }
-    return rc;
+    return noted(f, rc);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int xLock(sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); }
+int xLock(sqlite3_file* f, int level) { return noted(f, real(f)->pMethods->xLock(real(f), level)); }
 int xUnlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
 int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
 int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-    return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+    return noted(f, real(f)->pMethods->xShmMap(real(f), page, size, extend, out));
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
-    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+    return noted(f, real(f)->pMethods->xShmLock(real(f), offset, n, flags));
 }
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
 int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
@@ -196,6 +212,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     GuardedFile* file = guarded(f);
     file->base.pMethods = nullptr;
     file->isLog = (flags & SQLITE_OPEN_WAL) != 0;
+    file->name = name;
     file->unsynced = kNothingUnsynced;
     file->uncutFrom = kNothingUnsynced;
     file->uncutEnd = kNothingUnsynced;
@@ -252,6 +269,8 @@ LogState logState(sqlite3* db) {
     if (!file->isLog) return {};
     return {file->uncutFrom != kNothingUnsynced, file->uncutChanges};
 }
+
+Refusal lastRefusal() { return tLastRefusal; }
 
 const char* logRollbackFileSystem() {
     static std::once_flag registered;

@@ -25,11 +25,16 @@
 //     is cut short below its end, or a later write changes its bytes (the next commit is written over it from the
 //     same place). logState() tells the connection's owner, which cannot then say whether the commit is in the file.
 //
+//  5. Each operation the disk refuses (a read, write, sync, truncation or lock of a file, or a map or lock of a log's
+//     index) is noted for the thread that asked, with the database file it belongs to (lastRefusal), so that a
+//     caller working on two files at once can tell which one the disk refused. The outcome is not changed.
+//
 // What it cannot do: when the disk refuses the sync of the cut too, the cut is in the operating system's cache
 // only; a kill or crash of the program still finds the log cut, but a power loss before the disk takes writes
 // again may bring the refused commit back. Where SQLite pads a commit to the sector size (a file system without
 // power-safe overwrites), a sync falls inside the commit's writes and a refusal after it is not undone.
 #include <cstdint>
+#include <string>
 
 struct sqlite3;
 
@@ -51,5 +56,14 @@ struct LogState {
 };
 // Nothing held for a connection without a log, or not opened through that file system.
 LogState logState(sqlite3* db);
+
+// The last operation the disk refused on this thread among the files opened through that file system (5 above): the
+// database file it belongs to (a log, journal or log index names its database), and how many have been refused on this
+// thread so far, so that a caller can tell whether one came since it looked.
+struct Refusal {
+    std::string database;
+    std::uint64_t count = 0;
+};
+Refusal lastRefusal();
 
 }  // namespace mossbridge::sqlite

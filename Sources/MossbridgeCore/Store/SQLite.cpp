@@ -14,7 +14,14 @@ std::string errorMessage(sqlite3* db) {
 
 StoreError failure(sqlite3* db) {
     if (db == nullptr) return StoreError::sql(StoreError::kDatabaseClosed);
-    return StoreError::sql(errorMessage(db), sqlite3_extended_errcode(db));
+    return seenOn(db, StoreError::sql(errorMessage(db), sqlite3_extended_errcode(db)));
+}
+
+StoreError seenOn(sqlite3* db, StoreError error) {
+    if (db == nullptr) return error;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file == nullptr || *file == '\0') return error;
+    return error.lockLookedAt(file);
 }
 
 void execute(sqlite3* db, const char* sql) {
@@ -23,7 +30,7 @@ void execute(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message != nullptr ? std::string(message) : errorMessage(db);
         sqlite3_free(message);
-        throw StoreError::sql(std::move(text), sqlite3_extended_errcode(db));
+        throw seenOn(db, StoreError::sql(std::move(text), sqlite3_extended_errcode(db)));
     }
 }
 
@@ -37,7 +44,7 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
         const int code = rc != SQLITE_OK ? sqlite3_extended_errcode(db) : 0;
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw StoreError::sql(std::move(message), code);
+        throw seenOn(db, StoreError::sql(std::move(message), code));
     }
 }
 

@@ -17,6 +17,9 @@ std::string errorMessage(sqlite3* db);
 
 // The connection's last failure as a StoreError::sql, with SQLite's extended result code.
 StoreError failure(sqlite3* db);
+// `error`, a failure on `db`, with what can only be seen at the moment of the failure: for a lock that was not to be
+// had, whether another program holds one on the connection's file (StoreError::lockHeldElsewhere).
+StoreError seenOn(sqlite3* db, StoreError error);
 
 // Runs SQL text without parameters or used rows; throws StoreError::sql on failure.
 void execute(sqlite3* db, const char* sql);

@@ -1,9 +1,12 @@
 // Every kind of store work the runtime does, with the disk answering a read with an I/O error at each of its reads in
 // turn (sampled where the work makes hundreds), once and from then on: a small save, a large save, an import with its
-// safety backup, Undo Import, "Back Up Now", the daily backup, a restore and the opening itself. The file is whole
-// throughout, so whatever the window was told agrees with what a start then reads: a change told saved is in the file
-// and one told refused is not, a backup told made is there, a restore told made put the backup in place; and no
-// sentence calls a file damaged, sends the user to a backup, or shows SQLite's words, a path or a temporary name.
+// safety backup, Undo Import, "Back Up Now", the daily backup, a restore and the opening itself; a restore with the
+// reads of the chosen backup alone refused (its check and its copy); and a save, "Back Up Now", a restore and the
+// opening with the disk refusing locks instead. The file is whole throughout, so whatever the window was told agrees
+// with what a start then reads: a change told saved is in the file and one told refused is not, a backup told made is
+// there, a restore told made put the backup in place; every sentence names the disk and the file it refused, and none
+// calls a file damaged or another program's, sends the user to a backup, or shows SQLite's words, a path or a
+// temporary name.
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +32,7 @@
 #include "TransactionsTestLedger.h"
 #include "../Import/ImportTestSupport.h"
 #include "Import/ImportModel.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
@@ -48,6 +52,7 @@ namespace fs = std::filesystem;
 enum class Work { smallSave, largeSave, import, undoImport, backUpNow, dailyBackup, restore, opening };
 
 constexpr unsigned kReadsRefused = mossbridge::testing::kReads | mossbridge::testing::kFileSteps;
+constexpr unsigned kLocksRefused = mossbridge::testing::kLocks;
 
 // A change of every active transaction but the first ten, written away from the window.
 LedgerEdit largeRemoval(Date now) {
@@ -68,6 +73,12 @@ LedgerEdit largeRemoval(Date now) {
 QString unplain(const QString& line) {
     static const QRegularExpression capitalAfterColon(QStringLiteral(": [A-Z]"));
     if (line.contains("damaged")) return "a whole file called damaged";
+    if (line.contains("another program")) return "the disk's refusal called another program's";
+    if (line.contains("as expected")) return "the disk's refusal called unexpected content";
+    if (!line.contains("disk")) return "the disk not named";
+    static const QRegularExpression aFile(
+        QStringLiteral("data file|the backup of |an older backup|the new backup|backups folder"));
+    if (!aFile.match(line).hasMatch()) return "no file named";
     if (line.contains("Restore a backup") || line.contains("Restore another backup")) return "a restore advised";
     if (line.contains('/') && !line.contains("I/O")) return "a path";
     if (line.contains(".tmp") || line.contains("restoring") || line.contains("in-progress")) return "a temporary name";
@@ -102,6 +113,11 @@ struct Round {
     std::optional<BackupManager::Info> backup;
     SeenLedger backedUp;
     std::optional<ImportBatch> imported;
+
+    // The chosen backup as the backups list shows it.
+    QString backupNamed() const {
+        return backup ? "the backup of " + DateTimeText::dateAndTime(backup->date, runtime->timeZoneID()) : QString();
+    }
 
     std::optional<bool> edit(LedgerEdit change) {
         std::optional<bool> saved;
@@ -236,6 +252,9 @@ private slots:
 void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile_data() {
     QTest::addColumn<int>("work");
     QTest::addColumn<bool>("sticky");
+    QTest::addColumn<unsigned>("refusing");
+    // Only the reads of the backup chosen for a restore are refused.
+    QTest::addColumn<bool>("onlyTheBackup");
     const std::pair<const char*, Work> works[] = {
         {"a small save", Work::smallSave},   {"a large save", Work::largeSave},
         {"an import", Work::import},         {"Undo Import", Work::undoImport},
@@ -244,7 +263,22 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile_d
     for (const auto& [name, work] : works) {
         for (const bool sticky : {false, true}) {
             QTest::addRow("%s, %s", name, sticky ? "every read refused from then on" : "one read refused")
-                << static_cast<int>(work) << sticky;
+                << static_cast<int>(work) << sticky << kReadsRefused << false;
+        }
+    }
+    for (const bool sticky : {false, true}) {
+        QTest::addRow("a restore, %s", sticky ? "every read of the chosen backup refused from then on"
+                                              : "one read of the chosen backup refused")
+            << static_cast<int>(Work::restore) << sticky << kReadsRefused << true;
+    }
+    const std::pair<const char*, Work> locking[] = {{"a small save", Work::smallSave},
+                                                    {"Back Up Now", Work::backUpNow},
+                                                    {"a restore", Work::restore},
+                                                    {"the opening", Work::opening}};
+    for (const auto& [name, work] : locking) {
+        for (const bool sticky : {false, true}) {
+            QTest::addRow("%s, %s", name, sticky ? "every lock refused from then on" : "one lock refused")
+                << static_cast<int>(work) << sticky << kLocksRefused << false;
         }
     }
 }
@@ -252,29 +286,43 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile_d
 void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile() {
     QFETCH(int, work);
     QFETCH(bool, sticky);
+    QFETCH(unsigned, refusing);
+    QFETCH(bool, onlyTheBackup);
     const auto kind = static_cast<Work>(work);
     FaultyVFS disk;
-    mossbridge::testing::refuseOperations(kReadsRefused);
+    mossbridge::testing::refuseOperations(refusing);
+    // Counts the chosen backup's operations alone, or every file's.
+    const auto onlyOn = [&disk, onlyTheBackup](const Round& round) {
+        disk.onlyOn(onlyTheBackup && round.backup ? round.backup->url : std::filesystem::path());
+    };
     // How many reads the work makes when the disk gives them all.
     std::int64_t count = 0;
     {
         Round dry;
         QVERIFY(dry.prepare(kind));
-        dry.arm = [&disk] { disk.failAt(std::int64_t{1} << 40); };
+        dry.arm = [&disk, &dry, &onlyOn] {
+            onlyOn(dry);
+            disk.failAt(std::int64_t{1} << 40);
+        };
         QCOMPARE(dry.run(kind), std::optional<bool>(true));
         count = disk.operations();
         disk.disarm();
+        disk.onlyOn({});
     }
     QVERIFY(count > 0);
     std::map<std::string, int> outcomes;
     for (const std::int64_t n : sampled(count)) {
-        const std::string at = "read " + std::to_string(n) + " of " + std::to_string(count) + ": ";
+        const std::string at = "operation " + std::to_string(n) + " of " + std::to_string(count) + ": ";
         Round round;
         QVERIFY2(round.prepare(kind), at.c_str());
         const int manual = mossbridge::testing::backupCount(round.fixture.backupsFolder(), "manual");
-        round.arm = [&disk, n, sticky] { disk.failAt(n, sticky); };
+        round.arm = [&disk, &round, &onlyOn, n, sticky] {
+            onlyOn(round);
+            disk.failAt(n, sticky);
+        };
         const std::optional<bool> told = round.run(kind);
         disk.disarm();
+        disk.onlyOn({});
         QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
         QVERIFY2(round.runtime && waitForWorker(*round.runtime), at.c_str());
         const QString bar = round.runtime->errorMessage();
@@ -305,6 +353,12 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
                          (said + ": the bar says otherwise").c_str());
                 break;
             case Work::restore:
+                // The chosen backup is read before the restore is decided: a refused read of it leaves the data as it
+                // was, and the bar names that backup.
+                if (onlyTheBackup) {
+                    QVERIFY2(!*told && bar.contains("your data is as it was") && bar.contains(round.backupNamed()),
+                             (said + ": the bar doesn't name the backup the disk refused").c_str());
+                }
                 // Restored and nothing of it readable: the window shows no ledger, and says so.
                 QVERIFY2((shown == round.backedUp) == *told ||
                              (*told && bar.contains("nothing can be shown") &&

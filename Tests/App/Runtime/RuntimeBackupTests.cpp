@@ -533,15 +533,15 @@ void RuntimeBackupTests::backupFailuresSayPlainlyWhatBecameOfTheData() {
     QVERIFY(runtime->store());
     QVERIFY(disk.tripped());
     QCOMPARE(runtime->errorMessage(),
-             QString("Mossbridge couldn't make its daily backup: the disk refused to let it write its files. Your data "
-                     "is saved and isn't affected. Check that the disk is connected and not full or read-only; "
-                     "Mossbridge tries the backup again the next time it opens."));
+             QString("Mossbridge couldn't make its daily backup: the disk refused to let it write to the new backup. "
+                     "Your data is saved and isn't affected. Check that the disk is connected and not full or "
+                     "read-only; Mossbridge tries the backup again the next time it opens."));
     runtime->setErrorMessage({});
     QVERIFY(backUpAndWait(*runtime));
     QCOMPARE(runtime->errorMessage(),
-             QString("Mossbridge couldn't make the backup: the disk refused to let it write its files. Your data is "
-                     "saved and isn't affected. Check that the disk is connected and not full or read-only, then try "
-                     "again."));
+             QString("Mossbridge couldn't make the backup: the disk refused to let it write to the new backup. Your "
+                     "data is saved and isn't affected. Check that the disk is connected and not full or read-only, "
+                     "then try again."));
     disk.disarm();
     QCOMPARE(backupCount(fixture.backupsFolder()), 0);
     // As the sentences say, the data is as it was.

@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -20,8 +24,10 @@
 #include "AppTestSupport.h"
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
+#include "RefusedLock.h"
 #include "RefusedOpen.h"
 #include "RefusedOperations.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
@@ -57,7 +63,7 @@ QString unplain(const QString& line) {
     if (line.contains('/') && !line.contains("I/O")) return "a path";
     if (line.contains(".tmp") || line.contains("restoring") || line.contains("in-progress")) return "a temporary name";
     for (const char* words : {"unknown error", "locking protocol", "I/O error", "disk image", "readonly database",
-                              "Input/output", "unable to open"}) {
+                              "Input/output", "unable to open", "database is locked", "No locks available"}) {
         if (line.contains(QLatin1String(words))) return QStringLiteral("SQLite's or the system's words");
     }
     if (capitalAfterColon.match(line).hasMatch()) return "a capital after a colon";
@@ -96,6 +102,59 @@ void leaveLikeACrash(const AppFixture& fixture) {
 
 enum class Line { restoreRefused, dailyBackup, backUpNow };
 
+enum class LockHolder { diskRefusesIndex, diskRefusesFile, diskGone, anotherProgram };
+
+// Another program holding a write lock on one byte of a file, as SQLite takes its locks: a process of its own that
+// takes the lock, says so and keeps it until it is told to go. The child makes only system calls between fork and
+// exit, so the threads of this process can't hold it up.
+class OtherProgramLock {
+public:
+    OtherProgramLock(const std::string& file, long byte) {
+        int said[2];
+        int told[2];
+        if (::pipe(said) != 0) return;
+        if (::pipe(told) != 0) {
+            ::close(said[0]);
+            ::close(said[1]);
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(said[0]);
+            ::close(told[1]);
+            const int fd = ::open(file.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = byte;
+            lock.l_len = 1;
+            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
+            (void)!::write(said[1], &answer, 1);
+            char go = 0;
+            (void)!::read(told[0], &go, 1);
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        ::close(told[0]);
+        tell_ = told[1];
+        char answer = '0';
+        if (child_ > 0 && ::read(said[0], &answer, 1) == 1) holds_ = answer == '1';
+        ::close(said[0]);
+    }
+    ~OtherProgramLock() {
+        if (tell_ >= 0) ::close(tell_);  // the child reads the end of the pipe and goes, letting the lock go
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+    OtherProgramLock(const OtherProgramLock&) = delete;
+    OtherProgramLock& operator=(const OtherProgramLock&) = delete;
+    bool holds() const { return holds_; }
+
+private:
+    pid_t child_ = -1;
+    int tell_ = -1;
+    bool holds_ = false;
+};
+
 }  // namespace
 
 class StoreSentencesTests : public QObject {
@@ -110,6 +169,8 @@ private slots:
     void aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWritingAgain();
     void sentencesNameFilesAsTheUserKnowsThem_data();
     void sentencesNameFilesAsTheUserKnowsThem();
+    void aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt_data();
+    void aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt();
     void aDismissedLineTakesExactlyTheFailuresItShowed();
 };
 
@@ -323,17 +384,29 @@ void StoreSentencesTests::aLogOrIndexOpenedOnlyForReadingAtStartIsOpenedForWriti
 void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem_data() {
     QTest::addColumn<unsigned>("refusing");
     QTest::addColumn<bool>("restore");
-    QTest::newRow("Back Up Now refused at its rename")
-        << unsigned(mossbridge::testing::kRenames | mossbridge::testing::kFileSteps) << false;
-    QTest::newRow("a restore refused copying the backup")
-        << unsigned(mossbridge::testing::kWrites | mossbridge::testing::kFileSteps) << true;
+    // The one file whose steps the disk refuses, beside the data file ("chosen": the backup the restore was asked of);
+    // empty for every file. And what a line must say of it.
+    QTest::addColumn<QString>("only");
+    QTest::addColumn<QString>("saying");
+    const unsigned reads = mossbridge::testing::kReads | mossbridge::testing::kFileSteps;
+    const unsigned writes = mossbridge::testing::kWrites | mossbridge::testing::kFileSteps;
+    const unsigned renames = mossbridge::testing::kRenames | mossbridge::testing::kFileSteps;
+    QTest::newRow("Back Up Now refused at its rename") << renames << false << QString() << QString();
+    QTest::newRow("a restore refused at its first write") << writes << true << QString() << QString();
+    QTest::newRow("a restore refused at its first read") << reads << true << QString() << QString();
     QTest::newRow("a restore refused reading the backup")
-        << unsigned(mossbridge::testing::kReads | mossbridge::testing::kFileSteps) << true;
+        << reads << true << QString("chosen") << QString("the disk refused to let it read %1.");
+    QTest::newRow("a restore refused writing its copy of the backup")
+        << writes << true << QString(".restoring-copy") << QString("the disk refused to let it put %1 in place.");
+    QTest::newRow("a restore refused putting its copy of the backup in place")
+        << renames << true << QString(".restoring") << QString("the disk refused to let it put %1 in place.");
 }
 
 void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
     QFETCH(unsigned, refusing);
     QFETCH(bool, restore);
+    QFETCH(QString, only);
+    QFETCH(QString, saying);
     AppFixture fixture;
     FaultyVFS disk;
     auto runtime = fixture.runtimeWithDemoLedger();
@@ -341,6 +414,14 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
     runtime->backUpNow();
     QVERIFY(waitForWorker(*runtime));
     const BackupManager::Info chosen = newest(fixture, "manual");
+    const mossbridge::testing::SeenLedger before = mossbridge::testing::asSeen(runtime->ledger());
+    // The backup as the backups list shows it.
+    const QString named = "the backup of " + DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID());
+    if (only == "chosen") {
+        disk.onlyOn(chosen.url);
+    } else if (!only.isEmpty()) {
+        disk.onlyOn((fixture.dataFile() + only).toStdString());
+    }
     mossbridge::testing::refuseOperations(refusing);
     disk.failAt(1);
     if (restore) {
@@ -351,6 +432,7 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
     QVERIFY(waitForWorker(*runtime));
     QVERIFY(disk.tripped());
     disk.disarm();
+    disk.onlyOn({});
     const QString bar = runtime->errorMessage();
     QVERIFY2(!bar.isEmpty(), "the refusal is not said");
     for (const QString& line : bar.split('\n')) {
@@ -358,7 +440,89 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
         QVERIFY2(!line.contains("damaged"), qPrintable(line));
         QVERIFY2(line.contains(" then ") || line.contains("Check"), qPrintable("nothing to do: " + line));
         QVERIFY2(!line.contains("backup file"), qPrintable(line));
+        QVERIFY2(!line.contains("the copy of the backup"), qPrintable(line));
     }
+    if (!saying.isEmpty()) {
+        QVERIFY2(bar.contains(saying.arg(named)), qPrintable(bar));
+        // Refused before the backup was put in place: the data is as it was, and the backup as it was made.
+        QVERIFY2(bar.contains("your data is as it was"), qPrintable(bar));
+        QVERIFY(mossbridge::testing::asSeen(runtime->ledger()) == before);
+        QVERIFY(LedgerStore::verify(chosen.url));
+    }
+}
+
+void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt_data() {
+    QTest::addColumn<int>("who");
+    QTest::addColumn<bool>("backUp");
+    QTest::addColumn<QString>("saying");
+    const QString disk = QStringLiteral("the disk wouldn't let it lock the data file. Check that the disk is connected");
+    QTest::newRow("a save, the log index's write lock refused by the disk (the system answers busy)")
+        << int(LockHolder::diskRefusesIndex) << false << disk;
+    QTest::newRow("a save, the log index's write lock held by another program")
+        << int(LockHolder::anotherProgram) << false
+        << QString("another program is using the data file. Close it, then try again.");
+    // The copy being made is the file locked anew: the data file stays locked for reading while it is open.
+    QTest::newRow("Back Up Now, the new backup's lock refused by the disk (the system answers busy)")
+        << int(LockHolder::diskRefusesFile) << true
+        << QString("the disk wouldn't let it lock the new backup. Your data is saved and isn't affected. Check that "
+                   "the disk is connected");
+    QTest::newRow("Back Up Now, the new backup's lock refused by a disk gone")
+        << int(LockHolder::diskGone) << true
+        << QString("the disk refused to let it lock the new backup. Your data is saved and isn't affected. Check "
+                   "that the disk is connected");
+}
+
+// A lock SQLite could not take is told by who kept it: another program only when another program holds a lock on the
+// data file (a process of its own here, holding the log index's write lock), else the disk, whose refusal of a lock on
+// the log index SQLite's own file system answers as if another held it.
+void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt() {
+    QFETCH(int, who);
+    QFETCH(bool, backUp);
+    QFETCH(QString, saying);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(waitForWorker(*runtime));
+    const mossbridge::testing::SeenLedger before = mossbridge::testing::asSeen(runtime->ledger());
+    const int backups = mossbridge::testing::backupCount(fixture.backupsFolder());
+    std::optional<bool> done;
+    {
+        std::optional<mossbridge::testing::RefusedLock> refused;
+        std::optional<OtherProgramLock> other;
+        switch (static_cast<LockHolder>(who)) {
+            case LockHolder::diskRefusesIndex:
+                refused.emplace("Mossbridge.sqlite-shm", ENOLCK, 120);
+                break;
+            case LockHolder::diskRefusesFile:
+                refused.emplace(".tmp", ENOLCK, -1, /*exclusive=*/false);
+                break;
+            case LockHolder::diskGone:
+                refused.emplace(".tmp", EIO, -1, /*exclusive=*/false);
+                break;
+            case LockHolder::anotherProgram:
+                other.emplace((fixture.dataFile() + "-shm").toStdString(), 120);
+                QVERIFY2(other->holds(), "the other program took no lock");
+                break;
+        }
+        if (backUp) {
+            runtime->backUpNow();
+            QVERIFY(waitForWorker(*runtime));
+            done = mossbridge::testing::backupCount(fixture.backupsFolder()) > backups;
+        } else {
+            done = editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now()));
+        }
+        if (refused) QVERIFY2(refused->refused() > 0, "no lock was refused");
+    }
+    QCOMPARE(done, std::optional<bool>(false));
+    const QString bar = runtime->errorMessage();
+    QVERIFY2(bar.contains(saying), qPrintable(bar));
+    if (who != int(LockHolder::anotherProgram)) QVERIFY2(!bar.contains("another program"), qPrintable(bar));
+    for (const QString& line : bar.split('\n')) {
+        QVERIFY2(unplain(line).isEmpty(), qPrintable(unplain(line) + ": " + line));
+        QVERIFY2(!line.contains("damaged"), qPrintable(line));
+    }
+    // Nothing changed, and once the lock is to be had the change goes through.
+    QVERIFY(mossbridge::testing::asSeen(runtime->ledger()) == before);
+    QCOMPARE(editAndWait(*runtime, noteOnTransaction(2, "saved", fixture.now())), std::optional<bool>(true));
 }
 
 QTEST_MAIN(StoreSentencesTests)
