@@ -234,10 +234,15 @@ private:
 // among them (and each change of the area's range) puts the widget back at its place at once, as far as the range
 // known then allows; and before the window paints after such a change, the layouts still waiting are done first
 // and the widget put back once more, so no frame draws it anywhere else.
+//
+// A hold of a page (`page`) keeps the content of the scroll area `part` where it is drawn, whatever has the focus
+// meanwhile: the page under a change above it (the window's error bar) that the widget with the focus, outside the
+// page, does not keep. Like the keeper of a page, it keeps the room that what went above leaves blank over the
+// content at the page's top.
 class Keeper : public QObject {
 public:
     // A hold ends when the window paints; a keeper lasts as long as `part`.
-    Keeper(QWidget* part, bool hold) : QObject(part), part_(part), hold_(hold) {
+    Keeper(QWidget* part, bool hold, bool page = false) : QObject(part), part_(part), hold_(hold), page_(page) {
         keepers().append(this);
         connect(qApp, &QApplication::focusChanged, this, [this] { follow(); });
         follow();
@@ -251,6 +256,7 @@ public:
     }
 
     bool isHold() const { return hold_; }
+    bool holdsPage() const { return page_; }
     void refollowNow() { refollow(); }
     const QWidget* part() const { return part_; }
     bool keepsFor(const QWidget* focus) const {
@@ -397,6 +403,10 @@ private:
 
     void follow() {
         if (!part_ || ended_) return;
+        if (page_) {
+            if (!field_) keepPage();
+            return;
+        }
         QWidget* focus = part_->window()->focusWidget();
         if (focus == field_ && field_) return;
         // The focus waits beside the widget kept, on a widget around it, while that widget is unavailable: the
@@ -432,6 +442,25 @@ private:
     void refollow() {
         unwatch();
         follow();
+    }
+
+    // The page of the area `part` is kept, the room over its content with it.
+    void keepPage() {
+        auto* area = qobject_cast<QScrollArea*>(part_.data());
+        if (!area || !area->widget() || !area->widget()->isVisible()) return;
+        field_ = area->widget();
+        area_ = area;
+        nested_ = false;
+        topRoom_ = TopRoom::find(area_);
+        if (topRoom_) topRoom_->setKept(true);
+        watch();
+        record();
+    }
+
+    // Where the widget is drawn in the window: for the page, where what it holds starts, under the room kept over it.
+    int drawnTop() const {
+        const int top = field_->mapTo(field_->window(), QPoint(0, 0)).y();
+        return area_ && field_ == area_->widget() && topRoom_ ? top + topRoom_->height() : top;
     }
 
     void watch() {
@@ -597,7 +626,7 @@ private:
 
     // Where the widget is drawn now is its place.
     void record() {
-        place_ = field_->mapTo(field_->window(), QPoint(0, 0)).y();
+        place_ = drawnTop();
         const QRect shown = view();
         inSight_ = field_->isVisible() && place_ >= shown.top() && place_ + field_->height() <= shown.bottom() + 1;
     }
@@ -620,16 +649,17 @@ private:
             sharePlace(wanted);
         }
         QScrollBar* bar = area_->verticalScrollBar();
-        auto neededValue = [&] { return bar->value() + field_->mapTo(field_->window(), QPoint(0, 0)).y() - wanted; };
+        auto neededValue = [&] { return bar->value() + drawnTop() - wanted; };
         int needed = neededValue();
         if (area_->widgetResizable() && area_->widget() && (!nested_ || !aroundScrolls())) {
             fixing_ = true;
             // Once every layout is done: what left above the widget while the area can't scroll back that far keeps
             // its room, blank, over the content; what comes back above takes that room again before the area
-            // scrolls. A hold, which ends as the window paints, makes none.
+            // scrolls. A hold of the widget with the focus, which ends as the window paints, makes none; a hold of the
+            // page does, as the page's own keeper would.
             const int over = topRoom_ ? topRoom_->height() : 0;
             const int room = std::max(0, over - needed + bar->minimum());
-            if (laidOut && !hold_ && room != over) {
+            if (laidOut && (!hold_ || page_) && room != over) {
                 if (!topRoom_) {
                     topRoom_ = TopRoom::of(area_);
                     topRoom_->setKept(true);
@@ -690,6 +720,7 @@ private:
 
     QPointer<QWidget> part_;
     bool hold_;
+    bool page_;
     QPointer<QWidget> field_;
     QPointer<QScrollArea> area_;
     QPointer<Room> room_;
@@ -848,16 +879,45 @@ void placeAt(QWidget* focus, int y) {
     }
 }
 
-void holdFocus(QWidget* window) {
+namespace {
+
+// Whether `area` lies inside another scroll area.
+bool insideAnotherArea(const QScrollArea* area) {
+    for (QWidget* around = area->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+        if (qobject_cast<QScrollArea*>(around)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void holdFocus(QWidget* window, const QWidget* changing) {
     if (!window) return;
     window = window->window();
     QWidget* focus = window->focusWidget();
-    if (!focus) return;
-    for (const Keeper* keeper : std::as_const(keepers())) {
-        if (keeper->keepsFor(focus) || (keeper->isHold() && keeper->part() == window && keeper->keepsAny())) return;
+    // The widget with the focus, where no keeper keeps it already.
+    const bool kept = !focus || std::any_of(keepers().cbegin(), keepers().cend(), [&](const Keeper* keeper) {
+        return keeper->keepsFor(focus) || (keeper->isHold() && !keeper->holdsPage() && keeper->part() == window &&
+                                           keeper->keepsAny());
+    });
+    if (!kept) {
+        auto* hold = new Keeper(window, true);
+        if (!hold->keepsAny()) delete hold;
     }
-    auto* hold = new Keeper(window, true);
-    if (!hold->keepsAny()) delete hold;
+    // Every page of the window the focus is not in (the focus on a control of the change, or beside the pages): it
+    // stays where it is drawn as well.
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        if (area->window() != window || !area->isVisible() || !area->widget() || !keptByEveryArea(area) ||
+            insideAnotherArea(area) || (changing && (changing == area || changing->isAncestorOf(area))) ||
+            (focus && area->isAncestorOf(focus)))
+            continue;
+        const bool held = std::any_of(keepers().cbegin(), keepers().cend(), [area](const Keeper* keeper) {
+            return keeper->holdsPage() && keeper->part() == area && keeper->keepsAny();
+        });
+        if (held) continue;
+        auto* hold = new Keeper(area, true, true);
+        if (!hold->keepsAny()) delete hold;
+    }
 }
 
 void holdLists(QWidget* window) {

@@ -13,7 +13,8 @@
 //     itself (the area's content), where the focus of a part that went waits, is kept so too: the area stays
 //     scrolled where it was as the part goes, room kept under the content where it now ends too soon.
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
-//     the button just pressed does not move under the pointer.
+//     the button just pressed does not move under the pointer. While the focus is outside the page (on a control of
+//     the window's error bar as the bar changes), the page keeps its place through the change (`holdFocus`).
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
 //     room is added under the content; where what lies above shrank or left and the area can't scroll back that far
 //     (the page at its top), the room it had stays, blank, over the content, and what comes back above takes it
@@ -75,9 +76,12 @@ void dropRoom(QScrollArea* area);
 void placeAt(QWidget* focus, int y);
 
 // Holds the widget that has the focus in `window` where it is drawn now, by scrolling the outermost scroll area
-// around it, through the layout of a change made now (a bar that shows or hides), until the window next paints.
-// Nothing when the focus is in no scroll area; a place already kept stays as it is kept.
-void holdFocus(QWidget* window);
+// around it, through the layout of a change made now (a bar that shows or hides), until the window next paints; a
+// place already kept stays as it is kept. Every page of the window the focus is not in (the outermost scroll areas
+// that scroll up and down, but for those inside `changing`, the part that changes) is held so too, whatever has the
+// focus (a control of the change itself, the sidebar): its content stays where it is drawn, blank room kept over it
+// where the page is at its top (point 3), as its own keeper keeps it.
+void holdFocus(QWidget* window, const QWidget* changing = nullptr);
 
 // Holds the rows of every list shown in `window` (one that scrolls by the pixel) where they are drawn now, through
 // the layout of a change made now (a bar that shows or hides), until the window next paints: each list scrolls by

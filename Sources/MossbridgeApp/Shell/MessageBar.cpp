@@ -434,7 +434,7 @@ void MessageBarColumn::refresh() {
     // its place on screen through the layout that follows.
     // The rows of a list under it stay where they are drawn the same way.
     if (errorBar_->text() != runtime_.errorMessage()) {
-        FieldPlace::holdFocus(window());
+        FieldPlace::holdFocus(window(), this);
         FieldPlace::holdLists(window());
     }
     shownLines_ = runtime_.errorLines();

@@ -47,6 +47,7 @@
 #include "Shell/MessageBar.h"
 #include "Shell/ShellStyle.h"
 #include "ShownWindow.h"
+#include "StillPage.h"
 #include "Transactions/TransactionsView.h"
 
 using namespace mossbridge;
@@ -295,6 +296,8 @@ private slots:
     void listRowsStayUnderThePointerAsTheBarComesAndGoes();
     void eachLineIsDismissedOnItsOwn_data();
     void eachLineIsDismissedOnItsOwn();
+    void aLineDismissedMovesNoPage_data();
+    void aLineDismissedMovesNoPage();
     void everyLineReadsWholeAndEveryDismissIsReached_data();
     void everyLineReadsWholeAndEveryDismissIsReached();
 };
@@ -1212,6 +1215,92 @@ void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
         QCOMPARE(mossbridge::testing::drawnAt(field), place);
         QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
     }
+}
+
+void WindowMessagesTests::aLineDismissedMovesNoPage_data() {
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("scrolled");  // percent of the page's range
+    QTest::addColumn<bool>("keyboard");
+    const std::pair<const char*, AppSection> sections[] = {
+        {"settings", AppSection::settings}, {"reports", AppSection::reports}, {"review", AppSection::review}};
+    for (const auto& [name, section] : sections) {
+        for (const QSize size : {kSmallest, kDefault}) {
+            for (const int scrolled : {0, 50}) {
+                for (const bool keyboard : {true, false}) {
+                    QTest::addRow("%s %dx%d %s %s", name, size.width(), size.height(), scrolled == 0 ? "top" : "middle",
+                                  keyboard ? "keyboard" : "click")
+                        << int(section) << size << scrolled << keyboard;
+                }
+            }
+        }
+    }
+}
+
+// Two lines on the error bar over a page at its top or its middle, a field of the page in use. The second line is
+// dismissed (from the keyboard: reached with Tab, pressed with Space; or clicked), then the one left, the focus
+// going back to the field: in every frame painted meanwhile, nothing of the page that was in view moves, whatever
+// has the focus as the bar gives its room back (a line's "Dismiss" or the field).
+void WindowMessagesTests::aLineDismissedMovesNoPage() {
+    QFETCH(int, section);
+    QFETCH(QSize, size);
+    QFETCH(int, scrolled);
+    QFETCH(bool, keyboard);
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->showNotice("first", failure("the note"));
+    w.runtime->showNotice("second", failure("the budget"));
+    w.runtime->setSection(AppSection(section));
+    if (auto* reports = qobject_cast<ReportsView*>(w.window.currentScreen())) {
+        QVERIFY(mossbridge::testing::settle(*reports));
+    }
+    settledPlaces(&w.window, w.window.messageBars());
+    QScrollArea* area = pageArea(w.window.currentScreen());
+    QVERIFY(area);
+    QScrollBar* scroll = area->verticalScrollBar();
+    QVERIFY2(scroll->maximum() > 0, "the page is long enough to scroll");
+    scroll->setValue(scroll->maximum() * scrolled / 100);
+    settle();
+    QWidget* field = lowestControlInView(area, 0);
+    QVERIFY(field);
+    field->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->lineDismissButtons().size(), std::size_t(2));
+
+    mossbridge::testing::StillPage page(&w.window, area, {}, /*checksFocus=*/false);
+    QVERIFY(page.watchedCount() > 0);
+    const QPoint place = mossbridge::testing::drawnAt(field);
+    const auto dismiss = [&](QPushButton* button) {
+        if (keyboard) {
+            if (!button->hasFocus()) button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            clickCentre(button, &w.window);
+        }
+    };
+    const int barHeight = bar->height();
+    dismiss(bar->lineDismissButtons()[1]);
+    QTRY_COMPARE(w.runtime->errorLines().size(), std::size_t(1));
+    page.checkOnceLaidOut([] {
+        QTest::qWait(20);
+        settle();
+    });
+    QVERIFY2(bar->height() < barHeight, "the bar gave back the line's room");
+    QVERIFY2(page.firstMove().isEmpty(), qPrintable("the line went: " + page.moves()));
+    QVERIFY(keyboard ? bar->dismissButton()->hasFocus() : field->hasFocus());
+
+    dismiss(bar->dismissButton());
+    QTRY_VERIFY(!bar->isVisible());
+    page.checkOnceLaidOut([] {
+        QTest::qWait(20);
+        settle();
+    });
+    QVERIFY2(page.firstMove().isEmpty(), qPrintable("the bar went: " + page.moves()));
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(mossbridge::testing::drawnAt(field), place);
 }
 
 void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached_data() {
