@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <QCryptographicHash>
@@ -50,7 +51,20 @@ using namespace mossbridge::testing;
 
 namespace {
 
-UUID firstTransaction(const Ledger& ledger) { return ledger.transactions.begin()->id; }
+// A plain purchase the sheets open on: shown in the list (neither removed nor corrected since), posted, one side of no
+// transfer, not split and without a note. The household's ids are drawn anew each run, so a row taken by its place
+// among them would now and then be a removed, pending, split or transfer one, and open its sheet otherwise.
+UUID plainPurchase(const Ledger& ledger) {
+    std::optional<UUID> found;
+    for (const SharedTransaction& t : ledger.activeTransactions()) {
+        const bool plain = t->kind == TransactionKind::expense && t->amount < 0 &&
+                           t->status == TransactionStatus::posted && !t->transferPairID &&
+                           (!t->splits || t->splits->empty()) && t->note.empty();
+        if (plain && (!found || t->id < *found)) found = t->id;
+    }
+    if (!found) throw std::logic_error("the household holds no plain purchase");
+    return *found;
+}
 
 QString textOf(const QWidget* field) {
     if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
@@ -92,11 +106,11 @@ const Case kCases[] = {
      }},
     {"Correct transaction",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
-         return {new TransactionCorrectionSheet(runtime, firstTransaction(runtime.ledger()), owner), {}};
+         return {new TransactionCorrectionSheet(runtime, plainPurchase(runtime.ledger()), owner), {}};
      }},
     {"Split between categories",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
-         return {new TransactionSplitSheet(runtime, firstTransaction(runtime.ledger()), owner), {}};
+         return {new TransactionSplitSheet(runtime, plainPurchase(runtime.ledger()), owner), {}};
      }},
     {"New rule, not complete: nothing",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
@@ -329,7 +343,7 @@ struct Buttons {
 void SheetButtonsTests::aWaitingSaveIsTakenBackWhole() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    const UUID id = firstTransaction(runtime->ledger());
+    const UUID id = plainPurchase(runtime->ledger());
     Buttons buttons;
     auto* saving = new SheetSave(*runtime, &buttons.sheet);
     saving->setButtons(buttons.save, buttons.cancel);
@@ -358,7 +372,7 @@ void SheetButtonsTests::aWaitingSaveIsTakenBackWhole() {
 void SheetButtonsTests::aSaveWhoseTurnHasStartedWaitsForItsOutcome() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    const UUID id = firstTransaction(runtime->ledger());
+    const UUID id = plainPurchase(runtime->ledger());
     Buttons buttons;
     auto* saving = new SheetSave(*runtime, &buttons.sheet);
     saving->setButtons(buttons.save, buttons.cancel);
@@ -456,7 +470,7 @@ void SheetButtonsTests::theButtonPressedReadsSavingAndTheRestIsHeld() {
     QFETCH(bool, focusInField);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
-    const UUID id = firstTransaction(runtime->ledger());
+    const UUID id = plainPurchase(runtime->ledger());
     Actions actions;
     auto* saving = new SheetSave(*runtime, &actions.sheet);
     saving->setButtons(actions.save, actions.cancel);

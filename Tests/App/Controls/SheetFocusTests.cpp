@@ -2,6 +2,7 @@
 // first one that takes typed text), so what the user types lands in the form; the two Reports sheets, which have
 // nothing to type, open on their choice and on their default button.
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -29,14 +30,30 @@ using namespace mossbridge::testing;
 
 namespace {
 
-// The ids of the ledger's first `count` transactions, in the map's order.
+// The ids of `count` plain purchases: shown in the list, posted, one side of no transfer, not split and without a
+// note, so that a sheet opened on them opens alike every run. The household's ids are drawn anew each run: the first
+// rows in the ledger's own order were any rows, removed, pending, split or transfer ones among them.
 std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
     std::vector<UUID> ids;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (ids.size() == count) break;
-        ids.push_back(transaction.id);
+    for (const SharedTransaction& t : ledger.activeTransactions()) {
+        if (t->kind == TransactionKind::expense && t->amount < 0 && t->status == TransactionStatus::posted &&
+            !t->transferPairID && (!t->splits || t->splits->empty()) && t->note.empty())
+            ids.push_back(t->id);
     }
+    std::sort(ids.begin(), ids.end());
+    ids.resize(std::min(ids.size(), count));
     return ids;
+}
+
+// The merchant whose sheet has the most to show, picked by what it holds: the most bank texts, then the first name.
+UUID fullestMerchant(const Ledger& ledger) {
+    const Merchant* fullest = nullptr;
+    for (const Merchant& merchant : ledger.merchants) {
+        if (!fullest || merchant.keys.size() > fullest->keys.size() ||
+            (merchant.keys.size() == fullest->keys.size() && merchant.name < fullest->name))
+            fullest = &merchant;
+    }
+    return fullest->id;
 }
 
 // A sheet made over `owner` and the widget that should hold the focus when it opens.
@@ -88,7 +105,7 @@ const Case kCases[] = {
      }},
     {"Edit merchant",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
-         auto* sheet = new MerchantEditorSheet(runtime, runtime.ledger().merchants.begin()->id, owner);
+         auto* sheet = new MerchantEditorSheet(runtime, fullestMerchant(runtime.ledger()), owner);
          return {sheet, sheet->nameField()};
      }},
     {"Choose columns",

@@ -62,12 +62,31 @@ std::optional<bool> nextImport(ImportModel& model, const std::function<void()>& 
     return finished.front().front().toBool();
 }
 
-// The note of the first transaction by id, as `noteOnTransaction(0, …)` sets it.
-std::string firstNote(const Ledger& ledger) {
-    SharedTransaction first;
-    for (const SharedTransaction& transaction : ledger.activeTransactions())
-        if (!first || transaction->id < first->id) first = transaction;
-    return first ? first->note : std::string();
+// An active transaction that holds no note, other than `besides`: a note put on it is its only one, so that undoing
+// that note leaves it with none. The demo household's ids are drawn anew each run, and some of its rows carry a note
+// of their own; picked by id order alone, now and then the row would be one of those.
+std::optional<UUID> notelessTransaction(const Ledger& ledger, std::optional<UUID> besides = std::nullopt) {
+    std::optional<UUID> found;
+    for (const SharedTransaction& transaction : ledger.activeTransactions()) {
+        if (!transaction->note.empty() || transaction->id == besides) continue;
+        if (!found || transaction->id < *found) found = transaction->id;
+    }
+    return found;
+}
+
+// The note on `id` as one edit named "the note", as the detail pane saves it; `away` writes it off the window.
+LedgerEdit noteOn(const UUID& id, const std::string& note, Date now, bool away = false) {
+    LedgerEdit change("the note", LedgerEdit::keyedByRecords(),
+                      [id, note, now](Ledger& ledger) { return ledger.setNote(note, id, now); });
+    change.away = away;
+    return change;
+}
+
+// The note `id` holds now (nothing when it is gone).
+std::optional<std::string> noteOf(const Ledger& ledger, const UUID& id) {
+    const LedgerTransaction* transaction = ledger.transactions.find(id);
+    if (!transaction) return std::nullopt;
+    return transaction->note;
 }
 
 // What happened before the key is pressed.
@@ -167,20 +186,23 @@ struct MenuKey {
     Qt::KeyboardModifiers more;
     // Sets the window up before the key (from the Cash screen, say) and checks what the key did.
     std::function<void(ShownWindow&)> before;
-    std::function<bool(ShownWindow&)> done;
+    // `noted` is the row the one change to undo put a note on.
+    std::function<bool(ShownWindow&, const UUID& noted)> done;
 };
 
 const std::vector<MenuKey>& menuKeys() {
     static const std::vector<MenuKey> keys = [] {
         std::vector<MenuKey> list;
         list.push_back({"Undo", Qt::Key_Z, Qt::AltModifier, [](ShownWindow&) {},
-                        [](ShownWindow& w) { return firstNote(w.runtime->ledger()).empty(); }});
+                        [](ShownWindow& w, const UUID& noted) {
+                            return noteOf(w.runtime->ledger(), noted) == std::optional<std::string>("");
+                        }});
         list.push_back({"Settings", Qt::Key_Comma, Qt::NoModifier,
                         [](ShownWindow& w) { w.runtime->setSection(AppSection::cash); },
-                        [](ShownWindow& w) { return w.runtime->section() == AppSection::settings; }});
+                        [](ShownWindow& w, const UUID&) { return w.runtime->section() == AppSection::settings; }});
         list.push_back({"Import Bank Files", Qt::Key_O, Qt::NoModifier,
                         [](ShownWindow& w) { w.runtime->setSection(AppSection::cash); },
-                        [](ShownWindow& w) {
+                        [](ShownWindow& w, const UUID&) {
                             auto* view = qobject_cast<ImportView*>(w.window.currentScreen());
                             const bool shown = view && view->filePicker() && view->filePicker()->isVisible();
                             if (shown) view->filePicker()->reject();
@@ -190,7 +212,7 @@ const std::vector<MenuKey>& menuKeys() {
             const AppSection from = section == AppSection::cash ? AppSection::rules : AppSection::cash;
             list.push_back({rawValue(section).data(), static_cast<Qt::Key>(Qt::Key_0 + goMenuKey(section)),
                             Qt::NoModifier, [from](ShownWindow& w) { w.runtime->setSection(from); },
-                            [section](ShownWindow& w) { return w.runtime->section() == section; }});
+                            [section](ShownWindow& w, const UUID&) { return w.runtime->section() == section; }});
         }
         return list;
     }();
@@ -218,9 +240,11 @@ void ShortcutAfterSavingTests::menuKeysAfterSavingAndAfterARefusal() {
     FaultyVFS disk;
     ShownWindow w(fixture.runtimeWith(fixture.demoLedger()), QSize(1000, 680));
     settle();
-    // One change to undo.
-    QCOMPARE(waitForOutcome(*w.runtime, noteOnTransaction(0, "Checked with the bank", fixture.now())), true);
-    QCOMPARE(firstNote(w.runtime->ledger()), std::string("Checked with the bank"));
+    // One change to undo: a note on a row that held none, which the Undo key takes away again.
+    const std::optional<UUID> noted = notelessTransaction(w.runtime->ledger());
+    QVERIFY(noted);
+    QCOMPARE(waitForOutcome(*w.runtime, noteOn(*noted, "Checked with the bank", fixture.now())), true);
+    QCOMPARE(noteOf(w.runtime->ledger(), *noted), std::optional<std::string>("Checked with the bank"));
     if (before == Before::savingBehindAnotherWrite) {
         WriteGate gate;
         w.runtime->edit(gate.held());
@@ -235,7 +259,10 @@ void ShortcutAfterSavingTests::menuKeysAfterSavingAndAfterARefusal() {
         disk.failAt(1, true);
         bool answered = false;
         bool saved = true;
-        w.runtime->edit(noteOnTransaction(1, "Refused", fixture.now(), true), nullptr, [&](bool ok) {
+        // On another row, so that the refused note and the note to undo never meet on one.
+        const std::optional<UUID> other = notelessTransaction(w.runtime->ledger(), noted);
+        QVERIFY(other);
+        w.runtime->edit(noteOn(*other, "Refused", fixture.now(), true), nullptr, [&](bool ok) {
             answered = true;
             saved = ok;
         });
@@ -248,7 +275,7 @@ void ShortcutAfterSavingTests::menuKeysAfterSavingAndAfterARefusal() {
     tried.before(w);
     settle();
     pressCtrl(w.window, tried.key, tried.more);
-    QVERIFY2(QTest::qWaitFor([&] { return tried.done(w); }, 20000), tried.name);
+    QVERIFY2(QTest::qWaitFor([&] { return tried.done(w, *noted); }, 20000), tried.name);
 }
 
 // Every button the walk of the window meets holds no key of its own but its title's mnemonic: a key bound to a

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "AppTestSupport.h"
+#include "LayoutAtRest.h"
 #include "LightAndDark.h"
 #include "ShownWindow.h"
 #include "CardExport.h"
@@ -920,7 +921,7 @@ void ImportScreenTests::realBankFilesWidenNeitherThePageNorItsSheets() {
     QTest::mouseClick(choose, Qt::LeftButton);
     QTRY_VERIFY(view->mappingSheet() && view->mappingSheet()->isVisible());
     QDialog* mapping = view->mappingSheet();
-    QTest::qWait(100);
+    QVERIFY(mossbridge::testing::layoutAtRest(*mapping));
     found << widerThan(mapping, w.window.width(), "the column-mapping sheet");
     QVERIFY2(mapping->frameGeometry().height() <= w.window.height(), qPrintable(QString::number(mapping->height())));
     saveLightAndDark(*mapping, "column-mapping-sheet-1000x680");
@@ -929,7 +930,7 @@ void ImportScreenTests::realBankFilesWidenNeitherThePageNorItsSheets() {
 
     view->openLayouts();
     QTRY_VERIFY(view->layoutsSheet() && view->layoutsSheet()->isVisible());
-    QTest::qWait(100);
+    QVERIFY(mossbridge::testing::layoutAtRest(*view->layoutsSheet()));
     found << widerThan(view->layoutsSheet(), w.window.width(), "the bank file layouts sheet");
     QVERIFY(view->layoutsSheet()->frameGeometry().height() <= w.window.height());
     saveLightAndDark(*view->layoutsSheet(), "layouts-sheet-1000x680");

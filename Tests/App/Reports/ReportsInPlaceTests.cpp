@@ -23,6 +23,7 @@
 #include "AppTestSupport.h"
 #include "DrawnPlace.h"
 #include "FocusFrames.h"
+#include "LayoutAtRest.h"
 #include "ShownWindow.h"
 #include "Pictures.h"
 #include "ReportsTestSupport.h"
@@ -605,7 +606,8 @@ void ReportsInPlaceTests::paymentCaptionThatGrowsKeepsEveryRowInView() {
     QVERIFY(showSettled(fresh, {860, 900}));
     auto* freshCard = fresh.tabContent()->findChild<PaymentServicesCard*>();
     QVERIFY(freshCard != nullptr);
-    QTest::qWait(50);
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
+    QVERIFY(mossbridge::testing::layoutAtRest(fresh));
     QCOMPARE(scroll->height(), paymentTableScroll(freshCard)->height());
 }
 

@@ -30,6 +30,7 @@
 #include "Controls/SavingButton.h"
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
+#include "LayoutAtRest.h"
 #include "Ledger/Ledger.h"
 #include "LightAndDark.h"
 #include "Reports/BudgetsTab.h"
@@ -177,8 +178,7 @@ void ReportsLayoutTests::overviewTilesFollowThePaneWidth() {
     QList<int> seen;
     for (int width : {1400, 1240, 1100, 1000, 960, 900, 860, 820, 800, 790, 780}) {
         view.resize(width, 680);
-        QTest::qWait(30);
-        QCoreApplication::processEvents();
+        QVERIFY(mossbridge::testing::layoutAtRest(view));
         const QString why = sidewaysScroll(view);
         QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(width).arg(why)));
         const int columns = tileColumns(*tab);
@@ -223,8 +223,7 @@ void ReportsLayoutTests::chartsStandSideBySideOnlyWhereBothFit() {
     };
     for (const auto& c : kCases) {
         view.resize(c.width, 820);
-        QTest::qWait(30);
-        QCoreApplication::processEvents();
+        QVERIFY(mossbridge::testing::layoutAtRest(view));
         QVERIFY2(sidewaysScroll(view).isEmpty(), c.name);
         QCOMPARE(row->isRow(), c.sideBySide);
         if (c.sideBySide) {
@@ -260,8 +259,7 @@ void ReportsLayoutTests::stackedChartsTakeTheirFullHeight() {
     QVERIFY(notes != nullptr);
     for (const int width : {700, 600, 520}) {
         view.resize(width, 680);
-        QTest::qWait(30);
-        QCoreApplication::processEvents();
+        QVERIFY(mossbridge::testing::layoutAtRest(view));
         const QString at = QStringLiteral("at %1: ").arg(width);
         QVERIFY2(!row->isRow(), qPrintable(at + QStringLiteral("side by side")));
         // Each card as tall as it asks for its width, one under the other, and the row as tall as both.
@@ -309,8 +307,7 @@ void ReportsLayoutTests::noTabScrollsSidewaysInTheSmallestWindow() {
         QVERIFY(settle(*view));
         for (auto tab : kAllReportTabs) {
             view->setTab(tab);
-            QTest::qWait(50);
-            QCoreApplication::processEvents();
+            QVERIFY(mossbridge::testing::layoutAtRest(*view));
             const QString why = sidewaysScroll(*view);
             QVERIFY2(why.isEmpty(), qPrintable(title(tab) + QStringLiteral(": ") + why));
         }
@@ -320,8 +317,7 @@ void ReportsLayoutTests::noTabScrollsSidewaysInTheSmallestWindow() {
         QVERIFY(settle(*view));
         for (auto tab : kAllReportTabs) {
             view->setTab(tab);
-            QTest::qWait(50);
-            QCoreApplication::processEvents();
+            QVERIFY(mossbridge::testing::layoutAtRest(*view));
             const QString why = sidewaysScroll(*view);
             QVERIFY2(why.isEmpty(), qPrintable(title(tab) + QStringLiteral(", whole household: ") + why));
         }
@@ -390,7 +386,7 @@ void ReportsLayoutTests::symbolsFontsAndButtonsAsDrawn() {
     QVERIFY(view.page()->missing.has_value());
     QVERIFY(view.missingImportsNotice()->isVisible());
     // As tall as its lines, whatever room the page has below.
-    QTest::qWait(50);
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
     QCOMPARE(view.missingImportsNotice()->height(),
              view.missingImportsNotice()->heightForWidth(view.missingImportsNotice()->width()));
     QVERIFY(drawsSymbol(view.missingImportsNotice()->findChild<QLabel*>(QStringLiteral("missingImportsSymbol")),
@@ -474,12 +470,8 @@ void ReportsLayoutTests::budgetFieldIsHeldWhileItWaits() {
     QVERIFY(row != nullptr);
     // The field's place is read once the page has taken its whole layout (its scroll bar included), which a busy
     // machine gives it late.
-    int left = row->field()->mapTo(&view, QPoint(0, 0)).x();
-    QTRY_VERIFY([&] {
-        QTest::qWait(100);
-        const int now = row->field()->mapTo(&view, QPoint(0, 0)).x();
-        return std::exchange(left, now) == now;
-    }());
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
+    const int left = row->field()->mapTo(&view, QPoint(0, 0)).x();
     row->field()->setFocus();
     QTRY_VERIFY(row->field()->hasFocus());
     row->field()->selectAll();
@@ -699,7 +691,7 @@ void ReportsLayoutTests::paintedTextsInTheirRoles() {
     view.setTab(ReportTab::categories);
     auto* categories = dynamic_cast<CategoriesTabView*>(view.tabContent());
     QVERIFY(categories != nullptr && categories->chart() != nullptr);
-    QTest::qWait(50);
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
     charts.append({"category bars", shownTexts(*categories->chart()), categories->chart()->amountTexts(),
                    Theme::captionFont()});
     for (const auto& chart : charts) {
@@ -738,8 +730,7 @@ void ReportsLayoutTests::householdContextIsOneRow() {
     const auto inCard = [card](QWidget* widget) { return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size()); };
     for (const int width : {1240, 820}) {
         view.resize(width, 820);
-        QTest::qWait(30);
-        QCoreApplication::processEvents();
+        QVERIFY(mossbridge::testing::layoutAtRest(view));
         const QString at = QStringLiteral("at %1: ").arg(width);
         const QRect left = inCard(share).united(inCard(shareCaption));
         const QRect right = inCard(budgets).united(inCard(budgetsCaption));
@@ -769,7 +760,7 @@ void ReportsLayoutTests::spendingBarsHaveRoundedCorners() {
     auto* overview = dynamic_cast<OverviewTabView*>(view.tabContent());
     QVERIFY(overview != nullptr);
     MonthBarsView* chart = overview->spendingChart();
-    QTest::qWait(50);
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
     const int last = static_cast<int>(chart->months().size()) - 1;
     QVERIFY(last >= 0);
     const QPainterPath path = chart->barPath(last);

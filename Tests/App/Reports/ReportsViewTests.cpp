@@ -35,6 +35,7 @@
 #include "Intelligence/IntelligenceController.h"
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
+#include "LayoutAtRest.h"
 #include "Pictures.h"
 #include "Reports/BudgetsTab.h"
 #include "Reports/DataNotesView.h"
@@ -385,7 +386,7 @@ void ReportsViewTests::categoryBarsWriteTheirAmountsInsideTheChart() {
         QCOMPARE(chart->amountTexts()[qsizetype(i)],
                  QString::fromStdString(Money::formatWhole(lines[i].amount, currency)));
     }
-    QTest::qWait(50);
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
     // Every label, the one past the longest bar included, lies inside the chart and below the one above it.
     const QRectF inside(QPointF(0, 0), QSizeF(chart->viewport()->size()));
     for (int bar = 0; bar < chart->amountTexts().size(); ++bar) {
@@ -990,7 +991,7 @@ void ReportsViewTests::trendLabelsFollowTheWindowWidth() {
     // Narrower: the year shortened, then dropped; each label within its month's room, none cut.
     for (const auto& [width, first] : {std::pair{760, QStringLiteral("Mar \u201925")}, std::pair{560, QStringLiteral("Mar")}}) {
         view.resize(width, 820);
-        QTest::qWait(100);
+        QVERIFY(mossbridge::testing::layoutAtRest(view));
         const QStringList labels = axis->categories();
         QCOMPARE(labels.size(), qsizetype(12));
         QCOMPARE(labels.first(), first);

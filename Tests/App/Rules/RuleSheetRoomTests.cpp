@@ -23,6 +23,7 @@
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
+#include "LayoutAtRest.h"
 #include "ReviewTestSupport.h"
 #include "RoundShare.h"
 #include "Rules/RuleEditorSheet.h"
@@ -260,6 +261,9 @@ void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView() {
                                               faults.join(QStringLiteral("; "))));
     }
     settle(sheet);
+    // The box's last lines come in a turn of the event loop after the preview, and the room fitted to them in the next:
+    // the sheet is judged once its layout has come to rest, not after a set number of turns.
+    QVERIFY2(mossbridge::testing::layoutAtRest(sheet), "the sheet's layout never came to rest");
     QCOMPARE(sheet.patternField()->text(), pattern);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.patternField()));
     const QStringList faults = layoutFaults(sheet);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -67,6 +68,25 @@ LedgerEdit fileMany(std::size_t count, const std::string& label, Date now) {
         }
         return ledger.classify(ids, std::nullopt, TransactionKind::expense, category, false, label, now);
     });
+}
+
+// A row `fileMany(count, …)` does not touch: not among the rows it files, nor the other side of a transfer one of them
+// is paired with (filed as spending, that one is unpaired, and its partner written with it). Picked by what the rows
+// hold: the household's ids are drawn anew each run, so a row picked by its place among them alone would now and
+// then be such a partner.
+UUID rowUntouchedByFiling(const Ledger& ledger, std::size_t count) {
+    std::vector<UUID> ids;
+    for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+    std::sort(ids.begin(), ids.end());
+    std::set<UUID> touched(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), count)));
+    for (std::size_t i = 0; i < std::min(ids.size(), count); ++i) {
+        if (const LedgerTransaction* filed = ledger.transactions.find(ids[i]); filed && filed->transferPairID)
+            touched.insert(*filed->transferPairID);
+    }
+    for (const UUID& id : ids) {
+        if (!touched.contains(id)) return id;
+    }
+    throw std::logic_error("every row is filed");
 }
 
 // The undo log's labels, oldest first.
@@ -565,6 +585,8 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(runtime->ledger().activeTransactions().size() > std::size_t(records) + 10);
+    // Picked before the filing to undo unpairs its rows' transfers, which the refused undo would pair again.
+    const UUID other = rowUntouchedByFiling(runtime->ledger(), std::size_t(records));
     const auto attempt = [&](bool fails) {
         std::optional<bool> outcome;
         if (fails) disk.failAt(1);
@@ -586,8 +608,10 @@ void RuntimeWriteQueueTests::aLargeChangeOrItsUndoSavedOnARetryIsNoLongerNamed()
     QCOMPARE(attempt(true), std::optional<bool>(false));
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     // Another change saved meanwhile (a note on a row the change does not touch) leaves the failure named.
-    QCOMPARE(outcomeOf(*runtime, mossbridge::testing::noteOnTransaction(std::size_t(records) + 5, "other",
-                                                                         fixture.now())),
+    QCOMPARE(outcomeOf(*runtime, LedgerEdit("the note", LedgerEdit::keyedByRecords(),
+                                            [other, now = fixture.now()](Ledger& ledger) {
+                                                return ledger.setNote("other", other, now);
+                                            })),
              true);
     QCOMPARE(runtime->unsavedChangeCount(), 1);
     if (undo) {

@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "LayoutAtRest.h"
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
 #include "Rules/MerchantEditorSheet.h"
@@ -127,8 +128,7 @@ void NarrowWindowTests::pagesAndSheetsFitTheSmallestWindow() {
     for (const QString tab :
          {"General", "Household & Accounts", "Categories", "Intelligence", "Data & Backups", "Updates"}) {
         settings->setSettingsTab(tab);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(20);
+        QVERIFY(mossbridge::testing::layoutAtRest(window));
         const QString name = "settings-" + QString(tab).replace(' ', '-').replace('&', "and") + suffix;
         picture(window, name);
         if (QWidget* content = settings->findChild<QWidget*>("settingsContent")) picture(*content, name + "-whole");
@@ -141,7 +141,7 @@ void NarrowWindowTests::pagesAndSheetsFitTheSmallestWindow() {
     settings->requestCategoryDeletion(runtime->ledger().categories[0]);
     for (QDialog* sheet : {static_cast<QDialog*>(editor), settings->deleteSheet()}) {
         QVERIFY(sheet);
-        QTest::qWait(20);
+        QVERIFY(mossbridge::testing::layoutAtRest(*sheet));
         QVERIFY2(sheet->width() <= window.width(), qPrintable(sheet->objectName() + QString::number(sheet->width())));
         picture(*sheet, sheet->objectName() + suffix);
         sheet->close();
@@ -151,7 +151,7 @@ void NarrowWindowTests::pagesAndSheetsFitTheSmallestWindow() {
     QCoreApplication::processEvents();
     auto* rules = window.findChild<RulesView*>();
     QVERIFY(rules);
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(window));
     QStringList wide = overflow(rules, &window);
     QVERIFY2(wide.isEmpty(), qPrintable("Rules: " + wide.join("; ")));
     picture(window, "rules" + suffix);
@@ -161,16 +161,24 @@ void NarrowWindowTests::pagesAndSheetsFitTheSmallestWindow() {
     QVERIFY(ruleSheet);
     ruleSheet->patternField()->setText("A");
     QTRY_VERIFY(!ruleSheet->previewPending());
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(*ruleSheet));
     QVERIFY2(ruleSheet->width() <= window.width(), qPrintable(QString::number(ruleSheet->width())));
     wide = overflow(ruleSheet, ruleSheet);
     QVERIFY2(wide.isEmpty(), qPrintable("Rule sheet: " + wide.join("; ")));
     picture(*ruleSheet, "rule-sheet" + suffix);
     ruleSheet->close();
-    rules->editMerchant(runtime->ledger().merchants.begin()->id);
+    // The merchant of the longest name, which the sheet has most to fit; the first by id would be another each run.
+    const Merchant* longest = nullptr;
+    for (const Merchant& merchant : runtime->ledger().merchants) {
+        if (!longest || merchant.name.size() > longest->name.size() ||
+            (merchant.name.size() == longest->name.size() && merchant.name < longest->name))
+            longest = &merchant;
+    }
+    QVERIFY(longest);
+    rules->editMerchant(longest->id);
     MerchantEditorSheet* merchantSheet = rules->merchantEditor();
     QVERIFY(merchantSheet);
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(*merchantSheet));
     QVERIFY2(merchantSheet->width() <= window.width(), qPrintable(QString::number(merchantSheet->width())));
     wide = overflow(merchantSheet, merchantSheet);
     QVERIFY2(wide.isEmpty(), qPrintable("Merchant sheet: " + wide.join("; ")));
@@ -182,7 +190,7 @@ void NarrowWindowTests::pagesAndSheetsFitTheSmallestWindow() {
     auto* review = window.findChild<ReviewView*>();
     QVERIFY(review);
     QVERIFY(mossbridge::testing::waitUntilUpToDate(*review));
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(window));
     wide = overflow(review, &window);
     QVERIFY2(wide.isEmpty(), qPrintable("Review: " + wide.join("; ")));
     picture(window, "review" + suffix);

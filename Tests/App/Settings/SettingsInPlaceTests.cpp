@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "DisclosureCheck.h"
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 #include "Pictures.h"
 #include "SettingsTestSupport.h"
 #include "Appearance/DisclosureButton.h"
@@ -459,19 +460,19 @@ void SettingsInPlaceTests::gridsFollowTheWidth() {
         return columns;
     };
     s.view->resize(560, 700);
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(*s.view));
     const int narrowPeople = columnsShown(people->grid());
     QCOMPARE(narrowPeople, std::min(people->grid()->count(), people->grid()->columnCount()));
     QVERIFY(people->grid()->itemAt(0)->geometry().width() >= PeopleSection::kMinimumCardWidth);
     s.view->resize(1400, 700);
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(*s.view));
     QVERIFY(columnsShown(people->grid()) > narrowPeople);
     QCOMPARE(columnsShown(people->grid()), std::min(people->grid()->count(), people->grid()->columnCount()));
 
     chooseTab(*s.view, "Categories");
     auto* categories = s.view->findChild<CategoriesSection*>();
     AdaptiveGridLayout* spending = categories->grid(CategoryGroup::expense);
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(*s.view));
     const int wide = columnsShown(spending);
     QCOMPARE(wide, std::min(spending->count(), spending->columnCount()));
     QVERIFY(wide >= 4);
@@ -479,7 +480,7 @@ void SettingsInPlaceTests::gridsFollowTheWidth() {
         QVERIFY(spending->itemAt(i)->geometry().width() >= CategoriesSection::kMinimumChipWidth);
     }
     s.view->resize(620, 700);
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(*s.view));
     const int narrow = columnsShown(spending);
     QVERIFY(narrow < wide);
     QVERIFY(narrow >= 1);
@@ -501,7 +502,7 @@ void SettingsInPlaceTests::categoryNamesNeverRunUnderTheirButtons() {
         QVERIFY(names.contains("Interest & Rewards"));
         for (const int width : {1000, 1200, 1280, 1366, 1440, 1520, 1600, 1640, 1680, 1760, 1840, 1920}) {
             shown.window.resize(width, 900);
-            QTest::qWait(30);
+            QVERIFY(mossbridge::testing::layoutAtRest(shown.window));
             const QString at = QString::number(width) + " wide: ";
             for (CategoryChip* chip : shown.view->findChildren<CategoryChip*>()) {
                 ElidedLabel* name = chip->nameLabel();
@@ -666,10 +667,9 @@ void SettingsInPlaceTests::controlInUseKeepsItsPlace() {
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     mossbridge::testing::layOut();
     QWidget* control = change == QLatin1String("add by button") ? static_cast<QWidget*>(button) : field;
-    QTest::qWait(50);
-    mossbridge::testing::layOut();
+    QVERIFY(mossbridge::testing::layoutAtRest(*page));
     page->ensureWidgetVisible(control);
-    mossbridge::testing::layOut();
+    QVERIFY(mossbridge::testing::layoutAtRest(*page));
     QVERIFY(control->mapTo(page->viewport(), QPoint()).y() >= 0);
     const QPoint place = mossbridge::testing::drawnAt(control);
     const int inPageBefore = control->mapTo(page->widget(), QPoint()).y();

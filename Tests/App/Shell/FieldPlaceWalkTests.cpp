@@ -525,13 +525,30 @@ struct Walk {
     }
 };
 
-// The ids of the ledger's first `count` active transactions.
+// The ids of `count` plain purchases: shown in the list, posted, one side of no transfer, not split and without a
+// note, so that a sheet opened on them opens alike every run. The household's ids are drawn anew each run: the first
+// rows in the ledger's own order were any rows, removed, pending, split or transfer ones among them.
 std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
     std::vector<UUID> ids;
-    for (const LedgerTransaction& transaction : ledger.transactions) {
-        if (ids.size() < count && transaction.isActive()) ids.push_back(transaction.id);
+    for (const SharedTransaction& t : ledger.activeTransactions()) {
+        if (t->kind == TransactionKind::expense && t->amount < 0 && t->status == TransactionStatus::posted &&
+            !t->transferPairID && (!t->splits || t->splits->empty()) && t->note.empty())
+            ids.push_back(t->id);
     }
+    std::sort(ids.begin(), ids.end());
+    ids.resize(std::min(ids.size(), count));
     return ids;
+}
+
+// The merchant whose sheet has the most to show, picked by what it holds: the most bank texts, then the first name.
+UUID fullestMerchant(const Ledger& ledger) {
+    const Merchant* fullest = nullptr;
+    for (const Merchant& merchant : ledger.merchants) {
+        if (!fullest || merchant.keys.size() > fullest->keys.size() ||
+            (merchant.keys.size() == fullest->keys.size() && merchant.name < fullest->name))
+            fullest = &merchant;
+    }
+    return fullest->id;
 }
 
 // A sheet of the window, made over it, and how its own failure line comes and goes (none: it has no line of its own;
@@ -607,7 +624,7 @@ std::map<QString, SheetCase> sheetCases() {
                      },
                      {}, {}};
     cases["merchant"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
-                             return new MerchantEditorSheet(*w.runtime, w.runtime->ledger().merchants.begin()->id,
+                             return new MerchantEditorSheet(*w.runtime, fullestMerchant(w.runtime->ledger()),
                                                             &w.window);
                          },
                          {}, {}};

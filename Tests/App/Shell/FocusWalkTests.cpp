@@ -706,11 +706,18 @@ bool write(LedgerRuntime& runtime, const QString& what, LedgerEdit::Body body) {
     return saved;
 }
 
-// The ids of the ledger's first `count` active transactions.
+// The ids of `count` plain purchases: shown in the list, posted, one side of no transfer, not split and without a
+// note, so that a sheet opened on them opens alike every run. The household's ids are drawn anew each run: the first
+// rows in the ledger's own order were any rows, removed, pending, split or transfer ones among them.
 std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
     std::vector<UUID> ids;
-    for (const LedgerTransaction& transaction : ledger.transactions)
-        if (ids.size() < count && transaction.isActive()) ids.push_back(transaction.id);
+    for (const SharedTransaction& t : ledger.activeTransactions()) {
+        if (t->kind == TransactionKind::expense && t->amount < 0 && t->status == TransactionStatus::posted &&
+            !t->transferPairID && (!t->splits || t->splits->empty()) && t->note.empty())
+            ids.push_back(t->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.resize(std::min(ids.size(), count));
     return ids;
 }
 

@@ -3,6 +3,9 @@
 // ("Accounts && cards"). The walk opens every screen and every tab of every screen, with names that hold "&" in
 // every list that shows names, and reads buttons, menus, group boxes, tabs, labels and pickers.
 
+#include <map>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -88,9 +91,18 @@ Ledger ledgerWithAmpersands(const AppFixture& fixture) {
         ledger.accounts.update(*wallet, [](Account& account) { account.name = "Jar & Purse"; });
     }
     ledger.people.update(0, [](Person& person) { person.name = "Sam & Alex"; });
+    // The merchant of the most transactions, which every screen that lists merchants shows: the first by id was
+    // another each run (the household's ids are drawn anew), now and then one no screen lists in its period.
+    std::map<UUID, int> uses;
+    for (const SharedTransaction& transaction : ledger.activeTransactions())
+        if (transaction->merchantID) ++uses[*transaction->merchantID];
     std::optional<UUID> merchant;
-    for (const Merchant& candidate : ledger.merchants) {
-        if (!merchant || candidate.id < *merchant) merchant = candidate.id;
+    for (const auto& [id, count] : uses) {
+        const Merchant* candidate = ledger.merchants.find(id);
+        const Merchant* best = merchant ? ledger.merchants.find(*merchant) : nullptr;
+        if (!candidate) continue;
+        if (!best || count > uses[best->id] || (count == uses[best->id] && candidate->name < best->name))
+            merchant = id;
     }
     ledger.renameMerchant(*merchant, "Barnes & Noble");
     for (CategoryGroup group : {CategoryGroup::expense, CategoryGroup::income}) {

@@ -36,10 +36,13 @@
 #include "Runtime/AppSection.h"
 #include "FaultyVFS.h"
 #include "Import/ImportModel.h"
+#include "LayoutAtRest.h"
 #include "LightAndDark.h"
 #include "Reports/BudgetsTab.h"
 #include "Reports/PeriodPicker.h"
 #include "Reports/ReportsView.h"
+#include "ReviewTestSupport.h"
+#include "Rules/RuleEditorSheet.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
 #include "Shell/AppMenus.h"
@@ -195,17 +198,18 @@ QString moved(const QHash<QWidget*, QRect>& before, const QHash<QWidget*, QRect>
     return lines.join("; ");
 }
 
-// The window once nothing in it moves by itself any more (a screen may lay itself out in steps).
-QHash<QWidget*, QRect> settledPlaces(QWidget* window, const QWidget* except) {
-    QHash<QWidget*, QRect> places = placesOfShownWidgets(window, except);
-    for (int i = 0; i < 20; ++i) {
-        QTest::qWait(100);
-        settle();
-        QHash<QWidget*, QRect> again = placesOfShownWidgets(window, except);
-        if (again == places) break;
-        places = again;
-    }
-    return places;
+// The window once nothing in it moves by itself any more: the screen's own work done (a Reports page built and
+// finished, notes and all; the Review lists made on a worker), then its layout come to rest. Nothing when either
+// never ends.
+QHash<QWidget*, QRect> settledPlaces(MainWindow& window, const QWidget* except) {
+    if (auto* reports = qobject_cast<ReportsView*>(window.currentScreen());
+        reports && !mossbridge::testing::settle(*reports))
+        return {};
+    if (auto* review = qobject_cast<ReviewView*>(window.currentScreen());
+        review && !mossbridge::testing::waitUntilUpToDate(*review))
+        return {};
+    if (!mossbridge::testing::layoutAtRest(window)) return {};
+    return placesOfShownWidgets(&window, except);
 }
 
 // A change written away from the window that waits at `gate` before it runs `body`.
@@ -329,10 +333,20 @@ void WindowMessagesTests::messageBarHidesNoControl() {
     w.runtime->setSection(AppSection(section));
     auto* transactions = qobject_cast<TransactionsView*>(w.window.currentScreen());
     if (transactions) {
-        // The detail panel on one transaction, with its buttons at the top of the screen's right side.
-        const UUID first = w.runtime->ledger().activeTransactions().front()->id;
-        transactions->select({first});
-        transactions->openDetails({first});
+        // The detail panel on one plain purchase (posted, one side of no transfer, not split, without a note), with
+        // its buttons at the top of the screen's right side. Picked by what it holds: the household's ids are drawn
+        // anew each run, and the row first among them would now and then be a transfer, a split or a pending one,
+        // whose panel holds other controls.
+        std::optional<UUID> first;
+        for (const SharedTransaction& t : w.runtime->ledger().activeTransactions()) {
+            const bool plain = t->kind == TransactionKind::expense && t->amount < 0 &&
+                               t->status == TransactionStatus::posted && !t->transferPairID &&
+                               (!t->splits || t->splits->empty()) && t->note.empty();
+            if (plain && (!first || t->id < *first)) first = t->id;
+        }
+        QVERIFY(first);
+        transactions->select({*first});
+        transactions->openDetails({*first});
     }
     settle();
     QVERIFY(w.window.currentScreen());
@@ -521,7 +535,7 @@ void WindowMessagesTests::confirmationMovesNoControl() {
     MessageBar* status = w.window.messageBars()->statusBar();
     QWidget* strip = w.window.messageBars()->statusStrip();
     QVERIFY(strip->isVisible() && !status->isVisible());
-    const QHash<QWidget*, QRect> before = settledPlaces(&w.window, status);
+    const QHash<QWidget*, QRect> before = settledPlaces(w.window, status);
     QVERIFY(before.contains(w.window.currentScreen()));
 
     if (text.isEmpty()) {
@@ -1001,8 +1015,10 @@ void WindowMessagesTests::fieldInUseKeepsItsPlaceAsTheBarComesAndGoes() {
         QVERIFY(last);
         budget = tab->editor(*last)->field();
     }
-    QTest::qWait(200);
-    settle();
+    // The Review page fills in from lists made on a worker: they are waited for, then the layout they make.
+    if (auto* review = qobject_cast<ReviewView*>(w.window.currentScreen()))
+        QVERIFY(mossbridge::testing::waitUntilUpToDate(*review));
+    QVERIFY(mossbridge::testing::layoutAtRest(w.window));
     QScrollArea* area = pageArea(w.window.currentScreen());
     QVERIFY(area);
     QScrollBar* scroll = area->verticalScrollBar();
@@ -1033,8 +1049,7 @@ void WindowMessagesTests::fieldInUseKeepsItsPlaceAsTheBarComesAndGoes() {
             w.runtime->setErrorMessage(comes ? failure("the note") : QString());
         }
         QTRY_COMPARE(bar->isVisible(), comes);
-        QTest::qWait(50);
-        settle();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         QVERIFY2(mossbridge::testing::drawnAt(control) == place,
                  qPrintable(QString("%1, bar %2: at %3, was at %4")
                                 .arg(what, comes ? "came" : "went")
@@ -1086,8 +1101,7 @@ void WindowMessagesTests::listRowsStayUnderThePointerAsTheBarComesAndGoes() {
         const int viewportTop = mossbridge::testing::drawnAt(table->viewport()).y();
         w.runtime->setErrorMessage(comes ? failure("the note") : QString());
         QTRY_COMPARE(bar->isVisible(), comes);
-        QTest::qWait(50);
-        settle();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         QVERIFY2(drawnRow() == place, qPrintable(QString("bar %1: the row at %2, was at %3")
                                                      .arg(comes ? "came" : "went")
                                                      .arg(drawnRow().y())
@@ -1145,8 +1159,7 @@ void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
     QCOMPARE(w.runtime->errorLines().size(), std::size_t(2));
 
     w.runtime->setSection(AppSection::settings);
-    QTest::qWait(200);
-    settle();
+    QVERIFY(mossbridge::testing::layoutAtRest(w.window));
     QScrollArea* area = pageArea(w.window.currentScreen());
     QVERIFY(area);
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -1179,8 +1192,7 @@ void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
         } else {
             clickCentre(button, &w.window);
         }
-        QTest::qWait(50);
-        settle();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
     };
     {
         mossbridge::testing::DrawnPlaces frames(field);
@@ -1204,8 +1216,7 @@ void WindowMessagesTests::eachLineIsDismissedOnItsOwn() {
         if (keyboard) {
             // Already on the line that stays.
             QTest::keyClick(bar->dismissButton(), Qt::Key_Space);
-            QTest::qWait(50);
-            settle();
+            QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         } else {
             dismiss(bar->dismissButton());
         }

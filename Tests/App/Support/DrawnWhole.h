@@ -10,13 +10,13 @@
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
+#include "LayoutAtRest.h"
 #include "TextRoles.h"
 
 namespace mossbridge::testing {
@@ -95,18 +95,14 @@ inline QStringList cutFiguresNow(QWidget& root, const QString& where, QStringLis
 
 // The figures under `root` that are drawn cut: by their clip, by their widget's edge or an ancestor's, by an
 // ellipsis, or by another figure the same widget draws over them. `seen`, when given, gets every figure looked at.
-// Judged once `root` has settled: a layout a busy machine delivers a few turns later (a chart sized after its card)
-// is waited for, up to three seconds; what is cut then is what the user is left with.
+// Judged once `root`'s layout has come to rest: a layout a busy machine delivers a few turns later (a chart sized
+// after its card) is waited for, however late it comes; what is cut then is what the user is left with.
 inline QStringList cutFigures(QWidget& root, const QString& where = {}, QStringList* seen = nullptr) {
-    QElapsedTimer waited;
-    waited.start();
-    QStringList figures;
-    QStringList cut = cutFiguresNow(root, where, &figures);
-    while (!cut.isEmpty() && waited.elapsed() < 3000) {
-        QTest::qWait(20);
-        figures.clear();
-        cut = cutFiguresNow(root, where, &figures);
+    if (!layoutAtRest(root)) {
+        return {QStringLiteral("%1the layout never came to rest").arg(where.isEmpty() ? QString() : where + ": ")};
     }
+    QStringList figures;
+    const QStringList cut = cutFiguresNow(root, where, &figures);
     if (seen != nullptr) *seen << figures;
     return cut;
 }

@@ -29,6 +29,7 @@
 #include "Controls/HouseholdControls.h"
 #include "Controls/ReportCurrencyPicker.h"
 #include "FaultyVFS.h"
+#include "LayoutAtRest.h"
 #include "Pictures.h"
 #include "Reports/PeriodPicker.h"
 #include "Runtime/LedgerRuntime.h"
@@ -325,7 +326,7 @@ void TransactionsScreenTests::layoutDockedAndFloating() {
     QTRY_VERIFY(view.inspectorVisible());
     QTRY_COMPARE(view.inspector()->width(), 320);
     // The floating panel lies over the table, never over the bar with the button that hides it.
-    QTest::qWait(20);
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
     const QRect button(view.detailsButton()->mapTo(&view, QPoint(0, 0)), view.detailsButton()->size());
     QVERIFY(!view.inspector()->geometry().intersects(button));
     QCOMPARE(view.inspector()->geometry().top(), view.table()->mapTo(&view, QPoint(0, 0)).y());
@@ -368,7 +369,7 @@ void TransactionsScreenTests::filterBarKeepsEveryControlWhole() {
     view.show();
     if (custom) view.setPeriod(PeriodChoice::custom);
     QVERIFY(waitForRows(view));
-    QTest::qWait(50);  // the layouts settle
+    QVERIFY(mossbridge::testing::layoutAtRest(view));
 
     QWidget* list = view.filterBar()->parentWidget();
     QCOMPARE(list->width(), width >= TransactionsView::kDockedWidth ? width - 331 : width);
