@@ -311,8 +311,10 @@ void DetailFieldPlaceTests::anOutcomeMakesAgainOnlyWhatItChanged() {
     if (change == "approve") QVERIFY(!stored.suggestion);
 
     // The same detail and editors: the field in use keeps the focus, its cursor and its place, in every frame.
-    QCOMPARE(pane->detail(), detail);
-    for (const QPointer<QWidget>& widget : kept) QVERIFY(widget && detail->isAncestorOf(widget));
+    // (Compared as pointers only once they are known to be there: a detail made anew deleted the old one.)
+    for (const QPointer<QWidget>& widget : kept)
+        QVERIFY(widget && (widget == kept.front() || kept.front()->isAncestorOf(widget)));
+    QVERIFY(pane->detail() == detail);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
     QCOMPARE(field->cursorPosition(), 3);
     QVERIFY2(std::abs(drawnAt(field).y() - place.y()) <= 1,
