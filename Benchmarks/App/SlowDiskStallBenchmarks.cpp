@@ -5,7 +5,8 @@
 //
 //  - `ReviewCardApprove`: a Review card's "Approve" (its suggestion, "Remember" off);
 //  - `DetailApprove`: the Transactions screen's detail pane, "Approve" of the selected row's suggestion ("Remember"
-//    off);
+//    off); `DetailApproveFullSpeed` the same with the disk's syncs as the disk makes them, where what is left of
+//    the gaps is the window's own work on the outcome;
 //  - `ReportNoteGotIt`: a report note's "Got It";
 //  - `Budget`: a monthly budget typed on the Reports page's Budgets tab, then Return;
 //  - `TimeZone`: a time zone chosen in Settings' picker;
@@ -150,10 +151,10 @@ struct Home {
     Home& operator=(const Home&) = delete;
 
     bool idle() const { return runtimeIdle(*runtime); }
-    // Waits until the opening's work is over, then slows every sync of the data folder.
-    bool settleThenSlowDown() const {
+    // Waits until the opening's work is over, then slows every sync of the data folder (unless `slowed` is false).
+    bool settleThenSlowDown(bool slowed = true) const {
         const bool settled = settle(*runtime, kTimeoutMs, kAfterMs);
-        mossbridgeSlowSyncs(runtime->dataFolder().toUtf8().constData(), slowSyncMs());
+        mossbridgeSlowSyncs(runtime->dataFolder().toUtf8().constData(), slowed ? slowSyncMs() : 0);
         return settled;
     }
     template <typename Screen>
@@ -229,9 +230,9 @@ void ReviewCardApprove(benchmark::State& state) {
     figures.report(state, true);
 }
 
-void DetailApprove(benchmark::State& state) {
+void detailApprove(benchmark::State& state, bool slowed) {
     Home home(household());
-    if (!home.settleThenSlowDown()) return state.SkipWithError("the data file did not open");
+    if (!home.settleThenSlowDown(slowed)) return state.SkipWithError("the data file did not open");
     LedgerRuntime& runtime = *home.runtime;
     const std::vector<ReviewGroup> groups = ReviewQueue::groups(runtime.ledger());
     runtime.setSection(AppSection::transactions);
@@ -274,6 +275,9 @@ void DetailApprove(benchmark::State& state) {
     }
     figures.report(state, true);
 }
+
+void DetailApprove(benchmark::State& state) { detailApprove(state, true); }
+void DetailApproveFullSpeed(benchmark::State& state) { detailApprove(state, false); }
 
 void ReportNoteGotIt(benchmark::State& state) {
     Home home(household());
@@ -412,6 +416,7 @@ void ModelAnswer(benchmark::State& state) {
 
 BENCHMARK(ReviewCardApprove)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailApprove)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DetailApproveFullSpeed)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReportNoteGotIt)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Budget)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TimeZone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,15 +1,18 @@
 #include "Transactions/SingleTransactionDetail.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Appearance/FileLineText.h"
@@ -31,6 +34,7 @@
 #include "Runtime/DateTimeText.h"
 #include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FocusHandover.h"
 #include "Transactions/FocusSpot.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/TransactionEdits.h"
@@ -110,26 +114,43 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(header());
-    if (transaction_.suggestion) column->addWidget(group(QString(), suggestionBox(), this));
-    column->addWidget(group("Household", householdBox(), this));
-    column->addWidget(group("Merchant and category", editBox(), this));
-    column->addWidget(group("Transaction details", detailsBox(), this));
-    column->addWidget(group("Why it's filed this way", whyBox(), this));
-    column->addWidget(group("What is this charge?", explainBox(), this));
-    column->addWidget(group(transaction_.isManualEntry() ? "Manual source" : "From your bank", sourceBox(), this));
-    column->addWidget(group("Note", noteBox(), this));
-    if (transaction_.method == MatchMethod::manual) {
-        automatic_ = new SavingButton("Back to Automatic Matching", this);
-        automatic_->setObjectName("backToAutomatic");
-        connect(automatic_, &QPushButton::clicked, this, &SingleTransactionDetail::backToAutomatic);
-        column->addWidget(FocusSpot::around(automatic_, this), 0, Qt::AlignLeft);
-    }
-    removeOrRestore_ = new SavingButton(transaction_.voided ? "Restore" : "Remove from Records", this);
-    removeOrRestore_->setObjectName("removeOrRestore");
-    if (!transaction_.voided) setInk(removeOrRestore_, [] { return Theme::red(); }, QPalette::ButtonText);
-    connect(removeOrRestore_, &QPushButton::clicked, this, &SingleTransactionDetail::removeOrRestore);
-    column->addWidget(FocusSpot::around(removeOrRestore_, this), 0, Qt::AlignLeft);
+    const auto same = [] { return QString(); };
+    // The header's few lines are written over in place (`fillHeader`), never made again.
+    addPart(same, [this] { return header(); });
+    addPart([this] { return suggestionKey(); },
+            [this]() -> QWidget* {
+                approve_ = nullptr;
+                return transaction_.suggestion ? group(QString(), suggestionBox(), this) : nullptr;
+            });
+    addPart([this] { return householdKey(); }, [this] { return group("Household", householdBox(), this); });
+    addPart(same, [this] { return group("Merchant and category", editBox(), this); });
+    addPart([this] { return detailsKey(); }, [this] { return group("Transaction details", detailsBox(), this); });
+    addPart([this] { return whyKey(); }, [this] { return group("Why it's filed this way", whyBox(), this); });
+    addPart(same, [this] { return group("What is this charge?", explainBox(), this); });
+    addPart([this] { return sourceKey(); },
+            [this] {
+                return group(transaction_.isManualEntry() ? "Manual source" : "From your bank", sourceBox(), this);
+            });
+    addPart(same, [this] { return group("Note", noteBox(), this); });
+    addPart([this] { return keyOf({transaction_.method == MatchMethod::manual ? "manual" : ""}); },
+            [this]() -> QWidget* {
+                automatic_ = nullptr;
+                if (transaction_.method != MatchMethod::manual) return nullptr;
+                automatic_ = new SavingButton("Back to Automatic Matching", this);
+                automatic_->setObjectName("backToAutomatic");
+                connect(automatic_, &QPushButton::clicked, this, &SingleTransactionDetail::backToAutomatic);
+                return FocusSpot::around(automatic_, this);
+            },
+            Qt::AlignLeft);
+    addPart([this] { return keyOf({transaction_.voided ? "voided" : ""}); },
+            [this] {
+                removeOrRestore_ = new SavingButton(transaction_.voided ? "Restore" : "Remove from Records", this);
+                removeOrRestore_->setObjectName("removeOrRestore");
+                if (!transaction_.voided) setInk(removeOrRestore_, [] { return Theme::red(); }, QPalette::ButtonText);
+                connect(removeOrRestore_, &QPushButton::clicked, this, &SingleTransactionDetail::removeOrRestore);
+                return FocusSpot::around(removeOrRestore_, this);
+            },
+            Qt::AlignLeft);
 
     // What waits for this transaction, asked for here or in a detail shown before this one.
     DetailWrites& waiting = writes();
@@ -146,6 +167,169 @@ SingleTransactionDetail::SingleTransactionDetail(LedgerRuntime& runtime, const L
 }
 
 DetailWrites& SingleTransactionDetail::writes() const { return DetailWrites::of(runtime_); }
+
+QString SingleTransactionDetail::keyOf(std::initializer_list<QString> facts) {
+    QString key;
+    for (const QString& fact : facts) {
+        key += fact;
+        key += QChar(0x1f);  // a unit separator: no text of a part holds one
+    }
+    return key;
+}
+
+void SingleTransactionDetail::addPart(std::function<QString()> key, std::function<QWidget*()> make,
+                                      Qt::Alignment alignment) {
+    Part part{std::move(key), std::move(make), alignment, QString(), nullptr};
+    part.shown = part.key();
+    part.widget = part.make();
+    if (part.widget) static_cast<QVBoxLayout*>(layout())->addWidget(part.widget, 0, alignment);
+    parts_.push_back(std::move(part));
+}
+
+namespace {
+
+// `part` and every widget in it, in the order of the window's focus chain (`at`).
+QList<QWidget*> chainOf(QWidget* part, const QHash<QWidget*, double>& at) {
+    QList<QWidget*> widgets{part};
+    widgets += part->findChildren<QWidget*>();
+    widgets.removeIf([&at](QWidget* widget) { return widget->isWindow() || !at.contains(widget); });
+    std::sort(widgets.begin(), widgets.end(), [&at](QWidget* a, QWidget* b) { return at.value(a) < at.value(b); });
+    return widgets;
+}
+
+// Puts `widget` right after `after` in the focus chain. Qt moves only widgets that take the focus: one that takes none
+// (a row, a spot around a control) is given a policy for the move, so that what it holds follows it in the chain.
+void moveAfter(QWidget* after, QWidget* widget) {
+    const Qt::FocusPolicy afterPolicy = after->focusPolicy();
+    const Qt::FocusPolicy policy = widget->focusPolicy();
+    if (afterPolicy == Qt::NoFocus) after->setFocusPolicy(Qt::TabFocus);
+    if (policy == Qt::NoFocus) widget->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(after, widget);
+    if (afterPolicy == Qt::NoFocus) after->setFocusPolicy(Qt::NoFocus);
+    if (policy == Qt::NoFocus) widget->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace
+
+// A part made again takes its place in the focus chain (the Tab order, and the order a control's spot and a group
+// box find their controls in): after the parts above it, rather than at the end of the window's chain, where a
+// widget made last goes.
+void SingleTransactionDetail::placeInTabOrder(std::size_t index) {
+    // Each widget's place in the window's focus chain.
+    QHash<QWidget*, double> at;
+    QWidget* top = window();
+    QWidget* widget = top;
+    do {
+        at.insert(widget, static_cast<double>(at.size()));
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != top && !at.contains(widget));
+    // After the last widget of the parts above it (the header, never made again, is always there).
+    QWidget* after = nullptr;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (!parts_[i].widget) continue;
+        const QList<QWidget*> above = chainOf(parts_[i].widget, at);
+        if (!above.isEmpty() && (!after || at.value(above.last()) > at.value(after))) after = above.last();
+    }
+    if (!after) return;
+    for (QWidget* mine : chainOf(parts_[index].widget, at)) {
+        moveAfter(after, mine);
+        after = mine;
+    }
+}
+
+void SingleTransactionDetail::refresh(const LedgerTransaction& transaction, std::optional<SourceLine> knownSourceLine) {
+    // What the user typed and has not saved, against what was loaded until now.
+    const Draft typed = draft();
+    transaction_ = transaction;
+    loadedMerchantID_.reset();
+    shownSuggestion_.reset();
+    load();
+
+    // A focus in a part that goes waits on the pane's page, as it would if the whole detail were made again.
+    QWidget* page = nullptr;
+    for (QWidget* up = parentWidget(); up && !page; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(this))
+            page = area->widget();
+    }
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    int place = 0;
+    const FileLineText* lineBefore = sourceLine_;
+    bool made = false;
+    QList<QWidget*> madeParts;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        Part& part = parts_[i];
+        QString key = part.key();
+        if (key == part.shown) {
+            if (part.widget) ++place;
+            continue;
+        }
+        part.shown = std::move(key);
+        QWidget* old = std::exchange(part.widget, part.make());
+        made = true;
+        if (old) column->removeWidget(old);
+        if (part.widget) {
+            column->insertWidget(place++, part.widget, 0, part.alignment);
+            placeInTabOrder(i);
+        }
+        if (old) {
+            // A focus in the old part goes to its counterpart in the new one, else waits on the page.
+            if (part.widget) {
+                FocusHandover::replace(old, part.widget, page);
+            } else {
+                FocusHandover::remove(old, page);
+            }
+            // Out of the detail at once: what it holds is only what it shows.
+            old->setParent(nullptr);
+        }
+        if (part.widget) madeParts << part.widget;
+    }
+    // Shown now, not a turn later as a layout shows what it is given: what the parts show is there at once, laid out
+    // once with every focus already where it goes.
+    if (isVisible()) {
+        for (QWidget* part : std::as_const(madeParts)) part->show();
+    }
+    // The parts among the detail's children in their order, so that what it holds is read top to bottom (`texts`).
+    if (made) {
+        for (const Part& part : parts_) {
+            if (part.widget) part.widget->raise();
+        }
+    }
+    // A source part made again reads its kept bank line again, unless the pane knows it.
+    if (sourceLine_ != lineBefore) readSourceLine(std::move(knownSourceLine));
+
+    // The editors take what a detail made now would show: what it loads, the values of the writes that wait, and
+    // over those what was typed. A field already showing its value is left alone, its cursor and selection with it.
+    const WaitingWrites& w = writes().waiting(transaction_.id);
+    QString merchant = loadedMerchant_;
+    TransactionKind kind = loadedKind_;
+    std::optional<UUID> category = loadedCategory_;
+    bool remember = false;
+    if (w.filing) {
+        merchant = w.filing->merchantName;
+        kind = w.filing->kind;
+        category = w.filing->categoryID;
+        remember = w.filing->remember;
+    } else {
+        if (typed.merchantName) merchant = *typed.merchantName;
+        if (typed.kind) kind = *typed.kind;
+        if (typed.categoryID) category = *typed.categoryID;
+        if (typed.remember && !w.approval) remember = *typed.remember;
+    }
+    if (w.approval) remember = *w.approval;
+    if (merchantField_->text() != merchant) {
+        merchantField_->setText(merchant);
+        merchantField_->setCursorPosition(0);
+    }
+    kind_ = kind;
+    categoryID_ = category;
+    remember_->setChecked(remember);
+    const QString note = w.note ? *w.note : typed.note ? *typed.note : qt(transaction_.note);
+    if (noteField_->text() != note) noteField_->setText(note);
+    assignmentPicker_->setAssignment(w.assignment ? *w.assignment : runtime_.ledger().assignment(transaction_));
+    fillHeader();
+    drawExplanation_();
+    syncWaiting();
+}
 
 void SingleTransactionDetail::load() {
     const Ledger& ledger = runtime_.ledger();
@@ -176,25 +360,63 @@ void SingleTransactionDetail::load() {
     categoryID_ = loadedCategory_;
 }
 
-QWidget* SingleTransactionDetail::header() {
+// What the suggestion box shows; empty when there is none.
+QString SingleTransactionDetail::suggestionKey() const {
+    if (!transaction_.suggestion) return QString();
+    const Suggestion& suggestion = *transaction_.suggestion;
+    const LedgerCategory* category = runtime_.ledger().category(suggestion.categoryID);
+    return keyOf({QStringLiteral("suggested"), QString::number(static_cast<int>(suggestion.source)),
+                  suggestion.merchantName ? "merchant " + qt(*suggestion.merchantName) : QString(),
+                  category ? "category " + qt(category->name) : qt(mossbridge::label(suggestion.kind)),
+                  qt(suggestion.reason)});
+}
+
+// What the household box shows besides the picker, which follows the ledger by itself.
+QString SingleTransactionDetail::householdKey() const {
     const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    QStringList users;
+    for (const std::string& user : ledger.cardUserNames(t)) users << qt(user);
+    return keyOf({qt(ledger.assignmentName(ledger.assignment(t))),
+                  t.cardIdentifier ? "card " + qt(*t.cardIdentifier) : QString(), users.join(QChar(0x1e)),
+                  t.spendingAssignment ? QStringLiteral("own") : QString()});
+}
+
+QWidget* SingleTransactionDetail::header() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(new MerchantIconView(MerchantIconChoice::descriptor(transaction_, ledger), 40, box));
-    auto* name = text(qt(TransactionRows::merchantName(transaction_, ledger)), box,
-                      Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
-    name->setObjectName("detailMerchant");
-    titleRow->addWidget(name, 1);
+    headerIcon_ = new MerchantIconView(MerchantIconChoice::descriptor(transaction_, runtime_.ledger()), 40, box);
+    titleRow->addWidget(headerIcon_);
+    headerName_ = text(QString(), box, Theme::withWeight(Theme::title2Font(), QFont::DemiBold));
+    headerName_->setObjectName("detailMerchant");
+    titleRow->addWidget(headerName_, 1);
     column->addLayout(titleRow);
     // The amount in the transaction's own currency.
-    auto* amount = new MoneyText(transaction_.amount, qt(transaction_.currency), true, box);
-    amount->setFont(Theme::withMonospacedDigits(Theme::title3Font()));
-    amount->setObjectName("detailAmount");
-    column->addWidget(amount);
+    headerAmount_ = new MoneyText(transaction_.amount, qt(transaction_.currency), true, box);
+    headerAmount_->setFont(Theme::withMonospacedDigits(Theme::title3Font()));
+    headerAmount_->setObjectName("detailAmount");
+    column->addWidget(headerAmount_);
+    headerSubtitle_ = new Caption(QString(), box);
+    headerSubtitle_->setTextFormat(Qt::PlainText);
+    headerSubtitle_->setObjectName("detailSubtitle");
+    column->addWidget(headerSubtitle_);
+    fillHeader();
+    return box;
+}
+
+// The header's icon, name, amount and subtitle, as the transaction and the ledger have them; one already showing its
+// value is left alone.
+void SingleTransactionDetail::fillHeader() {
+    const Ledger& ledger = runtime_.ledger();
+    const MerchantIconDescriptor icon = MerchantIconChoice::descriptor(transaction_, ledger);
+    if (!(headerIcon_->descriptor() == icon)) headerIcon_->setDescriptor(icon);
+    const QString name = qt(TransactionRows::merchantName(transaction_, ledger));
+    if (headerName_->text() != name) headerName_->setText(name);
+    headerAmount_->setAmount(transaction_.amount, qt(transaction_.currency));
     QStringList parts{DateTimeText::date(transaction_.date)};
     if (transaction_.postedDate && *transaction_.postedDate != transaction_.date) {
         parts << "posted " + DateTimeText::date(*transaction_.postedDate);
@@ -202,11 +424,8 @@ QWidget* SingleTransactionDetail::header() {
     const Account* account = ledger.account(transaction_.accountID);
     parts << (account ? qt(account->name) : QString());
     if (transaction_.status == TransactionStatus::pending) parts << "pending, not counted yet";
-    auto* subtitle = new Caption(parts.join(QString::fromUtf8(" · ")), box);
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setObjectName("detailSubtitle");
-    column->addWidget(subtitle);
-    return box;
+    const QString subtitle = parts.join(QString::fromUtf8(" · "));
+    if (headerSubtitle_->text() != subtitle) headerSubtitle_->setText(subtitle);
 }
 
 QWidget* SingleTransactionDetail::suggestionBox() {
@@ -242,6 +461,7 @@ QWidget* SingleTransactionDetail::suggestionBox() {
 
 QWidget* SingleTransactionDetail::householdBox() {
     const Ledger& ledger = runtime_.ledger();
+    imported_ = nullptr;
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,8 +3,13 @@
 // The detail of one transaction: where it came from, how and why it is filed, whose spending it is, its
 // corrections, split and note, and the actions on it.
 //
-// The detail is made for one transaction as the ledger held it and loads its editors from it; the inspector
-// replaces it after every save of that transaction, and keeps it through saves of other records. Each action is one
+// The detail is made for one transaction as the ledger held it and loads its editors from it. After a save of that
+// transaction (or of a record it shows) the inspector brings it up to date in place (`refresh`): it then shows what
+// a detail made for the transaction now would show, text for text, but only the parts whose content changed are made
+// again, each in its own place (a focus inside one goes to the same control of the new part, else waits on the
+// pane's page); the others, the editors among them, keep their widgets, so the field in use keeps its focus, text,
+// cursor and place, and the pane does not scroll. The editors take the values a new detail would load, around what
+// was typed and not saved and what waits. Saves of other records leave it alone. Each action is one
 // engine operation handed to the runtime's queue of writes, which runs it in its turn over the ledger as the writes
 // before it left it; the correction and split sheets save through the runtime's entry path.
 //
@@ -24,9 +29,11 @@
 // The explanation of a charge asks the on-device model through the runtime's model controller, which keeps the
 // explanations; when the model can't be used the button waits and the caption says why (`chargeExplainer`).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QFutureWatcher>
 #include <QWidget>
@@ -53,6 +60,8 @@ class FileLineText;
 class FocusSpot;
 class NoteField;
 class LedgerRuntime;
+class MerchantIconView;
+class MoneyText;
 class ProgressSpinner;
 
 // Whether the model can explain a charge now (the switch, then the model's availability).
@@ -77,6 +86,10 @@ public:
                             std::optional<SourceLine> knownSourceLine = std::nullopt);
 
     const UUID& transactionID() const { return transaction_.id; }
+
+    // Shows `transaction` (this detail's, as the ledger holds it now) as a detail made for it now would, keeping
+    // every part whose content is the same; `knownSourceLine` as for a new detail, for a source part made again.
+    void refresh(const LedgerTransaction& transaction, std::optional<SourceLine> knownSourceLine = std::nullopt);
 
     // The editors' typed values that differ from what the detail loaded (held values of a write that waits are
     // not typed: they come from the transaction's waiting writes).
@@ -127,7 +140,26 @@ signals:
     void sourceLineRead(const mossbridge::UUID& transactionID, const std::optional<std::string>& line);
 
 private:
+    // One part of the detail's column: made from what `key` reads (the same key, the same content), null when not
+    // shown; made again only when its key changes.
+    struct Part {
+        std::function<QString()> key;
+        std::function<QWidget*()> make;
+        Qt::Alignment alignment;
+        QString shown;
+        QWidget* widget = nullptr;
+    };
+    void addPart(std::function<QString()> key, std::function<QWidget*()> make, Qt::Alignment alignment = {});
+    void placeInTabOrder(std::size_t index);
+    // A key of the texts and facts a part is made from.
+    static QString keyOf(std::initializer_list<QString> facts);
+    QString suggestionKey() const;
+    QString householdKey() const;
+    QString detailsKey() const;
+    QString whyKey() const;
+    QString sourceKey() const;
     QWidget* header();
+    void fillHeader();
     QWidget* suggestionBox();
     QWidget* householdBox();
     QWidget* editBox();
@@ -193,6 +225,13 @@ private:
     FileLineText* sourceLine_ = nullptr;
     bool sourceLineLoaded_ = false;
     QFutureWatcher<std::optional<std::string>>* sourceWatcher_ = nullptr;
+    std::vector<Part> parts_;
+    MerchantIconView* headerIcon_ = nullptr;
+    QLabel* headerName_ = nullptr;
+    MoneyText* headerAmount_ = nullptr;
+    QLabel* headerSubtitle_ = nullptr;
+    // Draws the charge explanation's box from the model's state.
+    std::function<void()> drawExplanation_;
 };
 
 }  // namespace mossbridge

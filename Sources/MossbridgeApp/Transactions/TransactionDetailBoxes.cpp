@@ -89,9 +89,35 @@ std::optional<std::string> readKeptLine(const std::string& dataFile, const std::
 
 }  // namespace
 
+// What the corrections, the split and the correction history show.
+QString SingleTransactionDetail::detailsKey() const {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    QStringList facts{t.isManualEntry() ? "manual" : "", t.isActive() ? "active" : "", t.transferPairID ? "paired" : "",
+                      QString::number(static_cast<int>(t.status)), QString::number(static_cast<int>(t.kind)),
+                      qt(t.currency), t.splits ? QString::number(t.splits->size()) : QStringLiteral("unsplit")};
+    if (t.splits) {
+        for (const TransactionSplit& part : *t.splits) {
+            const LedgerCategory* category = ledger.category(part.categoryID);
+            facts << (category ? qt(category->name) : QStringLiteral("Uncategorized")) << QString::number(part.amount)
+                  << qt(part.note);
+        }
+    }
+    if (t.revisions) {
+        const std::string zone = runtime_.timeZoneID();
+        facts << QString::number(t.revisions->size());
+        for (const TransactionRevision& revision : *t.revisions) {
+            facts << DateTimeText::dateAndTime(revision.changedAt, zone) << qt(revision.reason)
+                  << details(revision.before, t.currency) << details(revision.after, t.currency);
+        }
+    }
+    return facts.join(QChar(0x1f));
+}
+
 QWidget* SingleTransactionDetail::detailsBox() {
     const Ledger& ledger = runtime_.ledger();
     const LedgerTransaction& t = transaction_;
+    splitButton_ = nullptr;
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 8);
     if (t.isManualEntry()) rows->addWidget(caption("Manually entered", box));
@@ -149,9 +175,24 @@ QWidget* SingleTransactionDetail::detailsBox() {
     return box;
 }
 
+// What the explanation of the filing shows.
+QString SingleTransactionDetail::whyKey() const {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    QString other;
+    if (const LedgerTransaction* pair = t.transferPairID ? ledger.transaction(t.transferPairID) : nullptr) {
+        const Account* account = ledger.account(pair->accountID);
+        other = "other " + qt(pair->rawDescription) + QChar(0x1e) + (account ? qt(account->name) : QString()) +
+                QChar(0x1e) + DateTimeText::date(pair->date);
+    }
+    return keyOf({qt(label(t.method)), t.evidence.empty() ? QStringLiteral("unmatched") : "evidence " + qt(t.evidence),
+                  t.method == MatchMethod::ai && t.review == ReviewState::automatic ? "keep" : "", other});
+}
+
 QWidget* SingleTransactionDetail::whyBox() {
     const Ledger& ledger = runtime_.ledger();
     const LedgerTransaction& t = transaction_;
+    keep_ = nullptr;
     auto* box = new QWidget(this);
     QVBoxLayout* rows = bareColumn(box, 6);
     auto* heading = line(qt(label(t.method)), box, Theme::withWeight(Theme::calloutFont(), QFont::Medium));
@@ -212,7 +253,7 @@ QWidget* SingleTransactionDetail::explainBox() {
     rows->addWidget(explainCaption);
 
     // Drawn from the controller's state whenever it changes; the switch and availability are read each time.
-    auto draw = [this, answer, warning, unsure, explainCaption] {
+    drawExplanation_ = [this, answer, warning, unsure, explainCaption] {
         IntelligenceController& controller = IntelligenceController::of(runtime_);
         const auto stored = controller.explanations().find(transaction_.id);
         const bool has = stored != controller.explanations().end();
@@ -232,11 +273,34 @@ QWidget* SingleTransactionDetail::explainBox() {
         explainCaption->setText(reason ? *reason
                                        : QString("Answered on this computer from the bank's text. Nothing is sent anywhere."));
     };
-    connect(&model, &IntelligenceController::changed, box, draw);
+    connect(&model, &IntelligenceController::changed, box, [this] { drawExplanation_(); });
     connect(explainButton_, &QPushButton::clicked, this,
             [this] { IntelligenceController::of(runtime_).explain(transaction_); });
-    draw();
+    drawExplanation_();
     return box;
+}
+
+// What the source box shows, with its title, and what its kept bank line is read from.
+QString SingleTransactionDetail::sourceKey() const {
+    const Ledger& ledger = runtime_.ledger();
+    const LedgerTransaction& t = transaction_;
+    QString original;
+    if (t.originalDetails) {
+        original = "original " + qt(t.originalDetails->description) + QChar(0x1e) + qt(t.originalDetails->date.iso()) +
+                   QChar(0x1e) + QString::number(t.originalDetails->amount);
+    }
+    QString batch;
+    if (t.batchID) {
+        batch = "batch " + qt(t.batchID->text()) + QChar(0x1e) + QString::number(t.sourceLine);
+        if (const ImportBatch* found =
+                ledger.batches.findFirst([&](const ImportBatch& b) { return b.id == *t.batchID; })) {
+            batch += QChar(0x1e) + qt(found->fileName) + QChar(0x1e) +
+                     DateTimeText::date(found->importedAt, runtime_.timeZoneID());
+        }
+    }
+    return keyOf({t.isManualEntry() ? "manual" : "", qt(t.rawDescription), qt(t.currency), original, batch,
+                  t.bankCategory ? "bank " + qt(*t.bankCategory) : QString(),
+                  ledger.settings->keepSourceText ? "keeping" : "", runtime_.store() ? "stored" : ""});
 }
 
 QWidget* SingleTransactionDetail::sourceBox() {
@@ -311,6 +375,12 @@ void SingleTransactionDetail::saveNote() {
 }
 
 void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {
+    if (sourceWatcher_) {
+        // A read of the line for the part this one replaced is of no use any more.
+        sourceWatcher_->disconnect(this);
+        sourceWatcher_->deleteLater();
+        sourceWatcher_ = nullptr;
+    }
     if (!transaction_.batchID || !runtime_.store()) {
         sourceLineLoaded_ = true;
         return;
@@ -319,6 +389,7 @@ void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {
         showSourceLine(*known);
         return;
     }
+    sourceLineLoaded_ = false;
     sourceWatcher_ = new QFutureWatcher<std::optional<std::string>>(this);
     connect(sourceWatcher_, &QFutureWatcher<std::optional<std::string>>::finished, this, [this] {
         const SourceLine kept = sourceWatcher_->result();

@@ -144,17 +144,13 @@ bool TransactionSidePanel::detailShows(const LedgerTransaction& shown) const {
 TransactionSidePanel::Held TransactionSidePanel::hold() const {
     Held held;
     if (!detail_) return held;
-    held.draft = detail_->draft();
     QWidget* focused = QApplication::focusWidget();
-    // The open list of a picker in the detail counts as the picker: the new detail gives the picker the focus, so
-    // keys typed next stay in the detail rather than landing wherever the window puts a focus it lost.
+    // The open list of a picker in the detail counts as the picker: the picker takes the focus back as the list
+    // closes, so keys typed next stay in the detail rather than landing wherever the window puts a focus it lost.
     for (QWidget* up = focused; up != nullptr; up = up->parentWidget()) {
         if (up == detail_) break;
         if (!detail_->isAncestorOf(up) || up->objectName().isEmpty()) continue;
         held.focus = up->objectName();
-        if (up != focused) break;
-        if (auto* field = qobject_cast<QLineEdit*>(focused)) held.cursor = field->cursorPosition();
-        if (auto* field = qobject_cast<QPlainTextEdit*>(focused)) held.cursor = field->textCursor().position();
         break;
     }
     return held;
@@ -291,13 +287,11 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
     const int scroll = verticalScrollBar()->value();
     const UUID shownBefore = detail_ ? detail_->transactionID() : UUID{};
     const bool sameDetail = detail_ && only && shownBefore == only->id;
+    if (sameDetail) return refreshDetail(held, *only, scroll);
     // A focus in the content that goes waits on the pane's page, not on the next control of the window, and goes to
     // its counterpart in the new content, found by the record the control acts on (the same transaction's detail,
     // the same ids' action), in its place.
     FocusHandover::Handover handover(content_, page_);
-    // The widget in use, when it was the picker whose list was open, is found again by its name.
-    QWidget* namesake = detail_ && !held.focus.isEmpty() ? detail_->findChild<QWidget*>(held.focus) : nullptr;
-    const int namesakePlace = namesake ? namesake->mapTo(window(), QPoint(0, 0)).y() : 0;
     shownCount_ = count;
     shownForIDs_ = true;
 
@@ -340,7 +334,6 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
         }
         detail_ = new SingleTransactionDetail(runtime_, *only, content, known);
         FocusHandover::setRecord(detail_, QString::fromStdString(only->id.text()), QStringLiteral("detail"));
-        if (sameDetail && held.draft) detail_->applyDraft(*held.draft);
         connect(detail_, &SingleTransactionDetail::sourceLineRead, this,
                 [this, keeping](const UUID& id, const SingleTransactionDetail::SourceLine& line) {
                     sourceLine_ = ReadLine{id, keeping, line};
@@ -405,35 +398,38 @@ void TransactionSidePanel::showSummary(const Held& held, const Summary& summary)
         column->addStretch(1);
     }
     putContent(content);
-    bool given = handover.to(content);
+    handover.to(content);
     showContent();
-    if (!sameDetail) return;
-    // The same transaction again: the page stays where it was, and so does the focus, on the counterpart of the
-    // widget that had it (what came or went above it, the suggestion approved, a line of the filing, moves it not).
-    if (!given && namesake && detail_ && !handover.hadFocus()) {
-        // The focus was in the open list of a picker, closed above: it comes back to the same picker.
-        const QWidget* now = QApplication::focusWidget();
-        QWidget* counterpart = detail_->findChild<QWidget*>(held.focus);
-        if (counterpart && (!now || now == window())) {
-            counterpart->setFocus(Qt::OtherFocusReason);
-            FieldPlace::placeAt(counterpart, namesakePlace);
-            given = counterpart->hasFocus();
+}
+
+void TransactionSidePanel::refreshDetail(const Held& held, const LedgerTransaction& shown, int scroll) {
+    state_ = State::one;
+    shownCount_ = 1;
+    shownForIDs_ = true;
+    // The detail of the same transaction is brought up to date where it is: only its parts whose content changed are
+    // made again, so the field in use keeps its focus, text and cursor, and the pane stays where it was.
+    std::optional<SingleTransactionDetail::SourceLine> known;
+    if (sourceLine_ && sourceLine_->id == shown.id && sourceLine_->keepingLines == runtime_.ledger().settings->keepSourceText) {
+        known = sourceLine_->line;
+    }
+    QWidget* before = QApplication::focusWidget();
+    const bool focusInPane = before && isAncestorOf(before);
+    detail_->refresh(shown, known);
+    // The focus was in the open list of a picker, closed above: it comes back to the same picker.
+    QWidget* now = QApplication::focusWidget();
+    if (!focusInPane && !held.focus.isEmpty() && (!now || now == window())) {
+        if (QWidget* picker = detail_->findChild<QWidget*>(held.focus)) {
+            const int place = picker->mapTo(window(), QPoint(0, 0)).y();
+            picker->setFocus(Qt::OtherFocusReason);
+            if (picker->hasFocus()) FieldPlace::placeAt(picker, place);
         }
     }
-    // A focus elsewhere: the pane stays scrolled where it was.
-    if (!handover.hadFocus() && !given) {
-        content->layout()->activate();
+    // A focus elsewhere: the pane stays scrolled where it was (the field in use is kept in its place by its keeper).
+    now = QApplication::focusWidget();
+    if (!now || !isAncestorOf(now)) {
+        content_->layout()->activate();
         verticalScrollBar()->setValue(scroll);
-        QTimer::singleShot(0, content, [this, scroll] { verticalScrollBar()->setValue(scroll); });
-    }
-    QWidget* focus = given ? QApplication::focusWidget() : nullptr;
-    if (focus) {
-        if (auto* field = qobject_cast<QLineEdit*>(focus); field && held.cursor >= 0) field->setCursorPosition(held.cursor);
-        if (auto* field = qobject_cast<QPlainTextEdit*>(focus); field && held.cursor >= 0) {
-            QTextCursor cursor = field->textCursor();
-            cursor.setPosition(std::min(held.cursor, static_cast<int>(field->document()->characterCount()) - 1));
-            field->setTextCursor(cursor);
-        }
+        QTimer::singleShot(0, content_, [this, scroll] { verticalScrollBar()->setValue(scroll); });
     }
 }
 

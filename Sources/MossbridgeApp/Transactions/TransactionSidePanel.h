@@ -7,15 +7,17 @@
 //  1. Counts and totals cover the ids that name a transaction of the runtime's ledger, never the other ids.
 //  2. Totals never add amounts of different currencies: there is one total per currency, each shown in its own
 //     currency.
-//  3. A save that writes the shown transaction (here or anywhere else), and every load or undo, replaces its
-//     detail with a fresh one loaded from the saved transaction, around what was typed and not yet saved (the
-//     replacement takes the typed values; the writes still waiting belong to the transaction, and every detail of
-//     it shows them): a change made elsewhere, an import landing, never clears typing. The focus (also one in a
-//     picker's open list, which closes) and scroll position stay; the field in use, made again, is drawn where it
-//     was on screen, whatever came or went above it (a suggestion approved takes its box away). The detail carries
-//     its transaction's id, and the actions of several the key of the ids shown, as their records' keys: the focus
-//     goes to the same record's control of what is made anew, else waits on the pane's page (which stays while what
-//     it shows is made anew), never on the window, the pane not moving.
+//  3. A save that writes the shown transaction (here or anywhere else), and every load or undo, brings its detail up
+//     to date with the saved transaction, around what was typed and not yet saved (the detail keeps the typed
+//     values; the writes still waiting belong to the transaction, and every detail of it shows them): a change made
+//     elsewhere, an import landing, never clears typing. The detail stays and makes again only its parts whose
+//     content changed (`SingleTransactionDetail::refresh`), so the window spends on the outcome only what it
+//     changed. The focus (also one in a picker's open list, which closes) and scroll position stay; the field in
+//     use is drawn where it was on screen, whatever came or went above it (a suggestion approved takes its box
+//     away). The detail carries its transaction's id, and the actions of several the key of the ids shown, as their
+//     records' keys: the focus goes to the same record's control of what is made anew (the same control of a part
+//     made again), else waits on the pane's page (which stays while what it shows is made anew), never on the
+//     window, the pane not moving.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
 //     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
 //     a category, a person, the settings), the detail is made again in the same way.
@@ -87,11 +89,9 @@ public:
     static Summary summarize(const Ledger& ledger, const std::vector<UUID>& sorted);
 
 private:
-    // What the user holds in the shown detail while it is made again.
+    // The control of the shown detail the user is in (by its name) while the detail is brought up to date.
     struct Held {
-        std::optional<SingleTransactionDetail::Draft> draft;
         QString focus;
-        int cursor = -1;
     };
     void ledgerChanged();
     // Whether the change wrote or removed a transaction one of the ids names (or names no longer).
@@ -100,6 +100,8 @@ private:
     // Shows the ids from the ledger now: at once for a few, else when counted away from the window.
     void rebuild(const Held& held);
     void showSummary(const Held& held, const Summary& summary);
+    // The detail shown is of `shown`, which changed: it is brought up to date in place.
+    void refreshDetail(const Held& held, const LedgerTransaction& shown, int scroll);
     // The title of several for ids not counted yet, with nothing below it.
     void showCounting();
     void adoptSummary();

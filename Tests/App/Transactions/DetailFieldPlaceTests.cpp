@@ -3,8 +3,16 @@
 // field or the note typed in; as the change lands, the detail is made again without the suggestion box (or the
 // model filing's line) above the field, and the field is drawn where it was in every frame, the pane docked beside
 // the table or floating over it.
+//
+// The outcome of a change of the shown transaction (its filing, its note, its removal, its assignment, a category
+// renamed) makes again only the parts of the detail it changed: the detail and its editors are the same widgets
+// afterwards, the field in use keeps the focus, its cursor and its place, and every text, value and Tab stop is what
+// a detail made for the transaction now shows.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -12,10 +20,14 @@
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
+#include "Appearance/FileLineText.h"
+#include "Controls/HouseholdControls.h"
 #include "DrawnPlace.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
 #include "Transactions/NoteField.h"
+#include "Transactions/SymbolButton.h"
+#include "Transactions/TransactionEdits.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionSidePanel.h"
 #include "Transactions/TransactionsView.h"
@@ -91,6 +103,8 @@ private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
     void theFieldInUseStaysAsAWaitingChangeLands_data();
     void theFieldInUseStaysAsAWaitingChangeLands();
+    void anOutcomeMakesAgainOnlyWhatItChanged_data();
+    void anOutcomeMakesAgainOnlyWhatItChanged();
 };
 
 void DetailFieldPlaceTests::theFieldInUseStaysAsAWaitingChangeLands_data() {
@@ -186,6 +200,135 @@ void DetailFieldPlaceTests::theFieldInUseStaysAsAWaitingChangeLands() {
     QVERIFY2(std::abs(drawnAt(now).y() - place.y()) <= 2,
              qPrintable(QString("later, the field at %1, was at %2").arg(drawnAt(now).y()).arg(place.y())));
     for (const QPoint& frame : after.frames()) QVERIFY2(std::abs(frame.y() - place.y()) <= 2, qPrintable(after.describe()));
+}
+
+namespace {
+
+// The controls of `detail` that Tab stops at, in the order Tab takes them: each by its class, name and title.
+QStringList tabStops(QWidget* detail) {
+    QStringList stops;
+    QWidget* widget = detail;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget != detail && detail->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+            !widget->focusProxy() && widget->isVisibleTo(detail)) {
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            stops << QString::fromLatin1(widget->metaObject()->className()) + "#" + widget->objectName() + "#" +
+                         (button ? button->text() : QString());
+        }
+    } while (widget != detail);
+    return stops;
+}
+
+// The editors' values as the detail shows them.
+QString editors(SingleTransactionDetail& detail) {
+    return QStringList{detail.merchantField()->text(), QString::number(static_cast<int>(detail.kind())),
+                       detail.categoryPicker()->currentText(), detail.rememberSwitch()->isChecked() ? "on" : "off",
+                       detail.noteField()->text(), detail.assignmentPicker()->combo()->currentText()}
+        .join(" | ");
+}
+
+}  // namespace
+
+void DetailFieldPlaceTests::anOutcomeMakesAgainOnlyWhatItChanged_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"approve", "looksRight", "backToAutomatic", "removeOrRestore", "note", "assigned elsewhere",
+                               "category renamed"}) {
+        QTest::newRow(change) << QString(change);
+    }
+}
+
+void DetailFieldPlaceTests::anOutcomeMakesAgainOnlyWhatItChanged() {
+    QFETCH(QString, change);
+    AppFixture fixture;
+    Ledger ledger = T::make();
+    LedgerTransaction coffee = *ledger.transaction(fixedID(T::kCoffee));
+    if (change == "approve") {
+        // The suggestion changes only the filing: the merchant and category the row is filed under.
+        coffee.suggestion = Suggestion{"Corner Coffee", T::categoryNamed(ledger, "Groceries"), TransactionKind::expense,
+                                       MatchMethod::ai, "Bought there before."};
+    }
+    if (change == "looksRight") coffee.method = MatchMethod::ai;
+    if (change == "backToAutomatic") coffee.method = MatchMethod::manual;
+    ledger.transactions.put(coffee);
+    ShownWindow w(fixture.runtimeWith(ledger), QSize(1240, 680));
+    w.runtime->setSection(AppSection::transactions);
+    settle();
+    auto* transactions = qobject_cast<TransactionsView*>(w.window.currentScreen());
+    QVERIFY(transactions);
+    transactions->openDetails({fixedID(T::kCoffee)});
+    QVERIFY(QTest::qWaitFor([&] { return transactions->inspectorVisible(); }, 5000));
+    TransactionSidePanel* pane = transactions->inspector();
+    QTRY_VERIFY(pane->detail() && pane->detail()->transactionID() == fixedID(T::kCoffee));
+    SingleTransactionDetail* detail = pane->detail();
+    QTRY_VERIFY(detail->sourceLineLoaded());
+    settle();
+
+    // The merchant field in use, the pane scrolled so that it is drawn in view below what lies above it.
+    QLineEdit* field = detail->merchantField();
+    pane->verticalScrollBar()->setValue(40);
+    pane->ensureWidgetVisible(field, 0, 40);
+    settle();
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    field->setCursorPosition(3);
+    settle();
+    const QPoint place = drawnAt(field);
+    const QList<QPointer<QWidget>> kept{detail,
+                                        field,
+                                        detail->categoryPicker(),
+                                        detail->rememberSwitch(),
+                                        detail->noteField(),
+                                        detail->explainButton(),
+                                        detail->findChild<FileLineText*>("bankDescription")};
+    for (const QPointer<QWidget>& widget : kept) QVERIFY(widget);
+
+    FocusFrames frames(&w.window, field->objectName());
+    const int revision = w.runtime->revision();
+    if (change == "approve") detail->approve();
+    if (change == "looksRight") detail->looksRight();
+    if (change == "backToAutomatic") detail->backToAutomatic();
+    if (change == "removeOrRestore") detail->removeOrRestore();
+    if (change == "note") {
+        detail->noteField()->setText("split with Ana");
+        detail->saveNote();
+    }
+    if (change == "assigned elsewhere") {
+        TransactionEdits::assign(*w.runtime, SpendingAssignment::shared(), {fixedID(T::kCoffee)});
+    }
+    if (change == "category renamed") {
+        const UUID filed = *w.runtime->ledger().transaction(fixedID(T::kCoffee))->categoryID;
+        w.runtime->edit(LedgerEdit("the category", LedgerEdit::keyedByRecords(), [filed](Ledger& edited) {
+            LedgerCategory renamed = *edited.category(filed);
+            renamed.name = "Coffee Runs";
+            return edited.upsertCategory(renamed);
+        }));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->revision() > revision && !w.runtime->isSaving(), 20000);
+    settle();
+    QVERIFY(w.runtime->errorMessage().isEmpty());
+    const LedgerTransaction& stored = *w.runtime->ledger().transaction(fixedID(T::kCoffee));
+    if (change == "approve") QVERIFY(!stored.suggestion);
+
+    // The same detail and editors: the field in use keeps the focus, its cursor and its place, in every frame.
+    // (Compared as pointers only once they are known to be there: a detail made anew deleted the old one.)
+    for (const QPointer<QWidget>& widget : kept)
+        QVERIFY(widget && (widget == kept.front() || kept.front()->isAncestorOf(widget)));
+    QVERIFY(pane->detail() == detail);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QCOMPARE(field->cursorPosition(), 3);
+    QVERIFY2(std::abs(drawnAt(field).y() - place.y()) <= 1,
+             qPrintable(QString("the field at %1, was at %2").arg(drawnAt(field).y()).arg(place.y())));
+    for (const int frame : frames.frames()) QVERIFY2(std::abs(frame - place.y()) <= 1, qPrintable(frames.describe()));
+    // A part that went is out of the detail at once.
+    if (change == "approve") QVERIFY(!detail->approveButton() && !detail->findChild<QWidget*>("approve"));
+
+    // Every text, value and Tab stop is what a detail made for the transaction now shows.
+    SingleTransactionDetail fresh(*w.runtime, stored);
+    QTRY_VERIFY(fresh.sourceLineLoaded());
+    QCOMPARE(detail->texts(), fresh.texts());
+    QCOMPARE(editors(*detail), editors(fresh));
+    QCOMPARE(tabStops(detail), tabStops(&fresh));
 }
 
 QTEST_MAIN(DetailFieldPlaceTests)

@@ -418,8 +418,8 @@ void TransactionSidePanelTests::otherSavesLeaveTheDetailAsTheUserHasIt() {
 }
 
 void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
-    // The detail is made again from the saved transaction; what was saved shows as stored, and what was typed and
-    // not saved stays typed, also when the save came from elsewhere.
+    // The detail is brought up to date with the saved transaction, in place; what was saved shows as stored, and
+    // what was typed and not saved stays typed, also when the save came from elsewhere.
     const struct {
         const char* name;
         std::function<void(LedgerRuntime&, SingleTransactionDetail&)> save;
@@ -444,7 +444,7 @@ void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
         QTRY_VERIFY(!held.runtime->isSaving());
         QCOMPARE(held.runtime->revision(), revision + 1);
         SingleTransactionDetail* after = held.detail();
-        QVERIFY2(after != before, c.name);
+        QVERIFY2(after == before, c.name);
         const LedgerTransaction& saved = *held.runtime->ledger().transaction(fixedID(T::kCoffee));
         QCOMPARE(saved.note, c.storedNote);
         QCOMPARE(after->noteField()->text(), QString("ask Ana\nabout this"));
@@ -459,7 +459,8 @@ void TransactionSidePanelTests::savingTheShownTransactionReloadsIt() {
 
 // What was seen: a remembered filing landed while the category list of the next transaction was open; the detail
 // was made again, the list closed, and the focus went to the window's sidebar, so the Down key meant for the list
-// switched the window to another screen. The new detail gives the focus to the picker whose list was open.
+// switched the window to another screen. The picker whose list was open, kept as the detail is brought up to date,
+// has the focus.
 void TransactionSidePanelTests::aSaveWhileAPickerIsOpenLeavesTheFocusInIt() {
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(T::make());
@@ -476,7 +477,7 @@ void TransactionSidePanelTests::aSaveWhileAPickerIsOpenLeavesTheFocusInIt() {
         TransactionEdits::setVoided(*runtime, {fixedID(T::kCoffee)}, !runtime->ledger().transaction(fixedID(T::kCoffee))->voided);
         QVERIFY(mossbridge::testing::waitForSaves(*runtime));
         auto* again = inspector.detail()->findChild<QComboBox*>(picker);
-        QVERIFY(again && again != combo);
+        QCOMPARE(again, combo);
         QTRY_VERIFY(!again->view()->isVisible());
         // The window's focus, which it has again as the list closes (the offscreen platform leaves the closed list
         // the active window).
