@@ -12,6 +12,7 @@
 
 #include "Appearance/MerchantIconView.h"
 #include "Appearance/Theme.h"
+#include "Controls/WrappingFilterLayout.h"
 #include "Ledger/Ledger.h"
 #include "Runtime/ChangeKey.h"
 #include "Runtime/LedgerRuntime.h"
@@ -256,22 +257,29 @@ PaymentServicesCard::PaymentServicesCard(const ReportContext& context, QWidget* 
     chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     content->addWidget(chipScroll);
 
-    // The three figures and the way to the Transactions screen.
+    // The three figures and the way to the Transactions screen. The figures stand side by side while the card has
+    // room for them, and go on to another line each one that does not fit beside the others: a figure is never cut
+    // and never widens the page.
     auto* figures = new QHBoxLayout;
     figures->setSpacing(26);
+    auto* run = new QWidget(this);
+    run->setObjectName(QStringLiteral("serviceFigures"));
+    auto* runLayout = new WrappingFilterLayout(26, run);
     for (const QString& title : {QStringLiteral("Sent"), QStringLiteral("Received"), QStringLiteral("Net")}) {
-        auto* figure = new QVBoxLayout;
+        auto* block = new QWidget(run);
+        auto* figure = new QVBoxLayout(block);
+        figure->setContentsMargins(0, 0, 0, 0);
         figure->setSpacing(3);
-        figure->addWidget(new Caption(title, this));
-        auto* value = new QLabel(this);
+        figure->addWidget(new Caption(title, block));
+        auto* value = new QLabel(block);
         value->setObjectName(QStringLiteral("serviceFigure"));
         value->setAccessibleName(title);
         value->setFont(Theme::activityFigureFont());
         figure->addWidget(value);
-        figures->addLayout(figure);
+        runLayout->addWidget(block);
         figures_.push_back(value);
     }
-    figures->addStretch();
+    figures->addWidget(run, 1);
     show_ = new QPushButton(QStringLiteral("Show in Transactions"), this);
     show_->setObjectName(QStringLiteral("showPaymentsInTransactions"));
     auto* runtime = context.runtime;
@@ -282,7 +290,7 @@ PaymentServicesCard::PaymentServicesCard(const ReportContext& context, QWidget* 
             TransactionsFocus{QStringLiteral("Payment services"), std::set<UUID>(ids.begin(), ids.end())});
         runtime->setSection(AppSection::transactions);
     });
-    figures->addWidget(show_);
+    figures->addWidget(show_, 0, Qt::AlignVCenter);
     content->addLayout(figures);
 
     lines_ = new QVBoxLayout;

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -123,6 +125,8 @@ private slots:
     void nineDigitOverviewIsDrawnApart_data();
     void nineDigitOverviewIsDrawnApart();
     void tileFiguresAreWholeAtEveryWidth();
+    void nineDigitPagesFitEveryWidth_data();
+    void nineDigitPagesFitEveryWidth();
     void cleanup() { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); }
 };
 
@@ -381,6 +385,58 @@ void ReportFiguresTests::tileFiguresAreWholeAtEveryWidth() {
     for (const QString& line : cut) qWarning().noquote() << line;
     QVERIFY2(cut.isEmpty(), qPrintable(QString::number(cut.size()) + " tile figures are cut (above)"));
     QVERIFY2(std::any_of(seen.begin(), seen.end(), isNineDigits), "no nine-digit figure in the tiles");
+}
+
+void ReportFiguresTests::nineDigitPagesFitEveryWidth_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+}
+
+// The whole household of nine digits, every tab of the Reports screen, at every width of the window from its least
+// to the widest at the least height: the page never scrolls sideways (no figure, row of figures or name makes it
+// wider than the window gives it), and every figure on it is drawn whole.
+void ReportFiguresTests::nineDigitPagesFitEveryWidth() {
+    QFETCH(bool, dark);
+    AppFixture fixture;
+    LoadedWindow w(fixture.runtimeWith(nineDigitLedger(fixture)), {1000, 680});
+    w.runtime->setSection(AppSection::reports);
+    QCoreApplication::processEvents();
+    auto* view = w.screen<ReportsView>();
+    QVERIFY(view && settle(*view));
+    QVERIFY(settleOn(*view, PeriodChoice::allTime));
+    if (dark) SkinStore::shared().update({Skin::forest, AppearanceMode::dark, false});
+    auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("reportsScroll"));
+    QVERIFY(scroll != nullptr);
+    std::vector<int> widths;
+    for (int width = 1000; width < 2560; width += 60) widths.push_back(width);
+    widths.push_back(2560);
+
+    QStringList faults;
+    QStringList seen;
+    for (const ReportTab tab : kAllReportTabs) {
+        const QString name = title(tab);
+        w.window.resize(widths.front(), 680);
+        view->setTab(tab);
+        QVERIFY(settle(*view));
+        openEverything(*view);
+        for (const int width : widths) {
+            w.window.resize(width, 680);
+            QVERIFY(QTest::qWaitFor([&] { return w.window.width() == width; }, 5000));
+            const QString where = QStringLiteral("%1 at %2x680").arg(name).arg(width);
+            faults << cutFiguresNow(*view, where, &seen);
+            if (const int over = scroll->horizontalScrollBar()->maximum(); over > 0) {
+                faults << QStringLiteral("%1: the page scrolls sideways by %2 px (it needs %3 px, %4 px in sight)")
+                              .arg(where)
+                              .arg(over)
+                              .arg(scroll->widget()->minimumSizeHint().width())
+                              .arg(scroll->viewport()->width());
+            }
+        }
+    }
+    for (const QString& line : faults) qWarning().noquote() << line;
+    QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + " faults (above)"));
+    QVERIFY2(std::any_of(seen.begin(), seen.end(), isNineDigits), "no nine-digit figure on the Reports pages");
 }
 
 QTEST_MAIN(ReportFiguresTests)
