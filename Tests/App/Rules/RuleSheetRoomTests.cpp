@@ -447,7 +447,8 @@ void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView_data() {
     }
 }
 
-// With the six-row preview the form scrolls at every size: each field, shown only by a sliver at the form's edge,
+// With the six-row preview, in a sheet made its size again by the user after it grew for the box, the form scrolls
+// at every size: each field, shown only by a sliver at the form's edge,
 // comes whole into view when clicked there; scrolled out of view by the user, a field typed in comes back into view.
 void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
     QFETCH(QSize, size);
@@ -462,6 +463,9 @@ void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), "A");
     settle(sheet);
+    // The sheet grew for the box rather than take the form's room; made its size again by the user, the form
+    // gives the box its room and scrolls.
+    resizeTo(sheet, size);
     QScrollArea* form = formOf(sheet);
     QScrollBar* bar = form->verticalScrollBar();
     QVERIFY2(bar->maximum() > 0, "the form does not scroll");
@@ -469,15 +473,15 @@ void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
     constexpr int kSliver = 6;
     int clicked = 0;
     for (QWidget* field : formFields(sheet)) {
-        // Scrolled so that only a sliver of the field shows at the form's edge.
-        const QRect rect(field->mapTo(form->widget(), QPoint(0, 0)), field->size());
-        const int value = atTop ? rect.bottom() + 1 - kSliver : rect.top() + kSliver - form->viewport()->height();
-        if (value < bar->minimum() || value > bar->maximum()) continue;
         // Another field takes the focus first, away from this one.
         QWidget* elsewhere =
             field == sheet.nameField() ? sheet.cancelButton() : static_cast<QWidget*>(sheet.nameField());
         elsewhere->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
+        // Scrolled so that only a sliver of the field shows at the form's edge, in the view as the focus left it.
+        const QRect rect(field->mapTo(form->widget(), QPoint(0, 0)), field->size());
+        const int value = atTop ? rect.bottom() + 1 - kSliver : rect.top() + kSliver - form->viewport()->height();
+        if (value < bar->minimum() || value > bar->maximum()) continue;
         bar->setValue(value);
         QCoreApplication::processEvents();
         QCOMPARE(bar->value(), value);
@@ -865,8 +869,11 @@ void RuleSheetRoomTests::thePreviewTakesNoFieldsPlaceInTheWindow() {
     auto check = [&](const QString& when) {
         frames.check();
         QVERIFY2(frames.firstFault().isEmpty(),
-                 qPrintable(QStringLiteral("%1 (the sheet was %2): ").arg(when, sizeName(before)) +
-                            frames.firstFault()));
+                 qPrintable(QStringLiteral("%1 (the sheet was %2, now %3): %4; the largest move %5 px, the most of a "
+                                           "field hidden %6 px")
+                                .arg(when, sizeName(before), sizeName(sheet.size()), frames.firstFault())
+                                .arg(frames.largestMove())
+                                .arg(frames.mostHidden())));
         const QStringList faults = layoutFaults(sheet);
         QVERIFY2(faults.isEmpty(), qPrintable(when + ": " + faults.join(QStringLiteral("; "))));
     };
