@@ -517,8 +517,11 @@ void RuleEditorSheet::growForBox() {
     // A box that came or grew takes the room under the form's last line; where that is short of what the box
     // needs, the sheet grows by what is missing (as far as the screen holds it), its top where it is, and the box
     // takes that room, so every field of the form stays where it is drawn, whole, and a click where one was still
-    // lands in it. Only a sheet made shorter by the user takes room from the form.
-    const int under = std::min(roomUnderField(form_), roomUnderForm());
+    // lands in it. Only where the screen stops the sheet does the box take the rest from the form's last lines
+    // (never from the field in use), so that it still shows whole; and a sheet made shorter by the user takes room
+    // from the form.
+    const int fieldRoom = roomUnderField(form_);
+    const int under = std::min(fieldRoom, roomUnderForm());
     const int shortBy = previewPlace_->needed() - under;
     if (shortBy <= 0) return;
     int grown = height() + shortBy;
@@ -526,11 +529,17 @@ void RuleEditorSheet::growForBox() {
         const int lowest = shown->availableGeometry().bottom() + 1 - (frameGeometry().height() - height());
         grown = std::min(grown, lowest - geometry().top());
     }
-    if (grown <= height()) return;
+    const int gained = std::max(grown - height(), 0);
+    const int fromForm = std::max(std::min(shortBy - gained, fieldRoom - under), 0);
+    if (gained == 0 && fromForm == 0) return;
     // The room first, then the height it is made of: the layout the resize brings gives the box its room in the
     // height the sheet gained, and the form keeps its view.
-    previewPlace_->fit(grown - height());
-    resize(width(), grown);
+    previewPlace_->fit(gained + fromForm);
+    if (gained > 0) {
+        resize(width(), height() + gained);
+    } else {
+        layout()->activate();
+    }
     previewPlace_->fit();
 }
 
