@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "DesktopScreen.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
@@ -43,7 +44,7 @@ using mossbridge::testing::AppFixture;
 namespace {
 
 // The screen the sheets open on (see `main`).
-constexpr QSize kScreen(1920, 1200);
+constexpr QSize kScreen = mossbridge::testing::kDesktopScreen;
 
 // A bank text that only one transaction of the test household holds.
 constexpr const char* kOneMatch = "ZEPHYR TOLL";
@@ -939,18 +940,7 @@ void RuleSheetRoomTests::thePreviewTakesNoFieldsPlaceInTheWindow() {
 // The sheets open on a desktop's screen, where a sheet has room to grow under the window it opens over, rather than
 // on the offscreen platform's own 800 x 600, smaller than the windows they open over.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
-        const QString config = QDir::temp().filePath(QStringLiteral("desktop-screen.json"));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, "screens": [)"
-                       R"({"name": "Desktop", "x": 0, "y": 0, "width": )" +
-                       QByteArray::number(kScreen.width()) + R"(, "height": )" + QByteArray::number(kScreen.height()) +
-                       R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            file.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-        }
-    }
+    mossbridge::testing::useDesktopScreen();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     RuleSheetRoomTests tests;
