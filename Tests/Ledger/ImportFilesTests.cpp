@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Import/BankFileAnalysis.h"
 #include "Ledger/ImportFiles.h"
@@ -118,38 +120,73 @@ TEST(ImportFilesTest, LikeNewAccountsShareOneDraft) {
     ImportFile other = listed("Chase9999_February.csv", kThreeRows, ledger);
     EXPECT_TRUE(ImportFiles::shareDraft(second, {first}));
     EXPECT_EQ(second.draft.id, first.draft.id);
-    EXPECT_EQ(second.suggestionReason, "Goes to the same new account as Chase1234_January.csv.");
+    EXPECT_EQ(ImportFiles::accountReason(second, {first, second}),
+              "Goes to the same new account as Chase1234_January.csv.");
+    EXPECT_EQ(ImportFiles::accountReason(first, {first, second}), std::string(ImportFiles::kNewAccountReason));
     EXPECT_FALSE(ImportFiles::shareDraft(other, {first}));
 }
 
-// A file that took another's new account names, once that file is removed, the first file before it that still
-// goes there, or none; a file that named a file still listed keeps its reason.
-TEST(ImportFilesTest, RemovedFileIsNamedNoMore) {
-    const Ledger ledger = emptyLedger();
+// A file that took another's new account names the first file before it that still goes there, or none, however
+// the files it named left that account: removed from the list, sent to an existing account, left undecided; and
+// names it again once it goes back to the new account.
+TEST(ImportFilesTest, SharedAccountIsNamedFromTheListAsItStands) {
+    Ledger ledger = emptyLedger();
+    ledger.accounts.push_back(Fixtures::account(id(10), "Checking"));
     std::vector<ImportFile> files;
     for (const char* name : {"Chase1234_a.csv", "Chase1234_b.csv", "Chase1234_c.csv"}) {
         ImportFile file = listed(name, kThreeRows, ledger);
         ImportFiles::shareDraft(file, files);
         files.push_back(std::move(file));
     }
-    std::vector<ImportFile> middleGone{files[0], files[2]};
-    ImportFiles::reasonsAfterRemoval(middleGone);
-    EXPECT_EQ(middleGone[0].suggestionReason, std::string(ImportFiles::kNewAccountReason));
-    EXPECT_EQ(middleGone[1].suggestionReason, "Goes to the same new account as Chase1234_a.csv.");
+    const std::string fresh(ImportFiles::kNewAccountReason);
+    auto sameAs = [](const std::string& name) { return "Goes to the same new account as " + name + "."; };
+    auto reasons = [](const std::vector<ImportFile>& list) {
+        std::vector<std::optional<std::string>> told;
+        for (const ImportFile& file : list) told.push_back(ImportFiles::accountReason(file, list));
+        return told;
+    };
+    using Reasons = std::vector<std::optional<std::string>>;
+    EXPECT_EQ(reasons(files), (Reasons{fresh, sameAs("Chase1234_a.csv"), sameAs("Chase1234_a.csv")}));
 
-    std::vector<ImportFile> firstGone{files[1], files[2]};
-    ImportFiles::reasonsAfterRemoval(firstGone);
-    EXPECT_EQ(firstGone[0].accountReason(), std::string(ImportFiles::kNewAccountReason));
-    EXPECT_EQ(firstGone[1].accountReason(), "Goes to the same new account as Chase1234_b.csv.");
-    EXPECT_EQ(firstGone[1].draft.id, firstGone[0].draft.id);
-    // Named again after a further removal: the new first file.
-    std::vector<ImportFile> onlyLast{firstGone[1]};
-    ImportFiles::reasonsAfterRemoval(onlyLast);
-    EXPECT_EQ(onlyLast[0].accountReason(), std::string(ImportFiles::kNewAccountReason));
-    // A copy made before the removal (worked on away from the list) comes back naming the files listed now.
-    ImportFile copy = files[2];
-    ImportFiles::reasonAfterRemoval(copy, firstGone);
-    EXPECT_EQ(copy.accountReason(), "Goes to the same new account as Chase1234_b.csv.");
+    const struct {
+        const char* name;
+        std::function<void(std::vector<ImportFile>&)> change;
+        Reasons reasons;
+    } kCases[] = {
+        {"middle-removed", [](auto& list) { list.erase(list.begin() + 1); },
+         {fresh, sameAs("Chase1234_a.csv")}},
+        {"first-removed", [](auto& list) { list.erase(list.begin()); }, {fresh, sameAs("Chase1234_b.csv")}},
+        {"first-and-second-removed", [](auto& list) { list.erase(list.begin(), list.begin() + 2); }, {fresh}},
+        {"first-to-an-existing-account",
+         [&ledger](auto& list) { ImportFiles::setChoice(list[0], ImportFile::AccountChoice::existing(id(10)), ledger); },
+         {std::nullopt, fresh, sameAs("Chase1234_b.csv")}},
+        {"first-undecided", [](auto& list) { list[0].choice = ImportFile::AccountChoice::undecided(); },
+         {std::nullopt, fresh, sameAs("Chase1234_b.csv")}},
+        {"first-and-second-elsewhere",
+         [&ledger](auto& list) {
+             ImportFiles::setChoice(list[0], ImportFile::AccountChoice::existing(id(10)), ledger);
+             list[1].choice = ImportFile::AccountChoice::undecided();
+         },
+         {std::nullopt, std::nullopt, fresh}},
+        {"first-elsewhere-and-back",
+         [&ledger](auto& list) {
+             ImportFiles::setChoice(list[0], ImportFile::AccountChoice::existing(id(10)), ledger);
+             ImportFiles::setChoice(list[0], ImportFile::AccountChoice::newAccount(), ledger);
+         },
+         {fresh, sameAs("Chase1234_a.csv"), sameAs("Chase1234_a.csv")}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ImportFile> list = files;
+        c.change(list);
+        EXPECT_EQ(reasons(list), c.reasons);
+        // The files left on the new account still go to one account.
+        for (const ImportFile& file : list) {
+            if (file.choice.isNew()) {
+                EXPECT_EQ(file.draft.id, files.front().draft.id);
+            }
+        }
+    }
 }
 
 TEST(ImportFilesTest, ChoosingAnAccountChecksCurrencyAndSigns) {

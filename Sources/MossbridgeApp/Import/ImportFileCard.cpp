@@ -383,7 +383,7 @@ void ImportFileCard::refresh() {
     FocusHold::setEnabled(decisions_, !working && !held, this);
     if (decisions_->isVisibleTo(this)) {
         rebuildAccountPicker(file);
-        const std::optional<std::string> reason = file.accountReason();
+        const std::optional<std::string> reason = model_.accountReason(file);
         reason_->setVisible(reason.has_value());
         reason_->setText(q(reason.value_or("")));
         form_->setVisible(file.choice.isNew());

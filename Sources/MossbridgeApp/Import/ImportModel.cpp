@@ -183,6 +183,10 @@ const ImportFile* ImportModel::file(const UUID& id) const {
     return i ? &files_[*i] : nullptr;
 }
 
+std::optional<std::string> ImportModel::accountReason(const ImportFile& file) const {
+    return ImportFiles::accountReason(file, files_);
+}
+
 std::optional<std::string> ImportModel::blocker(const ImportFile& file) const {
     if (working_.contains(file.id)) return std::string("Mossbridge is still reading this file.");
     return file.blocker();
@@ -314,8 +318,6 @@ void ImportModel::remove(const UUID& id) {
     std::erase_if(files_, [&id](const ImportFile& file) { return file.id == id; });
     if (files_.size() == before) return;
     working_.erase(id);
-    // A file that took the removed file's new account names the files still listed.
-    ImportFiles::reasonsAfterRemoval(files_);
     emit filesChanged();
 }
 
@@ -367,8 +369,6 @@ void ImportModel::adopt(ImportFile file, int generation) {
     // The switches the screen changes in place stay as the user left them meanwhile.
     file.include = files_[*i].include;
     file.skipProblemRows = files_[*i].skipProblemRows;
-    // Nor does it name a file removed meanwhile.
-    ImportFiles::reasonAfterRemoval(file, files_);
     replaceFile(*i, std::move(file), true);
 }
 

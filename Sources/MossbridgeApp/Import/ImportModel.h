@@ -121,6 +121,9 @@ public:
 
     std::optional<std::size_t> index(const UUID& id) const;
     const ImportFile* file(const UUID& id) const;
+    // The sentence under a listed file's account choice, read from the list as it stands now: the first file before
+    // it that still goes to the same new account, else the file's own suggestion sentence.
+    std::optional<std::string> accountReason(const ImportFile& file) const;
     std::vector<ImportFile> readyFiles() const;
     // The number of ready files, without copying them.
     std::size_t readyCount() const;

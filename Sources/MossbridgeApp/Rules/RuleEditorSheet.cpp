@@ -84,6 +84,9 @@ public:
         connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
             if (QWidget* focused = window()->focusWidget()) bringIntoView(focused, false);
         });
+        // The bar stands whether the form scrolls or not, so that the fields keep their width, and so their
+        // places, as the box's room comes and goes.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
 
     // Watches every field of the form, once it is in place; `margin` is how much of what is around a field shows
@@ -211,8 +214,9 @@ public:
         setWidget(content);
     }
 
-    // Fits the room to what the box needs now; called as its lines change.
-    void fit() {
+    // Fits the room to what the box needs now; called as its lines change. `extra`: room the sheet is about to
+    // gain under the form, on top of the limit.
+    void fit(int extra = 0) {
         const QWidget* content = widget();
         const int width = alongside_->width();
         const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
@@ -223,7 +227,7 @@ public:
             if (QLayoutItem* summary = lines->itemAt(0)) floor += summary->sizeHint().height();
         }
         // The summary shows whatever the limit; what the limit leaves of it is `shortBy()`.
-        const int limit = limit_();
+        const int limit = limit_() + extra;
         const int room = std::min(needed, std::max(limit, floor));
         needed_ = needed;
         if (room == room_ && floor == floor_) return;
@@ -382,7 +386,8 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     previewBox_->setObjectName(QStringLiteral("rulePreview"));
     previewLines_ = ScreenParts::columnOf(previewBox_);
     previewBox_->installEventFilter(this);
-    previewPlace_ = new PreviewRoom(previewBox_, scroll, [this, scroll] { return roomUnderField(scroll); }, this);
+    previewPlace_ = new PreviewRoom(
+        previewBox_, scroll, [this, scroll] { return std::min(roomUnderField(scroll), roomUnderForm()); }, this);
     previewPlace_->setObjectName(QStringLiteral("previewPlace"));
     previewPlace_->hide();
     column->addWidget(previewPlace_);
@@ -487,30 +492,55 @@ int RuleEditorSheet::roomUnderField(const QScrollArea* form) const {
     return buttonRow_->geometry().top() - spacing - below - spacing;
 }
 
+int RuleEditorSheet::roomUnderForm() const {
+    if (!buttonRow_ || !form_ || !form_->widget()) return std::numeric_limits<int>::max();
+    const QWidget* content = form_->widget();
+    const QWidget* view = form_->viewport();
+    const int viewTop = view->mapTo(this, QPoint(0, 0)).y();
+    // Where the form's lines end in the sheet, as far as its view shows them.
+    int end = viewTop;
+    for (const QWidget* part : content->findChildren<QWidget*>()) {
+        if (part->isVisibleTo(content)) end = std::max(end, part->mapTo(this, QPoint(0, part->height())).y());
+    }
+    end = std::min(end, viewTop + view->height());
+    const int spacing = std::max(layout()->spacing(), 0);
+    return buttonRow_->geometry().top() - spacing - end - spacing;
+}
+
 void RuleEditorSheet::fitPreview(bool boxChanged) {
     previewPlace_->fit();
     if (!boxChanged || !previewBox_->isVisibleTo(this) || !isVisible()) return;
-    // A box that came or grew while a field is in use has under the field the room it would have had by taking
-    // the form's down to its two rows (its summary at least): where the room under the field is shorter, the sheet
-    // grows by what is missing (as far as the screen holds it), its top where it is, so the field stays where it is
-    // drawn. Only a sheet made shorter by the user takes room from the field.
-    const int spacing = std::max(layout()->spacing(), 0);
-    const int formTop = form_->mapTo(this, QPoint(0, 0)).y();
-    const int open = buttonRow_->geometry().top() - spacing - (formTop + form_->minimumHeight()) - spacing;
-    const int wanted = std::min(previewPlace_->needed(), std::max(previewPlace_->floor(), open));
-    const int under = roomUnderField(form_);
-    if (under == std::numeric_limits<int>::max()) return;
-    const int shortBy = wanted - under;
+    growForBox();
+}
+
+void RuleEditorSheet::growForBox() {
+    // A box that came or grew takes the room under the form's last line; where that is short of what the box
+    // needs, the sheet grows by what is missing (as far as the screen holds it), its top where it is, and the box
+    // takes that room, so every field of the form stays where it is drawn, whole, and a click where one was still
+    // lands in it. Only where the screen stops the sheet does the box take the rest from the form's last lines
+    // (never from the field in use), so that it still shows whole; and a sheet made shorter by the user takes room
+    // from the form.
+    const int fieldRoom = roomUnderField(form_);
+    const int under = std::min(fieldRoom, roomUnderForm());
+    const int shortBy = previewPlace_->needed() - under;
     if (shortBy <= 0) return;
     int grown = height() + shortBy;
     if (const QScreen* shown = screen()) {
         const int lowest = shown->availableGeometry().bottom() + 1 - (frameGeometry().height() - height());
         grown = std::min(grown, lowest - geometry().top());
     }
-    if (grown > height()) {
-        resize(width(), grown);
-        previewPlace_->fit();
+    const int gained = std::max(grown - height(), 0);
+    const int fromForm = std::max(std::min(shortBy - gained, fieldRoom - under), 0);
+    if (gained == 0 && fromForm == 0) return;
+    // The room first, then the height it is made of: the layout the resize brings gives the box its room in the
+    // height the sheet gained, and the form keeps its view.
+    previewPlace_->fit(gained + fromForm);
+    if (gained > 0) {
+        resize(width(), height() + gained);
+    } else {
+        layout()->activate();
     }
+    previewPlace_->fit();
 }
 
 RuleEditorSheet* RuleEditorSheet::present(LedgerRuntime& runtime, RuleDraft draft, QWidget* parent) {
@@ -673,6 +703,13 @@ void RuleEditorSheet::fieldsChanged() {
     // A pattern that isn't valid matches nothing: the box says so at once, and gives the room of its lines to the
     // form, so that the pattern's message shows with the field.
     if (shown && regexError()) showPreview(RulePreview{});
+    if (shown && !previewPlace_->isVisibleTo(this) && isVisible()) {
+        // The box's room is made before it shows: shown first, it would take its place (and the spacing before it)
+        // from the form for the moment until the sheet grows.
+        previewBox_->setVisible(true);
+        previewPlace_->fit();
+        growForBox();
+    }
     previewBox_->setVisible(shown);
     // Without the box its room is the form's.
     previewPlace_->setVisible(shown);

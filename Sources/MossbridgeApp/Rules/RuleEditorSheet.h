@@ -26,14 +26,16 @@
 //     rule they made are gone. The box stands under the form, which scrolls on its own, and above the buttons. Its
 //     room is what it needs now: a box that goes or loses lines gives its room to the form, never a blank band over
 //     the buttons, and the form keeps where it is scrolled while a field of it is in use, so the box going moves no
-//     field. Nor does it coming or growing: it takes only the room under the field in use (below the field, its
-//     line and the room of its message), never the field's own, and the form does not scroll for it.
-//  6. The header and the buttons always show whole, and nothing is drawn over the buttons. Between them the box's
-//     room takes what it asks for as long as the form keeps two rows (the field typed in and the line under it); on
-//     a shorter sheet the room gives way, down to the box's summary, and the rest of the box scrolls in it. Where
-//     that room is more than lies under the field in use, the sheet grows downward by what is missing (as far as the
-//     screen holds it) when the box comes or grows, so the box shows as much as it would and the field stays where
-//     it is drawn; the sheet made shorter by the user is the one thing that takes the field's room.
+//     field. Nor does it coming or growing: it takes only the room under the form's last line in view (and under
+//     the field in use, its line and the room of its message), never a field's own, and the form does not scroll
+//     for it. Every field that showed before the box came shows whole where it was, so a click where one was drawn
+//     lands in it.
+//  6. The header and the buttons always show whole, and nothing is drawn over the buttons. Where the room under the
+//     form is short of what the box needs, the sheet grows downward by what is missing (as far as the screen holds
+//     it) when the box comes or grows, so the box shows whole and every field stays where it is drawn. Only where
+//     the screen stops the sheet, or on a sheet made shorter by the user, does the box's room give way, down to its
+//     summary (which then takes the room of the form's last lines, never of the field in use), the rest of the box
+//     scrolling in it.
 //  7. The field of the form that has the focus is in view whenever the user reaches it or types in it: it is
 //     scrolled whole into view when it takes the focus (by Tab, Shift+Tab, a click, or the sheet opening), at each key
 //     typed into it, and when the sheet made shorter takes the room it was drawn in (the box's room never does).
@@ -149,9 +151,15 @@ private:
     // Fits the box's room to its lines and to the room under the field in use; `boxChanged`: its lines came or
     // changed, and the sheet may grow to show its summary under the field.
     void fitPreview(bool boxChanged);
+    // Grows the sheet downward (as far as the screen holds it) by what the box's room needs beyond the room under
+    // the form, giving the box that room, so that no field of the form is covered or moved.
+    void growForBox();
     // The height the box's room may take without covering the field that has the focus in `form` (with its lines
     // and its message's room); unbounded when no field of the form is in use and in view.
     int roomUnderField(const QScrollArea* form) const;
+    // The height the box's room may take without covering any line of the form that shows now: what lies under
+    // the form's last line in its view, down to the buttons.
+    int roomUnderForm() const;
     // Takes every line out of the preview box.
     void clearPreview();
     // The fields make a rule that can be previewed: a text to test for and readable bounds (an invalid pattern matches

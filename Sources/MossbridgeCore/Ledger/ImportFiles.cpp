@@ -108,35 +108,24 @@ bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed) {
             continue;
         }
         file.draft = other.draft;
-        file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
-        file.reasonChoice = file.choice;
-        file.draftTakenFrom = other.id;
         return true;
     }
     return false;
 }
 
-void reasonAfterRemoval(ImportFile& file, const std::vector<ImportFile>& listed) {
-    if (!file.draftTakenFrom) return;
-    const UUID named = *file.draftTakenFrom;
-    if (std::any_of(listed.begin(), listed.end(), [&](const ImportFile& other) { return other.id == named; })) return;
-    file.draftTakenFrom.reset();
-    file.suggestionReason = std::string(kNewAccountReason);
-    for (const ImportFile& other : listed) {
-        if (other.id == file.id) break;
-        if (!other.choice.isNew() || other.draft.id != file.draft.id) continue;
-        file.suggestionReason = "Goes to the same new account as " + other.analysis.fileName + ".";
-        file.draftTakenFrom = other.id;
-        break;
+std::optional<std::string> accountReason(const ImportFile& file, const std::vector<ImportFile>& listed) {
+    if (file.choice.isNew()) {
+        for (const ImportFile& other : listed) {
+            if (other.id == file.id) break;
+            if (other.choice.isNew() && other.draft.id == file.draft.id) {
+                return "Goes to the same new account as " + other.analysis.fileName + ".";
+            }
+        }
     }
-}
-
-void reasonsAfterRemoval(std::vector<ImportFile>& listed) {
-    for (ImportFile& file : listed) reasonAfterRemoval(file, listed);
+    return file.accountReason();
 }
 
 void applySuggestion(ImportFile& file, const Ledger& ledger) {
-    file.draftTakenFrom.reset();
     const std::vector<Account> accounts(ledger.accounts.begin(), ledger.accounts.end());
     const AccountSuggestion suggestion = ImportAnalyzer::suggestAccount(file.analysis, accounts);
     std::visit(

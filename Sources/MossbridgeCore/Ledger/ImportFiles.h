@@ -20,6 +20,9 @@
 //     overlapping files finds the first one's rows already saved.
 //  6. The suggestion's sentence is told only beside the choice it was given for: the user's own choice of
 //     another account silences it, and going back to the suggested one brings it back.
+//  7. Which file a file's new account is shared with is read from the list as it stands each time it is told
+//     (`accountReason`), never kept: whatever became of the file it shares with (removed, another account chosen,
+//     left undecided), no sentence names a file that no longer goes to that account.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,8 +94,6 @@ struct ImportFile {
     // Why the account suggestion chose `reasonChoice`; it speaks only of that choice (see `accountReason`).
     std::optional<std::string> suggestionReason;
     AccountChoice reasonChoice;
-    // The listed file whose new-account draft this one took (`shareDraft`), which its reason names.
-    std::optional<UUID> draftTakenFrom;
     std::optional<ImportPlan> plan;
     bool include = true;
     std::set<std::int64_t> forcedLines;
@@ -108,6 +109,7 @@ struct ImportFile {
     std::optional<UUID> targetAccountID() const;
     // The suggestion's sentence while the choice is still the one it gave reasons for; absent once the user chose
     // another account or a new one ("Matched automatically: …" is no longer true then), and back with that choice.
+    // The file alone: the sentence shown beside it reads the list too (`ImportFiles::accountReason`).
     std::optional<std::string> accountReason() const;
     // Why the file cannot be imported yet; absent when nothing stops it.
     std::optional<std::string> blocker() const;
@@ -138,11 +140,10 @@ ImportFile received(std::string path, std::shared_ptr<const std::string> data, F
 // When the file goes to a new account like one already listed (same layout id, last four, type and currency
 // hint), it takes that file's draft, id included, so that both go to one account. Returns whether it did.
 bool shareDraft(ImportFile& file, const std::vector<ImportFile>& listed);
-// After files were removed from the list: a file whose reason names a file no longer listed names the first file
-// before it that still goes to the same new account, or, with none, is the new account's own file again.
-void reasonsAfterRemoval(std::vector<ImportFile>& listed);
-// The same for one file, listed in `listed` or about to take its place there.
-void reasonAfterRemoval(ImportFile& file, const std::vector<ImportFile>& listed);
+// The sentence shown beside the file's account choice, told from `listed` (the list the file is in) as it stands:
+// while the file goes to a new account that a file before it in the list still goes to, "Goes to the same new
+// account as " and the first such file's name; otherwise the file's own (`ImportFile::accountReason`).
+std::optional<std::string> accountReason(const ImportFile& file, const std::vector<ImportFile>& listed);
 
 // Sets the choice, reason and draft from the account suggestion, and matches the sign setting to the suggested
 // account's (analysing again when it differs). Does not replan.

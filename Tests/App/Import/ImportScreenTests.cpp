@@ -158,6 +158,8 @@ private slots:
     void cardSwitchesDecideWhatIsReady();
     void cardReasonsFollowTheFilesStillListed_data();
     void cardReasonsFollowTheFilesStillListed();
+    void cardReasonsFollowWhereTheFirstFileGoes_data();
+    void cardReasonsFollowWhereTheFirstFileGoes();
     void heldBackRowIsBroughtInByItsSwitch();
     void largeFilesAreAnalysedTogetherAwayFromTheWindow();
     void folderAndOversizedFilesAreRefusedBeforeReading();
@@ -646,6 +648,84 @@ void ImportScreenTests::cardReasonsFollowTheFilesStillListed() {
     }
     QCOMPARE(shown, reasons);
     // The files left still go to one account.
+    for (const ImportFile& file : screen.model().files()) QCOMPARE(file.draft.id, screen.model().files().front().draft.id);
+}
+
+void ImportScreenTests::cardReasonsFollowWhereTheFirstFileGoes_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("another account chosen") << "Joint checking";
+    // An account in another currency than the file's is refused, which leaves the file undecided.
+    QTest::newRow("left undecided") << "Euro";
+}
+
+// Three files of one layout dropped together go to one new account, the second and third cards naming the first.
+// However the first file leaves that account (removed, another account chosen, left undecided), no card names it:
+// the second reads the new account's own sentence and the third names the second. Sent back to a new account, the
+// first is named again by both.
+void ImportScreenTests::cardReasonsFollowWhereTheFirstFileGoes() {
+    QFETCH(QString, change);
+    AppFixture fixture;
+    Ledger ledger = Ledger::starter();
+    for (auto [name, currency] : {std::pair{"Joint checking", "USD"}, std::pair{"Euro", "EUR"}}) {
+        Account account;
+        account.id = UUID::random();
+        account.name = name;
+        account.type = AccountType::checking;
+        account.currency = currency;
+        ledger.accounts.push_back(account);
+    }
+    Screen screen(fixture.runtimeWith(ledger));
+    const QStringList dropped{"Schwab_may.csv", "Schwab_june.csv", "Schwab_july.csv"};
+    for (int i = 0; i < dropped.size(); ++i) {
+        const QString path = fixture.folder() + "/" + dropped[i];
+        writeText(path, "\"Date\",\"Status\",\"Type\",\"CheckNumber\",\"Description\",\"Withdrawal\",\"Deposit\","
+                        "\"RunningBalance\"\n\"0" + QByteArray::number(i + 5) +
+                            "/17/2024\",\"Posted\",\"DEPOSIT\",\"\",\"Deposit\",\"\",\"$20.00\",\"$878.47\"\n");
+        QVERIFY(dropFiles(screen.view.get(), {path}));
+        QVERIFY(waitIdle(screen.model()));
+    }
+    QCOMPARE(screen.model().files().size(), std::size_t(3));
+    QCOMPARE(screen.file(dropped[0])->analysis.currencyHint, std::optional<std::string>("USD"));
+    const QString fresh = QString::fromUtf8(ImportFiles::kNewAccountReason.data(),
+                                            qsizetype(ImportFiles::kNewAccountReason.size()));
+    const QString sameAs = QStringLiteral("Goes to the same new account as %1.");
+    // What each card listed shows under its account picker, in list order.
+    auto shown = [&screen] {
+        QStringList reasons;
+        for (const ImportFile& file : screen.model().files()) {
+            ImportFileCard* card = screen.card(QString::fromStdString(file.analysis.fileName));
+            reasons << (card ? card->accountReasonText() : QStringLiteral("no card"));
+        }
+        return reasons;
+    };
+    QCOMPARE(shown(), (QStringList{fresh, sameAs.arg(dropped[0]), sameAs.arg(dropped[0])}));
+
+    ImportFileCard* first = screen.card(dropped[0]);
+    QVERIFY(first);
+    if (change == "removed") {
+        QTest::mouseClick(first->removeButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen.view->cards().size(), std::size_t(2));
+        QVERIFY(waitIdle(screen.model()));
+        QCOMPARE(shown(), (QStringList{fresh, sameAs.arg(dropped[1])}));
+        return;
+    }
+    Screen::chooseAccount(first, change);
+    QVERIFY(waitIdle(screen.model()));
+    const ImportFile::AccountChoice now = screen.file(dropped[0])->choice;
+    if (change == "Euro") {
+        QVERIFY(now.isUndecided());
+        QCOMPARE(screen.runtime->errorMessage(), QString("This file uses USD. Choose an account in that currency."));
+    } else {
+        QVERIFY(now.isExisting());
+    }
+    QCOMPARE(shown(), (QStringList{QString(), fresh, sameAs.arg(dropped[1])}));
+
+    Screen::chooseAccount(first, "New account");
+    QVERIFY(waitIdle(screen.model()));
+    QVERIFY(screen.file(dropped[0])->choice.isNew());
+    QCOMPARE(shown(), (QStringList{fresh, sameAs.arg(dropped[0]), sameAs.arg(dropped[0])}));
+    // All three still go to one account.
     for (const ImportFile& file : screen.model().files()) QCOMPARE(file.draft.id, screen.model().files().front().draft.id);
 }
 

@@ -6,33 +6,46 @@
 // form rather than to a blank band; left, the form ends where its content ends.
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "DesktopScreen.h"
 #include "Appearance/SkinStore.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "LayoutAtRest.h"
 #include "ReviewTestSupport.h"
 #include "RoundShare.h"
+#include "Rules/MerchantEditorSheet.h"
 #include "Rules/RuleEditorSheet.h"
+#include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "ShownWindow.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 
 namespace {
+
+// The screen the sheets open on (see `main`).
+constexpr QSize kScreen = mossbridge::testing::kDesktopScreen;
 
 // A bank text that only one transaction of the test household holds.
 constexpr const char* kOneMatch = "ZEPHYR TOLL";
@@ -194,6 +207,83 @@ int contentEnd(const QScrollArea* area) {
     return end + content->layout()->contentsMargins().bottom();
 }
 
+// Where each field of the form is drawn in the sheet and what of it shows, at every frame the sheet paints while a
+// test watches: each must stay where it was drawn when watching began, with at least what showed of it then still
+// showing (a field the box stands over has not moved, but a click there no longer reaches it).
+class FieldFrames : public QObject {
+public:
+    FieldFrames(const RuleEditorSheet& sheet, QWidgetList fields) : sheet_(&sheet), fields_(std::move(fields)) {
+        for (const QWidget* field : fields_) {
+            places_ << rectIn(field, sheet_);
+            shown_ << shownPart(field, sheet_);
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FieldFrames() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Checks what is drawn now as a frame would.
+    void check() { frame(); }
+    QRect place(const QWidget* field) const { return places_.at(fields_.indexOf(field)); }
+    QRect shownAtFirst(const QWidget* field) const { return shown_.at(fields_.indexOf(field)); }
+    int frames() const { return frames_; }
+    // The largest move of a field's top-left corner and the most of what showed of one that was hidden, in pixels.
+    int largestMove() const { return largestMove_; }
+    int mostHidden() const { return mostHidden_; }
+    // The first fault, where and in which frame; empty when there was none.
+    const QString& firstFault() const { return first_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !sheet_) return false;
+        const auto* painted = qobject_cast<QWidget*>(watched);
+        if (painted && painted->window() == sheet_) frame();
+        return false;
+    }
+
+private:
+    void frame() {
+        ++frames_;
+        for (qsizetype i = 0; i < fields_.size(); ++i) {
+            const QWidget* field = fields_[i];
+            if (!field->isVisible()) continue;
+            const QRect now = rectIn(field, sheet_);
+            const QRect shown = shownPart(field, sheet_);
+            // The form's scroll bar coming may take a field's width from the right: its top-left corner and height
+            // are its place.
+            const int move = std::max(std::abs(now.x() - places_[i].x()), std::abs(now.y() - places_[i].y()));
+            const int hidden = shown_[i].height() - (shown & shown_[i]).height();
+            largestMove_ = std::max(largestMove_, move);
+            mostHidden_ = std::max(mostHidden_, hidden);
+            if ((move > 0 || hidden > 0 || now.height() != places_[i].height()) && first_.isEmpty()) {
+                first_ = QStringLiteral("in frame %1 at %2x%3, %4 drawn at %5 showing %6, was at %7 showing %8")
+                             .arg(frames_)
+                             .arg(sheet_->width())
+                             .arg(sheet_->height())
+                             .arg(nameOf(field), describe(now), describe(shown), describe(places_[i]),
+                                  describe(shown_[i]));
+            }
+        }
+    }
+
+    QPointer<const RuleEditorSheet> sheet_;
+    QWidgetList fields_;
+    QList<QRect> places_;
+    QList<QRect> shown_;
+    int frames_ = 0;
+    int largestMove_ = 0;
+    int mostHidden_ = 0;
+    QString first_;
+};
+
+// Clicks the sheet at `point` (in the sheet's pixels) as the pointer would: on the widget drawn there.
+void clickSheetAt(RuleEditorSheet& sheet, QPoint point) {
+    QWidget* target = sheet.childAt(point);
+    if (!target) target = &sheet;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&sheet, point));
+    if (auto* menu = qobject_cast<QComboBox*>(QApplication::focusWidget())) menu->hidePopup();
+    QCoreApplication::processEvents();
+}
+
 QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
 }  // namespace
@@ -202,7 +292,12 @@ class RuleSheetRoomTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void initTestCase() {
+        SkinStore::shared().applyAppearance();
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+            QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), kScreen);
+        }
+    }
     void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void typingAPatternLeavesTheFieldAndTheButtonsInView_data();
     void typingAPatternLeavesTheFieldAndTheButtonsInView();
@@ -218,6 +313,8 @@ private slots:
     void theFieldTypedInKeepsItsPlaceAndItsMessageInView();
     void thePreviewComingChangingAndGoingMovesNoField_data();
     void thePreviewComingChangingAndGoingMovesNoField();
+    void thePreviewTakesNoFieldsPlaceInTheWindow_data();
+    void thePreviewTakesNoFieldsPlaceInTheWindow();
 };
 
 void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
@@ -355,7 +452,8 @@ void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView_data() {
     }
 }
 
-// With the six-row preview the form scrolls at every size: each field, shown only by a sliver at the form's edge,
+// With the six-row preview, in a sheet made its size again by the user after it grew for the box, the form scrolls
+// at every size: each field, shown only by a sliver at the form's edge,
 // comes whole into view when clicked there; scrolled out of view by the user, a field typed in comes back into view.
 void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
     QFETCH(QSize, size);
@@ -370,6 +468,9 @@ void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), "A");
     settle(sheet);
+    // The sheet grew for the box rather than take the form's room; made its size again by the user, the form
+    // gives the box its room and scrolls.
+    resizeTo(sheet, size);
     QScrollArea* form = formOf(sheet);
     QScrollBar* bar = form->verticalScrollBar();
     QVERIFY2(bar->maximum() > 0, "the form does not scroll");
@@ -377,15 +478,15 @@ void RuleSheetRoomTests::aFieldClickedOrTypedInComesIntoView() {
     constexpr int kSliver = 6;
     int clicked = 0;
     for (QWidget* field : formFields(sheet)) {
-        // Scrolled so that only a sliver of the field shows at the form's edge.
-        const QRect rect(field->mapTo(form->widget(), QPoint(0, 0)), field->size());
-        const int value = atTop ? rect.bottom() + 1 - kSliver : rect.top() + kSliver - form->viewport()->height();
-        if (value < bar->minimum() || value > bar->maximum()) continue;
         // Another field takes the focus first, away from this one.
         QWidget* elsewhere =
             field == sheet.nameField() ? sheet.cancelButton() : static_cast<QWidget*>(sheet.nameField());
         elsewhere->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
+        // Scrolled so that only a sliver of the field shows at the form's edge, in the view as the focus left it.
+        const QRect rect(field->mapTo(form->widget(), QPoint(0, 0)), field->size());
+        const int value = atTop ? rect.bottom() + 1 - kSliver : rect.top() + kSliver - form->viewport()->height();
+        if (value < bar->minimum() || value > bar->maximum()) continue;
         bar->setValue(value);
         QCoreApplication::processEvents();
         QCOMPARE(bar->value(), value);
@@ -725,5 +826,129 @@ void RuleSheetRoomTests::thePreviewComingChangingAndGoingMovesNoField() {
     }
 }
 
-QTEST_MAIN(RuleSheetRoomTests)
+void RuleSheetRoomTests::thePreviewTakesNoFieldsPlaceInTheWindow_data() {
+    QTest::addColumn<QSize>("window");
+    // The sheet as it opens over the window (empty), or made that size by the user before typing.
+    QTest::addColumn<QSize>("sheetSize");
+    const QSize opened;
+    for (QSize window : {QSize(1000, 680), QSize(1240, 820)}) {
+        QTest::newRow(qPrintable(sizeName(window) + ", the sheet as it opens")) << window << opened;
+        for (QSize sheet : {QSize(560, 460), QSize(560, 560), QSize(600, 640), window}) {
+            QTest::newRow(qPrintable(sizeName(window) + ", the sheet at " + sizeName(sheet))) << window << sheet;
+        }
+    }
+}
+
+// The rule sheet opened from "New Rule…" in the main window, at the size it opens at or one the user gave it: the
+// Text field is clicked and typed in, and the box comes with its six rows, changes with a longer text and goes as
+// the text is erased. At every frame the sheet paints, every field of the form is where it was drawn before the
+// first key, with all that showed of it still showing; and a click where Merchant was drawn, while the box shows,
+// lands in Merchant: what is typed next goes there, not into Text.
+void RuleSheetRoomTests::thePreviewTakesNoFieldsPlaceInTheWindow() {
+    QFETCH(QSize, window);
+    QFETCH(QSize, sheetSize);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow shown(householdRuntime(fixture), window);
+    if (QTest::currentTestFailed()) return;
+    shown.runtime->setSection(AppSection::rules);
+    layOut();
+    auto* view = shown.window.findChild<RulesView*>();
+    QVERIFY(view);
+    QPushButton* newRule = nullptr;
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("New Rule\u2026")) newRule = button;
+    }
+    QVERIFY(newRule);
+    QTest::mouseClick(newRule, Qt::LeftButton);
+    QTRY_VERIFY(view->ruleEditor() && view->ruleEditor()->isVisible());
+    RuleEditorSheet& sheet = *view->ruleEditor();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.nameField()));
+    if (sheetSize.isValid()) resizeTo(sheet, sheetSize);
+    layOut();
+    const QSize before = sheet.size();
+    QLineEdit* text = sheet.patternField();
+    QLineEdit* merchant = sheet.merchantField();
+    const QWidgetList fields = formFields(sheet);
+    FieldFrames frames(sheet, fields);
+    const QRect merchantShown = frames.shownAtFirst(merchant);
+    auto check = [&](const QString& when) {
+        frames.check();
+        QVERIFY2(frames.firstFault().isEmpty(),
+                 qPrintable(QStringLiteral("%1 (the sheet was %2, now %3): %4; the largest move %5 px, the most of a "
+                                           "field hidden %6 px")
+                                .arg(when, sizeName(before), sizeName(sheet.size()), frames.firstFault())
+                                .arg(frames.largestMove())
+                                .arg(frames.mostHidden())));
+        const QStringList faults = layoutFaults(sheet);
+        QVERIFY2(faults.isEmpty(), qPrintable(when + ": " + faults.join(QStringLiteral("; "))));
+    };
+
+    // The Text field clicked, then "A": the box comes, with its six rows.
+    clickSheetAt(sheet, frames.place(text).center());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(text));
+    QTest::keyClick(text, 'A');
+    layOut();
+    check(QStringLiteral("after \"A\""));
+    if (QTest::currentTestFailed()) return;
+    settle(sheet);
+    QCOMPARE(sheet.previewBox()->findChildren<QWidget*>("previewRow").size(),
+             static_cast<qsizetype>(RuleEditorSheet::kPreviewRows));
+    check(QStringLiteral("with the preview of \"A\""));
+    if (QTest::currentTestFailed()) return;
+
+    // Where Merchant was drawn, while the box shows: the click reaches Merchant, and so do the keys after it.
+    if (!merchantShown.isEmpty()) {
+        clickSheetAt(sheet, merchantShown.center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(merchant));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SCOOTER"));
+        layOut();
+        QCOMPARE(merchant->text(), QStringLiteral("SCOOTER"));
+        QCOMPARE(text->text(), QStringLiteral("A"));
+        check(QStringLiteral("with \"SCOOTER\" typed where Merchant was"));
+        if (QTest::currentTestFailed()) return;
+        clickSheetAt(sheet, frames.place(text).center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(text));
+    }
+
+    // A longer text, a letter at a time, then erased until the box goes.
+    for (const QChar letter : QStringLiteral("ZEPHYR")) {
+        QTest::keyClick(text, letter.toLatin1());
+        layOut();
+        check(QStringLiteral("after \"%1\"").arg(text->text()));
+        if (QTest::currentTestFailed()) return;
+    }
+    settle(sheet);
+    check(QStringLiteral("with the preview of \"%1\"").arg(text->text()));
+    if (QTest::currentTestFailed()) return;
+    text->end(false);
+    while (!text->text().isEmpty()) {
+        QTest::keyClick(text, Qt::Key_Backspace);
+        layOut();
+        check(QStringLiteral("erased to \"%1\"").arg(text->text()));
+        if (QTest::currentTestFailed()) return;
+    }
+    settle(sheet);
+    QVERIFY(!sheet.previewBox()->isVisible());
+    check(QStringLiteral("with the text erased"));
+    if (QTest::currentTestFailed()) return;
+    // Gone, the box leaves Merchant where a click finds it.
+    if (!merchantShown.isEmpty()) {
+        clickSheetAt(sheet, merchantShown.center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(merchant));
+    }
+    qInfo("%s: the sheet %s then %s, %d frames; largest field move %d px, most of a field hidden %d px",
+          QTest::currentDataTag(), qPrintable(sizeName(before)), qPrintable(sizeName(sheet.size())), frames.frames(),
+          frames.largestMove(), frames.mostHidden());
+}
+
+// The sheets open on a desktop's screen, where a sheet has room to grow under the window it opens over, rather than
+// on the offscreen platform's own 800 x 600, smaller than the windows they open over.
+int main(int argc, char** argv) {
+    mossbridge::testing::useDesktopScreen();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    RuleSheetRoomTests tests;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "RuleSheetRoomTests.moc"

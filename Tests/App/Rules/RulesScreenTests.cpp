@@ -42,6 +42,7 @@
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
+#include "DesktopScreen.h"
 #include "StillPage.h"
 
 using namespace mossbridge;
@@ -1525,5 +1526,13 @@ void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt() {
     if (comes) QVERIFY(view->listedMerchants().contains(name + " Annex"));
 }
 
-QTEST_MAIN(RulesScreenTests)
+// The rule sheet opens on a desktop's screen, where it has room to grow for its preview box under the window.
+int main(int argc, char** argv) {
+    mossbridge::testing::useDesktopScreen();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    RulesScreenTests tests;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "RulesScreenTests.moc"
