@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
@@ -24,6 +23,7 @@
 #include "Shell/FocusHold.h"
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
+#include "Controls/SheetGrowth.h"
 #include "Controls/SheetSave.h"
 #include "Review/RuleText.h"
 #include "Controls/HeldColumn.h"
@@ -494,17 +494,8 @@ int RuleEditorSheet::roomUnderField(const QScrollArea* form) const {
 
 int RuleEditorSheet::roomUnderForm() const {
     if (!buttonRow_ || !form_ || !form_->widget()) return std::numeric_limits<int>::max();
-    const QWidget* content = form_->widget();
-    const QWidget* view = form_->viewport();
-    const int viewTop = view->mapTo(this, QPoint(0, 0)).y();
-    // Where the form's lines end in the sheet, as far as its view shows them.
-    int end = viewTop;
-    for (const QWidget* part : content->findChildren<QWidget*>()) {
-        if (part->isVisibleTo(content)) end = std::max(end, part->mapTo(this, QPoint(0, part->height())).y());
-    }
-    end = std::min(end, viewTop + view->height());
     const int spacing = std::max(layout()->spacing(), 0);
-    return buttonRow_->geometry().top() - spacing - end - spacing;
+    return buttonRow_->geometry().top() - spacing - SheetGrowth::formLinesEnd(form_, this) - spacing;
 }
 
 void RuleEditorSheet::fitPreview(bool boxChanged) {
@@ -524,12 +515,7 @@ void RuleEditorSheet::growForBox() {
     const int under = std::min(fieldRoom, roomUnderForm());
     const int shortBy = previewPlace_->needed() - under;
     if (shortBy <= 0) return;
-    int grown = height() + shortBy;
-    if (const QScreen* shown = screen()) {
-        const int lowest = shown->availableGeometry().bottom() + 1 - (frameGeometry().height() - height());
-        grown = std::min(grown, lowest - geometry().top());
-    }
-    const int gained = std::max(grown - height(), 0);
+    const int gained = SheetGrowth::roomToGrow(this, shortBy);
     const int fromForm = std::max(std::min(shortBy - gained, fieldRoom - under), 0);
     if (gained == 0 && fromForm == 0) return;
     // The room first, then the height it is made of: the layout the resize brings gives the box its room in the
