@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,6 +14,7 @@
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
 #include "Controls/SheetFocus.h"
+#include "Controls/SheetGrowth.h"
 #include "Import/BankFileAnalysis.h"
 #include "Import/ImportModel.h"
 #include "Import/ImportStyle.h"
@@ -107,6 +109,7 @@ ColumnMappingSheet::ColumnMappingSheet(LedgerRuntime& runtime, ImportModel& mode
     form_->addRow("Card number (optional)", cardNumber_);
     formArea->setWidget(formPage);
     layout->addWidget(formArea, 1);
+    formArea_ = formArea;
 
     preview_ = new QGroupBox("Preview", this);
     auto* previewLayout = new QVBoxLayout(preview_);
@@ -291,12 +294,12 @@ void ColumnMappingSheet::fieldsChanged() {
     form_->setRowVisible(amount_, !two);
     form_->setRowVisible(sign_, !two);
     save_->setEnabled(isComplete());
-    saveError_->hide();
+    showUnderForm(preview_->isVisibleTo(this), false);
     // Recomputed once the user pauses, not at every redraw.
     ++previewGeneration_;
     if (!isComplete() || !model_.file(fileID_)) {
         previewTimer_.stop();
-        preview_->hide();
+        showUnderForm(false, false);
         return;
     }
     previewTimer_.start();
@@ -333,6 +336,7 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
     const std::size_t count = std::min<std::size_t>(4, analysis.rows.size());
     for (std::size_t i = 0; i < count; ++i) {
         const ParsedRowView row = analysis.rows[i];
+        // Shown now, so that the box's height counts it before the room for the box is made.
         auto* line = new QWidget(previewRows_);
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -349,11 +353,12 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
         layout->addWidget(description, 1);
         layout->addWidget(amount);
         rows->addWidget(line);
+        line->show();
     }
     previewCaption_->setText(QString::number(analysis.rows.size()) + " rows read, " +
                              QString::number(analysis.issues.size()) +
                              " couldn't be read. Purchases should show as money out.");
-    preview_->show();
+    showUnderForm(true, saveError_->isVisibleTo(this));
     emit previewUpdated();
 }
 
@@ -364,10 +369,46 @@ void ColumnMappingSheet::save() {
     const ImportProfile profile = draftProfile();
     if (const QString problem = ImportModel::mappingProblem(profile); !problem.isEmpty()) {
         saveError_->setMessage(problem);
-        saveError_->show();
+        showUnderForm(preview_->isVisibleTo(this), true);
         return;
     }
     if (model_.applyMapping(profile, fileID_)) accept();
+}
+
+void ColumnMappingSheet::showUnderForm(bool preview, bool error) {
+    if (isVisible()) {
+        const int spacing = std::max(layout()->spacing(), 0);
+        const QMargins margins = layout()->contentsMargins();
+        const int across = width() - margins.left() - margins.right();
+        const auto wanted = [&](const QWidget* part, bool shown) {
+            if (!shown) return 0;
+            return spacing + (part->hasHeightForWidth() ? part->heightForWidth(across) : part->sizeHint().height());
+        };
+        const auto taken = [&](const QWidget* part) { return part->isVisibleTo(this) ? spacing + part->height() : 0; };
+        // What the parts under the form take from it beyond what they take now.
+        const int more = wanted(preview_, preview) + wanted(saveError_, error) - taken(preview_) - taken(saveError_);
+        if (more > 0) {
+            // They take the room under the form's last line in view; the rest the sheet grows by, downward, as far
+            // as the screen holds it, before they show. Only where the screen stops it do they take the form's last
+            // lines, which it then scrolls to.
+            const int under = formArea_->geometry().bottom() + 1 - SheetGrowth::formLinesEnd(formArea_, this);
+            if (const int gained = SheetGrowth::roomToGrow(this, more - under); gained > 0) {
+                resize(width(), height() + gained);
+            }
+        } else if (more < 0) {
+            // Their room goes back to the form, whose view grows; a form scrolled further down than its taller view
+            // would still let it slide its lines down, so the sheet gives back that much of its height instead.
+            const QScrollBar* bar = formArea_->verticalScrollBar();
+            const int slide = bar->value() - std::max(bar->maximum() + more, 0);
+            if (const int shorter = std::min(slide, height() - minimumHeight()); shorter > 0) {
+                resize(width(), height() - shorter);
+            }
+        }
+    }
+    preview_->setVisible(preview);
+    saveError_->setVisible(error);
+    // Laid out at once, before the sheet next paints: no frame shows the parts in the form's room.
+    if (isVisible()) layout()->activate();
 }
 
 }  // namespace mossbridge

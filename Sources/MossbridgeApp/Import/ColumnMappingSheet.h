@@ -11,6 +11,12 @@
 //     layout that could not recognise any file (its bank file left the list, so it has no column names) is
 //     refused with a sentence, and the sheet stays open.
 //  3. Every save builds a new layout id ("custom-" and eight hex digits).
+//  4. The form scrolls on its own. The preview and the save error stand under it, above the buttons, and take only
+//     the room under the form's last line in view: where they need more, the sheet grows downward by what is
+//     missing (as far as the screen holds it) before they show, its top where it is, so every field of the form
+//     stays where it is drawn, whole, in every frame. As they go their room goes back to the form; a form scrolled
+//     down keeps its view, the sheet giving back the height it grew by. Only where the screen stops the sheet do
+//     they take the form's last lines, which then scroll.
 
 #include <optional>
 #include <vector>
@@ -23,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "Import/FileAnalysis.h"
@@ -87,6 +94,9 @@ private:
     void showPreview(const FileAnalysis& analysis);
     static QString chosen(const QComboBox* picker);
     static void choose(QComboBox* picker, const QString& column);
+    // Shows or hides the preview and the save error under the form, making their room first, so that every field of
+    // the form stays where it is drawn, whole (see 4).
+    void showUnderForm(bool preview, bool error);
 
     LedgerRuntime& runtime_;
     ImportModel& model_;
@@ -106,6 +116,7 @@ private:
     QComboBox* cardholder_;
     QComboBox* cardNumber_;
     QFormLayout* form_;
+    QScrollArea* formArea_;
     QGroupBox* preview_;
     ErrorLabel* previewError_;
     QWidget* previewRows_;

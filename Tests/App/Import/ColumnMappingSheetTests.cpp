@@ -1,7 +1,14 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "DesktopScreen.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Import/ColumnMappingSheet.h"
@@ -31,6 +38,116 @@ void choose(QComboBox* picker, const QString& text) {
     picker->setCurrentIndex(index);
 }
 
+QRect rectIn(const QWidget* widget, const QWidget* sheet) {
+    return {widget->mapTo(sheet, QPoint(0, 0)), widget->size()};
+}
+
+// What of `widget` shows: its rectangle cut by every widget it is drawn in, up to the sheet.
+QRect shownPart(const QWidget* widget, const QWidget* sheet) {
+    if (!widget->isVisible()) return {};
+    QRect shown = rectIn(widget, sheet);
+    for (const QWidget* outer = widget->parentWidget(); outer && outer != sheet; outer = outer->parentWidget()) {
+        shown &= rectIn(outer, sheet);
+    }
+    return shown & sheet->rect();
+}
+
+QString describe(const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// The form's rows as drawn: every label and field of it that shows.
+QWidgetList formParts(const ColumnMappingSheet& sheet) {
+    QWidgetList parts;
+    const QWidget* page = sheet.nameField()->parentWidget();
+    for (QWidget* part : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isVisibleTo(page)) parts << part;
+    }
+    return parts;
+}
+
+// Where each part of the form is drawn in the sheet, and what of it shows, at every frame the sheet paints while a
+// test watches: each must stay where it was drawn when watching began, as tall, with all that showed of it then still
+// showing; and nothing under the form (the preview, the save error) may be drawn in the form's view.
+class FormFrames : public QObject {
+public:
+    FormFrames(const ColumnMappingSheet& sheet, QWidgetList parts) : sheet_(&sheet), parts_(std::move(parts)) {
+        for (const QWidget* part : parts_) {
+            places_ << rectIn(part, sheet_);
+            shown_ << shownPart(part, sheet_);
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FormFrames() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    void check() { frame(); }
+    int frames() const { return frames_; }
+    int largestMove() const { return largestMove_; }
+    int mostHidden() const { return mostHidden_; }
+    const QString& firstFault() const { return first_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !sheet_) return false;
+        const auto* painted = qobject_cast<QWidget*>(watched);
+        if (painted && painted->window() == sheet_) frame();
+        return false;
+    }
+
+private:
+    void fault(const QString& what) {
+        if (first_.isEmpty()) {
+            first_ = QStringLiteral("in frame %1 at %2: ").arg(frames_).arg(sizeName(sheet_->size())) + what;
+        }
+    }
+
+    void frame() {
+        ++frames_;
+        for (qsizetype i = 0; i < parts_.size(); ++i) {
+            const QWidget* part = parts_[i];
+            const QRect now = rectIn(part, sheet_);
+            const QRect shown = shownPart(part, sheet_);
+            const int move = std::max(std::abs(now.x() - places_[i].x()), std::abs(now.y() - places_[i].y()));
+            const int hidden = shown_[i].height() - (shown & shown_[i]).height();
+            largestMove_ = std::max(largestMove_, move);
+            mostHidden_ = std::max(mostHidden_, hidden);
+            if (move > 0 || hidden > 0 || now.height() != places_[i].height()) {
+                fault(QStringLiteral("%1 drawn at %2 showing %3, was at %4 showing %5")
+                          .arg(QString::fromLatin1(part->metaObject()->className()), describe(now), describe(shown),
+                               describe(places_[i]), describe(shown_[i])));
+            }
+        }
+        const auto* form = sheet_->findChild<QScrollArea*>();
+        const QRect view = shownPart(form->viewport(), sheet_);
+        for (const QWidget* under : sheet_->findChildren<QWidget*>()) {
+            if (under->parentWidget() != sheet_ || under == form || !under->isVisible()) continue;
+            if (rectIn(under, sheet_).intersects(view)) {
+                fault(QStringLiteral("%1 at %2 is drawn in the form's view %3")
+                          .arg(QString::fromLatin1(under->metaObject()->className()), describe(rectIn(under, sheet_)),
+                               describe(view)));
+            }
+        }
+    }
+
+    QPointer<const ColumnMappingSheet> sheet_;
+    QWidgetList parts_;
+    QList<QRect> places_;
+    QList<QRect> shown_;
+    int frames_ = 0;
+    int largestMove_ = 0;
+    int mostHidden_ = 0;
+    QString first_;
+};
+
+void layOut() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace
 
 class ColumnMappingSheetTests : public QObject {
@@ -43,6 +160,8 @@ private slots:
     void previewIsComputedOffTheWindowOnlyWhenFieldsChange();
     void layoutWithoutItsFileIsRefused();
     void previewRowsAreInTheCalloutSize();
+    void thePreviewAndTheSaveErrorTakeNoRowsPlace_data();
+    void thePreviewAndTheSaveErrorTakeNoRowsPlace();
 };
 
 void ColumnMappingSheetTests::guessesColumns_data() {
@@ -233,5 +352,133 @@ void ColumnMappingSheetTests::previewRowsAreInTheCalloutSize() {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
-QTEST_MAIN(ColumnMappingSheetTests)
+void ColumnMappingSheetTests::thePreviewAndTheSaveErrorTakeNoRowsPlace_data() {
+    QTest::addColumn<QSize>("sheetSize");
+    // The form scrolled down to its last row before the preview comes, where it scrolls.
+    QTest::addColumn<bool>("scrolled");
+    const QSize window(1240, 820);
+    // An empty size: the sheet as it opens over the window.
+    for (QSize size : {QSize(540, 460), QSize(540, 560), QSize(600, 680), QSize(), window}) {
+        const QString name =
+            size.isValid() ? "the sheet at " + sizeName(size) : QStringLiteral("the sheet as it opens");
+        QTest::newRow(qPrintable(name)) << size << false;
+        QTest::newRow(qPrintable(name + ", scrolled down")) << size << true;
+    }
+}
+
+// The sheet opened from the file card's "Choose Columns…" over a 1240 x 820 window, at the size it opens at or one
+// the user gave it, from its least to the window's: the columns are chosen one by one until the preview comes, a
+// date column that reads nothing shrinks it to its sentence and the right one brings the rows back; the file leaves
+// the list, so the preview goes, and "Save Layout" shows its sentence, which goes at the next key typed. At every frame
+// the sheet paints, every label and field of the form is where it was drawn before the first choice, as tall, with
+// all that showed of it still showing, and nothing under the form is drawn in its view.
+void ColumnMappingSheetTests::thePreviewAndTheSaveErrorTakeNoRowsPlace() {
+    QFETCH(QSize, sheetSize);
+    QFETCH(bool, scrolled);
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    ImportView view(*runtime);
+    view.resize(1240, 820);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ImportModel& model = view.model();
+    QByteArray bytes = "When,What,How much\n";
+    for (int day = 1; day <= 6; ++day) bytes += "2024-05-0" + QByteArray::number(day) + ",Corner Cafe,-4.50\n";
+    bytes += "not a date,Broken,1\n";
+    const QString path = fixture.folder() + "/inbox/credit-union.csv";
+    writeText(path, bytes);
+    QVERIFY(dropFiles(&view, {path}));
+    QVERIFY(waitIdle(model));
+    QCOMPARE(model.files().size(), std::size_t(1));
+    const UUID id = model.files().front().id;
+    QVERIFY(view.card(id) && view.card(id)->chooseColumnsButton());
+    QTest::mouseClick(view.card(id)->chooseColumnsButton(), Qt::LeftButton);
+    QPointer<ColumnMappingSheet> sheet = view.mappingSheet();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    if (sheetSize.isValid()) {
+        sheet->resize(sheetSize);
+        QTRY_COMPARE(sheet->size(), sheetSize);
+    }
+    layOut();
+    QVERIFY(!sheet->previewBox()->isVisible());
+    auto* form = sheet->findChild<QScrollArea*>();
+    QVERIFY(form);
+    if (scrolled) {
+        form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+        layOut();
+    }
+    const QSize before = sheet->size();
+    FormFrames frames(*sheet, formParts(*sheet));
+    auto check = [&](const QString& when) {
+        QVERIFY2(sheet, qPrintable(when + ": the sheet closed"));
+        frames.check();
+        QVERIFY2(frames.firstFault().isEmpty(),
+                 qPrintable(QStringLiteral("%1 (the sheet was %2): ").arg(when, sizeName(before)) +
+                            frames.firstFault()));
+        for (const QWidget* button : {static_cast<QWidget*>(sheet->saveButton())}) {
+            QVERIFY2(shownPart(button, sheet) == rectIn(button, sheet), qPrintable(when + ": Save Layout is cut"));
+        }
+    };
+    auto settle = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->previewPending(), 10000);
+        layOut();
+    };
+
+    choose(sheet->datePicker(), "When");
+    layOut();
+    check("with the date chosen");
+    choose(sheet->descriptionPicker(), "What");
+    layOut();
+    check("with the description chosen");
+    choose(sheet->amountPicker(), "How much");
+    layOut();
+    check("with the amount chosen");
+    settle();
+    QTRY_VERIFY(sheet->previewBox()->isVisible());
+    QCOMPARE(sheet->previewCaption(), QString("6 rows read, 1 couldn't be read. Purchases should show as money out."));
+    check("with the preview");
+    if (QTest::currentTestFailed()) return;
+
+    // A date column that reads nothing: the box shrinks to its sentence; the right one brings its rows back.
+    choose(sheet->datePicker(), "What");
+    settle();
+    check("with the preview of a date column that reads nothing");
+    choose(sheet->datePicker(), "When");
+    settle();
+    QTRY_VERIFY(sheet->previewCaption().startsWith("6 rows read"));
+    check("with the preview again");
+    if (QTest::currentTestFailed()) return;
+
+    // The file leaves the list: the preview goes, and the layout is refused with its sentence.
+    model.remove(id);
+    layOut();
+    QVERIFY2(sheet, "the sheet closed as its file left the list");
+    QTRY_VERIFY(!sheet->previewBox()->isVisible());
+    check("with the file gone");
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    layOut();
+    bool refused = false;
+    for (ErrorLabel* label : sheet->findChildren<ErrorLabel*>("errorLabel")) {
+        refused = refused || (label->isVisible() && label->message() == ImportModel::mappingProblem(ImportProfile{}));
+    }
+    QVERIFY(refused);
+    check("with the save refused");
+    QTest::keyClick(sheet->nameField(), 'x');
+    layOut();
+    check("with the sentence gone");
+    qInfo("%s: the sheet %s then %s, %d frames; largest move of a row %d px, most of a row hidden %d px",
+          QTest::currentDataTag(), qPrintable(sizeName(before)), qPrintable(sizeName(sheet->size())), frames.frames(),
+          frames.largestMove(), frames.mostHidden());
+}
+
+// The sheet opens over its window on a desktop's screen, where it has room to grow under the window.
+int main(int argc, char** argv) {
+    mossbridge::testing::useDesktopScreen();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ColumnMappingSheetTests tests;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "ColumnMappingSheetTests.moc"
